@@ -108,6 +108,7 @@ namespace VqAssetTest
             std::string m_path;
             AssetType m_type;
             VQStd::vector<ProductDependency> m_dependencies;
+            std::string m_productPath; //!< the cache-relative path; the file name when empty
         };
 
         TestCatalog() { BusConnect(); }
@@ -116,7 +117,13 @@ namespace VqAssetTest
         void Add(const AssetId& id, const std::string& path, const AssetType& type)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_entries[id] = Entry{ path, type, {} };
+            m_entries[id] = Entry{ path, type, {}, {} };
+        }
+        //! An entry known by a cache-relative path with folders, as the product folders of a real cache.
+        void AddAt(const AssetId& id, const std::string& productPath, const std::string& path, const AssetType& type)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_entries[id] = Entry{ path, type, {}, productPath };
         }
         void AddDependency(const AssetId& id, const AssetId& dependency, AssetLoadBehavior behavior)
         {
@@ -158,18 +165,18 @@ namespace VqAssetTest
             {
                 info.m_assetId = id;
                 info.m_assetType = it->second.m_type;
-                info.m_relativePath = std::filesystem::path(it->second.m_path).filename().string().c_str();
+                info.m_relativePath = ProductPath(it->second).c_str();
             }
             return info;
         }
         VQStd::string GetAssetPathById(const AssetId& id) override { return GetAssetInfoById(id).m_relativePath; }
-        //! By file name, as GetAssetInfoById names the products.
+        //! By the path GetAssetInfoById names the products with.
         AssetId GetAssetIdByPath(const char* path, const AssetType&, bool) override
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (const auto& [id, entry] : m_entries)
             {
-                if (std::filesystem::path(entry.m_path).filename().string() == path)
+                if (path && ProductPath(entry) == path)
                 {
                     return id;
                 }
@@ -246,6 +253,11 @@ namespace VqAssetTest
         }
 
     private:
+        static std::string ProductPath(const Entry& entry)
+        {
+            return entry.m_productPath.empty() ? std::filesystem::path(entry.m_path).filename().string() : entry.m_productPath;
+        }
+
         void Collect(const AssetId& id, ProductDependencyList& out, VQStd::unordered_set<AssetId>* noload, PreloadAssetListType* preloads)
         {
             auto it = m_entries.find(id);

@@ -35,8 +35,8 @@ namespace
             ImageAsset::Reflect(context);
             ImageMipChainAsset::Reflect(context);
             StreamingImageAsset::Reflect(context);
-            m_images = std::make_unique<StreamingImageAssetHandler>("StreamingImage", "Image", "streamingimage", context);
-            m_chains = std::make_unique<ImageMipChainAssetHandler>("ImageMipChain", "Image", "imagemipchain", context);
+            m_images = std::make_unique<StreamingImageAssetHandler>();
+            m_chains = std::make_unique<ImageMipChainAssetHandler>();
         }
         VqFuzz::QuietTrace m_trace;
         VqTest::ReflectionApplicationStub m_application;

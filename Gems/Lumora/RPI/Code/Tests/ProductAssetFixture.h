@@ -67,13 +67,13 @@ namespace RpiTest
             BufferAssetView::Reflect(context);
             ModelLodAsset::Reflect(context);
             // Built products are entered in the manager, which hands them back to their handler when they go.
-            Register<ImageMipChainAssetHandler>("ImageMipChain", "Image", "imagemipchain");
-            Register<AssetHandler<StreamingImageAsset>>("StreamingImage", "Image", "streamingimage");
-            Register<AssetHandler<StreamingImagePoolAsset>>("StreamingImagePool", "Image", "streamingimagepool");
-            Register<AssetHandler<AttachmentImageAsset>>("AttachmentImageAsset", "Image", "attimage");
-            Register<AssetHandler<ResourcePoolAsset>>("ResourcePool", "RenderingPipeline", "pool");
-            Register<AssetHandler<BufferAsset>>("BufferAsset", "Buffer", "vqbuffer");
-            Register<AssetHandler<ModelLodAsset>>("ModelLodAsset", "Model", "vqlod");
+            Register<ImageMipChainAssetHandler>();
+            Register<AssetHandler<StreamingImageAsset>>();
+            Register<AssetHandler<StreamingImagePoolAsset>>();
+            Register<AssetHandler<AttachmentImageAsset>>();
+            Register<AssetHandler<ResourcePoolAsset>>();
+            Register<AssetHandler<BufferAsset>>();
+            Register<AssetHandler<ModelLodAsset>>();
             m_trace.Clear();
         }
 
@@ -90,9 +90,9 @@ namespace RpiTest
 
         //! A handler owned by the manager, whose catalog is the test catalog.
         template<class HandlerT>
-        HandlerT* Register(const char* displayName, const char* group, const char* extension)
+        HandlerT* Register()
         {
-            auto* handler = new HandlerT(displayName, group, extension, Context());
+            auto* handler = new HandlerT();
             VQ::Data::AssetTypeList types;
             handler->GetHandledAssetTypes(types);
             VQ::Data::AssetManager::Instance().RegisterHandler(handler, types.front());

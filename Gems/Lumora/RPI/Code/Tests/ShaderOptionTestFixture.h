@@ -14,25 +14,9 @@ namespace RpiTest
 {
     using namespace VQ::RPI;
 
-    class ShaderOptionTest : public ::testing::Test
+    //! Options and finalized layouts, for every fixture that builds shader products.
+    struct ShaderOptionBuilders
     {
-    protected:
-        ShaderOptionTest()
-        {
-            if (!VQ::NameDictionary::IsReady())
-            {
-                VQ::NameDictionary::Create();
-                m_ownsNames = true;
-            }
-        }
-        ~ShaderOptionTest() override
-        {
-            if (m_ownsNames)
-            {
-                VQ::NameDictionary::Destroy();
-            }
-        }
-
         static ShaderOptionDescriptor Bool(const char* name, uint32_t offset, uint32_t order, int specializationId = -1)
         {
             return ShaderOptionDescriptor(VQ::Name(name), ShaderOptionType::Boolean, offset, order, CreateBoolShaderOptionValues(), {}, 1,
@@ -57,6 +41,28 @@ namespace RpiTest
             }
             layout->Finalize();
             return ShaderOptionGroup::LayoutPtr(layout.get());
+        }
+    };
+
+    class ShaderOptionTest
+        : public ::testing::Test
+        , public ShaderOptionBuilders
+    {
+    protected:
+        ShaderOptionTest()
+        {
+            if (!VQ::NameDictionary::IsReady())
+            {
+                VQ::NameDictionary::Create();
+                m_ownsNames = true;
+            }
+        }
+        ~ShaderOptionTest() override
+        {
+            if (m_ownsNames)
+            {
+                VQ::NameDictionary::Destroy();
+            }
         }
 
         VqTest::RecordingTrace m_trace;

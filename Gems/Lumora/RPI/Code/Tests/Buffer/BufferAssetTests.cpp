@@ -154,7 +154,7 @@ namespace RpiTest
         Asset<BufferAsset> buffer;
         ASSERT_TRUE(creator.End(buffer));
 
-        AssetHandler<BufferAsset> handler("BufferAsset", "Buffer", "vqbuffer", Context());
+        AssetHandler<BufferAsset> handler;
         Asset<BufferAsset> loaded(new BufferAsset(), VQ::Data::AssetLoadBehavior::Default);
         ASSERT_EQ(Load(handler, *loaded.Get(), Save(handler, *buffer.Get())), VQ::Data::AssetHandler::LoadResult::LoadComplete);
         EXPECT_EQ(loaded->GetName(), "indices");

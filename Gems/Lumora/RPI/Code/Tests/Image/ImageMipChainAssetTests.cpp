@@ -134,7 +134,7 @@ namespace RpiTest
 
     TEST_F(ImageMipChainAssetTest, TheHandlerLoadsASavedChainAndBuildsItsViews)
     {
-        ImageMipChainAssetHandler handler("ImageMipChain", "Image", "imagemipchain", Context());
+        ImageMipChainAssetHandler handler;
         const Asset<ImageMipChainAsset> chain = BuildChain(AssetId(VQ::Uuid::CreateName("saved"), 0), 3, 2, 5);
         const std::vector<VQ::u8> bytes = Save(handler, *chain.Get());
 
@@ -156,7 +156,7 @@ namespace RpiTest
 
     TEST_F(ImageMipChainAssetTest, UnreadableOrInconsistentProductsGiveNoViewsIntoForeignMemory)
     {
-        ImageMipChainAssetHandler handler("ImageMipChain", "Image", "imagemipchain", Context());
+        ImageMipChainAssetHandler handler;
         const Asset<ImageMipChainAsset> chain = BuildChain(AssetId(VQ::Uuid::CreateName("bad"), 0), 1, 1);
         const std::vector<VQ::u8> good = Save(handler, *chain.Get());
         std::string text(good.begin(), good.end());

@@ -49,7 +49,7 @@ namespace RpiTest
         Asset<ResourcePoolAsset> pool;
         ASSERT_TRUE(creator.End(pool));
 
-        AssetHandler<ResourcePoolAsset> handler("ResourcePool", "RenderingPipeline", "pool", Context());
+        AssetHandler<ResourcePoolAsset> handler;
         Asset<ResourcePoolAsset> loaded(new ResourcePoolAsset(), VQ::Data::AssetLoadBehavior::Default);
         EXPECT_EQ(loaded->GetPoolDescriptor(), nullptr);
         ASSERT_EQ(Load(handler, *loaded.Get(), Save(handler, *pool.Get())), VQ::Data::AssetHandler::LoadResult::LoadComplete);

@@ -79,7 +79,7 @@ namespace RpiTest
             return Save(m_handler, *image.Get());
         }
 
-        StreamingImageAssetHandler m_handler{ "StreamingImage", "Image", "streamingimage", &m_application.Serialize() };
+        StreamingImageAssetHandler m_handler;
     };
 
     TEST_F(StreamingImageAssetHandlerTest, TheSmallestTagQualityDropsThatManyDetailedChainsButNeverTheTail)

@@ -1,8 +1,9 @@
 #pragma once
-// The handler the renderer pipeline registers for one product class: the
-// framework's generic handler over that class, so a product file is an object
-// stream holding one object of it. Classes that need work after loading derive
-// a named handler and override LoadAssetData again.
+// The handler of a renderer product whose file is one object stream of its
+// asset class. It takes the display name, group and extension the asset class
+// publishes (`DisplayName`, `Group`, `Extension`), writes the XML form, and
+// leaves the asset manager when it is destroyed; a product class derives from
+// it to finish its data after the generic read.
 
 #include <VqFramework/Asset/GenericAssetHandler.h>
 
@@ -10,35 +11,29 @@
 
 namespace VQ::RPI
 {
-    template<class T>
-    class AssetHandler : public VqFramework::GenericAssetHandler<T>
+    template<class AssetDataT>
+    class AssetHandler : public VqFramework::GenericAssetHandler<AssetDataT>
     {
-        using Base = VqFramework::GenericAssetHandler<T>;
+        using Base = VqFramework::GenericAssetHandler<AssetDataT>;
 
     public:
         VQ_CLASS_ALLOCATOR(AssetHandler, VQ::SystemAllocator)
 
-        //! With the class's own display name, group and extension.
         AssetHandler()
-            : AssetHandler(T::DisplayName, T::Group, T::Extension)
-        {
-        }
-
-        AssetHandler(const char* displayName, const char* group, const char* extension, VQ::SerializeContext* serializeContext = nullptr)
-            : Base(displayName, group, extension, VQ::Uuid(), serializeContext, VQ::DataStream::StreamXml)
+            : Base(AssetDataT::DisplayName, AssetDataT::Group, AssetDataT::Extension, VQ::Uuid(), nullptr, VQ::DataStream::StreamXml)
         {
         }
 
         ~AssetHandler() override
         {
-            if (Data::AssetManager::IsReady())
+            if (VQ::Data::AssetManager::IsReady())
             {
-                Data::AssetManager::Instance().UnregisterHandler(this);
+                VQ::Data::AssetManager::Instance().UnregisterHandler(this);
             }
         }
 
-        Data::AssetHandler::LoadResult LoadAssetData(const Data::Asset<Data::AssetData>& asset, std::shared_ptr<Data::AssetDataStream> stream,
-            const Data::AssetFilterCB& assetLoadFilterCB) override
+        VQ::Data::AssetHandler::LoadResult LoadAssetData(const VQ::Data::Asset<VQ::Data::AssetData>& asset,
+            std::shared_ptr<VQ::Data::AssetDataStream> stream, const VQ::Data::AssetFilterCB& assetLoadFilterCB) override
         {
             return Base::LoadAssetData(asset, stream, assetLoadFilterCB);
         }

@@ -1,0 +1,139 @@
+#include <Lumora/RPI.Reflect/Asset/AssetCreator.h>
+
+#include <Asset/AssetTestFixture.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    class ReadyTextAsset : public VqAssetTest::TextAsset
+    {
+    public:
+        VQ_RTTI(ReadyTextAsset, "{9D2A3C51-7E0B-4F1A-9B7C-2E61D4A8F0C3}", VqAssetTest::TextAsset)
+        void SetReady() { ExchangeStatus(VQ::Data::AssetStatus::Ready); }
+    };
+
+    //! A creator of text assets with one step of each kind.
+    class TextCreator : public VQ::RPI::AssetCreator<ReadyTextAsset>
+    {
+    public:
+        void Begin(const VQ::Data::AssetId& id) { BeginCommon(id); }
+        void Append(const char* text)
+        {
+            if (ValidateIsReady())
+            {
+                m_asset->m_text += text;
+            }
+        }
+        void Fail() { ReportError("no %s", "good"); }
+        void Warn() { ReportWarning("odd %d", 7); }
+        bool End(VQ::Data::Asset<ReadyTextAsset>& result, bool setReady = true)
+        {
+            if (!ValidateIsReady())
+            {
+                return false;
+            }
+            if (setReady)
+            {
+                m_asset->SetReady();
+            }
+            return EndCommon(result);
+        }
+        bool HoldsAsset() const { return m_asset.GetData() != nullptr; }
+    };
+
+    class AssetCreatorTest : public VqAssetTest::AssetFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            AssetFixture::SetUp();
+            // Released assets go back through their type's handler; the manager deletes it at the end.
+            VQ::Data::AssetManager::Instance().RegisterHandler(new VqAssetTest::TextAssetHandler(), ReadyTextAsset::RTTI_Type());
+        }
+
+        const VQ::Data::AssetId m_id{ VQ::Uuid::CreateName("text"), 3 };
+        VqTest::RecordingTrace m_trace;
+    };
+
+    TEST_F(AssetCreatorTest, ABuiltAssetGoesToTheManagerAndTheCreatorCanBeginAgain)
+    {
+        TextCreator creator;
+        creator.Begin(m_id);
+        creator.Append("a");
+        creator.Append("b");
+        VQ::Data::Asset<ReadyTextAsset> result;
+        ASSERT_TRUE(creator.End(result));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->m_text, "ab");
+        EXPECT_EQ(result.GetId(), m_id);
+        EXPECT_FALSE(creator.HoldsAsset());
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(m_id, VQ::Data::AssetLoadBehavior::NoLoad).GetData(), result.GetData());
+
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("second"), 0));
+        creator.Append("c");
+        VQ::Data::Asset<ReadyTextAsset> second;
+        EXPECT_TRUE(creator.End(second));
+        EXPECT_EQ(second->m_text, "c");
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(AssetCreatorTest, AfterTheFirstErrorEveryStepIsRefusedAndReportedOnce)
+    {
+        TextCreator creator;
+        creator.Begin(m_id);
+        creator.Fail();
+        creator.Append("a");
+        creator.Append("b");
+        VQ::Data::Asset<ReadyTextAsset> result;
+        EXPECT_FALSE(creator.End(result));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(creator.GetErrorCount(), 2);
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ "ReadyTextAsset: no good", "ReadyTextAsset: Cannot continue building ReadyTextAsset because 1 error(s) reported" }));
+
+        // An end refused before the hand-over leaves the creator begun and holding its asset.
+        EXPECT_TRUE(creator.HoldsAsset());
+        m_trace.Clear();
+        creator.Begin(m_id);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Begin() was already called", "Asset should be null at Begin()" }));
+        EXPECT_EQ(creator.GetErrorCount(), 0);
+        EXPECT_EQ(creator.GetWarningCount(), 0);
+        creator.Append("x");
+        EXPECT_TRUE(creator.End(result));
+        EXPECT_EQ(result->m_text, "x");
+    }
+
+    TEST_F(AssetCreatorTest, ClosingChecksRefuseUnreadyAssetsUnbegunCreatorsAndWarningsWhenTheyCount)
+    {
+        TextCreator creator;
+        VQ::Data::Asset<ReadyTextAsset> result;
+        creator.Append("a");
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Begin() was not called" });
+        EXPECT_FALSE(creator.HoldsAsset());
+
+        m_trace.Clear();
+        creator.Begin(m_id);
+        EXPECT_FALSE(creator.End(result, false));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Asset must be put into the Ready state before calling EndCommon()." });
+        EXPECT_FALSE(creator.HoldsAsset());
+        EXPECT_FALSE(result);
+
+        // Warnings are counted, and fail the build only when they count as errors.
+        m_trace.Clear();
+        creator.Begin(m_id);
+        creator.Warn();
+        EXPECT_TRUE(creator.End(result));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "ReadyTextAsset: odd 7" });
+        creator.SetWarningsAsErrors(true);
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("warned"), 0));
+        creator.Warn();
+        VQ::Data::Asset<ReadyTextAsset> warned;
+        EXPECT_FALSE(creator.End(warned));
+        EXPECT_FALSE(warned);
+        EXPECT_EQ(m_trace.Errors().back(), "ReadyTextAsset: Failed to build ReadyTextAsset because 1 warning(s) reported");
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
