@@ -13,6 +13,7 @@
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAsset.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImageAsset.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImagePoolAsset.h>
+#include <Lumora/RPI.Reflect/Model/ModelAsset.h>
 #include <Lumora/RPI.Reflect/Model/ModelLodAsset.h>
 #include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 
@@ -66,6 +67,7 @@ namespace RpiTest
             BufferAsset::Reflect(context);
             BufferAssetView::Reflect(context);
             ModelLodAsset::Reflect(context);
+            ModelAsset::Reflect(context);
             // Built products are entered in the manager, which hands them back to their handler when they go.
             Register<ImageMipChainAssetHandler>();
             Register<AssetHandler<StreamingImageAsset>>();
@@ -74,6 +76,7 @@ namespace RpiTest
             Register<AssetHandler<ResourcePoolAsset>>();
             Register<AssetHandler<BufferAsset>>();
             Register<AssetHandler<ModelLodAsset>>();
+            Register<AssetHandler<ModelAsset>>();
             m_trace.Clear();
         }
 
