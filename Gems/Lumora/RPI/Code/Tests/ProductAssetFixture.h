@@ -14,6 +14,7 @@
 #include <Lumora/RPI.Reflect/Image/StreamingImageAsset.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImagePoolAsset.h>
 #include <Lumora/RPI.Reflect/Model/ModelAsset.h>
+#include <Lumora/RPI.Reflect/Model/ModelAssetHandler.h>
 #include <Lumora/RPI.Reflect/Model/ModelLodAsset.h>
 #include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 
@@ -76,7 +77,7 @@ namespace RpiTest
             Register<AssetHandler<ResourcePoolAsset>>();
             Register<AssetHandler<BufferAsset>>();
             Register<AssetHandler<ModelLodAsset>>();
-            Register<AssetHandler<ModelAsset>>();
+            Register<ModelAssetHandler>();
             m_trace.Clear();
         }
 
