@@ -28,7 +28,6 @@ namespace
         }
         void Fail() { ReportError("no %s", "good"); }
         void Warn() { ReportWarning("odd %d", 7); }
-        void TreatWarningsAsErrors() { m_warningsAsErrors = true; }
         bool End(VQ::Data::Asset<ReadyTextAsset>& result, bool setReady = true)
         {
             if (!ValidateIsReady())
@@ -128,7 +127,7 @@ namespace
         creator.Warn();
         EXPECT_TRUE(creator.End(result));
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "ReadyTextAsset: odd 7" });
-        creator.TreatWarningsAsErrors();
+        creator.SetWarningsAsErrors(true);
         creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("warned"), 0));
         creator.Warn();
         VQ::Data::Asset<ReadyTextAsset> warned;

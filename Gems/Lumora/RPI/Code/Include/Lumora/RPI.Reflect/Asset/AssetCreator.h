@@ -25,6 +25,9 @@ namespace VQ::RPI
         AssetCreator(const AssetCreator&) = delete;
         AssetCreator& operator=(const AssetCreator&) = delete;
 
+        //! When set, End fails if any warning was reported; Begin leaves it as it is.
+        void SetWarningsAsErrors(bool value) { m_warningsAsErrors = value; }
+
         int GetErrorCount() const { return m_errorCount; }
         int GetWarningCount() const { return m_warningCount; }
 

@@ -1,0 +1,56 @@
+#pragma once
+// Loads streaming image products. Beyond reading the product it drops the
+// most detailed mip chains that the image's tag quality excludes and
+// registers the image under its tags; holds back the announcement of a reload
+// until every mip chain of the new version has arrived; and gives images the
+// catalog does not know a fallback image chosen by their processing state.
+
+#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
+#include <Lumora/RPI.Reflect/Image/StreamingImageAsset.h>
+
+#include <VqCore/Asset/AssetManagerBus.h>
+#include <VqCore/std/containers.h>
+
+#include <mutex>
+
+namespace VQ::RPI
+{
+    class StreamingImageAssetHandler final
+        : public AssetHandler<StreamingImageAsset>
+        , private Data::AssetBus::MultiHandler
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(StreamingImageAssetHandler, VQ::SystemAllocator)
+
+        struct PendingImageAssetInfo
+        {
+            Data::Asset<Data::AssetData> m_reloadedImageAsset;
+            //! The new version's chain sub ids in chain order; 0 once a chain has answered.
+            VQStd::vector<uint32_t> m_pendingMipChainSubIds;
+        };
+
+        using AssetHandler<StreamingImageAsset>::AssetHandler;
+        ~StreamingImageAssetHandler() override;
+
+        Data::AssetHandler::LoadResult LoadAssetData(const Data::Asset<Data::AssetData>& asset, std::shared_ptr<Data::AssetDataStream> stream,
+            const Data::AssetFilterCB& assetLoadFilterCB) override;
+        void InitAsset(const Data::Asset<Data::AssetData>& asset, bool loadStageSucceeded, bool isReload) override;
+        Data::AssetId AssetMissingInCatalog(const Data::Asset<Data::AssetData>& asset) override;
+
+        void HandleMipChainAssetLoad(Data::Asset<Data::AssetData> asset, bool isSuccess);
+        void HandleMipChainAssetBuses(const Data::Asset<Data::AssetData>& asset, bool connect);
+
+    private:
+        void OnAssetReloaded(Data::Asset<Data::AssetData> asset) override { HandleMipChainAssetLoad(asset, true); }
+        void OnAssetReady(Data::Asset<Data::AssetData> asset) override { HandleMipChainAssetLoad(asset, true); }
+        void OnAssetError(Data::Asset<Data::AssetData> asset) override { HandleMipChainAssetLoad(asset, false); }
+        void OnAssetReloadError(Data::Asset<Data::AssetData> asset) override { HandleMipChainAssetLoad(asset, false); }
+
+        void ApplyTags(StreamingImageAsset& image);
+        void TrackReload(const Data::Asset<Data::AssetData>& asset, StreamingImageAsset& image);
+        void DisconnectChains(const StreamingImageAsset& image);
+
+        std::mutex m_mutex;
+        VQStd::unordered_map<VQ::Uuid, PendingImageAssetInfo> m_pendingImageAssets;
+    };
+} // namespace VQ::RPI

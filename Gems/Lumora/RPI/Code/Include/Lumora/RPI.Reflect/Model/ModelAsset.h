@@ -1,0 +1,126 @@
+#pragma once
+// The product of a model: a name, a bounding box, the material slots its
+// meshes refer to, up to ten LOD assets (LOD 0 the most detailed) and tags.
+//
+// Rays are segments from a start to start + direction; a reported distance is
+// the hit's fraction of that segment. Ray queries use LOD 0 only: small models
+// (at most BruteForceTriangleLimit triangles) are tested triangle by
+// triangle, larger ones through a kd-tree that the first query starts building
+// on a job and that later queries use once it is installed. Queries read the
+// LOD buffers in place, so they answer false while no user holds the buffer
+// data (SupportLocalRayIntersection).
+
+#include <Lumora/RPI.Reflect/Model/ModelLodAsset.h>
+#include <Lumora/RPI.Reflect/Model/ModelMaterialSlot.h>
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Math/Aabb.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/containers/fixed_vector.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+namespace VQ::RPI
+{
+    class ModelKdTree;
+
+    class ModelAsset : public Data::AssetData
+    {
+        friend class ModelAssetCreator;
+
+    public:
+        VQ_RTTI(ModelAsset, "{2C7477B6-69C5-45BE-8163-BCD6A275B6D8}", Data::AssetData);
+        VQ_CLASS_ALLOCATOR(ModelAsset, VQ::SystemAllocator);
+
+        static constexpr const char* DisplayName = "ModelAsset";
+        static constexpr const char* Group = "Model";
+        static constexpr const char* Extension = "vqmodel";
+
+        static constexpr std::size_t MaxLodCount = 10;
+        //! Models of at most this many triangles are always tested by brute force.
+        static constexpr uint64_t BruteForceTriangleLimit = 100;
+        //! From this many triangles on, the kd-tree's vertex indices may not address every vertex.
+        static constexpr uint64_t SpatialTriangleWarningLimit = 5592405;
+
+        static void Reflect(VQ::ReflectContext* context);
+
+        ModelAsset();
+        ~ModelAsset() override;
+
+        const VQ::Name& GetName() const { return m_name; }
+        const VQ::Aabb& GetAabb() const { return m_aabb; }
+        void SetAabb(const VQ::Aabb& aabb) { m_aabb = aabb; }
+        const ModelMaterialSlotMap& GetMaterialSlots() const { return m_materialSlots; }
+        //! The slot with that id, else the fallback slot (stable id invalid unless the creator set another).
+        const ModelMaterialSlot& FindMaterialSlot(uint32_t stableId) const;
+        std::size_t GetLodCount() const { return m_lodAssets.size(); }
+        std::span<const Data::Asset<ModelLodAsset>> GetLodAssets() const { return { m_lodAssets.data(), m_lodAssets.size() }; }
+        const VQStd::vector<VQ::Name>& GetTags() const { return m_tags; }
+
+        void LoadBufferAssets();
+        void ReleaseBufferAssets();
+        //! Counts a user of the LOD buffers, loading them for the first one.
+        void AddRefBufferAssets();
+        //! Uncounts a user, releasing the buffers when the last one goes; nothing happens at 0.
+        void ReleaseRefBufferAssets();
+        bool SupportLocalRayIntersection() const { return m_bufferReferenceCount.load() != 0; }
+
+        //! Nearest hit against LOD 0; see the header comment for when it builds or uses the kd-tree.
+        virtual bool LocalRayIntersectionAgainstModel(
+            const VQ::Vector3& rayStart, const VQ::Vector3& rayDirection, bool allowBruteForce, float& distance, VQ::Vector3& normal) const;
+        //! Tests every mesh of LOD 0; of equal distances the earlier mesh wins.
+        bool BruteForceRayIntersect(const VQ::Vector3& rayStart, const VQ::Vector3& rayDirection, float& distance, VQ::Vector3& normal) const;
+        //! Tests every front-facing triangle of the mesh; false for a mesh whose positions are not three floats or whose indices leave it.
+        bool LocalRayIntersectionAgainstMesh(const ModelLodAsset::Mesh& mesh, const VQ::Vector3& rayStart, const VQ::Vector3& rayDirection,
+            float& distance, VQ::Vector3& normal) const;
+
+        //! The triangles of LOD 0's meshes, counted through their position streams.
+        uint64_t CalculateTriangleCount() const;
+        //! Starts the kd-tree job unless a tree exists or one is being built.
+        void BuildKdTree() const;
+        //! True once a kd-tree is installed.
+        bool HasKdTree() const { return m_kdTree.load(std::memory_order_acquire) != nullptr; }
+        //! Waits until no kd-tree build is running.
+        void WaitForKdTree() const;
+
+        //! Replaces the whole content. At most MaxLodCount LODs are kept; the rest are refused with an error.
+        void InitData(const VQ::Name& name, std::span<const Data::Asset<ModelLodAsset>> lodAssets, const ModelMaterialSlotMap& materialSlots,
+            const ModelMaterialSlot& fallbackSlot, std::span<const VQ::Name> tags);
+
+        void SetReady() { ExchangeStatus(Data::AssetStatus::Ready); }
+
+        bool HandleAutoReload() const override { return false; }
+
+    private:
+        const ModelLodAsset* FirstLod() const;
+        void DeleteKdTree();
+
+        VQ::Name m_name;
+        VQ::Aabb m_aabb = VQ::Aabb::CreateNull();
+        VQStd::fixed_vector<Data::Asset<ModelLodAsset>, MaxLodCount> m_lodAssets;
+        VQ::Name m_positionStreamName{ "POSITION" };
+
+        // The tree is published with release order and read without the mutex;
+        // once installed it stays unchanged until InitData or destruction.
+        mutable std::atomic<ModelKdTree*> m_kdTree{ nullptr };
+        mutable bool m_isKdTreeCalculationRunning = false;
+        mutable std::mutex m_kdTreeLock;
+        mutable std::condition_variable m_kdTreeDone;
+        mutable std::optional<uint64_t> m_triangleCount;
+        mutable std::mutex m_triangleCountLock;
+
+        std::atomic<uint64_t> m_bufferReferenceCount{ 1 };
+
+        ModelMaterialSlotMap m_materialSlots;
+        ModelMaterialSlot m_fallbackSlot;
+        VQStd::vector<VQ::Name> m_tags;
+    };
+} // namespace VQ::RPI

@@ -1,0 +1,294 @@
+#include <Lumora/RPI.Reflect/Image/StreamingImageAssetHandler.h>
+
+#include <Lumora/RPI.Reflect/Asset/AssetTagBus.h>
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetDataStream.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/ITrace.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+#include <algorithm>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        constexpr const char* DefaultFallbackImagePath = "textures/defaults/defaultfallback.png.streamingimage";
+        constexpr const char* MissingImagePath = "textures/defaults/missing.png.streamingimage";
+        constexpr const char* ProcessingImagePath = "textures/defaults/processing.png.streamingimage";
+        constexpr const char* ProcessingFailedImagePath = "textures/defaults/processingfailed.png.streamingimage";
+        constexpr const char* UseDebugFallbackImagesKey = "/ZENO/Lumora/RPI/UseDebugFallbackImages";
+    } // namespace
+
+    StreamingImageAssetHandler::~StreamingImageAssetHandler()
+    {
+        for (const auto& [guid, pending] : m_pendingImageAssets)
+        {
+            if (const auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData()))
+            {
+                DisconnectChains(*image);
+            }
+        }
+        m_pendingImageAssets.clear();
+        Data::AssetBus::MultiHandler::BusDisconnect();
+    }
+
+    Data::AssetHandler::LoadResult StreamingImageAssetHandler::LoadAssetData(const Data::Asset<Data::AssetData>& asset,
+        std::shared_ptr<Data::AssetDataStream> stream, const Data::AssetFilterCB&)
+    {
+        auto* image = VQ::RttiCast<StreamingImageAsset>(asset.GetData());
+        if (!image)
+        {
+            VQ_Assert(false, "Asset is of the wrong type.");
+            return LoadResult::Error;
+        }
+        if (!stream || stream->GetLength() == 0)
+        {
+            return LoadResult::Error;
+        }
+        if (AssetHandler<StreamingImageAsset>::LoadAssetData(asset, stream, {}) != LoadResult::LoadComplete)
+        {
+            return LoadResult::Error;
+        }
+        image->m_tailMipChain.Init();
+        // Everything after this point trusts the chain tables, so a product that breaks them is refused here.
+        if (!image->IsConsistent())
+        {
+            VQ_Error("Streaming Image", false, "Streaming image %s has mip chains that do not match its mip levels.", asset.GetId().ToString().c_str());
+            return LoadResult::Error;
+        }
+        ApplyTags(*image);
+        TrackReload(asset, *image);
+        return LoadResult::LoadComplete;
+    }
+
+    void StreamingImageAssetHandler::ApplyTags(StreamingImageAsset& image)
+    {
+        if (image.m_tags.empty())
+        {
+            return;
+        }
+        AssetQuality quality = AssetQualityLowest;
+        for (const VQ::Name& tag : image.m_tags)
+        {
+            AssetQuality tagQuality = AssetQualityHighest;
+            AssetTagBus<ImageAsset>::BroadcastResult(tagQuality, &AssetTagInterface<ImageAsset>::GetQuality, tag);
+            quality = std::min(quality, tagQuality);
+        }
+        image.RemoveFrontMipchains(quality);
+        for (const VQ::Name& tag : image.m_tags)
+        {
+            AssetTagBus<ImageAsset>::Broadcast(&AssetTagInterface<ImageAsset>::RegisterAsset, tag, image.GetId());
+        }
+    }
+
+    void StreamingImageAssetHandler::TrackReload(const Data::Asset<Data::AssetData>& asset, StreamingImageAsset& image)
+    {
+        if (!Data::AssetManager::IsReady())
+        {
+            return;
+        }
+        const Data::Asset<Data::AssetData> previous = Data::AssetManager::Instance().FindAsset(asset.GetId(), Data::AssetLoadBehavior::QueueLoad);
+        const auto* previousImage = VQ::RttiCast<StreamingImageAsset>(previous.GetData());
+        if (!previousImage || previousImage == &image)
+        {
+            return;
+        }
+        for (const StreamingImageAsset::MipChain& chain : previousImage->m_mipChains)
+        {
+            if (chain.m_asset.GetId().IsValid() && !chain.m_asset.GetData())
+            {
+                return;
+            }
+        }
+
+        PendingImageAssetInfo pending;
+        pending.m_reloadedImageAsset = Data::Asset<Data::AssetData>(&image, Data::AssetLoadBehavior::QueueLoad);
+        for (StreamingImageAsset::MipChain& chain : image.m_mipChains)
+        {
+            if (!chain.m_asset.GetId().IsValid())
+            {
+                continue;
+            }
+            const Data::Asset<Data::AssetData> found = Data::AssetManager::Instance().FindAsset(chain.m_asset.GetId(), Data::AssetLoadBehavior::PreLoad);
+            if (found.GetData())
+            {
+                if (!found.GetData()->GetId().m_guid.IsNull())
+                {
+                    Data::AssetInternal::ReloadAsset(found.GetData(), found.GetAutoLoadBehavior());
+                }
+                chain.m_asset = found;
+            }
+            else
+            {
+                chain.m_asset = Data::AssetManager::Instance().GetAsset<ImageMipChainAsset>(chain.m_asset.GetId(), chain.m_asset.GetAutoLoadBehavior());
+            }
+            pending.m_pendingMipChainSubIds.push_back(chain.m_asset.GetId().m_subId);
+            Data::AssetBus::MultiHandler::BusConnect(chain.m_asset.GetId());
+        }
+        if (pending.m_pendingMipChainSubIds.empty())
+        {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        PendingImageAssetInfo& entry = m_pendingImageAssets[asset.GetId().m_guid];
+        entry.m_reloadedImageAsset = pending.m_reloadedImageAsset;
+        entry.m_pendingMipChainSubIds = std::move(pending.m_pendingMipChainSubIds);
+    }
+
+    void StreamingImageAssetHandler::InitAsset(const Data::Asset<Data::AssetData>& asset, bool loadStageSucceeded, bool isReload)
+    {
+        bool pending = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pending = m_pendingImageAssets.contains(asset.GetId().m_guid);
+        }
+        if (loadStageSucceeded && isReload && pending)
+        {
+            return;
+        }
+        VQ_Assert(!pending, "The asset shouldn't be added to pending reload asset list");
+        AssetHandler<StreamingImageAsset>::InitAsset(asset, loadStageSucceeded, isReload);
+    }
+
+    void StreamingImageAssetHandler::HandleMipChainAssetLoad(Data::Asset<Data::AssetData> asset, bool isSuccess)
+    {
+        Data::Asset<Data::AssetData> reloaded;
+        bool allAnswered = false;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            const auto found = m_pendingImageAssets.find(asset.GetId().m_guid);
+            if (found == m_pendingImageAssets.end())
+            {
+                return;
+            }
+            PendingImageAssetInfo& pending = found->second;
+            auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData());
+            for (uint32_t& subId : pending.m_pendingMipChainSubIds)
+            {
+                if (subId != asset.GetId().m_subId || !image)
+                {
+                    continue;
+                }
+                for (StreamingImageAsset::MipChain& chain : image->m_mipChains)
+                {
+                    if (chain.m_asset.GetId() == asset.GetId())
+                    {
+                        chain.m_asset = asset;
+                        subId = 0;
+                        break;
+                    }
+                }
+            }
+            allAnswered = std::all_of(pending.m_pendingMipChainSubIds.begin(), pending.m_pendingMipChainSubIds.end(),
+                [](uint32_t subId) { return subId == 0; });
+            if (!allAnswered && isSuccess)
+            {
+                return;
+            }
+            reloaded = pending.m_reloadedImageAsset;
+            m_pendingImageAssets.erase(found);
+        }
+        if (const auto* image = VQ::RttiCast<StreamingImageAsset>(reloaded.GetData()))
+        {
+            DisconnectChains(*image);
+        }
+        if (allAnswered)
+        {
+            Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloaded, reloaded);
+        }
+        else
+        {
+            Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloadError, reloaded);
+        }
+    }
+
+    void StreamingImageAssetHandler::HandleMipChainAssetBuses(const Data::Asset<Data::AssetData>& asset, bool connect)
+    {
+        const auto* image = VQ::RttiCast<StreamingImageAsset>(asset.GetData());
+        if (!image)
+        {
+            return;
+        }
+        for (const StreamingImageAsset::MipChain& chain : image->m_mipChains)
+        {
+            if (!chain.m_asset.GetId().IsValid())
+            {
+                continue;
+            }
+            if (connect)
+            {
+                Data::AssetBus::MultiHandler::BusConnect(chain.m_asset.GetId());
+            }
+            else
+            {
+                Data::AssetBus::MultiHandler::BusDisconnect(chain.m_asset.GetId());
+            }
+        }
+    }
+
+    void StreamingImageAssetHandler::DisconnectChains(const StreamingImageAsset& image)
+    {
+        for (const StreamingImageAsset::MipChain& chain : image.m_mipChains)
+        {
+            if (chain.m_asset.GetId().IsValid())
+            {
+                Data::AssetBus::MultiHandler::BusDisconnect(chain.m_asset.GetId());
+            }
+        }
+    }
+
+    Data::AssetId StreamingImageAssetHandler::AssetMissingInCatalog(const Data::Asset<Data::AssetData>& asset)
+    {
+        if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+        {
+            const auto text = asset.GetId().ToFixedString();
+            VQ_Printf("Streaming Image", "Streaming Image id %.*s not found in asset catalog, using fallback image.\n",
+                static_cast<int>(text.size()), text.c_str());
+        }
+
+        using namespace VqFramework::AssetSystem;
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::GetAssetStatusById, Data::AssetId(asset.GetId().m_guid, 0));
+
+        const char* path = DefaultFallbackImagePath;
+        bool useDebugImages = true;
+        VQ::SettingsRegistryInterface* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+        if (settings)
+        {
+            settings->Get(useDebugImages, UseDebugFallbackImagesKey);
+        }
+        if ((!settings || useDebugImages) && status <= AssetStatus_Failed)
+        {
+            switch (status)
+            {
+            case AssetStatus_Unknown:
+            case AssetStatus_Missing:
+            case AssetStatus_Compiled:
+                path = MissingImagePath;
+                break;
+            case AssetStatus_Queued:
+            case AssetStatus_Compiling:
+                path = ProcessingImagePath;
+                break;
+            case AssetStatus_Failed:
+                path = ProcessingFailedImagePath;
+                break;
+            default:
+                break;
+            }
+        }
+
+        AssetStatus compiled = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(compiled, &AssetSystemRequests::CompileAssetSync, VQStd::string(path));
+
+        Data::AssetId fallback;
+        Data::AssetCatalogRequestBus::BroadcastResult(
+            fallback, &Data::AssetCatalogRequests::GetAssetIdByPath, path, StreamingImageAsset::RTTI_Type(), false);
+        return fallback;
+    }
+} // namespace VQ::RPI

@@ -1,0 +1,337 @@
+#include <Lumora/RPI.Reflect/Model/ModelAsset.h>
+
+#include <Lumora/RPI.Reflect/Model/ModelKdTree.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobFunction.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Math/Intersect.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <limits>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        constexpr float NoHit = std::numeric_limits<float>::max();
+        std::atomic<bool> s_stillCreatingWarned{ false };
+    } // namespace
+
+    void ModelAsset::Reflect(VQ::ReflectContext* context)
+    {
+        ModelMaterialSlot::Reflect(context);
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<ModelAsset, Data::AssetData>()
+                ->Version(1)
+                ->Field("Name", &ModelAsset::m_name)
+                ->Field("Aabb", &ModelAsset::m_aabb)
+                ->Field("MaterialSlots", &ModelAsset::m_materialSlots)
+                ->Field("LodAssets", &ModelAsset::m_lodAssets)
+                ->Field("Tags", &ModelAsset::m_tags);
+            if (VQ::EditContext* edit = serialize->GetEditContext())
+            {
+                edit->Class<ModelAsset>("Model Asset", "")->ClassElement(VQ::Crc32("EditorData"), "");
+            }
+        }
+    }
+
+    ModelAsset::ModelAsset() = default;
+
+    ModelAsset::~ModelAsset()
+    {
+        DeleteKdTree();
+    }
+
+    void ModelAsset::DeleteKdTree()
+    {
+        delete m_kdTree.exchange(nullptr, std::memory_order_acq_rel);
+    }
+
+    const ModelMaterialSlot& ModelAsset::FindMaterialSlot(uint32_t stableId) const
+    {
+        const auto it = m_materialSlots.find(stableId);
+        return it != m_materialSlots.end() ? it->second : m_fallbackSlot;
+    }
+
+    void ModelAsset::LoadBufferAssets()
+    {
+        for (Data::Asset<ModelLodAsset>& lod : m_lodAssets)
+        {
+            if (ModelLodAsset* data = lod.Get())
+            {
+                data->LoadBufferAssets();
+            }
+        }
+    }
+
+    void ModelAsset::ReleaseBufferAssets()
+    {
+        for (Data::Asset<ModelLodAsset>& lod : m_lodAssets)
+        {
+            if (ModelLodAsset* data = lod.Get())
+            {
+                data->ReleaseBufferAssets();
+            }
+        }
+    }
+
+    void ModelAsset::AddRefBufferAssets()
+    {
+        // Two first users may both load; loading is idempotent.
+        if (m_bufferReferenceCount.load() == 0)
+        {
+            LoadBufferAssets();
+        }
+        ++m_bufferReferenceCount;
+    }
+
+    void ModelAsset::ReleaseRefBufferAssets()
+    {
+        uint64_t count = m_bufferReferenceCount.load();
+        while (count != 0)
+        {
+            if (m_bufferReferenceCount.compare_exchange_weak(count, count - 1))
+            {
+                if (count == 1)
+                {
+                    ReleaseBufferAssets();
+                }
+                return;
+            }
+        }
+    }
+
+    const ModelLodAsset* ModelAsset::FirstLod() const
+    {
+        return m_lodAssets.empty() ? nullptr : m_lodAssets[0].Get();
+    }
+
+    uint64_t ModelAsset::CalculateTriangleCount() const
+    {
+        const ModelLodAsset* lod = FirstLod();
+        if (!lod)
+        {
+            return 0;
+        }
+        uint64_t triangles = 0;
+        for (const ModelLodAsset::Mesh& mesh : lod->GetMeshes())
+        {
+            if (const BufferAssetView* positions = mesh.GetSemanticBufferAssetView(m_positionStreamName))
+            {
+                triangles += positions->GetBufferViewDescriptor().m_elementCount / 3;
+            }
+        }
+        if (triangles >= SpatialTriangleWarningLimit)
+        {
+            VQ_Warning("Model", false, "Model has too many vertices for the spatial optimization. Currently only up to 16,777,216 is supported");
+        }
+        return triangles;
+    }
+
+    bool ModelAsset::LocalRayIntersectionAgainstModel(
+        const VQ::Vector3& rayStart, const VQ::Vector3& rayDirection, bool allowBruteForce, float& distance, VQ::Vector3& normal) const
+    {
+        // The tree and the brute-force test read the buffers in place; without a user they may be gone.
+        if (!SupportLocalRayIntersection())
+        {
+            return false;
+        }
+        uint64_t triangleCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_triangleCountLock);
+            if (!m_triangleCount)
+            {
+                m_triangleCount = CalculateTriangleCount();
+            }
+            triangleCount = *m_triangleCount;
+        }
+        if (triangleCount <= BruteForceTriangleLimit)
+        {
+            return BruteForceRayIntersect(rayStart, rayDirection, distance, normal);
+        }
+        if (const ModelKdTree* tree = m_kdTree.load(std::memory_order_acquire))
+        {
+            return tree->RayIntersection(rayStart, rayDirection, distance, normal);
+        }
+        BuildKdTree();
+        if (!s_stillCreatingWarned.exchange(true))
+        {
+            VQ_Warning("Model", false, "ray intersection against a model that is still creating spatial information");
+        }
+        return allowBruteForce && BruteForceRayIntersect(rayStart, rayDirection, distance, normal);
+    }
+
+    bool ModelAsset::BruteForceRayIntersect(const VQ::Vector3& rayStart, const VQ::Vector3& rayDirection, float& distance, VQ::Vector3& normal) const
+    {
+        const ModelLodAsset* lod = FirstLod();
+        if (!lod)
+        {
+            return false;
+        }
+        float best = NoHit;
+        bool hit = false;
+        for (const ModelLodAsset::Mesh& mesh : lod->GetMeshes())
+        {
+            float meshDistance = NoHit;
+            VQ::Vector3 meshNormal;
+            if (LocalRayIntersectionAgainstMesh(mesh, rayStart, rayDirection, meshDistance, meshNormal) && meshDistance < best)
+            {
+                best = meshDistance;
+                normal = meshNormal;
+                hit = true;
+            }
+        }
+        if (hit)
+        {
+            distance = best;
+        }
+        return hit;
+    }
+
+    bool ModelAsset::LocalRayIntersectionAgainstMesh(const ModelLodAsset::Mesh& mesh, const VQ::Vector3& rayStart, const VQ::Vector3& rayDirection,
+        float& distance, VQ::Vector3& normal) const
+    {
+        const BufferAssetView* positionView = mesh.GetSemanticBufferAssetView(m_positionStreamName);
+        if (!positionView)
+        {
+            return false;
+        }
+        const BufferAssetView& indexView = mesh.GetIndexBufferAssetView();
+        if (!positionView->GetBufferAsset().Get() || !indexView.GetBufferAsset().Get())
+        {
+            return false;
+        }
+        if (positionView->GetBufferViewDescriptor().m_elementSize != 3 * sizeof(float))
+        {
+            VQ_Warning("ModelAsset", false, "unsupported mesh posiiton format, only full 3 floats per vertex are supported at the moment");
+            return false;
+        }
+
+        const VQ::Intersect::SegmentTriangleHitTester tester(rayStart, rayStart + rayDirection);
+        // Both views are read only as far as their buffers reach: a view that claims more than its buffer holds gives nothing.
+        const std::span<const float> positions = mesh.GetBufferTyped<float>(*positionView);
+        const std::span<const uint32_t> indices = mesh.GetBufferTyped<uint32_t>(indexView);
+        const uint64_t vertexCount = std::min<uint64_t>(positionView->GetBufferViewDescriptor().m_elementCount, positions.size() / 3);
+        const std::size_t indexCount = std::min<std::size_t>(mesh.GetIndexCount(), indices.size());
+        if (indexCount == 0)
+        {
+            return false;
+        }
+
+        float best = NoHit;
+        bool hit = false;
+        for (std::size_t i = 0; i + 2 < indexCount; i += 3)
+        {
+            VQ::Vector3 corners[3];
+            for (int corner = 0; corner < 3; ++corner)
+            {
+                const uint32_t index = indices[i + corner];
+                if (index >= vertexCount)
+                {
+                    VQ_Warning("ModelAsset", false, "mesh has a bad vertex index");
+                    return false;
+                }
+                const std::size_t base = static_cast<std::size_t>(index) * 3;
+                corners[corner] = VQ::Vector3(positions[base], positions[base + 1], positions[base + 2]);
+            }
+            VQ::Vector3 hitNormal;
+            float hitDistance = 0.0f;
+            if (tester.Intersect<true>(corners[0], corners[1], corners[2], hitNormal, hitDistance) && hitDistance < best)
+            {
+                best = hitDistance;
+                normal = hitNormal;
+                hit = true;
+            }
+        }
+        if (hit)
+        {
+            distance = best;
+        }
+        return hit;
+    }
+
+    void ModelAsset::BuildKdTree() const
+    {
+        std::lock_guard<std::mutex> lock(m_kdTreeLock);
+        if (m_isKdTreeCalculationRunning || m_kdTree.load(std::memory_order_acquire))
+        {
+            return;
+        }
+        m_isKdTreeCalculationRunning = true;
+
+        // The job's reference keeps the asset alive until the tree is installed.
+        Data::Asset<ModelAsset> self(const_cast<ModelAsset*>(this), Data::AssetLoadBehavior::Default);
+        auto build = [self]() mutable
+        {
+            ModelAsset* model = self.Get();
+            auto tree = std::make_unique<ModelKdTree>();
+            tree->Build(model);
+            {
+                std::lock_guard<std::mutex> done(model->m_kdTreeLock);
+                model->m_isKdTreeCalculationRunning = false;
+                delete model->m_kdTree.exchange(tree.release(), std::memory_order_acq_rel);
+            }
+            model->m_kdTreeDone.notify_all();
+            self.Reset();
+        };
+        auto* job = new VQ::JobFunction<decltype(build)>(std::move(build), true, nullptr);
+        job->Start();
+    }
+
+    void ModelAsset::WaitForKdTree() const
+    {
+        std::unique_lock<std::mutex> lock(m_kdTreeLock);
+        m_kdTreeDone.wait(lock, [this] { return !m_isKdTreeCalculationRunning; });
+    }
+
+    void ModelAsset::InitData(const VQ::Name& name, std::span<const Data::Asset<ModelLodAsset>> lodAssets, const ModelMaterialSlotMap& materialSlots,
+        const ModelMaterialSlot& fallbackSlot, std::span<const VQ::Name> tags)
+    {
+        bool running = false;
+        {
+            std::lock_guard<std::mutex> lock(m_kdTreeLock);
+            running = m_isKdTreeCalculationRunning;
+        }
+        if (running)
+        {
+            VQ_Assert(false, "Overwriting a ModelAsset while it is calculating its kd tree.");
+            // The job reads the LOD data being replaced: let it finish first.
+            WaitForKdTree();
+        }
+
+        m_aabb = VQ::Aabb::CreateNull();
+        m_name = name;
+        m_materialSlots = materialSlots;
+        m_fallbackSlot = fallbackSlot;
+        {
+            std::lock_guard<std::mutex> lock(m_kdTreeLock);
+            DeleteKdTree();
+            m_isKdTreeCalculationRunning = false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_triangleCountLock);
+            m_triangleCount.reset();
+        }
+        m_lodAssets.clear();
+        m_tags.clear();
+
+        if (lodAssets.size() > MaxLodCount)
+        {
+            VQ_Error("ModelAsset", false, "A model holds at most %zu LODs; %zu were given, the last %zu are dropped", MaxLodCount, lodAssets.size(),
+                lodAssets.size() - MaxLodCount);
+        }
+        for (const Data::Asset<ModelLodAsset>& lod : lodAssets.first(std::min(lodAssets.size(), MaxLodCount)))
+        {
+            m_lodAssets.push_back(lod);
+            if (lod.Get() && (lod.GetStatus() == Data::AssetStatus::ReadyNotifyPending || lod.GetStatus() == Data::AssetStatus::Ready))
+            {
+                m_aabb.AddAabb(lod->GetAabb());
+            }
+        }
+        m_tags.assign(tags.begin(), tags.end());
+    }
+} // namespace VQ::RPI

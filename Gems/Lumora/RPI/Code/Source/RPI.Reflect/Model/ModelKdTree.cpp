@@ -1,0 +1,312 @@
+#include <Lumora/RPI.Reflect/Model/ModelKdTree.h>
+
+#include <Lumora/RPI.Reflect/Model/ModelAsset.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Intersect.h>
+
+#include <limits>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        constexpr const char* Window = "ModelKdTree";
+        constexpr float NoHit = std::numeric_limits<float>::max();
+    } // namespace
+
+    ModelKdTree::ModelKdTree() = default;
+    ModelKdTree::~ModelKdTree() = default;
+
+    ModelKdTree::ModelKdTree(ModelKdTree&& other) noexcept
+        : m_pRootNode(std::move(other.m_pRootNode))
+        , m_meshes(std::move(other.m_meshes))
+    {
+        other.m_meshes.clear();
+    }
+
+    std::span<const float> ModelKdTree::GetPositionsBuffer(const ModelLodAsset::Mesh& mesh)
+    {
+        if (const BufferAssetView* view = mesh.GetSemanticBufferAssetView(VQ::Name("POSITION")))
+        {
+            const BufferAsset* buffer = view->GetBufferAsset().Get();
+            if (buffer && !buffer->GetBuffer().empty())
+            {
+                const std::span<const float> positions = mesh.GetBufferTyped<float>(*view);
+                if (!positions.empty())
+                {
+                    return positions;
+                }
+            }
+        }
+        VQ_Warning(Window, false, "Could not find position buffers in a mesh");
+        return {};
+    }
+
+    std::span<const ModelKdTree::TriangleIndices> ModelKdTree::GetIndexBuffer(const ModelLodAsset::Mesh& mesh)
+    {
+        return mesh.GetBufferTyped<TriangleIndices>(mesh.GetIndexBufferAssetView());
+    }
+
+    void ModelKdTree::ConstructMeshList(const ModelAsset* model, [[maybe_unused]] const VQ::Transform& matParent)
+    {
+        if (!model || model->GetLodAssets().empty())
+        {
+            return;
+        }
+        const ModelLodAsset* lod = model->GetLodAssets()[0].Get();
+        if (!lod)
+        {
+            return;
+        }
+        const std::span<const ModelLodAsset::Mesh> meshes = lod->GetMeshes();
+        if (meshes.size() > MaxMeshes)
+        {
+            VQ_Warning(Window, false,
+                "KdTree generation doesn't support models with greater than 256 meshes. RayIntersection results will be incorrect unless the "
+                "meshes are merged or broken up into multiple models");
+        }
+        const std::size_t kept = std::min(meshes.size(), MaxMeshes);
+        m_meshes.reserve(m_meshes.size() + kept);
+        for (std::size_t i = 0; i < kept; ++i)
+        {
+            m_meshes.push_back(MeshData{ &meshes[i], GetPositionsBuffer(meshes[i]) });
+        }
+    }
+
+    bool ModelKdTree::Build(const ModelAsset* model)
+    {
+        if (!model)
+        {
+            return false;
+        }
+        m_meshes.clear();
+        ConstructMeshList(model, VQ::Transform::CreateIdentity());
+
+        VQ::Aabb entireBox = VQ::Aabb::CreateNull();
+        VQStd::vector<TriangleEntry> triangles;
+        std::size_t vertexCount = 0;
+        for (const MeshData& mesh : m_meshes)
+        {
+            vertexCount += mesh.m_vertexData.size() / 3;
+        }
+        triangles.reserve(vertexCount);
+
+        for (std::size_t i = 0; i < m_meshes.size(); ++i)
+        {
+            const std::span<const float> positions = m_meshes[i].m_vertexData;
+            for (std::size_t v = 0; v + 2 < positions.size(); v += 3)
+            {
+                entireBox.AddPoint(VQ::Vector3(positions[v], positions[v + 1], positions[v + 2]));
+            }
+            for (const TriangleIndices& triangle : GetIndexBuffer(*m_meshes[i].m_mesh))
+            {
+                triangles.emplace_back(static_cast<uint8_t>(i), triangle);
+            }
+        }
+
+        m_pRootNode = std::make_unique<ModelKdTreeNode>();
+        BuildRecursively(m_pRootNode.get(), entireBox, triangles);
+        return true;
+    }
+
+    std::pair<ModelKdTree::ESplitAxis, float> ModelKdTree::SearchForBestSplitAxis(const VQ::Aabb& aabb)
+    {
+        const VQ::Vector3 extent = aabb.GetExtents();
+        const float x = extent.GetX();
+        const float y = extent.GetY();
+        const float z = extent.GetZ();
+        if (x >= y && x >= z)
+        {
+            return { X, aabb.GetMin().GetX() + x * 0.5f };
+        }
+        if (x <= y && y >= z)
+        {
+            return { Y, aabb.GetMin().GetY() + y * 0.5f };
+        }
+        return { Z, aabb.GetMin().GetZ() + z * 0.5f };
+    }
+
+    bool ModelKdTree::TriangleVertices(const TriangleEntry& entry, std::array<VQ::Vector3, 3>& vertices) const
+    {
+        const std::span<const float> positions = m_meshes[entry.first].m_vertexData;
+        if (positions.empty())
+        {
+            return false;
+        }
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            const uint64_t base = 3ull * entry.second.m_indices[corner];
+            // An index past the mesh's vertices is a malformed product: the triangle takes no part.
+            if (base + 2 >= positions.size())
+            {
+                return false;
+            }
+            vertices[corner] = VQ::Vector3(positions[base], positions[base + 1], positions[base + 2]);
+        }
+        return true;
+    }
+
+    bool ModelKdTree::SplitNode(const VQ::Aabb& boundbox, const VQStd::vector<TriangleEntry>& indices, ESplitAxis splitAxis, float splitPos,
+        SSplitInfo& outInfo) const
+    {
+        if (splitAxis == None)
+        {
+            return false;
+        }
+        const int axis = static_cast<int>(splitAxis);
+        outInfo.m_belowBoundBox = boundbox;
+        VQ::Vector3 belowMax = boundbox.GetMax();
+        belowMax.SetElement(axis, splitPos);
+        outInfo.m_belowBoundBox.SetMax(belowMax);
+        outInfo.m_aboveBoundBox = boundbox;
+        VQ::Vector3 aboveMin = boundbox.GetMin();
+        aboveMin.SetElement(axis, splitPos);
+        outInfo.m_aboveBoundBox.SetMin(aboveMin);
+
+        for (const TriangleEntry& entry : indices)
+        {
+            std::array<VQ::Vector3, 3> vertices;
+            if (!TriangleVertices(entry, vertices))
+            {
+                continue;
+            }
+            bool below = false;
+            bool above = false;
+            for (const VQ::Vector3& vertex : vertices)
+            {
+                const float coordinate = vertex.GetElement(axis);
+                below = below || coordinate < splitPos;
+                above = above || coordinate >= splitPos;
+            }
+            if (below)
+            {
+                outInfo.m_belowTriangles.push_back(entry);
+            }
+            if (above)
+            {
+                outInfo.m_aboveTriangles.push_back(entry);
+            }
+        }
+
+        const std::size_t count = indices.size();
+        if (outInfo.m_belowTriangles.size() == count || outInfo.m_aboveTriangles.size() == count)
+        {
+            return false;
+        }
+        const float ratio = static_cast<float>(outInfo.m_belowTriangles.size() + outInfo.m_aboveTriangles.size()) / static_cast<float>(count);
+        return ratio < MaxDuplicationRatio;
+    }
+
+    void ModelKdTree::BuildRecursively(ModelKdTreeNode* pNode, const VQ::Aabb& boundbox, VQStd::vector<TriangleEntry>& indices)
+    {
+        pNode->SetBoundBox(boundbox);
+        if (indices.size() <= MaxTrianglesPerLeaf)
+        {
+            pNode->SetTriangles(std::move(indices));
+            return;
+        }
+
+        const auto [axis, position] = SearchForBestSplitAxis(boundbox);
+        pNode->SetSplit(axis, position);
+
+        SSplitInfo splitInfo;
+        if (SplitNode(boundbox, indices, axis, position, splitInfo) && !splitInfo.m_belowTriangles.empty() && !splitInfo.m_aboveTriangles.empty())
+        {
+            pNode->SetChild(0, std::make_unique<ModelKdTreeNode>());
+            pNode->SetChild(1, std::make_unique<ModelKdTreeNode>());
+            BuildRecursively(pNode->GetChild(0), splitInfo.m_belowBoundBox, splitInfo.m_belowTriangles);
+            BuildRecursively(pNode->GetChild(1), splitInfo.m_aboveBoundBox, splitInfo.m_aboveTriangles);
+            return;
+        }
+        pNode->SetTriangles(std::move(indices));
+    }
+
+    bool ModelKdTree::RayIntersection(const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, float& distance, VQ::Vector3& normal) const
+    {
+        float best = NoHit;
+        if (RayIntersectionRecursively(m_pRootNode.get(), raySrc, rayDir, best, normal))
+        {
+            distance = best;
+            return true;
+        }
+        return false;
+    }
+
+    bool ModelKdTree::RayIntersectionRecursively(
+        const ModelKdTreeNode* pNode, const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, float& distance, VQ::Vector3& normal) const
+    {
+        if (!pNode)
+        {
+            return false;
+        }
+        float start = 0.0f;
+        float end = 0.0f;
+        if (VQ::Intersect::IntersectRayAABB2(raySrc, rayDir.GetReciprocal(), pNode->GetBoundBox(), start, end) == 0 || start > distance)
+        {
+            return false;
+        }
+
+        if (!pNode->IsLeaf())
+        {
+            const bool below = RayIntersectionRecursively(pNode->GetChild(0), raySrc, rayDir, distance, normal);
+            const bool above = RayIntersectionRecursively(pNode->GetChild(1), raySrc, rayDir, distance, normal);
+            return below || above;
+        }
+
+        if (m_meshes.empty() || pNode->GetTriangles().empty())
+        {
+            return false;
+        }
+        const VQ::Intersect::SegmentTriangleHitTester tester(raySrc, raySrc + rayDir);
+        float best = NoHit;
+        for (const TriangleEntry& entry : pNode->GetTriangles())
+        {
+            std::array<VQ::Vector3, 3> vertices;
+            if (!TriangleVertices(entry, vertices))
+            {
+                continue;
+            }
+            VQ::Vector3 hitNormal;
+            float hitDistance = 0.0f;
+            if (tester.Intersect<true>(vertices[0], vertices[1], vertices[2], hitNormal, hitDistance) && hitDistance < best)
+            {
+                best = hitDistance;
+                normal = hitNormal;
+            }
+        }
+        if (best < distance)
+        {
+            distance = best;
+            return true;
+        }
+        return false;
+    }
+
+    void ModelKdTree::GetPenetratedBoxes(const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, VQStd::vector<VQ::Aabb>& outBoxes) const
+    {
+        GetPenetratedBoxesRecursively(m_pRootNode.get(), raySrc, rayDir, outBoxes);
+    }
+
+    void ModelKdTree::GetPenetratedBoxesRecursively(
+        const ModelKdTreeNode* pNode, const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, VQStd::vector<VQ::Aabb>& outBoxes) const
+    {
+        if (!pNode)
+        {
+            return;
+        }
+        const VQ::Aabb& box = pNode->GetBoundBox();
+        const bool startsInside = box.GetMin().IsLessEqualThan(raySrc) && raySrc.IsLessEqualThan(box.GetMax());
+        float start = 0.0f;
+        float end = 0.0f;
+        VQ::Vector3 startNormal;
+        if (!startsInside &&
+            VQ::Intersect::IntersectRayAABB(raySrc, rayDir, rayDir.GetReciprocal(), box, start, end, startNormal) == VQ::Intersect::RayAabbResult::None)
+        {
+            return;
+        }
+        outBoxes.push_back(box);
+        GetPenetratedBoxesRecursively(pNode->GetChild(0), raySrc, rayDir, outBoxes);
+        GetPenetratedBoxesRecursively(pNode->GetChild(1), raySrc, rayDir, outBoxes);
+    }
+} // namespace VQ::RPI

@@ -1,0 +1,224 @@
+#include <Lumora/RPI.Reflect/Model/ModelLodAsset.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <cstring>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        //! Queues the load of the referenced asset unless it has data; answers whether it is now loading or ready.
+        bool QueueLoad(Data::Asset<BufferAsset>& reference)
+        {
+            if (!reference.GetId().IsValid() || !Data::AssetManager::IsReady())
+            {
+                return false;
+            }
+            if (!reference.GetData())
+            {
+                reference = Data::AssetManager::Instance().GetAsset<BufferAsset>(reference.GetId(), reference.GetAutoLoadBehavior());
+            }
+            return reference.GetData() && (reference.IsLoading() || reference.IsReady());
+        }
+
+        void BlockUntilLoaded(const Data::Asset<BufferAsset>& reference)
+        {
+            if (reference.GetData() && !reference.IsReady() && !reference.IsError())
+            {
+                Data::AssetInternal::BlockUntilLoadComplete(reference);
+            }
+        }
+    } // namespace
+
+    void ModelLodAsset::Mesh::StreamBufferInfo::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<StreamBufferInfo>()
+                ->Version(1)
+                ->Field("Semantic", &StreamBufferInfo::m_semantic)
+                ->Field("CustomName", &StreamBufferInfo::m_customName)
+                ->Field("BufferAssetView", &StreamBufferInfo::m_bufferAssetView);
+        }
+    }
+
+    void ModelLodAsset::Mesh::Reflect(VQ::ReflectContext* context)
+    {
+        StreamBufferInfo::Reflect(context);
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<Mesh>()
+                ->Version(1)
+                ->Field("Name", &Mesh::m_name)
+                ->Field("AABB", &Mesh::m_aabb)
+                ->Field("MaterialSlotId", &Mesh::m_materialSlotId)
+                ->Field("IndexBufferAssetView", &Mesh::m_indexBufferAssetView)
+                ->Field("StreamBufferInfo", &Mesh::m_streamBufferInfo);
+        }
+    }
+
+    void ModelLodAsset::Reflect(VQ::ReflectContext* context)
+    {
+        Mesh::Reflect(context);
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<ModelLodAsset, Data::AssetData>()
+                ->Version(0)
+                ->Field("Meshes", &ModelLodAsset::m_meshes)
+                ->Field("Aabb", &ModelLodAsset::m_aabb)
+                ->Field("StreamBuffers", &ModelLodAsset::m_streamBuffers)
+                ->Field("IndexBufferView", &ModelLodAsset::m_indexBuffer);
+        }
+    }
+
+    uint32_t ModelLodAsset::Mesh::GetVertexCount() const
+    {
+        return m_streamBufferInfo.empty() ? 0u : m_streamBufferInfo[0].m_bufferAssetView.GetBufferViewDescriptor().m_elementCount;
+    }
+
+    const BufferAssetView* ModelLodAsset::Mesh::GetSemanticBufferAssetView(const VQ::Name& semantic) const
+    {
+        for (const StreamBufferInfo& info : m_streamBufferInfo)
+        {
+            if (info.m_semantic.m_name == semantic)
+            {
+                return &info.m_bufferAssetView;
+            }
+        }
+        return nullptr;
+    }
+
+    std::span<const uint8_t> ModelLodAsset::Mesh::ViewBytes(const BufferAssetView& view, std::size_t elementSize)
+    {
+        const BufferAsset* buffer = view.GetBufferAsset().Get();
+        if (!buffer || buffer->GetBuffer().empty() || elementSize == 0)
+        {
+            return {};
+        }
+        const RHI::BufferViewDescriptor& descriptor = view.GetBufferViewDescriptor();
+        const uint32_t byteLength = descriptor.m_elementSize * descriptor.m_elementCount;
+        VQ_Assert(byteLength % elementSize == 0, "Size of buffer (%d) is not a multiple of the type's size specified (%d)", static_cast<int>(byteLength),
+            static_cast<int>(elementSize));
+        // A view read from a product may describe more than its buffer holds: such a view gives nothing.
+        const uint64_t start = static_cast<uint64_t>(descriptor.m_elementSize) * descriptor.m_elementOffset;
+        const std::span<const uint8_t> bytes = buffer->GetBuffer();
+        if (start > bytes.size() || byteLength > bytes.size() - start)
+        {
+            return {};
+        }
+        return bytes.subspan(static_cast<std::size_t>(start), byteLength - byteLength % elementSize);
+    }
+
+    bool ModelLodAsset::ReplaceViewData(const BufferAssetView& view, const void* data, int count, uint32_t elementCount)
+    {
+        BufferAsset* buffer = view.GetBufferAsset().Get();
+        if (!buffer || !data || count < 0)
+        {
+            return true;
+        }
+        // The mesh does not own the buffer asset it refers to; only the recorded counts change with the data.
+        const std::size_t byteCount = static_cast<std::size_t>(count) * 4u;
+        buffer->m_buffer.resize(byteCount, 0);
+        std::memcpy(buffer->m_buffer.data(), data, byteCount);
+        buffer->m_bufferDescriptor.m_byteCount = byteCount;
+        buffer->m_bufferViewDescriptor.m_elementCount = elementCount;
+        const_cast<BufferAssetView&>(view).m_bufferViewDescriptor.m_elementCount = elementCount;
+        return true;
+    }
+
+    bool ModelLodAsset::Mesh::UpdateMeshData(const VQ::Name& semantic, const float* data, int count) const
+    {
+        const BufferAssetView* view = GetSemanticBufferAssetView(semantic);
+        if (!view)
+        {
+            return true;
+        }
+        const int divisor = semantic == VQ::Name("TANGENT") ? 4 : 3;
+        return ReplaceViewData(*view, data, count, static_cast<uint32_t>(count / divisor));
+    }
+
+    bool ModelLodAsset::Mesh::UpdateIndexData(const VQ::Name&, const uint32_t* data, int count) const
+    {
+        return ReplaceViewData(m_indexBufferAssetView, data, count, static_cast<uint32_t>(count));
+    }
+
+    bool ModelLodAsset::Mesh::UpdateUvData(const VQ::Name& semantic, const float* data, int count) const
+    {
+        const BufferAssetView* view = GetSemanticBufferAssetView(semantic);
+        if (!view)
+        {
+            return true;
+        }
+        return ReplaceViewData(*view, data, count, static_cast<uint32_t>(count / 2));
+    }
+
+    void ModelLodAsset::Mesh::LoadBufferAssets()
+    {
+        m_indexBufferAssetView.LoadBufferAsset();
+        for (StreamBufferInfo& info : m_streamBufferInfo)
+        {
+            info.m_bufferAssetView.LoadBufferAsset();
+        }
+    }
+
+    void ModelLodAsset::Mesh::ReleaseBufferAssets()
+    {
+        m_indexBufferAssetView.ReleaseBufferAsset();
+        for (StreamBufferInfo& info : m_streamBufferInfo)
+        {
+            info.m_bufferAssetView.ReleaseBufferAsset();
+        }
+    }
+
+    void ModelLodAsset::AddMesh(const Mesh& mesh)
+    {
+        m_meshes.push_back(mesh);
+        if (mesh.GetAabb().IsValid())
+        {
+            m_aabb.AddAabb(mesh.GetAabb());
+        }
+    }
+
+    const BufferAssetView* ModelLodAsset::GetSemanticBufferAssetView(const VQ::Name& semantic, uint32_t meshIndex) const
+    {
+        if (meshIndex >= m_meshes.size())
+        {
+            VQ_Assert(false, "Mesh index out of range");
+            return nullptr;
+        }
+        return m_meshes[meshIndex].GetSemanticBufferAssetView(semantic);
+    }
+
+    void ModelLodAsset::LoadBufferAssets()
+    {
+        QueueLoad(m_indexBuffer);
+        for (Data::Asset<BufferAsset>& buffer : m_streamBuffers)
+        {
+            QueueLoad(buffer);
+        }
+        BlockUntilLoaded(m_indexBuffer);
+        for (const Data::Asset<BufferAsset>& buffer : m_streamBuffers)
+        {
+            BlockUntilLoaded(buffer);
+        }
+        for (Mesh& mesh : m_meshes)
+        {
+            mesh.LoadBufferAssets();
+        }
+    }
+
+    void ModelLodAsset::ReleaseBufferAssets()
+    {
+        m_indexBuffer.Release();
+        for (Data::Asset<BufferAsset>& buffer : m_streamBuffers)
+        {
+            buffer.Release();
+        }
+        for (Mesh& mesh : m_meshes)
+        {
+            mesh.ReleaseBufferAssets();
+        }
+    }
+} // namespace VQ::RPI

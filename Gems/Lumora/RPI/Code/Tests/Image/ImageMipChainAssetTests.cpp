@@ -1,0 +1,193 @@
+#include "../ProductAssetFixture.h"
+
+#include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
+
+#include <cstring>
+
+namespace RpiTest
+{
+    namespace
+    {
+        VQ::RHI::DeviceImageSubresourceLayout Layout(uint32_t width)
+        {
+            return VQ::RHI::DeviceImageSubresourceLayout(VQ::RHI::Size(width, width, 1), width, width * 4, width * width * 4, 1, 1, 0);
+        }
+
+        //! A chain of mips × slices sub-images whose bytes are all the sub-image's index + 1, of byteCount bytes each.
+        Asset<ImageMipChainAsset> BuildChain(const AssetId& id, uint16_t mips, uint16_t slices, std::size_t byteCount = 4)
+        {
+            ImageMipChainAssetCreator creator;
+            creator.Begin(id, mips, slices);
+            uint8_t index = 0;
+            for (uint16_t mip = 0; mip < mips; ++mip)
+            {
+                creator.BeginMip(Layout(8u >> mip));
+                for (uint16_t slice = 0; slice < slices; ++slice)
+                {
+                    const std::vector<uint8_t> bytes(byteCount, ++index);
+                    creator.AddSubImage(bytes.data(), bytes.size());
+                }
+                creator.EndMip();
+            }
+            Asset<ImageMipChainAsset> result;
+            EXPECT_TRUE(creator.End(result));
+            return result;
+        }
+    } // namespace
+
+    using ImageMipChainAssetTest = ProductAssetTest;
+
+    TEST_F(ImageMipChainAssetTest, ACreatorPacksSubImagesMipMajorAndHandsOutAReadyChain)
+    {
+        const AssetId id(VQ::Uuid::CreateName("chain"), 1);
+        const Asset<ImageMipChainAsset> chain = BuildChain(id, 2, 3);
+        ASSERT_TRUE(chain);
+        EXPECT_EQ(chain.GetId(), id);
+        EXPECT_TRUE(chain->IsReady());
+        EXPECT_EQ(chain->GetImageDataSize(), 24u);
+        EXPECT_EQ(chain->GetSubImageCount(), 6u);
+        ASSERT_EQ(chain->GetMipSlices().size(), 2u);
+        EXPECT_EQ(chain->GetMipSlices()[1].m_subresources.size(), 3u);
+        EXPECT_EQ(chain->GetMipSlices()[1].m_subresourceLayout.m_size.m_width, 4u);
+        // Sub-image (mip 1, slice 2) is index 5, the sixth one added.
+        const std::span<const uint8_t> data = chain->GetSubImageData(1, 2);
+        ASSERT_EQ(data.size(), 4u);
+        EXPECT_EQ(data[0], 6);
+        EXPECT_EQ(chain->GetMipSlices()[1].m_subresources[2].m_data, data.data());
+        // The manager holds the built asset under its id.
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(id, VQ::Data::AssetLoadBehavior::Default).GetData(), chain.GetData());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(ImageMipChainAssetTest, BuildErrorsAreCountedOnceAndEndFails)
+    {
+        struct Case
+        {
+            const char* m_name;
+            int m_slicesInFirstMip; // sub-images added to the first mip before EndMip
+            int m_mipsBuilt;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { "one slice too many", 4, 2, "Exceeded the 3 array slices declared in Begin()." },
+            { "a slice missing", 2, 2, "Expected 3 sub-images in mip, but got 2." },
+            { "a mip missing", 3, 1, "The number of completed mip levels (1) does not match the number of declared mip levels (2)." },
+            { "a mip too many", 3, 3, "Reached the maximum number of declared mip levels." },
+        };
+        const uint8_t bytes[4] = {};
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            ImageMipChainAssetCreator creator;
+            creator.Begin(AssetId(VQ::Uuid::CreateName(c.m_name), 0), 2, 3);
+            for (int mip = 0; mip < c.m_mipsBuilt; ++mip)
+            {
+                creator.BeginMip(Layout(4));
+                for (int slice = 0; slice < (mip == 0 ? c.m_slicesInFirstMip : 3); ++slice)
+                {
+                    creator.AddSubImage(bytes, sizeof(bytes));
+                }
+                creator.EndMip();
+            }
+            Asset<ImageMipChainAsset> result;
+            EXPECT_FALSE(creator.End(result)) << c.m_name;
+            EXPECT_FALSE(result) << c.m_name;
+            EXPECT_EQ(Count("error", c.m_error), 1u) << c.m_name;
+            // Every step after the first error is refused, and the refusal is announced once.
+            EXPECT_LE(Count("error", "Cannot continue building ImageMipChainAsset because 1 error(s) reported"), 1u) << c.m_name;
+        }
+    }
+
+    TEST_F(ImageMipChainAssetTest, MisusedMipStepsAssertWithoutCountingErrors)
+    {
+        const uint8_t bytes[4] = {};
+        ImageMipChainAssetCreator creator;
+        creator.Begin(AssetId(VQ::Uuid::CreateName("misuse"), 0), 1, 1);
+        creator.AddSubImage(bytes, sizeof(bytes));
+        EXPECT_TRUE(m_trace.HasAssert("BeginMip() was not called"));
+        creator.BeginMip(Layout(4));
+        creator.BeginMip(Layout(4));
+        EXPECT_TRUE(m_trace.HasAssert("Already building a mip. You must call EndMip() first."));
+        creator.AddSubImage(nullptr, 4);
+        EXPECT_TRUE(SawError("You must supply a valid data payload."));
+        EXPECT_EQ(creator.GetErrorCount(), 1);
+    }
+
+    TEST_F(ImageMipChainAssetTest, CopyFromGivesTheSameBytesThroughItsOwnPointers)
+    {
+        const Asset<ImageMipChainAsset> chain = BuildChain(AssetId(VQ::Uuid::CreateName("source"), 0), 3, 2);
+        Asset<ImageMipChainAsset> copy(new ImageMipChainAsset(), VQ::Data::AssetLoadBehavior::Default);
+        copy->CopyFrom(*chain.Get());
+        ASSERT_EQ(copy->GetSubImageCount(), chain->GetSubImageCount());
+        for (uint32_t i = 0; i < chain->GetSubImageCount(); ++i)
+        {
+            const auto original = chain->GetSubImageData(i);
+            const auto copied = copy->GetSubImageData(i);
+            ASSERT_EQ(copied.size(), original.size());
+            EXPECT_EQ(0, std::memcmp(copied.data(), original.data(), copied.size()));
+            EXPECT_NE(copied.data(), original.data());
+        }
+        EXPECT_TRUE(copy->GetSubImageData(6).empty());
+        EXPECT_TRUE(m_trace.HasAssert("subImageIndex is out of range"));
+    }
+
+    TEST_F(ImageMipChainAssetTest, TheHandlerLoadsASavedChainAndBuildsItsViews)
+    {
+        ImageMipChainAssetHandler handler;
+        const Asset<ImageMipChainAsset> chain = BuildChain(AssetId(VQ::Uuid::CreateName("saved"), 0), 3, 2, 5);
+        const std::vector<VQ::u8> bytes = Save(handler, *chain.Get());
+
+        Asset<ImageMipChainAsset> loaded(new ImageMipChainAsset(), VQ::Data::AssetLoadBehavior::Default);
+        EXPECT_EQ(loaded->GetSubImageCount(), 0u);
+        ASSERT_EQ(Load(handler, *loaded.Get(), bytes), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        EXPECT_EQ(loaded->GetMipLevelCount(), 3);
+        EXPECT_EQ(loaded->GetArraySize(), 2);
+        ASSERT_EQ(loaded->GetSubImageCount(), 6u);
+        ASSERT_EQ(loaded->GetMipSlices().size(), 3u);
+        EXPECT_EQ(loaded->GetSubImageLayout(2).m_size.m_width, 2u);
+        for (uint32_t i = 0; i < 6; ++i)
+        {
+            const auto data = loaded->GetSubImageData(i);
+            ASSERT_EQ(data.size(), 5u);
+            EXPECT_EQ(data[4], i + 1);
+        }
+    }
+
+    TEST_F(ImageMipChainAssetTest, UnreadableOrInconsistentProductsGiveNoViewsIntoForeignMemory)
+    {
+        ImageMipChainAssetHandler handler;
+        const Asset<ImageMipChainAsset> chain = BuildChain(AssetId(VQ::Uuid::CreateName("bad"), 0), 1, 1);
+        const std::vector<VQ::u8> good = Save(handler, *chain.Get());
+        std::string text(good.begin(), good.end());
+
+        // Offsets pointing past the data: the load completes, but the chain builds no views.
+        const std::string needle = "m_subImageDataOffsets";
+        ASSERT_NE(text.find(needle), std::string::npos);
+        std::string inconsistent = text;
+        const std::size_t value = inconsistent.find("value=\"4\"", inconsistent.find(needle));
+        ASSERT_NE(value, std::string::npos);
+        inconsistent.replace(value, 9, "value=\"9999\"");
+
+        struct Case
+        {
+            const char* m_name;
+            std::string m_bytes;
+            bool m_loads;
+        };
+        const Case cases[] = {
+            { "empty", "", false },
+            { "garbage", "not an object stream", false },
+            { "truncated", text.substr(0, text.size() / 2), false },
+            { "offsets outside the data", inconsistent, true },
+        };
+        for (const Case& c : cases)
+        {
+            Asset<ImageMipChainAsset> loaded(new ImageMipChainAsset(), VQ::Data::AssetLoadBehavior::Default);
+            const auto result = Load(handler, *loaded.Get(), std::vector<VQ::u8>(c.m_bytes.begin(), c.m_bytes.end()));
+            EXPECT_EQ(result == VQ::Data::AssetHandler::LoadResult::LoadComplete, c.m_loads) << c.m_name;
+            EXPECT_EQ(loaded->GetSubImageCount(), 0u) << c.m_name;
+            EXPECT_TRUE(loaded->GetMipSlices().empty()) << c.m_name;
+        }
+    }
+} // namespace RpiTest

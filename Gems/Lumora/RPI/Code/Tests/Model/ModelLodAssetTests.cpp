@@ -1,0 +1,238 @@
+#include "../ProductAssetFixture.h"
+
+#include <Lumora/RPI.Reflect/Buffer/BufferAssetCreator.h>
+#include <Lumora/RPI.Reflect/Model/ModelLodAssetCreator.h>
+
+namespace RpiTest
+{
+    class ModelLodAssetTest : public ProductAssetTest
+    {
+    protected:
+        //! A buffer of the floats, viewed as elements of elementFloats floats, under the next sub id.
+        Asset<BufferAsset> Buffer(const std::vector<float>& values, uint32_t elementFloats)
+        {
+            VQ::RHI::BufferDescriptor descriptor;
+            descriptor.m_byteCount = values.size() * sizeof(float);
+            VQ::RHI::BufferViewDescriptor view;
+            view.m_elementSize = elementFloats * 4;
+            view.m_elementCount = static_cast<uint32_t>(values.size() / elementFloats);
+            BufferAssetCreator creator;
+            creator.Begin(AssetId(m_guid, ++m_subId));
+            creator.SetBuffer(values.data(), descriptor.m_byteCount, descriptor);
+            creator.SetBufferViewDescriptor(view);
+            creator.SetUseCommonPool(CommonBufferPoolType::StaticInputAssembly);
+            Asset<BufferAsset> result;
+            EXPECT_TRUE(creator.End(result));
+            return result;
+        }
+        static BufferAssetView WholeView(const Asset<BufferAsset>& buffer) { return BufferAssetView(buffer, buffer->GetBufferViewDescriptor()); }
+
+        //! A mesh of one triangle with positions and the given index buffer, added to the open creator.
+        void AddTriangleMesh(ModelLodAssetCreator& creator, const Asset<BufferAsset>& indices, const Asset<BufferAsset>& positions, const char* name)
+        {
+            creator.BeginMesh();
+            creator.SetMeshName(VQ::Name(name));
+            creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 0));
+            creator.SetMeshMaterialSlot(3);
+            creator.SetMeshIndexBuffer(WholeView(indices));
+            creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("POSITION"), VQ::Name(), WholeView(positions));
+            creator.EndMesh();
+        }
+
+        VQ::Uuid m_guid = VQ::Uuid::CreateName("lod test");
+        VQ::u32 m_subId = 100;
+    };
+
+    TEST_F(ModelLodAssetTest, MeshesAreValidatedBeforeTheyEnterTheLod)
+    {
+        const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);
+        const Asset<BufferAsset> indices = Buffer({ 0, 0, 0 }, 1);
+        enum class Flaw
+        {
+            None,
+            NoStreams,
+            NoIndices,
+            NoAabb,
+            UnloadedIndexBuffer,
+            UnloadedStream,
+        };
+        struct Case
+        {
+            Flaw m_flaw;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { Flaw::None, nullptr },
+            { Flaw::NoStreams, "Mesh has a vertex count of 0" },
+            { Flaw::NoIndices, "Mesh has an index count of 0" },
+            { Flaw::NoAabb, "Mesh does not have a valid Aabb" },
+            { Flaw::UnloadedIndexBuffer, "Mesh does not have a valid index buffer" },
+            { Flaw::UnloadedStream, "Mesh has an invalid stream buffer" },
+        };
+        const Asset<BufferAsset> unloaded(AssetId(m_guid, 1), BufferAsset::RTTI_Type());
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            ModelLodAssetCreator creator;
+            creator.Begin(AssetId(m_guid, static_cast<VQ::u32>(c.m_flaw)));
+            creator.BeginMesh();
+            if (c.m_flaw != Flaw::NoAabb)
+            {
+                creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 0));
+            }
+            if (c.m_flaw != Flaw::NoIndices)
+            {
+                creator.SetMeshIndexBuffer(c.m_flaw == Flaw::UnloadedIndexBuffer ? BufferAssetView(unloaded, indices->GetBufferViewDescriptor())
+                                                                                 : WholeView(indices));
+            }
+            if (c.m_flaw != Flaw::NoStreams)
+            {
+                creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("POSITION"), VQ::Name(), WholeView(positions));
+                creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("NORMAL"), VQ::Name(),
+                    c.m_flaw == Flaw::UnloadedStream ? BufferAssetView(unloaded, positions->GetBufferViewDescriptor()) : WholeView(positions));
+            }
+            creator.EndMesh();
+            Asset<ModelLodAsset> lod;
+            EXPECT_EQ(creator.End(lod), c.m_error == nullptr) << static_cast<int>(c.m_flaw);
+            if (c.m_error)
+            {
+                EXPECT_EQ(Count("error", c.m_error), 1u) << c.m_error;
+                continue;
+            }
+            ASSERT_EQ(lod->GetMeshes().size(), 1u);
+            EXPECT_EQ(lod->GetMeshes()[0].GetVertexCount(), 3u);
+            EXPECT_EQ(lod->GetMeshes()[0].GetIndexCount(), 3u);
+            EXPECT_TRUE(lod->GetAabb().IsValid());
+        }
+    }
+
+    TEST_F(ModelLodAssetTest, StreamsAreLimitedToTwelveWithoutDuplicateSemanticsOrCustomNames)
+    {
+        const Asset<BufferAsset> positions = Buffer({ 0, 0, 0 }, 3);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        creator.BeginMesh();
+        // Equal names with different indices, and different semantics without custom names, are distinct streams.
+        EXPECT_TRUE(creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("UV", 0), VQ::Name(), WholeView(positions)));
+        EXPECT_TRUE(creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("UV", 1), VQ::Name("uv1"), WholeView(positions)));
+        for (std::size_t i = 2; i < 12; ++i)
+        {
+            EXPECT_TRUE(creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("COLOR", i), VQ::Name(), WholeView(positions))) << i;
+        }
+        EXPECT_FALSE(creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("EXTRA"), VQ::Name(), WholeView(positions)));
+        EXPECT_TRUE(SawError("Cannot add another stream buffer info. Maximum of 12 already reached."));
+
+        ModelLodAssetCreator duplicates;
+        duplicates.Begin(AssetId(m_guid, 2));
+        duplicates.BeginMesh();
+        EXPECT_TRUE(duplicates.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("UV", 0), VQ::Name("main"), WholeView(positions)));
+        EXPECT_FALSE(duplicates.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("UV", 1), VQ::Name("main"), WholeView(positions)));
+        EXPECT_TRUE(SawError("Failed to add Stream Buffer. Buffer with this streamId or name already exists."));
+    }
+
+    TEST_F(ModelLodAssetTest, MeshStepsOutsideAMeshAssertAndEndNeedsAClosedMeshAndOneMesh)
+    {
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        creator.SetMeshName(VQ::Name("early"));
+        EXPECT_TRUE(m_trace.HasAssert("BeginMesh() was not called"));
+        EXPECT_EQ(creator.GetErrorCount(), 0);
+        Asset<ModelLodAsset> lod;
+        EXPECT_FALSE(creator.End(lod));
+        EXPECT_TRUE(SawError("No meshes have been provided for this LOD"));
+
+        ModelLodAssetCreator open;
+        open.Begin(AssetId(m_guid, 2));
+        open.BeginMesh();
+        EXPECT_FALSE(open.End(lod));
+        EXPECT_TRUE(m_trace.HasAssert("MeshEnd() was not called"));
+    }
+
+    TEST_F(ModelLodAssetTest, ACloneCopiesSharedStreamsOnceAndIndexesIntoOneBuffer)
+    {
+        const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);
+        const Asset<BufferAsset> indices = Buffer({ 0, 0, 0 }, 1);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        creator.SetLodIndexBuffer(indices);
+        creator.AddLodStreamBuffer(positions);
+        AddTriangleMesh(creator, indices, positions, "first");
+        AddTriangleMesh(creator, indices, positions, "second");
+        Asset<ModelLodAsset> lod;
+        ASSERT_TRUE(creator.End(lod));
+
+        AssetId next(VQ::Uuid::CreateName("lod clone"), 10);
+        Asset<ModelLodAsset> clone;
+        ASSERT_TRUE(ModelLodAssetCreator::Clone(lod, clone, next));
+        // The LOD, its index buffer and the one shared stream buffer.
+        EXPECT_EQ(next.m_subId, 13u);
+        ASSERT_EQ(clone->GetMeshes().size(), 2u);
+        EXPECT_EQ(clone->GetStreamBufferAssets().size(), 1u);
+        const auto& first = clone->GetMeshes()[0];
+        const auto& second = clone->GetMeshes()[1];
+        EXPECT_EQ(second.GetName(), VQ::Name("second"));
+        EXPECT_EQ(second.GetMaterialSlotId(), 3u);
+        EXPECT_EQ(first.GetIndexBufferAssetView().GetBufferAsset().GetId(), second.GetIndexBufferAssetView().GetBufferAsset().GetId());
+        EXPECT_EQ(first.GetStreamBufferInfoList()[0].m_bufferAssetView.GetBufferAsset().GetId(), clone->GetStreamBufferAssets()[0].GetId());
+        EXPECT_NE(clone->GetStreamBufferAssets()[0].GetId(), positions.GetId());
+        const auto floats = first.GetBufferTyped<float>(*first.GetSemanticBufferAssetView(VQ::Name("POSITION")));
+        ASSERT_EQ(floats.size(), 9u);
+        EXPECT_EQ(floats[3], 1.0f);
+    }
+
+    TEST_F(ModelLodAssetTest, UpdatesRecordElementCountsAndTypedViewsStayInsideTheirBuffer)
+    {
+        const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);
+        const Asset<BufferAsset> tangents = Buffer({ 0, 0, 0, 1 }, 4);
+        const Asset<BufferAsset> indices = Buffer({ 0, 0, 0 }, 1);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        creator.BeginMesh();
+        creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 0));
+        creator.SetMeshIndexBuffer(WholeView(indices));
+        creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("POSITION"), VQ::Name(), WholeView(positions));
+        creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("TANGENT"), VQ::Name(), WholeView(tangents));
+        creator.EndMesh();
+        Asset<ModelLodAsset> lod;
+        ASSERT_TRUE(creator.End(lod));
+        const auto& mesh = lod->GetMeshes()[0];
+
+        const float values[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+        EXPECT_TRUE(mesh.UpdateMeshData(VQ::Name("TANGENT"), values, 8));
+        EXPECT_EQ(mesh.GetSemanticBufferAssetView(VQ::Name("TANGENT"))->GetBufferViewDescriptor().m_elementCount, 2u);
+        EXPECT_EQ(tangents->GetBuffer().size(), 32u);
+        EXPECT_TRUE(mesh.UpdateMeshData(VQ::Name("POSITION"), values, 10));
+        EXPECT_EQ(mesh.GetVertexCount(), 3u);
+        EXPECT_EQ(positions->GetBuffer().size(), 40u);
+        EXPECT_EQ(mesh.GetBufferTyped<float>(*mesh.GetSemanticBufferAssetView(VQ::Name("POSITION")))[8], 9.0f);
+        // A stream that is not there changes nothing.
+        EXPECT_TRUE(mesh.UpdateUvData(VQ::Name("UV"), values, 4));
+
+        // A view that reaches past its buffer's bytes reads as no data.
+        VQ::RHI::BufferViewDescriptor outside = positions->GetBufferViewDescriptor();
+        outside.m_elementOffset = 2;
+        EXPECT_TRUE(mesh.GetBufferTyped<float>(BufferAssetView(positions, outside)).empty());
+        EXPECT_EQ(lod->GetSemanticBufferAssetView(VQ::Name("POSITION"), 1), nullptr);
+        EXPECT_TRUE(m_trace.HasAssert("Mesh index out of range"));
+    }
+
+    TEST_F(ModelLodAssetTest, ReleasedBuffersKeepTheirReferencesForTheNextLoad)
+    {
+        const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);
+        const Asset<BufferAsset> indices = Buffer({ 0, 0, 0 }, 1);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        creator.SetLodIndexBuffer(indices);
+        AddTriangleMesh(creator, indices, positions, "mesh");
+        Asset<ModelLodAsset> lod;
+        ASSERT_TRUE(creator.End(lod));
+        lod->ReleaseBufferAssets();
+        const auto& mesh = lod->GetMeshes()[0];
+        EXPECT_FALSE(mesh.GetIndexBufferAssetView().GetBufferAsset().GetData());
+        EXPECT_EQ(mesh.GetIndexBufferAssetView().GetBufferAsset().GetId(), indices.GetId());
+        // The manager still holds the data through the test's own references, so loading finds it ready.
+        lod->LoadBufferAssets();
+        EXPECT_EQ(mesh.GetIndexBufferAssetView().GetBufferAsset().GetData(), indices.GetData());
+        EXPECT_EQ(lod->GetIndexBufferAsset().GetData(), indices.GetData());
+    }
+} // namespace RpiTest
