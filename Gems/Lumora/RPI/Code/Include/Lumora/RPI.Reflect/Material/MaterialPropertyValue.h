@@ -18,6 +18,7 @@
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/RTTI/ContainerTypeInfo.h>
 #include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
