@@ -1,31 +1,35 @@
 #pragma once
-// A pipeline-level image: a shared runtime instance over a hardware image,
-// seen by shader resource groups through its default view. The image kinds
-// (streaming, attachment) derive from it and set the view when their hardware
-// image is ready; until then the view is null.
+// The base of the runtime images (streaming and attachment images): a shared
+// instance that owns its hardware-interface image and that image's default
+// view. Derived images create both when they initialise; until then the
+// getters return null.
 
-#include <LumoraCore/Instance/InstanceData.h>
-
+#include <Lumora/RHI/Image.h>
 #include <Lumora/RHI/ImageView.h>
 #include <Lumora/RHI/Ptr.h>
 
-#include <VqCore/RTTI/TypeInfoSimple.h>
+#include <LumoraCore/Instance/InstanceData.h>
+
+#include <VqCore/RTTI/RTTI.h>
 
 namespace VQ::RPI
 {
     class Image : public VQ::Data::InstanceData
     {
     public:
-        VQ_TYPE_INFO(Image, "{A1D7B9E2-5C3F-4E8A-9B6D-0F2C4A7E1B35}")
+        VQ_RTTI(Image, "{324BA5CC-3448-4023-8099-263BC04DFDC5}");
 
         ~Image() override = default;
 
-        //! The default view of the whole image, or null before the image is ready.
-        const VQ::RHI::ImageView* GetImageView() const { return m_imageView.get(); }
+        //! The hardware-interface image; null before initialisation.
+        RHI::Image* GetRHIImage() const { return m_image.get(); }
+        //! The default view of the whole image (not owned by the caller); null before initialisation.
+        const RHI::ImageView* GetImageView() const { return m_imageView.get(); }
 
     protected:
         Image() = default;
 
-        VQ::RHI::Ptr<VQ::RHI::ImageView> m_imageView;
+        RHI::Ptr<RHI::Image> m_image;
+        RHI::Ptr<RHI::ImageView> m_imageView;
     };
 } // namespace VQ::RPI

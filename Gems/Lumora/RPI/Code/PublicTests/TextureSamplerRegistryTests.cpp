@@ -1,0 +1,102 @@
+#include <Lumora/RPI.Public/Material/TextureSamplerRegistry.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VQ::RPI::SharedSamplerState;
+    using VQ::RPI::TextureSamplerRegistry;
+
+    //! Distinct states told apart by their anisotropy.
+    VQ::RHI::SamplerState State(uint32_t n)
+    {
+        VQ::RHI::SamplerState state;
+        state.m_anisotropyMax = n;
+        return state;
+    }
+
+    TEST(TextureSamplerRegistryTest, EqualStatesShareOneEntry)
+    {
+        TextureSamplerRegistry registry;
+        registry.Init(8, State(1));
+        auto [entry, created] = registry.RegisterTextureSampler(State(1));
+        ASSERT_TRUE(entry);
+        EXPECT_FALSE(created);
+        EXPECT_EQ(entry->m_samplerIndex, 0u);
+
+        auto [other, otherCreated] = registry.RegisterTextureSampler(State(2));
+        EXPECT_TRUE(otherCreated);
+        EXPECT_EQ(other->m_samplerIndex, 1u);
+        EXPECT_EQ(registry.GetSharedSamplerState(1), other);
+        EXPECT_EQ(registry.GetSharedSamplerState(5)->m_samplerIndex, 0u);
+    }
+
+    TEST(TextureSamplerRegistryTest, FullTableRefusesANewState)
+    {
+        VqTest::RecordingTrace trace;
+        TextureSamplerRegistry registry;
+        registry.Init(8, State(0));
+        std::vector<std::shared_ptr<SharedSamplerState>> held;
+        for (uint32_t n = 1; n < 8; ++n)
+        {
+            held.push_back(registry.RegisterTextureSampler(State(n)).first);
+            ASSERT_TRUE(held.back());
+        }
+        auto [ninth, created] = registry.RegisterTextureSampler(State(100));
+        EXPECT_FALSE(ninth);
+        EXPECT_TRUE(created);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Max number of unique texture samplers (8) exceeded" });
+    }
+
+    TEST(TextureSamplerRegistryTest, ReleasedIndexIsReused)
+    {
+        TextureSamplerRegistry registry;
+        registry.Init(8, State(0));
+        std::vector<std::shared_ptr<SharedSamplerState>> held;
+        for (uint32_t n = 1; n <= 4; ++n)
+        {
+            held.push_back(registry.RegisterTextureSampler(State(n)).first);
+        }
+        held[2].reset(); // index 3
+        EXPECT_EQ(registry.CollectSamplerStates()[3], State(0));
+
+        auto [reused, created] = registry.RegisterTextureSampler(State(9));
+        EXPECT_TRUE(created);
+        EXPECT_EQ(reused->m_samplerIndex, 3u);
+        // The state that lived at 3 is no longer known: it gets a new slot.
+        auto [again, againCreated] = registry.RegisterTextureSampler(State(3));
+        EXPECT_TRUE(againCreated);
+        EXPECT_EQ(again->m_samplerIndex, 5u);
+
+        const auto states = registry.CollectSamplerStates();
+        ASSERT_EQ(states.size(), 6u);
+        EXPECT_EQ(states[3], State(9));
+        EXPECT_EQ(states[5], State(3));
+    }
+
+    TEST(TextureSamplerRegistryTest, StateRegisteredAgainAfterReleaseKeepsItsIndex)
+    {
+        TextureSamplerRegistry registry;
+        registry.Init(4, State(0));
+        auto first = registry.RegisterTextureSampler(State(7)).first;
+        const uint32_t index = first->m_samplerIndex;
+        first.reset();
+        auto [second, created] = registry.RegisterTextureSampler(State(7));
+        EXPECT_TRUE(created);
+        EXPECT_EQ(second->m_samplerIndex, index);
+        EXPECT_NE(registry.GetSharedSamplerState(index), nullptr);
+    }
+
+    TEST(TextureSamplerRegistryTest, ZeroMaximumRefusesSilently)
+    {
+        VqTest::RecordingTrace trace;
+        TextureSamplerRegistry registry;
+        registry.Init(0, State(0));
+        EXPECT_FALSE(registry.RegisterTextureSampler(State(1)).first);
+        EXPECT_FALSE(registry.GetSharedSamplerState(0));
+        EXPECT_TRUE(registry.CollectSamplerStates().empty());
+        EXPECT_TRUE(trace.Reports().empty());
+    }
+} // namespace
