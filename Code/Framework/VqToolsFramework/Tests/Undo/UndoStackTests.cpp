@@ -21,6 +21,7 @@ namespace
     class PlainTypedPoint : public URSequencePoint
     {
     public:
+        VQ_CLASS_ALLOCATOR(PlainTypedPoint, VQ::SystemAllocator);
         PlainTypedPoint()
             : URSequencePoint(3)
         {
@@ -55,7 +56,7 @@ namespace
         EXPECT_EQ(stack.Redo(), root);
         EXPECT_EQ(m_log, (std::vector<std::string>{ "redo R", "redo A", "redo A1", "redo B", "redo C" }));
         EXPECT_EQ(m_notify.m_count, 3);
-        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     TEST_F(UndoStackTest, PointsNamedForTheSceneEditorAreAnnouncedInsteadOfRun)
@@ -185,7 +186,7 @@ namespace
         // The popped root is the caller's again and may be posted anew.
         EXPECT_EQ(stack.Post(b), b);
         EXPECT_EQ(stack.GetTopIndex(), 1);
-        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
 
         stack.Undo();
         stack.Undo();

@@ -17,6 +17,7 @@ namespace VqTest
     class BatchPoint : public VqToolsFramework::UndoSystem::URSequencePoint
     {
     public:
+        VQ_CLASS_ALLOCATOR(BatchPoint, VQ::SystemAllocator);
         explicit BatchPoint(const VQStd::string& name)
             : URSequencePoint(name, 0)
         {
@@ -28,6 +29,7 @@ namespace VqTest
     class LoggingPoint : public VqToolsFramework::UndoSystem::URSequencePoint
     {
     public:
+        VQ_CLASS_ALLOCATOR(LoggingPoint, VQ::SystemAllocator);
         VQ_RTTI(LoggingPoint, "{5E0B8C0C-7C51-4C52-9C38-0B6F4D1F3A21}", VqToolsFramework::UndoSystem::URSequencePoint);
 
         LoggingPoint(const VQStd::string& name, std::vector<std::string>& log, VqToolsFramework::UndoSystem::URCommandID id = 0)

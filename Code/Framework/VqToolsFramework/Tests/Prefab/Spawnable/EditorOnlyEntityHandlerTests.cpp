@@ -61,7 +61,8 @@ namespace
             VQ::Entity* entity = m_entities.back().get();
             if (withTransform)
             {
-                auto* transform = entity->CreateComponent<VqFramework::TransformComponent>();
+                auto* transform = new VqFramework::TransformComponent();
+                entity->AddComponent(transform);
                 VQ::TransformConfig config(local);
                 config.m_parentId = parent ? VQ::EntityId(parent) : VQ::EntityId();
                 EXPECT_TRUE(transform->SetConfiguration(config));
@@ -147,8 +148,11 @@ namespace
         VQ::Entity* child = Make(2, 1, VQ::Transform::CreateIdentity());
         VQ::Entity* holder = Make(3, 0, VQ::Transform::CreateIdentity());
         VQ::Entity* second = Make(4, 0, VQ::Transform::CreateIdentity());
-        auto* reference = holder->CreateComponent<ReferenceComponent>();
-        second->CreateComponent<ReferenceComponent>()->m_target = editorOnly->GetId();
+        auto* reference = new ReferenceComponent();
+        holder->AddComponent(reference);
+        auto* secondReference = new ReferenceComponent();
+        secondReference->m_target = editorOnly->GetId();
+        second->AddComponent(secondReference);
         WorldEditorOnlyEntityHandler handler;
         const EditorOnlyEntityIdSet ids{ editorOnly->GetId() };
 

@@ -123,8 +123,8 @@ namespace
         alias.m_source.emplace<EntityAliasSpawnableLink>(source, VQ::EntityId(10));
         alias.m_target.emplace<EntityAliasSpawnableLink>(target, VQ::EntityId(20));
         alias.m_tag = 9;
-        alias.m_aliasType = VqFramework::Spawnable::EntityAliasType::Additional;
-        alias.m_loadBehavior = EntityAliasSpawnableLoadBehavior::LoadQueued;
+        alias.m_aliasType = VqFramework::Spawnable::EntityAliasType::Disable;
+        alias.m_loadBehavior = EntityAliasSpawnableLoadBehavior::LoadAsDependency;
         context.RegisterSpawnableEntityAlias(std::move(alias));
         context.ResolveLinks();
 
@@ -136,10 +136,12 @@ namespace
         EXPECT_EQ(committed.m_tag, VQ::Crc32(9u));
         EXPECT_EQ(committed.m_sourceIndex, 0u);
         EXPECT_EQ(committed.m_targetIndex, 0u);
-        EXPECT_TRUE(committed.m_queueLoad);
+        EXPECT_FALSE(committed.m_queueLoad);
+        EXPECT_EQ(committed.m_aliasType, VqFramework::Spawnable::EntityAliasType::Disable);
         const auto& dependencies = context.GetRegisteredProductAssetDependencies();
         ASSERT_EQ(dependencies.count(source.GetId()), 1u);
-        EXPECT_EQ(dependencies.find(source.GetId())->second.m_loadBehavior, AssetLoadBehavior::NoLoad);
+        EXPECT_EQ(dependencies.find(source.GetId())->second.m_assetId, target.GetId());
+        EXPECT_EQ(dependencies.find(source.GetId())->second.m_loadBehavior, AssetLoadBehavior::PreLoad);
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace

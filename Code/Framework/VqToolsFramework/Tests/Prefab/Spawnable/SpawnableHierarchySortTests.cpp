@@ -22,7 +22,8 @@ namespace
         auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "e" + std::to_string(id));
         if (parent >= 0)
         {
-            auto* transform = entity->CreateComponent<VqFramework::TransformComponent>();
+            auto* transform = new VqFramework::TransformComponent();
+            entity->AddComponent(transform);
             VQ::TransformConfig config(VQ::Transform::CreateIdentity());
             config.m_parentId = parent == 0 ? VQ::EntityId() : VQ::EntityId(static_cast<VQ::u64>(parent));
             EXPECT_TRUE(transform->SetConfiguration(config));
