@@ -3,9 +3,6 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoInstanceLink.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoUpdateLink.h>
 
-#include <VqToolsFramework/Prefab/Link/Link.h>
-#include <VqToolsFramework/Prefab/Template/Template.h>
-
 #include "PrefabUndoTestWorld.h"
 
 namespace
@@ -14,47 +11,8 @@ namespace
     using VqTest::ParsePrefabDom;
     using VqTest::WriteJson;
 
-    //! The world's car prefab (the focused instance) with a wheel prefab nested
-    //! under "W": the wheel holds entities E1 ("hub") and E2 ("rim"), and its
-    //! live instance the same.
-    class PrefabUndoLinkNodesTest : public VqTest::PrefabUndoTestWorld
+    class PrefabUndoLinkNodesTest : public VqTest::NestedPrefabUndoTestWorld
     {
-    protected:
-        void SetUp() override
-        {
-            PrefabUndoTestWorld::SetUp();
-            m_wheelId = m_system.AddTemplate(VQ::IO::Path("Prefabs/wheel.prefab"), ParsePrefabDom(R"({"Source":"Prefabs/wheel.prefab",
-                "ContainerEntity":{"Id":"[200]","Name":"wheel"},
-                "Entities":{"E1":{"Id":"[201]","Name":"hub"},"E2":{"Id":"[202]","Name":"rim"}}})"));
-        }
-
-        //! Links the wheel under "W" and makes its live instance below the focused one.
-        void NestWheel(const char* linkPatches = "[]")
-        {
-            const PrefabDom patches = ParsePrefabDom(linkPatches);
-            m_linkId = m_system.CreateLink(m_templateId, m_wheelId, "W", patches);
-            ASSERT_NE(m_linkId, InvalidLinkId);
-            auto wheel = std::make_unique<Instance>(std::make_unique<VQ::Entity>(VQ::EntityId(200), "wheel"), std::nullopt, "W",
-                EntityIdInstanceRelationship::Exclusive);
-            wheel->SetTemplateId(m_wheelId);
-            wheel->SetLinkId(m_linkId);
-            wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(201), "hub"), "E1");
-            wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(202), "rim"), "E2");
-            m_wheel = &m_instance->AddInstance(std::move(wheel));
-        }
-
-        std::string LinkPatches()
-        {
-            PrefabDom patches;
-            m_system.FindLink(m_linkId)->get().GetLinkPatches(patches, patches.GetAllocator());
-            return WriteJson(patches);
-        }
-        std::string NestedEntitiesJson() { return WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]); }
-        VQ::Entity& Wheel(const char* alias) { return m_wheel->GetEntity(alias)->get(); }
-
-        TemplateId m_wheelId = InvalidTemplateId;
-        LinkId m_linkId = InvalidLinkId;
-        Instance* m_wheel = nullptr;
     };
 
     TEST_F(PrefabUndoLinkNodesTest, ANewLinkKeepsTheIdItWasGivenAcrossUndoAndRedo)

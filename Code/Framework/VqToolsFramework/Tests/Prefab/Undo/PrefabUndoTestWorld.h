@@ -10,7 +10,9 @@
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+#include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
+#include <VqToolsFramework/Prefab/Template/Template.h>
 
 #include "../PrefabTestDom.h"
 
@@ -169,5 +171,48 @@ namespace VqTest
         FakeInstanceToTemplate m_bridge;
         VqToolsFramework::Prefab::TemplateId m_templateId = VqToolsFramework::Prefab::InvalidTemplateId;
         std::unique_ptr<Instance> m_instance;
+    };
+
+    //! The world's car prefab (the focused instance) with a wheel prefab nested
+    //! under "W": the wheel holds entities E1 ("hub") and E2 ("rim"), and its
+    //! live instance the same.
+    class NestedPrefabUndoTestWorld : public PrefabUndoTestWorld
+    {
+    protected:
+        void SetUp() override
+        {
+            PrefabUndoTestWorld::SetUp();
+            m_wheelId = m_system.AddTemplate(VQ::IO::Path("Prefabs/wheel.prefab"), ParsePrefabDom(R"({"Source":"Prefabs/wheel.prefab",
+                "ContainerEntity":{"Id":"[200]","Name":"wheel"},
+                "Entities":{"E1":{"Id":"[201]","Name":"hub"},"E2":{"Id":"[202]","Name":"rim"}}})"));
+        }
+
+        //! Links the wheel under "W" and makes its live instance below the focused one.
+        void NestWheel(const char* linkPatches = "[]")
+        {
+            const VqToolsFramework::Prefab::PrefabDom patches = ParsePrefabDom(linkPatches);
+            m_linkId = m_system.CreateLink(m_templateId, m_wheelId, "W", patches);
+            ASSERT_NE(m_linkId, VqToolsFramework::Prefab::InvalidLinkId);
+            auto wheel = std::make_unique<Instance>(std::make_unique<VQ::Entity>(VQ::EntityId(200), "wheel"), std::nullopt, "W",
+                VqToolsFramework::Prefab::EntityIdInstanceRelationship::Exclusive);
+            wheel->SetTemplateId(m_wheelId);
+            wheel->SetLinkId(m_linkId);
+            wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(201), "hub"), "E1");
+            wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(202), "rim"), "E2");
+            m_wheel = &m_instance->AddInstance(std::move(wheel));
+        }
+
+        std::string LinkPatches()
+        {
+            VqToolsFramework::Prefab::PrefabDom patches;
+            m_system.FindLink(m_linkId)->get().GetLinkPatches(patches, patches.GetAllocator());
+            return WriteJson(patches);
+        }
+        std::string NestedEntitiesJson() { return WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]); }
+        VQ::Entity& Wheel(const char* alias) { return m_wheel->GetEntity(alias)->get(); }
+
+        VqToolsFramework::Prefab::TemplateId m_wheelId = VqToolsFramework::Prefab::InvalidTemplateId;
+        VqToolsFramework::Prefab::LinkId m_linkId = VqToolsFramework::Prefab::InvalidLinkId;
+        Instance* m_wheel = nullptr;
     };
 } // namespace VqTest

@@ -1,6 +1,8 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoUtils.h>
 
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
+#include <VqToolsFramework/Prefab/Link/Link.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -119,5 +121,12 @@ namespace VqToolsFramework::Prefab::PrefabUndoUtils
         {
             pointer.Erase(prefabDom->get());
         }
+    }
+
+    void FinishLinkOverridesEdit(Link& link, PrefabSystemComponentInterface& prefabSystem, InstanceOptionalConstReference instanceToExclude)
+    {
+        link.UpdateTarget();
+        prefabSystem.SetTemplateDirtyFlag(link.GetTargetTemplateId(), true);
+        prefabSystem.PropagateTemplateChanges(link.GetTargetTemplateId(), instanceToExclude);
     }
 } // namespace VqToolsFramework::Prefab::PrefabUndoUtils

@@ -5,6 +5,7 @@
 // "op", "path" and, for "add" and "replace", "value", in that order, all
 // copied into the patch document's own allocator.
 
+#include <VqToolsFramework/Prefab/Instance/InstanceOptionalReference.h>
 #include <VqToolsFramework/Prefab/PrefabDomTypes.h>
 
 #include <VqCore/std/string/string.h>
@@ -13,6 +14,9 @@
 
 namespace VqToolsFramework::Prefab
 {
+    class Link;
+    class PrefabSystemComponentInterface;
+
     enum class PatchType : std::uint8_t
     {
         Add = 0,
@@ -37,5 +41,11 @@ namespace VqToolsFramework::Prefab
         //! Creates missing parents on the way, and replaces what was at the path.
         void UpdateValueInPrefabDom(PrefabDomReference prefabDom, const PrefabDomValue& domValue, const VQStd::string& path);
         void RemoveValueInPrefabDom(PrefabDomReference prefabDom, const VQStd::string& path);
+
+        //! After a change of a link's overrides: the linked instance's document
+        //! in the target template is rebuilt, the target marked changed and
+        //! propagated to its instances but the one left out.
+        void FinishLinkOverridesEdit(Link& link, PrefabSystemComponentInterface& prefabSystem,
+            InstanceOptionalConstReference instanceToExclude = std::nullopt);
     } // namespace PrefabUndoUtils
 } // namespace VqToolsFramework::Prefab
