@@ -194,13 +194,17 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("Link::GetLinkedInstanceDom - Invalid value for instance pointed by the link in template with id '1'."));
     }
 
-    TEST_F(PrefabLinkTest, PatchesThatCannotApplyFailTheUpdate)
+    TEST_F(PrefabLinkTest, PatchesThatCannotApplyAreSkippedWithAWarning)
     {
-        const PrefabDom patches = ParsePrefabDom(R"([{"op":"test","path":"/Entities/E1/Size","value":5}])");
+        const PrefabDom patches = ParsePrefabDom(R"([{"op":"test","path":"/Entities/E1/Size","value":5},
+                                                     {"op":"replace","path":"/Entities/E1/Name","value":"rim"}])");
         m_system.CreateLink(m_target, m_source, "A", patches);
-        EXPECT_EQ(m_trace.Errors().front(),
-            "Prefab: Link::UpdateTarget - ApplyPatches failed for Prefab DOM from source Template '0' and target Template '1'.");
-        EXPECT_FALSE(m_system.FindTemplateDom(m_target)["Instances"]["A"].HasMember("LinkId"));
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_EQ(m_trace.Warnings().back(), "Prefab: Link::UpdateTarget - Some of the patches couldn't be applied on the source template "
+                                             "'Prefabs/wheel.prefab' present under the  target Template 'Prefabs/car.prefab'.");
+        const auto& linked = m_system.FindTemplateDom(m_target)["Instances"]["A"];
+        EXPECT_EQ(WriteJson(linked["Entities"]["E1"]["Name"]), "\"rim\"") << "the patches after the skipped one still apply";
+        EXPECT_TRUE(linked.HasMember("LinkId"));
     }
 } // namespace
 

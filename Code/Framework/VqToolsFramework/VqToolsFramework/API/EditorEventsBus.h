@@ -3,6 +3,7 @@
 // in the framework listens; the hosting editor does.
 
 #include <VqCore/EBus/EBus.h>
+#include <VqCore/std/string/string.h>
 
 #include <QString>
 
@@ -15,6 +16,9 @@ namespace VqToolsFramework
 
         //! Main thread only.
         virtual void ShowAssetBrowserAtPath(const QString& /*path*/) {}
+        //! An undo point that the scene-description editor replays itself
+        //! was undone (true) or redone (false).
+        virtual void OnForwardedUndoRedo(bool /*isUndo*/, VQStd::string /*undoPointName*/) {}
     };
 
     using EditorEventsBus = VQ::EBus<EditorEvents>;

@@ -11,14 +11,22 @@
 #include <VqCore/std/containers.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
 
+namespace VQ
+{
+    class Entity;
+}
+
 namespace VqToolsFramework
 {
     namespace UndoSystem
     {
         class URSequencePoint;
+        class UndoStack;
     }
 
     using EntityIdList = VQStd::vector<VQ::EntityId>;
+    //! Not owning.
+    using EntityList = VQStd::vector<VQ::Entity*>;
 
     class ToolsApplicationRequests : public VQ::EBusTraits
     {
@@ -37,6 +45,24 @@ namespace VqToolsFramework
         virtual bool EndUndoBatch() = 0;
         virtual EntityIdList GetSelectedEntities() = 0;
         virtual EntityIdList GetHighlightedEntities() = 0;
+
+        // Hosts that keep an undo history and a selection of their own
+        // answer these; the defaults answer as if there were no host.
+
+        //! Forgets the entities recorded as changed, so that ending the open
+        //! batch records nothing more for them.
+        virtual void ClearDirtyEntities() {}
+        virtual void SetSelectedEntities(const EntityIdList& /*selectedEntities*/) {}
+        //! Null when the host keeps no undo history.
+        virtual UndoSystem::UndoStack* GetUndoStack() { return nullptr; }
+        //! Whether the entities share one transform root; that root (the
+        //! invalid id for the level) and, when asked for, the entities without
+        //! a listed ancestor.
+        virtual bool FindCommonRoot(const EntityList& /*entitiesToBeChecked*/, VQ::EntityId& /*commonRootEntityId*/,
+            EntityList* /*topLevelEntities*/ = nullptr)
+        {
+            return false;
+        }
 
         virtual ~ToolsApplicationRequests() = default;
     };

@@ -4,6 +4,7 @@
 // patching large prefabs costs no per-value frees.
 
 #include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
 
 #include <functional>
 #include <optional>
@@ -18,4 +19,6 @@ namespace VqToolsFramework::Prefab
     using PrefabDomConstReference = std::optional<std::reference_wrapper<const PrefabDom>>;
     using PrefabDomValueReference = std::optional<std::reference_wrapper<PrefabDomValue>>;
     using PrefabDomValueConstReference = std::optional<std::reference_wrapper<const PrefabDomValue>>;
+    //! A JSON Pointer into a prefab document, parsed from text.
+    using PrefabDomPath = rapidjson::Pointer;
 } // namespace VqToolsFramework::Prefab

@@ -1,7 +1,9 @@
 #pragma once
 // One undo step for the lifetime of a scope: the tools application opens a
-// named batch (nested in the one already open) and closes it when the scope
-// ends. Without an editor host nothing is recorded and the batch is null.
+// named batch (nested in the one already open) and closes it, and posts it on
+// its undo stack, when the scope ends. Undo nodes made inside the scope hang
+// below GetUndoBatch. Without an editor host nothing is recorded and the
+// batch is null.
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 
@@ -10,23 +12,17 @@ namespace VqToolsFramework
     class ScopedUndoBatch
     {
     public:
-        explicit ScopedUndoBatch(const char* batchName)
-        {
-            ToolsApplicationRequestBus::BroadcastResult(m_batch, &ToolsApplicationRequests::BeginUndoBatch, batchName);
-        }
-        ~ScopedUndoBatch() { ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch); }
+        explicit ScopedUndoBatch(const char* batchName);
+        ~ScopedUndoBatch();
         ScopedUndoBatch(const ScopedUndoBatch&) = delete;
         ScopedUndoBatch& operator=(const ScopedUndoBatch&) = delete;
 
-        UndoSystem::URSequencePoint* GetUndoBatch() const { return m_batch; }
+        UndoSystem::URSequencePoint* GetUndoBatch() const { return m_undoBatch; }
 
         //! Records the entity as changed in the batch open now.
-        static void MarkEntityDirty(VQ::EntityId entityId)
-        {
-            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entityId);
-        }
+        static void MarkEntityDirty(const VQ::EntityId& entityId);
 
     private:
-        UndoSystem::URSequencePoint* m_batch = nullptr;
+        UndoSystem::URSequencePoint* m_undoBatch = nullptr;
     };
 } // namespace VqToolsFramework

@@ -1,0 +1,94 @@
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoHelpers.h>
+
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntity.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntityAsOverride.h>
+
+#include "../../Undo/UndoTestHost.h"
+#include "PrefabUndoTestWorld.h"
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::ParsePrefabDom;
+    using VqTest::WriteJson;
+    using VqToolsFramework::UndoSystem::URSequencePoint;
+
+    class PrefabUndoHelpersTest : public VqTest::NestedPrefabUndoTestWorld
+    {
+    protected:
+        VqTest::BatchPoint m_batch{ "Add Entity" };
+    };
+
+    TEST_F(PrefabUndoHelpersTest, AddEntityIsATemplateEditInTheFocusedPrefabAndAnOverrideBelowIt)
+    {
+        NestWheel();
+        m_instance->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(104), "d"), "D");
+        m_wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(203), "bolt"), "E3");
+        PrefabUndoHelpers::AddEntity(Live("A"), Live("D"), *m_instance, *m_instance, &m_batch);
+        PrefabUndoHelpers::AddEntity(Wheel("E1"), Wheel("E3"), *m_wheel, *m_instance, &m_batch);
+
+        ASSERT_EQ(m_batch.GetChildren().size(), 2u);
+        EXPECT_EQ(m_batch.GetChildren()[0]->GetName(), "Undo Adding Entity");
+        EXPECT_TRUE(m_batch.GetChildren()[0]->RTTI_IsTypeOf(VQ::VqTypeInfo<PrefabUndoAddEntity>::Uuid()));
+        EXPECT_EQ(m_batch.GetChildren()[1]->GetName(), "Undo Adding Entity As Override");
+        EXPECT_TRUE(m_batch.GetChildren()[1]->RTTI_IsTypeOf(VQ::VqTypeInfo<PrefabUndoAddEntityAsOverride>::Uuid()));
+        EXPECT_TRUE(EntitiesJson().find(R"("D":{"Id":"[104]","Name":"d"})") != std::string::npos) << "redone once when recorded";
+        EXPECT_EQ(LinkPatches(), R"([{"op":"add","path":"/Entities/E3","value":{"Id":"[203]","Name":"bolt"}}])");
+
+        m_batch.RunUndo();
+        EXPECT_EQ(EntitiesJson(), R"({"A":{"Id":"[101]","Name":"a"},"B":{"Id":"[102]","Name":"b"}})");
+        EXPECT_EQ(LinkPatches(), "[]");
+    }
+
+    TEST_F(PrefabUndoHelpersTest, CreateLinkReturnsTheNewIdWhichSurvivesUndoAndRedoOfTheBatch)
+    {
+        const LinkId linkId = PrefabUndoHelpers::CreateLink(m_wheelId, m_templateId, ParsePrefabDom("[]"), "W", &m_batch);
+        ASSERT_NE(linkId, InvalidLinkId);
+        ASSERT_TRUE(m_system.FindLink(linkId));
+        EXPECT_EQ(m_system.FindLink(linkId)->get().GetSourceTemplateId(), m_wheelId);
+        EXPECT_EQ(m_batch.GetChildren().back()->GetName(), "Create Link");
+        m_batch.RunUndo();
+        EXPECT_FALSE(m_system.FindLink(linkId));
+        m_batch.RunRedo();
+        EXPECT_TRUE(m_system.FindLink(linkId));
+
+        PrefabDom patches;
+        m_system.FindLink(linkId)->get().GetLinkPatches(patches, patches.GetAllocator());
+        PrefabUndoHelpers::RemoveLink(m_wheelId, m_templateId, "W", linkId, std::move(patches), &m_batch);
+        EXPECT_FALSE(m_system.FindLink(linkId));
+        EXPECT_EQ(m_batch.GetChildren().back()->GetName(), "Remove Link");
+    }
+
+    TEST_F(PrefabUndoHelpersTest, EveryHelperRecordsUnderItsOwnNameAndPerformsTheEdit)
+    {
+        NestWheel();
+        Live("A").SetName("renamed");
+        PrefabUndoHelpers::UpdateEntity(ParsePrefabDom(R"({"Id":"[101]","Name":"a"})"), ParsePrefabDom(R"({"Id":"[101]","Name":"renamed"})"),
+            Live("A").GetId(), &m_batch, true, *m_instance);
+        EXPECT_EQ(m_bridge.m_lastExcluded, m_instance.get());
+        PrefabUndoHelpers::DeleteEntities({ "/Entities/B" }, {}, *m_instance, &m_batch);
+        m_instance->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(105), "e"), "E");
+        PrefabUndoHelpers::AddEntityDoms({ &Live("E") }, m_templateId, &m_batch);
+        const PrefabDom eDom = ParsePrefabDom(R"({"Id":"[105]","Name":"e"})");
+        PrefabUndoHelpers::RemoveEntityDoms({ { &eDom, "/Entities/E" } }, m_templateId, &m_batch);
+        Wheel("E2").SetName("new rim");
+        PrefabUndoHelpers::UpdateEntitiesAsOverrides({ &Wheel("E2") }, *m_wheel, *m_instance, &m_batch);
+        PrefabUndoHelpers::DeleteEntitiesAndPrefabsAsOverride({ "/Entities/E1" }, {}, {}, *m_wheel, *m_instance, &m_batch);
+
+        std::vector<std::string> names;
+        for (const URSequencePoint* child : m_batch.GetChildren())
+        {
+            names.emplace_back(child->GetName().c_str());
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{ "Undo Updating Entity", "Undo Deleting Entities", "Undo Adding Entity DOMs",
+                             "Undo Removing Entity DOMs", "Undo Updating Entity List As Override",
+                             "Undo Deleting Entities and Prefab Instances As Override" }));
+        EXPECT_EQ(EntitiesJson(), R"({"A":{"Id":"[101]","Name":"renamed"}})");
+        EXPECT_EQ(NestedEntitiesJson(), R"({"E2":{"Id":"[202]","Name":"new rim"}})");
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        m_batch.RunUndo();
+        EXPECT_EQ(EntitiesJson(), R"({"A":{"Id":"[101]","Name":"a"},"B":{"Id":"[102]","Name":"b"}})");
+        EXPECT_EQ(NestedEntitiesJson(), R"({"E1":{"Id":"[201]","Name":"hub"},"E2":{"Id":"[202]","Name":"rim"}})");
+    }
+} // namespace

@@ -1,0 +1,125 @@
+#include <VqToolsFramework/Prefab/PrefabOverridePublicInterface.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoEntityOverrides.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoRevertOverrides.h>
+
+#include "PrefabUndoTestWorld.h"
+
+#include <map>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::ParsePrefabDom;
+    using VqTest::WriteJson;
+
+    class OverrideTypes : public PrefabOverridePublicInterface
+    {
+    public:
+        OverrideTypes() { VQ::Interface<PrefabOverridePublicInterface>::Register(this); }
+        ~OverrideTypes() override { VQ::Interface<PrefabOverridePublicInterface>::Unregister(this); }
+        std::optional<OverrideType> GetEntityOverrideType(VQ::EntityId entityId) override
+        {
+            auto found = m_types.find(VQ::u64(entityId));
+            return found == m_types.end() ? std::nullopt : std::optional<OverrideType>(found->second);
+        }
+        std::map<VQ::u64, OverrideType> m_types;
+    };
+
+    class PrefabUndoOverrideNodesTest : public VqTest::NestedPrefabUndoTestWorld
+    {
+    protected:
+        OverrideTypes m_overrides;
+    };
+
+    TEST_F(PrefabUndoOverrideNodesTest, EntityEditsReplaceTheLinksOverridesAndSwapBackOnUndo)
+    {
+        NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"},{"op":"add","path":"/Entities/E9","value":{"Id":"[209]","Name":"nut"}}])");
+        const std::string before = LinkPatches();
+        m_wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(209), "nut"), "E9");
+        m_overrides.m_types[209] = OverrideType::AddEntity;
+        m_wheel->EnableDomCaching(true);
+        m_wheel->SetCachedInstanceDom(m_system.FindTemplateDom(m_wheelId));
+        EnableCache();
+        Wheel("E1").SetName("new hub");
+        Wheel("E9").SetName("big nut");
+
+        PrefabUndoEntityOverrides node("Undo Updating Entity List As Override");
+        node.CaptureAndRedo({ &Wheel("E1"), nullptr, &Wheel("E9") }, *m_wheel, *m_instance);
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: PrefabUndoEntityOverrides::Capture - Found a null entity. Skipping it." });
+        const std::string after = LinkPatches();
+        EXPECT_NE(after.find(R"({"op":"replace","path":"/Entities/E1/Name","value":"new hub"})"), std::string::npos) << after;
+        EXPECT_NE(after.find(R"({"op":"add","path":"/Entities/E9","value":{"Id":"[209]","Name":"big nut"}})"), std::string::npos) << after;
+        EXPECT_EQ(after.find("old hub"), std::string::npos) << "the entity's old overrides are replaced, not merged";
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]["E1"]), R"({"Id":"[201]","Name":"new hub"})");
+        EXPECT_EQ(WriteJson(m_wheel->GetCachedInstanceDom()->get()["Entities"]["E9"]), R"({"Id":"[209]","Name":"big nut"})");
+        EXPECT_EQ(WriteJson(m_instance->GetCachedInstanceDom()->get()["Instances"]["W"]["Entities"]["E1"]), R"({"Id":"[201]","Name":"new hub"})");
+        EXPECT_TRUE(m_system.IsTemplateDirty(m_templateId));
+
+        node.Undo();
+        EXPECT_EQ(LinkPatches(), before);
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]["E1"]), R"({"Id":"[201]","Name":"old hub"})");
+        node.Redo();
+        EXPECT_EQ(LinkPatches(), after);
+        node.Undo();
+        EXPECT_EQ(LinkPatches(), before);
+        EXPECT_TRUE(node.Changed());
+    }
+
+    TEST_F(PrefabUndoOverrideNodesTest, AnEntityNeitherInThePrefabNorAddedByAnOverrideIsSkipped)
+    {
+        NestWheel();
+        m_wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(208), "stray"), "E8");
+        m_overrides.m_types[208] = OverrideType::EditEntity;
+        Wheel("E2").SetName("new rim");
+        PrefabUndoEntityOverrides node("Undo Updating Entity List As Override");
+        node.CaptureAndRedo({ &Wheel("E8"), &Wheel("E2") }, *m_wheel, *m_instance);
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
+                                          "Prefab: PrefabUndoEntityOverrides::Capture - Entity ('stray') is not present in template for override editing. Skipping it." });
+        EXPECT_EQ(LinkPatches(), R"([{"op":"replace","path":"/Entities/E2/Name","value":"new rim"}])");
+    }
+
+    TEST_F(PrefabUndoOverrideNodesTest, EditsOutsideTheFocusOrWithoutALinkAreReported)
+    {
+        NestWheel();
+        PrefabUndoEntityOverrides self("Edit");
+        self.CaptureAndRedo({ &Live("A") }, *m_instance, *m_instance);
+        EXPECT_TRUE(m_trace.HasAssert("PrefabUndoEntityOverrides::Capture - Owning instance should not be the focused instance for override edit node."));
+
+        m_wheel->SetLinkId(999);
+        PrefabUndoEntityOverrides unlinked("Edit");
+        unlinked.CaptureAndRedo({ &Wheel("E1") }, *m_wheel, *m_instance);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: PrefabUndoEntityOverrides::Capture - Could not get the link for override editing." });
+        unlinked.Undo();
+        EXPECT_EQ(LinkPatches(), "[]");
+    }
+
+    TEST_F(PrefabUndoOverrideNodesTest, RevertStartsRedoneAndApplyIsItsMirror)
+    {
+        NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])");
+        const std::string all = LinkPatches();
+        const VQ::Dom::Path path("/Entities/E1");
+
+        PrefabUndoRevertOverrides revert("Revert Overrides");
+        revert.Capture(path, m_system.FindLink(m_linkId)->get().RemoveOverrides(path), m_linkId);
+        const char* const withoutE1 = R"([{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])";
+        EXPECT_EQ(LinkPatches(), withoutE1);
+        revert.Undo();
+        EXPECT_EQ(LinkPatches(), all);
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]["E1"]), R"({"Id":"[201]","Name":"big hub"})");
+        revert.Redo();
+        EXPECT_EQ(LinkPatches(), withoutE1);
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]["E1"]), R"({"Id":"[201]","Name":"hub"})");
+
+        VqToolsFramework::Prefab::Link::OverrideTree taken = m_system.FindLink(m_linkId)->get().RemoveOverrides(VQ::Dom::Path("/Entities/E2"));
+        PrefabUndoApplyOverrides apply("Apply Overrides");
+        apply.Capture(VQ::Dom::Path("/Entities/E2"), std::move(taken), m_linkId);
+        EXPECT_EQ(LinkPatches(), "[]");
+        apply.Redo();
+        EXPECT_EQ(LinkPatches(), withoutE1);
+        apply.Undo();
+        EXPECT_EQ(LinkPatches(), "[]");
+        EXPECT_TRUE(revert.Changed() && apply.Changed());
+        EXPECT_STREQ(apply.RTTI_GetTypeName(), "PrefabUndoApplyOverrides");
+        EXPECT_STREQ(revert.RTTI_GetTypeName(), "PrefabUndoRevertOverrides");
+    }
+} // namespace

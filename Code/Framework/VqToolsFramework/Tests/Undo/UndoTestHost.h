@@ -1,0 +1,142 @@
+#pragma once
+// Plays the editor host's tools application for undo tests: it owns an undo
+// stack, opens nested batches (plain sequence points) and posts the outermost
+// one when it ends, keeps a selection and the dirty entities, and records the
+// forwarded undo and redo events it is sent.
+
+#include <VqToolsFramework/API/EditorEventsBus.h>
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Undo/UndoSystem.h>
+
+#include <string>
+#include <vector>
+
+namespace VqTest
+{
+    //! A point that changes nothing by itself; batches are made of these.
+    class BatchPoint : public VqToolsFramework::UndoSystem::URSequencePoint
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(BatchPoint, VQ::SystemAllocator);
+        explicit BatchPoint(const VQStd::string& name)
+            : URSequencePoint(name, 0)
+        {
+        }
+        bool Changed() const override { return false; }
+    };
+
+    //! Writes its undo, redo and destruction into a shared log.
+    class LoggingPoint : public VqToolsFramework::UndoSystem::URSequencePoint
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(LoggingPoint, VQ::SystemAllocator);
+        VQ_RTTI(LoggingPoint, "{5E0B8C0C-7C51-4C52-9C38-0B6F4D1F3A21}", VqToolsFramework::UndoSystem::URSequencePoint);
+
+        LoggingPoint(const VQStd::string& name, std::vector<std::string>& log, VqToolsFramework::UndoSystem::URCommandID id = 0)
+            : URSequencePoint(name, id)
+            , m_log(log)
+        {
+        }
+        ~LoggingPoint() override { m_log.push_back("~" + std::string(GetName().c_str())); }
+        void Undo() override { m_log.push_back("undo " + std::string(GetName().c_str())); }
+        void Redo() override { m_log.push_back("redo " + std::string(GetName().c_str())); }
+        bool Changed() const override { return true; }
+
+    private:
+        std::vector<std::string>& m_log;
+    };
+
+    class UndoTestHost
+        : public VqToolsFramework::ToolsApplicationRequestBus::Handler
+        , public VqToolsFramework::EditorEventsBus::Handler
+    {
+    public:
+        UndoTestHost()
+        {
+            VqToolsFramework::ToolsApplicationRequestBus::Handler::BusConnect();
+            VqToolsFramework::EditorEventsBus::Handler::BusConnect();
+        }
+        ~UndoTestHost() override
+        {
+            VqToolsFramework::EditorEventsBus::Handler::BusDisconnect();
+            VqToolsFramework::ToolsApplicationRequestBus::Handler::BusDisconnect();
+            delete m_rootBatch; // a batch still open was never posted
+        }
+
+        void AddDirtyEntity(VQ::EntityId entityId) override { m_dirty.push_back(entityId); }
+        void ClearDirtyEntities() override { m_dirty.clear(); ++m_dirtyClears; }
+        bool IsDuringUndoRedo() override { return m_isUndoing; }
+        VqToolsFramework::UndoSystem::URSequencePoint* BeginUndoBatch(const char* label) override
+        {
+            auto* batch = new BatchPoint(label);
+            if (m_currentBatch)
+            {
+                batch->SetParent(m_currentBatch);
+            }
+            else
+            {
+                m_rootBatch = batch;
+            }
+            m_currentBatch = batch;
+            return batch;
+        }
+        VqToolsFramework::UndoSystem::URSequencePoint* ResumeUndoBatch(
+            VqToolsFramework::UndoSystem::URSequencePoint* batch, const char*) override
+        {
+            return batch;
+        }
+        bool EndUndoBatch() override
+        {
+            if (m_currentBatch == nullptr)
+            {
+                return false;
+            }
+            m_currentBatch = m_currentBatch->GetParent();
+            if (m_currentBatch == nullptr)
+            {
+                m_stack.Post(m_rootBatch);
+                m_rootBatch = nullptr;
+            }
+            return true;
+        }
+        VqToolsFramework::EntityIdList GetSelectedEntities() override { return m_selection; }
+        VqToolsFramework::EntityIdList GetHighlightedEntities() override { return {}; }
+        void SetSelectedEntities(const VqToolsFramework::EntityIdList& selection) override
+        {
+            m_selection = selection;
+            m_selectionsSet.push_back(selection);
+        }
+        VqToolsFramework::UndoSystem::UndoStack* GetUndoStack() override { return &m_stack; }
+
+        void OnForwardedUndoRedo(bool isUndo, VQStd::string name) override
+        {
+            m_forwarded.push_back(std::string(isUndo ? "undo " : "redo ") + name.c_str());
+        }
+
+        //! Undo and redo as the host runs them: flagged as in progress.
+        void Undo()
+        {
+            m_isUndoing = true;
+            m_stack.Undo();
+            m_isUndoing = false;
+        }
+        void Redo()
+        {
+            m_isUndoing = true;
+            m_stack.Redo();
+            m_isUndoing = false;
+        }
+
+        VqToolsFramework::UndoSystem::UndoStack m_stack{ nullptr };
+        VqToolsFramework::EntityIdList m_selection;
+        std::vector<VqToolsFramework::EntityIdList> m_selectionsSet;
+        VqToolsFramework::EntityIdList m_dirty;
+        int m_dirtyClears = 0;
+        std::vector<std::string> m_forwarded;
+        bool m_isUndoing = false;
+
+    private:
+        VqToolsFramework::UndoSystem::URSequencePoint* m_currentBatch = nullptr;
+        VqToolsFramework::UndoSystem::URSequencePoint* m_rootBatch = nullptr;
+    };
+} // namespace VqTest

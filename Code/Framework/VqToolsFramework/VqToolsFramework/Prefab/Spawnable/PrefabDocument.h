@@ -1,0 +1,63 @@
+#pragma once
+// One prefab under conversion: its name, its document and a live instance
+// loaded from that document. Processors work on either form; every mutable
+// access to the instance marks the document, and the next read of the
+// document writes the instance back. Moved between owners, never copied.
+
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabDomTypes.h>
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+#include <memory>
+
+namespace VqToolsFramework::Prefab::PrefabConversionUtils
+{
+    class PrefabDocument
+    {
+    public:
+        using AssetList = VQStd::vector<VQ::Data::Asset<VQ::Data::AssetData>>;
+
+        explicit PrefabDocument(VQStd::string name);
+        PrefabDocument(VQStd::string name, VQStd::string instanceAlias);
+        PrefabDocument(PrefabDocument&&) = default;
+        PrefabDocument& operator=(PrefabDocument&&) = default;
+        PrefabDocument(const PrefabDocument&) = delete;
+        PrefabDocument& operator=(const PrefabDocument&) = delete;
+
+        //! Loads the instance from the document; on failure the document kept
+        //! so far stays.
+        bool SetPrefabDom(const PrefabDom& prefab);
+        bool SetPrefabDom(PrefabDom&& prefab);
+
+        const VQStd::string& GetName() const { return m_name; }
+        const PrefabDom& GetDom() const;
+        //! Leaves the document with an empty instance and an emptied DOM.
+        PrefabDom&& TakeDom();
+
+        //! Marks the document: the instance may differ from the DOM from now on.
+        Instance& GetInstance();
+        const Instance& GetInstance() const { return *m_instance; }
+
+        AssetList& GetReferencedAssets();
+        const AssetList& GetReferencedAssets() const;
+
+        //! The alias paths, relative to the document's instance, of entities
+        //! with a component of the type; the callback answers false to stop.
+        void ListEntitiesWithComponentType(const VQ::Uuid& type, const VQStd::function<bool(VQ::IO::Path&&)>& callback) const;
+
+    private:
+        void RefreshPrefabDom() const;
+        bool ConstructInstanceFromPrefabDom(const PrefabDom& prefab);
+        VQ::IO::Path InMemoryPath() const;
+
+        mutable PrefabDom m_dom;
+        std::unique_ptr<Instance> m_instance;
+        VQStd::string m_name;
+        mutable AssetList m_referencedAssets;
+        mutable bool m_isDirty = false;
+    };
+} // namespace VqToolsFramework::Prefab::PrefabConversionUtils

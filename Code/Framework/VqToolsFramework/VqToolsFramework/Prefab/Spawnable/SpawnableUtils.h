@@ -1,0 +1,43 @@
+#pragma once
+// Building spawnables from prefab data, and the order their entities must
+// have: the spawn side creates entities in list order and expects every
+// parent before its children.
+
+#include <VqToolsFramework/Prefab/PrefabDomTypes.h>
+
+#include <VqFramework/Spawnable/Spawnable.h>
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Component/EntityId.h>
+#include <VqCore/std/containers.h>
+
+#include <memory>
+
+namespace VQ
+{
+    class Entity;
+}
+
+namespace VqToolsFramework::Prefab::SpawnableUtils
+{
+    //! Breadth first from the entities whose parent is missing; siblings keep
+    //! their order. Entities without an id or with a repeated id are dropped
+    //! (destroyed when the list owns them) and parenting loops are broken,
+    //! each with a warning.
+    template<class EntityPtr>
+    void SortEntitiesByTransformHierarchy(VQStd::vector<EntityPtr>& entities);
+    void SortEntitiesByTransformHierarchy(VqFramework::Spawnable& spawnable);
+
+    namespace Internal
+    {
+        template<class EntityPtr>
+        using ParentMap = VQStd::unordered_map<VQ::EntityId, VQStd::vector<EntityPtr>>;
+
+        template<class EntityPtr>
+        void OrganizeEntitiesForSorting(VQStd::vector<EntityPtr>& entities, VQStd::unordered_set<VQ::EntityId>& existingEntityIds,
+            ParentMap<EntityPtr>& parentIdToChildren, VQStd::vector<VQ::EntityId>& candidateIds, VQ::u64& removedEntitiesCount);
+
+        template<class EntityPtr>
+        void TraceParentingLoop(const VQ::EntityId& parentId, const ParentMap<EntityPtr>& parentIdToChildren);
+    } // namespace Internal
+} // namespace VqToolsFramework::Prefab::SpawnableUtils

@@ -1,0 +1,61 @@
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntity.h>
+
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoUtils.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VqToolsFramework::Prefab
+{
+    PrefabUndoAddEntity::PrefabUndoAddEntity(const VQStd::string& undoOperationName)
+        : PrefabUndoBase(undoOperationName)
+    {
+    }
+
+    void PrefabUndoAddEntity::Capture(const VQ::Entity& parentEntity, const VQ::Entity& newEntity, Instance& focusedInstance)
+    {
+        m_templateId = focusedInstance.GetTemplateId();
+        if (!m_instanceToTemplateInterface)
+        {
+            return;
+        }
+        const VQStd::string parentAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(parentEntity.GetId());
+        VQ_Assert(!parentAliasPath.empty(), "Alias path of parent entity with id '%llu' shouldn't be empty.",
+            static_cast<unsigned long long>(VQ::u64(parentEntity.GetId())));
+        const VQStd::string newEntityAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(newEntity.GetId());
+        VQ_Assert(!newEntityAliasPath.empty(), "Alias path of new entity with id '%llu' shouldn't be empty.",
+            static_cast<unsigned long long>(VQ::u64(newEntity.GetId())));
+
+        PrefabDom parentEntityDomAfter;
+        m_instanceToTemplateInterface->GenerateEntityDomBySerializing(parentEntityDomAfter, parentEntity);
+
+        PrefabDom generatedParentDom;
+        const PrefabDomValue* parentEntityDomBefore = nullptr;
+        switch (FindParentStateBeforeEdit(parentEntity, parentAliasPath, focusedInstance, generatedParentDom, parentEntityDomBefore))
+        {
+        case ParentStateLookup::Found:
+            PrefabUndoUtils::GenerateAndAppendPatch(m_redoPatch, *parentEntityDomBefore, parentEntityDomAfter, parentAliasPath);
+            PrefabUndoUtils::GenerateAndAppendPatch(m_undoPatch, parentEntityDomAfter, *parentEntityDomBefore, parentAliasPath);
+            break;
+        case ParentStateLookup::ContainerNotGenerated:
+            VQ_Error("Prefab", false,
+                "PrefabUndoAddEntity::Capture - Cannot retrieve parent container entity DOM from root template via instance DOM generator.");
+            break;
+        case ParentStateLookup::NotInTemplate:
+            VQ_Error("Prefab", false, "PrefabUndoAddEntity::Capture - Cannot retrieve parent entity DOM from focused template.");
+            break;
+        }
+
+        PrefabDom newEntityDom;
+        m_instanceToTemplateInterface->GenerateEntityDomBySerializing(newEntityDom, newEntity);
+        PrefabUndoUtils::AppendAddEntityPatch(m_redoPatch, newEntityDom, newEntityAliasPath);
+        PrefabUndoUtils::AppendRemovePatch(m_undoPatch, newEntityAliasPath);
+
+        if (PrefabDomReference cachedDom = focusedInstance.GetCachedInstanceDom())
+        {
+            PrefabUndoUtils::UpdateEntityInPrefabDom(cachedDom, parentEntityDomAfter, parentAliasPath);
+            PrefabUndoUtils::UpdateEntityInPrefabDom(cachedDom, newEntityDom, newEntityAliasPath);
+        }
+    }
+} // namespace VqToolsFramework::Prefab

@@ -1,0 +1,130 @@
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoEntityOverrides.h>
+
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
+#include <VqToolsFramework/Prefab/PrefabInstanceUtils.h>
+#include <VqToolsFramework/Prefab/PrefabOverridePublicInterface.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoUtils.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+namespace VqToolsFramework::Prefab
+{
+    PrefabUndoEntityOverrides::PrefabUndoEntityOverrides(const VQStd::string& undoOperationName)
+        : URSequencePoint(undoOperationName, 0)
+    {
+        m_prefabSystemComponentInterface = VQ::Interface<PrefabSystemComponentInterface>::Get();
+        VQ_Assert(m_prefabSystemComponentInterface, "PrefabUndoEntityOverrides - Failed to grab prefab system component interface.");
+        m_instanceToTemplateInterface = VQ::Interface<InstanceToTemplateInterface>::Get();
+        VQ_Assert(m_instanceToTemplateInterface, "PrefabUndoEntityOverrides - Could not get instance to template interface.");
+        m_prefabOverridePublicInterface = VQ::Interface<PrefabOverridePublicInterface>::Get();
+        VQ_Assert(m_prefabOverridePublicInterface, "PrefabUndoEntityOverrides - Could not get prefab override public interface.");
+    }
+
+    void PrefabUndoEntityOverrides::CaptureAndRedo(
+        const VQStd::vector<const VQ::Entity*>& entityList, Instance& owningInstance, Instance& focusedInstance)
+    {
+        VQ_Assert(&owningInstance != &focusedInstance,
+            "PrefabUndoEntityOverrides::Capture - Owning instance should not be the focused instance for override edit node.");
+        if (!m_prefabSystemComponentInterface || !m_instanceToTemplateInterface)
+        {
+            return;
+        }
+        const InstanceClimbUpResult climb = PrefabInstanceUtils::ClimbUpToTargetOrRootInstance(owningInstance, &focusedInstance);
+        VQ_Assert(climb.m_isTargetInstanceReached,
+            "PrefabUndoEntityOverrides::Capture - Owning prefab instance should be a descendant of the focused prefab instance.");
+        if (climb.m_climbedInstances.empty())
+        {
+            return;
+        }
+        m_linkId = climb.m_climbedInstances.back()->GetLinkId();
+        VQ_Assert(m_linkId != InvalidLinkId, "PrefabUndoEntityOverrides::Capture - Could not get the link id between focused instance and top instance.");
+
+        LinkReference link = m_prefabSystemComponentInterface->FindLink(m_linkId);
+        if (!link)
+        {
+            VQ_Error("Prefab", false, "PrefabUndoEntityOverrides::Capture - Could not get the link for override editing.");
+            return;
+        }
+        PrefabDomReference owningInstanceCache = owningInstance.GetCachedInstanceDom();
+        PrefabDomReference focusedInstanceCache = focusedInstance.GetCachedInstanceDom();
+        const VQStd::string relativePath = PrefabInstanceUtils::GetRelativePathFromClimbedInstances(climb.m_climbedInstances, true);
+
+        for (const VQ::Entity* entity : entityList)
+        {
+            if (!entity)
+            {
+                VQ_Warning("Prefab", false, "PrefabUndoEntityOverrides::Capture - Found a null entity. Skipping it.");
+                continue;
+            }
+            const VQStd::string entityAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(entity->GetId());
+            const VQStd::string pathFromTop = relativePath + entityAliasPath;
+
+            PrefabDom entityDom;
+            m_instanceToTemplateInterface->GenerateEntityDomBySerializing(entityDom, *entity);
+
+            const PrefabDom& sourceTemplateDom = m_prefabSystemComponentInterface->FindTemplateDom(link->get().GetSourceTemplateId());
+            PrefabDom patches(rapidjson::kArrayType);
+            const PrefabDomPath entityPath(pathFromTop.c_str(), pathFromTop.size());
+            if (const PrefabDomValue* templateEntityDom = entityPath.IsValid() ? entityPath.Get(sourceTemplateDom) : nullptr)
+            {
+                PrefabUndoUtils::GenerateAndAppendPatch(patches, *templateEntityDom, entityDom, pathFromTop);
+            }
+            else
+            {
+                const std::optional<OverrideType> overrideType =
+                    m_prefabOverridePublicInterface ? m_prefabOverridePublicInterface->GetEntityOverrideType(entity->GetId()) : std::nullopt;
+                if (overrideType != OverrideType::AddEntity)
+                {
+                    VQ_Warning("Prefab", false, "PrefabUndoEntityOverrides::Capture - Entity ('%s') is not present in template for override editing. Skipping it.",
+                        entity->GetName().c_str());
+                    continue;
+                }
+                PrefabUndoUtils::AppendAddEntityPatch(patches, entityDom, pathFromTop);
+            }
+
+            VQ::Dom::Path overridePath(pathFromTop);
+            Link::OverrideTree replaced = link->get().RemoveOverrides(overridePath);
+            auto stored = std::find_if(m_overriddenSubtrees.begin(), m_overriddenSubtrees.end(),
+                [&overridePath](const auto& entry) { return entry.first == overridePath; });
+            if (stored != m_overriddenSubtrees.end())
+            {
+                stored->second = std::move(replaced);
+            }
+            else
+            {
+                m_overriddenSubtrees.emplace_back(std::move(overridePath), std::move(replaced));
+            }
+            link->get().AddOverrides(patches);
+
+            PrefabUndoUtils::UpdateValueInPrefabDom(owningInstanceCache, entityDom, entityAliasPath);
+            const VQStd::string pathInFocused = VQStd::string("/Instances/") + link->get().GetInstanceName() + pathFromTop;
+            PrefabUndoUtils::UpdateValueInPrefabDom(focusedInstanceCache, entityDom, pathInFocused);
+        }
+
+        PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface, focusedInstance);
+    }
+
+    void PrefabUndoEntityOverrides::UpdateLink()
+    {
+        if (!m_prefabSystemComponentInterface)
+        {
+            return;
+        }
+        LinkReference link = m_prefabSystemComponentInterface->FindLink(m_linkId);
+        if (!link)
+        {
+            return;
+        }
+        for (auto& [path, subtree] : m_overriddenSubtrees)
+        {
+            Link::OverrideTree current = link->get().RemoveOverrides(path);
+            link->get().AddOverrides(path, std::move(subtree));
+            subtree = std::move(current);
+        }
+        PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface);
+    }
+} // namespace VqToolsFramework::Prefab

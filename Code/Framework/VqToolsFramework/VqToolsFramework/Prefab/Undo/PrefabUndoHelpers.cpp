@@ -1,0 +1,107 @@
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoHelpers.h>
+
+#include <VqToolsFramework/Prefab/Undo/PrefabUndo.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntity.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntityAsOverride.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoDeleteAsOverride.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoDeleteEntity.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoEntityOverrides.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoEntityUpdate.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoInstanceLink.h>
+
+namespace VqToolsFramework::Prefab::PrefabUndoHelpers
+{
+    namespace
+    {
+        //! Made by the record's own allocator and owned by the batch once attached.
+        template<class Node>
+        Node* Attach(const char* undoName, URSequencePoint* undoBatch)
+        {
+            Node* node = new Node(undoName);
+            node->SetParent(undoBatch);
+            return node;
+        }
+    } // namespace
+
+    void AddEntityDoms(const VQStd::vector<const VQ::Entity*>& entityList, TemplateId templateId, URSequencePoint* undoBatch)
+    {
+        auto* node = Attach<PrefabUndoAddEntityDoms>("Undo Adding Entity DOMs", undoBatch);
+        node->Capture(entityList, templateId);
+        node->Redo();
+    }
+
+    void RemoveEntityDoms(const VQStd::vector<std::pair<const PrefabDomValue*, VQStd::string>>& entityDomAndPathList, TemplateId templateId,
+        URSequencePoint* undoBatch)
+    {
+        auto* node = Attach<PrefabUndoRemoveEntityDoms>("Undo Removing Entity DOMs", undoBatch);
+        node->Capture(entityDomAndPathList, templateId);
+        node->Redo();
+    }
+
+    void UpdateEntity(const PrefabDomValue& entityDomBeforeUpdatingEntity, const PrefabDomValue& entityDomAfterUpdatingEntity,
+        VQ::EntityId entityId, URSequencePoint* undoBatch, bool updateCache, InstanceOptionalConstReference instanceToExclude)
+    {
+        auto* node = Attach<PrefabUndoEntityUpdate>("Undo Updating Entity", undoBatch);
+        node->Capture(entityDomBeforeUpdatingEntity, entityDomAfterUpdatingEntity, entityId, updateCache);
+        node->Redo(instanceToExclude);
+    }
+
+    void AddEntity(const VQ::Entity& parentEntity, const VQ::Entity& newEntity, Instance& owningInstance, Instance& focusedInstance,
+        URSequencePoint* undoBatch)
+    {
+        if (&owningInstance == &focusedInstance)
+        {
+            auto* node = Attach<PrefabUndoAddEntity>("Undo Adding Entity", undoBatch);
+            node->Capture(parentEntity, newEntity, owningInstance);
+            node->Redo();
+        }
+        else
+        {
+            auto* node = Attach<PrefabUndoAddEntityAsOverride>("Undo Adding Entity As Override", undoBatch);
+            node->Capture(parentEntity, newEntity, owningInstance, focusedInstance);
+            node->Redo();
+        }
+    }
+
+    void DeleteEntities(const VQStd::vector<VQStd::string>& entityAliasPathList, VQStd::vector<const VQ::Entity*> parentEntityList,
+        Instance& focusedInstance, URSequencePoint* undoBatch)
+    {
+        auto* node = Attach<PrefabUndoDeleteEntity>("Undo Deleting Entities", undoBatch);
+        node->Capture(entityAliasPathList, std::move(parentEntityList), focusedInstance);
+        node->Redo();
+    }
+
+    void DeleteEntitiesAndPrefabsAsOverride(const VQStd::vector<VQStd::string>& entityAliasPathList,
+        const VQStd::vector<VQStd::string>& instanceAliasPathList, VQStd::vector<const VQ::Entity*> parentEntityList, Instance& owningInstance,
+        const Instance& focusedInstance, URSequencePoint* undoBatch)
+    {
+        auto* node = Attach<PrefabUndoDeleteAsOverride>("Undo Deleting Entities and Prefab Instances As Override", undoBatch);
+        node->Capture(entityAliasPathList, instanceAliasPathList, std::move(parentEntityList), owningInstance, focusedInstance);
+        node->Redo();
+    }
+
+    void UpdateEntitiesAsOverrides(
+        const VQStd::vector<const VQ::Entity*>& entityList, Instance& owningInstance, Instance& focusedInstance, URSequencePoint* undoBatch)
+    {
+        auto* node = Attach<PrefabUndoEntityOverrides>("Undo Updating Entity List As Override", undoBatch);
+        node->CaptureAndRedo(entityList, owningInstance, focusedInstance);
+    }
+
+    LinkId CreateLink(TemplateId sourceId, TemplateId targetId, PrefabDom patch, const InstanceAlias& instanceAlias, URSequencePoint* undoBatch)
+    {
+        auto* node = new PrefabUndoInstanceLink("Create Link");
+        node->Capture(targetId, sourceId, instanceAlias, std::move(patch), InvalidLinkId);
+        node->SetParent(undoBatch);
+        node->Redo();
+        return node->GetLinkId();
+    }
+
+    void RemoveLink(TemplateId sourceId, TemplateId targetId, const InstanceAlias& instanceAlias, LinkId linkId, PrefabDom linkPatches,
+        URSequencePoint* undoBatch)
+    {
+        auto* node = new PrefabUndoInstanceLink("Remove Link");
+        node->Capture(targetId, sourceId, instanceAlias, std::move(linkPatches), linkId);
+        node->SetParent(undoBatch);
+        node->Redo();
+    }
+} // namespace VqToolsFramework::Prefab::PrefabUndoHelpers

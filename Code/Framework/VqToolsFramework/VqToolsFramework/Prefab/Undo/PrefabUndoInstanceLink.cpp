@@ -1,0 +1,81 @@
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoInstanceLink.h>
+
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+
+namespace VqToolsFramework::Prefab
+{
+    PrefabUndoInstanceLink::PrefabUndoInstanceLink(const VQStd::string& undoOperationName)
+        : PrefabUndoBase(undoOperationName)
+    {
+    }
+
+    void PrefabUndoInstanceLink::Capture(
+        TemplateId targetId, TemplateId sourceId, const InstanceAlias& instanceAlias, PrefabDom linkPatches, LinkId linkId)
+    {
+        m_targetId = targetId;
+        m_sourceId = sourceId;
+        m_instanceAlias = instanceAlias;
+        m_linkId = linkId;
+        m_linkPatches.Swap(linkPatches);
+        m_linkStatus = linkId == InvalidLinkId ? LinkStatus::Add : LinkStatus::Remove;
+    }
+
+    void PrefabUndoInstanceLink::Undo()
+    {
+        if (IsForwardedOperation() || !m_prefabSystemComponentInterface)
+        {
+            return;
+        }
+        if (m_linkStatus == LinkStatus::Remove)
+        {
+            AddLink();
+        }
+        else if (m_linkStatus == LinkStatus::Add)
+        {
+            RemoveLink();
+        }
+        m_prefabSystemComponentInterface->PropagateTemplateChanges(m_targetId);
+    }
+
+    void PrefabUndoInstanceLink::Redo()
+    {
+        if (IsForwardedOperation())
+        {
+            return;
+        }
+        Redo(std::nullopt);
+    }
+
+    void PrefabUndoInstanceLink::Redo(InstanceOptionalConstReference instanceToExclude)
+    {
+        if (IsForwardedOperation() || !m_prefabSystemComponentInterface)
+        {
+            return;
+        }
+        if (m_linkStatus == LinkStatus::Add)
+        {
+            AddLink();
+        }
+        else if (m_linkStatus == LinkStatus::Remove)
+        {
+            RemoveLink();
+        }
+        m_prefabSystemComponentInterface->PropagateTemplateChanges(m_targetId, instanceToExclude);
+    }
+
+    void PrefabUndoInstanceLink::AddLink()
+    {
+        if (m_prefabSystemComponentInterface)
+        {
+            m_linkId = m_prefabSystemComponentInterface->CreateLink(m_targetId, m_sourceId, m_instanceAlias, m_linkPatches, m_linkId);
+        }
+    }
+
+    void PrefabUndoInstanceLink::RemoveLink()
+    {
+        if (m_prefabSystemComponentInterface)
+        {
+            m_prefabSystemComponentInterface->RemoveLink(m_linkId);
+        }
+    }
+} // namespace VqToolsFramework::Prefab

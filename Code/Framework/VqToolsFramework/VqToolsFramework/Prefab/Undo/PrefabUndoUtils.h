@@ -1,0 +1,51 @@
+#pragma once
+// Building prefab patch documents entry by entry, and mirroring an edit in an
+// instance's cached document so that the next reload of the instance from its
+// template finds nothing left to change. Every patch entry is an object with
+// "op", "path" and, for "add" and "replace", "value", in that order, all
+// copied into the patch document's own allocator.
+
+#include <VqToolsFramework/Prefab/Instance/InstanceOptionalReference.h>
+#include <VqToolsFramework/Prefab/PrefabDomTypes.h>
+
+#include <VqCore/std/string/string.h>
+
+#include <cstdint>
+
+namespace VqToolsFramework::Prefab
+{
+    class Link;
+    class PrefabSystemComponentInterface;
+
+    enum class PatchType : std::uint8_t
+    {
+        Add = 0,
+        Remove = 1,
+        Edit = 2,
+    };
+
+    namespace PrefabUndoUtils
+    {
+        // The patches must be an array; anything else is asserted.
+        void AppendAddEntityPatch(PrefabDom& patches, const PrefabDomValue& entityDom, const VQStd::string& entityAliasPath);
+        //! "add" for Add, "replace" for Edit; another type is asserted and the entry gets no "op".
+        void AppendUpdateValuePatch(PrefabDom& patches, const PrefabDomValue& domValue, const VQStd::string& path, PatchType patchType);
+        void AppendRemovePatch(PrefabDom& patches, const VQStd::string& path);
+        //! The entries from the initial to the end state, each path behind the
+        //! given one; nothing is appended when the states are equal.
+        void GenerateAndAppendPatch(PrefabDom& patches, const PrefabDomValue& initialState, const PrefabDomValue& endState,
+            const VQStd::string& pathToPrepend);
+
+        // The document must be present; an empty path changes nothing.
+        void UpdateEntityInPrefabDom(PrefabDomReference prefabDom, const PrefabDomValue& entityDom, const VQStd::string& entityAliasPath);
+        //! Creates missing parents on the way, and replaces what was at the path.
+        void UpdateValueInPrefabDom(PrefabDomReference prefabDom, const PrefabDomValue& domValue, const VQStd::string& path);
+        void RemoveValueInPrefabDom(PrefabDomReference prefabDom, const VQStd::string& path);
+
+        //! After a change of a link's overrides: the linked instance's document
+        //! in the target template is rebuilt, the target marked changed and
+        //! propagated to its instances but the one left out.
+        void FinishLinkOverridesEdit(Link& link, PrefabSystemComponentInterface& prefabSystem,
+            InstanceOptionalConstReference instanceToExclude = std::nullopt);
+    } // namespace PrefabUndoUtils
+} // namespace VqToolsFramework::Prefab

@@ -1,0 +1,311 @@
+#include <VqToolsFramework/Undo/UndoSystem.h>
+
+#include <VqToolsFramework/API/EditorEventsBus.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VqToolsFramework::UndoSystem
+{
+    namespace
+    {
+        constexpr const char* ForwardedMarker = "USD_";
+        constexpr const char* NeverPostedMarker = "USD_UNDO";
+
+        bool Contains(const VQStd::string& text, const char* marker)
+        {
+            return text.find(marker) != VQStd::string::npos;
+        }
+    } // namespace
+
+    URSequencePoint::URSequencePoint(const VQStd::string& friendlyName, URCommandID id)
+        : m_name(friendlyName)
+        , m_id(id)
+    {
+    }
+
+    URSequencePoint::URSequencePoint(URCommandID id)
+        : URSequencePoint("Unknown Undo Command", id)
+    {
+    }
+
+    URSequencePoint::~URSequencePoint()
+    {
+        for (URSequencePoint* child : m_children)
+        {
+            delete child;
+        }
+        m_children.clear();
+    }
+
+    void URSequencePoint::SetParent(URSequencePoint* parent)
+    {
+        VQ_Assert(parent != nullptr, "A sequence point cannot be given a null parent.");
+        if (parent == nullptr)
+        {
+            return;
+        }
+        if (m_parent)
+        {
+            m_parent->RemoveChild(this);
+        }
+        m_parent = parent;
+        parent->AddChild(this);
+    }
+
+    void URSequencePoint::AddChild(URSequencePoint* child)
+    {
+        m_children.push_back(child);
+    }
+
+    void URSequencePoint::RemoveChild(URSequencePoint* child)
+    {
+        auto found = std::find(m_children.begin(), m_children.end(), child);
+        if (found != m_children.end())
+        {
+            m_children.erase(found);
+        }
+    }
+
+    bool URSequencePoint::IsForwarded() const
+    {
+        return Contains(m_name, ForwardedMarker) || (m_parent && Contains(m_parent->m_name, ForwardedMarker));
+    }
+
+    void URSequencePoint::RunUndo()
+    {
+        if (IsForwarded())
+        {
+            EditorEventsBus::Broadcast(&EditorEvents::OnForwardedUndoRedo, true, m_name);
+            return;
+        }
+        for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
+        {
+            (*child)->RunUndo();
+        }
+        Undo();
+    }
+
+    void URSequencePoint::RunRedo()
+    {
+        if (IsForwarded())
+        {
+            EditorEventsBus::Broadcast(&EditorEvents::OnForwardedUndoRedo, false, m_name);
+            return;
+        }
+        Redo();
+        for (URSequencePoint* child : m_children)
+        {
+            child->RunRedo();
+        }
+    }
+
+    URSequencePoint* URSequencePoint::Find(URCommandID id, const VQ::Uuid& typeId)
+    {
+        if (m_id != 0 && m_id == id && RTTI_IsTypeOf(typeId))
+        {
+            return this;
+        }
+        for (URSequencePoint* child : m_children)
+        {
+            if (URSequencePoint* found = child->Find(id, typeId))
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    bool URSequencePoint::HasRealChildren() const
+    {
+        for (const URSequencePoint* child : m_children)
+        {
+            if (child->RTTI_GetType() != URSequencePoint::RTTI_Type() || child->HasRealChildren())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void URSequencePoint::ApplyToTree(const VQStd::function<void(URSequencePoint*)>& visitor)
+    {
+        visitor(this);
+        for (URSequencePoint* child : m_children)
+        {
+            child->ApplyToTree(visitor);
+        }
+    }
+
+    UndoStack::UndoStack(int /*limit*/, IUndoNotify* notify)
+        : m_notify(notify)
+    {
+    }
+
+    UndoStack::UndoStack(IUndoNotify* notify)
+        : m_notify(notify)
+    {
+    }
+
+    UndoStack::~UndoStack()
+    {
+        for (URSequencePoint* root : m_sequencePointsBuffer)
+        {
+            delete root;
+        }
+    }
+
+    void UndoStack::Notify()
+    {
+        if (m_notify)
+        {
+            m_notify->OnStackChanged();
+        }
+    }
+
+    URSequencePoint* UndoStack::Post(URSequencePoint* sequencePoint)
+    {
+        VQ_Assert(sequencePoint != nullptr, "UndoStack Post(nullptr)");
+        if (sequencePoint == nullptr)
+        {
+            return nullptr;
+        }
+        if (Contains(sequencePoint->GetName(), NeverPostedMarker))
+        {
+            return sequencePoint;
+        }
+        // Taking a point that a parent or this stack owns already would
+        // destroy it twice, so such a post is refused after the report.
+        VQ_Assert(sequencePoint->m_parent == nullptr, "You may not add undo commands with parents to the undo stack.");
+        VQ_Assert(!sequencePoint->m_isPosted, "The given command is posted to the Undo Queue already");
+        if (sequencePoint->m_parent != nullptr || sequencePoint->m_isPosted)
+        {
+            return sequencePoint;
+        }
+        sequencePoint->m_isPosted = true;
+        Slice();
+        m_sequencePointsBuffer.push_back(sequencePoint);
+        m_currentTop = static_cast<std::int32_t>(m_sequencePointsBuffer.size()) - 1;
+        Notify();
+        return sequencePoint;
+    }
+
+    URSequencePoint* UndoStack::Undo()
+    {
+        // Re-entry is a caller error that is reported; the walk itself only
+        // moves the top index, so going on leaves the stack consistent.
+        VQ_Assert(!m_reentryGuard, "UndoStack operations are not reentrant");
+        m_reentryGuard = true;
+        if (m_currentTop < 0)
+        {
+            m_reentryGuard = false;
+            return nullptr;
+        }
+        m_sequencePointsBuffer[m_currentTop]->RunUndo();
+        --m_currentTop;
+        Notify();
+        m_reentryGuard = false;
+        return m_currentTop >= 0 ? m_sequencePointsBuffer[m_currentTop] : nullptr;
+    }
+
+    URSequencePoint* UndoStack::Redo()
+    {
+        // Re-entry is a caller error that is reported; the walk itself only
+        // moves the top index, so going on leaves the stack consistent.
+        VQ_Assert(!m_reentryGuard, "UndoStack operations are not reentrant");
+        m_reentryGuard = true;
+        if (!CanRedo())
+        {
+            m_reentryGuard = false;
+            return nullptr;
+        }
+        ++m_currentTop;
+        m_sequencePointsBuffer[m_currentTop]->RunRedo();
+        Notify();
+        m_reentryGuard = false;
+        return m_sequencePointsBuffer[m_currentTop];
+    }
+
+    void UndoStack::Slice()
+    {
+        if (!CanRedo())
+        {
+            return;
+        }
+        for (std::size_t index = static_cast<std::size_t>(m_currentTop + 1); index < m_sequencePointsBuffer.size(); ++index)
+        {
+            delete m_sequencePointsBuffer[index];
+        }
+        m_sequencePointsBuffer.resize(static_cast<std::size_t>(m_currentTop + 1));
+        if (m_cleanIndex > m_currentTop)
+        {
+            m_cleanIndex = -2;
+        }
+        Notify();
+    }
+
+    URSequencePoint* UndoStack::PopTop()
+    {
+        if (m_sequencePointsBuffer.empty())
+        {
+            return nullptr;
+        }
+        Slice();
+        if (m_sequencePointsBuffer.empty())
+        {
+            return nullptr;
+        }
+        URSequencePoint* top = m_sequencePointsBuffer.back();
+        m_sequencePointsBuffer.pop_back();
+        top->m_isPosted = false;
+        m_currentTop = static_cast<std::int32_t>(m_sequencePointsBuffer.size()) - 1;
+        Notify();
+        return top;
+    }
+
+    void UndoStack::Reset()
+    {
+        m_currentTop = -1;
+        m_cleanIndex = -1;
+        for (URSequencePoint* root : m_sequencePointsBuffer)
+        {
+            delete root;
+        }
+        m_sequencePointsBuffer.clear();
+        Notify();
+    }
+
+    void UndoStack::SetClean()
+    {
+        m_cleanIndex = m_currentTop;
+        Notify();
+    }
+
+    URSequencePoint* UndoStack::GetTop()
+    {
+        return m_currentTop >= 0 ? m_sequencePointsBuffer[m_currentTop] : nullptr;
+    }
+
+    const char* UndoStack::GetUndoName() const
+    {
+        return m_currentTop >= 0 ? m_sequencePointsBuffer[m_currentTop]->GetName().c_str() : "";
+    }
+
+    const char* UndoStack::GetRedoName() const
+    {
+        return CanRedo() ? m_sequencePointsBuffer[m_currentTop + 1]->GetName().c_str() : "";
+    }
+
+    URSequencePoint* UndoStack::Find(URCommandID id, const VQ::Uuid& typeId)
+    {
+        for (URSequencePoint* root : m_sequencePointsBuffer)
+        {
+            if (URSequencePoint* found = root->Find(id, typeId))
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+} // namespace VqToolsFramework::UndoSystem
