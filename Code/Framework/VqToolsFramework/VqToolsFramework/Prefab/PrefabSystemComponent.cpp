@@ -19,6 +19,8 @@ namespace VqToolsFramework::Prefab
         {
             serialize->Class<PrefabSystemComponent, VQ::Component>()->Version(1);
         }
+        Instance::Reflect(context);
+        PrefabLoader::Reflect(context);
     }
 
     void PrefabSystemComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services)
@@ -30,12 +32,14 @@ namespace VqToolsFramework::Prefab
     {
         // The prefab services register themselves and do not inspect the result.
         VQ::Interface<PrefabSystemComponentInterface>::Register(this);
+        m_prefabLoader.RegisterPrefabLoaderInterface();
         VQ::SystemTickBus::Handler::BusConnect();
     }
 
     void PrefabSystemComponent::Deactivate()
     {
         VQ::SystemTickBus::Handler::BusDisconnect();
+        m_prefabLoader.UnregisterPrefabLoaderInterface();
         VQ::Interface<PrefabSystemComponentInterface>::Unregister(this);
     }
 

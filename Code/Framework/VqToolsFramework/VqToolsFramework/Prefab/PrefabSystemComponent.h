@@ -8,6 +8,7 @@
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
 #include <VqToolsFramework/Prefab/Link/Link.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 #include <VqToolsFramework/Prefab/Template/Template.h>
 
@@ -95,6 +96,7 @@ namespace VqToolsFramework::Prefab
         VQStd::unordered_map<TemplateId, Template> m_templateIdMap;
         VQStd::unordered_map<VQ::IO::Path, TemplateId> m_templateFilePathToIdMap;
         VQStd::unordered_map<LinkId, Link> m_linkIdMap;
+        PrefabLoader m_prefabLoader;
         InstanceEntityMapper m_instanceEntityMapper;
         TemplateInstanceMapper m_templateInstanceMapper;
         std::atomic<TemplateId> m_templateIdCounter{ 0 };
