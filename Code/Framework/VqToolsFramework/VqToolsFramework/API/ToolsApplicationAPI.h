@@ -37,6 +37,17 @@ namespace VqToolsFramework
         virtual bool EndUndoBatch() = 0;
         virtual EntityIdList GetSelectedEntities() = 0;
         virtual EntityIdList GetHighlightedEntities() = 0;
+        //! The innermost open batch; null when none is open.
+        virtual UndoSystem::URSequencePoint* GetCurrentUndoBatch() { return nullptr; }
+        //! The entities become the selection.
+        virtual void SetSelectedEntities(const EntityIdList& /*selectedEntities*/) {}
+        //! Whether the entities share one root; when they do, its id and, when asked
+        //! for, the top-level entities among them.
+        virtual bool FindCommonRoot(const EntityIdList& /*entities*/, VQ::EntityId& /*commonRootEntityId*/,
+            EntityIdList* /*topLevelEntities*/ = nullptr)
+        {
+            return false;
+        }
 
         virtual ~ToolsApplicationRequests() = default;
     };
