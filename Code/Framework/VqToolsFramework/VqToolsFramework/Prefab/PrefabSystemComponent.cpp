@@ -33,12 +33,14 @@ namespace VqToolsFramework::Prefab
         // The prefab services register themselves and do not inspect the result.
         VQ::Interface<PrefabSystemComponentInterface>::Register(this);
         m_prefabLoader.RegisterPrefabLoaderInterface();
+        m_instanceToTemplatePropagator.RegisterInstanceToTemplateInterface();
         VQ::SystemTickBus::Handler::BusConnect();
     }
 
     void PrefabSystemComponent::Deactivate()
     {
         VQ::SystemTickBus::Handler::BusDisconnect();
+        m_instanceToTemplatePropagator.UnregisterInstanceToTemplateInterface();
         m_prefabLoader.UnregisterPrefabLoaderInterface();
         VQ::Interface<PrefabSystemComponentInterface>::Unregister(this);
     }

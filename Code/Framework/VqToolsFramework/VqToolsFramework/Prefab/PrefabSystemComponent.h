@@ -6,6 +6,7 @@
 // runs on the editor's main thread; only the id counters are interlocked.
 
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceToTemplatePropagator.h>
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
@@ -120,6 +121,7 @@ namespace VqToolsFramework::Prefab
         VQStd::unordered_map<VQ::IO::Path, TemplateId> m_templateFilePathToIdMap;
         VQStd::unordered_map<LinkId, Link> m_linkIdMap;
         PrefabLoader m_prefabLoader;
+        InstanceToTemplatePropagator m_instanceToTemplatePropagator;
         InstanceEntityMapper m_instanceEntityMapper;
         TemplateInstanceMapper m_templateInstanceMapper;
         std::atomic<TemplateId> m_templateIdCounter{ 0 };

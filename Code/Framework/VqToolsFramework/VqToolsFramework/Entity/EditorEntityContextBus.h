@@ -1,0 +1,28 @@
+#pragma once
+// The editor entity context: the context that holds the entities being
+// edited. Services that key state by entity context ask it for its id; with
+// no editor around, the id stays the null id.
+
+#include <VqCore/EBus/EBus.h>
+#include <VqCore/Math/Uuid.h>
+
+namespace VqToolsFramework
+{
+    class EditorEntityContextRequests : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+        virtual ~EditorEntityContextRequests() = default;
+
+        virtual VQ::Uuid GetEditorEntityContextId() = 0;
+    };
+    using EditorEntityContextRequestBus = VQ::EBus<EditorEntityContextRequests>;
+
+    //! The editor entity context's id; the null id when no context answers.
+    inline VQ::Uuid GetEditorEntityContextId()
+    {
+        VQ::Uuid contextId = VQ::Uuid::CreateNull();
+        EditorEntityContextRequestBus::BroadcastResult(contextId, &EditorEntityContextRequests::GetEditorEntityContextId);
+        return contextId;
+    }
+} // namespace VqToolsFramework
