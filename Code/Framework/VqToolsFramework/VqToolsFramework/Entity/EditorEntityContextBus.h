@@ -5,6 +5,12 @@
 
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/Math/Uuid.h>
+#include <VqCore/std/containers.h>
+
+namespace VQ
+{
+    class Entity;
+}
 
 namespace VqToolsFramework
 {
@@ -15,6 +21,8 @@ namespace VqToolsFramework
         virtual ~EditorEntityContextRequests() = default;
 
         virtual VQ::Uuid GetEditorEntityContextId() = 0;
+        //! Entities that prefab code created (or rebuilt) join the editor context.
+        virtual void HandleEntitiesAdded(const VQStd::vector<VQ::Entity*>& /*entities*/) {}
     };
     using EditorEntityContextRequestBus = VQ::EBus<EditorEntityContextRequests>;
 

@@ -34,12 +34,15 @@ namespace VqToolsFramework::Prefab
         VQ::Interface<PrefabSystemComponentInterface>::Register(this);
         m_prefabLoader.RegisterPrefabLoaderInterface();
         m_instanceToTemplatePropagator.RegisterInstanceToTemplateInterface();
+        // The executor looks up the DOM generator that the propagator registers.
+        m_instanceUpdateExecutor.RegisterInstanceUpdateExecutorInterface();
         VQ::SystemTickBus::Handler::BusConnect();
     }
 
     void PrefabSystemComponent::Deactivate()
     {
         VQ::SystemTickBus::Handler::BusDisconnect();
+        m_instanceUpdateExecutor.UnregisterInstanceUpdateExecutorInterface();
         m_instanceToTemplatePropagator.UnregisterInstanceToTemplateInterface();
         m_prefabLoader.UnregisterPrefabLoaderInterface();
         VQ::Interface<PrefabSystemComponentInterface>::Unregister(this);
@@ -47,6 +50,7 @@ namespace VqToolsFramework::Prefab
 
     void PrefabSystemComponent::OnSystemTick()
     {
+        m_instanceUpdateExecutor.UpdateTemplateInstancesInQueue();
         GarbageCollectTemplates(false);
     }
 
@@ -570,7 +574,7 @@ namespace VqToolsFramework::Prefab
         PropagateTemplateChanges(templateId);
     }
 
-    void PrefabSystemComponent::PropagateTemplateChanges(TemplateId templateId, [[maybe_unused]] InstanceOptionalConstReference instanceToExclude)
+    void PrefabSystemComponent::PropagateTemplateChanges(TemplateId templateId, InstanceOptionalConstReference instanceToExclude)
     {
         if (!FindTemplate(templateId))
         {
@@ -583,6 +587,9 @@ namespace VqToolsFramework::Prefab
             queue.emplace(nestingLinks->second.begin(), nestingLinks->second.end());
             UpdateLinkedInstances(queue);
         }
+        // Only the changed template's own live instances: nested ones are
+        // instances of their own templates and are queued with those.
+        m_instanceUpdateExecutor.AddTemplateInstancesToQueue(templateId, instanceToExclude);
         m_templatesToCollect.emplace(templateId);
     }
 

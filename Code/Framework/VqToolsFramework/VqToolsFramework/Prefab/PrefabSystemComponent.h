@@ -7,6 +7,7 @@
 
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplatePropagator.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutor.h>
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
@@ -122,6 +123,7 @@ namespace VqToolsFramework::Prefab
         VQStd::unordered_map<LinkId, Link> m_linkIdMap;
         PrefabLoader m_prefabLoader;
         InstanceToTemplatePropagator m_instanceToTemplatePropagator;
+        InstanceUpdateExecutor m_instanceUpdateExecutor{ 0 };
         InstanceEntityMapper m_instanceEntityMapper;
         TemplateInstanceMapper m_templateInstanceMapper;
         std::atomic<TemplateId> m_templateIdCounter{ 0 };
