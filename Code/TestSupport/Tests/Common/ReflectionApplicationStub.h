@@ -2,7 +2,7 @@
 // Stands in for the component application where code under test takes the
 // application's serialize and JSON registration contexts: it answers those two
 // requests with contexts the test owns (every standard JSON serializer
-// registered) and nothing else.
+// registered), and finds entities only through a lookup the test may set.
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
@@ -29,6 +29,9 @@ namespace VqTest
         VQ::SerializeContext& Serialize() { return m_serialize; }
         VQ::JsonRegistrationContext& Registration() { return m_registration; }
 
+        //! Answers FindEntity; unset, no entity is found.
+        VQStd::function<VQ::Entity*(const VQ::EntityId&)> m_findEntity;
+
         VQ::SerializeContext* GetSerializeContext() override { return &m_serialize; }
         VQ::JsonRegistrationContext* GetJsonRegistrationContext() override { return &m_registration; }
         VQ::BehaviorContext* GetBehaviorContext() override { return nullptr; }
@@ -45,7 +48,7 @@ namespace VqTest
         bool AddEntity(VQ::Entity*) override { return false; }
         bool RemoveEntity(VQ::Entity*) override { return false; }
         bool DeleteEntity(const VQ::EntityId&) override { return false; }
-        VQ::Entity* FindEntity(const VQ::EntityId&) override { return nullptr; }
+        VQ::Entity* FindEntity(const VQ::EntityId& id) override { return m_findEntity ? m_findEntity(id) : nullptr; }
         void EnumerateEntities(const EntityCallback&) override {}
         const char* GetEngineRoot() const override { return ""; }
         const char* GetExecutableFolder() const override { return ""; }

@@ -2,6 +2,7 @@
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 
 #include "PrefabTestDom.h"
+#include "PrefabTestSettings.h"
 
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
@@ -48,6 +49,7 @@ namespace
 
         VqTest::NameDictionaryScope m_names;
         VqTest::RecordingTrace m_trace;
+        VqTest::ScopedSettingsRegistry m_settings;
         PrefabSystemComponent m_system;
         TemplateId m_leaf = InvalidTemplateId;
         TemplateId m_mid = InvalidTemplateId;

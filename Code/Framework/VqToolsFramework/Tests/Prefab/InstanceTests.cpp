@@ -1,11 +1,13 @@
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutor.h>
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
 
 #include "PrefabTestDom.h"
 
 #include <Common/RecordingTrace.h>
 
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Utils/TypeHash.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,10 @@ namespace
     class PrefabInstanceTest : public ::testing::Test
     {
     protected:
+        // Instances leaving a template drop out of the update queue, which must exist.
+        PrefabInstanceTest() { VQ::Interface<InstanceUpdateExecutorInterface>::Register(&m_executor); }
+        ~PrefabInstanceTest() override { VQ::Interface<InstanceUpdateExecutorInterface>::Unregister(&m_executor); }
+
         Instance* Owner(const VQ::EntityId& id)
         {
             InstanceOptionalReference owner = m_entityMapper.FindOwningInstance(id);
@@ -28,6 +34,7 @@ namespace
         }
 
         VqTest::RecordingTrace m_trace;
+        InstanceUpdateExecutor m_executor;
         InstanceEntityMapper m_entityMapper;
         TemplateInstanceMapper m_templateMapper;
     };

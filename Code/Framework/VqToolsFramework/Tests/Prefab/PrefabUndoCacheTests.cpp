@@ -5,6 +5,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 
 #include <Common/NameDictionaryScope.h>
+#include "PrefabTestSettings.h"
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
@@ -80,6 +81,7 @@ namespace
 
         VqTest::NameDictionaryScope m_names;
         VqTest::RecordingTrace m_trace;
+        VqTest::ScopedSettingsRegistry m_settings{ "/project" };
         EntityLookupApplication m_app;
         VQ::ComponentDescriptor* m_descriptor = VqFramework::TransformComponent::CreateDescriptor();
         PrefabSystemComponent m_system;

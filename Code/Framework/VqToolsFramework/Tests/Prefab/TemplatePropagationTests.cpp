@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 
 #include "PrefabTestDom.h"
+#include "PrefabTestSettings.h"
 
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
@@ -47,6 +48,7 @@ namespace
 
         VqTest::NameDictionaryScope m_names;
         VqTest::RecordingTrace m_trace;
+        VqTest::ScopedSettingsRegistry m_settings;
         PrefabSystemComponent m_system;
         TemplateId m_a = InvalidTemplateId;
         TemplateId m_b = InvalidTemplateId;

@@ -44,10 +44,36 @@ namespace VqToolsFramework
         //! Empty when the component type has no icon under that attribute.
         virtual VQStd::string GetComponentIconPath(const VQ::Uuid& componentType, VQ::Crc32 iconAttribute,
                                                    VQ::Component* component) = 0;
+        //! View panes by name; the host decides what showing and closing one means.
+        virtual void UnregisterViewPane(const char* /*name*/) {}
+        virtual void ShowViewPane(const char* /*name*/) {}
+        //! A new instance of the pane; null when the host made none.
+        virtual QWidget* InstanceViewPane(const char* /*name*/) { return nullptr; }
+        virtual void CloseViewPane(const char* /*name*/) {}
 
         virtual ~EditorRequests() = default;
     };
     using EditorRequestBus = VQ::EBus<EditorRequests>;
+
+    inline void OpenViewPane(const char* paneName)
+    {
+        EditorRequestBus::Broadcast(&EditorRequests::ShowViewPane, paneName);
+    }
+    inline void CloseViewPane(const char* paneName)
+    {
+        EditorRequestBus::Broadcast(&EditorRequests::CloseViewPane, paneName);
+    }
+    //! Null when no host answered.
+    inline QWidget* InstanceViewPane(const char* paneName)
+    {
+        QWidget* pane = nullptr;
+        EditorRequestBus::BroadcastResult(pane, &EditorRequests::InstanceViewPane, paneName);
+        return pane;
+    }
+    inline void UnregisterViewPane(const char* paneName)
+    {
+        EditorRequestBus::Broadcast(&EditorRequests::UnregisterViewPane, paneName);
+    }
 
     //! Which accent the host draws on an entity's row and in the viewport.
     enum class ComponentEntityAccentType : VQ::u8

@@ -45,6 +45,8 @@ namespace VqToolsFramework
         virtual bool EndUndoBatch() = 0;
         virtual EntityIdList GetSelectedEntities() = 0;
         virtual EntityIdList GetHighlightedEntities() = 0;
+        //! The innermost open batch; null when none is open.
+        virtual UndoSystem::URSequencePoint* GetCurrentUndoBatch() { return nullptr; }
 
         // Hosts that keep an undo history and a selection of their own
         // answer these; the defaults answer as if there were no host.

@@ -8,6 +8,7 @@
 namespace VQ
 {
     class Component;
+    class Entity;
 }
 
 namespace VqToolsFramework
@@ -18,4 +19,8 @@ namespace VqToolsFramework
 
     //! Whether the entity is in the editor's selection; false without an editor host.
     bool IsSelected(VQ::EntityId entityId);
+
+    //! The entity the component application knows by the id; null when it knows
+    //! none or there is no application. An invalid id is a caller error and asserts.
+    VQ::Entity* GetEntityById(const VQ::EntityId& entityId);
 } // namespace VqToolsFramework

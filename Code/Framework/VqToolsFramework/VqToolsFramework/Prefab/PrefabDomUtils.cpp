@@ -1,11 +1,19 @@
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityScrubber.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/SerializedAssetTracker.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
 #include <QDebug>
 
+#include <rapidjson/pointer.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -134,22 +142,300 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
         const VQStd::string text = PrefabDomValueToString(prefabDomValue);
         qDebug() << QString::fromUtf8(message.data(), static_cast<int>(message.size())) << "\n" << text.c_str();
     }
+} // namespace VqToolsFramework::Prefab::PrefabDomUtils
 
-    namespace Internal
+namespace VqToolsFramework::Prefab::PrefabDomUtils
+{
+    using namespace VQ::JsonSerializationResult;
+
+    PatchesMetadata IdentifyModifiedInstanceMembers(const PrefabDomValue& patches)
     {
-        JSR::ResultCode JsonIssueReporter(VQStd::string& scratchBuffer, VQStd::string_view message, JSR::ResultCode result, VQStd::string_view path)
+        PatchesMetadata metadata;
+        if (!patches.IsArray())
         {
-            if (result.GetProcessing() != JSR::Processing::Halted)
-            {
-                return result;
-            }
-            scratchBuffer.append(message.data(), message.size());
-            scratchBuffer.append("\n    Reason: ");
-            result.AppendToString(scratchBuffer, path);
-            scratchBuffer.append(".");
-            VQ_Warning("Prefab Serialization", false, "%s", scratchBuffer.c_str());
-            scratchBuffer.clear();
-            return JSR::ResultCode(result.GetTask(), JSR::Outcomes::Skipped);
+            return metadata;
         }
-    } // namespace Internal
+        for (const PrefabDomValue& operation : patches.GetArray())
+        {
+            PrefabDomValueConstReference pathValue = FindPrefabDomValue(operation, "path");
+            if (!pathValue || !pathValue->get().IsString())
+            {
+                continue;
+            }
+            const VQStd::string_view path(pathValue->get().GetString(), pathValue->get().GetStringLength());
+            PrefabDomValueConstReference opValue = FindPrefabDomValue(operation, "op");
+            const VQStd::string_view op =
+                opValue && opValue->get().IsString() ? VQStd::string_view(opValue->get().GetString(), opValue->get().GetStringLength()) : "";
+
+            const rapidjson::Pointer pointer(path.data(), path.size());
+            const size_t tokenCount = pointer.IsValid() ? pointer.GetTokenCount() : 0;
+            if (tokenCount == 0)
+            {
+                VQ_Warning("Prefab", false,
+                    "A patch targeting '%.*s' is identified. Patches must be routed to Entities, Instances, ContainerEntity, LinkId or Source path.",
+                    static_cast<int>(path.size()), path.data());
+                continue;
+            }
+            const rapidjson::Pointer::Token* tokens = pointer.GetTokens();
+            const VQStd::string_view first(tokens[0].name, tokens[0].length);
+            const VQStd::string alias = tokenCount > 1 ? VQStd::string(tokens[1].name, tokens[1].length) : VQStd::string();
+            const bool addOrReplace = op == "add" || op == "replace";
+            if (first == EntitiesName)
+            {
+                if (tokenCount == 1)
+                {
+                    metadata.m_shouldReloadEntities = true;
+                }
+                else if (!metadata.m_shouldReloadEntities)
+                {
+                    if (tokenCount > 2 || addOrReplace)
+                    {
+                        metadata.m_entitiesToReload.insert(alias);
+                    }
+                    else if (op == "remove")
+                    {
+                        metadata.m_entitiesToRemove.insert(alias);
+                    }
+                }
+            }
+            else if (first == InstancesName)
+            {
+                if (tokenCount == 1)
+                {
+                    metadata.m_shouldReloadInstances = true;
+                }
+                else if (!metadata.m_shouldReloadInstances)
+                {
+                    if (tokenCount > 2)
+                    {
+                        metadata.m_instancesToReload.insert(alias);
+                    }
+                    else if (addOrReplace)
+                    {
+                        metadata.m_instancesToAdd.insert(alias);
+                    }
+                    else if (op == "remove")
+                    {
+                        metadata.m_instancesToRemove.insert(alias);
+                    }
+                }
+            }
+            else if (first == ContainerEntityName)
+            {
+                metadata.m_shouldReloadContainerEntity = true;
+            }
+            else if (first != LinkIdName && first != SourceName)
+            {
+                VQ_Warning("Prefab", false,
+                    "A patch targeting '%.*s' is identified. Patches must be routed to Entities, Instances, ContainerEntity, LinkId or Source path.",
+                    static_cast<int>(path.size()), path.data());
+            }
+        }
+        return metadata;
+    }
+} // namespace VqToolsFramework::Prefab::PrefabDomUtils
+
+namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
+{
+    ResultCode JsonIssueReporter(VQStd::string& scratchBuffer, VQStd::string_view message, ResultCode result, VQStd::string_view path)
+    {
+        if (result.GetProcessing() != Processing::Halted)
+        {
+            return result;
+        }
+        scratchBuffer.append(message.data(), message.size());
+        scratchBuffer.append("\n    Reason: ");
+        result.AppendToString(scratchBuffer, path);
+        scratchBuffer.append(".");
+        VQ_Warning("Prefab Serialization", false, "%s", scratchBuffer.c_str());
+        scratchBuffer.clear();
+        return ResultCode(result.GetTask(), Outcomes::Skipped);
+    }
+
+    namespace
+    {
+        JsonIssueCallback MakeIssueReporter(VQStd::string& scratchBuffer)
+        {
+            return [&scratchBuffer](VQStd::string_view message, ResultCode result, VQStd::string_view path)
+            {
+                return JsonIssueReporter(scratchBuffer, message, result, path);
+            };
+        }
+
+        bool StoreInstance(const Instance& instance, PrefabDom& prefabDom, AssetList* referencedAssets, StoreFlags flags)
+        {
+            InstanceEntityIdMapper mapper;
+            mapper.SetStoringInstance(instance);
+
+            VQ::JsonSerializerSettings settings;
+            VQ::JsonEntityIdSerializer::JsonEntityIdMapper::Add(settings.m_metadata, &mapper);
+            settings.m_metadata.Add(InstanceEntityIdMapper::RTTI_Type(), &mapper);
+            if (referencedAssets)
+            {
+                settings.m_metadata.Add(VQ::Data::SerializedAssetTracker::RTTI_Type(), VQ::Data::SerializedAssetTracker());
+            }
+            settings.m_keepDefaults = !HasFlag(flags, StoreFlags::StripDefaultValues);
+            if (!HasFlag(flags, StoreFlags::StripLinkIds))
+            {
+                settings.m_metadata.Add(LinkIdMetadata::RTTI_Type(), LinkIdMetadata());
+            }
+            VQStd::string scratchBuffer;
+            settings.m_issueCallback = MakeIssueReporter(scratchBuffer);
+
+            const ResultCode result = VQ::JsonSerialization::Store(
+                prefabDom, prefabDom.GetAllocator(), &instance, nullptr, VQ::VqTypeInfo<Instance>::Uuid(), settings);
+            if (result.GetProcessing() == Processing::Halted)
+            {
+                VQ_Error("Prefab", false, "Failed to serialize prefab instance with source path %s. Unable to proceed.",
+                    instance.GetTemplateSourcePath().c_str());
+                return false;
+            }
+            if (referencedAssets)
+            {
+                auto* tracker = settings.m_metadata.Find<VQ::Data::SerializedAssetTracker>(VQ::Data::SerializedAssetTracker::RTTI_Type());
+                const auto& assets = tracker->GetTrackedAssets();
+                referencedAssets->insert(referencedAssets->end(), assets.begin(), assets.end());
+            }
+            return true;
+        }
+
+        //! Pairs one suspension of asset release with one resumption on every way out.
+        class ScopedAssetReleaseSuspension
+        {
+        public:
+            ScopedAssetReleaseSuspension()
+                : m_suspended(VQ::Data::AssetManager::IsReady())
+            {
+                if (m_suspended)
+                {
+                    VQ::Data::AssetManager::Instance().SuspendAssetRelease();
+                }
+            }
+            ~ScopedAssetReleaseSuspension()
+            {
+                if (m_suspended)
+                {
+                    VQ::Data::AssetManager::Instance().ResumeAssetRelease();
+                }
+            }
+            ScopedAssetReleaseSuspension(const ScopedAssetReleaseSuspension&) = delete;
+            ScopedAssetReleaseSuspension& operator=(const ScopedAssetReleaseSuspension&) = delete;
+
+        private:
+            bool m_suspended;
+        };
+
+        //! A reference stored with only its path finds its id in the catalog.
+        void FixUpAssetReference(VQ::Data::Asset<VQ::Data::AssetData>& asset)
+        {
+            if (asset.GetId().IsValid() || asset.GetHint().empty())
+            {
+                return;
+            }
+            VQ::Data::AssetId foundId;
+            VQ::Data::AssetCatalogRequestBus::BroadcastResult(
+                foundId, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath, asset.GetHint().c_str(), VQ::Data::AssetType::CreateNull(), false);
+            if (!foundId.IsValid() || foundId == asset.GetId() || !VQ::Data::AssetManager::IsReady())
+            {
+                return;
+            }
+            const VQStd::string hint = asset.GetHint();
+            asset = VQ::Data::AssetManager::Instance().FindOrCreateAsset(foundId, asset.GetType(), asset.GetAutoLoadBehavior());
+            asset.SetHint(hint);
+        }
+    } // namespace
+
+    bool LoadInstanceHelper(Instance& instance, const PrefabDomValue& prefabDom, LoadFlags flags, VQ::JsonDeserializerSettings& settings,
+        AssetList* referencedAssets, VQStd::vector<VQ::Entity*>* newlyAddedEntities)
+    {
+        ScopedAssetReleaseSuspension suspension;
+
+        InstanceEntityIdMapper mapper;
+        mapper.SetLoadingInstance(instance);
+        if (HasFlag(flags, LoadFlags::AssignRandomEntityIds))
+        {
+            mapper.SetEntityIdGenerationApproach(InstanceEntityIdMapper::EntityIdGenerationApproach::Random);
+        }
+
+        VQ::Data::SerializedAssetTracker tracker;
+        tracker.SetAssetFixUp(&FixUpAssetReference);
+
+        VQ::JsonEntityIdSerializer::JsonEntityIdMapper::Add(settings.m_metadata, &mapper);
+        settings.m_metadata.Add(InstanceEntityIdMapper::RTTI_Type(), &mapper);
+        settings.m_metadata.Add(VQ::Data::SerializedAssetTracker::RTTI_Type(), std::move(tracker));
+        if (HasFlag(flags, LoadFlags::UseInstanceDomCache))
+        {
+            settings.m_metadata.Add(InstanceDomMetadata::RTTI_Type(), InstanceDomMetadata());
+        }
+        if (newlyAddedEntities)
+        {
+            settings.m_metadata.Add(InstanceEntityScrubber::RTTI_Type(), InstanceEntityScrubber(*newlyAddedEntities));
+        }
+
+        const ResultCode result = VQ::JsonSerialization::Load(&instance, VQ::VqTypeInfo<Instance>::Uuid(), prefabDom, settings);
+        if (result.GetProcessing() == Processing::Halted)
+        {
+            VQ_Error("Prefab", false, "Failed to de-serialize Prefab Instance from Prefab DOM. Unable to proceed.");
+            return false;
+        }
+        if (referencedAssets)
+        {
+            auto* loadedTracker = settings.m_metadata.Find<VQ::Data::SerializedAssetTracker>(VQ::Data::SerializedAssetTracker::RTTI_Type());
+            const auto& assets = loadedTracker->GetTrackedAssets();
+            referencedAssets->insert(referencedAssets->end(), assets.begin(), assets.end());
+        }
+        return true;
+    }
+} // namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
+
+namespace VqToolsFramework::Prefab::PrefabDomUtils
+{
+    bool StoreInstanceInPrefabDom(const Instance& instance, PrefabDom& prefabDom, StoreFlags flags)
+    {
+        return Internal::StoreInstance(instance, prefabDom, nullptr, flags);
+    }
+
+    bool StoreInstanceInPrefabDom(const Instance& instance, PrefabDom& prefabDom, AssetList& referencedAssets, StoreFlags flags)
+    {
+        return Internal::StoreInstance(instance, prefabDom, &referencedAssets, flags);
+    }
+
+    bool StoreEntityInPrefabDomFormat(const VQ::Entity& entity, const Instance& owningInstance, PrefabDom& prefabDom, StoreFlags flags)
+    {
+        InstanceEntityIdMapper mapper;
+        mapper.SetStoringInstance(owningInstance);
+
+        VQ::JsonSerializerSettings settings;
+        VQ::JsonEntityIdSerializer::JsonEntityIdMapper::Add(settings.m_metadata, &mapper);
+        settings.m_keepDefaults = !HasFlag(flags, StoreFlags::StripDefaultValues);
+        VQStd::string scratchBuffer;
+        settings.m_issueCallback = Internal::MakeIssueReporter(scratchBuffer);
+
+        const ResultCode result =
+            VQ::JsonSerialization::Store(prefabDom, prefabDom.GetAllocator(), &entity, nullptr, VQ::VqTypeInfo<VQ::Entity>::Uuid(), settings);
+        return result.GetOutcome() == Outcomes::Success;
+    }
+
+    bool LoadInstanceFromPrefabDom(Instance& instance, const PrefabDomValue& prefabDom, LoadFlags flags)
+    {
+        VQ::JsonDeserializerSettings settings;
+        VQStd::string scratchBuffer;
+        settings.m_issueCallback = Internal::MakeIssueReporter(scratchBuffer);
+        return Internal::LoadInstanceHelper(instance, prefabDom, flags, settings, nullptr, nullptr);
+    }
+
+    bool LoadInstanceFromPrefabDom(Instance& instance, const PrefabDomValue& prefabDom, AssetList& referencedAssets, LoadFlags flags)
+    {
+        VQ::JsonDeserializerSettings settings;
+        return Internal::LoadInstanceHelper(instance, prefabDom, flags, settings, &referencedAssets, nullptr);
+    }
+
+    bool LoadInstanceFromPrefabDom(
+        Instance& instance, VQStd::vector<VQ::Entity*>& newlyAddedEntities, const PrefabDomValue& prefabDom, LoadFlags flags)
+    {
+        VQ::JsonDeserializerSettings settings;
+        VQStd::string scratchBuffer;
+        settings.m_issueCallback = Internal::MakeIssueReporter(scratchBuffer);
+        return Internal::LoadInstanceHelper(instance, prefabDom, flags, settings, nullptr, &newlyAddedEntities);
+    }
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils

@@ -8,11 +8,24 @@
 #include <VqToolsFramework/Prefab/PrefabIdTypes.h>
 
 #include <VqCore/IO/Path/Path.h>
+#include <VqCore/RTTI/RTTI.h>
 #include <VqCore/Serialization/Json/JsonSerializationResult.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
 #include <cstdint>
+
+namespace VQ::Data
+{
+    template<class T>
+    class Asset;
+    class AssetData;
+}
+
+namespace VQ
+{
+    class Entity;
+}
 
 namespace VqToolsFramework::Prefab::PrefabDomUtils
 {
@@ -22,28 +35,6 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
     inline constexpr const char* InstancesName = "Instances";
     inline constexpr const char* PatchesName = "Patches";
     inline constexpr const char* LinkIdName = "LinkId";
-
-    //! How an instance is read from a prefab document.
-    enum class LoadFlags : std::uint8_t
-    {
-        None = 0,
-        //! The entities get fresh ids instead of the ones their alias paths hash to.
-        RandomEntityIds = 1 << 0,
-        //! An instance that caches the document it was last loaded from rebuilds only what changed.
-        SelectiveLoading = 1 << 1,
-        //! Components dropped because their type is deprecated are reported.
-        ReportRemovedComponents = 1 << 2,
-    };
-
-    constexpr LoadFlags operator|(LoadFlags lhs, LoadFlags rhs)
-    {
-        return static_cast<LoadFlags>(static_cast<std::uint8_t>(lhs) | static_cast<std::uint8_t>(rhs));
-    }
-
-    constexpr bool HasLoadFlag(LoadFlags flags, LoadFlags flag)
-    {
-        return (static_cast<std::uint8_t>(flags) & static_cast<std::uint8_t>(flag)) != 0;
-    }
 
     //! The member of an object value; empty when the value is not an object or
     //! has no such member.
@@ -74,12 +65,103 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
     //! Writes the message and the indented text to the debug log.
     void PrintPrefabDomValue(VQStd::string_view message, const PrefabDomValue& prefabDomValue);
 
-    namespace Internal
+    //! What a patch of an instance document touches, so a cached instance
+    //! reloads only those members.
+    struct PatchesMetadata
     {
-        //! The issue callback of every prefab load, store and patch: a halting
-        //! issue is reported once, as a warning with its reason, and turned
-        //! into a skipped value; any other code passes through unreported.
-        VQ::JsonSerializationResult::ResultCode JsonIssueReporter(VQStd::string& scratchBuffer, VQStd::string_view message,
-            VQ::JsonSerializationResult::ResultCode result, VQStd::string_view path);
-    } // namespace Internal
+        VQStd::unordered_set<EntityAlias> m_entitiesToReload;
+        VQStd::unordered_set<EntityAlias> m_entitiesToRemove;
+        VQStd::unordered_set<InstanceAlias> m_instancesToRemove;
+        VQStd::unordered_set<InstanceAlias> m_instancesToAdd;
+        VQStd::unordered_set<InstanceAlias> m_instancesToReload;
+        bool m_shouldReloadContainerEntity = false;
+        bool m_shouldReloadEntities = false;
+        bool m_shouldReloadInstances = false;
+    };
+
+    //! Sorts the operations of a patch array by the member of the instance
+    //! document their path reaches; paths outside the format are warned about.
+    PatchesMetadata IdentifyModifiedInstanceMembers(const PrefabDomValue& patches);
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils
+
+namespace VqToolsFramework::Prefab
+{
+    class Instance;
+}
+
+namespace VqToolsFramework::Prefab::PrefabDomUtils
+{
+    enum class StoreFlags : std::uint8_t
+    {
+        //! Default values and link ids are written.
+        None = 0,
+        StripDefaultValues = 1 << 0,
+        StripLinkIds = 1 << 1,
+    };
+
+    enum class LoadFlags : std::uint8_t
+    {
+        //! Entity ids are hashed from alias paths with the fixed seed.
+        None = 0,
+        AssignRandomEntityIds = 1 << 0,
+        //! Instances that hold a cached document reload only what changed.
+        UseInstanceDomCache = 1 << 1,
+        //! Deprecated components dropped from the top instance's own entities are reported.
+        ReportDeprecatedComponents = 1 << 2,
+    };
+
+    constexpr StoreFlags operator|(StoreFlags lhs, StoreFlags rhs)
+    {
+        return static_cast<StoreFlags>(static_cast<std::uint8_t>(lhs) | static_cast<std::uint8_t>(rhs));
+    }
+    constexpr LoadFlags operator|(LoadFlags lhs, LoadFlags rhs)
+    {
+        return static_cast<LoadFlags>(static_cast<std::uint8_t>(lhs) | static_cast<std::uint8_t>(rhs));
+    }
+    constexpr bool HasFlag(StoreFlags flags, StoreFlags flag)
+    {
+        return (static_cast<std::uint8_t>(flags) & static_cast<std::uint8_t>(flag)) != 0;
+    }
+    constexpr bool HasFlag(LoadFlags flags, LoadFlags flag)
+    {
+        return (static_cast<std::uint8_t>(flags) & static_cast<std::uint8_t>(flag)) != 0;
+    }
+
+    //! Metadata record: when present, stores write "LinkId".
+    struct LinkIdMetadata
+    {
+        VQ_RTTI(LinkIdMetadata, "{8D3B2F4A-5B1C-4E0D-9A61-7F2C3E4B5D60}");
+    };
+
+    //! Metadata record: when present, loads use and refresh the instance DOM cache.
+    struct InstanceDomMetadata
+    {
+        VQ_RTTI(InstanceDomMetadata, "{1B5E7C9D-2F3A-4B6C-8D0E-4A6F8B2C1D73}");
+    };
+
+    using AssetList = VQStd::vector<VQ::Data::Asset<VQ::Data::AssetData>>;
+
+    //! Writes the instance, its entities and nested instances into the document.
+    bool StoreInstanceInPrefabDom(const Instance& instance, PrefabDom& prefabDom, StoreFlags flags = StoreFlags::None);
+    //! The same, appending every asset referenced on the way to the list.
+    bool StoreInstanceInPrefabDom(const Instance& instance, PrefabDom& prefabDom, AssetList& referencedAssets, StoreFlags flags = StoreFlags::None);
+    //! Writes one entity of the owning instance; true only when every value was written exactly.
+    bool StoreEntityInPrefabDomFormat(const VQ::Entity& entity, const Instance& owningInstance, PrefabDom& prefabDom, StoreFlags flags = StoreFlags::None);
+
+    //! Reads the instance from the document; single bad fields are warned about and defaulted.
+    bool LoadInstanceFromPrefabDom(Instance& instance, const PrefabDomValue& prefabDom, LoadFlags flags = LoadFlags::None);
+    //! The same with the framework's default reporting, appending every asset read to the list.
+    bool LoadInstanceFromPrefabDom(Instance& instance, const PrefabDomValue& prefabDom, AssetList& referencedAssets, LoadFlags flags = LoadFlags::None);
+    //! The same, appending every entity the load created to the list. Reads the
+    //! document and shared state only, so loads into different instances may run at once.
+    bool LoadInstanceFromPrefabDom(Instance& instance, VQStd::vector<VQ::Entity*>& newlyAddedEntities, const PrefabDomValue& prefabDom,
+        LoadFlags flags = LoadFlags::None);
+} // namespace VqToolsFramework::Prefab::PrefabDomUtils
+
+namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
+{
+    //! A halted result becomes a warning in "Prefab Serialization" and a
+    //! completed one that used defaults, so one bad field never stops a prefab.
+    VQ::JsonSerializationResult::ResultCode JsonIssueReporter(
+        VQStd::string& scratchBuffer, VQStd::string_view message, VQ::JsonSerializationResult::ResultCode result, VQStd::string_view path);
+} // namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal

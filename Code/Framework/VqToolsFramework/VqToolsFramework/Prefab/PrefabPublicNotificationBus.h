@@ -18,6 +18,11 @@ namespace VqToolsFramework::Prefab
         virtual void OnPrefabTemplateDirtyFlagUpdated([[maybe_unused]] TemplateId templateId, [[maybe_unused]] bool status) {}
         //! Every template left the registry; sent also when there was none.
         virtual void OnAllTemplatesRemoved() {}
+        //! Around every pass that rebuilds live instances from their templates.
+        virtual void OnPrefabInstancePropagationBegin() {}
+        virtual void OnPrefabInstancePropagationEnd() {}
+        //! The level's root prefab instance was rebuilt for the first time since it was asked for.
+        virtual void OnRootPrefabInstanceLoaded() {}
     };
     using PrefabPublicNotificationBus = VQ::EBus<PrefabPublicNotifications>;
 } // namespace VqToolsFramework::Prefab

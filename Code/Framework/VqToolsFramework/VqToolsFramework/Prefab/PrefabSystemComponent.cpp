@@ -19,6 +19,8 @@ namespace VqToolsFramework::Prefab
         {
             serialize->Class<PrefabSystemComponent, VQ::Component>()->Version(1);
         }
+        Instance::Reflect(context);
+        PrefabLoader::Reflect(context);
     }
 
     void PrefabSystemComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services)
@@ -30,17 +32,25 @@ namespace VqToolsFramework::Prefab
     {
         // The prefab services register themselves and do not inspect the result.
         VQ::Interface<PrefabSystemComponentInterface>::Register(this);
+        m_prefabLoader.RegisterPrefabLoaderInterface();
+        m_instanceToTemplatePropagator.RegisterInstanceToTemplateInterface();
+        // The executor looks up the DOM generator that the propagator registers.
+        m_instanceUpdateExecutor.RegisterInstanceUpdateExecutorInterface();
         VQ::SystemTickBus::Handler::BusConnect();
     }
 
     void PrefabSystemComponent::Deactivate()
     {
         VQ::SystemTickBus::Handler::BusDisconnect();
+        m_instanceUpdateExecutor.UnregisterInstanceUpdateExecutorInterface();
+        m_instanceToTemplatePropagator.UnregisterInstanceToTemplateInterface();
+        m_prefabLoader.UnregisterPrefabLoaderInterface();
         VQ::Interface<PrefabSystemComponentInterface>::Unregister(this);
     }
 
     void PrefabSystemComponent::OnSystemTick()
     {
+        m_instanceUpdateExecutor.UpdateTemplateInstancesInQueue();
         GarbageCollectTemplates(false);
     }
 
@@ -564,7 +574,7 @@ namespace VqToolsFramework::Prefab
         PropagateTemplateChanges(templateId);
     }
 
-    void PrefabSystemComponent::PropagateTemplateChanges(TemplateId templateId, [[maybe_unused]] InstanceOptionalConstReference instanceToExclude)
+    void PrefabSystemComponent::PropagateTemplateChanges(TemplateId templateId, InstanceOptionalConstReference instanceToExclude)
     {
         if (!FindTemplate(templateId))
         {
@@ -577,6 +587,9 @@ namespace VqToolsFramework::Prefab
             queue.emplace(nestingLinks->second.begin(), nestingLinks->second.end());
             UpdateLinkedInstances(queue);
         }
+        // Only the changed template's own live instances: nested ones are
+        // instances of their own templates and are queued with those.
+        m_instanceUpdateExecutor.AddTemplateInstancesToQueue(templateId, instanceToExclude);
         m_templatesToCollect.emplace(templateId);
     }
 

@@ -6,8 +6,11 @@
 // runs on the editor's main thread; only the id counters are interlocked.
 
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceToTemplatePropagator.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutor.h>
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
 #include <VqToolsFramework/Prefab/Link/Link.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 #include <VqToolsFramework/Prefab/Template/Template.h>
 
@@ -40,6 +43,24 @@ namespace VqToolsFramework::Prefab
 
         TemplateId CreateUniqueTemplateId() { return m_templateIdCounter.fetch_add(1); }
         LinkId CreateUniqueLinkId() { return m_linkIdCounter.fetch_add(1); }
+
+        std::unique_ptr<Instance> CreatePrefab(const EntityList& entities, VQStd::vector<std::unique_ptr<Instance>>&& instancesToConsume,
+            VQ::IO::PathView filePath, std::unique_ptr<VQ::Entity> containerEntity = nullptr, InstanceOptionalReference parent = std::nullopt,
+            bool shouldCreateLinks = true) override;
+        std::unique_ptr<Instance> CreatePrefabWithCustomEntityAliases(const std::map<EntityAlias, VQ::Entity*>& entities,
+            VQStd::vector<std::unique_ptr<Instance>>&& instancesToConsume, VQ::IO::PathView filePath,
+            std::unique_ptr<VQ::Entity> containerEntity = nullptr, InstanceOptionalReference parent = std::nullopt,
+            bool shouldCreateLinks = true) override;
+        //! Stores the instance (without link ids) as a new template; InvalidTemplateId on failure.
+        TemplateId CreateTemplateFromInstance(Instance& instance, bool shouldCreateLinks);
+        //! Links the new template to the template of each instance nested in it.
+        bool GenerateLinksForNewTemplate(TemplateId newTemplateId, Instance& instance);
+        std::unique_ptr<Instance> InstantiatePrefab(
+            VQ::IO::PathView filePath, InstanceOptionalReference parent = std::nullopt, const InstantiatedEntitiesCallback& callback = {}) override;
+        std::unique_ptr<Instance> InstantiatePrefab(
+            TemplateId templateId, InstanceOptionalReference parent = std::nullopt, const InstantiatedEntitiesCallback& callback = {}) override;
+        bool BatchInstantiatePrefab(VQ::IO::PathView filePath, InstanceOptionalReference parent, std::size_t instanceCount,
+            VQStd::vector<std::unique_ptr<Instance>>& newInstances, EntityList& newEntities) override;
 
         TemplateReference FindTemplate(TemplateId id) override;
         TemplateId AddTemplate(const VQ::IO::Path& filePath, PrefabDom prefabDom) override;
@@ -78,6 +99,11 @@ namespace VqToolsFramework::Prefab
         bool RemoveLinkFromTargetTemplate(const LinkId& linkId, const Link& link);
 
     private:
+        void CreatePrefab(const std::map<EntityAlias, VQ::Entity*>& entities, VQStd::vector<std::unique_ptr<Instance>>&& instancesToConsume,
+            VQ::IO::PathView filePath, std::unique_ptr<Instance>& newInstance, bool shouldCreateLinks);
+        //! The registered template of the path, loading the file when there is none.
+        TemplateId FindOrLoadTemplate(VQ::IO::PathView filePath);
+
         using LinkIdBatch = VQStd::vector<LinkId>;
         using LinkIdBatchQueue = std::queue<LinkIdBatch>;
         //! Target template -> links into it still pending in this pass, and whether it changed.
@@ -95,6 +121,9 @@ namespace VqToolsFramework::Prefab
         VQStd::unordered_map<TemplateId, Template> m_templateIdMap;
         VQStd::unordered_map<VQ::IO::Path, TemplateId> m_templateFilePathToIdMap;
         VQStd::unordered_map<LinkId, Link> m_linkIdMap;
+        PrefabLoader m_prefabLoader;
+        InstanceToTemplatePropagator m_instanceToTemplatePropagator;
+        InstanceUpdateExecutor m_instanceUpdateExecutor{ 0 };
         InstanceEntityMapper m_instanceEntityMapper;
         TemplateInstanceMapper m_templateInstanceMapper;
         std::atomic<TemplateId> m_templateIdCounter{ 0 };

@@ -10,9 +10,18 @@
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/RTTI/RTTI.h>
 
+#include <VqCore/std/containers.h>
+
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
+
+namespace VQ
+{
+    class Entity;
+}
 
 namespace VqToolsFramework::Prefab
 {
@@ -21,11 +30,35 @@ namespace VqToolsFramework::Prefab
     using TemplateReference = std::optional<std::reference_wrapper<Template>>;
     using LinkReference = std::optional<std::reference_wrapper<Link>>;
 
+    class Instance;
+    using EntityList = VQStd::vector<VQ::Entity*>;
+    using InstantiatedEntitiesCallback = std::function<void(EntityList&)>;
+
     class PrefabSystemComponentInterface
     {
     public:
         VQ_RTTI(PrefabSystemComponentInterface, "{8E95A029-67F9-4F74-895F-DDBFE29516A0}");
         virtual ~PrefabSystemComponentInterface() = default;
+
+        //! A new prefab around the container entity holding the entities (under
+        //! fresh aliases) and the instances; its template is registered under the
+        //! project-relative form of the path. Empty on failure.
+        virtual std::unique_ptr<Instance> CreatePrefab(const EntityList& entities, VQStd::vector<std::unique_ptr<Instance>>&& instancesToConsume,
+            VQ::IO::PathView filePath, std::unique_ptr<VQ::Entity> containerEntity = nullptr, InstanceOptionalReference parent = std::nullopt,
+            bool shouldCreateLinks = true) = 0;
+        //! As CreatePrefab, with the caller's aliases.
+        virtual std::unique_ptr<Instance> CreatePrefabWithCustomEntityAliases(const std::map<EntityAlias, VQ::Entity*>& entities,
+            VQStd::vector<std::unique_ptr<Instance>>&& instancesToConsume, VQ::IO::PathView filePath,
+            std::unique_ptr<VQ::Entity> containerEntity = nullptr, InstanceOptionalReference parent = std::nullopt,
+            bool shouldCreateLinks = true) = 0;
+        //! A live instance of the file's template, loading the file when it is not registered yet.
+        virtual std::unique_ptr<Instance> InstantiatePrefab(
+            VQ::IO::PathView filePath, InstanceOptionalReference parent = std::nullopt, const InstantiatedEntitiesCallback& callback = {}) = 0;
+        virtual std::unique_ptr<Instance> InstantiatePrefab(
+            TemplateId templateId, InstanceOptionalReference parent = std::nullopt, const InstantiatedEntitiesCallback& callback = {}) = 0;
+        //! Exactly instanceCount new instances, loaded side by side on the job workers.
+        virtual bool BatchInstantiatePrefab(VQ::IO::PathView filePath, InstanceOptionalReference parent, std::size_t instanceCount,
+            VQStd::vector<std::unique_ptr<Instance>>& newInstances, EntityList& newEntities) = 0;
 
         virtual TemplateReference FindTemplate(TemplateId id) = 0;
         virtual LinkReference FindLink(const LinkId& id) = 0;

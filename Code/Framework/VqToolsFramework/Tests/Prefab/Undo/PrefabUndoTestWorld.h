@@ -17,6 +17,7 @@
 #include "../PrefabTestDom.h"
 
 #include <Common/NameDictionaryScope.h>
+#include "../PrefabTestSettings.h"
 #include <Common/RecordingTrace.h>
 
 #include <VqCore/Component/Entity.h>
@@ -64,11 +65,20 @@ namespace VqTest
             return true;
         }
         bool GenerateInstanceDomBySerializing(PrefabDom&, const VqToolsFramework::Prefab::Instance&) override { return false; }
-        void GeneratePatch(PrefabDom& patch, const PrefabDomValue& initialState, const PrefabDomValue& endState) override
+        bool GeneratePatch(PrefabDom& patch, const PrefabDomValue& initialState, const PrefabDomValue& endState) override
         {
             VQ::JsonCreatePatchSettings settings;
-            VQ::JsonSerialization::CreatePatch(patch, patch.GetAllocator(), initialState, endState, VQ::JsonMergeApproach::JsonPatch, settings);
+            return VQ::JsonSerialization::CreatePatch(patch, patch.GetAllocator(), initialState, endState, VQ::JsonMergeApproach::JsonPatch, settings)
+                       .GetProcessing() != VQ::JsonSerializationResult::Processing::Halted;
         }
+        bool GeneratePatchForLink(PrefabDom& patch, const PrefabDom& initialState, const PrefabDom& endState, VqToolsFramework::Prefab::LinkId) override
+        {
+            return GeneratePatch(patch, initialState, endState);
+        }
+        bool PatchEntityInTemplate(PrefabDom&, VQ::EntityId) override { return false; }
+        VQ::Dom::Path GenerateEntityPathFromFocusedPrefab(VQ::EntityId) override { return {}; }
+        void ApplyPatchesToInstance(const VQ::EntityId&, PrefabDom&, const VqToolsFramework::Prefab::Instance&) override {}
+        VqToolsFramework::Prefab::InstanceOptionalReference GetTopMostInstanceInHierarchy(VQ::EntityId) override { return std::nullopt; }
         VQStd::string GenerateEntityAliasPath(VQ::EntityId entityId) override
         {
             auto* mapper = VQ::Interface<VqToolsFramework::Prefab::InstanceEntityMapperInterface>::Get();
@@ -84,7 +94,7 @@ namespace VqTest
             auto alias = owner->get().GetEntityAlias(entityId);
             return alias ? VQStd::string("/Entities/") + alias->get() : VQStd::string();
         }
-        void PrependPathToPatchPaths(PrefabDomValue& patches, const VQStd::string& pathToPrepend) override
+        void PrependPathToPatchPaths(PrefabDom& patches, const VQStd::string& pathToPrepend) override
         {
             for (PrefabDomValue& entry : patches.GetArray())
             {
@@ -92,11 +102,11 @@ namespace VqTest
                 entry["path"].SetString(path.c_str(), static_cast<rapidjson::SizeType>(path.size()), m_patchAllocator);
             }
         }
-        void PrependEntityAliasPathToPatchPaths(PrefabDomValue& patches, VQ::EntityId entityId, const VQStd::string& prefix) override
+        void PrependEntityAliasPathToPatchPaths(PrefabDom& patches, VQ::EntityId entityId, const VQStd::string& prefix) override
         {
             PrependPathToPatchPaths(patches, prefix + GenerateEntityAliasPath(entityId));
         }
-        bool PatchTemplate(const PrefabDomValue& patch, VqToolsFramework::Prefab::TemplateId templateId,
+        bool PatchTemplate(PrefabDomValue& patch, VqToolsFramework::Prefab::TemplateId templateId,
             VqToolsFramework::Prefab::InstanceOptionalConstReference instanceToExclude) override
         {
             ++m_patchCount;
@@ -110,6 +120,7 @@ namespace VqTest
             VqToolsFramework::Prefab::PrefabDomUtils::ApplyPatches(templateDom, templateDom.GetAllocator(), patch);
             return true;
         }
+        void GetInstanceDomFromTemplate(PrefabDom&, const VqToolsFramework::Prefab::Instance&) const override {}
         void GetEntityDomFromTemplate(PrefabDom& entityDom, const VQ::Entity& entity) const override
         {
             ++m_generatedFromTemplate;
@@ -167,6 +178,7 @@ namespace VqTest
 
         NameDictionaryScope m_names;
         RecordingTrace m_trace;
+        ScopedSettingsRegistry m_settings{ "/project" };
         VqToolsFramework::Prefab::PrefabSystemComponent m_system;
         FakeInstanceToTemplate m_bridge;
         VqToolsFramework::Prefab::TemplateId m_templateId = VqToolsFramework::Prefab::InvalidTemplateId;

@@ -22,10 +22,16 @@
 #include <functional>
 #include <memory>
 
+namespace VQ
+{
+    class ReflectContext;
+}
+
 namespace VqToolsFramework::Prefab
 {
     class InstanceEntityMapperInterface;
     class TemplateInstanceMapperInterface;
+    class JsonInstanceSerializer;
 
     //! Whether the instance's entity ids are its own (registered with the
     //! instance-entity mapper) or may be held by other instances too.
@@ -37,6 +43,8 @@ namespace VqToolsFramework::Prefab
 
     class Instance
     {
+        friend class JsonInstanceSerializer;
+
     public:
         VQ_CLASS_ALLOCATOR(Instance, VQ::SystemAllocator);
         VQ_RTTI(Instance, "{D4219332-A648-4285-9CA6-B7F095987CD3}");
@@ -65,6 +73,10 @@ namespace VqToolsFramework::Prefab
         Instance& operator=(const Instance&) = delete;
         virtual ~Instance();
 
+        //! The class data of the members the prefab serializer writes, and its registration.
+        static void Reflect(VQ::ReflectContext* context);
+
+        EntityIdInstanceRelationship GetEntityIdInstanceRelationship() const { return m_relationship; }
         TemplateId GetTemplateId() const { return m_templateId; }
         //! Moves the instance into the live set of the new template.
         void SetTemplateId(TemplateId templateId);

@@ -1,6 +1,7 @@
 #pragma once
-// Documents of entities and instances as their templates hold them, that is
-// before the live objects were changed. Found in the interface registry.
+// The prefab document that a live instance, or one entity of it, should have
+// according to the templates, as seen from the focused prefab. Reached through
+// the interface registry; a failure leaves the output document null.
 
 #include <VqToolsFramework/Prefab/PrefabDomTypes.h>
 
@@ -13,13 +14,17 @@ namespace VQ
 
 namespace VqToolsFramework::Prefab
 {
+    class Instance;
+
     class InstanceDomGeneratorInterface
     {
     public:
-        VQ_RTTI(InstanceDomGeneratorInterface, "{3C8E4E0B-6D7A-4B8F-A1D2-5E9F07C3B612}");
+        VQ_RTTI(InstanceDomGeneratorInterface, "{269DE807-64B2-4157-93B0-BEDA4133C9A0}");
         virtual ~InstanceDomGeneratorInterface() = default;
 
-        //! Leaves the output a null value when the entity is not found.
+        //! Fills the empty output with the instance's document.
+        virtual void GetInstanceDomFromTemplate(PrefabDom& instanceDom, const Instance& instance) const = 0;
+        //! Fills the empty output with the entity's document.
         virtual void GetEntityDomFromTemplate(PrefabDom& entityDom, const VQ::Entity& entity) const = 0;
     };
 } // namespace VqToolsFramework::Prefab

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
 
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutorInterface.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -63,6 +64,15 @@ namespace VqToolsFramework::Prefab
     bool TemplateInstanceMapper::UnregisterInstance(Instance& instance)
     {
         std::lock_guard lock(m_mutex);
+        // A queued update must never reach an instance that is going away.
+        if (auto* executor = VQ::Interface<InstanceUpdateExecutorInterface>::Get())
+        {
+            executor->RemoveTemplateInstanceFromQueue(&instance);
+        }
+        else
+        {
+            VQ_Assert(false, "InstanceUpdateExecutor doesn't exist");
+        }
         auto found = m_templateToInstancesMap.find(instance.GetTemplateId());
         return found != m_templateToInstancesMap.end() && found->second.erase(&instance) != 0;
     }

@@ -1,0 +1,251 @@
+#include "PrefabSerializationFixture.h"
+
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+
+#include <rapidjson/pointer.h>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::WriteJson;
+
+    class InstanceSerializerTest : public VqTest::PrefabSerializationFixture
+    {
+    protected:
+        //! A root instance with entities A and B (B refers to A) and a nested
+        //! instance N whose entity C refers to A in the enclosing instance.
+        std::unique_ptr<Instance> MakeHierarchy()
+        {
+            auto root = std::make_unique<Instance>();
+            auto a = MakeEntity("A", VQ::EntityId(), 1);
+            const VQ::EntityId aId = a->GetId();
+            root->AddEntity(std::move(a), "Entity_A");
+            root->AddEntity(MakeEntity("B", aId, 2), "Entity_B");
+            auto nested = std::make_unique<Instance>(InstanceOptionalReference(*root), "Instance_N");
+            nested->AddEntity(MakeEntity("C", aId, 3), "Entity_C");
+            root->AddInstance(std::move(nested));
+            return root;
+        }
+
+        static const rapidjson::Value* At(const PrefabDom& dom, const char* pointer) { return rapidjson::Pointer(pointer).Get(dom); }
+        static std::string TextAt(const PrefabDom& dom, const char* pointer)
+        {
+            const rapidjson::Value* value = At(dom, pointer);
+            return value && value->IsString() ? value->GetString() : std::string("<missing>");
+        }
+
+        static VQ::EntityId HashedId(const Instance& instance, const char* relativePath)
+        {
+            VQ::IO::Path path = instance.GetAbsoluteInstanceAliasPath();
+            path /= relativePath;
+            return InstanceEntityIdMapper::GenerateEntityIdForAliasPath(path.Native(), InstanceEntityIdMapper::HashedSeed);
+        }
+    };
+
+    TEST_F(InstanceSerializerTest, EntityIdsBecomeAliasPathsAndComeBackHashedFromThem)
+    {
+        PrefabDom dom;
+        {
+            std::unique_ptr<Instance> root = MakeHierarchy();
+            ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(*root, dom));
+        }
+        EXPECT_EQ(TextAt(dom, "/Entities/Entity_B/Id"), "Entity_B");
+        EXPECT_EQ(TextAt(dom, "/Entities/Entity_B/Components/Reference/Target"), "Entity_A");
+        EXPECT_EQ(TextAt(dom, "/Entities/Entity_A/Components/Reference/Target"), "");
+        EXPECT_EQ(TextAt(dom, "/Instances/Instance_N/ContainerEntity/Id"), "ContainerEntity");
+        EXPECT_EQ(TextAt(dom, "/Instances/Instance_N/Entities/Entity_C/Components/Reference/Target"), "../Entity_A");
+
+        Instance loaded;
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom));
+        const VQ::EntityId aId = loaded.GetEntityId("Entity_A");
+        EXPECT_EQ(aId, HashedId(loaded, "Entity_A"));
+        EXPECT_EQ(loaded.GetContainerEntityId(), HashedId(loaded, "ContainerEntity"));
+        EXPECT_EQ(ReferenceOf(loaded.GetEntity("Entity_B")->get())->m_target, aId);
+        EXPECT_EQ(ReferenceOf(loaded.GetEntity("Entity_B")->get())->m_value, 2);
+        InstanceOptionalReference nested = loaded.FindNestedInstance("Instance_N");
+        ASSERT_TRUE(nested.has_value());
+        EXPECT_EQ(nested->get().GetEntityId("Entity_C"), HashedId(loaded, "Instance_N/Entity_C"));
+        EXPECT_EQ(ReferenceOf(nested->get().GetEntity("Entity_C")->get())->m_target, aId);
+
+        // Storing what was loaded gives the same document back.
+        PrefabDom again;
+        ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(loaded, again));
+        EXPECT_EQ(again, dom) << WriteJson(again) << "\n" << WriteJson(dom);
+    }
+
+    TEST_F(InstanceSerializerTest, HashedLoadsRepeatTheirIdsAndRandomLoadsDoNot)
+    {
+        PrefabDom dom;
+        {
+            std::unique_ptr<Instance> root = MakeHierarchy();
+            ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(*root, dom));
+        }
+        // The ids hash the whole alias path, so both loads use roots of one alias.
+        VQ::EntityId hashedId;
+        {
+            Instance first(InstanceAlias("Root"));
+            ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(first, dom));
+            hashedId = first.GetEntityId("Entity_A");
+        }
+        {
+            Instance second(InstanceAlias("Root"));
+            ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(second, dom));
+            EXPECT_EQ(second.GetEntityId("Entity_A"), hashedId);
+        }
+        // Random ids let two live copies of one document exist side by side.
+        Instance randomA(InstanceAlias("Root"));
+        Instance randomB(InstanceAlias("Root"));
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(randomA, dom, PrefabDomUtils::LoadFlags::AssignRandomEntityIds));
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(randomB, dom, PrefabDomUtils::LoadFlags::AssignRandomEntityIds));
+        for (Instance* instance : { &randomA, &randomB })
+        {
+            const VQ::EntityId aId = instance->GetEntityId("Entity_A");
+            EXPECT_TRUE(aId.IsValid());
+            EXPECT_NE(aId, hashedId);
+            EXPECT_EQ(ReferenceOf(instance->GetEntity("Entity_B")->get())->m_target, aId);
+            EXPECT_EQ(ReferenceOf(instance->FindNestedInstance("Instance_N")->get().GetEntity("Entity_C")->get())->m_target, aId);
+        }
+        EXPECT_NE(randomA.GetEntityId("Entity_A"), randomB.GetEntityId("Entity_A"));
+    }
+
+    TEST_F(InstanceSerializerTest, StoreFlagsDecideOnDefaultsAndLinkIds)
+    {
+        using PrefabDomUtils::StoreFlags;
+        struct Case
+        {
+            StoreFlags flags;
+            LinkId linkId;
+            bool emptyMembers;
+            bool linkIdWritten;
+        };
+        const Case cases[] = {
+            { StoreFlags::None, 7, true, true },
+            { StoreFlags::None, InvalidLinkId, true, true },
+            { StoreFlags::StripLinkIds, 7, true, false },
+            { StoreFlags::StripDefaultValues, 7, false, true },
+            { StoreFlags::StripDefaultValues, InvalidLinkId, false, false },
+            { StoreFlags::StripDefaultValues | StoreFlags::StripLinkIds, 7, false, false },
+        };
+        for (const Case& c : cases)
+        {
+            Instance instance;
+            instance.SetLinkId(c.linkId);
+            PrefabDom dom;
+            ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(instance, dom, c.flags));
+            SCOPED_TRACE(WriteJson(dom));
+            EXPECT_TRUE(dom.HasMember("ContainerEntity"));
+            for (const char* member : { "Entities", "Instances" })
+            {
+                EXPECT_EQ(dom.HasMember(member), c.emptyMembers) << member;
+                if (c.emptyMembers)
+                {
+                    EXPECT_TRUE(dom[member].IsObject() && dom[member].ObjectEmpty()) << member;
+                }
+            }
+            EXPECT_EQ(dom.HasMember("LinkId"), c.linkIdWritten);
+            if (c.linkIdWritten)
+            {
+                EXPECT_EQ(dom["LinkId"].GetUint64(), c.linkId);
+            }
+            Instance loaded;
+            ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom));
+            EXPECT_EQ(loaded.GetLinkId(), c.linkIdWritten ? c.linkId : InvalidLinkId);
+        }
+    }
+
+    TEST_F(InstanceSerializerTest, CachedInstancesReloadOnlyTheMembersThatChanged)
+    {
+        PrefabDom dom;
+        {
+            std::unique_ptr<Instance> root = MakeHierarchy();
+            ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(*root, dom));
+        }
+        Instance loaded;
+        loaded.EnableDomCaching(true);
+        const auto flags = PrefabDomUtils::LoadFlags::UseInstanceDomCache;
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom, flags));
+        const VQ::Entity* a = &loaded.GetEntity("Entity_A")->get();
+        const VQ::Entity* b = &loaded.GetEntity("Entity_B")->get();
+        const VQ::Entity* container = &loaded.GetContainerEntity()->get();
+        const Instance* nested = &loaded.FindNestedInstance("Instance_N")->get();
+
+        // The same document again: nothing is rebuilt.
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom, flags));
+        EXPECT_EQ(&loaded.GetEntity("Entity_A")->get(), a);
+        EXPECT_EQ(&loaded.GetEntity("Entity_B")->get(), b);
+
+        PrefabDom edited;
+        edited.CopyFrom(dom, edited.GetAllocator());
+        rapidjson::Pointer("/Entities/Entity_B/Name").Set(edited, "Renamed");
+        rapidjson::Pointer("/Entities/Entity_D").Set(edited, rapidjson::Value(dom["Entities"]["Entity_A"], edited.GetAllocator()));
+        rapidjson::Pointer("/Entities/Entity_D/Id").Set(edited, "Entity_D");
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, edited, flags));
+        EXPECT_EQ(&loaded.GetEntity("Entity_A")->get(), a);
+        EXPECT_EQ(&loaded.GetContainerEntity()->get(), container);
+        EXPECT_EQ(&loaded.FindNestedInstance("Instance_N")->get(), nested);
+        EXPECT_EQ(loaded.GetEntity("Entity_B")->get().GetName(), "Renamed");
+        ASSERT_TRUE(loaded.GetEntity("Entity_D").has_value());
+        EXPECT_EQ(loaded.GetEntityId("Entity_D"), HashedId(loaded, "Entity_D"));
+
+        // Dropping an entity from the document removes it from the instance.
+        rapidjson::Pointer("/Entities/Entity_D").Erase(edited);
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, edited, flags));
+        EXPECT_FALSE(loaded.GetEntity("Entity_D").has_value());
+        EXPECT_EQ(&loaded.GetEntity("Entity_A")->get(), a);
+    }
+
+    TEST_F(InstanceSerializerTest, PatchesAreSortedByTheMemberTheyReach)
+    {
+        const PrefabDom patch = VqTest::ParsePrefabDom(R"([
+            {"op":"replace","path":"/Entities/E1/Name","value":"x"},
+            {"op":"add","path":"/Entities/E2","value":{}},
+            {"op":"remove","path":"/Entities/E3"},
+            {"op":"add","path":"/Instances/I1","value":{}},
+            {"op":"remove","path":"/Instances/I2"},
+            {"op":"replace","path":"/Instances/I3/Entities/E/Name","value":"y"},
+            {"op":"replace","path":"/ContainerEntity/Name","value":"z"},
+            {"op":"replace","path":"/LinkId","value":3},
+            {"op":"replace","path":"/Elsewhere","value":3}
+        ])");
+        m_trace.Clear();
+        const PrefabDomUtils::PatchesMetadata metadata = PrefabDomUtils::IdentifyModifiedInstanceMembers(patch);
+        using Set = VQStd::unordered_set<VQStd::string>;
+        EXPECT_EQ(metadata.m_entitiesToReload, (Set{ "E1", "E2" }));
+        EXPECT_EQ(metadata.m_entitiesToRemove, (Set{ "E3" }));
+        EXPECT_EQ(metadata.m_instancesToAdd, (Set{ "I1" }));
+        EXPECT_EQ(metadata.m_instancesToRemove, (Set{ "I2" }));
+        EXPECT_EQ(metadata.m_instancesToReload, (Set{ "I3" }));
+        EXPECT_TRUE(metadata.m_shouldReloadContainerEntity);
+        EXPECT_FALSE(metadata.m_shouldReloadEntities);
+        EXPECT_FALSE(metadata.m_shouldReloadInstances);
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: A patch targeting '/Elsewhere' is identified. Patches must be routed to "
+                                                                "Entities, Instances, ContainerEntity, LinkId or Source path." });
+
+        const PrefabDom whole = VqTest::ParsePrefabDom(R"([{"op":"replace","path":"/Entities","value":{}},
+            {"op":"remove","path":"/Entities/E3"},{"op":"replace","path":"/Instances","value":{}}])");
+        const PrefabDomUtils::PatchesMetadata wholeMetadata = PrefabDomUtils::IdentifyModifiedInstanceMembers(whole);
+        EXPECT_TRUE(wholeMetadata.m_shouldReloadEntities);
+        EXPECT_TRUE(wholeMetadata.m_shouldReloadInstances);
+        EXPECT_TRUE(wholeMetadata.m_entitiesToRemove.empty());
+    }
+
+    TEST_F(InstanceSerializerTest, ABadFieldIsWarnedAboutAndDefaultedWithoutStoppingTheLoad)
+    {
+        const PrefabDom dom = VqTest::ParsePrefabDom(R"({"Source":"",
+            "ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+            "Entities":{"Entity_A":{"Id":"Entity_A","Name":"A","Components":{"Reference":{"$type":"NoSuchComponent","Value":1}}},
+                        "Entity_B":{"Id":"Entity_B","Name":"B"}}})");
+        Instance loaded;
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom));
+        EXPECT_TRUE(loaded.GetEntity("Entity_A").has_value());
+        EXPECT_EQ(loaded.GetEntity("Entity_B")->get().GetName(), "B");
+        EXPECT_EQ(loaded.GetContainerEntity()->get().GetName(), "Car");
+        bool warned = false;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            warned = warned || (warning.rfind("Prefab Serialization: ", 0) == 0 && warning.find("\n    Reason: ") != std::string::npos);
+        }
+        EXPECT_TRUE(warned);
+    }
+} // namespace

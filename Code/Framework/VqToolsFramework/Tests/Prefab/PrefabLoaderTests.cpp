@@ -1,0 +1,218 @@
+#include "PrefabSerializationFixture.h"
+
+#include <VqToolsFramework/Prefab/PrefabLoader/ScriptingPrefabLoader.h>
+#include <VqToolsFramework/Prefab/Template/Template.h>
+
+#include <rapidjson/pointer.h>
+
+#include <filesystem>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::ParsePrefabDom;
+    using VqTest::WriteJson;
+
+    constexpr const char* Lamp = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},
+        "Entities":{"Entity_[1]":{"Id":"Entity_[1]","Name":"Bulb"}}})";
+    constexpr const char* Car = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+        "Entities":{"Entity_[2]":{"Id":"Entity_[2]","Name":"Wheel"}},
+        "Instances":{"Instance_[3]":{"Source":"Lamp.prefab",
+            "Patches":[{"op":"replace","path":"/ContainerEntity/Name","value":"Headlight"}]},
+                     "Instance_[4]":{"Source":"Lamp.prefab"}}})";
+
+    class PrefabLoaderTest : public VqTest::PrefabSerializationFixture
+    {
+    protected:
+        const rapidjson::Value* At(TemplateId id, const char* pointer)
+        {
+            return rapidjson::Pointer(pointer).Get(m_system.FindTemplateDom(id));
+        }
+        bool SawError(const std::string& message) const
+        {
+            for (const std::string& error : m_trace.Errors())
+            {
+                if (error == "Prefab: " + message)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+    };
+
+    TEST_F(PrefabLoaderTest, NestedPrefabsLoadOnceAndAreExpandedThroughLinks)
+    {
+        WriteFile("Lamp.prefab", Lamp);
+        WriteFile("Car.prefab", Car);
+        const TemplateId car = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+        ASSERT_NE(car, InvalidTemplateId) << ::testing::PrintToString(m_trace.Errors());
+        const TemplateId lamp = m_system.GetTemplateIdFromFilePath("Lamp.prefab");
+        ASSERT_NE(lamp, InvalidTemplateId);
+        EXPECT_FALSE(m_system.FindTemplate(car)->get().IsLoadedWithErrors());
+        EXPECT_EQ(m_system.FindTemplate(car)->get().GetLinks().size(), 2u);
+
+        EXPECT_STREQ(At(car, "/Source")->GetString(), "Car.prefab");
+        EXPECT_STREQ(At(car, "/Instances/Instance_[3]/ContainerEntity/Name")->GetString(), "Headlight");
+        EXPECT_STREQ(At(car, "/Instances/Instance_[4]/ContainerEntity/Name")->GetString(), "Lamp");
+        EXPECT_STREQ(At(car, "/Instances/Instance_[4]/Entities/Entity_[1]/Name")->GetString(), "Bulb");
+        EXPECT_TRUE(At(car, "/Instances/Instance_[3]/LinkId")->IsUint64());
+        EXPECT_EQ(At(car, "/LinkId"), nullptr);
+
+        // Saved again, the file form is what was read: no "Source", no link ids, no empty patches.
+        VQStd::string saved;
+        ASSERT_TRUE(m_loader->SaveTemplateToString(car, saved));
+        const PrefabDom savedDom = ParsePrefabDom(saved.c_str());
+        EXPECT_FALSE(savedDom.HasMember("Source"));
+        EXPECT_FALSE(savedDom.HasMember("LinkId"));
+        EXPECT_EQ(WriteJson(savedDom["Instances"]), WriteJson(ParsePrefabDom(Car)["Instances"]));
+        EXPECT_EQ(WriteJson(savedDom["Entities"]), WriteJson(ParsePrefabDom(Car)["Entities"]));
+        EXPECT_EQ(savedDom["ContainerEntity"]["Name"], "Car");
+
+        // A registered path answers without its text being read.
+        EXPECT_EQ(m_loader->LoadTemplateFromString("not json", VQ::IO::PathView("Car.prefab")), car);
+    }
+
+    TEST_F(PrefabLoaderTest, AnEmptyPrefabIsSavedAsItsContainerAlone)
+    {
+        WriteFile("Empty.prefab", R"({"Source":"Elsewhere.prefab","LinkId":4,"ContainerEntity":{"Id":"ContainerEntity"}})");
+        const TemplateId empty = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Empty.prefab"));
+        ASSERT_NE(empty, InvalidTemplateId);
+        EXPECT_STREQ(At(empty, "/Source")->GetString(), "Empty.prefab");
+        EXPECT_EQ(At(empty, "/LinkId"), nullptr);
+
+        m_system.SetTemplateDirtyFlag(empty, true);
+        ASSERT_TRUE(m_loader->SaveTemplate(empty));
+        EXPECT_FALSE(m_system.IsTemplateDirty(empty));
+        const PrefabDom saved = ParsePrefabDom(ReadFile("Empty.prefab").c_str());
+        ASSERT_TRUE(saved.IsObject());
+        EXPECT_EQ(saved.MemberCount(), 1u) << WriteJson(saved);
+        EXPECT_TRUE(saved.HasMember("ContainerEntity"));
+    }
+
+    TEST_F(PrefabLoaderTest, ADependencyLoopIsCutAndMarksBothPrefabs)
+    {
+        WriteFile("A.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity"},"Instances":{"Instance_[1]":{"Source":"B.prefab"}}})");
+        WriteFile("B.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity"},"Instances":{"Instance_[2]":{"Source":"A.prefab"}}})");
+        const TemplateId a = m_loader->LoadTemplateFromFile(VQ::IO::PathView("A.prefab"));
+        ASSERT_NE(a, InvalidTemplateId);
+        const TemplateId b = m_system.GetTemplateIdFromFilePath("B.prefab");
+        ASSERT_NE(b, InvalidTemplateId);
+        EXPECT_TRUE(m_system.FindTemplate(a)->get().IsLoadedWithErrors());
+        EXPECT_TRUE(m_system.FindTemplate(b)->get().IsLoadedWithErrors());
+        EXPECT_TRUE(SawError("PrefabLoader::LoadTemplateFromString - Prefab file 'A.prefab' has been detected to directly or indirectly depend on "
+                             "itself.Terminating any further loading of this branch of its prefab hierarchy."));
+    }
+
+    TEST_F(PrefabLoaderTest, BadPathsTextAndNestedInstancesAreRefused)
+    {
+        struct Case
+        {
+            const char* path;
+            const char* message;
+        };
+        const Case cases[] = {
+            { "", "PrefabLoader::LoadTemplateFromFile - Invalid file path: ''." },
+            { "dir/", "PrefabLoader::LoadTemplateFromFile - Invalid file path: 'dir/'." },
+            { "a*.prefab", "PrefabLoader::LoadTemplateFromFile - Invalid file path: 'a*.prefab'." },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            EXPECT_EQ(m_loader->LoadTemplateFromFile(VQ::IO::PathView(c.path)), InvalidTemplateId) << c.path;
+            EXPECT_TRUE(SawError(c.message)) << c.path;
+        }
+
+        m_trace.Clear();
+        EXPECT_EQ(m_loader->LoadTemplateFromString("[1,", VQ::IO::PathView("Broken.prefab")), InvalidTemplateId);
+        EXPECT_EQ(m_system.GetTemplateIdFromFilePath("Broken.prefab"), InvalidTemplateId);
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+
+        m_trace.Clear();
+        EXPECT_EQ(m_loader->LoadTemplateFromFile(VQ::IO::PathView("Missing.prefab")), InvalidTemplateId);
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+
+        // Bad nested instances are left unexpanded; the rest of the prefab loads.
+        WriteFile("Lamp.prefab", Lamp);
+        const TemplateId host = m_loader->LoadTemplateFromString(R"({"ContainerEntity":{"Id":"ContainerEntity"},"Instances":{
+                "Instance_*":{"Source":"Lamp.prefab"}, "Instance_[5]":{"Source":""}, "Instance_[6]":{"Source":"Gone.prefab"},
+                "Instance_[7]":{"Source":"Lamp.prefab"}}})",
+            VQ::IO::PathView("Host.prefab"));
+        ASSERT_NE(host, InvalidTemplateId);
+        EXPECT_TRUE(m_system.FindTemplate(host)->get().IsLoadedWithErrors());
+        EXPECT_EQ(m_system.FindTemplate(host)->get().GetLinks().size(), 1u);
+        EXPECT_NE(At(host, "/Instances/Instance_[7]/LinkId"), nullptr);
+    }
+
+    TEST_F(PrefabLoaderTest, SavingToAFileOfAnotherNameWritesNothing)
+    {
+        WriteFile("Lamp.prefab", Lamp);
+        const TemplateId lamp = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+        ASSERT_NE(lamp, InvalidTemplateId);
+        const std::filesystem::path other = m_project.Path() / "Other.prefab";
+        EXPECT_FALSE(m_loader->SaveTemplateToFile(lamp, VQ::IO::PathView(VQStd::string_view(other.string()))));
+        EXPECT_FALSE(std::filesystem::exists(other));
+
+        const std::filesystem::path own = m_project.Path() / "Lamp.prefab";
+        std::filesystem::remove(own);
+        EXPECT_TRUE(m_loader->SaveTemplateToFile(lamp, VQ::IO::PathView(VQStd::string_view(own.string()))));
+        EXPECT_TRUE(std::filesystem::exists(own));
+
+        EXPECT_FALSE(m_loader->SaveTemplateToString(12345, *std::make_unique<VQStd::string>()));
+    }
+
+    TEST_F(PrefabLoaderTest, PathsAreMadeRelativeToTheProjectWithForwardSlashes)
+    {
+        const std::string project = m_project.Path().string();
+        const auto view = [](const std::string& text) { return VQ::IO::PathView(VQStd::string_view(text)); };
+        EXPECT_EQ(m_loader->GenerateRelativePath(view(project + "/Prefabs/Car.prefab")).Native(), "Prefabs/Car.prefab");
+        EXPECT_EQ(m_loader->GenerateRelativePath(VQ::IO::PathView("Prefabs\\Car.prefab")).Native(), "Prefabs\\Car.prefab");
+        EXPECT_EQ(m_loader->GetFullPath(VQ::IO::PathView("Prefabs/Car.prefab")).Native(), project + "/Prefabs/Car.prefab");
+        EXPECT_EQ(m_loader->GetFullPath(VQ::IO::PathView("/abs/Car.prefab")).Native(), "/abs/Car.prefab");
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(PrefabLoaderTest, ReloadingFollowsNestedInstancesDroppedAndRepointedOnDisk)
+    {
+        WriteFile("Lamp.prefab", Lamp);
+        WriteFile("Bulb.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Bulb"}})");
+        WriteFile("Car.prefab", Car);
+        const TemplateId car = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+        ASSERT_NE(car, InvalidTemplateId);
+        const LinkId kept = At(car, "/Instances/Instance_[3]/LinkId")->GetUint64();
+        const LinkId dropped = At(car, "/Instances/Instance_[4]/LinkId")->GetUint64();
+
+        WriteFile("Car.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+            "Entities":{"Entity_[2]":{"Id":"Entity_[2]","Name":"Tyre"}},
+            "Instances":{"Instance_[3]":{"Source":"Bulb.prefab"}}})");
+        m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+        EXPECT_FALSE(m_system.FindLink(dropped).has_value());
+        EXPECT_EQ(At(car, "/Instances/Instance_[4]"), nullptr);
+        ASSERT_TRUE(m_system.FindLink(kept).has_value());
+        EXPECT_EQ(m_system.FindLink(kept)->get().GetSourceTemplateId(), m_system.GetTemplateIdFromFilePath("Bulb.prefab"));
+        EXPECT_STREQ(At(car, "/Entities/Entity_[2]/Name")->GetString(), "Tyre");
+        EXPECT_STREQ(At(car, "/Instances/Instance_[3]/ContainerEntity/Name")->GetString(), "Bulb");
+    }
+
+    TEST_F(PrefabLoaderTest, TheSaveAllPreferenceAsksUntilItIsSet)
+    {
+        EXPECT_EQ(m_loader->GetSaveAllPrefabsPreference(), SaveAllPrefabsPreference::AskEveryTime);
+        for (SaveAllPrefabsPreference preference : { SaveAllPrefabsPreference::SaveNone, SaveAllPrefabsPreference::SaveAll })
+        {
+            m_loader->SetSaveAllPrefabsPreference(preference);
+            EXPECT_EQ(m_loader->GetSaveAllPrefabsPreference(), preference);
+        }
+    }
+
+    TEST_F(PrefabLoaderTest, ScriptsSaveTemplatesToText)
+    {
+        WriteFile("Lamp.prefab", Lamp);
+        const TemplateId lamp = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+        VQ::Outcome<VQStd::string, void> saved = VQ::Outcome<VQStd::string, void>::Failure();
+        PrefabLoaderScriptingBus::BroadcastResult(saved, &PrefabLoaderScriptingRequests::SaveTemplateToString, lamp);
+        ASSERT_TRUE(saved.IsSuccess());
+        EXPECT_EQ(ParsePrefabDom(saved.GetValue().c_str())["Entities"], ParsePrefabDom(Lamp)["Entities"]);
+        PrefabLoaderScriptingBus::BroadcastResult(saved, &PrefabLoaderScriptingRequests::SaveTemplateToString, lamp + 100);
+        EXPECT_FALSE(saved.IsSuccess());
+    }
+} // namespace

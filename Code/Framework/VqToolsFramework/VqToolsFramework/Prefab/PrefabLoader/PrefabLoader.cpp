@@ -1,0 +1,773 @@
+#include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
+
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Link/Link.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/PrefabFileForm.h>
+#include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/Template/Template.h>
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/Serialization/Json/JsonUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/Utils/WholeFile.h>
+
+#include <rapidjson/pointer.h>
+
+#include <cstring>
+#include <locale>
+
+namespace VqToolsFramework::Prefab
+{
+    namespace
+    {
+        constexpr const char* ProjectPathKey = "/ZENO/Runtime/FilePaths/SourceProjectPath";
+        constexpr const char* CacheRootFolderKey = "/ZENO/Runtime/FilePaths/CacheRootFolder";
+
+        int Length(VQ::IO::PathView path)
+        {
+            return static_cast<int>(path.Native().size());
+        }
+
+        VQStd::string SlashText(VQStd::string_view text)
+        {
+            VQStd::string result(text);
+            for (char& ch : result)
+            {
+                if (ch == '\\')
+                {
+                    ch = '/';
+                }
+            }
+            return result;
+        }
+
+        VQ::IO::Path CacheRoot()
+        {
+            VQStd::string cacheRoot;
+            if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                registry->Get(cacheRoot, CacheRootFolderKey);
+            }
+            return VQ::IO::Path(SlashText(cacheRoot), '/');
+        }
+
+        bool IsAssetProcessorReady()
+        {
+            bool ready = false;
+            VqFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
+                ready, &VqFramework::AssetSystem::AssetSystemRequests::DazazIredizireIsReady);
+            return ready;
+        }
+
+        VQStd::string MemberName(const PrefabDomValue& name)
+        {
+            return VQStd::string(name.GetString(), name.GetStringLength());
+        }
+
+        //! The non-empty string "Source" of a nested instance value, or nothing.
+        const PrefabDomValue* FindSource(const PrefabDomValue& instanceValue)
+        {
+            PrefabDomValueConstReference source = PrefabDomUtils::FindPrefabDomValue(instanceValue, PrefabDomUtils::SourceName);
+            if (!source || !source->get().IsString() || source->get().GetStringLength() == 0)
+            {
+                return nullptr;
+            }
+            return &source->get();
+        }
+    } // namespace
+
+    void PrefabLoader::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Enum<SaveAllPrefabsPreference>()
+                ->Value("Ask every time", SaveAllPrefabsPreference::AskEveryTime)
+                ->Value("Save all", SaveAllPrefabsPreference::SaveAll)
+                ->Value("Save none", SaveAllPrefabsPreference::SaveNone);
+        }
+    }
+
+    void PrefabLoader::RegisterPrefabLoaderInterface()
+    {
+        m_prefabSystemComponentInterface = VQ::Interface<PrefabSystemComponentInterface>::Get();
+        VQ_Assert(m_prefabSystemComponentInterface != nullptr,
+            "Prefab System Component Interface could not be found. It is a requirement for the PrefabLoader class. Check that it is being "
+            "correctly initialized.");
+        auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+        VQ_Assert(registry != nullptr, "Settings registry is not set");
+        VQStd::string projectPath;
+        if (!registry || !registry->Get(projectPath, ProjectPathKey))
+        {
+            VQ_Warning("Prefab", false, "Couldn't retrieve project root path");
+        }
+        m_projectPathWithOsSeparator = VQ::IO::Path(projectPath, VQ::IO::PosixPathSeparator);
+        m_projectPathWithSlashSeparator = VQ::IO::Path(SlashText(projectPath), '/');
+
+        VQ::Interface<PrefabLoaderInterface>::Register(this);
+        m_scriptingPrefabLoader.Connect(this);
+    }
+
+    void PrefabLoader::UnregisterPrefabLoaderInterface()
+    {
+        m_scriptingPrefabLoader.Disconnect();
+        VQ::Interface<PrefabLoaderInterface>::Unregister(this);
+    }
+
+    bool PrefabLoader::IsValidPrefabPath(VQ::IO::PathView path)
+    {
+        return Prefab::IsValidPrefabPath(path.Native());
+    }
+
+    TemplateId PrefabLoader::LoadTemplateFromFile(VQ::IO::PathView filePath)
+    {
+        LoadingSet progressedFilePathsSet;
+        return LoadTemplateFromFile(filePath, progressedFilePathsSet);
+    }
+
+    TemplateId PrefabLoader::LoadTemplateFromFile(VQ::IO::PathView filePath, LoadingSet& progressedFilePathsSet)
+    {
+        if (!IsValidPrefabPath(filePath))
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::LoadTemplateFromFile - Invalid file path: '%.*s'.", Length(filePath), filePath.Native().data());
+            return InvalidTemplateId;
+        }
+        const VQ::IO::Path fullPath = GetFullPath(filePath);
+        VQ::Utils::FileReadOutcome<VQStd::string> read = VQ::Utils::ReadFile<VQStd::string>(fullPath);
+        if (!read)
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::LoadTemplate - Failed to load Prefab file from '%.*s'.Error message: '%s'", Length(fullPath),
+                fullPath.c_str(), read.GetError().c_str());
+            return InvalidTemplateId;
+        }
+        return LoadTemplateFromString(read.GetValue(), filePath, progressedFilePathsSet);
+    }
+
+    TemplateId PrefabLoader::LoadTemplateFromString(VQStd::string_view fileContent, VQ::IO::PathView originPath)
+    {
+        LoadingSet progressedFilePathsSet;
+        return LoadTemplateFromString(fileContent, originPath, progressedFilePathsSet);
+    }
+
+    TemplateId PrefabLoader::LoadTemplateFromString(VQStd::string_view fileContent, VQ::IO::PathView originPath, LoadingSet& progressedFilePathsSet)
+    {
+        if (!IsValidPrefabPath(originPath))
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::LoadTemplateFromString - Invalid origin path: '%.*s'", Length(originPath),
+                originPath.Native().data());
+            return InvalidTemplateId;
+        }
+        if (!m_prefabSystemComponentInterface)
+        {
+            return InvalidTemplateId;
+        }
+        const VQ::IO::Path relativePath = GenerateRelativePath(originPath);
+        if (progressedFilePathsSet.contains(relativePath))
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::LoadTemplateFromString - Prefab file '%.*s' has been detected to directly or indirectly depend on itself."
+                "Terminating any further loading of this branch of its prefab hierarchy.",
+                Length(originPath), originPath.Native().data());
+            return InvalidTemplateId;
+        }
+        if (const TemplateId existing = m_prefabSystemComponentInterface->GetTemplateIdFromFilePath(relativePath); existing != InvalidTemplateId)
+        {
+            return existing;
+        }
+
+        PrefabFileReadOutcome read = ReadPrefabFileText(fileContent, relativePath.Native());
+        if (!read)
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::LoadTemplate - Failed to load Prefab file from '%.*s'.Error message: '%s'", Length(originPath),
+                originPath.Native().data(), read.GetError().c_str());
+            return InvalidTemplateId;
+        }
+        const TemplateId newTemplateId = m_prefabSystemComponentInterface->AddTemplate(relativePath, std::move(const_cast<PrefabDom&>(read.GetValue())));
+        if (newTemplateId == InvalidTemplateId)
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::LoadTemplate - Failed to create a template from instance with source file path '%.*s': invalid template id "
+                "returned.",
+                Length(originPath), originPath.Native().data());
+            return InvalidTemplateId;
+        }
+        TemplateReference newTemplate = m_prefabSystemComponentInterface->FindTemplate(newTemplateId);
+        if (newTemplate->get().IsProcedural())
+        {
+            if (auto* procedural = VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get())
+            {
+                procedural->RegisterProceduralPrefab(relativePath.Native(), newTemplateId);
+            }
+            else
+            {
+                VQ_Error("Prefab", false, "Failed to find ProceduralPrefabSystemComponentInterface.  Procedural Prefab will not be tracked for hotloading.");
+            }
+        }
+
+        progressedFilePathsSet.insert(relativePath);
+        bool loadedWithErrors = false;
+        if (PrefabDomValueReference instances = newTemplate->get().GetInstancesValue())
+        {
+            // Linking rewrites the member in place, never adds or removes members, so the iterator stays good.
+            for (auto member = instances->get().MemberBegin(); member != instances->get().MemberEnd(); ++member)
+            {
+                if (!LoadNestedInstance(member, newTemplateId, progressedFilePathsSet))
+                {
+                    VQ_Error("Prefab", false,
+                        "PrefabLoader::LoadTemplate - Loading nested instance '%s' in target Template '%u' from Prefab file '%.*s' failed.",
+                        member->name.GetString(), static_cast<unsigned>(newTemplateId), Length(originPath), originPath.Native().data());
+                    loadedWithErrors = true;
+                }
+            }
+        }
+        // The registry may have grown while nested prefabs loaded; look the template up again.
+        newTemplate = m_prefabSystemComponentInterface->FindTemplate(newTemplateId);
+        if (!SanitizeLoadedTemplate(newTemplate->get().GetPrefabDom()))
+        {
+            loadedWithErrors = true;
+        }
+        newTemplate->get().MarkAsLoadedWithErrors(loadedWithErrors);
+        progressedFilePathsSet.erase(relativePath);
+        return newTemplateId;
+    }
+
+    bool PrefabLoader::LoadNestedInstance(
+        PrefabDomValue::MemberIterator& instanceIterator, TemplateId targetTemplateId, LoadingSet& progressedFilePathsSet)
+    {
+        const VQStd::string alias = MemberName(instanceIterator->name);
+        TemplateReference target = m_prefabSystemComponentInterface->FindTemplate(targetTemplateId);
+        const VQStd::string targetPath = target ? target->get().GetFilePath().Native() : VQStd::string();
+        if (!Prefab::IsValidPrefabPath(alias))
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::LoadNestedInstance - There's an Instance with an invalid path '%s' in the target Template on file path '%s'.",
+                alias.c_str(), targetPath.c_str());
+            return false;
+        }
+        const PrefabDomValue* source = FindSource(instanceIterator->value);
+        if (!source)
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::LoadNestedInstance - Can't get '%s' string value in Instance value '%s' of Template's Prefab DOM from file '%s'.",
+                PrefabDomUtils::SourceName, alias.c_str(), targetPath.c_str());
+            return false;
+        }
+        const VQStd::string sourceText(source->GetString(), source->GetStringLength());
+        const TemplateId nestedTemplateId = LoadTemplateFromFile(VQ::IO::Path(sourceText, '/'), progressedFilePathsSet);
+        TemplateReference nested = m_prefabSystemComponentInterface->FindTemplate(nestedTemplateId);
+        if (!nested || !nested->get().IsValid())
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::LoadNestedInstance - Error occurred while loading nested Prefab file '%.*s' from Prefab file '%s'.",
+                static_cast<int>(sourceText.size()), sourceText.c_str(), targetPath.c_str());
+            return false;
+        }
+        const LinkId linkId = m_prefabSystemComponentInterface->AddLink(nestedTemplateId, targetTemplateId, instanceIterator, std::nullopt);
+        if (linkId == InvalidLinkId)
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::LoadNestedInstance - Failed to add a new Link to Nested Template Instance '%s' which connects source Template '%.*s' "
+                "and target Template '%s'.",
+                alias.c_str(), static_cast<int>(sourceText.size()), sourceText.c_str(), targetPath.c_str());
+            return false;
+        }
+        nested = m_prefabSystemComponentInterface->FindTemplate(nestedTemplateId);
+        return nested && !nested->get().IsLoadedWithErrors();
+    }
+
+    void PrefabLoader::ReloadTemplateFromFile(VQ::IO::PathView filePath)
+    {
+        if (!IsValidPrefabPath(filePath))
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::ReloadTemplateFromFile - Invalid file path: '%.*s'.", Length(filePath), filePath.Native().data());
+            return;
+        }
+        if (!m_prefabSystemComponentInterface)
+        {
+            return;
+        }
+        const VQ::IO::Path fullPath = GetFullPath(filePath);
+        VQ::Utils::FileReadOutcome<VQStd::string> read = VQ::Utils::ReadFile<VQStd::string>(fullPath);
+        if (!read)
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::ReloadTemplateFromFile - Failed to reload Prefab file from '%.*s'.Error message: '%s'",
+                Length(filePath), filePath.Native().data(), read.GetError().c_str());
+            return;
+        }
+        VQ::JsonSerializationUtils::ReadOutcome parsed = VQ::JsonSerializationUtils::ReadJsonString(read.GetValue());
+        if (!parsed || !parsed.GetValue().IsObject())
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::ReloadTemplateFromFile - Failed to load Prefab file from '%.*s'.Error message: '%s'",
+                Length(filePath), filePath.Native().data(), parsed ? "The top level is not a JSON object." : parsed.GetError().c_str());
+            return;
+        }
+        const PrefabDom& fileDom = parsed.GetValue();
+
+        LoadingSet progressedFilePathsSet;
+        progressedFilePathsSet.insert(VQ::IO::Path(filePath));
+
+        const TemplateId templateId = m_prefabSystemComponentInterface->GetTemplateIdFromFilePath(filePath);
+        TemplateReference prefabTemplate = m_prefabSystemComponentInterface->FindTemplate(templateId);
+        if (!prefabTemplate)
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::ReloadTemplateFromFile - Failed to load template dom from '%.*s'.", Length(filePath),
+                filePath.Native().data());
+            return;
+        }
+        PrefabDom& templateDom = prefabTemplate->get().GetPrefabDom();
+        const VQStd::string templatePath = prefabTemplate->get().GetFilePath().Native();
+
+        for (const char* memberName : { PrefabDomUtils::ContainerEntityName, PrefabDomUtils::EntitiesName })
+        {
+            PrefabDomValueReference templateMember = PrefabDomUtils::FindPrefabDomValue(templateDom, memberName);
+            if (!templateMember)
+            {
+                VQ_Error("Prefab", false, "PrefabLoader::ReloadTemplateFromFile - Can't get '%s' of Template's Prefab DOM from file '%s'.", memberName,
+                    templatePath.c_str());
+                return;
+            }
+            PrefabDomValueConstReference fileMember = PrefabDomUtils::FindPrefabDomValue(fileDom, memberName);
+            if (!fileMember)
+            {
+                VQ_Error("Prefab", false, "PrefabLoader::ReloadTemplateFromFile - Can't get '%s' of Prefab DOM from file '%s'.", memberName,
+                    templatePath.c_str());
+                return;
+            }
+            templateMember->get().CopyFrom(fileMember->get(), templateDom.GetAllocator());
+        }
+
+        PrefabDomValueConstReference fileInstances = PrefabDomUtils::FindPrefabDomValue(fileDom, PrefabDomUtils::InstancesName);
+        PrefabDomValueReference templateInstances = PrefabDomUtils::FindPrefabDomValue(templateDom, PrefabDomUtils::InstancesName);
+        const PrefabDomValue* fileInstancesValue = fileInstances && fileInstances->get().IsObject() ? &fileInstances->get() : nullptr;
+        RemoveStaleLinksOnReload(fileInstancesValue, templateInstances ? &templateInstances->get() : nullptr);
+
+        if (fileInstancesValue)
+        {
+            for (auto member = fileInstancesValue->MemberBegin(); member != fileInstancesValue->MemberEnd(); ++member)
+            {
+                if (!ReloadNestedInstance(member, templateId, progressedFilePathsSet))
+                {
+                    VQ_Error("Prefab", false,
+                        "PrefabLoader::ReloadTemplateFromFile - Reloading nested instance '%s' in target Template '%u' from Prefab file '%.*s' failed.",
+                        member->name.GetString(), static_cast<unsigned>(templateId), Length(filePath), filePath.Native().data());
+                    return;
+                }
+            }
+        }
+
+        prefabTemplate = m_prefabSystemComponentInterface->FindTemplate(templateId);
+        if (prefabTemplate)
+        {
+            SanitizeLoadedTemplate(prefabTemplate->get().GetPrefabDom());
+        }
+        progressedFilePathsSet.erase(VQ::IO::Path(filePath));
+    }
+
+    void PrefabLoader::RemoveStaleLinksOnReload(const PrefabDomValue* fileInstances, PrefabDomValue* templateInstances)
+    {
+        if (!templateInstances || !templateInstances->IsObject())
+        {
+            return;
+        }
+        auto member = templateInstances->MemberBegin();
+        while (member != templateInstances->MemberEnd())
+        {
+            if (fileInstances && fileInstances->HasMember(member->name))
+            {
+                ++member;
+                continue;
+            }
+            PrefabDomValueConstReference linkId = PrefabDomUtils::FindPrefabDomValue(member->value, PrefabDomUtils::LinkIdName);
+            if (!linkId || !linkId->get().IsUint64())
+            {
+                VQ_Error("Prefab", false, "PrefabLoader::RemoveLinkOnReload - Can't get '%s' Uint64 value in Instance value '%s' of Template's Prefab DOM from file.",
+                    PrefabDomUtils::LinkIdName, member->name.GetString());
+                return;
+            }
+            // Removing the link removes the member, and the next member moves into its place.
+            const auto offset = member - templateInstances->MemberBegin();
+            if (m_prefabSystemComponentInterface->RemoveLink(linkId->get().GetUint64()))
+            {
+                member = templateInstances->MemberBegin() + offset;
+            }
+            else
+            {
+                member = templateInstances->MemberBegin() + offset + 1;
+            }
+        }
+    }
+
+    bool PrefabLoader::ReloadNestedInstance(
+        const PrefabDomValue::ConstMemberIterator& instanceIterator, TemplateId targetTemplateId, LoadingSet& progressedFilePathsSet)
+    {
+        const VQStd::string alias = MemberName(instanceIterator->name);
+        TemplateReference target = m_prefabSystemComponentInterface->FindTemplate(targetTemplateId);
+        if (!target)
+        {
+            return false;
+        }
+        const VQStd::string targetPath = target->get().GetFilePath().Native();
+        PrefabDom& targetDom = m_prefabSystemComponentInterface->FindTemplateDom(targetTemplateId);
+        const rapidjson::Pointer instancePointer = rapidjson::Pointer().Append(PrefabDomUtils::InstancesName, static_cast<rapidjson::SizeType>(std::strlen(PrefabDomUtils::InstancesName))).Append(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size()));
+        PrefabDomValue* templateInstance = instancePointer.Get(targetDom);
+
+        if (!templateInstance)
+        {
+            // A nested instance new to the file is linked like one read for the first time.
+            const PrefabDomValue* source = FindSource(instanceIterator->value);
+            if (!source)
+            {
+                return true;
+            }
+            const TemplateId nestedId =
+                LoadTemplateFromFile(VQ::IO::Path(VQStd::string(source->GetString(), source->GetStringLength()), '/'), progressedFilePathsSet);
+            // The link needs the member inside the target document to rewrite it there.
+            PrefabDomValueReference instances = PrefabDomUtils::GetInstancesValue(m_prefabSystemComponentInterface->FindTemplateDom(targetTemplateId));
+            PrefabDom& dom = m_prefabSystemComponentInterface->FindTemplateDom(targetTemplateId);
+            if (!instances)
+            {
+                dom.AddMember(rapidjson::StringRef(PrefabDomUtils::InstancesName), PrefabDomValue(rapidjson::kObjectType), dom.GetAllocator());
+                instances = PrefabDomUtils::GetInstancesValue(dom);
+            }
+            instances->get().AddMember(
+                PrefabDomValue(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size()), dom.GetAllocator()),
+                PrefabDomValue(instanceIterator->value, dom.GetAllocator()), dom.GetAllocator());
+            auto member = instances->get().FindMember(alias.c_str());
+            if (nestedId != InvalidTemplateId)
+            {
+                m_prefabSystemComponentInterface->AddLink(nestedId, targetTemplateId, member, std::nullopt);
+            }
+            return true;
+        }
+
+        PrefabDomValueConstReference source = PrefabDomUtils::FindPrefabDomValue(*templateInstance, PrefabDomUtils::SourceName);
+        if (!source || !source->get().IsString() || source->get().GetStringLength() == 0)
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::ReloadNestedInstance - Can't get '%s' string value in Instance value '%s' of Template's Prefab DOM from file '%s'.",
+                PrefabDomUtils::SourceName, alias.c_str(), targetPath.c_str());
+            return false;
+        }
+        PrefabDomValueConstReference linkIdValue = PrefabDomUtils::FindPrefabDomValue(*templateInstance, PrefabDomUtils::LinkIdName);
+        if (!linkIdValue || !linkIdValue->get().IsUint64())
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::ReloadNestedInstance - Can't get '%s' Uint64 value in Instance value '%s' of Template's Prefab DOM from file '%s'.",
+                PrefabDomUtils::LinkIdName, alias.c_str(), targetPath.c_str());
+            return false;
+        }
+        LinkReference link = m_prefabSystemComponentInterface->FindLink(linkIdValue->get().GetUint64());
+        if (!link)
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::ReloadNestedInstance - Link cannot be found in Instance value '%s' of Template's Prefab DOM from file '%s'.",
+                alias.c_str(), targetPath.c_str());
+            return false;
+        }
+        PrefabDomValueConstReference fileSource = PrefabDomUtils::FindPrefabDomValue(instanceIterator->value, PrefabDomUtils::SourceName);
+        if (fileSource && fileSource->get().IsString() && source->get() != fileSource->get())
+        {
+            const TemplateId nestedId = LoadTemplateFromFile(
+                VQ::IO::Path(VQStd::string(fileSource->get().GetString(), fileSource->get().GetStringLength()), '/'), progressedFilePathsSet);
+            link = m_prefabSystemComponentInterface->FindLink(linkIdValue->get().GetUint64());
+            link->get().SetSourceTemplateId(nestedId);
+        }
+        link->get().SetLinkDom(instanceIterator->value);
+        link->get().UpdateTarget();
+        return true;
+    }
+
+    bool PrefabLoader::SanitizeLoadedTemplate(PrefabDomReference prefabDom)
+    {
+        if (!prefabDom)
+        {
+            return false;
+        }
+        PrefabDom& dom = prefabDom->get();
+        Instance instance;
+        if (!PrefabDomUtils::LoadInstanceFromPrefabDom(instance, dom, PrefabDomUtils::LoadFlags::ReportDeprecatedComponents))
+        {
+            return false;
+        }
+        PrefabDom emptyDom;
+        dom.Swap(emptyDom);
+        if (!PrefabDomUtils::StoreInstanceInPrefabDom(instance, dom))
+        {
+            return false;
+        }
+        dom.RemoveMember(PrefabDomUtils::LinkIdName);
+        return true;
+    }
+
+    bool PrefabLoader::SanitizeSavingTemplate(PrefabDomReference prefabDom)
+    {
+        if (!prefabDom)
+        {
+            return false;
+        }
+        PrefabDom& dom = prefabDom->get();
+        Instance instance;
+        if (!PrefabDomUtils::LoadInstanceFromPrefabDom(instance, dom))
+        {
+            return false;
+        }
+        PrefabDom stored(&dom.GetAllocator());
+        if (!PrefabDomUtils::StoreInstanceInPrefabDom(
+                instance, stored, PrefabDomUtils::StoreFlags::StripDefaultValues | PrefabDomUtils::StoreFlags::StripLinkIds))
+        {
+            return false;
+        }
+        dom.CopyFrom(stored, dom.GetAllocator());
+        return true;
+    }
+
+    bool PrefabLoader::CopyTemplateIntoPrefabFileFormat(TemplateReference templateRef, PrefabDom& output)
+    {
+        VQ_Assert(templateRef.has_value(), "CopyTemplateIntoPrefabFileFormat called on empty template reference.");
+        if (!templateRef || !m_prefabSystemComponentInterface)
+        {
+            return false;
+        }
+        const Template& prefabTemplate = templateRef->get();
+        const char* sourcePath = prefabTemplate.GetFilePath().c_str();
+        output.CopyFrom(prefabTemplate.GetPrefabDom(), output.GetAllocator());
+        // A copy that cannot be read back keeps what it had; saving then writes it as it is.
+        SanitizeSavingTemplate(output);
+
+        for (LinkId linkId : prefabTemplate.GetLinks())
+        {
+            LinkReference link = m_prefabSystemComponentInterface->FindLink(linkId);
+            if (!link)
+            {
+                VQ_Error("Prefab", false,
+                    "Link with id %llu could not be found while attempting to store Prefab Template with source path %s in Prefab File format. "
+                    "Unable to proceed.",
+                    IdForPrint(linkId), sourcePath);
+                return false;
+            }
+            if (!link->get().IsValid())
+            {
+                VQ_Error("Prefab", false,
+                    "Link with id %llu and is invalid during attempt to store Prefab Template with source path %s in Prefab File format. Unable "
+                    "to Proceed.",
+                    IdForPrint(linkId), sourcePath);
+                return false;
+            }
+            PrefabDomValue* instance = link->get().GetInstancePath().Get(output);
+            if (!instance)
+            {
+                VQ_Error("Prefab", false,
+                    "Template::CopyTemplateIntoPrefabFileFormat: Unable to recover nested instance Dom value from link with id %llu while "
+                    "attempting to store a collapsed version of a Prefab Template with source path %s. Unable to proceed.",
+                    IdForPrint(linkId), sourcePath);
+                return false;
+            }
+            PrefabDomValue linkDom;
+            link->get().GetLinkDom(linkDom, output.GetAllocator());
+            *instance = std::move(linkDom);
+        }
+        rapidjson::Pointer("/Source").Erase(output);
+        return true;
+    }
+
+    std::optional<std::pair<PrefabDom, VQ::IO::Path>> PrefabLoader::StoreTemplateIntoFileFormat(TemplateId templateId)
+    {
+        TemplateReference prefabTemplate = m_prefabSystemComponentInterface ? m_prefabSystemComponentInterface->FindTemplate(templateId) : std::nullopt;
+        if (!prefabTemplate)
+        {
+            VQ_Warning("Prefab", false,
+                "PrefabLoader::SaveTemplate - Unable to save prefab template with id: '%llu'. Template with that id could not be found",
+                IdForPrint(templateId));
+            return std::nullopt;
+        }
+        if (!prefabTemplate->get().IsValid())
+        {
+            VQ_Warning("Prefab", false, "PrefabLoader::SaveTemplate - Unable to save Prefab Template with id: %llu. Template with that id is invalid",
+                IdForPrint(templateId));
+            return std::nullopt;
+        }
+        PrefabDom output;
+        if (!CopyTemplateIntoPrefabFileFormat(prefabTemplate, output))
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::SaveTemplate - Unable to store a collapsed version of prefab Template while attempting to save to %s.Save cannot "
+                "continue",
+                prefabTemplate->get().GetFilePath().c_str());
+            return std::nullopt;
+        }
+        return std::make_pair(std::move(output), prefabTemplate->get().GetFilePath());
+    }
+
+    bool PrefabLoader::SaveTemplate(TemplateId templateId)
+    {
+        auto stored = StoreTemplateIntoFileFormat(templateId);
+        if (!stored)
+        {
+            return false;
+        }
+        const VQ::IO::Path fullPath = GetFullPath(stored->second);
+        VQ::JsonSerializationUtils::WriteOutcome written = VQ::JsonSerializationUtils::WriteJsonFile(stored->first, fullPath.Native());
+        if (!written)
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::SaveTemplate - Failed to save template '%s'.Error: %s", stored->second.c_str(),
+                written.GetError().c_str());
+            return false;
+        }
+        m_prefabSystemComponentInterface->SetTemplateDirtyFlag(templateId, false);
+        return true;
+    }
+
+    bool PrefabLoader::SaveTemplateToFile(TemplateId templateId, VQ::IO::PathView absolutePath)
+    {
+        VQ_Assert(absolutePath.IsAbsolute(), "SaveTemplateToFile requires an absolute path for saving the initial prefab file.");
+        auto stored = StoreTemplateIntoFileFormat(templateId);
+        if (!stored)
+        {
+            return false;
+        }
+        const VQ::IO::Path relativePath = GenerateRelativePath(absolutePath);
+        if (relativePath != stored->second)
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::SaveTemplateToFile - Failed to save template '%s' to location '%.*s'.Error: Relative path '%.*s' for location didn't "
+                "match template name.",
+                stored->second.c_str(), Length(absolutePath), absolutePath.Native().data(), Length(relativePath), relativePath.c_str());
+            return false;
+        }
+        VQ::JsonSerializationUtils::WriteOutcome written = VQ::JsonSerializationUtils::WriteJsonFile(stored->first, absolutePath.Native());
+        if (!written)
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::SaveTemplateToFile - Failed to save template '%s' to location '%.*s'.Error: %s",
+                stored->second.c_str(), Length(absolutePath), absolutePath.Native().data(), written.GetError().c_str());
+            return false;
+        }
+        m_prefabSystemComponentInterface->SetTemplateDirtyFlag(templateId, false);
+        return true;
+    }
+
+    bool PrefabLoader::SaveTemplateToString(TemplateId templateId, VQStd::string& output)
+    {
+        auto stored = StoreTemplateIntoFileFormat(templateId);
+        if (!stored)
+        {
+            return false;
+        }
+        VQ::JsonSerializationUtils::WriteOutcome written = VQ::JsonSerializationUtils::WriteJsonString(stored->first, output);
+        if (!written)
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::SaveTemplateToString - Failed to serialize template '%s' into a string.Error: %s",
+                stored->second.c_str(), written.GetError().c_str());
+            return false;
+        }
+        return true;
+    }
+
+    VQ::IO::Path PrefabLoader::GetFullPath(VQ::IO::PathView path)
+    {
+        VQ::IO::Path pathWithOsSeparator(path);
+        pathWithOsSeparator.MakePreferred();
+        if (pathWithOsSeparator.IsAbsolute())
+        {
+            return VQ::IO::Path(path);
+        }
+
+        bool found = false;
+        VQ::Data::AssetInfo assetInfo;
+        VQStd::string watchFolder;
+        const VQStd::string pathText(path.Native());
+        AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            found, &AssetSystem::AssetSystemRequest::GetSourceInfoBySourcePath, pathText.c_str(), assetInfo, watchFolder);
+        if (found)
+        {
+            VQ::IO::Path fullPath(watchFolder, '/');
+            fullPath /= assetInfo.m_relativePath;
+            return fullPath;
+        }
+
+        VQ::IO::Path cachePath = CacheRoot();
+        if (!cachePath.empty())
+        {
+            VQStd::string lowerCase(pathText);
+            const std::locale locale;
+            for (char& ch : lowerCase)
+            {
+                ch = std::tolower(ch, locale);
+            }
+            cachePath /= lowerCase;
+            if (cachePath.IsAbsolute() && VQ::IO::SystemFile::Exists(cachePath.c_str()))
+            {
+                return cachePath;
+            }
+        }
+
+        if (IsAssetProcessorReady())
+        {
+            VQ_Error("Prefab", false, "Full source path for '%.*s' could not be determined. Using fallback logic.", Length(path), path.Native().data());
+        }
+        VQ::IO::Path fallback = m_projectPathWithOsSeparator;
+        fallback /= pathWithOsSeparator;
+        return fallback;
+    }
+
+    VQ::IO::Path PrefabLoader::GenerateRelativePath(VQ::IO::PathView path)
+    {
+        bool found = false;
+        VQStd::string relativePath;
+        VQStd::string rootFolder;
+        const VQStd::string pathText(path.Native());
+        AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            found, &AssetSystem::AssetSystemRequest::GenerateRelativeSourcePath, pathText, relativePath, rootFolder);
+        if (found && !relativePath.empty())
+        {
+            return VQ::IO::Path(relativePath, '/');
+        }
+
+        const VQ::IO::Path slashPath(SlashText(pathText), '/');
+        if (slashPath.IsAbsolute())
+        {
+            const VQ::IO::Path cacheRoot = CacheRoot();
+            if (!cacheRoot.empty())
+            {
+                VQ::IO::Path relativeToCache = slashPath.LexicallyRelative(cacheRoot);
+                if (!relativeToCache.empty() && relativeToCache.Native().rfind("..", 0) != 0)
+                {
+                    return relativeToCache;
+                }
+            }
+        }
+
+        if (IsAssetProcessorReady())
+        {
+            VQ_Error("Prefab", false, "Relative source path for '%.*s' could not be determined. Using project path as relative root.", Length(path),
+                path.Native().data());
+        }
+        if (slashPath.IsAbsolute())
+        {
+            return slashPath.LexicallyRelative(m_projectPathWithSlashSeparator);
+        }
+        return VQ::IO::Path(pathText, '/');
+    }
+
+    SaveAllPrefabsPreference PrefabLoader::GetSaveAllPrefabsPreference() const
+    {
+        SaveAllPrefabsPreference preference = SaveAllPrefabsPreference::AskEveryTime;
+        if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            registry->GetObject(preference, SaveAllPrefabsPreferenceKey);
+        }
+        return preference;
+    }
+
+    void PrefabLoader::SetSaveAllPrefabsPreference(SaveAllPrefabsPreference preference)
+    {
+        if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            registry->SetObject(SaveAllPrefabsPreferenceKey, preference);
+        }
+    }
+} // namespace VqToolsFramework::Prefab
