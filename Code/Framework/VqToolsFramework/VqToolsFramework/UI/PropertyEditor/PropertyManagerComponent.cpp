@@ -22,19 +22,26 @@ namespace VqToolsFramework::Components
     {
         namespace Nodes = VQ::DocumentPropertyEditor::Nodes;
 
-        //! Among the candidates the one of strictly highest priority wins, the first met among equals.
+        //! Among the candidates the one of highest priority wins (negative ones never), the first registered among equals.
         template<class Range, class Accepts>
         PropertyHandlerBase* Best(Range range, const Accepts& accepts)
         {
             PropertyHandlerBase* best = nullptr;
             int bestPriority = -1;
+            VQ::u64 bestOrder = 0;
             for (auto it = range.first; it != range.second; ++it)
             {
-                PropertyHandlerBase* handler = it->second;
-                if (accepts(handler) && handler->Priority() > bestPriority)
+                PropertyHandlerBase* handler = it->second.m_handler;
+                if (!accepts(handler))
+                {
+                    continue;
+                }
+                const int priority = handler->Priority();
+                if (priority > bestPriority || (best && priority == bestPriority && it->second.m_order < bestOrder))
                 {
                     best = handler;
-                    bestPriority = handler->Priority();
+                    bestPriority = priority;
+                    bestOrder = it->second.m_order;
                 }
             }
             return best;
@@ -108,10 +115,11 @@ namespace VqToolsFramework::Components
         {
             handler->RegisterWithPropertySystem(system);
         }
-        m_handlers.emplace(handler->GetHandlerName(), handler);
+        const Registered entry{ handler, ++m_registrations };
+        m_handlers.emplace(handler->GetHandlerName(), entry);
         if (handler->IsDefaultHandler())
         {
-            m_defaultHandlers.emplace(handler->GetHandledType(), handler);
+            m_defaultHandlers.emplace(handler->GetHandledType(), entry);
         }
         if (handler->AutoDelete())
         {
@@ -123,7 +131,7 @@ namespace VqToolsFramework::Components
     {
         handler->UnregisterDpeHandler();
         auto byName = m_handlers.equal_range(handler->GetHandlerName());
-        auto named = std::find_if(byName.first, byName.second, [handler](const auto& entry) { return entry.second == handler; });
+        auto named = std::find_if(byName.first, byName.second, [handler](const auto& entry) { return entry.second.m_handler == handler; });
         if (named == byName.second)
         {
             VQ_Error("PropertyManager", false, "Attempt to unregister handler 0x%08x which is not currently registered", handler->GetHandlerName());
@@ -133,7 +141,7 @@ namespace VqToolsFramework::Components
             m_handlers.erase(named);
         }
         auto byType = m_defaultHandlers.equal_range(handler->GetHandledType());
-        auto typed = std::find_if(byType.first, byType.second, [handler](const auto& entry) { return entry.second == handler; });
+        auto typed = std::find_if(byType.first, byType.second, [handler](const auto& entry) { return entry.second.m_handler == handler; });
         if (typed != byType.second)
         {
             m_defaultHandlers.erase(typed);

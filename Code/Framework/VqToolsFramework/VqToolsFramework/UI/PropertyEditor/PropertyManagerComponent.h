@@ -57,9 +57,17 @@ namespace VqToolsFramework
             void RequestPropertyNotify(QWidget* editorGUI) override;
 
         private:
+            //! A handler with the number of its registration: among equal priorities the earliest wins.
+            struct Registered
+            {
+                PropertyHandlerBase* m_handler = nullptr;
+                VQ::u64 m_order = 0;
+            };
+
             std::unique_ptr<PropertyEditorToolsSystem> m_toolsSystem;
-            VQStd::unordered_multimap<VQ::u32, PropertyHandlerBase*> m_handlers;
-            VQStd::unordered_multimap<VQ::Uuid, PropertyHandlerBase*> m_defaultHandlers;
+            VQStd::unordered_multimap<VQ::u32, Registered> m_handlers;
+            VQStd::unordered_multimap<VQ::Uuid, Registered> m_defaultHandlers;
+            VQ::u64 m_registrations = 0;
             VQStd::vector<PropertyHandlerBase*> m_autoDeleteHandlers;
             UndoSystem::URSequencePoint* m_currentUndoBatch = nullptr;
         };
