@@ -23,6 +23,15 @@ namespace VqToolsFramework
             return context;
         }
 
+        void EnsureReflected(VQ::GenericClassInfo* genericInfo, const VQ::Uuid& typeId)
+        {
+            VQ::SerializeContext* context = ApplicationSerializeContext();
+            if (genericInfo && context && !context->FindClassData(typeId))
+            {
+                genericInfo->Reflect(context);
+            }
+        }
+
         void ReportCastFailure()
         {
             VQ_Assert(false, "Could not cast from the existing type ID to the actual typeid required by the editor.");

@@ -101,8 +101,25 @@ namespace VqToolsFramework
         void ReportCastFailure();
         void ReportWrongWidget();
 
-        //! Makes the document property editor's wrapper around one handler (defined with the wrapper).
-        WrapperFactory MakeWrapperFactory(PropertyHandlerBase& handler, const VQ::Uuid& valueType);
+        //! The document property editor's wrapper around one handler, showing the proxy value it takes over (null for generic handlers).
+        PropertyHandlerInstance MakeWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType, void* proxy, void (*destroy)(void*));
+
+        //! Template types (strings, containers) are known to a context only once something reflected them.
+        void EnsureReflected(VQ::GenericClassInfo* genericInfo, const VQ::Uuid& typeId);
+
+        template<class T>
+        WrapperFactory MakeWrapperFactory(PropertyHandlerBase& handler)
+        {
+            return [&handler]()
+            {
+                EnsureReflected(VQ::SerializeGenericTypeInfo<T>::GetGenericInfo(), VQ::VqTypeInfo<T>::Uuid());
+                return MakeWrapper(handler, VQ::VqTypeInfo<T>::Uuid(), new T(), [](void* proxy) { delete static_cast<T*>(proxy); });
+            };
+        }
+        inline WrapperFactory MakeGenericWrapperFactory(PropertyHandlerBase& handler)
+        {
+            return [&handler]() { return MakeWrapper(handler, VQ::Uuid(), nullptr, nullptr); };
+        }
     } // namespace PropertyHandlerDetail
 
     template<class WidgetType>
@@ -160,7 +177,7 @@ namespace VqToolsFramework
         {
             static bool warned = false;
             PropertyHandlerDetail::RegisterDpeHandler(
-                m_registration, *this, PropertyHandlerDetail::MakeWrapperFactory(*this, VQ::VqTypeInfo<PropertyType>::Uuid()), warned);
+                m_registration, *this, PropertyHandlerDetail::MakeWrapperFactory<PropertyType>(*this), warned);
         }
         void UnregisterDpeHandler() override
         {
@@ -245,7 +262,7 @@ namespace VqToolsFramework
         void RegisterDpeHandler() override
         {
             static bool warned = false;
-            PropertyHandlerDetail::RegisterDpeHandler(m_registration, *this, PropertyHandlerDetail::MakeWrapperFactory(*this, VQ::Uuid()), warned);
+            PropertyHandlerDetail::RegisterDpeHandler(m_registration, *this, PropertyHandlerDetail::MakeGenericWrapperFactory(*this), warned);
         }
         void UnregisterDpeHandler() override
         {

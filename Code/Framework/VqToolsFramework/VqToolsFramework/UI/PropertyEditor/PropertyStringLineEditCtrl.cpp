@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <string_view>
 
@@ -51,6 +52,18 @@ namespace VqToolsFramework
         layout->addWidget(m_lineEdit);
         setFocusProxy(m_lineEdit);
         setFocusPolicy(m_lineEdit->focusPolicy());
+        // With the line edit as focus proxy, focus reaches it directly; it selects its text from here.
+        m_lineEdit->installEventFilter(this);
+    }
+
+    bool PropertyStringLineEditCtrl::eventFilter(QObject* watched, QEvent* event)
+    {
+        if (watched == m_lineEdit && event->type() == QEvent::FocusIn)
+        {
+            // After the line edit has placed its cursor for the click or key that brought the focus.
+            QTimer::singleShot(0, m_lineEdit, [lineEdit = m_lineEdit]() { lineEdit->selectAll(); });
+        }
+        return QWidget::eventFilter(watched, event);
     }
 
     VQStd::string PropertyStringLineEditCtrl::value() const

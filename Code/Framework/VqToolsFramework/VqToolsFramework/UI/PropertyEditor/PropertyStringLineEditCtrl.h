@@ -40,6 +40,7 @@ namespace VqToolsFramework
 
     protected:
         void focusInEvent(QFocusEvent* event) override;
+        bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:
         VqQtComponents::StyledLineEdit* m_lineEdit = nullptr;

@@ -15,22 +15,20 @@ namespace VqToolsFramework
 
     namespace PropertyHandlerDetail
     {
-        WrapperFactory MakeWrapperFactory(PropertyHandlerBase& handler, const VQ::Uuid& valueType)
+        PropertyHandlerInstance MakeWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType, void* proxy, void (*destroy)(void*))
         {
-            return [&handler, valueType]() -> PropertyHandlerInstance { return std::make_unique<RpePropertyHandlerWrapper>(handler, valueType); };
+            return std::make_unique<RpePropertyHandlerWrapper>(handler, valueType, proxy, destroy);
         }
     } // namespace PropertyHandlerDetail
 
-    RpePropertyHandlerWrapper::RpePropertyHandlerWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType)
+    RpePropertyHandlerWrapper::RpePropertyHandlerWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType, void* proxy, void (*destroy)(void*))
         : m_handler(handler)
         , m_valueType(valueType)
         , m_context(PropertyHandlerDetail::ApplicationSerializeContext())
+        , m_proxyValue(proxy)
+        , m_destroyProxy(destroy)
     {
         m_classData = m_context && !valueType.IsNull() ? m_context->FindClassData(valueType) : nullptr;
-        if (m_classData && m_classData->m_factory)
-        {
-            m_proxyValue = m_classData->m_factory->Create(m_classData->m_name);
-        }
         m_classElement.m_name = "Value";
         m_classElement.m_nameCrc = VQ::Crc32("value");
         m_classElement.m_typeId = valueType;
@@ -53,9 +51,9 @@ namespace VqToolsFramework
         {
             m_handler.DestroyGUI(m_widget);
         }
-        if (m_proxyValue)
+        if (m_proxyValue && m_destroyProxy)
         {
-            m_classData->m_factory->Destroy(m_proxyValue);
+            m_destroyProxy(m_proxyValue);
         }
     }
 
@@ -83,7 +81,17 @@ namespace VqToolsFramework
         m_domNode = node;
         m_editData.m_attributes.clear();
         m_attributes.clear();
-        const VQ::DocumentPropertyEditor::NodeMetadata* metadata = system->FindNode(VQ::Name(Nodes::PropertyEditor::Name));
+        // Attributes are looked up on the row's own kind of editor, which inherits the common ones.
+        const VQ::DocumentPropertyEditor::NodeMetadata* metadata = nullptr;
+        const auto type = node.FindMember(Nodes::PropertyEditor::Type.GetName());
+        if (type != node.MemberEnd() && type->second.IsString())
+        {
+            metadata = system->FindPropertyEditor(VQ::Name(type->second.GetString()));
+        }
+        if (!metadata)
+        {
+            metadata = system->FindNode(VQ::Name(Nodes::PropertyEditor::Name));
+        }
         for (auto member = node.MemberBegin(); member != node.MemberEnd(); ++member)
         {
             const std::string_view name = member->first.GetStringView();
@@ -149,7 +157,7 @@ namespace VqToolsFramework
         {
             return;
         }
-        if (m_domNode.FindMember(Nodes::PropertyEditor::ChangeValidate.GetName()) != m_domNode.MemberEnd())
+        if (m_classData && m_classData->m_factory && m_domNode.FindMember(Nodes::PropertyEditor::ChangeValidate.GetName()) != m_domNode.MemberEnd())
         {
             void* temp = m_classData->m_factory->Create(m_classData->m_name);
             m_context->CloneObjectInplace(temp, m_proxyValue, m_valueType);

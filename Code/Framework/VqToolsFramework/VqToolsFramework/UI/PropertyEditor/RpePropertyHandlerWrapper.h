@@ -19,8 +19,8 @@ namespace VqToolsFramework
         , public IndividualPropertyHandlerEditNotificationBus::Handler
     {
     public:
-        //! A null value type serves generic handlers: they get no proxy value.
-        RpePropertyHandlerWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType);
+        //! Takes the proxy value over; generic handlers have none (null value type and proxy).
+        RpePropertyHandlerWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType, void* proxy, void (*destroy)(void*));
         ~RpePropertyHandlerWrapper() override;
         RpePropertyHandlerWrapper(const RpePropertyHandlerWrapper&) = delete;
         RpePropertyHandlerWrapper& operator=(const RpePropertyHandlerWrapper&) = delete;
@@ -44,6 +44,7 @@ namespace VqToolsFramework
         VQ::SerializeContext* m_context = nullptr;
         const VQ::Serialize::ClassData* m_classData = nullptr;
         void* m_proxyValue = nullptr;
+        void (*m_destroyProxy)(void*) = nullptr;
         VQ::Serialize::ClassElement m_classElement;
         VQ::Edit::ElementData m_editData;
         VQStd::vector<VQStd::shared_ptr<VQ::Attribute>> m_attributes;
