@@ -1,5 +1,6 @@
 #include <VqToolsFramework/PropertyTreeEditor/PropertyTreeEditor.h>
 
+#include <VqToolsFramework/UI/PropertyEditor/PropertyChangeNotification.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 
 #include <VqFramework/Asset/SimpleAsset.h>
@@ -17,7 +18,6 @@ namespace VqToolsFramework
     {
         constexpr VQ::u32 ChangeNotifyId = 0xf793bc19;
         constexpr VQ::u32 ReadOnlyId = 0x3c5ecbf8;
-        constexpr VQ::u32 LevelIds[] = { 0x98a5045b, 0x28e720d4, 0xcbc2147c, 0xefbc823c };
 
         const char* VisibilityName(NodeDisplayVisibility visibility)
         {
@@ -72,14 +72,6 @@ namespace VqToolsFramework
             return given && given->m_guid == id.m_guid && given->m_subId == id.m_subId;
         }
 
-        std::string_view ShownName(const InstanceDataNode& node)
-        {
-            if (const VQ::Edit::ElementData* edit = node.GetElementEditMetadata(); edit && edit->m_name)
-            {
-                return edit->m_name;
-            }
-            return node.GetClassMetadata() && node.GetClassMetadata()->m_name ? node.GetClassMetadata()->m_name : "";
-        }
     } // namespace
 
     PropertyTreeEditor::PropertyTreeEditor(void* pointer, VQ::Uuid typeId)
@@ -475,33 +467,9 @@ namespace VqToolsFramework
 
     void PropertyTreeEditor::HandleChangeNotifyAttribute(VQ::Attribute* attribute, InstanceDataNode* node, VQStd::vector<ChangeNotification>& notifiers)
     {
-        // A member function belongs to the object that declares it, found among the node's ancestors.
-        VQ::Uuid handlerClass;
-        if (auto* plain = static_cast<VQ::AttributeFunction<void()>*>(attribute->RTTI_AddressOf(VQ::AttributeFunction<void()>::TYPEINFO_Uuid())))
+        if (InstanceDataNode* target = FindNotificationTarget(node, ChangeNotifyOwningClass(attribute)))
         {
-            handlerClass = plain->GetInstanceType();
-        }
-        else if (auto* number = static_cast<VQ::AttributeFunction<VQ::u32()>*>(attribute->RTTI_AddressOf(VQ::AttributeFunction<VQ::u32()>::TYPEINFO_Uuid())))
-        {
-            handlerClass = number->GetInstanceType();
-        }
-        else if (auto* crc = static_cast<VQ::AttributeFunction<VQ::Crc32()>*>(attribute->RTTI_AddressOf(VQ::AttributeFunction<VQ::Crc32()>::TYPEINFO_Uuid())))
-        {
-            handlerClass = crc->GetInstanceType();
-        }
-        if (handlerClass.IsNull())
-        {
-            notifiers.push_back({ node, attribute });
-            return;
-        }
-        for (InstanceDataNode* owner = node; owner; owner = owner->GetParent())
-        {
-            const VQ::Serialize::ClassData* classData = owner->GetClassMetadata();
-            if (classData && (classData->m_azRtti ? classData->m_azRtti->IsTypeOf(handlerClass) : classData->m_typeId == handlerClass))
-            {
-                notifiers.push_back({ owner, attribute });
-                return;
-            }
+            notifiers.push_back({ target, attribute });
         }
     }
 
@@ -510,72 +478,14 @@ namespace VqToolsFramework
         PropertyModificationRefreshLevel level = RefreshNone;
         for (const ChangeNotification& notifier : node.m_notifiers)
         {
-            InstanceDataNode* owner = notifier.m_node;
-            if (owner->GetClassMetadata() && owner->GetClassMetadata()->m_container)
-            {
-                owner = owner->GetParent();
-            }
+            InstanceDataNode* owner = NotificationInstanceNode(notifier.m_node);
             if (!owner)
             {
                 continue;
             }
             for (std::size_t i = 0; i < owner->GetNumInstances(); ++i)
             {
-                void* instance = owner->GetInstance(i);
-                VQ::u32 answer = 0;
-                VQ::Crc32 crc;
-                if (!VQ::ReadAttributeValue(notifier.m_attribute, instance, answer) && VQ::ReadAttributeValue(notifier.m_attribute, instance, crc))
-                {
-                    answer = crc;
-                }
-                const std::string_view name = ShownName(*owner);
-                bool known = false;
-                for (VQ::u32 levelIndex = 0; levelIndex < 4; ++levelIndex)
-                {
-                    if (answer == LevelIds[levelIndex])
-                    {
-                        level = std::max(level, static_cast<PropertyModificationRefreshLevel>(levelIndex));
-                        known = true;
-                    }
-                }
-                if (known)
-                {
-                    continue;
-                }
-                if (answer == 0)
-                {
-                    auto* plain = static_cast<VQ::AttributeFunction<void()>*>(
-                        notifier.m_attribute->RTTI_AddressOf(VQ::AttributeFunction<void()>::TYPEINFO_Uuid()));
-                    auto* indexed = static_cast<VQ::AttributeFunction<void(std::size_t)>*>(
-                        notifier.m_attribute->RTTI_AddressOf(VQ::AttributeFunction<void(std::size_t)>::TYPEINFO_Uuid()));
-                    if (plain)
-                    {
-                        plain->Invoke(instance);
-                    }
-                    else if (indexed)
-                    {
-                        indexed->Invoke(instance, index);
-                    }
-                    else if (!notifier.m_attribute->RTTI_AddressOf(VQ::AttributeFunction<VQ::u32()>::TYPEINFO_Uuid())
-                        && !notifier.m_attribute->RTTI_AddressOf(VQ::AttributeFunction<VQ::Crc32()>::TYPEINFO_Uuid()))
-                    {
-                        static bool warned = false;
-                        VQ_Warning("Property Editor", warned,
-                            "Unable to invoke change notification handler for %.*s. Handler must return void, or the CRC of one of the following "
-                            "refresh levels: RefreshNone, RefreshValues, RefreshAttributesAndValues, RefreshEntireTree.",
-                            int(name.size()), name.data());
-                        warned = true;
-                    }
-                }
-                else
-                {
-                    static bool warned = false;
-                    VQ_Warning("Property Editor", warned,
-                        "Invalid value returned from change notification handler for %.*s. A CRC of one of the following refresh levels "
-                        "should be returned: RefreshNone, RefreshValues, RefreshAttributesAndValues, RefreshEntireTree.",
-                        int(name.size()), name.data());
-                    warned = true;
-                }
+                level = std::max(level, InvokeChangeNotification(notifier.m_attribute, owner->GetInstance(i), index, *owner));
             }
         }
         if (!node.m_parentPath.empty())
