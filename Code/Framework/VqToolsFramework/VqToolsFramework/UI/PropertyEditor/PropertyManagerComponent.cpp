@@ -4,6 +4,7 @@
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystem.h>
 #include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
 
 #include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystemInterface.h>
@@ -56,6 +57,7 @@ namespace VqToolsFramework::Components
     {
         BuiltInPropertyHandlers::Reflect(context);
         VQ::DocumentPropertyEditor::ExpanderSettings::Reflect(context);
+        ReflectedPropertyEditorState::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<PropertyManagerComponent, VQ::Component>();
