@@ -80,6 +80,8 @@ namespace VqToolsFramework
         const NodeContainer& GetChildren() const { return m_children; }
         VQ::u64 GetIdentifier() const { return m_identifier; }
         VQ::SerializeContext* GetSerializeContext() const { return m_context; }
+        //! After a build: whether every root instance (or, for a node, every instance) had this node.
+        bool IsMatched() const { return m_matched; }
 
     protected:
         static constexpr VQ::u32 ComparisonNew = 1;

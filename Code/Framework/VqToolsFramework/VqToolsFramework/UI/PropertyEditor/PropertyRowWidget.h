@@ -134,6 +134,8 @@ namespace VqToolsFramework
         PropertyRowWidget* GetParentRow() const { return m_parentRow; }
         //! The number of ancestor rows.
         int GetLevel() const;
+        //! The indentation level the row was initialized with.
+        int GetDepth() const { return m_depth; }
         bool IsTopLevel() const;
         int GetIndexInParent() const;
         bool CanBeReordered() const;
