@@ -1,4 +1,8 @@
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
@@ -106,7 +110,11 @@ namespace VqToolsFramework
         return false;
     }
 
-    InstanceDataHierarchy::InstanceDataHierarchy() = default;
+    InstanceDataHierarchy::InstanceDataHierarchy()
+        : m_valueComparisonFunction(&DefaultValueComparisonFunction)
+    {
+    }
+
     InstanceDataHierarchy::~InstanceDataHierarchy() = default;
 
     void InstanceDataHierarchy::AddRootInstance(void* instance, const VQ::Uuid& classId)
@@ -137,7 +145,8 @@ namespace VqToolsFramework
         m_context->EnumerateInstanceConst(&callContext, instance, typeId, nullptr, nullptr);
     }
 
-    void InstanceDataHierarchy::Build(VQ::SerializeContext* sc, unsigned int /*accessFlags*/, const DynamicEditDataProvider& provider)
+    void InstanceDataHierarchy::Build(
+        VQ::SerializeContext* sc, unsigned int accessFlags, const DynamicEditDataProvider& provider, ComponentEditor* editor)
     {
         VQ_Assert(sc, "sc can't be NULL!");
         VQ_Assert(!m_rootInstances.empty(), "No root instances have been added to this hierarchy!");
@@ -152,6 +161,7 @@ namespace VqToolsFramework
         m_matched = true;
         m_nodeMismatch = false;
         m_context = sc;
+        m_comparisonHierarchies.clear();
         m_supplementaryEditData.clear();
 
         Enumerate(m_rootInstances.front().first, m_rootInstances.front().second, provider);
@@ -165,6 +175,11 @@ namespace VqToolsFramework
         m_isMerging = false;
         EnumerateUIElements(this, provider);
         FixupEditData(this, 0);
+        const bool same = RefreshComparisonData(accessFlags, provider);
+        if (editor)
+        {
+            editor->SetComponentOverridden(!same);
+        }
     }
 
     InstanceDataNode* InstanceDataHierarchy::MatchChild(const VQ::Serialize::ClassData* classData,
@@ -461,6 +476,121 @@ namespace VqToolsFramework
         return {};
     }
 
+    namespace
+    {
+        constexpr VQ::u32 EnumConstantId = 0xE4F32EED;
+
+        template<class T>
+        bool ReadInteger(const VQ::Uuid& typeId, const void* value, VQ::s64& result)
+        {
+            if (typeId != VQ::VqTypeInfo<T>::Uuid())
+            {
+                return false;
+            }
+            result = static_cast<VQ::s64>(*static_cast<const T*>(value));
+            return true;
+        }
+
+        bool ReadIntegerKey(const InstanceDataNode& key, VQ::s64& result)
+        {
+            const VQ::Uuid& id = key.GetClassMetadata()->m_typeId;
+            const void* value = key.GetInstance(0);
+            return ReadInteger<VQ::u8>(id, value, result) || ReadInteger<VQ::s8>(id, value, result) || ReadInteger<char>(id, value, result)
+                || ReadInteger<VQ::u16>(id, value, result) || ReadInteger<VQ::s16>(id, value, result)
+                || ReadInteger<VQ::u32>(id, value, result) || ReadInteger<VQ::s32>(id, value, result)
+                || ReadInteger<VQ::u64>(id, value, result) || ReadInteger<VQ::s64>(id, value, result)
+                || ReadInteger<long>(id, value, result) || ReadInteger<unsigned long>(id, value, result);
+        }
+
+        //! The description of the enum constant equal to an integer key, when the key names its enum.
+        bool ReadEnumKeyLabel(const InstanceDataNode& key, VQStd::string& label)
+        {
+            VQ::SerializeContext* context = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
+            VQ::Uuid enumType;
+            if (!context || !context->GetEditContext() || !key.ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::EnumTypeId), enumType))
+            {
+                return false;
+            }
+            const VQ::Edit::ElementData* enumData = context->GetEditContext()->GetEnumElementData(enumType);
+            VQ::s64 value = 0;
+            if (!enumData || !ReadIntegerKey(key, value))
+            {
+                return false;
+            }
+            for (const auto& [id, attribute] : enumData->m_attributes)
+            {
+                if (VQ::u32(id) != EnumConstantId || !attribute)
+                {
+                    continue;
+                }
+                // Every enum's constants share one layout, whatever the enum type.
+                const auto& constant = static_cast<VQ::AttributeData<VQ::Edit::EnumConstantLayout>*>(attribute)->Get(nullptr);
+                if (static_cast<VQ::s64>(constant.m_value) == value)
+                {
+                    label = constant.m_description;
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        template<class R, class I>
+        bool InvokeIndexed(VQ::Attribute* attribute, void* instance, int index, VQStd::string& label)
+        {
+            auto* function = static_cast<VQ::AttributeFunction<R(I)>*>(attribute->RTTI_AddressOf(VQ::AttributeFunction<R(I)>::TYPEINFO_Uuid()));
+            if (!function)
+            {
+                return false;
+            }
+            R result = function->Invoke(instance, static_cast<I>(index));
+            if constexpr (std::is_same_v<R, const char*>)
+            {
+                label = result ? result : "";
+            }
+            else
+            {
+                label = VQStd::string(result);
+            }
+            return true;
+        }
+    } // namespace
+
+    bool InstanceDataHierarchy::ReadIndexedLabel(const InstanceDataNode& node, int index, VQStd::string& label)
+    {
+        const InstanceDataNode* parent = node.m_parent;
+        const InstanceDataNode* owner = parent;
+        while (owner && owner->m_classData && owner->m_classData->m_container)
+        {
+            owner = owner->m_parent;
+        }
+        if (!parent || !owner)
+        {
+            return false;
+        }
+        VQ::Attribute* attribute =
+            parent->m_elementEditData ? parent->m_elementEditData->FindAttribute(VQ::AttributeId(IndexedChildNameLabelOverrideId)) : nullptr;
+        if (!attribute && parent->m_classData && parent->m_classData->m_editData)
+        {
+            if (const VQ::Edit::ElementData* classWide = parent->m_classData->m_editData->FindElementData(VQ::AttributeId(ClassEditDataId)))
+            {
+                attribute = classWide->FindAttribute(VQ::AttributeId(IndexedChildNameLabelOverrideId));
+            }
+        }
+        for (std::size_t i = 0; attribute && i < owner->m_instances.size(); ++i)
+        {
+            void* instance = owner->GetInstance(i);
+            if (InvokeIndexed<VQStd::string, int>(attribute, instance, index, label) || InvokeIndexed<VQStd::string, std::size_t>(attribute, instance, index, label)
+                || InvokeIndexed<const char*, int>(attribute, instance, index, label) || InvokeIndexed<const char*, std::size_t>(attribute, instance, index, label)
+                || InvokeIndexed<std::string_view, int>(attribute, instance, index, label)
+                || InvokeIndexed<std::string_view, std::size_t>(attribute, instance, index, label))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool InstanceDataHierarchy::ReadKeyLabel(const InstanceDataNode& key, VQStd::string& label)
     {
         if (!key.m_classData || key.m_instances.empty())
@@ -471,6 +601,10 @@ namespace VqToolsFramework
         if (!overridden.empty())
         {
             label = overridden;
+            return true;
+        }
+        if (ReadEnumKeyLabel(key, label))
+        {
             return true;
         }
         if (key.m_classData->m_typeId == VQ::VqTypeInfo<VQStd::string>::Uuid())
@@ -514,7 +648,8 @@ namespace VqToolsFramework
                 {
                     label = ReadStringAttribute(*ancestor, ChildLabelOverrideId);
                     // The first ancestor shown as a row of its own ends the search.
-                    if (label.empty() && !(ancestor->m_classData && ancestor->m_classData->m_container))
+                    const bool isContainer = ancestor->m_classData && ancestor->m_classData->m_container;
+                    if (label.empty() && !isContainer && CalculateNodeDisplayVisibility(*ancestor, false) == NodeDisplayVisibility::Visible)
                     {
                         break;
                     }
@@ -522,6 +657,10 @@ namespace VqToolsFramework
                 if (label.empty())
                 {
                     label = ReadStringAttribute(*node, NameLabelOverrideId);
+                }
+                if (label.empty())
+                {
+                    ReadIndexedLabel(*node, siblingIdx, label);
                 }
             }
 

@@ -14,15 +14,27 @@
 namespace VqToolsFramework
 {
     class InstanceDataHierarchy;
+    class ComponentEditor;
+    class RpePropertyHandlerWrapper;
 
     class InstanceDataNode
     {
         friend class InstanceDataHierarchy;
+        friend class RpePropertyHandlerWrapper;
 
     public:
         using Address = VQStd::vector<VQ::u64>;
         using NodeContainer = VQStd::list<InstanceDataNode>;
         static constexpr VQ::u64 InvalidIdentifier = ~VQ::u64(0);
+        //! Chooses the class of the object made for a new pointer element: (element type, base type, context).
+        using SelectClassCallback =
+            VQStd::function<const VQ::Serialize::ClassData*(const VQ::Uuid&, const VQ::Uuid&, VQ::SerializeContext*)>;
+        //! Fills a new value element: (element address, class element, no-default-data, context).
+        using FillDataClassCallback =
+            VQStd::function<bool(void*, const VQ::Serialize::ClassElement*, bool, VQ::SerializeContext*)>;
+
+        static constexpr VQ::u32 DefaultElementNameId = 0x41405e39;
+        static constexpr VQ::u32 ScriptArrayElementTypeId = 0x7c0b82f9;
 
         void* GetInstance(std::size_t idx) const;
         //! The slot holding the pointer, for values held by pointer only.
@@ -37,6 +49,27 @@ namespace VqToolsFramework
         Address ComputeAddress() const;
         bool ChildMatchesAddress(const Address& elementAddress) const;
 
+        //! Adds one element to the container in every instance; elements added before a failure stay.
+        bool CreateContainerElement(const SelectClassCallback& selectClass, const FillDataClassCallback& fillData);
+        //! The first instance's value as that type; true only when every instance holds an equal value.
+        bool ReadRaw(void*& value, VQ::Uuid typeId) const;
+        //! Copies the value into every instance of the node's own type.
+        void WriteRaw(const void* value, VQ::Uuid typeId);
+
+        void MarkNewVersusComparison() { m_comparisonFlags = ComparisonNew; }
+        void MarkDifferentVersusComparison() { m_comparisonFlags = ComparisonDifferent; }
+        void MarkRemovedVersusComparison() { m_comparisonFlags = ComparisonRemoved; }
+        void ClearComparisonData()
+        {
+            m_comparisonFlags = 0;
+            m_comparisonNode = nullptr;
+        }
+        bool IsNewVersusComparison() const { return (m_comparisonFlags & ComparisonNew) != 0; }
+        bool IsDifferentVersusComparison() const { return (m_comparisonFlags & ComparisonDifferent) != 0; }
+        bool IsRemovedVersusComparison() const { return (m_comparisonFlags & ComparisonRemoved) != 0; }
+        const InstanceDataNode* GetComparisonNode() const { return m_comparisonNode; }
+        bool HasChangesVersusComparison(bool includeChildren) const;
+
         const VQ::Serialize::ClassData* GetClassMetadata() const { return m_classData; }
         const VQ::Serialize::ClassElement* GetElementMetadata() const { return m_classElement; }
         const VQ::Edit::ElementData* GetElementEditMetadata() const { return m_elementEditData; }
@@ -47,8 +80,14 @@ namespace VqToolsFramework
         const NodeContainer& GetChildren() const { return m_children; }
         VQ::u64 GetIdentifier() const { return m_identifier; }
         VQ::SerializeContext* GetSerializeContext() const { return m_context; }
+        //! After a build: whether every root instance (or, for a node, every instance) had this node.
+        bool IsMatched() const { return m_matched; }
 
     protected:
+        static constexpr VQ::u32 ComparisonNew = 1;
+        static constexpr VQ::u32 ComparisonDifferent = 2;
+        static constexpr VQ::u32 ComparisonRemoved = 4;
+
         void* ResolvedInstance(void* address) const;
 
         VQStd::vector<void*> m_instances;
@@ -60,7 +99,7 @@ namespace VqToolsFramework
         const VQ::Edit::ElementData* m_elementEditData = nullptr;
         VQ::SerializeContext* m_context = nullptr;
         VQ::u32 m_comparisonFlags = 0;
-        InstanceDataNode* m_comparisonNode = nullptr;
+        const InstanceDataNode* m_comparisonNode = nullptr;
         bool m_matched = false;
         VQ::u64 m_identifier = InvalidIdentifier;
         const VQ::Edit::ElementData* m_groupElementData = nullptr;
@@ -84,6 +123,20 @@ namespace VqToolsFramework
         static constexpr VQ::u32 NameLabelOverrideId = 0x9ff79cab;
         static constexpr VQ::u32 KeyLabelOverrideId = 0xe8f2a004;
         static constexpr VQ::u32 PairInstanceAddressesId = 0x38163ba4;
+        static constexpr VQ::u32 IndexedChildNameLabelOverrideId = 0x5f313ac2;
+        static constexpr VQ::u32 EnumTypeId = 0xb177e1b5;
+
+        //! Equality of two leaf values.
+        using ValueComparisonFunction = VQStd::function<bool(const InstanceDataNode*, const InstanceDataNode*)>;
+        using Bytes = VQStd::vector<VQ::u8>;
+        //! (target node, bytes of the new subtree's top value)
+        using NewNodeCB = VQStd::function<void(InstanceDataNode*, Bytes&)>;
+        //! (source node, target parent or null)
+        using RemovedNodeCB = VQStd::function<void(const InstanceDataNode*, InstanceDataNode*)>;
+        //! (source node, target node, source bytes, target bytes)
+        using ChangedNodeCB = VQStd::function<void(const InstanceDataNode*, InstanceDataNode*, Bytes&, Bytes&)>;
+        using ContainerChildNodeBeingRemovedCB = VQStd::function<void(const InstanceDataNode*)>;
+        using ContainerChildNodeBeingCreatedCB = VQStd::function<void(const InstanceDataNode*, InstanceDataNode*)>;
 
         InstanceDataHierarchy();
         virtual ~InstanceDataHierarchy();
@@ -94,7 +147,28 @@ namespace VqToolsFramework
         bool ContainsRootInstance(const void* instance) const;
         void SetBuildFlags(VQ::u8 flags) { m_buildFlags = flags; }
 
-        void Build(VQ::SerializeContext* sc, unsigned int accessFlags, const DynamicEditDataProvider& provider = {});
+        void AddComparisonInstance(void* instance, const VQ::Uuid& classId);
+
+        void Build(VQ::SerializeContext* sc, unsigned int accessFlags, const DynamicEditDataProvider& provider = {},
+            ComponentEditor* editor = nullptr);
+
+        //! True when nothing differs; false also when there is nothing to compare against.
+        bool RefreshComparisonData(unsigned int accessFlags, const DynamicEditDataProvider& provider);
+        void SetValueComparisonFunction(const ValueComparisonFunction& function);
+        static bool DefaultValueComparisonFunction(const InstanceDataNode* source, const InstanceDataNode* target);
+        static void CompareHierarchies(const InstanceDataNode* source, InstanceDataNode* target, Bytes& sourceBytes, Bytes& targetBytes,
+            const ValueComparisonFunction& valueComparison, VQ::SerializeContext* context, const NewNodeCB& newNode,
+            const RemovedNodeCB& removedNode, const ChangedNodeCB& changedNode);
+        static void CompareHierarchies(const InstanceDataNode* source, InstanceDataNode* target,
+            const ValueComparisonFunction& valueComparison, VQ::SerializeContext* context, const NewNodeCB& newNode,
+            const RemovedNodeCB& removedNode, const ChangedNodeCB& changedNode);
+        //! Makes the target objects equal to the source along the filter address (everything when empty).
+        static bool CopyInstanceData(const InstanceDataNode* source, InstanceDataNode* target, VQ::SerializeContext* context,
+            const ContainerChildNodeBeingRemovedCB& removing = {}, const ContainerChildNodeBeingCreatedCB& creating = {},
+            const Address& filter = {});
+        InstanceDataNode* FindNodeByAddress(const Address& address) const;
+        //! The entries must appear in order on the path from the root, other nodes allowed between them.
+        InstanceDataNode* FindNodeByPartialAddress(const Address& address) const;
 
         bool BeginNode(void* ptr, const VQ::Serialize::ClassData* classData, const VQ::Serialize::ClassElement* classElement,
             const DynamicEditDataProvider& provider);
@@ -126,8 +200,13 @@ namespace VqToolsFramework
         static VQStd::string ReadStringAttribute(const InstanceDataNode& node, VQ::u32 id);
         static bool ReadKeyLabel(const InstanceDataNode& key, VQStd::string& label);
 
+        static bool ReadIndexedLabel(const InstanceDataNode& node, int index, VQStd::string& label);
+
         VQStd::list<VQ::Serialize::ClassElement> m_elementCopies;
         VQStd::list<SupplementaryEditData> m_supplementaryEditData;
+        VQStd::vector<VQStd::pair<void*, VQ::Uuid>> m_comparisonInstances;
+        VQStd::vector<VQStd::unique_ptr<InstanceDataHierarchy>> m_comparisonHierarchies;
+        ValueComparisonFunction m_valueComparisonFunction;
         VQ::u8 m_buildFlags = 0;
     };
 

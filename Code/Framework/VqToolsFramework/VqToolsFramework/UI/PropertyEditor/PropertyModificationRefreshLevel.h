@@ -12,5 +12,7 @@ namespace VqToolsFramework
         RefreshValues = 1,
         RefreshAttributesAndValues = 2,
         RefreshEntireTree = 3,
+        //! Rebuilds as RefreshEntireTree; owners may treat the content as new.
+        RefreshEntireTreeNewContent = 4,
     };
 } // namespace VqToolsFramework

@@ -1,0 +1,275 @@
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::InstanceDataHierarchy;
+    using VqToolsFramework::InstanceDataNode;
+
+    struct Part
+    {
+        VQ_TYPE_INFO(Part, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D01}")
+        int m_size = 0;
+        float m_weight = 1.0f;
+    };
+
+    struct Assembly
+    {
+        VQ_TYPE_INFO(Assembly, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D02}")
+        int m_count = 0;
+        VQStd::vector<int> m_values;
+        VQStd::vector<Part> m_parts;
+    };
+
+    class InstanceDataComparisonTest : public ::testing::Test
+    {
+    protected:
+        InstanceDataComparisonTest()
+        {
+            m_serialize.Class<Part>()->Field("size", &Part::m_size)->Field("weight", &Part::m_weight);
+            m_serialize.Class<Assembly>()
+                ->Field("count", &Assembly::m_count)
+                ->Field("values", &Assembly::m_values)
+                ->Field("parts", &Assembly::m_parts);
+            VQ::EditContext* edit = m_serialize.CreateEditContext();
+            edit->Class<Part>("Part", "")->DataElement(0, &Part::m_size, "Size", "")->DataElement(0, &Part::m_weight, "Weight", "");
+            edit->Class<Assembly>("Assembly", "")
+                ->DataElement(0, &Assembly::m_count, "Count", "")
+                ->DataElement(0, &Assembly::m_values, "Values", "")
+                ->DataElement(0, &Assembly::m_parts, "Parts", "");
+        }
+
+        //! Builds `target` compared against `reference`; the result of the comparison.
+        bool Compare(InstanceDataHierarchy& hierarchy, Assembly& target, Assembly& reference, VqToolsFramework::ComponentEditor* editor = nullptr)
+        {
+            hierarchy.AddRootInstance(&target, VQ::VqTypeInfo<Assembly>::Uuid());
+            hierarchy.AddComparisonInstance(&reference, VQ::VqTypeInfo<Assembly>::Uuid());
+            hierarchy.Build(&m_serialize, 0, {}, editor);
+            const bool same = hierarchy.RefreshComparisonData(0, {});
+            if (editor)
+            {
+                EXPECT_EQ(same, !editor->IsComponentOverridden()) << "the editor hears what the build found";
+            }
+            return same;
+        }
+
+        static InstanceDataNode* Field(InstanceDataNode& node, const char* name)
+        {
+            for (InstanceDataNode& child : node.GetChildren())
+            {
+                if (child.GetElementMetadata() && std::string(child.GetElementMetadata()->m_name) == name)
+                {
+                    return &child;
+                }
+            }
+            return nullptr;
+        }
+
+        static std::vector<InstanceDataNode*> Elements(InstanceDataNode& container)
+        {
+            std::vector<InstanceDataNode*> elements;
+            for (InstanceDataNode& child : container.GetChildren())
+            {
+                elements.push_back(&child);
+            }
+            return elements;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::SerializeContext m_serialize;
+    };
+
+    TEST_F(InstanceDataComparisonTest, AnExtraTargetElementIsNewWithItsWholeSubtreeAndNothingDiffers)
+    {
+        Assembly target;
+        target.m_parts = { { 1, 1.0f }, { 2, 2.0f }, { 3, 3.0f } };
+        Assembly reference;
+        reference.m_parts = { { 1, 1.0f }, { 2, 2.0f } };
+        InstanceDataHierarchy hierarchy;
+        Compare(hierarchy, target, reference);
+
+        InstanceDataNode* parts = Field(hierarchy, "parts");
+        ASSERT_NE(parts, nullptr);
+        std::vector<InstanceDataNode*> elements = Elements(*parts);
+        ASSERT_EQ(elements.size(), 3u);
+        EXPECT_FALSE(elements[0]->HasChangesVersusComparison(true));
+        EXPECT_FALSE(elements[1]->HasChangesVersusComparison(true));
+        EXPECT_TRUE(elements[2]->IsNewVersusComparison());
+        for (InstanceDataNode& field : elements[2]->GetChildren())
+        {
+            EXPECT_TRUE(field.IsNewVersusComparison());
+        }
+        EXPECT_FALSE(parts->IsDifferentVersusComparison());
+        EXPECT_FALSE(hierarchy.IsDifferentVersusComparison());
+        EXPECT_TRUE(hierarchy.HasChangesVersusComparison(true));
+        EXPECT_FALSE(hierarchy.HasChangesVersusComparison(false));
+    }
+
+    TEST_F(InstanceDataComparisonTest, AMissingTargetElementLeavesARemovedPlaceholderThatTheNextRefreshReplaces)
+    {
+        Assembly target;
+        target.m_values = { 4, 5 };
+        Assembly reference;
+        reference.m_values = { 4, 5, 6 };
+        InstanceDataHierarchy hierarchy;
+        Compare(hierarchy, target, reference);
+
+        InstanceDataNode* values = Field(hierarchy, "values");
+        ASSERT_NE(values, nullptr);
+        std::vector<InstanceDataNode*> elements = Elements(*values);
+        ASSERT_EQ(elements.size(), 3u);
+        EXPECT_TRUE(values->IsDifferentVersusComparison());
+        EXPECT_TRUE(elements[2]->IsRemovedVersusComparison());
+        EXPECT_FALSE(elements[0]->HasChangesVersusComparison(true));
+
+        EXPECT_FALSE(hierarchy.RefreshComparisonData(0, {}));
+        EXPECT_EQ(Elements(*values).size(), 3u) << "the placeholder of the first refresh must not stay beside a new one";
+    }
+
+    TEST_F(InstanceDataComparisonTest, ALeafValueThatDiffersIsMarkedWithItsSource)
+    {
+        Assembly target;
+        target.m_count = 7;
+        Assembly reference;
+        InstanceDataHierarchy hierarchy;
+        VqToolsFramework::ComponentEditor editor;
+        EXPECT_FALSE(Compare(hierarchy, target, reference, &editor));
+
+        InstanceDataNode* count = Field(hierarchy, "count");
+        ASSERT_NE(count, nullptr);
+        EXPECT_TRUE(count->IsDifferentVersusComparison());
+        ASSERT_NE(count->GetComparisonNode(), nullptr);
+        EXPECT_EQ(*static_cast<const int*>(count->GetComparisonNode()->GetInstance(0)), 0);
+    }
+
+    TEST_F(InstanceDataComparisonTest, EqualObjectsCompareTheSameAndWithoutReferenceTheEditorIsOverridden)
+    {
+        Assembly target;
+        target.m_values = { 1, 2 };
+        Assembly reference = target;
+        InstanceDataHierarchy compared;
+        VqToolsFramework::ComponentEditor editor;
+        editor.SetComponentOverridden(true);
+        EXPECT_TRUE(Compare(compared, target, reference, &editor));
+        EXPECT_FALSE(compared.HasChangesVersusComparison(true));
+        EXPECT_TRUE(compared.RefreshComparisonData(0, {}));
+
+        InstanceDataHierarchy alone;
+        alone.AddRootInstance(&target, VQ::VqTypeInfo<Assembly>::Uuid());
+        alone.Build(&m_serialize, 0, {}, &editor);
+        EXPECT_TRUE(editor.IsComponentOverridden());
+        EXPECT_FALSE(alone.RefreshComparisonData(0, {}));
+    }
+
+    TEST_F(InstanceDataComparisonTest, AddressesFindTheirNodesWholeOrInPart)
+    {
+        Assembly target;
+        target.m_parts = { { 1, 1.0f }, { 2, 2.0f } };
+        InstanceDataHierarchy hierarchy;
+        hierarchy.AddRootInstance(&target, VQ::VqTypeInfo<Assembly>::Uuid());
+        hierarchy.Build(&m_serialize, 0);
+
+        InstanceDataNode* second = Elements(*Field(hierarchy, "parts"))[1];
+        InstanceDataNode* weight = Field(*second, "weight");
+        ASSERT_NE(weight, nullptr);
+        const InstanceDataNode::Address address = weight->ComputeAddress();
+        EXPECT_EQ(hierarchy.FindNodeByAddress(address), weight);
+
+        InstanceDataNode::Address foreignRoot = address;
+        foreignRoot.back() ^= 1;
+        EXPECT_EQ(hierarchy.FindNodeByAddress(foreignRoot), nullptr);
+        EXPECT_EQ(hierarchy.FindNodeByAddress({}), nullptr);
+
+        // Only the leaf's identifier: the first node with it in breadth-first order, the first part's weight.
+        InstanceDataNode* firstWeight = Field(*Elements(*Field(hierarchy, "parts"))[0], "weight");
+        EXPECT_EQ(hierarchy.FindNodeByPartialAddress({ weight->GetIdentifier() }), firstWeight);
+        // The element's identifier narrows it to the second part.
+        EXPECT_EQ(hierarchy.FindNodeByPartialAddress({ weight->GetIdentifier(), second->GetIdentifier() }), weight);
+        EXPECT_EQ(hierarchy.FindNodeByPartialAddress({ 12345u }), nullptr);
+    }
+
+    TEST_F(InstanceDataComparisonTest, CopyMakesTheTargetEqualToTheSource)
+    {
+        Assembly source;
+        source.m_count = 3;
+        source.m_values = { 9, 8 };
+        source.m_parts = { { 5, 0.5f } };
+        Assembly target;
+        target.m_values = { 1, 2, 3 };
+        InstanceDataHierarchy from;
+        from.AddRootInstance(&source, VQ::VqTypeInfo<Assembly>::Uuid());
+        from.Build(&m_serialize, 0);
+        InstanceDataHierarchy to;
+        to.AddRootInstance(&target, VQ::VqTypeInfo<Assembly>::Uuid());
+        to.Build(&m_serialize, 0);
+
+        int removed = 0;
+        int created = 0;
+        EXPECT_TRUE(InstanceDataHierarchy::CopyInstanceData(&from, &to, &m_serialize, [&removed](const InstanceDataNode*) { ++removed; },
+            [&created](const InstanceDataNode*, InstanceDataNode*) { ++created; }));
+        EXPECT_EQ(target.m_count, 3);
+        EXPECT_EQ(target.m_values, (VQStd::vector<int>{ 9, 8 }));
+        ASSERT_EQ(target.m_parts.size(), 1u);
+        EXPECT_EQ(target.m_parts[0].m_size, 5);
+        EXPECT_FLOAT_EQ(target.m_parts[0].m_weight, 0.5f);
+        EXPECT_EQ(removed, 1);
+        EXPECT_EQ(created, 1);
+    }
+
+    TEST_F(InstanceDataComparisonTest, CopyWithAFilterChangesOnlyTheAddressedElement)
+    {
+        Assembly source;
+        source.m_values = { 7 };
+        Assembly target;
+        target.m_values = { 1, 2, 3 };
+        InstanceDataHierarchy from;
+        from.AddRootInstance(&source, VQ::VqTypeInfo<Assembly>::Uuid());
+        from.Build(&m_serialize, 0);
+        InstanceDataHierarchy to;
+        to.AddRootInstance(&target, VQ::VqTypeInfo<Assembly>::Uuid());
+        to.Build(&m_serialize, 0);
+
+        InstanceDataNode* targetValues = Field(to, "values");
+        const InstanceDataNode::Address third = Elements(*targetValues)[2]->ComputeAddress();
+        EXPECT_TRUE(InstanceDataHierarchy::CopyInstanceData(Field(from, "values"), targetValues, &m_serialize, {}, {}, third));
+        EXPECT_EQ(target.m_values, (VQStd::vector<int>{ 1, 2 })) << "only the addressed element goes; the first keeps its own value";
+    }
+
+    TEST_F(InstanceDataComparisonTest, CopyBetweenDifferentTypesIsRefused)
+    {
+        Assembly assembly;
+        Part part;
+        InstanceDataHierarchy from;
+        from.AddRootInstance(&part, VQ::VqTypeInfo<Part>::Uuid());
+        from.Build(&m_serialize, 0);
+        InstanceDataHierarchy to;
+        to.AddRootInstance(&assembly, VQ::VqTypeInfo<Assembly>::Uuid());
+        to.Build(&m_serialize, 0);
+        EXPECT_FALSE(InstanceDataHierarchy::CopyInstanceData(&from, &to, &m_serialize));
+    }
+
+    TEST_F(InstanceDataComparisonTest, ACustomValueComparisonDecidesWhatDiffers)
+    {
+        Assembly target;
+        target.m_count = 1;
+        Assembly reference;
+        InstanceDataHierarchy hierarchy;
+        hierarchy.SetValueComparisonFunction([](const InstanceDataNode*, const InstanceDataNode*) { return true; });
+        EXPECT_TRUE(Compare(hierarchy, target, reference));
+        EXPECT_FALSE(hierarchy.HasChangesVersusComparison(true));
+
+        hierarchy.SetValueComparisonFunction({});
+        EXPECT_FALSE(hierarchy.RefreshComparisonData(0, {}));
+        EXPECT_TRUE(Field(hierarchy, "count")->IsDifferentVersusComparison());
+    }
+} // namespace

@@ -1,0 +1,404 @@
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    struct Base
+    {
+        VQ_RTTI(Base, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E01}")
+        virtual ~Base() = default;
+        int m_value = 0;
+    };
+
+    struct Derived : Base
+    {
+        VQ_RTTI(Derived, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E02}", Base)
+    };
+
+    constexpr VQ::u32 Widgetish = 0x1234abcd;
+    constexpr VQ::u32 Nobody = 0x0badf00d;
+
+    //! A handler whose identity the test chooses; it reads ints into a label and records what it was given.
+    class TestHandler : public PropertyHandler<int, QLabel>
+    {
+    public:
+        TestHandler(VQ::u32 name, int priority, bool isDefault = false, bool autoDelete = false, VQ::Uuid type = VQ::VqTypeInfo<int>::Uuid())
+            : m_name(name)
+            , m_priority(priority)
+            , m_default(isDefault)
+            , m_autoDelete(autoDelete)
+            , m_type(type)
+        {
+        }
+
+        VQ::u32 GetHandlerName() const override { return m_name; }
+        int Priority() override { return m_priority; }
+        bool IsDefaultHandler() const override { return m_default; }
+        bool AutoDelete() const override { return m_autoDelete; }
+        VQ::Uuid GetHandledType() const override { return m_type; }
+        bool HandlesType(const VQ::Uuid& typeId) const override { return typeId == m_type; }
+        QWidget* CreateGUI(QWidget* parent) override { return new QLabel(parent); }
+        void ConsumeAttribute(QLabel*, VQ::u32 id, PropertyAttributeReader* reader, const char*) override
+        {
+            int value = 0;
+            m_consumed.emplace_back(id, reader->Read(value) ? value : -1);
+        }
+        void WriteGUIValuesIntoProperty(std::size_t, QLabel* label, int& instance, InstanceDataNode*) override { instance = label->text().toInt(); }
+        bool ReadValuesIntoGUI(std::size_t index, QLabel* label, const int& instance, InstanceDataNode*) override
+        {
+            m_reads.push_back(index);
+            label->setText(QString::number(instance));
+            return m_keepReading;
+        }
+
+        VQ::u32 m_name;
+        int m_priority;
+        bool m_default;
+        bool m_autoDelete;
+        VQ::Uuid m_type;
+        bool m_keepReading = true;
+        std::vector<std::size_t> m_reads;
+        std::vector<std::pair<VQ::u32, int>> m_consumed;
+    };
+
+    class UndoRecorder : public ToolsApplicationRequestBus::Handler
+    {
+    public:
+        UndoRecorder() { BusConnect(); }
+        ~UndoRecorder() override { BusDisconnect(); }
+        void AddDirtyEntity(VQ::EntityId) override {}
+        bool IsDuringUndoRedo() override { return false; }
+        UndoSystem::URSequencePoint* BeginUndoBatch(const char* name) override
+        {
+            m_log.push_back(std::string("begin ") + name);
+            return Batch();
+        }
+        UndoSystem::URSequencePoint* ResumeUndoBatch(UndoSystem::URSequencePoint* batch, const char* name) override
+        {
+            m_log.push_back(std::string(batch == Batch() ? "resume " : "resume-wrong ") + name);
+            return batch;
+        }
+        bool EndUndoBatch() override
+        {
+            m_log.push_back("end");
+            return true;
+        }
+        EntityIdList GetSelectedEntities() override { return {}; }
+        EntityIdList GetHighlightedEntities() override { return {}; }
+
+        UndoSystem::URSequencePoint* Batch() { return reinterpret_cast<UndoSystem::URSequencePoint*>(&m_token); }
+        int m_token = 0;
+        std::vector<std::string> m_log;
+    };
+
+    class EditRecorder : public IndividualPropertyHandlerEditNotificationBus::Handler
+    {
+    public:
+        explicit EditRecorder(QWidget* widget) { BusConnect(widget); }
+        ~EditRecorder() override { BusDisconnect(); }
+        void OnValueChanged(VQ::DocumentPropertyEditor::Nodes::ValueChangeType type) override { m_log.push_back(static_cast<int>(type)); }
+        void OnRequestPropertyNotify() override { m_log.push_back(-1); }
+        std::vector<int> m_log;
+    };
+
+    class PropertyManagerTest : public VqTest::EditorTest
+    {
+    protected:
+        PropertyManagerTest()
+        {
+            m_app.Serialize().Class<Base>()->Field("value", &Base::m_value);
+            m_app.Serialize().Class<Derived, Base>();
+            (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_system);
+            m_manager.Activate();
+        }
+        ~PropertyManagerTest() override
+        {
+            m_manager.Deactivate();
+            (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_system);
+        }
+
+        static PropertyHandlerBase* Resolve(VQ::u32 name, const VQ::Uuid& type)
+        {
+            PropertyHandlerBase* found = nullptr;
+            PropertyTypeRegistrationMessageBus::BroadcastResult(found, &PropertyTypeRegistrationMessages::ResolvePropertyHandler, name, type);
+            return found;
+        }
+        static void Register(PropertyHandlerBase& handler)
+        {
+            PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, &handler);
+        }
+        static void Unregister(PropertyHandlerBase& handler)
+        {
+            PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::UnregisterPropertyType, &handler);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        VQ::DocumentPropertyEditor::PropertyEditorSystem m_system;
+        Components::PropertyManagerComponent m_manager;
+    };
+
+    TEST_F(PropertyManagerTest, TheNamedSearchTakesTheHighestPriorityAndAmongEqualsTheFirstRegistered)
+    {
+        struct Case
+        {
+            std::vector<int> m_priorities;
+            int m_expected; //!< index of the handler expected, -1 for none
+        };
+        const std::vector<Case> cases = {
+            { { 0, 1 }, 1 },
+            { { 1, 0 }, 0 },
+            { { 0, 0 }, 0 },
+            { { 0, 0, 0 }, 0 },
+            { { -1 }, -1 },
+            { { -1, 0 }, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            std::vector<std::unique_ptr<TestHandler>> handlers;
+            for (int priority : c.m_priorities)
+            {
+                handlers.push_back(std::make_unique<TestHandler>(Widgetish, priority));
+                Register(*handlers.back());
+            }
+            PropertyHandlerBase* expected = c.m_expected < 0 ? nullptr : handlers[c.m_expected].get();
+            EXPECT_EQ(Resolve(Widgetish, VQ::VqTypeInfo<int>::Uuid()), expected) << "case of " << c.m_priorities.size() << " handlers";
+            for (auto& handler : handlers)
+            {
+                Unregister(*handler);
+            }
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(PropertyManagerTest, DefaultsServeUnknownNamesAndBaseClassesServeDerivedTypes)
+    {
+        TestHandler byDefault(Widgetish, 0, true);
+        TestHandler ofBase(Widgetish + 1, 0, true, false, VQ::VqTypeInfo<Base>::Uuid());
+        Register(byDefault);
+        Register(ofBase);
+
+        EXPECT_EQ(Resolve(Nobody, VQ::VqTypeInfo<int>::Uuid()), &byDefault);
+        EXPECT_EQ(Resolve(Nobody, VQ::VqTypeInfo<Derived>::Uuid()), &ofBase);
+        EXPECT_EQ(Resolve(Nobody, VQ::VqTypeInfo<float>::Uuid()), nullptr);
+        EXPECT_EQ(Resolve(Widgetish, VQ::Uuid()), &byDefault) << "a null type is accepted by every named handler";
+
+        Unregister(byDefault);
+        Unregister(ofBase);
+        EXPECT_EQ(Resolve(Nobody, VQ::VqTypeInfo<int>::Uuid()), nullptr);
+    }
+
+    TEST_F(PropertyManagerTest, UnregisteringReportsHandlersItShouldNotSee)
+    {
+        TestHandler stranger(Widgetish, 0);
+        Unregister(stranger);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0], "PropertyManager: Attempt to unregister handler 0x1234abcd which is not currently registered");
+
+        TestHandler owned(Widgetish, 0, false, true);
+        Register(owned);
+        Unregister(owned);
+        ASSERT_FALSE(m_trace.Asserts().empty());
+        EXPECT_EQ(m_trace.Asserts().back().rfind("Handlers with AutoDelete set should not call UnregisterPropertyType.", 0), 0u);
+        EXPECT_EQ(Resolve(Widgetish, VQ::VqTypeInfo<int>::Uuid()), nullptr);
+        // The handler was not deleted: it still answers.
+        EXPECT_EQ(owned.GetHandlerName(), Widgetish);
+    }
+
+    TEST_F(PropertyManagerTest, AutoDeletedHandlersGoWithTheManager)
+    {
+        static int s_alive = 0;
+        struct Counted : TestHandler
+        {
+            Counted()
+                : TestHandler(Widgetish, 0, false, true)
+            {
+                ++s_alive;
+            }
+            ~Counted() override { --s_alive; }
+        };
+        Register(*new Counted());
+        EXPECT_EQ(s_alive, 1);
+        m_manager.Deactivate();
+        EXPECT_EQ(s_alive, 0);
+        m_manager.Activate();
+        EXPECT_EQ(Resolve(Widgetish, VQ::VqTypeInfo<int>::Uuid()), nullptr);
+    }
+
+    TEST_F(PropertyManagerTest, AnEditKeepsOneUndoBatchFromItsFirstWriteToItsEnd)
+    {
+        UndoRecorder undo;
+        QLabel widget;
+        EditRecorder edits(&widget);
+        for (int i = 0; i < 3; ++i)
+        {
+            PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, &widget);
+        }
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, &widget);
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestPropertyNotify, &widget);
+        EXPECT_EQ(undo.m_log, (std::vector<std::string>{ "begin Modify Property", "resume Modify Property", "resume Modify Property", "end" }));
+        EXPECT_EQ(edits.m_log, (std::vector<int>{ 0, 0, 0, 1, -1 }));
+
+        // Without a host the edit goes on without undo.
+        undo.BusDisconnect();
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, &widget);
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, &widget);
+        EXPECT_EQ(undo.m_log.size(), 4u);
+        EXPECT_EQ(edits.m_log.size(), 7u);
+    }
+
+    TEST_F(PropertyManagerTest, RegisteredHandlersAlsoServeTheDocumentPropertyEditor)
+    {
+        TestHandler handler(Widgetish, 0, true);
+        Register(handler);
+        ASSERT_NE(VQ::Interface<PropertyEditorToolsSystemInterface>::Get(), nullptr);
+        m_trace.Clear();
+        handler.RegisterDpeHandler();
+        EXPECT_TRUE(m_trace.Saw("RegisterDpeHandler called multiple times for the same handler"));
+        handler.UnregisterDpeHandler();
+        Unregister(handler);
+        m_trace.Clear();
+        handler.UnregisterDpeHandler();
+        EXPECT_TRUE(m_trace.Saw("UnregisterDpeHandler called for a handler that's not registered"));
+    }
+
+    struct Holder
+    {
+        VQ_TYPE_INFO(Holder, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E03}")
+        VQStd::vector<int> m_numbers;
+        int m_single = 0;
+        int Limit() const { return m_limit; }
+        int m_limit = 42;
+    };
+
+    class PropertyHandlerTest : public PropertyManagerTest
+    {
+    protected:
+        PropertyHandlerTest()
+        {
+            m_app.Serialize().Class<Holder>()->Field("numbers", &Holder::m_numbers)->Field("single", &Holder::m_single);
+            m_app.Serialize().CreateEditContext()->Class<Holder>("Holder", "")
+                ->DataElement(0, &Holder::m_numbers, "Numbers", "")
+                ->ElementAttribute(VQ::AttributeId(LimitId), &Holder::Limit)
+                ->DataElement(0, &Holder::m_single, "Single", "")
+                ->Attribute(VQ::AttributeId(LimitId), &Holder::Limit);
+        }
+
+        InstanceDataNode* Build(std::vector<Holder*> holders, const char* field)
+        {
+            for (Holder* holder : holders)
+            {
+                m_hierarchy.AddRootInstance(holder, VQ::VqTypeInfo<Holder>::Uuid());
+            }
+            m_hierarchy.Build(&m_app.Serialize(), 0);
+            for (InstanceDataNode& child : m_hierarchy.GetChildren())
+            {
+                if (std::string(child.GetElementMetadata()->m_name) == field)
+                {
+                    return &child;
+                }
+            }
+            return nullptr;
+        }
+
+        static constexpr VQ::u32 LimitId = 0x71a2b3c4;
+        InstanceDataHierarchy m_hierarchy;
+    };
+
+    TEST_F(PropertyHandlerTest, TheReadLoopStopsAtTheFirstInstanceThatSaysSo)
+    {
+        Holder first;
+        Holder second;
+        first.m_single = 3;
+        second.m_single = 8;
+        InstanceDataNode* single = Build({ &first, &second }, "single");
+        ASSERT_NE(single, nullptr);
+        TestHandler handler(Widgetish, 0);
+        std::unique_ptr<QWidget> widget(handler.CreateGUI(nullptr));
+
+        handler.ReadValuesIntoGUI_Internal(widget.get(), single);
+        EXPECT_EQ(handler.m_reads, (std::vector<std::size_t>{ 0, 1 }));
+        EXPECT_EQ(static_cast<QLabel*>(widget.get())->text(), "8");
+
+        handler.m_reads.clear();
+        handler.m_keepReading = false;
+        handler.ReadValuesIntoGUI_Internal(widget.get(), single);
+        EXPECT_EQ(handler.m_reads, (std::vector<std::size_t>{ 0 }));
+        EXPECT_EQ(static_cast<QLabel*>(widget.get())->text(), "3");
+
+        static_cast<QLabel*>(widget.get())->setText("11");
+        handler.WriteGUIValuesIntoProperty_Internal(widget.get(), single);
+        EXPECT_EQ(first.m_single, 11);
+        EXPECT_EQ(second.m_single, 11);
+
+        int detached = 0;
+        handler.WriteGUIValuesIntoTempProperty_Internal(widget.get(), &detached, VQ::VqTypeInfo<int>::Uuid(), &m_app.Serialize());
+        EXPECT_EQ(detached, 11);
+        handler.DestroyGUI(nullptr);
+    }
+
+    TEST_F(PropertyHandlerTest, AttributesAreReadAgainstTheObjectThatHoldsTheValue)
+    {
+        Holder holder;
+        holder.m_limit = 17;
+        holder.m_numbers = { 1 };
+        InstanceDataNode* numbers = Build({ &holder }, "numbers");
+        ASSERT_NE(numbers, nullptr);
+        ASSERT_EQ(numbers->GetChildren().size(), 1u);
+        TestHandler handler(Widgetish, 0);
+        std::unique_ptr<QWidget> widget(handler.CreateGUI(nullptr));
+
+        handler.ConsumeAttributes_Internal(widget.get(), &numbers->GetChildren().front());
+        bool sawLimit = false;
+        for (const auto& [id, value] : handler.m_consumed)
+        {
+            if (id == LimitId)
+            {
+                sawLimit = true;
+                EXPECT_EQ(value, 17);
+            }
+        }
+        EXPECT_TRUE(sawLimit) << "the element carries the attribute its container gives its elements";
+
+        QWidget wrongKind;
+        m_trace.Clear();
+        handler.ConsumeAttributes_Internal(&wrongKind, numbers);
+        EXPECT_TRUE(m_trace.Saw("Invalid class cast - this is not the right kind of widget!"));
+    }
+
+    TEST_F(PropertyHandlerTest, AGenericHandlerTakesEveryTypeAndNamesNone)
+    {
+        class Generic : public GenericPropertyHandler<QLabel>
+        {
+        public:
+            VQ::u32 GetHandlerName() const override { return Widgetish; }
+            QWidget* CreateGUI(QWidget* parent) override { return new QLabel(parent); }
+            void ConsumeAttribute(QLabel*, VQ::u32, PropertyAttributeReader*, const char*) override {}
+        } generic;
+        EXPECT_TRUE(generic.HandlesType(VQ::VqTypeInfo<float>::Uuid()));
+        EXPECT_TRUE(generic.HandlesType(VQ::VqTypeInfo<Holder>::Uuid()));
+        EXPECT_TRUE(generic.GetHandledType().IsNull());
+    }
+} // namespace

@@ -1,0 +1,364 @@
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/UserSettings/UserSettingsProvider.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    constexpr VQ::u32 DisplayOrderId = 0x23660EC2;
+    constexpr VQ::u32 AutoExpandId = 0x306ff5c0;
+
+    // Each class carries its display order in its class edit data.
+    struct First
+    {
+        VQ_TYPE_INFO(First, "{7B1F4D62-3C5E-4F70-8B92-1D2E3F4A5B01}")
+        float m_x = 0.0f;
+    };
+    struct Second
+    {
+        VQ_TYPE_INFO(Second, "{7B1F4D62-3C5E-4F70-8B92-1D2E3F4A5B02}")
+        float m_x = 0.0f;
+    };
+    struct Third
+    {
+        VQ_TYPE_INFO(Third, "{7B1F4D62-3C5E-4F70-8B92-1D2E3F4A5B03}")
+        float m_x = 0.0f;
+    };
+
+    struct Transform
+    {
+        VQ_TYPE_INFO(Transform, "{7B1F4D62-3C5E-4F70-8B92-1D2E3F4A5B04}")
+        float m_position = 0.0f;
+        float m_scale = 1.0f;
+    };
+
+    struct Shown
+    {
+        VQ_TYPE_INFO(Shown, "{7B1F4D62-3C5E-4F70-8B92-1D2E3F4A5B05}")
+        Transform m_transform;
+        Transform m_flattened;
+        Transform m_closed;
+        First m_five;
+        Second m_none;
+        First m_otherFive;
+        Third m_minusOne;
+        float m_mass = 1.0f;
+        float m_friction = 0.5f;
+        float m_name = 0.0f;
+    };
+
+    class RecordingNotify : public IPropertyEditorNotify
+    {
+    public:
+        void BeforePropertyModified(InstanceDataNode*) override {}
+        void AfterPropertyModified(InstanceDataNode*) override {}
+        void SetPropertyEditingActive(InstanceDataNode*) override {}
+        void SetPropertyEditingComplete(InstanceDataNode*) override {}
+        void SealUndoStack() override {}
+        void SetPropertySelected(InstanceDataNode* node, bool selected) override { m_selections.emplace_back(node, selected); }
+        std::vector<std::pair<InstanceDataNode*, bool>> m_selections;
+    };
+
+    class ReflectedPropertyEditorTest : public VqTest::EditorTest
+    {
+    protected:
+        ReflectedPropertyEditorTest()
+        {
+            m_provider.Activate(SavedExpansion::ProviderId);
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<First>()->Field("x", &First::m_x);
+            serialize.Class<Second>()->Field("x", &Second::m_x);
+            serialize.Class<Third>()->Field("x", &Third::m_x);
+            serialize.Class<Transform>()->Field("position", &Transform::m_position)->Field("scale", &Transform::m_scale);
+            serialize.Class<Shown>()
+                ->Field("transform", &Shown::m_transform)
+                ->Field("flattened", &Shown::m_flattened)
+                ->Field("closed", &Shown::m_closed)
+                ->Field("five", &Shown::m_five)
+                ->Field("none", &Shown::m_none)
+                ->Field("otherFive", &Shown::m_otherFive)
+                ->Field("minusOne", &Shown::m_minusOne)
+                ->Field("mass", &Shown::m_mass)
+                ->Field("friction", &Shown::m_friction)
+                ->Field("name", &Shown::m_name);
+            VQ::EditContext* edit = serialize.CreateEditContext();
+            edit->Class<First>("First", "")
+                ->ClassElement(VQ::Crc32(InstanceDataHierarchy::ClassEditDataId), "")
+                ->Attribute(VQ::AttributeId(DisplayOrderId), 5)
+                ->DataElement(0, &First::m_x, "X", "");
+            edit->Class<Second>("Second", "")->DataElement(0, &Second::m_x, "X", "");
+            edit->Class<Third>("Third", "")
+                ->ClassElement(VQ::Crc32(InstanceDataHierarchy::ClassEditDataId), "")
+                ->Attribute(VQ::AttributeId(DisplayOrderId), -1)
+                ->DataElement(0, &Third::m_x, "X", "");
+            edit->Class<Transform>("Transform", "")
+                ->DataElement(0, &Transform::m_position, "Position", "")
+                ->DataElement(0, &Transform::m_scale, "Scale", "");
+            edit->Class<Shown>("Shown", "")
+                ->DataElement(0, &Shown::m_transform, "Transform", "")
+                ->DataElement(0, &Shown::m_flattened, "Flattened", "")
+                ->Attribute(VQ::AttributeId(Visibility::AttributeId), Visibility::ShowChildrenOnly)
+                ->DataElement(0, &Shown::m_closed, "Closed", "")
+                ->Attribute(VQ::AttributeId(Visibility::AttributeId), Visibility::HideChildren)
+                ->DataElement(0, &Shown::m_five, "Five", "")
+                ->DataElement(0, &Shown::m_none, "None", "")
+                ->DataElement(0, &Shown::m_otherFive, "OtherFive", "")
+                ->DataElement(0, &Shown::m_minusOne, "MinusOne", "")
+                ->ClassElement(VQ::Crc32(InstanceDataHierarchy::GroupId), "Physics")
+                ->DataElement(0, &Shown::m_mass, "Mass", "")
+                ->ClassElement(VQ::Crc32(InstanceDataHierarchy::GroupId), "")
+                ->DataElement(0, &Shown::m_name, "Name", "")
+                ->ClassElement(VQ::Crc32(InstanceDataHierarchy::GroupId), "Physics")
+                ->DataElement(0, &Shown::m_friction, "Friction", "");
+        }
+
+        ~ReflectedPropertyEditorTest() override
+        {
+            m_editors.clear();
+            m_provider.Deactivate();
+        }
+
+        ReflectedPropertyEditor& Editor(Shown& object)
+        {
+            m_editors.push_back(std::make_unique<ReflectedPropertyEditor>(nullptr));
+            ReflectedPropertyEditor& editor = *m_editors.back();
+            editor.Setup(&m_app.Serialize(), &m_notify, false);
+            editor.AddInstance(&object, VQ::VqTypeInfo<Shown>::Uuid());
+            return editor;
+        }
+
+        //! Row labels top to bottom, indented by two blanks per parent row.
+        static std::vector<std::string> Outline(const ReflectedPropertyEditor& editor)
+        {
+            std::vector<std::string> lines;
+            for (const PropertyRowWidget* row : editor.GetWidgetsInDisplayOrder())
+            {
+                lines.push_back(std::string(2 * row->GetLevel(), ' ') + row->label().toStdString());
+            }
+            return lines;
+        }
+
+        static PropertyRowWidget* RowNamed(const ReflectedPropertyEditor& editor, const char* name)
+        {
+            for (PropertyRowWidget* row : editor.GetWidgetsInDisplayOrder())
+            {
+                if (row->label() == name)
+                {
+                    return row;
+                }
+            }
+            return nullptr;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        VQ::UserSettingsProvider m_provider;
+        RecordingNotify m_notify;
+        Shown m_object;
+        std::vector<std::unique_ptr<ReflectedPropertyEditor>> m_editors;
+    };
+
+    TEST_F(ReflectedPropertyEditorTest, RowsFollowVisibilityGroupsAndDisplayOrder)
+    {
+        ReflectedPropertyEditor& editor = Editor(m_object);
+        editor.InvalidateAll();
+        // The root object shows only its children; the stable sort by display order puts -1 first and the 5s last.
+        const std::vector<std::string> expected = {
+            "MinusOne",
+            "  X",
+            "Transform",
+            "  Position",
+            "  Scale",
+            "Position", // the children of a pass-through node take its place
+            "Scale",
+            "Closed", // shown without its children
+            "None",
+            "  X",
+            "Physics", // both members of the group sit under one group row, in member order
+            "  Mass",
+            "  Friction",
+            "Name",
+            "Five",
+            "  X",
+            "OtherFive",
+            "  X",
+        };
+        EXPECT_EQ(Outline(editor), expected);
+        EXPECT_TRUE(editor.HasVisibleNodes());
+        EXPECT_FALSE(editor.HasFilteredOutNodes());
+        EXPECT_TRUE(RowNamed(editor, "Transform")->property("Root").toBool());
+        EXPECT_FALSE(RowNamed(editor, "Name")->property("Root").toBool()) << "a root row has child rows";
+    }
+
+    TEST_F(ReflectedPropertyEditorTest, AFilterKeepsMatchesWithTheirAncestorsAndReportsWhatItHid)
+    {
+        ReflectedPropertyEditor& editor = Editor(m_object);
+        editor.InvalidateAll("pos");
+        // Closed hides its children, but one of them matches, so the row itself stays.
+        const std::vector<std::string> expected = { "Transform", "  Position", "Position", "Closed" };
+        EXPECT_EQ(Outline(editor), expected);
+        EXPECT_TRUE(editor.HasFilteredOutNodes());
+
+        editor.InvalidateAll(nullptr);
+        EXPECT_FALSE(editor.HasFilteredOutNodes());
+        EXPECT_EQ(Outline(editor).size(), 18u);
+    }
+
+    TEST_F(ReflectedPropertyEditorTest, HiddenRootPropertiesShowOnlyTheirContent)
+    {
+        ReflectedPropertyEditor& editor = Editor(m_object);
+        editor.SetHideRootProperties(true);
+        editor.InvalidateAll();
+        PropertyRowWidget* root = RowNamed(editor, "Transform");
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(root->IsExpanded());
+        EXPECT_TRUE(root->GetNameLabel()->isHidden());
+        EXPECT_EQ(root->GetDepth(), 0);
+        EXPECT_EQ(RowNamed(editor, "Scale")->GetDepth(), 0) << "children of a hidden root row are not indented";
+        EXPECT_FALSE(RowNamed(editor, "Name")->GetNameLabel()->isHidden()) << "a top row without children keeps its content";
+    }
+
+    TEST_F(ReflectedPropertyEditorTest, QueuedRefreshesCoalesceIntoTheDeepestOne)
+    {
+        ReflectedPropertyEditor& editor = Editor(m_object);
+        editor.InvalidateAll();
+        int rebuilds = 0;
+        QObject::connect(&editor, &ReflectedPropertyEditor::OnExpansionContractionDone, [&rebuilds]() { ++rebuilds; });
+        editor.QueueInvalidation(RefreshValues);
+        editor.QueueInvalidation(RefreshValues);
+        editor.QueueInvalidation(RefreshEntireTree);
+        EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshEntireTree);
+        QApplication::processEvents();
+        EXPECT_EQ(rebuilds, 1);
+        EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshNone);
+
+        editor.QueueInvalidation(RefreshEntireTree);
+        editor.CancelQueuedRefresh();
+        QApplication::processEvents();
+        EXPECT_EQ(rebuilds, 1) << "a cancelled refresh does nothing when its timer fires";
+    }
+
+    TEST_F(ReflectedPropertyEditorTest, PreventedDataAccessHoldsARefreshUntilItIsForced)
+    {
+        ReflectedPropertyEditor& editor = Editor(m_object);
+        editor.InvalidateAll();
+        int rebuilds = 0;
+        QObject::connect(&editor, &ReflectedPropertyEditor::OnExpansionContractionDone, [&rebuilds]() { ++rebuilds; });
+
+        editor.QueueInvalidation(RefreshEntireTree);
+        editor.PreventDataAccess(true);
+        EXPECT_FALSE(editor.isEnabled());
+        QApplication::processEvents();
+        EXPECT_EQ(rebuilds, 0);
+        editor.DoRefresh();
+        EXPECT_EQ(rebuilds, 0);
+
+        editor.PreventDataAccess(true);
+        EXPECT_TRUE(m_trace.HasAssert("PreventRefresh set to 'true' twice."));
+        editor.PreventDataAccess(false);
+        editor.QueueInvalidation(RefreshEntireTree);
+        QApplication::processEvents();
+        EXPECT_EQ(rebuilds, 0) << "the level was still queued, so no new timer started";
+        editor.ForceQueuedInvalidation();
+        EXPECT_EQ(rebuilds, 1);
+    }
+
+    TEST_F(ReflectedPropertyEditorTest, AnEditorShowingTheSameObjectRefreshesTooAndOthersDoNot)
+    {
+        Shown other;
+        ReflectedPropertyEditor& first = Editor(m_object);
+        ReflectedPropertyEditor& second = Editor(m_object);
+        ReflectedPropertyEditor& unrelated = Editor(other);
+        for (ReflectedPropertyEditor* editor : { &first, &second, &unrelated })
+        {
+            editor->InvalidateAll();
+        }
+        first.QueueInvalidationForAllMatchingReflectedPropertyEditors(RefreshAttributesAndValues);
+        EXPECT_EQ(first.GetQueuedRefreshLevel(), RefreshAttributesAndValues);
+        EXPECT_EQ(second.GetQueuedRefreshLevel(), RefreshAttributesAndValues);
+        EXPECT_EQ(unrelated.GetQueuedRefreshLevel(), RefreshNone);
+        QApplication::processEvents();
+    }
+
+    TEST_F(ReflectedPropertyEditorTest, SelectingTheSelectedRowDeselectsItAndTellsTheOwner)
+    {
+        ReflectedPropertyEditor& editor = Editor(m_object);
+        editor.SetSelectionEnabled(true);
+        editor.InvalidateAll();
+        InstanceDataNode* mass = RowNamed(editor, "Mass")->GetNode();
+        InstanceDataNode* name = RowNamed(editor, "Name")->GetNode();
+        editor.SelectInstance(mass);
+        editor.SelectInstance(name);
+        editor.SelectInstance(name);
+        using Told = std::vector<std::pair<InstanceDataNode*, bool>>;
+        EXPECT_EQ(m_notify.m_selections, (Told{ { mass, true }, { mass, false }, { name, true }, { name, false } }));
+        EXPECT_EQ(editor.GetSelectedInstance(), nullptr);
+
+        editor.SelectInstance(mass);
+        m_notify.m_selections.clear();
+        editor.SetSelectionEnabled(false);
+        EXPECT_EQ(editor.GetSelectedInstance(), nullptr);
+        EXPECT_TRUE(m_notify.m_selections.empty());
+    }
+
+    TEST_F(ReflectedPropertyEditorTest, AHandExpandedRowStaysExpandedAcrossRebuilds)
+    {
+        ReflectedPropertyEditor& editor = Editor(m_object);
+        editor.InvalidateAll();
+        PropertyRowWidget* transform = RowNamed(editor, "Transform");
+        ASSERT_NE(transform, nullptr);
+        ASSERT_NE(transform->GetExpander(), nullptr);
+        const bool before = transform->IsExpanded();
+        editor.resize(400, 600);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        QTest::mouseClick(transform->GetExpander(), Qt::LeftButton);
+        EXPECT_NE(RowNamed(editor, "Transform")->IsExpanded(), before);
+        for (int i = 0; i < 2; ++i)
+        {
+            editor.InvalidateAll();
+            EXPECT_NE(RowNamed(editor, "Transform")->IsExpanded(), before) << "rebuild " << i;
+        }
+        EXPECT_EQ(RowNamed(editor, "Scale")->isHidden(), before) << "children follow their row's expansion";
+    }
+
+    TEST_F(ReflectedPropertyEditorTest, AutoSizedLabelsNeverGoBelowTenAndMisuseIsReported)
+    {
+        ReflectedPropertyEditor editor(nullptr);
+        editor.Setup(&m_app.Serialize(), nullptr, true);
+        editor.SetAutoResizeLabels(true);
+        editor.InvalidateAll();
+        EXPECT_EQ(editor.GetPropertyLabelWidth(), 10);
+        EXPECT_FALSE(editor.HasVisibleNodes());
+
+        EXPECT_FALSE(editor.AddInstance(&m_object, VQ::VqTypeInfo<Shown>::Uuid(), &m_object)) << "no hierarchy holds the aggregate";
+        EXPECT_TRUE(editor.AddInstance(&m_object, VQ::VqTypeInfo<Shown>::Uuid()));
+        editor.SetTreeIndentation(10);
+        EXPECT_TRUE(m_trace.HasAssert("This method should not be called after instances were added."));
+        editor.InvalidateAll();
+        EXPECT_GE(editor.GetPropertyLabelWidth(), editor.GetMaxLabelWidth() + 10);
+        editor.ClearInstances();
+        EXPECT_FALSE(editor.HasVisibleNodes());
+    }
+} // namespace

@@ -1,0 +1,15 @@
+#include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
+
+#include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
+
+namespace VqToolsFramework::BuiltInPropertyHandlers
+{
+    void RegisterAll()
+    {
+        RegisterStringLineEditHandler();
+    }
+
+    void Reflect(VQ::ReflectContext* /*context*/)
+    {
+    }
+} // namespace VqToolsFramework::BuiltInPropertyHandlers

@@ -1,0 +1,16 @@
+#pragma once
+// The property handlers this framework brings, registered by the property
+// manager when it activates, and the classes their editors remember.
+
+namespace VQ
+{
+    class ReflectContext;
+}
+
+namespace VqToolsFramework::BuiltInPropertyHandlers
+{
+    //! Broadcasts the registration of every built-in handler, in the property manager's order.
+    void RegisterAll();
+    //! Reflects what the built-in editors store in the user settings.
+    void Reflect(VQ::ReflectContext* context);
+} // namespace VqToolsFramework::BuiltInPropertyHandlers

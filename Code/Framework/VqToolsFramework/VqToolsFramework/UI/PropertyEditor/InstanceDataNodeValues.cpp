@@ -1,0 +1,179 @@
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        void ReportDowncast(const VQ::Uuid& valueType, const VQ::Uuid& instanceType)
+        {
+            VQ_Error("InstanceDataHierarchy", false, "Could not downcast from the value typeid %s to the instance typeid %s required.",
+                valueType.ToString().c_str(), instanceType.ToString().c_str());
+        }
+    } // namespace
+
+    bool InstanceDataNode::CreateContainerElement(const SelectClassCallback& selectClass, const FillDataClassCallback& fillData)
+    {
+        VQ::Serialize::IDataContainer* container = m_classData ? m_classData->m_container : nullptr;
+        VQ_Assert(container, "This node is NOT a container node!");
+        if (!container)
+        {
+            return false;
+        }
+        const VQ::Serialize::ClassElement* element = container->GetElementByNameCrc(DefaultElementNameId);
+        VQ_Assert(element, "We should have a valid default element in the container, otherwise we don't know what elements to make!");
+        if (!element)
+        {
+            return false;
+        }
+
+        if (element->m_flags & VQ::Serialize::ClassElement::FLG_POINTER)
+        {
+            const VQ::Uuid baseType = element->m_azRtti ? element->m_azRtti->GetTypeId() : VQ::VqTypeInfo<int>::Uuid();
+            const VQ::Serialize::ClassData* chosen = selectClass ? selectClass(element->m_typeId, baseType, m_context) : nullptr;
+            if (!chosen || !chosen->m_factory)
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < m_instances.size(); ++i)
+            {
+                void* containerInstance = GetInstance(i);
+                void* slot = container->ReserveElement(containerInstance, element);
+                if (!slot)
+                {
+                    return false;
+                }
+                void* created = chosen->m_factory->Create(chosen->m_name);
+                VQ_Assert(created, "Faliled to create new element for the continer!");
+                void* cast = created ? m_context->DownCast(created, chosen->m_typeId, element->m_typeId, chosen->m_azRtti, element->m_azRtti)
+                                     : nullptr;
+                VQ_Assert(!created || cast, "Can't cast container element %s to %s, make sure classes are registered in the system and not generics!",
+                    chosen->m_name ? chosen->m_name : "", element->m_name ? element->m_name : "");
+                *static_cast<void**>(slot) = cast;
+                container->StoreElement(containerInstance, slot);
+            }
+            return true;
+        }
+
+        if (element->m_typeId == VQ::VqTypeInfo<VQ::DynamicSerializableField>::Uuid())
+        {
+            VQ_Assert(m_parent && m_parent->m_instances.size() == 1,
+                "ScriptPropertyGenericClassArray should not have more than one DynamicSerializableField vector");
+            if (!m_parent || m_parent->m_instances.empty() || !m_parent->m_classData || !m_parent->m_classData->m_editData)
+            {
+                return false;
+            }
+            const VQ::Edit::ElementData* classWide = m_parent->m_classData->m_editData->FindElementData(VQ::AttributeId(0xf44f1a1d));
+            VQ::Uuid valueType;
+            if (!classWide
+                || !VQ::ReadAttributeValue(classWide->FindAttribute(VQ::AttributeId(ScriptArrayElementTypeId)), m_parent->GetInstance(0), valueType))
+            {
+                return false;
+            }
+            const VQ::Serialize::ClassData* fieldClass = m_context->FindClassData(element->m_typeId);
+            const VQ::Serialize::ClassData* valueClass = m_context->FindClassData(valueType);
+            if (!fieldClass || !valueClass || !fieldClass->m_factory || !valueClass->m_factory)
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < m_instances.size(); ++i)
+            {
+                void* containerInstance = GetInstance(i);
+                void* slot = container->ReserveElement(containerInstance, element);
+                if (!slot)
+                {
+                    return false;
+                }
+                auto* field = static_cast<VQ::DynamicSerializableField*>(fieldClass->m_factory->Create(fieldClass->m_name));
+                field->m_data = valueClass->m_factory->Create(valueClass->m_name);
+                field->m_typeId = valueType;
+                // The slot takes the object over; the made field lets it go.
+                *static_cast<VQ::DynamicSerializableField*>(slot) = *field;
+                field->m_data = nullptr;
+                fieldClass->m_factory->Destroy(field);
+                container->StoreElement(containerInstance, slot);
+            }
+            return true;
+        }
+
+        for (std::size_t i = 0; i < m_instances.size(); ++i)
+        {
+            void* containerInstance = GetInstance(i);
+            if (container->IsFixedCapacity() && !container->IsSmartPointer()
+                && container->Capacity(containerInstance) <= container->Size(containerInstance))
+            {
+                VQ_Warning("Serializer", false, "Cannot add additional entries to the container as it is at its capacity of %zu",
+                    container->Capacity(containerInstance));
+                return false;
+            }
+            void* slot = container->ReserveElement(containerInstance, element);
+            if (!slot)
+            {
+                return false;
+            }
+            // Class elements carry no no-default-value flag here, so only the key/value display forces it.
+            bool noDefaultData = false;
+            if (!ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), noDefaultData, true))
+            {
+                noDefaultData = false;
+            }
+            const bool filled = fillData ? fillData(slot, element, noDefaultData, m_context) : false;
+            if (!filled && noDefaultData)
+            {
+                // A half-made element must not stay in the container.
+                container->FreeReservedElement(containerInstance, slot, m_context);
+                return false;
+            }
+            container->StoreElement(containerInstance, slot);
+        }
+        return true;
+    }
+
+    bool InstanceDataNode::ReadRaw(void*& value, VQ::Uuid typeId) const
+    {
+        if (!m_classData || m_instances.empty())
+        {
+            return false;
+        }
+        auto cast = [this, &typeId](std::size_t i)
+        {
+            return m_context->DownCast(GetInstance(i), m_classData->m_typeId, typeId, m_classData->m_azRtti);
+        };
+        value = cast(0);
+        if (!value)
+        {
+            ReportDowncast(typeId, m_classData->m_typeId);
+            return false;
+        }
+        bool same = true;
+        for (std::size_t i = 1; i < m_instances.size(); ++i)
+        {
+            void* other = cast(i);
+            if (!other)
+            {
+                ReportDowncast(typeId, m_classData->m_typeId);
+                same = false;
+                continue;
+            }
+            const bool equal = m_classData->m_serializer ? m_classData->m_serializer->CompareValueData(value, other) : value == other;
+            same = same && equal;
+        }
+        return same;
+    }
+
+    void InstanceDataNode::WriteRaw(const void* value, VQ::Uuid typeId)
+    {
+        for (std::size_t i = 0; i < m_instances.size(); ++i)
+        {
+            if (!m_classData || m_classData->m_typeId != typeId)
+            {
+                ReportDowncast(typeId, m_classData ? m_classData->m_typeId : VQ::Uuid());
+                continue;
+            }
+            // A value held by pointer is written into the object, never over the pointer slot.
+            m_context->CloneObjectInplace(GetInstance(i), value, typeId);
+        }
+    }
+} // namespace VqToolsFramework

@@ -1,0 +1,300 @@
+#pragma once
+// The base every property handler derives from, and the template layers that
+// turn the untyped calls of a property row (a QWidget and an instance node)
+// into typed calls on the handler's widget class and value type. A handler
+// never writes into the edited objects on its own: its widgets ask the editor,
+// and the editor calls the write operations here.
+
+#include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+
+#include <VqCore/Name/Name.h>
+#include <VqCore/RTTI/AttributeReader.h>
+
+#include <QString>
+#include <QWidget>
+
+namespace VQ::DocumentPropertyEditor
+{
+    class PropertyEditorSystemInterface;
+}
+
+namespace VqToolsFramework
+{
+    //! An attribute and the object its functions are called with.
+    class PropertyAttributeReader
+    {
+    public:
+        PropertyAttributeReader(void* instance, VQ::Attribute* attribute)
+            : m_instance(instance)
+            , m_attribute(attribute)
+        {
+        }
+
+        template<class T>
+        bool Read(T& value) const
+        {
+            return VQ::ReadAttributeValue(m_attribute, m_instance, value);
+        }
+        VQ::Attribute* GetAttribute() const { return m_attribute; }
+        void* GetInstance() const { return m_instance; }
+
+    private:
+        void* m_instance;
+        VQ::Attribute* m_attribute;
+    };
+
+    class PropertyHandlerBase
+    {
+    public:
+        virtual ~PropertyHandlerBase() = default;
+
+        virtual void RegisterWithPropertySystem(VQ::DocumentPropertyEditor::PropertyEditorSystemInterface* /*system*/) {}
+        virtual VQ::u32 GetHandlerName() const = 0;
+        virtual bool IsDefaultHandler() const { return false; }
+        virtual bool AutoDelete() const { return true; }
+        virtual int Priority() { return 0; }
+        virtual QWidget* CreateGUI(QWidget* parent) = 0;
+        virtual void DestroyGUI(QWidget* widget);
+        virtual bool ModifyNameLabel(QWidget* /*widget*/, QString& /*label*/) { return false; }
+        virtual bool ModifyTooltip(QWidget* /*widget*/, QString& /*tooltip*/) { return false; }
+        virtual void RegisterDpeHandler() {}
+        virtual void UnregisterDpeHandler() {}
+        virtual bool ResetGUIToDefaults_Internal(QWidget* widget) = 0;
+        virtual void ConsumeAttributes_Internal(QWidget* widget, InstanceDataNode* node) = 0;
+        virtual void WriteGUIValuesIntoProperty_Internal(QWidget* widget, InstanceDataNode* node) = 0;
+        virtual void WriteGUIValuesIntoTempProperty_Internal(QWidget* widget, void* value, const VQ::Uuid& typeId, VQ::SerializeContext* context) = 0;
+        virtual void ReadValuesIntoGUI_Internal(QWidget* widget, InstanceDataNode* node) = 0;
+        virtual bool HandlesType(const VQ::Uuid& typeId) const = 0;
+        virtual VQ::Uuid GetHandledType() const = 0;
+        virtual QWidget* GetFirstInTabOrder_Internal(QWidget* widget) = 0;
+        virtual QWidget* GetLastInTabOrder_Internal(QWidget* widget) = 0;
+        virtual void UpdateWidgetInternalTabbing_Internal(QWidget* widget) = 0;
+    };
+
+    namespace PropertyHandlerDetail
+    {
+        using WrapperFactory = VQStd::function<PropertyHandlerInstance()>;
+
+        //! The document property editor registration a handler holds while registered.
+        struct DpeRegistration
+        {
+            PropertyHandlerId m_handle = nullptr;
+            VQ::Name m_name;
+        };
+
+        //! Walks attributes of the node's class element and edit data into the two consume callbacks, with the
+        //! object that holds the field (the nearest enclosing non-container object) as their instance.
+        using ConsumeCallback = VQStd::function<void(VQ::u32, PropertyAttributeReader*, const char*)>;
+        void ConsumeAttributes(InstanceDataNode* node, const ConsumeCallback& consume, const ConsumeCallback& consumeParent);
+
+        //! Registers with the document property editor's tools system; false (warned once per flag) without one.
+        void RegisterDpeHandler(DpeRegistration& registration, PropertyHandlerBase& handler, WrapperFactory factory, bool& warned);
+        void UnregisterDpeHandler(DpeRegistration& registration, bool& warned);
+
+        //! The cast value, else instance i converted by the handled type's class data, else null.
+        void* CastInstanceForRead(const InstanceDataNode* node, std::size_t index, const VQ::Uuid& handledType, void* cast);
+        //! The value given as the handled type, through a downcast or a generic type of the same id; null when neither works.
+        void* CastTempValue(void* value, const VQ::Uuid& typeId, const VQ::Uuid& handledType, VQ::SerializeContext* context);
+        void* DownCast(void* instance, const InstanceDataNode* node, const VQ::Uuid& fromId, const VQ::Uuid& toId);
+        VQ::SerializeContext* ApplicationSerializeContext();
+        void ReportCastFailure();
+        void ReportWrongWidget();
+
+        //! The document property editor's wrapper around one handler, showing the proxy value it takes over (null for generic handlers).
+        PropertyHandlerInstance MakeWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType, void* proxy, void (*destroy)(void*));
+
+        //! Template types (strings, containers) are known to a context only once something reflected them.
+        void EnsureReflected(VQ::GenericClassInfo* genericInfo, const VQ::Uuid& typeId);
+
+        template<class T>
+        WrapperFactory MakeWrapperFactory(PropertyHandlerBase& handler)
+        {
+            return [&handler]()
+            {
+                EnsureReflected(VQ::SerializeGenericTypeInfo<T>::GetGenericInfo(), VQ::VqTypeInfo<T>::Uuid());
+                return MakeWrapper(handler, VQ::VqTypeInfo<T>::Uuid(), new T(), [](void* proxy) { delete static_cast<T*>(proxy); });
+            };
+        }
+        inline WrapperFactory MakeGenericWrapperFactory(PropertyHandlerBase& handler)
+        {
+            return [&handler]() { return MakeWrapper(handler, VQ::Uuid(), nullptr, nullptr); };
+        }
+    } // namespace PropertyHandlerDetail
+
+    template<class WidgetType>
+    class PropertyHandler_Internal : public PropertyHandlerBase
+    {
+    public:
+        virtual bool ResetGUIToDefaults(WidgetType* /*widget*/) { return false; }
+        virtual void BeforeConsumeAttributes(WidgetType* /*widget*/, InstanceDataNode* /*node*/) {}
+        virtual void ConsumeAttribute(WidgetType* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) = 0;
+        virtual void ConsumeParentAttribute(
+            WidgetType* /*widget*/, VQ::u32 /*attrib*/, PropertyAttributeReader* /*attrValue*/, const char* /*debugName*/)
+        {
+        }
+        virtual QWidget* GetFirstInTabOrder(WidgetType* widget) { return widget; }
+        virtual QWidget* GetLastInTabOrder(WidgetType* widget) { return widget; }
+        virtual void UpdateWidgetInternalTabbing(WidgetType* /*widget*/) {}
+
+        bool ResetGUIToDefaults_Internal(QWidget* widget) override { return ResetGUIToDefaults(static_cast<WidgetType*>(widget)); }
+        QWidget* GetFirstInTabOrder_Internal(QWidget* widget) override { return GetFirstInTabOrder(static_cast<WidgetType*>(widget)); }
+        QWidget* GetLastInTabOrder_Internal(QWidget* widget) override { return GetLastInTabOrder(static_cast<WidgetType*>(widget)); }
+        void UpdateWidgetInternalTabbing_Internal(QWidget* widget) override { UpdateWidgetInternalTabbing(static_cast<WidgetType*>(widget)); }
+
+        void ConsumeAttributes_Internal(QWidget* widget, InstanceDataNode* node) override
+        {
+            WidgetType* typed = dynamic_cast<WidgetType*>(widget);
+            if (!typed)
+            {
+                PropertyHandlerDetail::ReportWrongWidget();
+                return;
+            }
+            BeforeConsumeAttributes(typed, node);
+            PropertyHandlerDetail::ConsumeAttributes(node,
+                [this, typed](VQ::u32 id, PropertyAttributeReader* reader, const char* name) { ConsumeAttribute(typed, id, reader, name); },
+                [this, typed](VQ::u32 id, PropertyAttributeReader* reader, const char* name) { ConsumeParentAttribute(typed, id, reader, name); });
+        }
+    };
+
+    template<class PropertyType, class WidgetType>
+    class TypedPropertyHandler_Internal : public PropertyHandler_Internal<WidgetType>
+    {
+    public:
+        ~TypedPropertyHandler_Internal() override = default;
+
+        virtual void WriteGUIValuesIntoProperty(std::size_t index, WidgetType* widget, PropertyType& instance, InstanceDataNode* node) = 0;
+        virtual bool ReadValuesIntoGUI(std::size_t index, WidgetType* widget, const PropertyType& instance, InstanceDataNode* node) = 0;
+        virtual void* CastTo(void* instance, const InstanceDataNode* node, const VQ::Uuid& fromId, const VQ::Uuid& toId) const
+        {
+            return PropertyHandlerDetail::DownCast(instance, node, fromId, toId);
+        }
+
+        bool HandlesType(const VQ::Uuid& typeId) const override { return typeId == GetHandledType(); }
+        VQ::Uuid GetHandledType() const override { return VQ::VqTypeInfo<PropertyType>::Uuid(); }
+
+        void RegisterDpeHandler() override
+        {
+            static bool warned = false;
+            PropertyHandlerDetail::RegisterDpeHandler(
+                m_registration, *this, PropertyHandlerDetail::MakeWrapperFactory<PropertyType>(*this), warned);
+        }
+        void UnregisterDpeHandler() override
+        {
+            static bool warned = false;
+            PropertyHandlerDetail::UnregisterDpeHandler(m_registration, warned);
+        }
+
+        void WriteGUIValuesIntoProperty_Internal(QWidget* widget, InstanceDataNode* node) override
+        {
+            if (!node->GetClassMetadata())
+            {
+                return;
+            }
+            for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
+            {
+                void* cast = CastTo(node->GetInstance(i), node, node->GetClassMetadata()->m_typeId, GetHandledType());
+                if (!cast)
+                {
+                    PropertyHandlerDetail::ReportCastFailure();
+                    continue;
+                }
+                WriteGUIValuesIntoProperty(i, static_cast<WidgetType*>(widget), *static_cast<PropertyType*>(cast), node);
+            }
+        }
+
+        void WriteGUIValuesIntoTempProperty_Internal(QWidget* widget, void* value, const VQ::Uuid& typeId, VQ::SerializeContext* context) override
+        {
+            void* cast = PropertyHandlerDetail::CastTempValue(value, typeId, GetHandledType(), context);
+            if (!cast)
+            {
+                PropertyHandlerDetail::ReportCastFailure();
+                return;
+            }
+            WriteGUIValuesIntoProperty(0, static_cast<WidgetType*>(widget), *static_cast<PropertyType*>(cast), nullptr);
+        }
+
+        void ReadValuesIntoGUI_Internal(QWidget* widget, InstanceDataNode* node) override
+        {
+            if (!node->GetClassMetadata() || !PropertyHandlerDetail::ApplicationSerializeContext() || node->GetNumInstances() == 0)
+            {
+                return;
+            }
+            for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
+            {
+                void* cast = CastTo(node->GetInstance(i), node, node->GetClassMetadata()->m_typeId, GetHandledType());
+                void* value = PropertyHandlerDetail::CastInstanceForRead(node, i, GetHandledType(), cast);
+                if (!value)
+                {
+                    PropertyHandlerDetail::ReportCastFailure();
+                    return;
+                }
+                if (!ReadValuesIntoGUI(i, static_cast<WidgetType*>(widget), *static_cast<const PropertyType*>(value), node))
+                {
+                    return;
+                }
+            }
+        }
+
+    private:
+        PropertyHandlerDetail::DpeRegistration m_registration;
+    };
+
+    template<class PropertyType, class WidgetType>
+    class PropertyHandler : public TypedPropertyHandler_Internal<PropertyType, WidgetType>
+    {
+    };
+
+    //! A handler of values of any type; it sees them untyped.
+    template<class WidgetType>
+    class GenericPropertyHandler : public PropertyHandler_Internal<WidgetType>
+    {
+    public:
+        virtual void WriteGUIValuesIntoProperty(std::size_t /*index*/, WidgetType* /*widget*/, void* /*value*/, const VQ::Uuid& /*propertyType*/) {}
+        virtual bool ReadValuesIntoGUI(std::size_t /*index*/, WidgetType* /*widget*/, void* /*value*/, const VQ::Uuid& /*propertyType*/)
+        {
+            return false;
+        }
+
+        bool HandlesType(const VQ::Uuid& /*typeId*/) const override { return true; }
+        VQ::Uuid GetHandledType() const override { return VQ::Uuid(); }
+
+        void RegisterDpeHandler() override
+        {
+            static bool warned = false;
+            PropertyHandlerDetail::RegisterDpeHandler(m_registration, *this, PropertyHandlerDetail::MakeGenericWrapperFactory(*this), warned);
+        }
+        void UnregisterDpeHandler() override
+        {
+            static bool warned = false;
+            PropertyHandlerDetail::UnregisterDpeHandler(m_registration, warned);
+        }
+
+        void WriteGUIValuesIntoProperty_Internal(QWidget* widget, InstanceDataNode* node) override
+        {
+            const VQ::Uuid type = node->GetClassMetadata() ? node->GetClassMetadata()->m_typeId : VQ::Uuid();
+            for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
+            {
+                WriteGUIValuesIntoProperty(i, static_cast<WidgetType*>(widget), node->GetInstance(i), type);
+            }
+        }
+        void WriteGUIValuesIntoTempProperty_Internal(QWidget* widget, void* value, const VQ::Uuid& typeId, VQ::SerializeContext*) override
+        {
+            WriteGUIValuesIntoProperty(0, static_cast<WidgetType*>(widget), value, typeId);
+        }
+        void ReadValuesIntoGUI_Internal(QWidget* widget, InstanceDataNode* node) override
+        {
+            const VQ::Uuid type = node->GetClassMetadata() ? node->GetClassMetadata()->m_typeId : VQ::Uuid();
+            for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
+            {
+                if (!ReadValuesIntoGUI(i, static_cast<WidgetType*>(widget), node->GetInstance(i), type))
+                {
+                    return;
+                }
+            }
+        }
+
+    private:
+        PropertyHandlerDetail::DpeRegistration m_registration;
+    };
+} // namespace VqToolsFramework

@@ -1,0 +1,183 @@
+#include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
+
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+
+#include <VqQtComponents/Components/Widgets/StyledLineEdit.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <string_view>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr VQ::u32 PlaceholderTextId = 0xa23ec278;
+        constexpr VQ::u32 MaxLengthId = 0x385c7325;
+
+        bool ReadText(PropertyAttributeReader& reader, VQStd::string& text)
+        {
+            const char* cText = nullptr;
+            std::string_view view;
+            if (reader.Read(cText))
+            {
+                text = cText ? cText : "";
+                return true;
+            }
+            if (reader.Read(view))
+            {
+                text = VQStd::string(view);
+                return true;
+            }
+            return reader.Read(text);
+        }
+    } // namespace
+
+    PropertyStringLineEditCtrl::PropertyStringLineEditCtrl(QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setSpacing(4);
+        layout->setContentsMargins(1, 0, 1, 0);
+        m_lineEdit = new VqQtComponents::StyledLineEdit(this);
+        m_lineEdit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        m_lineEdit->setMinimumWidth(30);
+        m_lineEdit->setFixedHeight(18);
+        m_lineEdit->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(m_lineEdit);
+        setFocusProxy(m_lineEdit);
+        setFocusPolicy(m_lineEdit->focusPolicy());
+        // With the line edit as focus proxy, focus reaches it directly; it selects its text from here.
+        m_lineEdit->installEventFilter(this);
+    }
+
+    bool PropertyStringLineEditCtrl::eventFilter(QObject* watched, QEvent* event)
+    {
+        if (watched == m_lineEdit && event->type() == QEvent::FocusIn)
+        {
+            // After the line edit has placed its cursor for the click or key that brought the focus.
+            QTimer::singleShot(0, m_lineEdit, [lineEdit = m_lineEdit]() { lineEdit->selectAll(); });
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    VQStd::string PropertyStringLineEditCtrl::value() const
+    {
+        return VQStd::string(m_lineEdit->text().toUtf8().constData());
+    }
+
+    void PropertyStringLineEditCtrl::setValue(VQStd::string& val)
+    {
+        const QString text = QString::fromUtf8(val.c_str());
+        if (m_lineEdit->text() == text)
+        {
+            return;
+        }
+        QSignalBlocker blocker(m_lineEdit);
+        m_lineEdit->setText(text);
+    }
+
+    void PropertyStringLineEditCtrl::setMaxLen(int maxLen)
+    {
+        QSignalBlocker blocker(m_lineEdit);
+        m_lineEdit->setMaxLength(maxLen);
+    }
+
+    void PropertyStringLineEditCtrl::UpdateValue(const QString& text)
+    {
+        if (m_lineEdit->text() == text)
+        {
+            return;
+        }
+        m_lineEdit->setText(text);
+        emit m_lineEdit->editingFinished();
+    }
+
+    QWidget* PropertyStringLineEditCtrl::GetFirstInTabOrder()
+    {
+        return m_lineEdit;
+    }
+
+    QWidget* PropertyStringLineEditCtrl::GetLastInTabOrder()
+    {
+        return m_lineEdit;
+    }
+
+    void PropertyStringLineEditCtrl::focusInEvent(QFocusEvent* event)
+    {
+        m_lineEdit->event(event);
+        m_lineEdit->selectAll();
+    }
+
+    QWidget* StringPropertyLineEditHandler::CreateGUI(QWidget* parent)
+    {
+        auto* control = new PropertyStringLineEditCtrl(parent);
+        connect(control->GetLineEdit(), &QLineEdit::editingFinished, control,
+            [control]()
+            {
+                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
+                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
+            });
+        return control;
+    }
+
+    void StringPropertyLineEditHandler::ConsumeAttribute(
+        PropertyStringLineEditCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName)
+    {
+        QSignalBlocker blocker(widget);
+        if (attrib == PlaceholderTextId)
+        {
+            VQStd::string text;
+            if (ReadText(*attrValue, text))
+            {
+                widget->GetLineEdit()->setPlaceholderText(QString::fromUtf8(text.c_str()));
+            }
+            else
+            {
+                static bool warned = false;
+                VQ_Warning("VqToolsFramework", warned,
+                    "Failed to read 'PlaceholderText' attribute from property '%s' into string text field.", debugName ? debugName : "");
+                warned = true;
+            }
+        }
+        else if (attrib == MaxLengthId)
+        {
+            int maxLength = 0;
+            if (attrValue->Read(maxLength))
+            {
+                widget->setMaxLen(maxLength);
+            }
+            else
+            {
+                static bool warned = false;
+                VQ_Warning("VqToolsFramework", warned, "Failed to read 'MaxLength' attribute from property '%s' into text field",
+                    debugName ? debugName : "");
+                warned = true;
+            }
+        }
+    }
+
+    void StringPropertyLineEditHandler::WriteGUIValuesIntoProperty(
+        std::size_t /*index*/, PropertyStringLineEditCtrl* widget, VQStd::string& instance, InstanceDataNode* /*node*/)
+    {
+        instance = widget->value();
+    }
+
+    bool StringPropertyLineEditHandler::ReadValuesIntoGUI(
+        std::size_t /*index*/, PropertyStringLineEditCtrl* widget, const VQStd::string& instance, InstanceDataNode* /*node*/)
+    {
+        VQStd::string copy = instance;
+        widget->setValue(copy);
+        return false;
+    }
+
+    void RegisterStringLineEditHandler()
+    {
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new StringPropertyLineEditHandler());
+    }
+} // namespace VqToolsFramework

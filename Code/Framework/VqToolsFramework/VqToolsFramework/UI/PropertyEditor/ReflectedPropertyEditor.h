@@ -1,0 +1,138 @@
+#pragma once
+// The property grid of the tools: given one or more objects of one reflected
+// type (optionally with comparison objects), it builds an instance tree per
+// group of objects, turns the visible nodes into property rows, gives each row
+// the editing widget its handler makes (lazily, when the row first shows), and
+// keeps rows, expansion, filter, selection, labels and tab order consistent.
+//
+// Call Setup and the configuration setters, add instances, then InvalidateAll
+// (or queue a refresh). Refresh requests are coalesced into one deferred
+// refresh per editor, at the deepest level asked for; while data access is
+// prevented no refresh runs. Rows are pooled across rebuilds, so a row's
+// identity is not stable; its path key (used for the remembered expansion) is.
+// Misuse is reported as an assertion and the call carries on. GUI thread only.
+
+#include <VqToolsFramework/UI/PropertyEditor/IPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/std/containers.h>
+
+#include <QFrame>
+#include <QSet>
+
+#include <memory>
+
+namespace VqToolsFramework
+{
+    class ComponentEditor;
+    class IPropertyEditorNotify;
+    class PropertyRowWidget;
+
+    class ReflectedPropertyEditor
+        : public QFrame
+        , public IPropertyEditor
+    {
+        Q_OBJECT
+    public:
+        VQ_RTTI(ReflectedPropertyEditor, "{F5B220A4-16DF-4E03-B0B2-CF776D59B9B7}", IPropertyEditor)
+        VQ_CLASS_ALLOCATOR(ReflectedPropertyEditor, VQ::SystemAllocator);
+
+        using ValueComparisonFunction = InstanceDataHierarchy::ValueComparisonFunction;
+        using NodeQuery = VQStd::function<bool(const InstanceDataNode*)>;
+        using IndicatorQuery = VQStd::function<const char*(const InstanceDataNode*)>;
+        //! May change a node's visibility and whether it shows at all.
+        using VisibilityCallback = VQStd::function<void(InstanceDataNode*, NodeDisplayVisibility&, bool&)>;
+        using DynamicEditDataProvider = InstanceDataHierarchy::DynamicEditDataProvider;
+
+        explicit ReflectedPropertyEditor(QWidget* parent);
+        ~ReflectedPropertyEditor() override;
+
+        void Setup(VQ::SerializeContext* context, IPropertyEditorNotify* notify, bool enableScrollbars, int propertyLabelWidth = 200,
+            ComponentEditor* componentEditor = nullptr);
+
+        virtual void SetHideRootProperties(bool hideRootProperties);
+        //! False when an aggregate instance is given that no hierarchy holds; nothing is rebuilt.
+        virtual bool AddInstance(void* instance, const VQ::Uuid& classId, void* aggregateInstance = nullptr, void* compareInstance = nullptr);
+        void ClearInstances() override;
+        //! Rebuilds every row; a null filter shows everything.
+        virtual void InvalidateAll(const char* filter = nullptr);
+        void SetFilterString(VQStd::string filter) override;
+        const VQStd::string& GetFilterString() const { return m_filterString; }
+        void SetSavedStateKey(VQ::u32 key, VQStd::string propertyEditorName = {}) override;
+        virtual void QueueInvalidation(PropertyModificationRefreshLevel level);
+        virtual void CancelQueuedRefresh();
+        virtual void PreventDataAccess(bool shouldPrevent);
+        virtual void SetAutoResizeLabels(bool autoResizeLabels);
+        virtual PropertyRowWidget* GetWidgetFromNode(InstanceDataNode* node) const;
+        virtual void EnumerateInstances(const VQStd::function<void(InstanceDataHierarchy&)>& enumerationFunction);
+        virtual void SetValueComparisonFunction(const ValueComparisonFunction& function);
+        virtual void SetReadOnlyQueryFunction(const NodeQuery& function);
+        virtual void SetHiddenQueryFunction(const NodeQuery& function);
+        bool HasFilteredOutNodes() const override;
+        bool HasVisibleNodes() const override;
+        virtual void SetIndicatorQueryFunction(const IndicatorQuery& function);
+        virtual void SetDynamicEditDataProvider(DynamicEditDataProvider provider);
+        //! The topmost ancestor row of every row.
+        QList<QWidget*> GetTopLevelWidgets() override;
+
+        void SetLabelAutoResizeMinimumWidth(int width);
+        void SetSelectionEnabled(bool selectionEnabled);
+        void DisableAutoExpand();
+        void SetVisibilityCallback(const VisibilityCallback& callback);
+        void SetTreeIndentation(int indentation);
+        void SetLeafIndentation(int indentation);
+        void SetSizeHintOffset(const QSize& offset);
+        QSize GetSizeHintOffset() const;
+        void SetLabelWidth(int width);
+
+        void InvalidateAttributesAndValues();
+        void InvalidateValues();
+        void ForceQueuedInvalidation();
+        //! Tells every editor that shows one of this editor's objects to refresh at the level.
+        void QueueInvalidationForAllMatchingReflectedPropertyEditors(PropertyModificationRefreshLevel level);
+
+        void ExpandAll(bool saveExpansion = false);
+        void CollapseAll(bool saveExpansion = false);
+        void SelectInstance(InstanceDataNode* node);
+        InstanceDataNode* GetSelectedInstance() const;
+        InstanceDataNode* GetNodeFromWidget(QWidget* widget) const;
+        InstanceDataNode* GetNodeAtIndex(int index);
+        const VQStd::unordered_map<InstanceDataNode*, PropertyRowWidget*>& GetWidgets() const;
+        //! Every row, group rows included, top to bottom.
+        const VQStd::vector<PropertyRowWidget*>& GetWidgetsInDisplayOrder() const;
+        QWidget* GetContainerWidget();
+        int GetContentHeight() const;
+        int GetMaxLabelWidth() const;
+        int GetPropertyLabelWidth() const;
+        PropertyModificationRefreshLevel GetQueuedRefreshLevel() const;
+
+        QSize sizeHint() const override;
+
+    signals:
+        void OnExpansionContractionDone();
+        void releasePrompt();
+
+    public slots:
+        void OnPropertyRowExpandedOrContracted(PropertyRowWidget* widget, InstanceDataNode* node, bool expanded, bool fromUserInteraction);
+        void DoRefresh();
+        void RecreateTabOrder();
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        class Impl;
+
+        //! Nested: updates come back on when the outermost caller is done.
+        void DisableUpdates();
+        void EnableUpdates();
+
+        VQStd::string m_filterString;
+        int m_updatesDisabled = 0;
+        std::unique_ptr<Impl> m_impl;
+    };
+} // namespace VqToolsFramework
