@@ -233,10 +233,15 @@ namespace VQ::RPI
             for (auto request = pendingVariantRequests.begin(); request != pendingVariantRequests.end();)
             {
                 const ShaderAsset* shaderAsset = request->m_shaderAsset.Get();
-                const VQ::Data::Asset<ShaderVariantTreeAsset> tree = GetShaderVariantTreeAsset(request->m_shaderAsset.GetId());
-                if (!tree || !shaderAsset)
+                if (!shaderAsset)
                 {
-                    // A request without its shader's data can never be searched; it waits for the tree like the rest.
+                    // Without the shader's option layout the key can never be searched.
+                    request = pendingVariantRequests.erase(request);
+                    continue;
+                }
+                const VQ::Data::Asset<ShaderVariantTreeAsset> tree = GetShaderVariantTreeAsset(request->m_shaderAsset.GetId());
+                if (!tree)
+                {
                     QueueShaderVariantTreeForLoading(*request, pendingTreeLoads);
                     ++request;
                     continue;
