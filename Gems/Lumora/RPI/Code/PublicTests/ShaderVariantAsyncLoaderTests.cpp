@@ -258,6 +258,34 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), Calls{});
     }
 
+    TEST_F(ShaderVariantAsyncLoaderTest, ReloadsAreAnnouncedAgain)
+    {
+        const AssetId treeId = AddTree();
+        const AssetId variantId = AddVariant();
+        Listener listener(m_shaderId);
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+        ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() == 2; }));
+        const Asset<ShaderVariantAsset> held = loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex);
+        ASSERT_TRUE(held);
+        listener.m_events.clear();
+
+        // What a reload hands over: new data under the same ids.
+        Asset<ShaderVariantTreeAsset> newTree(treeId, new ShaderVariantTreeAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        newTree->SetReady();
+        const Asset<VQ::Data::AssetData> reloadedTree(newTree);
+        const Asset<VQ::Data::AssetData> reloadedVariant(variantId, new ShaderVariantAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        VQ::Data::AssetEvents& events = loader;
+        events.OnAssetReloaded(reloadedTree);
+        events.OnAssetReloaded(reloadedVariant);
+        ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() == 2; }));
+        EXPECT_EQ(listener.m_events, (Calls{ "tree", "variant 4294967295" }));
+        EXPECT_EQ(loader.GetShaderVariantTreeAsset(m_shaderId).Get(), newTree.Get());
+        // The loader keeps the variant it held; the listeners hear of the new one.
+        EXPECT_EQ(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex).Get(), held.Get());
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+
     TEST_F(ShaderVariantAsyncLoaderTest, ATreeThatFailsDropsItsVariantLoads)
     {
         const AssetId treeId = AddTree("<ObjectStream");
