@@ -88,7 +88,7 @@ namespace
             EXPECT_EQ(ShaderSystemInterface::Get(), &first);
             ASSERT_EQ(m_trace.Errors().size(), 1u);
             EXPECT_NE(m_trace.Errors()[0].find("ShaderSystemInterface"), std::string::npos) << m_trace.Errors()[0];
-            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "InstanceDatabase already created!"));
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(3, "InstanceDatabase already created!"));
             second.Shutdown();
         }
         EXPECT_EQ(ShaderSystemInterface::Get(), &first);
@@ -121,7 +121,7 @@ namespace
         VQ::Name::Reflect(&serialize);
         VQ::RHI::ShaderStageFunction::Reflect(&serialize);
         ShaderSystem::Reflect(&serialize);
-        for (const VQ::Uuid& type : { ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type(), VQ::VqTypeInfo<ShaderOptionGroupLayout>::Uuid(),
+        for (const VQ::Uuid& type : { ShaderAsset::RTTI_Type(), ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type(), VQ::VqTypeInfo<ShaderOptionGroupLayout>::Uuid(),
                  VQ::VqTypeInfo<ShaderInputContract>::Uuid(), VQ::VqTypeInfo<ShaderOutputContract>::Uuid(), PrecompiledShaderAssetSourceData::RTTI_Type() })
         {
             EXPECT_NE(serialize.FindClassData(type), nullptr) << type.ToString<std::string>();
@@ -142,7 +142,7 @@ namespace
         ShaderSystem::AssetHandlerList handlers;
         handlers.emplace_back(std::make_unique<VqAssetTest::TextAssetHandler>());
         ShaderSystem::GetAssetHandlers(handlers);
-        const std::vector<VQ::Uuid> types = { ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type() };
+        const std::vector<VQ::Uuid> types = { ShaderAsset::RTTI_Type(), ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type() };
         ASSERT_EQ(handlers.size(), 1 + types.size());
         for (std::size_t i = 0; i < types.size(); ++i)
         {

@@ -41,7 +41,7 @@ namespace VQ::RPI
         ShaderSystem& operator=(const ShaderSystem&) = delete;
 
         //! Registers the interface (a refused registration is reported and Init goes on), creates the instance
-        //! databases of resource groups and their pools, and readies the reload tracker.
+        //! databases of shaders, resource groups and their pools, and readies the reload tracker.
         void Init();
         //! Undoes Init (instances still alive are reported as leaked); options, event connections and the
         //! supervariant name keep their contents. Destruction shuts an initialised system down.
@@ -63,6 +63,7 @@ namespace VQ::RPI
         VQ::Name m_activeSupervariantName;
         bool m_registered = false;
         bool m_initialized = false;
+        bool m_ownsShaderDatabase = false;
         bool m_ownsGroupDatabase = false;
         bool m_ownsPoolDatabase = false;
     };
