@@ -1,0 +1,219 @@
+#include "ShaderAssetTestFixture.h"
+
+#include <Lumora/RPI.Public/Shader/Shader.h>
+#include <Lumora/RPI.Public/Shader/ShaderReloadNotificationBus.h>
+#include <Lumora/RPI.Public/Shader/ShaderSystem.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <RHI/TestRhiEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using VQ::RHI::ShaderStage;
+
+    //! Records what shaders announce for one shader asset.
+    class ReloadListener : public ShaderReloadNotificationBus::Handler
+    {
+    public:
+        explicit ReloadListener(const VQ::Data::AssetId& id) { BusConnect(id); }
+        ~ReloadListener() override { BusDisconnect(); }
+
+        void OnShaderReinitialized(const Shader& shader) override { m_shaders.push_back(&shader); }
+        void OnShaderVariantReinitialized(const ShaderVariant& variant) override
+        {
+            m_variants.push_back(variant.GetShaderVariantAsset() ? variant.GetStableId().GetIndex() : 0xFFFFFFFFu);
+        }
+
+        std::vector<const Shader*> m_shaders;
+        std::vector<uint32_t> m_variants; //!< stable ids; all bits set for a variant in its default state
+    };
+
+    class ShaderTest : public RpiTest::ShaderAssetTest
+    {
+    protected:
+        void SetUp() override
+        {
+            RpiTest::ShaderAssetTest::SetUp();
+            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>(1);
+            m_rhi->System().SetPipelineStateCache(VQ::RHI::PipelineStateCache::Create(1));
+            m_system.Init();
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_system.Shutdown();
+            m_rhi.reset();
+            RpiTest::ShaderAssetTest::TearDown();
+        }
+
+        //! A baked variant of the shader's tree in the given supervariant, ready.
+        static VQ::Data::Asset<ShaderVariantAsset> Baked(uint32_t stableId, uint32_t supervariant = 0)
+        {
+            ShaderVariantAssetCreator creator;
+            const VQ::Data::AssetId id(VQ::Uuid::CreateName("tree"), ShaderVariantAsset::MakeAssetProductSubId(0, supervariant, ShaderVariantStableId(stableId)));
+            creator.Begin(id, ShaderVariantId(), ShaderVariantStableId(stableId), false);
+            creator.SetShaderFunction(ShaderStage::Vertex, new VqTest::Rhi::TestShaderStageFunction(ShaderStage::Vertex, 2));
+            VQ::Data::Asset<ShaderVariantAsset> variant;
+            EXPECT_TRUE(creator.End(variant));
+            return variant;
+        }
+
+        static void AnnounceVariant(const VQ::Data::Asset<ShaderAsset>& shader, const VQ::Data::Asset<ShaderVariantAsset>& variant, bool isError)
+        {
+            ShaderVariantFinderNotificationBus::Event(shader.GetId(), &ShaderVariantFinderNotification::OnShaderVariantAssetReady, variant, isError);
+        }
+
+        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
+        ShaderSystem m_system;
+        RpiTest::RecordingVariantFinder m_finder;
+    };
+
+    TEST_F(ShaderTest, ShadersAreSharedPerAssetAndSupervariant)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }), { "", "NoMSAA" });
+        ASSERT_TRUE(asset);
+        auto first = VQ::RPI::Shader::FindOrCreate(asset);
+        auto again = VQ::RPI::Shader::FindOrCreate(asset, VQ::Name());
+        auto other = VQ::RPI::Shader::FindOrCreate(asset, VQ::Name("NoMSAA"));
+        ASSERT_TRUE(first && other);
+        EXPECT_EQ(first.get(), again.get());
+        EXPECT_NE(first.get(), other.get());
+        EXPECT_EQ(first->GetSupervariantIndex(), DefaultSupervariantIndex);
+        EXPECT_EQ(other->GetSupervariantIndex(), SupervariantIndex(1));
+        EXPECT_EQ(other->GetRootVariant().GetShaderVariantAsset().Get(), asset->GetRootVariantAsset(SupervariantIndex(1)).Get());
+        EXPECT_EQ(first->GetPipelineStateType(), VQ::RHI::PipelineStateType::Draw);
+        EXPECT_TRUE(first->GetDrawListTag().IsValid());
+        EXPECT_EQ(first->GetDrawListTag(), other->GetDrawListTag());
+        EXPECT_EQ(first->FindShaderResourceGroupLayout(VQ::Name("ObjectSrg")), first->FindShaderResourceGroupLayout(3u));
+        EXPECT_NE(first->FindFallbackShaderResourceGroupLayout(), nullptr);
+        EXPECT_EQ(first->GetShaderResourceGroupLayouts().size(), 2u);
+        EXPECT_EQ(VQ::Data::InstanceDatabase<VQ::RPI::Shader>::Instance().GetInstanceCount(), 2u);
+
+        EXPECT_FALSE(VQ::RPI::Shader::FindOrCreate(asset, VQ::Name("Wireframe")));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Shader: Supervariant with name Wireframe, was not found in shader shader" });
+        EXPECT_EQ(VQ::RPI::Shader::CreateInternal(*asset.Get(), nullptr), nullptr);
+        EXPECT_TRUE(m_trace.Saw("Invalid supervariant name param"));
+    }
+
+    TEST_F(ShaderTest, AShaderWithoutAPipelineLibraryIsNotMade)
+    {
+        m_rhi->System().SetPipelineStateCache(nullptr);
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        EXPECT_FALSE(VQ::RPI::Shader::FindOrCreate(asset));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Shader: Failed to create pipeline library from pipeline state cache." });
+        EXPECT_EQ(VQ::Data::InstanceDatabase<VQ::RPI::Shader>::Instance().GetInstanceCount(), 0u);
+    }
+
+    TEST_F(ShaderTest, TheRootServesUntilABakedVariantIsReadyAndAFailedOneIsDropped)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        ReloadListener listener(asset.GetId());
+        m_finder.TakeCalls();
+
+        // The root and the null id never reach the finder.
+        EXPECT_EQ(&shader->GetVariant(RootShaderVariantStableId), &shader->GetRootVariant());
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId()), &shader->GetRootVariant());
+        EXPECT_EQ(m_finder.TakeCalls(), std::vector<std::string>{});
+
+        // Not loaded yet: the root stands in and nothing is cached.
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(5)), &shader->GetRootVariant());
+        EXPECT_EQ(m_finder.TakeCalls(), std::vector<std::string>{ "GetVariant 5" });
+
+        const VQ::Data::Asset<ShaderVariantAsset> baked = Baked(5);
+        AnnounceVariant(asset, baked, false);
+        EXPECT_EQ(listener.m_variants, std::vector<uint32_t>{ 5 });
+        const ShaderVariant& cached = shader->GetVariant(ShaderVariantStableId(5));
+        EXPECT_EQ(cached.GetShaderVariantAsset().Get(), baked.Get());
+        EXPECT_EQ(m_finder.TakeCalls(), std::vector<std::string>{}); // served from the cache
+
+        // Another supervariant's variant is for another shader; a failed root changes nothing.
+        AnnounceVariant(asset, Baked(6, 1), false);
+        AnnounceVariant(asset, Baked(0), true);
+        EXPECT_EQ(listener.m_variants, std::vector<uint32_t>{ 5 });
+
+        // A failed variant leaves the cache and is announced in its default state.
+        AnnounceVariant(asset, baked, true);
+        EXPECT_EQ(listener.m_variants, (std::vector<uint32_t>{ 5, 0xFFFFFFFFu }));
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(5)), &shader->GetRootVariant());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(ShaderTest, AVariantLoadedMeanwhileIsBuiltOnceAndKept)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        m_finder.m_variant = Baked(9);
+        const ShaderVariant& first = shader->GetVariant(ShaderVariantStableId(9));
+        EXPECT_EQ(first.GetStableId(), ShaderVariantStableId(9));
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(9)), &first);
+        EXPECT_EQ(m_finder.TakeCalls().size(), 1u);
+    }
+
+    TEST_F(ShaderTest, AReloadCompletesOnceTheShaderAndEveryRootVariantHaveArrived)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        ReloadListener listener(asset.GetId());
+
+        // The same asset id, rebuilt: the reload a changed source would bring.
+        ShaderAssetCreator creator;
+        creator.Begin(asset.GetId());
+        creator.SetName(VQ::Name("reloaded"));
+        creator.SetDrawListName(VQ::Name("forward"));
+        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(asset->GetShaderOptionGroupLayout())));
+        creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+        AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
+        ASSERT_TRUE(creator.EndAPI());
+        VQ::Data::Asset<ShaderAsset> reloaded;
+        ASSERT_TRUE(creator.End(reloaded));
+
+        const auto reload = [&asset](const VQ::Data::Asset<VQ::Data::AssetData>& what)
+        { VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what); };
+        reload(reloaded);
+        reload(reloaded); // the same asset again does not count twice
+        EXPECT_TRUE(listener.m_shaders.empty());
+        EXPECT_EQ(shader->GetAsset()->GetName(), VQ::Name("shader"));
+
+        // The old root variant's id: the new shader does not hold it and says so; the reload still completes.
+        reload(asset->GetRootVariantAsset(DefaultSupervariantIndex));
+        EXPECT_EQ(listener.m_shaders, std::vector<const VQ::RPI::Shader*>{ shader.get() });
+        EXPECT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
+        EXPECT_EQ(shader->GetRootVariant().GetShaderVariantAsset().Get(), reloaded->GetRootVariantAsset(DefaultSupervariantIndex).Get());
+        EXPECT_EQ(shader->GetShaderResourceGroupLayouts().size(), 1u);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0].rfind("Shader: Failed to update Root ShaderVariantAsset", 0), 0u) << m_trace.Errors()[0];
+    }
+
+    TEST_F(ShaderTest, DrawGroupsCarryTheOptionKeyInTheirFallbackConstant)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        ShaderOptionGroup options = shader->CreateShaderOptionGroup();
+        ASSERT_TRUE(options.SetValue(VQ::Name("o_fog"), VQ::Name("True")));
+        auto drawSrg = shader->CreateDrawSrgForShaderVariant(options, true);
+        ASSERT_TRUE(drawSrg);
+        EXPECT_EQ(drawSrg->GetLayout(), asset->GetDrawSrgLayout(DefaultSupervariantIndex).get());
+        EXPECT_TRUE(drawSrg->IsQueuedForCompile());
+        const auto key = drawSrg->GetConstantRaw(drawSrg->FindShaderInputConstantIndex(VQ::Name("m_key")));
+        ASSERT_EQ(key.size(), 16u);
+        EXPECT_EQ(key[0] & 1u, 1u);
+
+        auto defaults = shader->CreateDefaultDrawSrg(false);
+        ASSERT_TRUE(defaults);
+        EXPECT_NE(defaults.get(), drawSrg.get());
+        EXPECT_FALSE(defaults->IsQueuedForCompile());
+        EXPECT_EQ(defaults->GetConstantRaw(defaults->FindShaderInputConstantIndex(VQ::Name("m_key")))[0] & 1u, 0u);
+    }
+} // namespace
