@@ -8,6 +8,13 @@
 
 #include <RHI/TestRhiEnvironment.h>
 
+#include <Common/TempFolder.h>
+
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -193,6 +200,59 @@ namespace
         EXPECT_EQ(shader->GetShaderResourceGroupLayouts().size(), 1u);
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_EQ(m_trace.Errors()[0].rfind("Shader: Failed to update Root ShaderVariantAsset", 0), 0u) << m_trace.Errors()[0];
+    }
+
+    TEST_F(ShaderTest, PipelineLibrariesLiveInOneFilePerDeviceAndAreWrittenOnlyWhenCachingIsOn)
+    {
+        VqTest::TempFolder user;
+        VQ::IO::LocalFileIO fileIo;
+        fileIo.SetAlias("@user@", user.Path().string().c_str());
+        VQ::IO::FileIOBase::SetInstance(&fileIo);
+        auto& physical = const_cast<VQ::RHI::PhysicalDeviceDescriptor&>(m_rhi->Device(0).GetPhysicalDevice().GetDescriptor());
+        physical.m_vendorId = VQ::RHI::VendorId::nVidia;
+        physical.m_deviceId = 7;
+        physical.m_driverVersion = 12;
+
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }), { "", "NoMSAA" });
+        const std::string expected = user.Path().string() + "/Lumora/PipelineStateCache_nVidia_7_12_Release_Ver_0/" +
+            std::string(m_rhi->Factory().GetName().GetStringView()) + "/shader_" + asset.GetId().m_guid.ToString<std::string>(false, false) + "_0";
+        // What is there is not a library: the shader starts without serialized data.
+        std::filesystem::create_directories(std::filesystem::path(expected).parent_path());
+        std::ofstream(expected) << "not an object stream";
+
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        auto other = VQ::RPI::Shader::FindOrCreate(asset, VQ::Name("NoMSAA"));
+        ASSERT_TRUE(shader && other);
+        ASSERT_EQ(shader->GetPipelineLibraryPaths().size(), 1u);
+        EXPECT_EQ(shader->GetPipelineLibraryPaths().at(0), expected);
+        EXPECT_EQ(other->GetPipelineLibraryPaths(), shader->GetPipelineLibraryPaths());
+
+        // A compiled pipeline state gives each library something to write.
+        for (auto* user : { shader.get(), other.get() })
+        {
+            VQ::RHI::PipelineStateDescriptorForDraw draw;
+            user->GetRootVariant().ConfigurePipelineState(draw);
+            EXPECT_NE(user->AcquirePipelineState(draw), nullptr);
+        }
+        const std::string save = "PipelineLibrary0.SaveSerializedDataInternal " + expected;
+        other = nullptr; // caching off, as by default: nothing is written
+        EXPECT_EQ(m_rhi->Log().Count(save), 0);
+        r_enablePsoCaching = true;
+        shader = nullptr;
+        r_enablePsoCaching = false;
+        EXPECT_EQ(m_rhi->Log().Count(save), 1);
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    TEST_F(ShaderTest, AShaderStillAliveAtShutdownIsReportedAsLeaked)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        m_system.Shutdown();
+        EXPECT_NE(m_trace.Printed().find("Leaked Instance"), std::string::npos);
+        shader = nullptr;
+        m_system.Init();
     }
 
     TEST_F(ShaderTest, DrawGroupsCarryTheOptionKeyInTheirFallbackConstant)
