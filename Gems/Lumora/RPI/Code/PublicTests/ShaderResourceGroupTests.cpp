@@ -10,6 +10,8 @@
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
 
+#include <Lumora/RHI/RHIUtils.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -108,10 +110,12 @@ namespace
             m_images.push_back(image);
             return image->GetImageView(VQ::RHI::ImageViewDescriptor());
         }
-        VQ::RHI::Ptr<VQ::RHI::BufferView> NewBufferView()
+        VQ::RHI::Ptr<VQ::RHI::BufferView> NewBufferView(VQ::RHI::BufferBindFlags bindFlags = VQ::RHI::BufferBindFlags::None)
         {
             VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
-            buffer->InitOnDevices(1, VQ::RHI::BufferDescriptor());
+            VQ::RHI::BufferDescriptor descriptor;
+            descriptor.m_bindFlags = bindFlags;
+            buffer->InitOnDevices(1, descriptor);
             m_buffers.push_back(buffer);
             return buffer->GetBufferView(VQ::RHI::BufferViewDescriptor());
         }
@@ -344,6 +348,46 @@ namespace
         ShaderInputNameIndex secondTextures("m_textures");
         EXPECT_EQ(second->GetImage(secondTextures, 0), albedo);
         EXPECT_EQ(second->GetConstantRaw(second->FindShaderInputConstantIndex(VQ::Name("m_count")))[0], 5u);
+    }
+
+    TEST_F(ShaderResourceGroupTest, ReplacingAnAccelerationStructureViewIsLoggedWithItsReferenceCounts)
+    {
+        VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout());
+        auto group = Group(shader);
+        ASSERT_TRUE(group);
+        const auto lights = group->FindShaderInputBufferIndex(VQ::Name("m_lights"));
+        const VQ::RHI::Ptr<VQ::RHI::BufferView> structure = NewBufferView(VQ::RHI::BufferBindFlags::RayTracingAccelerationStructure);
+        const VQ::RHI::Ptr<VQ::RHI::BufferView> plain = NewBufferView();
+        const auto lifetimeLines = [this]()
+        {
+            std::vector<std::string> lines;
+            for (const std::string& line : m_trace.Printfs())
+            {
+                if (line.rfind("RayTracingBlasLifetime: ", 0) == 0)
+                {
+                    lines.push_back(line);
+                }
+            }
+            return lines;
+        };
+
+        ASSERT_TRUE(group->SetBufferView(lights, structure.get())); // logging off: nothing
+        EXPECT_TRUE(lifetimeLines().empty());
+        r_rayTracingBlasLifetimeLog = true;
+        ASSERT_TRUE(group->SetBufferView(lights, structure.get())); // the same view again: nothing
+        EXPECT_TRUE(lifetimeLines().empty());
+        ASSERT_TRUE(group->SetBufferView(lights, plain.get())); // an acceleration structure replaced
+        ASSERT_TRUE(group->SetBufferView(lights, NewBufferView().get())); // neither is one: nothing
+        r_rayTracingBlasLifetimeLog = false;
+
+        const std::vector<std::string> lines = lifetimeLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("[RPI_RTAS_SRG_BIND] srg="), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(" layout=MaterialSrg input=0 array=0 result=true oldView="), std::string::npos) << lines[0];
+        // Held here and by the group before; the new view gains the group's reference.
+        EXPECT_NE(lines[0].find(" oldViewRefsBefore=2 "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(" newViewRefs=1->2 "), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].back(), '\n');
     }
 
     TEST_F(ShaderResourceGroupTest, CompileQueuesTheGroupInItsPool)

@@ -4,6 +4,9 @@
 
 #include <Lumora/RHI/BindlessResourceType.h>
 #include <Lumora/RHI/ConstantsData.h>
+#include <Lumora/RHI/RHIUtils.h>
+
+#include <VqCore/Debug/ITrace.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -15,6 +18,9 @@ namespace VQ::RPI
     namespace
     {
         constexpr const char* GroupWindow = "ShaderResourceGroup";
+
+        //! The bind flag of buffers that hold ray-tracing acceleration structures.
+        constexpr uint32_t AccelerationStructureBindFlag = 0x200;
 
         //! Every bit set: the group's data spans all devices there are.
         constexpr VQ::RHI::MultiDevice::DeviceMask AllDevices = static_cast<VQ::RHI::MultiDevice::DeviceMask>(~0u);
@@ -399,7 +405,7 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetBufferView(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex)
     {
-        if (!m_data.SetBufferView(inputIndex, bufferView, arrayIndex))
+        if (!BindBufferViewLogged(inputIndex, bufferView, arrayIndex))
         {
             return false;
         }
@@ -409,6 +415,50 @@ namespace VQ::RPI
             m_bufferRefs[slot] = nullptr;
         }
         return true;
+    }
+
+    bool ShaderResourceGroup::BindBufferViewLogged(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex)
+    {
+        if (!VQ::RHI::IsRayTracingBlasLifetimeLoggingEnabled() || !m_layout->ValidateAccess(inputIndex, arrayIndex))
+        {
+            return m_data.SetBufferView(inputIndex, bufferView, arrayIndex);
+        }
+        const VQ::RHI::BufferView* oldView = m_data.GetBufferView(inputIndex, arrayIndex).get();
+        if (oldView == bufferView)
+        {
+            return m_data.SetBufferView(inputIndex, bufferView, arrayIndex);
+        }
+        const auto isAccelerationStructure = [](const VQ::RHI::BufferView* view)
+        {
+            return view && (static_cast<uint32_t>(view->GetBuffer().GetDescriptor().m_bindFlags) & AccelerationStructureBindFlag) != 0;
+        };
+        if (!isAccelerationStructure(oldView) && !isAccelerationStructure(bufferView))
+        {
+            return m_data.SetBufferView(inputIndex, bufferView, arrayIndex);
+        }
+        const auto useCount = [](const auto* object) { return object ? static_cast<uint32_t>(object->GetUseCount()) : 0u; };
+        // The old view is held by the data, so it outlives the bind only as long as someone else holds it.
+        const VQ::RHI::ConstPtr<VQ::RHI::BufferView> oldViewHold = oldView;
+        const VQ::RHI::Buffer* oldBuffer = oldView ? &oldView->GetBuffer() : nullptr;
+        const VQ::RHI::Buffer* newBuffer = bufferView ? &bufferView->GetBuffer() : nullptr;
+        const uint32_t oldViewRefs = useCount(oldView) - (oldView ? 1u : 0u);
+        const uint32_t oldBufferRefs = useCount(oldBuffer);
+        const uint32_t newViewRefsBefore = useCount(bufferView);
+        const uint32_t newBufferRefsBefore = useCount(newBuffer);
+        const bool bound = m_data.SetBufferView(inputIndex, bufferView, arrayIndex);
+        const uint32_t newViewRefsAfter = useCount(bufferView);
+        const uint32_t newBufferRefsAfter = useCount(newBuffer);
+        if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+        {
+            VQ_Printf("RayTracingBlasLifetime",
+                "[%llu][RPI_RTAS_SRG_BIND] srg=%p rhiSrg=%p layout=%s input=%u array=%u result=%s oldView=%p oldViewRefsBefore=%u oldBuffer=%p "
+                "oldBufferRefsBefore=%u newView=%p newViewRefs=%u->%u newBuffer=%p newBufferRefs=%u->%u\n",
+                static_cast<unsigned long long>(VQ::RHI::GetNextRayTracingBlasLifetimeEventId()), static_cast<const void*>(this),
+                static_cast<const void*>(m_rhiGroup.get()), m_layout->GetName().GetCStr(), inputIndex.GetIndex(), arrayIndex, bound ? "true" : "false",
+                static_cast<const void*>(oldView), oldViewRefs, static_cast<const void*>(oldBuffer), oldBufferRefs, static_cast<const void*>(bufferView),
+                newViewRefsBefore, newViewRefsAfter, static_cast<const void*>(newBuffer), newBufferRefsBefore, newBufferRefsAfter);
+        }
+        return bound;
     }
 
     bool ShaderResourceGroup::SetBufferViewArray(

@@ -108,6 +108,7 @@ namespace VQ::RPI
         const BufferRef& GetBuffer(BufferIndex inputIndex, uint32_t arrayIndex = 0) const;
         std::span<const BufferRef> GetBufferArray(ShaderInputNameIndex& inputIndex) const;
         std::span<const BufferRef> GetBufferArray(BufferIndex inputIndex) const;
+        //! Empties the slot's buffer reference on success.
         bool SetBufferView(ShaderInputNameIndex& inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex = 0);
         bool SetBufferView(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex = 0);
         bool SetBufferViewArray(ShaderInputNameIndex& inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews, uint32_t startIndex = 0);
@@ -170,6 +171,9 @@ namespace VQ::RPI
         int SlotOf(IndexT inputIndex, uint32_t arrayIndex) const;
         template<class IndexT, class RefT>
         std::span<const RefT> SlotsOf(IndexT inputIndex, const VQStd::vector<RefT>& refs) const;
+        //! Binds through the data; while acceleration-structure lifetime logging is on, a changed binding of such a
+        //! buffer is printed with the reference counts of the views and buffers before and after.
+        bool BindBufferViewLogged(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex);
         //! Writes a typed value with the constant layout's own rules for the type, to every device.
         template<class T>
         bool SetTypedConstant(ConstantIndex inputIndex, const T& value);
