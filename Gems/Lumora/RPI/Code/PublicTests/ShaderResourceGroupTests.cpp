@@ -1,4 +1,4 @@
-#include "ShaderAssetTestFixture.h"
+#include "ShaderRuntimeTestFixture.h"
 
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroupPool.h>
@@ -36,23 +36,9 @@ namespace
         explicit ViewBuffer(VQ::RHI::Ptr<VQ::RHI::BufferView> view) { m_bufferView = std::move(view); }
     };
 
-    class ShaderResourceGroupTest : public RpiTest::ShaderAssetTest
+    class ShaderResourceGroupTest : public RpiTest::ShaderRuntimeTest
     {
     protected:
-        void SetUp() override
-        {
-            RpiTest::ShaderAssetTest::SetUp();
-            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>(1);
-            m_system.Init();
-            m_trace.Clear();
-        }
-        void TearDown() override
-        {
-            m_system.Shutdown();
-            m_rhi.reset();
-            RpiTest::ShaderAssetTest::TearDown();
-        }
-
         //! A material-like layout: two textures, one buffer, one sampler and two constants, from "common.vqsl".
         static LayoutPtr MaterialLayout(uint32_t colourBytes = 16, bool withSampler = true, uint32_t fallbackBits = 0)
         {
@@ -122,8 +108,6 @@ namespace
 
         static std::size_t PoolCount() { return VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::Instance().GetInstanceCount(); }
 
-        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
-        ShaderSystem m_system;
         std::vector<VQ::RHI::Ptr<VqTest::Rhi::TestImage>> m_images;
         std::vector<VQ::RHI::Ptr<VqTest::Rhi::TestBuffer>> m_buffers;
     };

@@ -1,4 +1,4 @@
-#include "ShaderAssetTestFixture.h"
+#include "ShaderRuntimeTestFixture.h"
 
 #include <Lumora/RPI.Public/Shader/Shader.h>
 #include <Lumora/RPI.Public/Shader/ShaderReloadNotificationBus.h>
@@ -42,24 +42,9 @@ namespace
         std::vector<uint32_t> m_variants; //!< stable ids; all bits set for a variant in its default state
     };
 
-    class ShaderTest : public RpiTest::ShaderAssetTest
+    class ShaderTest : public RpiTest::ShaderRuntimeTest
     {
     protected:
-        void SetUp() override
-        {
-            RpiTest::ShaderAssetTest::SetUp();
-            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>(1);
-            m_rhi->System().SetPipelineStateCache(VQ::RHI::PipelineStateCache::Create(1));
-            m_system.Init();
-            m_trace.Clear();
-        }
-        void TearDown() override
-        {
-            m_system.Shutdown();
-            m_rhi.reset();
-            RpiTest::ShaderAssetTest::TearDown();
-        }
-
         //! A baked variant of the shader's tree in the given supervariant, ready.
         static VQ::Data::Asset<ShaderVariantAsset> Baked(uint32_t stableId, uint32_t supervariant = 0)
         {
@@ -77,8 +62,6 @@ namespace
             ShaderVariantFinderNotificationBus::Event(shader.GetId(), &ShaderVariantFinderNotification::OnShaderVariantAssetReady, variant, isError);
         }
 
-        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
-        ShaderSystem m_system;
         RpiTest::RecordingVariantFinder m_finder;
     };
 
@@ -200,6 +183,12 @@ namespace
         EXPECT_EQ(shader->GetShaderResourceGroupLayouts().size(), 1u);
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_EQ(m_trace.Errors()[0].rfind("Shader: Failed to update Root ShaderVariantAsset", 0), 0u) << m_trace.Errors()[0];
+
+        // The re-initialisation took the tag again without keeping a second hold on it: the last shader frees it.
+        const VQ::RHI::DrawListTag tag = shader->GetDrawListTag();
+        ASSERT_TRUE(tag.IsValid());
+        shader = nullptr;
+        EXPECT_TRUE(m_rhi->System().GetDrawListTagRegistry()->GetName(tag).IsEmpty());
     }
 
     TEST_F(ShaderTest, PipelineLibrariesLiveInOneFilePerDeviceAndAreWrittenOnlyWhenCachingIsOn)

@@ -64,12 +64,8 @@ namespace VQ::RPI
             return nullptr;
         }
         const VQ::Data::InstanceId id = VQ::Data::InstanceId::CreateFromAsset(shaderAsset, { supervariantIndex.GetIndex() });
-        if (!VQ::Data::InstanceDatabase<Shader>::IsReady())
-        {
-            VQ_Assert(false, "InstanceDatabase<%s> has not been initialized yet.", VQ::VqTypeInfo<Shader>::Name());
-            return nullptr;
-        }
-        return VQ::Data::InstanceDatabase<Shader>::Instance().FindOrCreate(id, shaderAsset, &name);
+        auto* database = VQ::Data::InstanceDatabase<Shader>::TryInstance();
+        return database ? database->FindOrCreate(id, shaderAsset, &name) : nullptr;
     }
 
     VQ::Data::Instance<Shader> Shader::CreateInternal(ShaderAsset& shaderAsset, const VQStd::any* supervariantNameAny)

@@ -54,12 +54,8 @@ namespace VQ::RPI
         const VQ::Data::Asset<ShaderAsset>& shaderAsset, SupervariantIndex supervariantIndex, const VQ::Name& srgName)
     {
         const VQStd::any params = SrgInitParams{ supervariantIndex, srgName };
-        if (!VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady())
-        {
-            VQ_Assert(false, "InstanceDatabase<%s> has not been initialized yet.", VQ::VqTypeInfo<ShaderResourceGroup>::Name());
-            return nullptr;
-        }
-        return VQ::Data::InstanceDatabase<ShaderResourceGroup>::Instance().CreateInstance(shaderAsset, &params);
+        auto* database = VQ::Data::InstanceDatabase<ShaderResourceGroup>::TryInstance();
+        return database ? database->CreateInstance(shaderAsset, &params) : nullptr;
     }
 
     VQ::Data::InstanceId ShaderResourceGroup::MakeSrgPoolInstanceId(
@@ -81,12 +77,18 @@ namespace VQ::RPI
             { supervariantIndex.GetIndex(), static_cast<uint32_t>(hash & 0xFFFFFFFFu), static_cast<uint32_t>(hash >> 32) });
     }
 
-    VQ::Data::Instance<ShaderResourceGroup> ShaderResourceGroup::CreateInternal(ShaderAsset& shaderAsset, const VQStd::any* srgInitParamsAny)
+    const ShaderResourceGroup::SrgInitParams* ShaderResourceGroup::ReadInitParams(const VQStd::any* srgInitParamsAny)
     {
         const auto* params = srgInitParamsAny ? std::any_cast<SrgInitParams>(srgInitParamsAny) : nullptr;
+        VQ_Assert(params != nullptr, "Invalid SrgInitParams");
+        return params;
+    }
+
+    VQ::Data::Instance<ShaderResourceGroup> ShaderResourceGroup::CreateInternal(ShaderAsset& shaderAsset, const VQStd::any* srgInitParamsAny)
+    {
+        const SrgInitParams* params = ReadInitParams(srgInitParamsAny);
         if (!params)
         {
-            VQ_Assert(false, "Invalid SrgInitParams");
             return nullptr;
         }
         VQ::Data::Instance<ShaderResourceGroup> group(new ShaderResourceGroup());
@@ -208,6 +210,32 @@ namespace VQ::RPI
         return std::span<const RefT>(refs.data() + interval.m_min, interval.m_max - interval.m_min);
     }
 
+    template<class IndexT, class RefT>
+    void ShaderResourceGroup::StoreSlot(IndexT inputIndex, uint32_t arrayIndex, VQStd::vector<RefT>& refs, const RefT& ref)
+    {
+        const int slot = SlotOf(inputIndex, arrayIndex);
+        if (slot >= 0)
+        {
+            refs[slot] = ref; // the new reference is taken before the old one goes
+        }
+    }
+
+    template<class IndexT, class ElementT, class SetOne>
+    bool ShaderResourceGroup::SetEach(IndexT inputIndex, std::span<const ElementT> elements, uint32_t startIndex, SetOne setOne)
+    {
+        if (elements.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(elements.size()) - 1))
+        {
+            return elements.empty();
+        }
+        // Every element is set even after a refused one.
+        bool allSet = true;
+        for (std::size_t i = 0; i < elements.size(); ++i)
+        {
+            allSet = (this->*setOne)(inputIndex, elements[i], startIndex + static_cast<uint32_t>(i)) && allSet;
+        }
+        return allSet;
+    }
+
     // ---- Images -------------------------------------------------------------------------------------------------
 
     bool ShaderResourceGroup::SetImage(ShaderInputNameIndex& inputIndex, const ImageRef& image, uint32_t arrayIndex)
@@ -222,11 +250,7 @@ namespace VQ::RPI
         {
             return false;
         }
-        const int slot = SlotOf(inputIndex, arrayIndex);
-        if (slot >= 0)
-        {
-            m_imageRefs[slot] = image;
-        }
+        StoreSlot(inputIndex, arrayIndex, m_imageRefs, image);
         return true;
     }
 
@@ -237,16 +261,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetImageArray(ImageIndex inputIndex, std::span<const ImageRef> images, uint32_t startIndex)
     {
-        if (images.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(images.size()) - 1))
-        {
-            return images.empty();
-        }
-        bool allSet = true;
-        for (std::size_t i = 0; i < images.size(); ++i)
-        {
-            allSet = SetImage(inputIndex, images[i], startIndex + static_cast<uint32_t>(i)) && allSet;
-        }
-        return allSet;
+        using SetOne = bool (ShaderResourceGroup::*)(ImageIndex, const ImageRef&, uint32_t);
+        return SetEach(inputIndex, images, startIndex, static_cast<SetOne>(&ShaderResourceGroup::SetImage));
     }
 
     const ShaderResourceGroup::ImageRef& ShaderResourceGroup::GetImage(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
@@ -281,11 +297,7 @@ namespace VQ::RPI
         {
             return false;
         }
-        const int slot = SlotOf(inputIndex, arrayIndex);
-        if (slot >= 0)
-        {
-            m_imageRefs[slot] = nullptr;
-        }
+        StoreSlot(inputIndex, arrayIndex, m_imageRefs, s_nullImage);
         return true;
     }
 
@@ -297,16 +309,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetImageViewArray(ImageIndex inputIndex, std::span<const VQ::RHI::ImageView* const> imageViews, uint32_t startIndex)
     {
-        if (imageViews.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(imageViews.size()) - 1))
-        {
-            return imageViews.empty();
-        }
-        bool allSet = true;
-        for (std::size_t i = 0; i < imageViews.size(); ++i)
-        {
-            allSet = SetImageView(inputIndex, imageViews[i], startIndex + static_cast<uint32_t>(i)) && allSet;
-        }
-        return allSet;
+        using SetOne = bool (ShaderResourceGroup::*)(ImageIndex, const VQ::RHI::ImageView*, uint32_t);
+        return SetEach(inputIndex, imageViews, startIndex, static_cast<SetOne>(&ShaderResourceGroup::SetImageView));
     }
 
     bool ShaderResourceGroup::SetImageViewUnboundedArray(ImageUnboundedArrayIndex inputIndex, std::span<const VQ::RHI::ImageView* const> imageViews)
@@ -350,11 +354,7 @@ namespace VQ::RPI
         {
             return false;
         }
-        const int slot = SlotOf(inputIndex, arrayIndex);
-        if (slot >= 0)
-        {
-            m_bufferRefs[slot] = buffer;
-        }
+        StoreSlot(inputIndex, arrayIndex, m_bufferRefs, buffer);
         return true;
     }
 
@@ -365,16 +365,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetBufferArray(BufferIndex inputIndex, std::span<const BufferRef> buffers, uint32_t startIndex)
     {
-        if (buffers.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(buffers.size()) - 1))
-        {
-            return buffers.empty();
-        }
-        bool allSet = true;
-        for (std::size_t i = 0; i < buffers.size(); ++i)
-        {
-            allSet = SetBuffer(inputIndex, buffers[i], startIndex + static_cast<uint32_t>(i)) && allSet;
-        }
-        return allSet;
+        using SetOne = bool (ShaderResourceGroup::*)(BufferIndex, const BufferRef&, uint32_t);
+        return SetEach(inputIndex, buffers, startIndex, static_cast<SetOne>(&ShaderResourceGroup::SetBuffer));
     }
 
     const ShaderResourceGroup::BufferRef& ShaderResourceGroup::GetBuffer(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
@@ -409,11 +401,7 @@ namespace VQ::RPI
         {
             return false;
         }
-        const int slot = SlotOf(inputIndex, arrayIndex);
-        if (slot >= 0)
-        {
-            m_bufferRefs[slot] = nullptr;
-        }
+        StoreSlot(inputIndex, arrayIndex, m_bufferRefs, s_nullBuffer);
         return true;
     }
 
@@ -469,16 +457,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetBufferViewArray(BufferIndex inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews, uint32_t startIndex)
     {
-        if (bufferViews.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(bufferViews.size()) - 1))
-        {
-            return bufferViews.empty();
-        }
-        bool allSet = true;
-        for (std::size_t i = 0; i < bufferViews.size(); ++i)
-        {
-            allSet = SetBufferView(inputIndex, bufferViews[i], startIndex + static_cast<uint32_t>(i)) && allSet;
-        }
-        return allSet;
+        using SetOne = bool (ShaderResourceGroup::*)(BufferIndex, const VQ::RHI::BufferView*, uint32_t);
+        return SetEach(inputIndex, bufferViews, startIndex, static_cast<SetOne>(&ShaderResourceGroup::SetBufferView));
     }
 
     bool ShaderResourceGroup::SetBufferViewUnboundedArray(BufferUnboundedArrayIndex inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews)
