@@ -290,6 +290,42 @@ namespace
         EXPECT_EQ(group->GetData().GetConstantRaw(count)[0], 7u);
     }
 
+    TEST_F(ShaderResourceGroupTest, TypedMappingsTakeTheSizeTheirTypeHasInAConstant)
+    {
+        VqTest::Rhi::ValidationScope validation;
+        LayoutPtr layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+        layout->SetName(VQ::Name("MaterialSrg"));
+        layout->SetBindingSlot(1);
+        layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_scale"), 0, 4, 0, 0));
+        layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_uv"), 4, 8, 0, 0));
+        layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_position"), 16, 12, 0, 0));
+        layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_tint"), 32, 16, 0, 0));
+        auto group = Group(GroupShader("Forward", layout));
+        ASSERT_TRUE(group);
+
+        VQ::RHI::ShaderDataMappings mappings;
+        mappings.m_floatMappings.push_back({ VQ::Name("m_scale"), 2.0f });
+        mappings.m_float2Mappings.push_back({ VQ::Name("m_uv"), VQ::Vector2(0.5f, 0.25f) });
+        mappings.m_float3Mappings.push_back({ VQ::Name("m_position"), VQ::Vector3(1.0f, 2.0f, 3.0f) });
+        mappings.m_float4Mappings.push_back({ VQ::Name("m_tint"), VQ::Vector4(4.0f, 5.0f, 6.0f, 7.0f) });
+        ASSERT_TRUE(group->ApplyDataMappings(mappings));
+
+        struct Case
+        {
+            const char* m_name;
+            std::vector<float> m_values;
+        };
+        for (const Case& c : { Case{ "m_scale", { 2.0f } }, Case{ "m_uv", { 0.5f, 0.25f } }, Case{ "m_position", { 1.0f, 2.0f, 3.0f } },
+                 Case{ "m_tint", { 4.0f, 5.0f, 6.0f, 7.0f } } })
+        {
+            const auto bytes = group->GetConstantRaw(group->FindShaderInputConstantIndex(VQ::Name(c.m_name)));
+            ASSERT_EQ(bytes.size(), c.m_values.size() * sizeof(float)) << c.m_name;
+            std::vector<float> values(c.m_values.size());
+            std::memcpy(values.data(), bytes.data(), bytes.size());
+            EXPECT_EQ(values, c.m_values) << c.m_name;
+        }
+    }
+
     TEST_F(ShaderResourceGroupTest, CopyingMatchesInputsByNameAndReportsWhatDiffers)
     {
         VqTest::Rhi::ValidationScope validation;

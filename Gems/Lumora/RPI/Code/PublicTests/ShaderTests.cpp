@@ -137,6 +137,25 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    TEST_F(ShaderTest, AnotherSupervariantCachesItsOwnRootUntilTheBakedVariantArrives)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }), { "", "NoMSAA" });
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset, VQ::Name("NoMSAA"));
+        ASSERT_TRUE(shader);
+        ReloadListener listener(asset.GetId());
+        const SupervariantIndex noMsaa(1);
+
+        const ShaderVariant& stand = shader->GetVariant(ShaderVariantStableId(5));
+        EXPECT_NE(&stand, &shader->GetRootVariant());
+        EXPECT_EQ(stand.GetShaderVariantAsset().Get(), asset->GetRootVariantAsset(noMsaa).Get());
+
+        const VQ::Data::Asset<ShaderVariantAsset> baked = Baked(5, 1);
+        AnnounceVariant(asset, baked, false);
+        EXPECT_EQ(listener.m_variants, std::vector<uint32_t>{ 5 });
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(5)), &stand); // the same entry, re-initialised
+        EXPECT_EQ(stand.GetShaderVariantAsset().Get(), baked.Get());
+    }
+
     TEST_F(ShaderTest, AVariantLoadedMeanwhileIsBuiltOnceAndKept)
     {
         VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
@@ -147,6 +166,21 @@ namespace
         EXPECT_EQ(first.GetStableId(), ShaderVariantStableId(9));
         EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(9)), &first);
         EXPECT_EQ(m_finder.TakeCalls().size(), 1u);
+    }
+
+    TEST_F(ShaderTest, AVariantIdFindsItsBakedVariantThroughTheFinderAndTheRootOtherwise)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        ShaderOptionGroup options = shader->CreateShaderOptionGroup();
+        ASSERT_TRUE(options.SetValue(VQ::Name("o_fog"), VQ::Name("True")));
+
+        EXPECT_EQ(&shader->GetVariant(options.GetShaderVariantId()), &shader->GetRootVariant()); // nothing baked yet
+        m_finder.m_variant = Baked(4);
+        EXPECT_EQ(shader->GetVariant(options.GetShaderVariantId()).GetShaderVariantAsset().Get(), m_finder.m_variant.Get());
+        EXPECT_EQ(&shader->GetVariant(options.GetShaderVariantId()), &shader->GetVariant(ShaderVariantStableId(4)));
+        EXPECT_EQ(&shader->GetDefaultVariant(), &shader->GetVariant(shader->GetDefaultShaderOptions().GetShaderVariantId()));
     }
 
     TEST_F(ShaderTest, AReloadCompletesOnceTheShaderAndEveryRootVariantHaveArrived)
