@@ -7,7 +7,6 @@
 #include <Lumora/RHI/RHIUtils.h>
 
 #include <VqCore/Debug/ITrace.h>
-
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
@@ -25,7 +24,8 @@ namespace VQ::RPI
         //! Every bit set: the group's data spans all devices there are.
         constexpr VQ::RHI::MultiDevice::DeviceMask AllDevices = static_cast<VQ::RHI::MultiDevice::DeviceMask>(~0u);
 
-        template<class DescriptorT, class IndexT>
+        //! The number of image or buffer inputs: the inputs that have reference slots.
+        template<class IndexT>
         std::size_t InputCount(const VQ::RHI::ShaderResourceGroupLayout& layout)
         {
             if constexpr (std::is_same_v<IndexT, VQ::RHI::ShaderInputImageIndex>)
@@ -186,7 +186,7 @@ namespace VQ::RPI
     int ShaderResourceGroup::SlotOf(IndexT inputIndex, uint32_t arrayIndex) const
     {
         // The layout checks accesses only while validation is on; the slot lists are indexed either way.
-        if (!m_layout->ValidateAccess(inputIndex, arrayIndex) || inputIndex.GetIndex() >= InputCount<void, IndexT>(*m_layout))
+        if (!m_layout->ValidateAccess(inputIndex, arrayIndex) || inputIndex.GetIndex() >= InputCount<IndexT>(*m_layout))
         {
             return -1;
         }
