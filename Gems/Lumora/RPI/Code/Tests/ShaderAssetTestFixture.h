@@ -187,12 +187,13 @@ namespace RpiTest
             EXPECT_TRUE(creator.EndSupervariant()) << name;
         }
 
-        //! A shader over `layout` with the named supervariants for each API (by default another API's data, then the test back end's).
+        //! A shader over `layout` with the named supervariants for each API (by default another API's data, then the test back end's),
+        //! under `id` or a new one.
         VQ::Data::Asset<ShaderAsset> Shader(ShaderOptionGroup::LayoutPtr layout, std::initializer_list<const char*> supervariants = { "" },
-            bool specialize = false, std::initializer_list<uint32_t> apis = { OtherApiType, TestApiType })
+            bool specialize = false, std::initializer_list<uint32_t> apis = { OtherApiType, TestApiType }, VQ::Data::AssetId id = {})
         {
             ShaderAssetCreator creator;
-            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.Begin(id.IsValid() ? id : VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
             creator.SetName(VQ::Name("shader"));
             creator.SetDrawListName(VQ::Name("forward"));
             creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(layout.get())));

@@ -60,13 +60,21 @@ namespace VQ::RPI
         {
             return;
         }
-        m_asset->m_currentAPITypeIndex = m_asset->m_perAPIShaderData.size();
-        const bool supervariantOpen = m_currentSupervariant != nullptr;
-        m_asset->m_perAPIShaderData.emplace_back().m_APIType = apiType;
-        if (supervariantOpen)
+        // A supervariant left open stays with its API, whose entry the append may move: find it again afterwards.
+        std::size_t openApiIndex = ShaderAsset::InvalidAPITypeIndex;
+        for (std::size_t index = 0; m_currentSupervariant && index < m_asset->m_perAPIShaderData.size(); ++index)
         {
-            // A supervariant left open stays with the previous API, whose entry the append may have moved.
-            m_currentSupervariant = &m_asset->m_perAPIShaderData[m_asset->m_perAPIShaderData.size() - 2].m_supervariants.back();
+            const auto& supervariants = m_asset->m_perAPIShaderData[index].m_supervariants;
+            if (!supervariants.empty() && &supervariants.back() == m_currentSupervariant)
+            {
+                openApiIndex = index;
+            }
+        }
+        m_asset->m_currentAPITypeIndex = m_asset->m_perAPIShaderData.size();
+        m_asset->m_perAPIShaderData.emplace_back().m_APIType = apiType;
+        if (openApiIndex != ShaderAsset::InvalidAPITypeIndex)
+        {
+            m_currentSupervariant = &m_asset->m_perAPIShaderData[openApiIndex].m_supervariants.back();
         }
     }
 

@@ -1,0 +1,346 @@
+#include <ShaderAssetTestFixture.h>
+
+#include <Lumora/RPI.Public/Shader/ShaderVariantAsyncLoader.h>
+
+#include <VqCore/Component/TickBus.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using VQ::Data::Asset;
+    using VQ::Data::AssetId;
+    using Calls = std::vector<std::string>;
+    constexpr uint32_t None = 0xFFFFFFFF;
+
+    //! What a shader's listeners hear, and on which thread.
+    class Listener : public ShaderVariantFinderNotificationBus::Handler
+    {
+    public:
+        explicit Listener(const AssetId& shaderId) { BusConnect(shaderId); }
+        ~Listener() override { BusDisconnect(); }
+
+        void OnShaderVariantTreeAssetReady(Asset<ShaderVariantTreeAsset> tree, bool isError) override
+        {
+            Record(std::string(isError ? "tree error" : "tree") + (tree ? "" : " (empty)"));
+        }
+        void OnShaderVariantAssetReady(Asset<ShaderVariantAsset> variant, bool isError) override
+        {
+            // A product that failed to load has no stable id to show.
+            Record(isError ? std::string("variant error") : "variant " + (variant ? std::to_string(variant->GetStableId().GetIndex()) : "?"));
+        }
+
+        Calls m_events;
+        bool m_offMainThread = false;
+        std::thread::id m_mainThread = std::this_thread::get_id();
+
+    private:
+        void Record(std::string event)
+        {
+            m_offMainThread = m_offMainThread || std::this_thread::get_id() != m_mainThread;
+            m_events.push_back(std::move(event));
+        }
+    };
+
+    class ShaderVariantAsyncLoaderTest : public RpiTest::ShaderAssetTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ShaderAssetTest::SetUp();
+            UseBackEnd(true);
+            r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms = 5;
+            VQ::Data::AssetManager::Instance().RegisterCatalog(m_catalog, ShaderVariantTreeAsset::RTTI_Type());
+            VQ::Data::AssetManager::Instance().RegisterCatalog(m_catalog, ShaderVariantAsset::RTTI_Type());
+            m_layout = Layout({ Bool("o", 0, 0) });
+            m_shaderId = AddProductFile("shaders/glass.vqshader", "", ShaderAsset::RTTI_Type());
+            m_shader = Shader(m_layout, { "", "NoMSAA" }, false, { RpiTest::TestApiType }, m_shaderId);
+        }
+        void TearDown() override
+        {
+            m_loader.reset();
+            m_shader.Reset();
+            VQ::TickBus::ExecuteQueuedEvents();
+            r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms = 0;
+            ShaderAssetTest::TearDown();
+        }
+
+        ShaderVariantAsyncLoader& Loader()
+        {
+            if (!m_loader)
+            {
+                m_loader.emplace();
+                m_loader->Init();
+            }
+            return *m_loader;
+        }
+
+        //! The tree product beside the shader: o = 1 is baked as stable id 7.
+        AssetId AddTree(const std::string& bytes = {})
+        {
+            return AddProductFile("shadervariants/shaders/glass.vqshadervarianttree",
+                bytes.empty() ? TreeBytes({ { 0, 1 }, { None, 0 }, { None, 0 }, { 7, 0 } }) : bytes, ShaderVariantTreeAsset::RTTI_Type());
+        }
+
+        //! The product of baked variant 7 of a supervariant, named as the loader looks for it.
+        AssetId AddVariant(uint32_t supervariant = 0, bool damaged = false)
+        {
+            const uint32_t subId = ShaderVariantAsset::MakeAssetProductSubId(1, supervariant, ShaderVariantStableId(7));
+            ShaderVariantAssetCreator creator;
+            // Stored without stage functions: those are the back end's classes, not this test's.
+            creator.Begin(AssetId(VQ::Uuid::CreateRandom(), subId), Key(1), ShaderVariantStableId(7), false);
+            Asset<ShaderVariantAsset> variant;
+            EXPECT_TRUE(creator.End(variant));
+            const std::string name = supervariant ? "glass-NoMSAA_Test_7" : "glass_Test_7";
+            return AddProductFile("shadervariants/shaders/" + name + ".vqshadervariant", damaged ? "<ObjectStream" : Save(*variant.Get()),
+                ShaderVariantAsset::RTTI_Type(), AssetId(VQ::Uuid::CreateName(name.c_str()), subId));
+        }
+
+        ShaderVariantId Key(uint32_t value) const
+        {
+            ShaderOptionGroup group(m_layout);
+            if (value != None)
+            {
+                m_layout->GetShaderOption(ShaderOptionIndex(0)).Set(group, ShaderOptionValue(value));
+            }
+            return group.GetShaderVariantId();
+        }
+
+        //! Runs the main thread's queues (asset events, then the tick bus) until the condition holds.
+        template<class Condition>
+        bool RunUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
+        {
+            const auto end = std::chrono::steady_clock::now() + limit;
+            while (std::chrono::steady_clock::now() < end)
+            {
+                VQ::Data::AssetManager::DispatchEvents();
+                VQ::TickBus::ExecuteQueuedEvents();
+                if (condition())
+                {
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return false;
+        }
+
+        //! Lets the loader thread run a few passes, running the main thread's queues meanwhile.
+        void Settle() { RunUntil([] { return false; }, std::chrono::milliseconds(100)); }
+
+        ShaderOptionGroup::LayoutPtr m_layout;
+        AssetId m_shaderId;
+        Asset<ShaderAsset> m_shader;
+        std::optional<ShaderVariantAsyncLoader> m_loader;
+    };
+
+    TEST_F(ShaderVariantAsyncLoaderTest, VariantProductsAreNamedAfterTheTreeSupervariantBackEndAndStableId)
+    {
+        UseBackEnd(false);
+        VqTest::Rhi::TestFactory named({ "Adapter" }, "B", 1);
+        VQ::RHI::Factory::Register(&named);
+        const AssetId tree = AddProductFile("shaders/glass.vqshadervarianttree", "", ShaderVariantTreeAsset::RTTI_Type());
+        const AssetId noMsaa = AddProductFile("shaders/glass-NoMSAA_B_12.vqshadervariant", "", ShaderVariantAsset::RTTI_Type());
+        const AssetId plain = AddProductFile("shaders/glass_B_12.vqshadervariant", "", ShaderVariantAsset::RTTI_Type());
+        struct Case
+        {
+            const char* m_what;
+            AssetId m_source;
+            const char* m_supervariant;
+            uint32_t m_stableId;
+            AssetId m_expected;
+        };
+        const Case cases[] = {
+            { "a named supervariant", tree, "NoMSAA", 12, noMsaa },
+            { "the default supervariant", tree, "", 12, plain },
+            { "a product the catalog lacks", tree, "", 13, AssetId() },
+            { "a source the catalog lacks", AssetId(VQ::Uuid::CreateRandom(), 0), "", 12, AssetId() },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(ShaderVariantAsyncLoader::ResolveVariantAssetId(c.m_source, VQ::Name(c.m_supervariant), ShaderVariantStableId(c.m_stableId)),
+                c.m_expected)
+                << c.m_what;
+        }
+        VQ::RHI::Factory::Unregister(&named);
+        EXPECT_FALSE(ShaderVariantAsyncLoader::ResolveVariantAssetId(tree, VQ::Name(), ShaderVariantStableId(12)).IsValid());
+    }
+
+    TEST_F(ShaderVariantAsyncLoaderTest, AVariantRequestedByKeyArrivesAfterItsTreeOnTheMainThread)
+    {
+        const AssetId treeId = AddTree();
+        const AssetId variantId = AddVariant();
+        Listener listener(m_shaderId);
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_FALSE(loader.GetShaderVariantTreeAsset(m_shaderId));
+
+        // The same request twice is searched and loaded once.
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+        // A key that only the root variant serves loads nothing.
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAssetByVariantId(m_shader, Key(0), DefaultSupervariantIndex));
+        ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() >= 2; })) << listener.m_events.size();
+        Settle();
+        EXPECT_EQ(listener.m_events, (Calls{ "tree", "variant 7" }));
+        EXPECT_FALSE(listener.m_offMainThread);
+
+        const Asset<ShaderVariantTreeAsset> tree = loader.GetShaderVariantTreeAsset(m_shaderId);
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tree.GetId(), treeId);
+        const Asset<ShaderVariantAsset> byStableId = loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex);
+        ASSERT_TRUE(byStableId);
+        EXPECT_EQ(byStableId.GetId(), variantId);
+        EXPECT_EQ(loader.GetShaderVariantAssetByStableId(m_shader, ShaderVariantStableId(7), DefaultSupervariantIndex).Get(), byStableId.Get());
+        EXPECT_EQ(loader.GetShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex).Get(), byStableId.Get());
+        EXPECT_EQ(loader.GetShaderVariantAssetByVariantId(m_shader, Key(0), SupervariantIndex(1u)).Get(),
+            m_shader->GetRootVariantAsset(SupervariantIndex(1u)).Get());
+        // The other supervariant's variant was never asked for.
+        EXPECT_FALSE(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), SupervariantIndex(1u)));
+
+        // A tree already held is announced again one tick later, never inside the call.
+        listener.m_events.clear();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId));
+        EXPECT_EQ(listener.m_events, Calls{});
+        ASSERT_TRUE(RunUntil([&] { return !listener.m_events.empty(); }));
+        EXPECT_EQ(listener.m_events, Calls{ "tree" });
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+        EXPECT_EQ(m_trace.Errors(), Calls{});
+    }
+
+    TEST_F(ShaderVariantAsyncLoaderTest, AShaderAssetFindsItsVariantThroughTheLoader)
+    {
+        const AssetId treeId = AddTree();
+        AddVariant(1);
+        ShaderVariantAsyncLoader& loader = Loader();
+        // The shader listens for its tree from the tick after its load; a built shader joins at once.
+        AssetInitEvents& init = *m_shader.Get();
+        init.PostLoadInit();
+
+        EXPECT_TRUE(m_shader->FindVariantStableId(Key(1)).IsRoot());
+        ASSERT_TRUE(RunUntil([&] { return m_shader->FindVariantStableId(Key(1)).GetStableId().GetIndex() == 7; }));
+        const SupervariantIndex noMsaa(1u);
+        EXPECT_EQ(m_shader->GetVariantAsset(ShaderVariantStableId(7), noMsaa).Get(), m_shader->GetRootVariantAsset(noMsaa).Get());
+        ASSERT_TRUE(RunUntil([&] { return loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), noMsaa); }));
+        const Asset<ShaderVariantAsset> variant = m_shader->GetVariantAsset(ShaderVariantStableId(7), noMsaa);
+        EXPECT_EQ(variant->GetStableId().GetIndex(), 7u);
+        EXPECT_EQ(variant->GetSupervariantIndex(), 1u);
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+
+    TEST_F(ShaderVariantAsyncLoaderTest, MissingProductsWaitAndFailedOnesAreReported)
+    {
+        Listener listener(m_shaderId);
+        ShaderVariantAsyncLoader& loader = Loader();
+        // Neither tree nor variant is in the catalog yet: the request waits, retried every pass.
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+        Settle();
+        EXPECT_EQ(listener.m_events, Calls{});
+        const AssetId treeId = AddTree();
+        ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() == 1; }));
+        Settle();
+        EXPECT_EQ(listener.m_events, Calls{ "tree" });
+        AddVariant();
+        ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() == 2; }));
+        EXPECT_EQ(listener.m_events, (Calls{ "tree", "variant 7" }));
+
+        // A damaged variant product is announced as an error and forgotten.
+        const AssetId damaged = AddVariant(1, true);
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAsset(treeId, ShaderVariantStableId(7), VQ::Name("NoMSAA")));
+        ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() == 3; }));
+        EXPECT_EQ(listener.m_events.back(), "variant error");
+        EXPECT_FALSE(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), SupervariantIndex(1u)));
+        EXPECT_TRUE(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex));
+        (void)damaged;
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+
+    TEST_F(ShaderVariantAsyncLoaderTest, ReloadsAreAnnouncedAgain)
+    {
+        const AssetId treeId = AddTree();
+        const AssetId variantId = AddVariant();
+        Listener listener(m_shaderId);
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+        ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() == 2; }));
+        const Asset<ShaderVariantAsset> held = loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex);
+        ASSERT_TRUE(held);
+        listener.m_events.clear();
+
+        // What a reload hands over: new data under the same ids.
+        Asset<ShaderVariantTreeAsset> newTree(treeId, new ShaderVariantTreeAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        newTree->SetReady();
+        const Asset<VQ::Data::AssetData> reloadedTree(newTree);
+        const Asset<VQ::Data::AssetData> reloadedVariant(variantId, new ShaderVariantAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        VQ::Data::AssetEvents& events = loader;
+        events.OnAssetReloaded(reloadedTree);
+        events.OnAssetReloaded(reloadedVariant);
+        ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() == 2; }));
+        EXPECT_EQ(listener.m_events, (Calls{ "tree", "variant 4294967295" }));
+        EXPECT_EQ(loader.GetShaderVariantTreeAsset(m_shaderId).Get(), newTree.Get());
+        // The loader keeps the variant it held; the listeners hear of the new one.
+        EXPECT_EQ(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex).Get(), held.Get());
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+
+    TEST_F(ShaderVariantAsyncLoaderTest, ATreeThatFailsDropsItsVariantLoads)
+    {
+        const AssetId treeId = AddTree("<ObjectStream");
+        Listener listener(m_shaderId);
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId));
+        ASSERT_TRUE(RunUntil([&] { return !listener.m_events.empty(); }));
+        EXPECT_EQ(listener.m_events, Calls{ "tree error" });
+        EXPECT_FALSE(loader.GetShaderVariantTreeAsset(m_shaderId));
+
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAsset(treeId, ShaderVariantStableId(7), VQ::Name()));
+        ASSERT_TRUE(RunUntil([&] { return !m_trace.Asserts().empty(); }));
+        EXPECT_EQ(m_trace.Asserts(), Calls{ "Looking for a variant without a tree." });
+    }
+
+    TEST_F(ShaderVariantAsyncLoaderTest, AShutDownLoaderRefusesRequestsAndHoldsNothing)
+    {
+        AddTree();
+        AddVariant();
+        {
+            // Never started: nothing to join.
+            ShaderVariantAsyncLoader idle;
+        }
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_EQ(VQ::Interface<IShaderVariantFinder>::Get(), &loader);
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+        ASSERT_TRUE(RunUntil([&] { return loader.GetShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex); }));
+
+        loader.Reset();
+        EXPECT_FALSE(loader.GetShaderVariantTreeAsset(m_shaderId));
+        EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId));
+        ASSERT_TRUE(RunUntil([&] { return loader.GetShaderVariantTreeAsset(m_shaderId); }));
+
+        loader.Shutdown();
+        loader.Shutdown();
+        EXPECT_FALSE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId));
+        EXPECT_FALSE(loader.QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+        EXPECT_FALSE(loader.QueueLoadShaderVariantAsset(AssetId(VQ::Uuid::CreateRandom(), 0), ShaderVariantStableId(7), VQ::Name()));
+        EXPECT_FALSE(loader.GetShaderVariantTreeAsset(m_shaderId));
+        EXPECT_FALSE(loader.GetShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+
+        // Asset events of other kinds are not the loader's.
+        m_trace.Clear();
+        VQ::Data::AssetEvents& events = loader;
+        Asset<VQ::Data::AssetData> text(AssetId(VQ::Uuid::CreateRandom(), 0), new VqAssetTest::TextAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        events.OnAssetReady(text);
+        events.OnAssetError(text);
+        const std::string id = text.GetId().ToString().c_str();
+        EXPECT_EQ(m_trace.Errors(), (Calls{ "ShaderVariantAsyncLoader: Got OnAssetReady for unknown asset type with id=" + id + " and hint=\n",
+                                        "ShaderVariantAsyncLoader: Got OnAssetError for unknown asset type with id=" + id + " and hint=\n" }));
+
+        // The root variant lives in the shader asset, not here.
+        m_trace.Clear();
+        (void)loader.GetShaderVariantAsset(AssetId(VQ::Uuid::CreateRandom(), 0), RootShaderVariantStableId, DefaultSupervariantIndex);
+        EXPECT_EQ(m_trace.Asserts(), Calls{ "Root Variants Are Found inside ShaderAssets" });
+    }
+} // namespace

@@ -1,0 +1,612 @@
+#include <Lumora/RPI.Public/Shader/ShaderVariantAsyncLoader.h>
+
+#include <Lumora/RHI/Factory.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+VQ_CVAR(uint32_t, r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms, 0, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "Override the delay between iterations of checking for shader variant assets. 0 means use the default value (1000ms).");
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        constexpr uint32_t DefaultServiceLoopDelayMs = 1000;
+        constexpr const char* RootVariantMessage = "Root Variants Are Found inside ShaderAssets";
+
+        using VariantSubId = ShaderVariantAsyncLoader::VariantSubId;
+
+        std::size_t Combine(std::size_t seed, std::size_t value)
+        {
+            return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+        }
+
+        // Notifications reach the shader's listeners on the main thread, when it runs the tick bus's queue.
+        void NotifyTree(const VQ::Data::AssetId& owner, VQ::Data::Asset<ShaderVariantTreeAsset> tree, bool isError)
+        {
+            VQ::TickBus::QueueFunction(
+                [owner, tree, isError]()
+                { ShaderVariantFinderNotificationBus::Event(owner, &ShaderVariantFinderNotification::OnShaderVariantTreeAssetReady, tree, isError); });
+        }
+
+        void NotifyVariant(const VQ::Data::AssetId& owner, VQ::Data::Asset<ShaderVariantAsset> variant, bool isError)
+        {
+            VQ::TickBus::QueueFunction(
+                [owner, variant, isError]()
+                { ShaderVariantFinderNotificationBus::Event(owner, &ShaderVariantFinderNotification::OnShaderVariantAssetReady, variant, isError); });
+        }
+    } // namespace
+
+    bool ShaderVariantAsyncLoader::TupleShaderAssetAndShaderVariantId::operator==(const TupleShaderAssetAndShaderVariantId& other) const
+    {
+        return m_shaderAsset.GetId() == other.m_shaderAsset.GetId() && m_variantId == other.m_variantId &&
+            m_supervariantIndex == other.m_supervariantIndex;
+    }
+
+    std::size_t ShaderVariantAsyncLoader::TupleHash::operator()(const TupleShaderAssetAndShaderVariantId& tuple) const
+    {
+        std::size_t seed = std::hash<VQ::Data::AssetId>()(tuple.m_shaderAsset.GetId());
+        for (uint32_t word = 0; word < ShaderVariantKeyBitCount / 32; ++word)
+        {
+            seed = Combine(seed, GetShaderVariantKeyWord(tuple.m_variantId.m_key, word));
+        }
+        return Combine(seed, tuple.m_supervariantIndex.GetIndex());
+    }
+
+    ShaderVariantAsyncLoader::~ShaderVariantAsyncLoader()
+    {
+        Shutdown();
+    }
+
+    void ShaderVariantAsyncLoader::Init()
+    {
+        m_shutdownRequested.store(false);
+        VQStd::thread_desc desc;
+        desc.m_name = "ShaderVariantAsyncLoader";
+        m_loaderThread = VQStd::thread(desc, [this]() { ThreadServiceLoop(); });
+    }
+
+    void ShaderVariantAsyncLoader::Shutdown()
+    {
+        if (m_shutdownRequested.load())
+        {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            m_shutdownRequested.store(true);
+        }
+        m_requestCondition.notify_one();
+        if (m_loaderThread.joinable())
+        {
+            m_loaderThread.join();
+        }
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
+
+        // Moved out first, so the references are released without the lock held.
+        std::vector<TupleShaderAssetAndShaderVariantId> variantRequests;
+        std::unordered_map<VQ::Data::AssetId, ShaderVariantCollection> collections;
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        variantRequests.swap(m_incomingVariantRequests);
+        m_incomingTreeRequests.clear();
+        m_incomingVariantAssetRequests.clear();
+        collections.swap(m_collectionsByTreeId);
+        m_treeIdByShaderId.clear();
+        m_treeIdByVariantId.clear();
+    }
+
+    void ShaderVariantAsyncLoader::Reset()
+    {
+        Shutdown();
+        Init();
+    }
+
+    bool ShaderVariantAsyncLoader::QueueLoadShaderVariantAssetByVariantId(
+        VQ::Data::Asset<ShaderAsset> shaderAsset, const ShaderVariantId& shaderVariantId, SupervariantIndex supervariantIndex)
+    {
+        if (m_shutdownRequested.load())
+        {
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            m_incomingVariantRequests.push_back({ std::move(shaderAsset), shaderVariantId, supervariantIndex });
+        }
+        m_requestCondition.notify_one();
+        return true;
+    }
+
+    bool ShaderVariantAsyncLoader::QueueLoadShaderVariantTreeAsset(const VQ::Data::AssetId& shaderAssetId)
+    {
+        if (m_shutdownRequested.load())
+        {
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            m_incomingTreeRequests.push_back(shaderAssetId);
+        }
+        m_requestCondition.notify_one();
+        return true;
+    }
+
+    bool ShaderVariantAsyncLoader::QueueLoadShaderVariantAsset(
+        const VQ::Data::AssetId& shaderVariantTreeAssetId, ShaderVariantStableId variantStableId, const VQ::Name& supervariantName)
+    {
+        if (m_shutdownRequested.load())
+        {
+            return false;
+        }
+        VQ_Assert(variantStableId != RootShaderVariantStableId, "%s", RootVariantMessage);
+        const VQ::Data::AssetId variantAssetId = ResolveVariantAssetId(shaderVariantTreeAssetId, supervariantName, variantStableId);
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            m_incomingVariantAssetRequests.emplace_back(variantAssetId, shaderVariantTreeAssetId);
+        }
+        m_requestCondition.notify_one();
+        return true;
+    }
+
+    VQ::Data::AssetId ShaderVariantAsyncLoader::ResolveVariantAssetId(
+        const VQ::Data::AssetId& treeOrShaderAssetId, const VQ::Name& supervariantName, ShaderVariantStableId stableId)
+    {
+        VQStd::string productPath;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(productPath, &VQ::Data::AssetCatalogRequests::GetAssetPathById, treeOrShaderAssetId);
+        if (productPath.empty())
+        {
+            return {};
+        }
+        VQStd::string fileName;
+        VQStd::string folder;
+        VQ::StringFunc::Path::GetFileName(productPath.c_str(), fileName);
+        VQ::StringFunc::Path::GetFolderPath(productPath.c_str(), folder);
+        // Without a back end there is no back-end name for the variant's file either.
+        if (fileName.empty() || folder.empty() || !VQ::RHI::Factory::IsReady())
+        {
+            return {};
+        }
+        const VQ::Name apiName = VQ::RHI::Factory::Get().GetName();
+
+        char variantPath[1024];
+        const int written = supervariantName.IsEmpty()
+            ? std::snprintf(variantPath, sizeof variantPath, "%s%s%s_%s_%u.%s", folder.c_str(), "/", fileName.c_str(), apiName.GetCStr(),
+                  stableId.GetIndex(), ShaderVariantAsset::Extension)
+            : std::snprintf(variantPath, sizeof variantPath, "%s%s%s-%s_%s_%u.%s", folder.c_str(), "/", fileName.c_str(),
+                  supervariantName.GetCStr(), apiName.GetCStr(), stableId.GetIndex(), ShaderVariantAsset::Extension);
+        // A path too long to write whole would name another product.
+        if (written < 0 || static_cast<std::size_t>(written) >= sizeof variantPath)
+        {
+            return {};
+        }
+        VQ::Data::AssetId variantAssetId;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(
+            variantAssetId, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath, variantPath, VQ::Data::AssetType(), false);
+        return variantAssetId;
+    }
+
+    void ShaderVariantAsyncLoader::ThreadServiceLoop()
+    {
+        PendingVariantRequests pendingVariantRequests;
+        PendingTreeLoads pendingTreeLoads;
+        std::vector<VariantAssetRequest> pendingVariantAssetLoads;
+
+        while (true)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_requestMutex);
+                m_requestCondition.wait(lock,
+                    [&]()
+                    {
+                        return m_shutdownRequested.load() || !m_incomingVariantRequests.empty() || !m_incomingTreeRequests.empty() ||
+                            !m_incomingVariantAssetRequests.empty() || !pendingVariantRequests.empty() || !pendingTreeLoads.empty() ||
+                            !pendingVariantAssetLoads.empty();
+                    });
+            }
+            if (m_shutdownRequested.load())
+            {
+                return;
+            }
+
+            {
+                std::lock_guard<std::mutex> lock(m_requestMutex);
+                for (TupleShaderAssetAndShaderVariantId& request : m_incomingVariantRequests)
+                {
+                    pendingVariantRequests.insert(std::move(request));
+                }
+                m_incomingVariantRequests.clear();
+                pendingTreeLoads.insert(m_incomingTreeRequests.begin(), m_incomingTreeRequests.end());
+                m_incomingTreeRequests.clear();
+                pendingVariantAssetLoads.reserve(pendingVariantAssetLoads.size() + m_incomingVariantAssetRequests.size());
+                pendingVariantAssetLoads.insert(
+                    pendingVariantAssetLoads.end(), m_incomingVariantAssetRequests.begin(), m_incomingVariantAssetRequests.end());
+                m_incomingVariantAssetRequests.clear();
+            }
+
+            for (auto request = pendingVariantRequests.begin(); request != pendingVariantRequests.end();)
+            {
+                const ShaderAsset* shaderAsset = request->m_shaderAsset.Get();
+                if (!shaderAsset)
+                {
+                    // Without the shader's option layout the key can never be searched.
+                    request = pendingVariantRequests.erase(request);
+                    continue;
+                }
+                const VQ::Data::Asset<ShaderVariantTreeAsset> tree = GetShaderVariantTreeAsset(request->m_shaderAsset.GetId());
+                if (!tree)
+                {
+                    QueueShaderVariantTreeForLoading(*request, pendingTreeLoads);
+                    ++request;
+                    continue;
+                }
+                VQ_Assert(tree.IsReady(), "shaderVariantTreeAsset is not ready!");
+                const ShaderVariantSearchResult result = tree->FindVariantStableId(shaderAsset->GetShaderOptionGroupLayout(), request->m_variantId);
+                if (result.IsRoot())
+                {
+                    request = pendingVariantRequests.erase(request);
+                    continue;
+                }
+                const VQ::Data::AssetId variantAssetId =
+                    ResolveVariantAssetId(tree.GetId(), shaderAsset->GetSupervariantName(request->m_supervariantIndex), result.GetStableId());
+                if (!variantAssetId.IsValid())
+                {
+                    ++request;
+                    continue;
+                }
+                pendingVariantAssetLoads.emplace_back(variantAssetId, tree.GetId());
+                request = pendingVariantRequests.erase(request);
+            }
+
+            for (auto shaderAssetId = pendingTreeLoads.begin(); shaderAssetId != pendingTreeLoads.end();)
+            {
+                shaderAssetId = TryToLoadShaderVariantTreeAsset(*shaderAssetId) ? pendingTreeLoads.erase(shaderAssetId) : std::next(shaderAssetId);
+            }
+
+            for (auto load = pendingVariantAssetLoads.begin(); load != pendingVariantAssetLoads.end();)
+            {
+                load = TryToLoadShaderVariantAsset(load->first, load->second) ? pendingVariantAssetLoads.erase(load) : std::next(load);
+            }
+
+            const uint32_t overrideMs = r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(overrideMs ? overrideMs : DefaultServiceLoopDelayMs));
+        }
+    }
+
+    void ShaderVariantAsyncLoader::QueueShaderVariantTreeForLoading(
+        const TupleShaderAssetAndShaderVariantId& request, PendingTreeLoads& pendingTreeLoads)
+    {
+        const VQ::Data::AssetId& shaderAssetId = request.m_shaderAsset.GetId();
+        if (pendingTreeLoads.count(shaderAssetId))
+        {
+            return;
+        }
+        const VQ::Data::AssetId treeAssetId = ShaderVariantTreeAsset::GetShaderVariantTreeAssetIdFromShaderAssetId(shaderAssetId);
+        if (treeAssetId.IsValid())
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            if (m_collectionsByTreeId.count(treeAssetId))
+            {
+                // The tree is on its way; its arrival makes the request searchable.
+                return;
+            }
+        }
+        pendingTreeLoads.insert(shaderAssetId);
+    }
+
+    bool ShaderVariantAsyncLoader::TryToLoadShaderVariantTreeAsset(const VQ::Data::AssetId& shaderAssetId)
+    {
+        const VQ::Data::AssetId treeAssetId = ShaderVariantTreeAsset::GetShaderVariantTreeAssetIdFromShaderAssetId(shaderAssetId);
+        if (!treeAssetId.IsValid())
+        {
+            return false;
+        }
+        VQ::Data::Asset<ShaderVariantTreeAsset> known;
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            m_treeIdByShaderId.emplace(shaderAssetId, treeAssetId);
+            const auto collection = m_collectionsByTreeId.find(treeAssetId);
+            if (collection != m_collectionsByTreeId.end())
+            {
+                known = collection->second.m_treeAsset;
+            }
+        }
+        if (known.IsReady())
+        {
+            NotifyTree(shaderAssetId, known, false);
+            return true;
+        }
+
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect(treeAssetId);
+        VQ::Data::Asset<ShaderVariantTreeAsset> tree =
+            VQ::Data::AssetManager::Instance().GetAsset<ShaderVariantTreeAsset>(treeAssetId, VQ::Data::AssetLoadBehavior::QueueLoad);
+        if (tree.IsError())
+        {
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            ShaderVariantCollection& collection = m_collectionsByTreeId[treeAssetId];
+            collection.m_treeAsset = tree;
+            collection.m_ownerShaderAssetId = shaderAssetId;
+        }
+        ConnectAt(treeAssetId);
+        return true;
+    }
+
+    bool ShaderVariantAsyncLoader::TryToLoadShaderVariantAsset(const VQ::Data::AssetId& variantAssetId, const VQ::Data::AssetId& treeAssetId)
+    {
+        const VariantSubId subId(variantAssetId.m_subId);
+        VQ::Data::AssetId owner;
+        VQ::Data::Asset<ShaderVariantAsset> known;
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            const auto collection = m_collectionsByTreeId.find(treeAssetId);
+            if (collection == m_collectionsByTreeId.end())
+            {
+                VQ_Assert(false, "Looking for a variant without a tree.");
+                return true;
+            }
+            owner = collection->second.m_ownerShaderAssetId;
+            const auto variant = collection->second.m_variantsBySubId.find(subId);
+            if (variant != collection->second.m_variantsBySubId.end())
+            {
+                known = variant->second;
+            }
+        }
+        if (known.IsReady())
+        {
+            NotifyVariant(owner, known, false);
+            return true;
+        }
+
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect(variantAssetId);
+        VQ::Data::AssetInfo info;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, variantAssetId);
+        if (!info.m_assetId.IsValid())
+        {
+            return false;
+        }
+        VQ::Data::Asset<ShaderVariantAsset> variant =
+            VQ::Data::AssetManager::Instance().GetAsset<ShaderVariantAsset>(variantAssetId, VQ::Data::AssetLoadBehavior::QueueLoad);
+        if (variant.IsError())
+        {
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            m_treeIdByVariantId.emplace(variantAssetId, treeAssetId);
+            const auto collection = m_collectionsByTreeId.find(treeAssetId);
+            if (collection == m_collectionsByTreeId.end())
+            {
+                VQ_Assert(false, "Looking for a variant without a tree.");
+                return true;
+            }
+            collection->second.m_variantsBySubId.emplace(subId, variant);
+        }
+        ConnectAt(variantAssetId);
+        return true;
+    }
+
+    void ShaderVariantAsyncLoader::ConnectAt(const VQ::Data::AssetId& assetId)
+    {
+        VQ::Data::AssetBus::MultiHandler::BusConnect(assetId);
+        // The asset bus does not tell a new listener what already happened. An asset whose outcome was
+        // announced before the connection (ready 6, or error 7) is answered here, on this thread; one still
+        // waiting for its announcement (5) gets it from the manager's own event.
+        const VQ::Data::Asset<VQ::Data::AssetData> asset = VQ::Data::AssetManager::Instance().FindAsset(assetId, VQ::Data::AssetLoadBehavior::NoLoad);
+        if (asset.GetStatus() == VQ::Data::AssetStatus::Ready)
+        {
+            OnAssetReady(asset);
+        }
+        else if (asset.GetStatus() == VQ::Data::AssetStatus::Error)
+        {
+            OnAssetError(asset);
+        }
+    }
+
+    VQ::Data::Asset<ShaderVariantTreeAsset> ShaderVariantAsyncLoader::GetShaderVariantTreeAsset(const VQ::Data::AssetId& shaderAssetId)
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        const auto treeId = m_treeIdByShaderId.find(shaderAssetId);
+        if (treeId == m_treeIdByShaderId.end())
+        {
+            return {};
+        }
+        const auto collection = m_collectionsByTreeId.find(treeId->second);
+        if (collection == m_collectionsByTreeId.end() || !collection->second.m_treeAsset.IsReady())
+        {
+            return {};
+        }
+        return collection->second.m_treeAsset;
+    }
+
+    VQ::Data::Asset<ShaderVariantAsset> ShaderVariantAsyncLoader::GetShaderVariantAsset(
+        const VQ::Data::AssetId& shaderVariantTreeAssetId, ShaderVariantStableId variantStableId, SupervariantIndex supervariantIndex)
+    {
+        VQ_Assert(variantStableId != RootShaderVariantStableId, "%s", RootVariantMessage);
+        const uint32_t apiUniqueIndex = VQ::RHI::Factory::IsReady() ? VQ::RHI::Factory::Get().GetAPIUniqueIndex() : 0;
+        const VariantSubId subId(ShaderVariantAsset::MakeAssetProductSubId(apiUniqueIndex, supervariantIndex.GetIndex(), variantStableId));
+
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        const auto collection = m_collectionsByTreeId.find(shaderVariantTreeAssetId);
+        if (collection == m_collectionsByTreeId.end())
+        {
+            return {};
+        }
+        const auto variant = collection->second.m_variantsBySubId.find(subId);
+        if (variant == collection->second.m_variantsBySubId.end() || !variant->second.IsReady())
+        {
+            return {};
+        }
+        const VQ::Data::Asset<VQ::Data::AssetData> held =
+            VQ::Data::AssetManager::Instance().FindAsset(variant->second.GetId(), VQ::Data::AssetLoadBehavior::NoLoad);
+        if (!held.GetId().IsValid())
+        {
+            collection->second.m_variantsBySubId.erase(variant);
+            return {};
+        }
+        return variant->second;
+    }
+
+    VQ::Data::Asset<ShaderVariantAsset> ShaderVariantAsyncLoader::GetShaderVariantAssetByStableId(
+        VQ::Data::Asset<ShaderAsset> shaderAsset, ShaderVariantStableId shaderVariantStableId, SupervariantIndex supervariantIndex)
+    {
+        VQ_Assert(shaderVariantStableId != RootShaderVariantStableId, "%s", RootVariantMessage);
+        const VQ::Data::Asset<ShaderVariantTreeAsset> tree = GetShaderVariantTreeAsset(shaderAsset.GetId());
+        if (!tree)
+        {
+            return {};
+        }
+        return GetShaderVariantAsset(tree.GetId(), shaderVariantStableId, supervariantIndex);
+    }
+
+    VQ::Data::Asset<ShaderVariantAsset> ShaderVariantAsyncLoader::GetShaderVariantAssetByVariantId(
+        VQ::Data::Asset<ShaderAsset> shaderAsset, const ShaderVariantId& shaderVariantId, SupervariantIndex supervariantIndex)
+    {
+        const VQ::Data::Asset<ShaderVariantTreeAsset> tree = GetShaderVariantTreeAsset(shaderAsset.GetId());
+        if (!tree || !shaderAsset)
+        {
+            return {};
+        }
+        const ShaderVariantSearchResult result = tree->FindVariantStableId(shaderAsset->GetShaderOptionGroupLayout(), shaderVariantId);
+        if (result.IsRoot())
+        {
+            return shaderAsset->GetRootVariantAsset(supervariantIndex);
+        }
+        return GetShaderVariantAsset(tree.GetId(), result.GetStableId(), supervariantIndex);
+    }
+
+    void ShaderVariantAsyncLoader::OnAssetReady(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        if (asset.GetType() == ShaderVariantTreeAsset::RTTI_Type())
+        {
+            OnShaderVariantTreeAssetReady(VQ::Data::Asset<ShaderVariantTreeAsset>(asset));
+        }
+        else if (asset.GetType() == ShaderVariantAsset::RTTI_Type())
+        {
+            OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset>(asset));
+        }
+        else
+        {
+            VQ_Error(LogName, false, "Got OnAssetReady for unknown asset type with id=%s and hint=%s\n", asset.GetId().ToString().c_str(),
+                asset.GetHint().c_str());
+        }
+    }
+
+    void ShaderVariantAsyncLoader::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        OnAssetReady(asset);
+    }
+
+    void ShaderVariantAsyncLoader::OnAssetError(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect(asset.GetId());
+        if (asset.GetType() == ShaderVariantTreeAsset::RTTI_Type())
+        {
+            OnShaderVariantTreeAssetError(VQ::Data::Asset<ShaderVariantTreeAsset>(asset));
+        }
+        else if (asset.GetType() == ShaderVariantAsset::RTTI_Type())
+        {
+            OnShaderVariantAssetError(VQ::Data::Asset<ShaderVariantAsset>(asset));
+        }
+        else
+        {
+            VQ_Error(LogName, false, "Got OnAssetError for unknown asset type with id=%s and hint=%s\n", asset.GetId().ToString().c_str(),
+                asset.GetHint().c_str());
+        }
+    }
+
+    void ShaderVariantAsyncLoader::OnShaderVariantTreeAssetReady(VQ::Data::Asset<ShaderVariantTreeAsset> treeAsset)
+    {
+        VQ::Data::AssetId owner;
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            const auto collection = m_collectionsByTreeId.find(treeAsset.GetId());
+            if (collection == m_collectionsByTreeId.end())
+            {
+                VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
+                    treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
+                return;
+            }
+            owner = collection->second.m_ownerShaderAssetId;
+            collection->second.m_treeAsset = treeAsset;
+        }
+        NotifyTree(owner, treeAsset, false);
+    }
+
+    void ShaderVariantAsyncLoader::OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset> variantAsset)
+    {
+        VQ::Data::AssetId owner;
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            const auto treeId = m_treeIdByVariantId.find(variantAsset.GetId());
+            if (treeId == m_treeIdByVariantId.end())
+            {
+                VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
+                    variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
+                return;
+            }
+            const auto collection = m_collectionsByTreeId.find(treeId->second);
+            if (collection == m_collectionsByTreeId.end())
+            {
+                VQ_Assert(false, "Was expecting a ShaderVariantCollection for shader variant asset with id=%s and hint=%s",
+                    variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
+                return;
+            }
+            collection->second.m_variantsBySubId.emplace(VariantSubId(variantAsset.GetId().m_subId), variantAsset);
+            owner = collection->second.m_ownerShaderAssetId;
+        }
+        NotifyVariant(owner, variantAsset, false);
+    }
+
+    void ShaderVariantAsyncLoader::OnShaderVariantTreeAssetError(VQ::Data::Asset<ShaderVariantTreeAsset> treeAsset)
+    {
+        VQ::Data::AssetId owner;
+        ShaderVariantCollection released;
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            const auto collection = m_collectionsByTreeId.find(treeAsset.GetId());
+            if (collection == m_collectionsByTreeId.end())
+            {
+                VQ_Warning(LogName, false, "Was expecting a ShaderVariantCollection for shader variant tree asset with id=%s and hint=%s",
+                    treeAsset.GetId().ToString().c_str(), treeAsset.GetHint().c_str());
+                return;
+            }
+            owner = collection->second.m_ownerShaderAssetId;
+            released = std::move(collection->second);
+            m_collectionsByTreeId.erase(collection);
+        }
+        NotifyTree(owner, treeAsset, true);
+    }
+
+    void ShaderVariantAsyncLoader::OnShaderVariantAssetError(VQ::Data::Asset<ShaderVariantAsset> variantAsset)
+    {
+        VQ::Data::AssetId owner;
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            const auto treeId = m_treeIdByVariantId.find(variantAsset.GetId());
+            if (treeId == m_treeIdByVariantId.end())
+            {
+                VQ_Assert(false, "Was expecting to have a ShaderVariantTreeAsset Id for shader variant asset with id=%s and hint=%s",
+                    variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
+                return;
+            }
+            const VQ::Data::AssetId treeAssetId = treeId->second;
+            m_treeIdByVariantId.erase(treeId);
+            const auto collection = m_collectionsByTreeId.find(treeAssetId);
+            if (collection != m_collectionsByTreeId.end())
+            {
+                owner = collection->second.m_ownerShaderAssetId;
+                collection->second.m_variantsBySubId.erase(VariantSubId(variantAsset.GetId().m_subId));
+            }
+        }
+        NotifyVariant(owner, variantAsset, true);
+    }
+} // namespace VQ::RPI
