@@ -21,17 +21,19 @@ namespace RpiTest
             ShaderAssetTest::SetUp();
             m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>(1);
             m_rhi->System().SetPipelineStateCache(VQ::RHI::PipelineStateCache::Create(1));
-            m_system.Init();
+            // Made here, after the fixture's members: a test's own variant finder registers before the system's loader.
+            m_system = std::make_unique<ShaderSystem>();
+            m_system->Init();
             m_trace.Clear();
         }
         void TearDown() override
         {
-            m_system.Shutdown();
+            m_system.reset();
             m_rhi.reset();
             ShaderAssetTest::TearDown();
         }
 
         std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
-        ShaderSystem m_system;
+        std::unique_ptr<ShaderSystem> m_system;
     };
 } // namespace RpiTest

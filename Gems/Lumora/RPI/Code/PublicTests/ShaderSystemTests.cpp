@@ -88,7 +88,11 @@ namespace
             EXPECT_EQ(ShaderSystemInterface::Get(), &first);
             ASSERT_EQ(m_trace.Errors().size(), 1u);
             EXPECT_NE(m_trace.Errors()[0].find("ShaderSystemInterface"), std::string::npos) << m_trace.Errors()[0];
-            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(3, "InstanceDatabase already created!"));
+            // Its loader cannot be the finder either; the first system's stays.
+            const std::vector<std::string> asserts = m_trace.Asserts();
+            ASSERT_EQ(asserts.size(), 4u);
+            EXPECT_EQ(asserts[0].rfind("Interface 'IShaderVariantFinder' already registered!", 0), 0u) << asserts[0];
+            EXPECT_EQ(std::vector<std::string>(asserts.begin() + 1, asserts.end()), std::vector<std::string>(3, "InstanceDatabase already created!"));
             second.Shutdown();
         }
         EXPECT_EQ(ShaderSystemInterface::Get(), &first);
@@ -103,6 +107,19 @@ namespace
         first.Init();
         EXPECT_EQ(ShaderSystemInterface::Get(), &first);
         first.Shutdown();
+    }
+
+    TEST_F(ShaderSystemTest, TheLoaderIsTheFinderAndTakesRequestsOnlyBetweenInitAndShutdown)
+    {
+        ShaderSystem system;
+        IShaderVariantFinder* finder = VQ::Interface<IShaderVariantFinder>::Get();
+        ASSERT_NE(finder, nullptr);
+        const VQ::Data::AssetId shaderId(VQ::Uuid::CreateName("shader"), 0);
+        EXPECT_FALSE(finder->QueueLoadShaderVariantTreeAsset(shaderId));
+        system.Init();
+        EXPECT_TRUE(finder->QueueLoadShaderVariantTreeAsset(shaderId));
+        system.Shutdown();
+        EXPECT_FALSE(finder->QueueLoadShaderVariantTreeAsset(shaderId));
     }
 
     TEST_F(ShaderSystemTest, ADestroyedSystemDoesNotStayRegistered)

@@ -272,10 +272,10 @@ namespace
         VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
         auto shader = VQ::RPI::Shader::FindOrCreate(asset);
         ASSERT_TRUE(shader);
-        m_system.Shutdown();
+        m_system->Shutdown();
         EXPECT_NE(m_trace.Printed().find("Leaked Instance"), std::string::npos);
         shader = nullptr;
-        m_system.Init();
+        m_system->Init();
     }
 
     TEST_F(ShaderTest, DrawGroupsCarryTheOptionKeyInTheirFallbackConstant)

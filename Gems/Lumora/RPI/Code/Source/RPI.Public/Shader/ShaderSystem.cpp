@@ -83,6 +83,7 @@ namespace VQ::RPI
 
     void ShaderSystem::Init()
     {
+        m_variantLoader.Init();
         const auto registered = VQ::Interface<ShaderSystemInterface>::Register(this);
         m_registered = registered.IsSuccess();
         if (!m_registered)
@@ -126,6 +127,7 @@ namespace VQ::RPI
             }
             m_registered = false;
         }
+        m_variantLoader.Shutdown();
     }
 
     void ShaderSystem::SetGlobalShaderOption(const VQ::Name& shaderOptionName, ShaderOptionValue value)
