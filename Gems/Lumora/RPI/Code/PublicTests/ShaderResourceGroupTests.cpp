@@ -370,6 +370,35 @@ namespace
         EXPECT_EQ(second->GetConstantRaw(second->FindShaderInputConstantIndex(VQ::Name("m_count")))[0], 5u);
     }
 
+    TEST_F(ShaderResourceGroupTest, UnboundedArraysAreCopiedWholeAndAMissingOneFailsTheCopy)
+    {
+        const auto withArrays = [](bool buffers)
+        {
+            LayoutPtr layout = MaterialLayout();
+            layout->AddShaderInput(VQ::RHI::ShaderInputImageUnboundedArrayDescriptor(
+                VQ::Name("m_allTextures"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 5, 1));
+            if (buffers)
+            {
+                layout->AddShaderInput(VQ::RHI::ShaderInputBufferUnboundedArrayDescriptor(
+                    VQ::Name("m_allBuffers"), VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Raw, 4, 6, 1));
+            }
+            return layout;
+        };
+        auto full = Group(GroupShader("Full", withArrays(true)));
+        auto imagesOnly = Group(GroupShader("ImagesOnly", withArrays(false)));
+        ASSERT_TRUE(full && imagesOnly);
+        const VQ::RHI::Ptr<VQ::RHI::ImageView> first = NewImageView();
+        const VQ::RHI::Ptr<VQ::RHI::ImageView> second = NewImageView();
+        const VQ::RHI::ImageView* views[] = { first.get(), second.get() };
+        ASSERT_TRUE(imagesOnly->SetImageViewUnboundedArray(imagesOnly->FindShaderInputImageUnboundedArrayIndex(VQ::Name("m_allTextures")), views));
+
+        EXPECT_FALSE(full->CopyShaderResourceGroupData(*imagesOnly)); // the buffer array is missing in the source
+        const auto copied = full->GetData().GetImageViewUnboundedArray(full->FindShaderInputImageUnboundedArrayIndex(VQ::Name("m_allTextures")));
+        ASSERT_EQ(copied.size(), 2u);
+        EXPECT_EQ(copied[0].get(), first.get());
+        EXPECT_EQ(copied[1].get(), second.get());
+    }
+
     TEST_F(ShaderResourceGroupTest, ReplacingAnAccelerationStructureViewIsLoggedWithItsReferenceCounts)
     {
         VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout());
