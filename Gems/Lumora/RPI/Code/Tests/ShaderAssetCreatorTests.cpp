@@ -382,6 +382,26 @@ namespace
             EXPECT_FALSE(failing.End(none)) << c.m_what;
         }
 
+        // An API entry without supervariants is passed over with a warning.
+        m_trace.Clear();
+        ShaderAssetCreator partial;
+        Start(partial);
+        ASSERT_TRUE(partial.EndAPI());
+        partial.BeginAPI(VQ::Crc32(RpiTest::OtherApiType));
+        AddSupervariant(partial, "");
+        Asset<ShaderAsset> halfBuilt;
+        ASSERT_TRUE(partial.End(halfBuilt));
+        TestPlatform otherPlatform(RpiTest::OtherApiType);
+        ShaderAssetCreator skipping;
+        skipping.Clone(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), *halfBuilt.Get(), { { VQ::Name(), {} } }, { &testPlatform, &otherPlatform });
+        EXPECT_EQ(m_trace.Warnings(), (Calls{ "ShaderAsset: Attempting to clone a shader asset that has no supervariants for API [1413829460]",
+                                          "ShaderAsset: Failed to find root shader variant asset for API [1330923602] Supervariant []" }));
+        UseBackEnd(false);
+        Asset<ShaderAsset> skipped;
+        ASSERT_TRUE(skipping.End(skipped));
+        EXPECT_EQ(static_cast<uint32_t>(skipped->GetCurrentShaderApiData().m_APIType), RpiTest::OtherApiType);
+        UseBackEnd(true);
+
         // Platforms the source was not built for leave nothing to finish.
         m_trace.Clear();
         TestPlatform unknown(0x1234u);
