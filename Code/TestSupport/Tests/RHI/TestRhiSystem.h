@@ -7,6 +7,7 @@
 
 #include <Lumora/RHI/Device.h>
 #include <Lumora/RHI/DeviceRayTracingShaderTable.h>
+#include <Lumora/RHI/PipelineStateCache.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
 #include <vector>
@@ -28,7 +29,9 @@ namespace VqTest::Rhi
         VQ::RHI::MultiDevice::DeviceMask GetRayTracingSupport() const override { return 0; }
         VQ::RHI::MultiDevice::DeviceMask GetRayTracingClusterAccelerationStructureSupport() const override { return 0; }
         VQ::RHI::DrawListTagRegistry* GetDrawListTagRegistry() override { return m_drawListTags.get(); }
-        VQ::RHI::PipelineStateCache* GetPipelineStateCache() override { return nullptr; }
+        //! None unless a test gives one.
+        VQ::RHI::PipelineStateCache* GetPipelineStateCache() override { return m_pipelineStateCache.get(); }
+        void SetPipelineStateCache(VQStd::intrusive_ptr<VQ::RHI::PipelineStateCache> cache) { m_pipelineStateCache = std::move(cache); }
         void ModifyFrameSchedulerStatisticsFlags(VQ::RHI::FrameSchedulerStatisticsFlags, bool) override {}
         double GetCpuFrameTime() const override { return 0.0; }
         uint16_t GetNumActiveRenderPipelines() const override { return m_numActiveRenderPipelines; }
@@ -52,6 +55,7 @@ namespace VqTest::Rhi
     private:
         std::vector<VQ::RHI::Ptr<VQ::RHI::Device>> m_devices;
         VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> m_drawListTags = VQ::RHI::DrawListTagRegistry::Create();
+        VQStd::intrusive_ptr<VQ::RHI::PipelineStateCache> m_pipelineStateCache;
         VQStd::vector<VQ::RHI::DrawListTag> m_disabledDrawListTags;
     };
 } // namespace VqTest::Rhi

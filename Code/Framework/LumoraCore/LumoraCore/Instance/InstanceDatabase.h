@@ -88,6 +88,17 @@ namespace VQ::Data
             return **s_variable;
         }
 
+        //! As Instance, but null after the assertion instead of a reference to nothing.
+        static InstanceDatabase* TryInstance()
+        {
+            if (!IsReady())
+            {
+                VQ_Assert(false, "InstanceDatabase<%s> has not been initialized yet.", VqTypeInfo<T>::Name());
+                return nullptr;
+            }
+            return &Instance();
+        }
+
         Data::Instance<T> FindOrCreate(const InstanceId& id, const Asset<AssetData>& asset, const VQStd::any* param = nullptr)
         {
             if (!id.IsValid())

@@ -1,4 +1,4 @@
-#include "ShaderAssetTestFixture.h"
+#include "ShaderRuntimeTestFixture.h"
 
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroupPool.h>
@@ -9,6 +9,8 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+
+#include <Lumora/RHI/RHIUtils.h>
 
 #include <gtest/gtest.h>
 
@@ -34,23 +36,9 @@ namespace
         explicit ViewBuffer(VQ::RHI::Ptr<VQ::RHI::BufferView> view) { m_bufferView = std::move(view); }
     };
 
-    class ShaderResourceGroupTest : public RpiTest::ShaderAssetTest
+    class ShaderResourceGroupTest : public RpiTest::ShaderRuntimeTest
     {
     protected:
-        void SetUp() override
-        {
-            RpiTest::ShaderAssetTest::SetUp();
-            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>(1);
-            m_system.Init();
-            m_trace.Clear();
-        }
-        void TearDown() override
-        {
-            m_system.Shutdown();
-            m_rhi.reset();
-            RpiTest::ShaderAssetTest::TearDown();
-        }
-
         //! A material-like layout: two textures, one buffer, one sampler and two constants, from "common.vqsl".
         static LayoutPtr MaterialLayout(uint32_t colourBytes = 16, bool withSampler = true, uint32_t fallbackBits = 0)
         {
@@ -108,18 +96,18 @@ namespace
             m_images.push_back(image);
             return image->GetImageView(VQ::RHI::ImageViewDescriptor());
         }
-        VQ::RHI::Ptr<VQ::RHI::BufferView> NewBufferView()
+        VQ::RHI::Ptr<VQ::RHI::BufferView> NewBufferView(VQ::RHI::BufferBindFlags bindFlags = VQ::RHI::BufferBindFlags::None)
         {
             VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
-            buffer->InitOnDevices(1, VQ::RHI::BufferDescriptor());
+            VQ::RHI::BufferDescriptor descriptor;
+            descriptor.m_bindFlags = bindFlags;
+            buffer->InitOnDevices(1, descriptor);
             m_buffers.push_back(buffer);
             return buffer->GetBufferView(VQ::RHI::BufferViewDescriptor());
         }
 
         static std::size_t PoolCount() { return VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::Instance().GetInstanceCount(); }
 
-        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
-        ShaderSystem m_system;
         std::vector<VQ::RHI::Ptr<VqTest::Rhi::TestImage>> m_images;
         std::vector<VQ::RHI::Ptr<VqTest::Rhi::TestBuffer>> m_buffers;
     };
@@ -302,6 +290,42 @@ namespace
         EXPECT_EQ(group->GetData().GetConstantRaw(count)[0], 7u);
     }
 
+    TEST_F(ShaderResourceGroupTest, TypedMappingsTakeTheSizeTheirTypeHasInAConstant)
+    {
+        VqTest::Rhi::ValidationScope validation;
+        LayoutPtr layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+        layout->SetName(VQ::Name("MaterialSrg"));
+        layout->SetBindingSlot(1);
+        layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_scale"), 0, 4, 0, 0));
+        layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_uv"), 4, 8, 0, 0));
+        layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_position"), 16, 12, 0, 0));
+        layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_tint"), 32, 16, 0, 0));
+        auto group = Group(GroupShader("Forward", layout));
+        ASSERT_TRUE(group);
+
+        VQ::RHI::ShaderDataMappings mappings;
+        mappings.m_floatMappings.push_back({ VQ::Name("m_scale"), 2.0f });
+        mappings.m_float2Mappings.push_back({ VQ::Name("m_uv"), VQ::Vector2(0.5f, 0.25f) });
+        mappings.m_float3Mappings.push_back({ VQ::Name("m_position"), VQ::Vector3(1.0f, 2.0f, 3.0f) });
+        mappings.m_float4Mappings.push_back({ VQ::Name("m_tint"), VQ::Vector4(4.0f, 5.0f, 6.0f, 7.0f) });
+        ASSERT_TRUE(group->ApplyDataMappings(mappings));
+
+        struct Case
+        {
+            const char* m_name;
+            std::vector<float> m_values;
+        };
+        for (const Case& c : { Case{ "m_scale", { 2.0f } }, Case{ "m_uv", { 0.5f, 0.25f } }, Case{ "m_position", { 1.0f, 2.0f, 3.0f } },
+                 Case{ "m_tint", { 4.0f, 5.0f, 6.0f, 7.0f } } })
+        {
+            const auto bytes = group->GetConstantRaw(group->FindShaderInputConstantIndex(VQ::Name(c.m_name)));
+            ASSERT_EQ(bytes.size(), c.m_values.size() * sizeof(float)) << c.m_name;
+            std::vector<float> values(c.m_values.size());
+            std::memcpy(values.data(), bytes.data(), bytes.size());
+            EXPECT_EQ(values, c.m_values) << c.m_name;
+        }
+    }
+
     TEST_F(ShaderResourceGroupTest, CopyingMatchesInputsByNameAndReportsWhatDiffers)
     {
         VqTest::Rhi::ValidationScope validation;
@@ -344,6 +368,75 @@ namespace
         ShaderInputNameIndex secondTextures("m_textures");
         EXPECT_EQ(second->GetImage(secondTextures, 0), albedo);
         EXPECT_EQ(second->GetConstantRaw(second->FindShaderInputConstantIndex(VQ::Name("m_count")))[0], 5u);
+    }
+
+    TEST_F(ShaderResourceGroupTest, UnboundedArraysAreCopiedWholeAndAMissingOneFailsTheCopy)
+    {
+        const auto withArrays = [](bool buffers)
+        {
+            LayoutPtr layout = MaterialLayout();
+            layout->AddShaderInput(VQ::RHI::ShaderInputImageUnboundedArrayDescriptor(
+                VQ::Name("m_allTextures"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 5, 1));
+            if (buffers)
+            {
+                layout->AddShaderInput(VQ::RHI::ShaderInputBufferUnboundedArrayDescriptor(
+                    VQ::Name("m_allBuffers"), VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Raw, 4, 6, 1));
+            }
+            return layout;
+        };
+        auto full = Group(GroupShader("Full", withArrays(true)));
+        auto imagesOnly = Group(GroupShader("ImagesOnly", withArrays(false)));
+        ASSERT_TRUE(full && imagesOnly);
+        const VQ::RHI::Ptr<VQ::RHI::ImageView> first = NewImageView();
+        const VQ::RHI::Ptr<VQ::RHI::ImageView> second = NewImageView();
+        const VQ::RHI::ImageView* views[] = { first.get(), second.get() };
+        ASSERT_TRUE(imagesOnly->SetImageViewUnboundedArray(imagesOnly->FindShaderInputImageUnboundedArrayIndex(VQ::Name("m_allTextures")), views));
+
+        EXPECT_FALSE(full->CopyShaderResourceGroupData(*imagesOnly)); // the buffer array is missing in the source
+        const auto copied = full->GetData().GetImageViewUnboundedArray(full->FindShaderInputImageUnboundedArrayIndex(VQ::Name("m_allTextures")));
+        ASSERT_EQ(copied.size(), 2u);
+        EXPECT_EQ(copied[0].get(), first.get());
+        EXPECT_EQ(copied[1].get(), second.get());
+    }
+
+    TEST_F(ShaderResourceGroupTest, ReplacingAnAccelerationStructureViewIsLoggedWithItsReferenceCounts)
+    {
+        VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout());
+        auto group = Group(shader);
+        ASSERT_TRUE(group);
+        const auto lights = group->FindShaderInputBufferIndex(VQ::Name("m_lights"));
+        const VQ::RHI::Ptr<VQ::RHI::BufferView> structure = NewBufferView(VQ::RHI::BufferBindFlags::RayTracingAccelerationStructure);
+        const VQ::RHI::Ptr<VQ::RHI::BufferView> plain = NewBufferView();
+        const auto lifetimeLines = [this]()
+        {
+            std::vector<std::string> lines;
+            for (const std::string& line : m_trace.Printfs())
+            {
+                if (line.rfind("RayTracingBlasLifetime: ", 0) == 0)
+                {
+                    lines.push_back(line);
+                }
+            }
+            return lines;
+        };
+
+        ASSERT_TRUE(group->SetBufferView(lights, structure.get())); // logging off: nothing
+        EXPECT_TRUE(lifetimeLines().empty());
+        r_rayTracingBlasLifetimeLog = true;
+        ASSERT_TRUE(group->SetBufferView(lights, structure.get())); // the same view again: nothing
+        EXPECT_TRUE(lifetimeLines().empty());
+        ASSERT_TRUE(group->SetBufferView(lights, plain.get())); // an acceleration structure replaced
+        ASSERT_TRUE(group->SetBufferView(lights, NewBufferView().get())); // neither is one: nothing
+        r_rayTracingBlasLifetimeLog = false;
+
+        const std::vector<std::string> lines = lifetimeLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("[RPI_RTAS_SRG_BIND] srg="), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(" layout=MaterialSrg input=0 array=0 result=true oldView="), std::string::npos) << lines[0];
+        // Held here and by the group before; the new view gains the group's reference.
+        EXPECT_NE(lines[0].find(" oldViewRefsBefore=2 "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(" newViewRefs=1->2 "), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].back(), '\n');
     }
 
     TEST_F(ShaderResourceGroupTest, CompileQueuesTheGroupInItsPool)

@@ -88,7 +88,11 @@ namespace
             EXPECT_EQ(ShaderSystemInterface::Get(), &first);
             ASSERT_EQ(m_trace.Errors().size(), 1u);
             EXPECT_NE(m_trace.Errors()[0].find("ShaderSystemInterface"), std::string::npos) << m_trace.Errors()[0];
-            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "InstanceDatabase already created!"));
+            // Its loader cannot be the finder either; the first system's stays.
+            const std::vector<std::string> asserts = m_trace.Asserts();
+            ASSERT_EQ(asserts.size(), 4u);
+            EXPECT_EQ(asserts[0].rfind("Interface 'IShaderVariantFinder' already registered!", 0), 0u) << asserts[0];
+            EXPECT_EQ(std::vector<std::string>(asserts.begin() + 1, asserts.end()), std::vector<std::string>(3, "InstanceDatabase already created!"));
             second.Shutdown();
         }
         EXPECT_EQ(ShaderSystemInterface::Get(), &first);
@@ -103,6 +107,19 @@ namespace
         first.Init();
         EXPECT_EQ(ShaderSystemInterface::Get(), &first);
         first.Shutdown();
+    }
+
+    TEST_F(ShaderSystemTest, TheLoaderIsTheFinderAndTakesRequestsOnlyBetweenInitAndShutdown)
+    {
+        ShaderSystem system;
+        IShaderVariantFinder* finder = VQ::Interface<IShaderVariantFinder>::Get();
+        ASSERT_NE(finder, nullptr);
+        const VQ::Data::AssetId shaderId(VQ::Uuid::CreateName("shader"), 0);
+        EXPECT_FALSE(finder->QueueLoadShaderVariantTreeAsset(shaderId));
+        system.Init();
+        EXPECT_TRUE(finder->QueueLoadShaderVariantTreeAsset(shaderId));
+        system.Shutdown();
+        EXPECT_FALSE(finder->QueueLoadShaderVariantTreeAsset(shaderId));
     }
 
     TEST_F(ShaderSystemTest, ADestroyedSystemDoesNotStayRegistered)
@@ -121,7 +138,7 @@ namespace
         VQ::Name::Reflect(&serialize);
         VQ::RHI::ShaderStageFunction::Reflect(&serialize);
         ShaderSystem::Reflect(&serialize);
-        for (const VQ::Uuid& type : { ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type(), VQ::VqTypeInfo<ShaderOptionGroupLayout>::Uuid(),
+        for (const VQ::Uuid& type : { ShaderAsset::RTTI_Type(), ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type(), VQ::VqTypeInfo<ShaderOptionGroupLayout>::Uuid(),
                  VQ::VqTypeInfo<ShaderInputContract>::Uuid(), VQ::VqTypeInfo<ShaderOutputContract>::Uuid(), PrecompiledShaderAssetSourceData::RTTI_Type() })
         {
             EXPECT_NE(serialize.FindClassData(type), nullptr) << type.ToString<std::string>();
@@ -142,7 +159,7 @@ namespace
         ShaderSystem::AssetHandlerList handlers;
         handlers.emplace_back(std::make_unique<VqAssetTest::TextAssetHandler>());
         ShaderSystem::GetAssetHandlers(handlers);
-        const std::vector<VQ::Uuid> types = { ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type() };
+        const std::vector<VQ::Uuid> types = { ShaderAsset::RTTI_Type(), ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type() };
         ASSERT_EQ(handlers.size(), 1 + types.size());
         for (std::size_t i = 0; i < types.size(); ++i)
         {

@@ -4,7 +4,9 @@
 
 #include <Lumora/RHI/BindlessResourceType.h>
 #include <Lumora/RHI/ConstantsData.h>
+#include <Lumora/RHI/RHIUtils.h>
 
+#include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
@@ -16,10 +18,14 @@ namespace VQ::RPI
     {
         constexpr const char* GroupWindow = "ShaderResourceGroup";
 
+        //! The bind flag of buffers that hold ray-tracing acceleration structures.
+        constexpr uint32_t AccelerationStructureBindFlag = 0x200;
+
         //! Every bit set: the group's data spans all devices there are.
         constexpr VQ::RHI::MultiDevice::DeviceMask AllDevices = static_cast<VQ::RHI::MultiDevice::DeviceMask>(~0u);
 
-        template<class DescriptorT, class IndexT>
+        //! The number of image or buffer inputs: the inputs that have reference slots.
+        template<class IndexT>
         std::size_t InputCount(const VQ::RHI::ShaderResourceGroupLayout& layout)
         {
             if constexpr (std::is_same_v<IndexT, VQ::RHI::ShaderInputImageIndex>)
@@ -48,12 +54,8 @@ namespace VQ::RPI
         const VQ::Data::Asset<ShaderAsset>& shaderAsset, SupervariantIndex supervariantIndex, const VQ::Name& srgName)
     {
         const VQStd::any params = SrgInitParams{ supervariantIndex, srgName };
-        if (!VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady())
-        {
-            VQ_Assert(false, "InstanceDatabase<%s> has not been initialized yet.", VQ::VqTypeInfo<ShaderResourceGroup>::Name());
-            return nullptr;
-        }
-        return VQ::Data::InstanceDatabase<ShaderResourceGroup>::Instance().CreateInstance(shaderAsset, &params);
+        auto* database = VQ::Data::InstanceDatabase<ShaderResourceGroup>::TryInstance();
+        return database ? database->CreateInstance(shaderAsset, &params) : nullptr;
     }
 
     VQ::Data::InstanceId ShaderResourceGroup::MakeSrgPoolInstanceId(
@@ -75,12 +77,18 @@ namespace VQ::RPI
             { supervariantIndex.GetIndex(), static_cast<uint32_t>(hash & 0xFFFFFFFFu), static_cast<uint32_t>(hash >> 32) });
     }
 
-    VQ::Data::Instance<ShaderResourceGroup> ShaderResourceGroup::CreateInternal(ShaderAsset& shaderAsset, const VQStd::any* srgInitParamsAny)
+    const ShaderResourceGroup::SrgInitParams* ShaderResourceGroup::ReadInitParams(const VQStd::any* srgInitParamsAny)
     {
         const auto* params = srgInitParamsAny ? std::any_cast<SrgInitParams>(srgInitParamsAny) : nullptr;
+        VQ_Assert(params != nullptr, "Invalid SrgInitParams");
+        return params;
+    }
+
+    VQ::Data::Instance<ShaderResourceGroup> ShaderResourceGroup::CreateInternal(ShaderAsset& shaderAsset, const VQStd::any* srgInitParamsAny)
+    {
+        const SrgInitParams* params = ReadInitParams(srgInitParamsAny);
         if (!params)
         {
-            VQ_Assert(false, "Invalid SrgInitParams");
             return nullptr;
         }
         VQ::Data::Instance<ShaderResourceGroup> group(new ShaderResourceGroup());
@@ -178,7 +186,7 @@ namespace VQ::RPI
     int ShaderResourceGroup::SlotOf(IndexT inputIndex, uint32_t arrayIndex) const
     {
         // The layout checks accesses only while validation is on; the slot lists are indexed either way.
-        if (!m_layout->ValidateAccess(inputIndex, arrayIndex) || inputIndex.GetIndex() >= InputCount<void, IndexT>(*m_layout))
+        if (!m_layout->ValidateAccess(inputIndex, arrayIndex) || inputIndex.GetIndex() >= InputCount<IndexT>(*m_layout))
         {
             return -1;
         }
@@ -202,6 +210,32 @@ namespace VQ::RPI
         return std::span<const RefT>(refs.data() + interval.m_min, interval.m_max - interval.m_min);
     }
 
+    template<class IndexT, class RefT>
+    void ShaderResourceGroup::StoreSlot(IndexT inputIndex, uint32_t arrayIndex, VQStd::vector<RefT>& refs, const RefT& ref)
+    {
+        const int slot = SlotOf(inputIndex, arrayIndex);
+        if (slot >= 0)
+        {
+            refs[slot] = ref; // the new reference is taken before the old one goes
+        }
+    }
+
+    template<class IndexT, class ElementT, class SetOne>
+    bool ShaderResourceGroup::SetEach(IndexT inputIndex, std::span<const ElementT> elements, uint32_t startIndex, SetOne setOne)
+    {
+        if (elements.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(elements.size()) - 1))
+        {
+            return elements.empty();
+        }
+        // Every element is set even after a refused one.
+        bool allSet = true;
+        for (std::size_t i = 0; i < elements.size(); ++i)
+        {
+            allSet = (this->*setOne)(inputIndex, elements[i], startIndex + static_cast<uint32_t>(i)) && allSet;
+        }
+        return allSet;
+    }
+
     // ---- Images -------------------------------------------------------------------------------------------------
 
     bool ShaderResourceGroup::SetImage(ShaderInputNameIndex& inputIndex, const ImageRef& image, uint32_t arrayIndex)
@@ -216,11 +250,7 @@ namespace VQ::RPI
         {
             return false;
         }
-        const int slot = SlotOf(inputIndex, arrayIndex);
-        if (slot >= 0)
-        {
-            m_imageRefs[slot] = image;
-        }
+        StoreSlot(inputIndex, arrayIndex, m_imageRefs, image);
         return true;
     }
 
@@ -231,16 +261,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetImageArray(ImageIndex inputIndex, std::span<const ImageRef> images, uint32_t startIndex)
     {
-        if (images.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(images.size()) - 1))
-        {
-            return images.empty();
-        }
-        bool allSet = true;
-        for (std::size_t i = 0; i < images.size(); ++i)
-        {
-            allSet = SetImage(inputIndex, images[i], startIndex + static_cast<uint32_t>(i)) && allSet;
-        }
-        return allSet;
+        using SetOne = bool (ShaderResourceGroup::*)(ImageIndex, const ImageRef&, uint32_t);
+        return SetEach(inputIndex, images, startIndex, static_cast<SetOne>(&ShaderResourceGroup::SetImage));
     }
 
     const ShaderResourceGroup::ImageRef& ShaderResourceGroup::GetImage(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
@@ -275,11 +297,7 @@ namespace VQ::RPI
         {
             return false;
         }
-        const int slot = SlotOf(inputIndex, arrayIndex);
-        if (slot >= 0)
-        {
-            m_imageRefs[slot] = nullptr;
-        }
+        StoreSlot(inputIndex, arrayIndex, m_imageRefs, s_nullImage);
         return true;
     }
 
@@ -291,16 +309,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetImageViewArray(ImageIndex inputIndex, std::span<const VQ::RHI::ImageView* const> imageViews, uint32_t startIndex)
     {
-        if (imageViews.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(imageViews.size()) - 1))
-        {
-            return imageViews.empty();
-        }
-        bool allSet = true;
-        for (std::size_t i = 0; i < imageViews.size(); ++i)
-        {
-            allSet = SetImageView(inputIndex, imageViews[i], startIndex + static_cast<uint32_t>(i)) && allSet;
-        }
-        return allSet;
+        using SetOne = bool (ShaderResourceGroup::*)(ImageIndex, const VQ::RHI::ImageView*, uint32_t);
+        return SetEach(inputIndex, imageViews, startIndex, static_cast<SetOne>(&ShaderResourceGroup::SetImageView));
     }
 
     bool ShaderResourceGroup::SetImageViewUnboundedArray(ImageUnboundedArrayIndex inputIndex, std::span<const VQ::RHI::ImageView* const> imageViews)
@@ -344,11 +354,7 @@ namespace VQ::RPI
         {
             return false;
         }
-        const int slot = SlotOf(inputIndex, arrayIndex);
-        if (slot >= 0)
-        {
-            m_bufferRefs[slot] = buffer;
-        }
+        StoreSlot(inputIndex, arrayIndex, m_bufferRefs, buffer);
         return true;
     }
 
@@ -359,16 +365,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetBufferArray(BufferIndex inputIndex, std::span<const BufferRef> buffers, uint32_t startIndex)
     {
-        if (buffers.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(buffers.size()) - 1))
-        {
-            return buffers.empty();
-        }
-        bool allSet = true;
-        for (std::size_t i = 0; i < buffers.size(); ++i)
-        {
-            allSet = SetBuffer(inputIndex, buffers[i], startIndex + static_cast<uint32_t>(i)) && allSet;
-        }
-        return allSet;
+        using SetOne = bool (ShaderResourceGroup::*)(BufferIndex, const BufferRef&, uint32_t);
+        return SetEach(inputIndex, buffers, startIndex, static_cast<SetOne>(&ShaderResourceGroup::SetBuffer));
     }
 
     const ShaderResourceGroup::BufferRef& ShaderResourceGroup::GetBuffer(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
@@ -399,16 +397,56 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetBufferView(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex)
     {
-        if (!m_data.SetBufferView(inputIndex, bufferView, arrayIndex))
+        if (!BindBufferViewLogged(inputIndex, bufferView, arrayIndex))
         {
             return false;
         }
-        const int slot = SlotOf(inputIndex, arrayIndex);
-        if (slot >= 0)
-        {
-            m_bufferRefs[slot] = nullptr;
-        }
+        StoreSlot(inputIndex, arrayIndex, m_bufferRefs, s_nullBuffer);
         return true;
+    }
+
+    bool ShaderResourceGroup::BindBufferViewLogged(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex)
+    {
+        if (!VQ::RHI::IsRayTracingBlasLifetimeLoggingEnabled() || !m_layout->ValidateAccess(inputIndex, arrayIndex))
+        {
+            return m_data.SetBufferView(inputIndex, bufferView, arrayIndex);
+        }
+        const VQ::RHI::BufferView* oldView = m_data.GetBufferView(inputIndex, arrayIndex).get();
+        if (oldView == bufferView)
+        {
+            return m_data.SetBufferView(inputIndex, bufferView, arrayIndex);
+        }
+        const auto isAccelerationStructure = [](const VQ::RHI::BufferView* view)
+        {
+            return view && (static_cast<uint32_t>(view->GetBuffer().GetDescriptor().m_bindFlags) & AccelerationStructureBindFlag) != 0;
+        };
+        if (!isAccelerationStructure(oldView) && !isAccelerationStructure(bufferView))
+        {
+            return m_data.SetBufferView(inputIndex, bufferView, arrayIndex);
+        }
+        const auto useCount = [](const auto* object) { return object ? static_cast<uint32_t>(object->GetUseCount()) : 0u; };
+        // The old view is held by the data, so it outlives the bind only as long as someone else holds it.
+        const VQ::RHI::ConstPtr<VQ::RHI::BufferView> oldViewHold = oldView;
+        const VQ::RHI::Buffer* oldBuffer = oldView ? &oldView->GetBuffer() : nullptr;
+        const VQ::RHI::Buffer* newBuffer = bufferView ? &bufferView->GetBuffer() : nullptr;
+        const uint32_t oldViewRefs = useCount(oldView) - (oldView ? 1u : 0u);
+        const uint32_t oldBufferRefs = useCount(oldBuffer);
+        const uint32_t newViewRefsBefore = useCount(bufferView);
+        const uint32_t newBufferRefsBefore = useCount(newBuffer);
+        const bool bound = m_data.SetBufferView(inputIndex, bufferView, arrayIndex);
+        const uint32_t newViewRefsAfter = useCount(bufferView);
+        const uint32_t newBufferRefsAfter = useCount(newBuffer);
+        if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+        {
+            VQ_Printf("RayTracingBlasLifetime",
+                "[%llu][RPI_RTAS_SRG_BIND] srg=%p rhiSrg=%p layout=%s input=%u array=%u result=%s oldView=%p oldViewRefsBefore=%u oldBuffer=%p "
+                "oldBufferRefsBefore=%u newView=%p newViewRefs=%u->%u newBuffer=%p newBufferRefs=%u->%u\n",
+                static_cast<unsigned long long>(VQ::RHI::GetNextRayTracingBlasLifetimeEventId()), static_cast<const void*>(this),
+                static_cast<const void*>(m_rhiGroup.get()), m_layout->GetName().GetCStr(), inputIndex.GetIndex(), arrayIndex, bound ? "true" : "false",
+                static_cast<const void*>(oldView), oldViewRefs, static_cast<const void*>(oldBuffer), oldBufferRefs, static_cast<const void*>(bufferView),
+                newViewRefsBefore, newViewRefsAfter, static_cast<const void*>(newBuffer), newBufferRefsBefore, newBufferRefsAfter);
+        }
+        return bound;
     }
 
     bool ShaderResourceGroup::SetBufferViewArray(
@@ -419,16 +457,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::SetBufferViewArray(BufferIndex inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews, uint32_t startIndex)
     {
-        if (bufferViews.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(bufferViews.size()) - 1))
-        {
-            return bufferViews.empty();
-        }
-        bool allSet = true;
-        for (std::size_t i = 0; i < bufferViews.size(); ++i)
-        {
-            allSet = SetBufferView(inputIndex, bufferViews[i], startIndex + static_cast<uint32_t>(i)) && allSet;
-        }
-        return allSet;
+        using SetOne = bool (ShaderResourceGroup::*)(BufferIndex, const VQ::RHI::BufferView*, uint32_t);
+        return SetEach(inputIndex, bufferViews, startIndex, static_cast<SetOne>(&ShaderResourceGroup::SetBufferView));
     }
 
     bool ShaderResourceGroup::SetBufferViewUnboundedArray(BufferUnboundedArrayIndex inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews)

@@ -20,20 +20,15 @@ namespace VQ::RPI
     {
         const VQ::Data::InstanceId id = ShaderResourceGroup::MakeSrgPoolInstanceId(shaderAsset, supervariantIndex, srgName);
         const VQStd::any params = ShaderResourceGroup::SrgInitParams{ supervariantIndex, srgName };
-        if (!VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::IsReady())
-        {
-            VQ_Assert(false, "InstanceDatabase<%s> has not been initialized yet.", VQ::VqTypeInfo<ShaderResourceGroupPool>::Name());
-            return nullptr;
-        }
-        return VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::Instance().FindOrCreate(id, shaderAsset, &params);
+        auto* database = VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::TryInstance();
+        return database ? database->FindOrCreate(id, shaderAsset, &params) : nullptr;
     }
 
     VQ::Data::Instance<ShaderResourceGroupPool> ShaderResourceGroupPool::CreateInternal(ShaderAsset& shaderAsset, const VQStd::any* srgInitParamsAny)
     {
-        const auto* params = srgInitParamsAny ? std::any_cast<ShaderResourceGroup::SrgInitParams>(srgInitParamsAny) : nullptr;
+        const ShaderResourceGroup::SrgInitParams* params = ShaderResourceGroup::ReadInitParams(srgInitParamsAny);
         if (!params)
         {
-            VQ_Assert(false, "Invalid SrgInitParams");
             return nullptr;
         }
         VQ::Data::Instance<ShaderResourceGroupPool> pool(new ShaderResourceGroupPool());

@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
 
+#include <Lumora/RPI.Public/Shader/Shader.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroupPool.h>
 
@@ -54,6 +55,7 @@ namespace VQ::RPI
         {
             ShaderVariantStableId::Reflect(context);
         }
+        ShaderAsset::Reflect(context);
         ShaderInputContract::Reflect(context);
         ShaderOutputContract::Reflect(context);
         ShaderVariantAsset::Reflect(context);
@@ -69,6 +71,7 @@ namespace VQ::RPI
             handler->Register();
             handlers.emplace_back(std::move(handler));
         };
+        add(std::make_unique<ShaderAssetHandler>());
         add(std::make_unique<ShaderVariantAssetHandler>());
         add(std::make_unique<ShaderVariantTreeAssetHandler>());
     }
@@ -80,12 +83,14 @@ namespace VQ::RPI
 
     void ShaderSystem::Init()
     {
+        m_variantLoader.Init();
         const auto registered = VQ::Interface<ShaderSystemInterface>::Register(this);
         m_registered = registered.IsSuccess();
         if (!m_registered)
         {
             VQ_Error(SystemWindow, false, "%s", registered.GetError().c_str());
         }
+        m_ownsShaderDatabase = CreateShaderInstanceDatabase<Shader>(ShaderAsset::RTTI_Type(), true);
         m_ownsGroupDatabase = CreateShaderInstanceDatabase<ShaderResourceGroup>(VQ::VqTypeInfo<ShaderResourceGroup>::Uuid(), false);
         m_ownsPoolDatabase = CreateShaderInstanceDatabase<ShaderResourceGroupPool>(VQ::VqTypeInfo<ShaderResourceGroupPool>::Uuid(), false);
         m_initialized = true;
@@ -101,6 +106,10 @@ namespace VQ::RPI
         m_initialized = false;
         ShaderReloadDebugTracker::Shutdown();
         // Only the databases this system made: a refused second system must not take the first one's away.
+        if (std::exchange(m_ownsShaderDatabase, false))
+        {
+            VQ::Data::InstanceDatabase<Shader>::Destroy();
+        }
         if (std::exchange(m_ownsGroupDatabase, false))
         {
             VQ::Data::InstanceDatabase<ShaderResourceGroup>::Destroy();
@@ -118,6 +127,7 @@ namespace VQ::RPI
             }
             m_registered = false;
         }
+        m_variantLoader.Shutdown();
     }
 
     void ShaderSystem::SetGlobalShaderOption(const VQ::Name& shaderOptionName, ShaderOptionValue value)

@@ -60,6 +60,8 @@ namespace VQ::RPI
         //! The id under which groups of this layout share a pool; invalid, after an assertion, when the asset lacks the layout.
         static VQ::Data::InstanceId MakeSrgPoolInstanceId(
             const VQ::Data::Asset<ShaderAsset>& shaderAsset, SupervariantIndex supervariantIndex, const VQ::Name& srgName);
+        //! The params inside a creator's any; null, after the assertion, when there are none.
+        static const SrgInitParams* ReadInitParams(const VQStd::any* srgInitParamsAny);
         //! The group database's creator; the any holds SrgInitParams.
         static VQ::Data::Instance<ShaderResourceGroup> CreateInternal(ShaderAsset& shaderAsset, const VQStd::any* srgInitParamsAny);
 
@@ -108,6 +110,7 @@ namespace VQ::RPI
         const BufferRef& GetBuffer(BufferIndex inputIndex, uint32_t arrayIndex = 0) const;
         std::span<const BufferRef> GetBufferArray(ShaderInputNameIndex& inputIndex) const;
         std::span<const BufferRef> GetBufferArray(BufferIndex inputIndex) const;
+        //! Empties the slot's buffer reference on success.
         bool SetBufferView(ShaderInputNameIndex& inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex = 0);
         bool SetBufferView(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex = 0);
         bool SetBufferViewArray(ShaderInputNameIndex& inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews, uint32_t startIndex = 0);
@@ -168,8 +171,17 @@ namespace VQ::RPI
         //! The reference slot of (input, array index), or -1 when the input or the index lies outside the layout.
         template<class IndexT>
         int SlotOf(IndexT inputIndex, uint32_t arrayIndex) const;
+        //! Puts the reference in the slot of (input, array index) after its view was bound.
+        template<class IndexT, class RefT>
+        void StoreSlot(IndexT inputIndex, uint32_t arrayIndex, VQStd::vector<RefT>& refs, const RefT& ref);
+        //! The single setter for each element at start index + i, after the whole range was checked.
+        template<class IndexT, class ElementT, class SetOne>
+        bool SetEach(IndexT inputIndex, std::span<const ElementT> elements, uint32_t startIndex, SetOne setOne);
         template<class IndexT, class RefT>
         std::span<const RefT> SlotsOf(IndexT inputIndex, const VQStd::vector<RefT>& refs) const;
+        //! Binds through the data; while acceleration-structure lifetime logging is on, a changed binding of such a
+        //! buffer is printed with the reference counts of the views and buffers before and after.
+        bool BindBufferViewLogged(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex);
         //! Writes a typed value with the constant layout's own rules for the type, to every device.
         template<class T>
         bool SetTypedConstant(ConstantIndex inputIndex, const T& value);

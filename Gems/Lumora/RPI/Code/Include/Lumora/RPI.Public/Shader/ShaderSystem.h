@@ -6,6 +6,7 @@
 // Options and the supervariant name may be set at any time, also before Init;
 // they have no lock of their own and are set from the renderer's thread.
 
+#include <Lumora/RPI.Public/Shader/ShaderVariantAsyncLoader.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderSystemInterface.h>
 
 #include <VqCore/Asset/AssetManager.h>
@@ -40,10 +41,11 @@ namespace VQ::RPI
         ShaderSystem(const ShaderSystem&) = delete;
         ShaderSystem& operator=(const ShaderSystem&) = delete;
 
-        //! Registers the interface (a refused registration is reported and Init goes on), creates the instance
-        //! databases of resource groups and their pools, and readies the reload tracker.
+        //! Starts the variant loader's thread, registers the interface (a refused registration is reported and
+        //! Init goes on), creates the instance
+        //! databases of shaders, resource groups and their pools, and readies the reload tracker.
         void Init();
-        //! Undoes Init (instances still alive are reported as leaked); options, event connections and the
+        //! Undoes Init, the loader's thread last (instances still alive are reported as leaked); options, event connections and the
         //! supervariant name keep their contents. Destruction shuts an initialised system down.
         void Shutdown();
 
@@ -60,9 +62,12 @@ namespace VQ::RPI
     private:
         GlobalShaderOptionMap m_globalOptionValues;
         GlobalShaderOptionUpdatedEvent m_globalOptionChangedEvent;
+        //! The process-wide variant finder from construction on; its thread runs between Init and Shutdown.
+        ShaderVariantAsyncLoader m_variantLoader;
         VQ::Name m_activeSupervariantName;
         bool m_registered = false;
         bool m_initialized = false;
+        bool m_ownsShaderDatabase = false;
         bool m_ownsGroupDatabase = false;
         bool m_ownsPoolDatabase = false;
     };

@@ -1,0 +1,302 @@
+#include "ShaderRuntimeTestFixture.h"
+
+#include <Lumora/RPI.Public/Shader/Shader.h>
+#include <Lumora/RPI.Public/Shader/ShaderReloadNotificationBus.h>
+#include <Lumora/RPI.Public/Shader/ShaderSystem.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <RHI/TestRhiEnvironment.h>
+
+#include <Common/TempFolder.h>
+
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using VQ::RHI::ShaderStage;
+
+    //! Records what shaders announce for one shader asset.
+    class ReloadListener : public ShaderReloadNotificationBus::Handler
+    {
+    public:
+        explicit ReloadListener(const VQ::Data::AssetId& id) { BusConnect(id); }
+        ~ReloadListener() override { BusDisconnect(); }
+
+        void OnShaderReinitialized(const Shader& shader) override { m_shaders.push_back(&shader); }
+        void OnShaderVariantReinitialized(const ShaderVariant& variant) override
+        {
+            m_variants.push_back(variant.GetShaderVariantAsset() ? variant.GetStableId().GetIndex() : 0xFFFFFFFFu);
+        }
+
+        std::vector<const Shader*> m_shaders;
+        std::vector<uint32_t> m_variants; //!< stable ids; all bits set for a variant in its default state
+    };
+
+    class ShaderTest : public RpiTest::ShaderRuntimeTest
+    {
+    protected:
+        //! A baked variant of the shader's tree in the given supervariant, ready.
+        static VQ::Data::Asset<ShaderVariantAsset> Baked(uint32_t stableId, uint32_t supervariant = 0)
+        {
+            ShaderVariantAssetCreator creator;
+            const VQ::Data::AssetId id(VQ::Uuid::CreateName("tree"), ShaderVariantAsset::MakeAssetProductSubId(0, supervariant, ShaderVariantStableId(stableId)));
+            creator.Begin(id, ShaderVariantId(), ShaderVariantStableId(stableId), false);
+            creator.SetShaderFunction(ShaderStage::Vertex, new VqTest::Rhi::TestShaderStageFunction(ShaderStage::Vertex, 2));
+            VQ::Data::Asset<ShaderVariantAsset> variant;
+            EXPECT_TRUE(creator.End(variant));
+            return variant;
+        }
+
+        static void AnnounceVariant(const VQ::Data::Asset<ShaderAsset>& shader, const VQ::Data::Asset<ShaderVariantAsset>& variant, bool isError)
+        {
+            ShaderVariantFinderNotificationBus::Event(shader.GetId(), &ShaderVariantFinderNotification::OnShaderVariantAssetReady, variant, isError);
+        }
+
+        RpiTest::RecordingVariantFinder m_finder;
+    };
+
+    TEST_F(ShaderTest, ShadersAreSharedPerAssetAndSupervariant)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }), { "", "NoMSAA" });
+        ASSERT_TRUE(asset);
+        auto first = VQ::RPI::Shader::FindOrCreate(asset);
+        auto again = VQ::RPI::Shader::FindOrCreate(asset, VQ::Name());
+        auto other = VQ::RPI::Shader::FindOrCreate(asset, VQ::Name("NoMSAA"));
+        ASSERT_TRUE(first && other);
+        EXPECT_EQ(first.get(), again.get());
+        EXPECT_NE(first.get(), other.get());
+        EXPECT_EQ(first->GetSupervariantIndex(), DefaultSupervariantIndex);
+        EXPECT_EQ(other->GetSupervariantIndex(), SupervariantIndex(1));
+        EXPECT_EQ(other->GetRootVariant().GetShaderVariantAsset().Get(), asset->GetRootVariantAsset(SupervariantIndex(1)).Get());
+        EXPECT_EQ(first->GetPipelineStateType(), VQ::RHI::PipelineStateType::Draw);
+        EXPECT_TRUE(first->GetDrawListTag().IsValid());
+        EXPECT_EQ(first->GetDrawListTag(), other->GetDrawListTag());
+        EXPECT_EQ(first->FindShaderResourceGroupLayout(VQ::Name("ObjectSrg")), first->FindShaderResourceGroupLayout(3u));
+        EXPECT_NE(first->FindFallbackShaderResourceGroupLayout(), nullptr);
+        EXPECT_EQ(first->GetShaderResourceGroupLayouts().size(), 2u);
+        EXPECT_EQ(VQ::Data::InstanceDatabase<VQ::RPI::Shader>::Instance().GetInstanceCount(), 2u);
+
+        EXPECT_FALSE(VQ::RPI::Shader::FindOrCreate(asset, VQ::Name("Wireframe")));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Shader: Supervariant with name Wireframe, was not found in shader shader" });
+        EXPECT_EQ(VQ::RPI::Shader::CreateInternal(*asset.Get(), nullptr), nullptr);
+        EXPECT_TRUE(m_trace.Saw("Invalid supervariant name param"));
+    }
+
+    TEST_F(ShaderTest, AShaderWithoutAPipelineLibraryIsNotMade)
+    {
+        m_rhi->System().SetPipelineStateCache(nullptr);
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        EXPECT_FALSE(VQ::RPI::Shader::FindOrCreate(asset));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Shader: Failed to create pipeline library from pipeline state cache." });
+        EXPECT_EQ(VQ::Data::InstanceDatabase<VQ::RPI::Shader>::Instance().GetInstanceCount(), 0u);
+    }
+
+    TEST_F(ShaderTest, TheRootServesUntilABakedVariantIsReadyAndAFailedOneIsDropped)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        ReloadListener listener(asset.GetId());
+        m_finder.TakeCalls();
+
+        // The root and the null id never reach the finder.
+        EXPECT_EQ(&shader->GetVariant(RootShaderVariantStableId), &shader->GetRootVariant());
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId()), &shader->GetRootVariant());
+        EXPECT_EQ(m_finder.TakeCalls(), std::vector<std::string>{});
+
+        // Not loaded yet: the root stands in and nothing is cached.
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(5)), &shader->GetRootVariant());
+        EXPECT_EQ(m_finder.TakeCalls(), std::vector<std::string>{ "GetVariant 5" });
+
+        const VQ::Data::Asset<ShaderVariantAsset> baked = Baked(5);
+        AnnounceVariant(asset, baked, false);
+        EXPECT_EQ(listener.m_variants, std::vector<uint32_t>{ 5 });
+        const ShaderVariant& cached = shader->GetVariant(ShaderVariantStableId(5));
+        EXPECT_EQ(cached.GetShaderVariantAsset().Get(), baked.Get());
+        EXPECT_EQ(m_finder.TakeCalls(), std::vector<std::string>{}); // served from the cache
+
+        // Another supervariant's variant is for another shader; a failed root changes nothing.
+        AnnounceVariant(asset, Baked(6, 1), false);
+        AnnounceVariant(asset, Baked(0), true);
+        EXPECT_EQ(listener.m_variants, std::vector<uint32_t>{ 5 });
+
+        // A failed variant leaves the cache and is announced in its default state.
+        AnnounceVariant(asset, baked, true);
+        EXPECT_EQ(listener.m_variants, (std::vector<uint32_t>{ 5, 0xFFFFFFFFu }));
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(5)), &shader->GetRootVariant());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(ShaderTest, AnotherSupervariantCachesItsOwnRootUntilTheBakedVariantArrives)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }), { "", "NoMSAA" });
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset, VQ::Name("NoMSAA"));
+        ASSERT_TRUE(shader);
+        ReloadListener listener(asset.GetId());
+        const SupervariantIndex noMsaa(1);
+
+        const ShaderVariant& stand = shader->GetVariant(ShaderVariantStableId(5));
+        EXPECT_NE(&stand, &shader->GetRootVariant());
+        EXPECT_EQ(stand.GetShaderVariantAsset().Get(), asset->GetRootVariantAsset(noMsaa).Get());
+
+        const VQ::Data::Asset<ShaderVariantAsset> baked = Baked(5, 1);
+        AnnounceVariant(asset, baked, false);
+        EXPECT_EQ(listener.m_variants, std::vector<uint32_t>{ 5 });
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(5)), &stand); // the same entry, re-initialised
+        EXPECT_EQ(stand.GetShaderVariantAsset().Get(), baked.Get());
+    }
+
+    TEST_F(ShaderTest, AVariantLoadedMeanwhileIsBuiltOnceAndKept)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        m_finder.m_variant = Baked(9);
+        const ShaderVariant& first = shader->GetVariant(ShaderVariantStableId(9));
+        EXPECT_EQ(first.GetStableId(), ShaderVariantStableId(9));
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(9)), &first);
+        EXPECT_EQ(m_finder.TakeCalls().size(), 1u);
+    }
+
+    TEST_F(ShaderTest, AVariantIdFindsItsBakedVariantThroughTheFinderAndTheRootOtherwise)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        ShaderOptionGroup options = shader->CreateShaderOptionGroup();
+        ASSERT_TRUE(options.SetValue(VQ::Name("o_fog"), VQ::Name("True")));
+
+        EXPECT_EQ(&shader->GetVariant(options.GetShaderVariantId()), &shader->GetRootVariant()); // nothing baked yet
+        m_finder.m_variant = Baked(4);
+        EXPECT_EQ(shader->GetVariant(options.GetShaderVariantId()).GetShaderVariantAsset().Get(), m_finder.m_variant.Get());
+        EXPECT_EQ(&shader->GetVariant(options.GetShaderVariantId()), &shader->GetVariant(ShaderVariantStableId(4)));
+        EXPECT_EQ(&shader->GetDefaultVariant(), &shader->GetVariant(shader->GetDefaultShaderOptions().GetShaderVariantId()));
+    }
+
+    TEST_F(ShaderTest, AReloadCompletesOnceTheShaderAndEveryRootVariantHaveArrived)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        ReloadListener listener(asset.GetId());
+
+        // The same asset id, rebuilt: the reload a changed source would bring.
+        ShaderAssetCreator creator;
+        creator.Begin(asset.GetId());
+        creator.SetName(VQ::Name("reloaded"));
+        creator.SetDrawListName(VQ::Name("forward"));
+        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(asset->GetShaderOptionGroupLayout())));
+        creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+        AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
+        ASSERT_TRUE(creator.EndAPI());
+        VQ::Data::Asset<ShaderAsset> reloaded;
+        ASSERT_TRUE(creator.End(reloaded));
+
+        const auto reload = [&asset](const VQ::Data::Asset<VQ::Data::AssetData>& what)
+        { VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what); };
+        reload(reloaded);
+        reload(reloaded); // the same asset again does not count twice
+        EXPECT_TRUE(listener.m_shaders.empty());
+        EXPECT_EQ(shader->GetAsset()->GetName(), VQ::Name("shader"));
+
+        // The old root variant's id: the new shader does not hold it and says so; the reload still completes.
+        reload(asset->GetRootVariantAsset(DefaultSupervariantIndex));
+        EXPECT_EQ(listener.m_shaders, std::vector<const VQ::RPI::Shader*>{ shader.get() });
+        EXPECT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
+        EXPECT_EQ(shader->GetRootVariant().GetShaderVariantAsset().Get(), reloaded->GetRootVariantAsset(DefaultSupervariantIndex).Get());
+        EXPECT_EQ(shader->GetShaderResourceGroupLayouts().size(), 1u);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0].rfind("Shader: Failed to update Root ShaderVariantAsset", 0), 0u) << m_trace.Errors()[0];
+
+        // The re-initialisation took the tag again without keeping a second hold on it: the last shader frees it.
+        const VQ::RHI::DrawListTag tag = shader->GetDrawListTag();
+        ASSERT_TRUE(tag.IsValid());
+        shader = nullptr;
+        EXPECT_TRUE(m_rhi->System().GetDrawListTagRegistry()->GetName(tag).IsEmpty());
+    }
+
+    TEST_F(ShaderTest, PipelineLibrariesLiveInOneFilePerDeviceAndAreWrittenOnlyWhenCachingIsOn)
+    {
+        VqTest::TempFolder user;
+        VQ::IO::LocalFileIO fileIo;
+        fileIo.SetAlias("@user@", user.Path().string().c_str());
+        VQ::IO::FileIOBase::SetInstance(&fileIo);
+        auto& physical = const_cast<VQ::RHI::PhysicalDeviceDescriptor&>(m_rhi->Device(0).GetPhysicalDevice().GetDescriptor());
+        physical.m_vendorId = VQ::RHI::VendorId::nVidia;
+        physical.m_deviceId = 7;
+        physical.m_driverVersion = 12;
+
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }), { "", "NoMSAA" });
+        const std::string expected = user.Path().string() + "/Lumora/PipelineStateCache_nVidia_7_12_Release_Ver_0/" +
+            std::string(m_rhi->Factory().GetName().GetStringView()) + "/shader_" + asset.GetId().m_guid.ToString<std::string>(false, false) + "_0";
+        // What is there is not a library: the shader starts without serialized data.
+        std::filesystem::create_directories(std::filesystem::path(expected).parent_path());
+        std::ofstream(expected) << "not an object stream";
+
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        auto other = VQ::RPI::Shader::FindOrCreate(asset, VQ::Name("NoMSAA"));
+        ASSERT_TRUE(shader && other);
+        ASSERT_EQ(shader->GetPipelineLibraryPaths().size(), 1u);
+        EXPECT_EQ(shader->GetPipelineLibraryPaths().at(0), expected);
+        EXPECT_EQ(other->GetPipelineLibraryPaths(), shader->GetPipelineLibraryPaths());
+
+        // A compiled pipeline state gives each library something to write.
+        for (auto* user : { shader.get(), other.get() })
+        {
+            VQ::RHI::PipelineStateDescriptorForDraw draw;
+            user->GetRootVariant().ConfigurePipelineState(draw);
+            EXPECT_NE(user->AcquirePipelineState(draw), nullptr);
+        }
+        const std::string save = "PipelineLibrary0.SaveSerializedDataInternal " + expected;
+        other = nullptr; // caching off, as by default: nothing is written
+        EXPECT_EQ(m_rhi->Log().Count(save), 0);
+        r_enablePsoCaching = true;
+        shader = nullptr;
+        r_enablePsoCaching = false;
+        EXPECT_EQ(m_rhi->Log().Count(save), 1);
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    TEST_F(ShaderTest, AShaderStillAliveAtShutdownIsReportedAsLeaked)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        m_system->Shutdown();
+        EXPECT_NE(m_trace.Printed().find("Leaked Instance"), std::string::npos);
+        shader = nullptr;
+        m_system->Init();
+    }
+
+    TEST_F(ShaderTest, DrawGroupsCarryTheOptionKeyInTheirFallbackConstant)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        ShaderOptionGroup options = shader->CreateShaderOptionGroup();
+        ASSERT_TRUE(options.SetValue(VQ::Name("o_fog"), VQ::Name("True")));
+        auto drawSrg = shader->CreateDrawSrgForShaderVariant(options, true);
+        ASSERT_TRUE(drawSrg);
+        EXPECT_EQ(drawSrg->GetLayout(), asset->GetDrawSrgLayout(DefaultSupervariantIndex).get());
+        EXPECT_TRUE(drawSrg->IsQueuedForCompile());
+        const auto key = drawSrg->GetConstantRaw(drawSrg->FindShaderInputConstantIndex(VQ::Name("m_key")));
+        ASSERT_EQ(key.size(), 16u);
+        EXPECT_EQ(key[0] & 1u, 1u);
+
+        auto defaults = shader->CreateDefaultDrawSrg(false);
+        ASSERT_TRUE(defaults);
+        EXPECT_NE(defaults.get(), drawSrg.get());
+        EXPECT_FALSE(defaults->IsQueuedForCompile());
+        EXPECT_EQ(defaults->GetConstantRaw(defaults->FindShaderInputConstantIndex(VQ::Name("m_key")))[0] & 1u, 0u);
+    }
+} // namespace

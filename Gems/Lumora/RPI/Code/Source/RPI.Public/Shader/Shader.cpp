@@ -1,0 +1,499 @@
+#include <Lumora/RPI.Public/Shader/Shader.h>
+
+#include <Lumora/RPI.Public/Shader/ShaderReloadNotificationBus.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderReloadDebugTracker.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DevicePipelineLibrary.h>
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/PhysicalDevice.h>
+#include <Lumora/RHI/PipelineLibrary.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <shared_mutex>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        constexpr const char* ShaderWindow = "Shader";
+        constexpr std::size_t PathCapacity = 1024;
+
+        long long NowInMilliseconds()
+        {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        }
+
+        //! The guid as 32 upper-case hexadecimal digits, two per byte in stored order.
+        std::string GuidDigits(const VQ::Uuid& guid)
+        {
+            static constexpr char Digits[] = "0123456789ABCDEF";
+            std::string text;
+            for (const uint8_t byte : guid.m_data)
+            {
+                text.push_back(Digits[byte >> 4]);
+                text.push_back(Digits[byte & 0xF]);
+            }
+            return text;
+        }
+    } // namespace
+
+    // ---- Creation -----------------------------------------------------------------------------------------------
+
+    VQ::Data::Instance<Shader> Shader::FindOrCreate(const VQ::Data::Asset<ShaderAsset>& shaderAsset, const VQ::Name& supervariantName)
+    {
+        const VQStd::any name = supervariantName;
+        if (!shaderAsset)
+        {
+            return nullptr;
+        }
+        const SupervariantIndex supervariantIndex = shaderAsset->GetSupervariantIndex(supervariantName);
+        if (!supervariantIndex.IsValid())
+        {
+            VQ_Error(ShaderWindow, false, "Supervariant with name %s, was not found in shader %s", supervariantName.GetCStr(),
+                shaderAsset->GetName().GetCStr());
+            return nullptr;
+        }
+        const VQ::Data::InstanceId id = VQ::Data::InstanceId::CreateFromAsset(shaderAsset, { supervariantIndex.GetIndex() });
+        auto* database = VQ::Data::InstanceDatabase<Shader>::TryInstance();
+        return database ? database->FindOrCreate(id, shaderAsset, &name) : nullptr;
+    }
+
+    VQ::Data::Instance<Shader> Shader::CreateInternal(ShaderAsset& shaderAsset, const VQStd::any* supervariantNameAny)
+    {
+        const auto* name = supervariantNameAny ? std::any_cast<VQ::Name>(supervariantNameAny) : nullptr;
+        if (!name)
+        {
+            VQ_Assert(false, "Invalid supervariant name param");
+            return nullptr;
+        }
+        const SupervariantIndex supervariantIndex = shaderAsset.GetSupervariantIndex(*name);
+        if (!supervariantIndex.IsValid())
+        {
+            VQ_Error(ShaderWindow, false, "Supervariant with name %s, was not found in shader %s", name->GetCStr(), shaderAsset.GetName().GetCStr());
+            return nullptr;
+        }
+        VQ::Data::Instance<Shader> shader(new Shader(supervariantIndex));
+        if (shader->Init(shaderAsset) != VQ::RHI::ResultCode::Success)
+        {
+            return nullptr;
+        }
+        return shader;
+    }
+
+    Shader::~Shader()
+    {
+        Shutdown();
+    }
+
+    // ---- Init and shut-down -------------------------------------------------------------------------------------
+
+    void Shader::ComputePipelineLibraryPaths()
+    {
+        VQ::IO::FileIOBase* fileIo = VQ::IO::FileIOBase::GetInstance();
+        VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
+        if (!fileIo || !rhi || !VQ::RHI::Factory::IsReady())
+        {
+            return;
+        }
+        const std::string apiName(VQ::RHI::Factory::Get().GetName().GetStringView());
+        const std::string guid = GuidDigits(m_asset.GetId().m_guid);
+        const char* configuration = "Release";
+        const int version = 0;
+        for (int deviceIndex = 0; deviceIndex < rhi->GetDeviceCount(); ++deviceIndex)
+        {
+            const VQ::RHI::Device* device = rhi->GetDevice(deviceIndex);
+            if (!device)
+            {
+                continue;
+            }
+            const VQ::RHI::PhysicalDeviceDescriptor& physical = device->GetPhysicalDevice().GetDescriptor();
+            char path[PathCapacity] = {};
+            std::snprintf(path, sizeof(path), "@user@/Lumora/PipelineStateCache_%s_%u_%u_%s_Ver_%i/%s/%s_%s_%d", VQ::RHI::ToString(physical.m_vendorId),
+                physical.m_deviceId, physical.m_driverVersion, configuration, version, apiName.c_str(), m_asset->GetName().GetCStr(), guid.c_str(),
+                static_cast<int>(m_asset.GetId().m_subId));
+            char resolved[PathCapacity] = {};
+            fileIo->ResolvePath(path, resolved, sizeof(resolved));
+            m_pipelineLibraryPaths[deviceIndex] = resolved;
+        }
+    }
+
+    VQ::RHI::ResultCode Shader::Init(ShaderAsset& shaderAsset)
+    {
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
+        ShaderVariantFinderNotificationBus::Handler::BusDisconnect();
+
+        VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
+        VQ::RHI::DrawListTagRegistry* tagRegistry = rhi ? rhi->GetDrawListTagRegistry() : nullptr;
+
+        m_asset = VQ::Data::Asset<ShaderAsset>(&shaderAsset, VQ::Data::AssetLoadBehavior::PreLoad);
+        m_pipelineStateType = shaderAsset.GetPipelineStateType();
+        ComputePipelineLibraryPaths();
+
+        {
+            std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+            m_variantCache.clear();
+        }
+        m_rootVariant.Init(m_asset, m_asset->GetRootVariantAsset(m_supervariantIndex), m_supervariantIndex);
+
+        if (!m_pipelineLibraryHandle.IsValid())
+        {
+            VQ::RHI::PipelineStateCache* cache = rhi ? rhi->GetPipelineStateCache() : nullptr;
+            const VQ::RHI::PipelineLibraryHandle handle =
+                cache ? cache->CreateLibrary(LoadPipelineLibrary(), m_pipelineLibraryPaths) : VQ::RHI::PipelineLibraryHandle();
+            if (!handle.IsValid())
+            {
+                VQ_Error(ShaderWindow, false, "Failed to create pipeline library from pipeline state cache.");
+                return VQ::RHI::ResultCode::Fail;
+            }
+            m_pipelineLibraryHandle = handle;
+            m_pipelineStateCache = cache;
+        }
+
+        const VQ::Name& drawListName = m_asset->GetDrawListName();
+        if (!drawListName.IsEmpty() && tagRegistry)
+        {
+            // A re-initialisation acquires again; the reference of the previous one is given back first.
+            if (m_drawListTag.IsValid())
+            {
+                tagRegistry->ReleaseTag(m_drawListTag);
+            }
+            m_drawListTag = tagRegistry->AcquireTag(drawListName);
+            VQ_Error(ShaderWindow, m_drawListTag.IsValid(), "Failed to acquire a DrawListTag. Entries are full.");
+        }
+
+        ShaderVariantFinderNotificationBus::Handler::BusConnect(m_asset.GetId());
+        m_reloadedAssets.clear();
+        const ShaderAsset::ShaderApiDataContainer& apiData = m_asset->GetCurrentShaderApiData();
+        m_expectedReloadCount = apiData.m_supervariants.size() + 1;
+        VQ::Data::AssetBus::MultiHandler::BusConnect(m_asset.GetId());
+        for (const ShaderAsset::Supervariant& supervariant : apiData.m_supervariants)
+        {
+            VQ::Data::AssetBus::MultiHandler::BusConnect(supervariant.m_rootShaderVariantAsset.GetId());
+        }
+        return VQ::RHI::ResultCode::Success;
+    }
+
+    void Shader::Shutdown()
+    {
+        ShaderVariantFinderNotificationBus::Handler::BusDisconnect();
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
+        if (m_pipelineLibraryHandle.IsValid())
+        {
+            if (r_enablePsoCaching)
+            {
+                SavePipelineLibrary();
+            }
+            m_pipelineStateCache->ReleaseLibrary(m_pipelineLibraryHandle);
+            m_pipelineStateCache = nullptr;
+            m_pipelineLibraryHandle = {};
+        }
+        if (m_drawListTag.IsValid())
+        {
+            VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
+            if (VQ::RHI::DrawListTagRegistry* registry = rhi ? rhi->GetDrawListTagRegistry() : nullptr)
+            {
+                registry->ReleaseTag(m_drawListTag);
+            }
+            m_drawListTag = {};
+        }
+    }
+
+    VQStd::unordered_map<int, VQStd::intrusive_ptr<const VQ::RHI::PipelineLibraryData>> Shader::LoadPipelineLibrary() const
+    {
+        VQStd::unordered_map<int, VQStd::intrusive_ptr<const VQ::RHI::PipelineLibraryData>> loaded;
+        const VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
+        const int deviceCount = rhi ? rhi->GetDeviceCount() : 0;
+        for (int deviceIndex = 0; deviceIndex < deviceCount; ++deviceIndex)
+        {
+            const auto path = m_pipelineLibraryPaths.find(deviceIndex);
+            if (path == m_pipelineLibraryPaths.end())
+            {
+                continue;
+            }
+            VQ::RHI::PipelineLibraryData* data = VQ::Utils::LoadObjectFromFile<VQ::RHI::PipelineLibraryData>(path->second.c_str());
+            loaded[deviceIndex] = data;
+        }
+        return loaded;
+    }
+
+    void Shader::SavePipelineLibrary() const
+    {
+        if (m_pipelineLibraryPaths.empty() || !m_pipelineStateCache)
+        {
+            return;
+        }
+        const VQ::RHI::Ptr<VQ::RHI::PipelineLibrary> merged = m_pipelineStateCache->GetMergedLibrary(m_pipelineLibraryHandle);
+        VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
+        if (!merged || !rhi)
+        {
+            return;
+        }
+        for (int deviceIndex = 0; deviceIndex < rhi->GetDeviceCount(); ++deviceIndex)
+        {
+            const auto path = m_pipelineLibraryPaths.find(deviceIndex);
+            const VQ::RHI::Ptr<VQ::RHI::DevicePipelineLibrary> library =
+                path != m_pipelineLibraryPaths.end() ? merged->GetDevicePipelineLibrary(deviceIndex) : nullptr;
+            if (!library)
+            {
+                continue;
+            }
+            // Devices whose renderer keeps the cache itself have no feature for it here: each library writes its own data.
+            if (!library->SaveSerializedData(path->second))
+            {
+                VQ_Error(ShaderWindow, false, "Pipeline Library %s was not saved", path->second.c_str());
+            }
+        }
+    }
+
+    // ---- Variants -----------------------------------------------------------------------------------------------
+
+    const ShaderVariant& Shader::GetVariant(const ShaderVariantId& shaderVariantId)
+    {
+        const VQ::Data::Asset<ShaderVariantAsset> variantAsset = m_asset->GetVariantAsset(shaderVariantId, m_supervariantIndex);
+        if (variantAsset && variantAsset->GetStableId() != RootShaderVariantStableId)
+        {
+            return GetVariant(variantAsset->GetStableId());
+        }
+        return m_rootVariant;
+    }
+
+    const ShaderVariant& Shader::GetVariant(ShaderVariantStableId shaderVariantStableId)
+    {
+        const ShaderVariant& variant = GetVariantInternal(shaderVariantStableId);
+        if (ShaderReloadDebugTracker::IsEnabled())
+        {
+            ShaderReloadDebugTracker::Printf("{%p}->Shader::GetVariant for shader '%s' [current time %lld] found variant '%s'", this,
+                m_asset.GetHint().c_str(), NowInMilliseconds(), variant.GetShaderVariantAsset().GetHint().c_str());
+        }
+        return variant;
+    }
+
+    const ShaderVariant& Shader::GetVariantInternal(ShaderVariantStableId shaderVariantStableId)
+    {
+        if (!shaderVariantStableId.IsValid() || shaderVariantStableId == RootShaderVariantStableId)
+        {
+            return m_rootVariant;
+        }
+        {
+            std::shared_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+            const auto found = m_variantCache.find(shaderVariantStableId);
+            if (found != m_variantCache.end())
+            {
+                return found->second;
+            }
+        }
+        const VQ::Data::Asset<ShaderVariantAsset> variantAsset = m_asset->GetVariantAsset(shaderVariantStableId, m_supervariantIndex);
+        if (!variantAsset || variantAsset.GetId() == m_asset->GetRootVariantAsset(DefaultSupervariantIndex).GetId())
+        {
+            return m_rootVariant;
+        }
+        std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+        const auto found = m_variantCache.find(shaderVariantStableId);
+        if (found != m_variantCache.end())
+        {
+            return found->second;
+        }
+        ShaderVariant variant;
+        variant.Init(m_asset, variantAsset, m_supervariantIndex);
+        return m_variantCache.emplace(shaderVariantStableId, std::move(variant)).first->second;
+    }
+
+    const ShaderVariant& Shader::GetDefaultVariant()
+    {
+        return GetVariant(m_asset->GetDefaultShaderOptions().GetShaderVariantId());
+    }
+
+    ShaderVariantSearchResult Shader::FindVariantStableId(const ShaderVariantId& shaderVariantId) const
+    {
+        return m_asset->FindVariantStableId(shaderVariantId);
+    }
+
+    void Shader::OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset> shaderVariantAsset, bool isError)
+    {
+        ShaderReloadDebugTracker::ScopedSection section("{%p}->Shader::OnShaderVariantAssetReady %s", this, shaderVariantAsset.GetHint().c_str());
+        if (!shaderVariantAsset)
+        {
+            VQ_Assert(false, "Reloaded ShaderVariantAsset is null");
+            return;
+        }
+        const ShaderVariantStableId stableId = shaderVariantAsset->GetStableId();
+        if (ShaderAsset::GetSupervariantIndexFromAssetId(shaderVariantAsset.GetId()) != m_supervariantIndex)
+        {
+            return;
+        }
+        ShaderVariant announced;
+        if (isError)
+        {
+            if (stableId == RootShaderVariantStableId)
+            {
+                return;
+            }
+            std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+            m_variantCache.erase(stableId);
+        }
+        else
+        {
+            VQ_Assert(stableId != RootShaderVariantStableId, "The root variant is expected to be updated by the ShaderAsset.");
+            std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
+            const auto found = m_variantCache.find(stableId);
+            if (found != m_variantCache.end())
+            {
+                found->second.Init(m_asset, shaderVariantAsset, m_supervariantIndex);
+                announced = found->second;
+            }
+            else
+            {
+                announced.Init(m_asset, shaderVariantAsset, m_supervariantIndex);
+                m_variantCache.emplace(stableId, announced);
+            }
+        }
+        ShaderReloadNotificationBus::Event(m_asset.GetId(), &ShaderReloadNotifications::OnShaderVariantReinitialized, announced);
+    }
+
+    // ---- Reload -------------------------------------------------------------------------------------------------
+
+    void Shader::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        ShaderReloadDebugTracker::ScopedSection section("{%p}->Shader::OnAssetReloaded %s.\n", this, asset.GetHint().c_str());
+        m_reloadedAssets.emplace(asset.GetId(), asset);
+
+        if (ShaderReloadDebugTracker::IsEnabled())
+        {
+            const VQ::Data::Asset<ShaderVariantAsset> currentRoot = m_asset->GetRootVariantAsset(DefaultSupervariantIndex);
+            ShaderReloadDebugTracker::Printf("Current ShaderAssetPtr={%p} with RootVariantAssetPtr={%p}", m_asset.Get(), currentRoot.Get());
+            ShaderReloadDebugTracker::Printf("{%p} -> Shader::OnAssetReloaded so far only %zu of %zu assets have been reloaded.", this,
+                m_reloadedAssets.size(), static_cast<std::size_t>(m_expectedReloadCount));
+            if (asset.GetType() == ShaderVariantAsset::RTTI_Type())
+            {
+                ShaderReloadDebugTracker::Printf("{%p}->Shader::OnRootVariantReloaded [current time %lld] got new variant {%p}'%s'", this,
+                    NowInMilliseconds(), asset.Get(), asset.GetHint().c_str());
+            }
+            else if (auto* reloadedShader = VQ::RttiCast<ShaderAsset>(asset.Get()))
+            {
+                const VQ::Data::Asset<ShaderVariantAsset> includedRoot = reloadedShader->GetRootVariantAsset(DefaultSupervariantIndex);
+                ShaderReloadDebugTracker::Printf("{%p}->Shader::OnShaderAssetReloaded [current time %lld] got new shader {%p}'%s' with included variant {%p}'%s'",
+                    this, NowInMilliseconds(), reloadedShader, asset.GetHint().c_str(), includedRoot.Get(), includedRoot.GetHint().c_str());
+            }
+        }
+
+        if (m_reloadedAssets.size() != m_expectedReloadCount)
+        {
+            return;
+        }
+        const auto reloadedShader = m_reloadedAssets.find(m_asset.GetId());
+        auto* newShader = reloadedShader != m_reloadedAssets.end() ? VQ::RttiCast<ShaderAsset>(reloadedShader->second.Get()) : nullptr;
+        if (!newShader)
+        {
+            VQ_Error(ShaderWindow, false, "Can not find the reloaded ShaderAsset with ID '%s'. Hint '%s'", m_asset.GetId().ToString().c_str(),
+                m_asset.GetHint().c_str());
+            return;
+        }
+        m_asset = VQ::Data::Asset<ShaderAsset>(newShader, VQ::Data::AssetLoadBehavior::PreLoad);
+        m_reloadedAssets.erase(reloadedShader);
+        for (const auto& [id, reloaded] : m_reloadedAssets)
+        {
+            auto* variantData = VQ::RttiCast<ShaderVariantAsset>(reloaded.Get());
+            VQ_Assert(variantData != nullptr, "Was expecting only ShaderVariantAsset(s)");
+            if (!variantData)
+            {
+                continue;
+            }
+            if (!newShader->UpdateRootShaderVariantAsset(VQ::Data::Asset<ShaderVariantAsset>(variantData, VQ::Data::AssetLoadBehavior::PreLoad)))
+            {
+                VQ_Error(ShaderWindow, false, "Failed to update Root ShaderVariantAsset {%p}'%s'", variantData, reloaded.GetHint().c_str());
+            }
+        }
+        m_reloadedAssets.clear();
+        Init(*newShader);
+        ShaderReloadNotificationBus::Event(m_asset.GetId(), &ShaderReloadNotifications::OnShaderReinitialized, *this);
+    }
+
+    // ---- Forwarding queries -------------------------------------------------------------------------------------
+
+    ShaderOptionGroup Shader::CreateShaderOptionGroup() const
+    {
+        return ShaderOptionGroup(ShaderOptionGroup::LayoutPtr(m_asset->GetShaderOptionGroupLayout()));
+    }
+
+    ShaderOptionGroup Shader::GetDefaultShaderOptions() const
+    {
+        return m_asset->GetDefaultShaderOptions();
+    }
+
+    const ShaderInputContract& Shader::GetInputContract() const
+    {
+        return m_asset->GetInputContract(m_supervariantIndex);
+    }
+
+    const ShaderOutputContract& Shader::GetOutputContract() const
+    {
+        return m_asset->GetOutputContract(m_supervariantIndex);
+    }
+
+    const VQ::RHI::ShaderResourceGroupLayout* Shader::FindShaderResourceGroupLayout(const VQ::Name& shaderResourceGroupName) const
+    {
+        return m_asset->FindShaderResourceGroupLayout(shaderResourceGroupName, m_supervariantIndex).get();
+    }
+
+    const VQ::RHI::ShaderResourceGroupLayout* Shader::FindShaderResourceGroupLayout(uint32_t bindingSlot) const
+    {
+        return m_asset->FindShaderResourceGroupLayout(bindingSlot, m_supervariantIndex).get();
+    }
+
+    const VQ::RHI::ShaderResourceGroupLayout* Shader::FindFallbackShaderResourceGroupLayout() const
+    {
+        return m_asset->FindFallbackShaderResourceGroupLayout(m_supervariantIndex).get();
+    }
+
+    std::span<const VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> Shader::GetShaderResourceGroupLayouts() const
+    {
+        return m_asset->GetShaderResourceGroupLayouts(m_supervariantIndex);
+    }
+
+    const VQ::RHI::PipelineState* Shader::AcquirePipelineState(const VQ::RHI::PipelineStateDescriptor& descriptor) const
+    {
+        return m_pipelineStateCache ? m_pipelineStateCache->AcquirePipelineState(m_pipelineLibraryHandle, descriptor, m_asset->GetName()) : nullptr;
+    }
+
+    // ---- Draw resource groups -----------------------------------------------------------------------------------
+
+    VQ::Data::Instance<ShaderResourceGroup> Shader::CreateDrawSrgForShaderVariant(const ShaderOptionGroup& shaderOptions, bool compileTheSrg)
+    {
+        const auto& drawLayout = m_asset->GetDrawSrgLayout(m_supervariantIndex);
+        if (!drawLayout)
+        {
+            return nullptr;
+        }
+        VQ::Data::Instance<ShaderResourceGroup> drawSrg = ShaderResourceGroup::Create(m_asset, m_supervariantIndex, drawLayout->GetName());
+        if (!drawSrg)
+        {
+            return nullptr;
+        }
+        const bool keyNeeded = !shaderOptions.GetShaderOptionLayout() || !shaderOptions.GetShaderOptionLayout()->IsFullySpecialized() ||
+            !m_asset->UseSpecializationConstants(m_supervariantIndex);
+        if (keyNeeded && drawLayout->HasShaderVariantKeyFallbackEntry())
+        {
+            drawSrg->SetShaderVariantKeyFallbackValue(shaderOptions.GetShaderVariantKeyFallbackValue());
+        }
+        if (compileTheSrg)
+        {
+            drawSrg->Compile();
+        }
+        return drawSrg;
+    }
+
+    VQ::Data::Instance<ShaderResourceGroup> Shader::CreateDefaultDrawSrg(bool compileTheSrg)
+    {
+        return CreateDrawSrgForShaderVariant(m_asset->GetDefaultShaderOptions(), compileTheSrg);
+    }
+} // namespace VQ::RPI
