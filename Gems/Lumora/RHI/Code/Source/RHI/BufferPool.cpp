@@ -124,12 +124,6 @@ namespace VQ::RHI
             });
     }
 
-    ResultCode BufferPool::InitBuffer(Buffer* buffer, const BufferDescriptor& descriptor, const PlatformMethod& platformInitResourceMethod)
-    {
-        buffer->SetDescriptor(descriptor);
-        return InitResource(buffer, platformInitResourceMethod);
-    }
-
     ResultCode BufferPool::InitBuffer(const BufferInitRequest& request)
     {
         VQ_PROFILE_SCOPE(RHI, "BufferPool: InitBuffer");
