@@ -308,6 +308,27 @@ namespace
         EXPECT_EQ(clone->GetDrawListTag(3), DrawListTag(3));
     }
 
+    TEST_F(DrawPacketTest, RootConstantsBeyondWhatAPacketRecordsAreReported)
+    {
+        struct Case
+        {
+            size_t m_bytes;
+            size_t m_asserts;
+        };
+        for (const Case& c : { Case{ 0, 0 }, Case{ 255, 0 }, Case{ 256, 1 }, Case{ 300, 1 } })
+        {
+            std::vector<uint8_t> rootConstants(c.m_bytes, 7);
+            DeviceDrawPacketBuilder builder;
+            RecordingTrace trace;
+            builder.SetRootConstants(rootConstants);
+            EXPECT_EQ(trace.Asserts().size(), c.m_asserts) << c.m_bytes << " bytes";
+            if (c.m_asserts)
+            {
+                EXPECT_NE(trace.Asserts()[0].find("exceed the 255 bytes a draw packet can hold"), std::string::npos);
+            }
+        }
+    }
+
     TEST_F(DrawPacketTest, ItemsOfTagsDisabledByDefaultAreBuiltDisabled)
     {
         m_rhi.System().SetDrawListTagEnabledByDefault(DrawListTag(4), false);

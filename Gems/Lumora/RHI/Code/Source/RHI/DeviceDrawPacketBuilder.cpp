@@ -46,6 +46,15 @@ namespace VQ::RHI
         m_allocator = AllocatorOrSystem(allocator);
     }
 
+    void DeviceDrawPacketBuilder::SetRootConstants(std::span<const uint8_t> rootConstants)
+    {
+        // The packet and its items keep the size in eight bits: a longer block would bind a
+        // wrapped size without a word.
+        VQ_Assert(rootConstants.size() <= RootConstantByteCountMax, "Root constants of %zu bytes exceed the %zu bytes a draw packet can hold.",
+            rootConstants.size(), RootConstantByteCountMax);
+        m_rootConstants = rootConstants;
+    }
+
     void DeviceDrawPacketBuilder::SetScissors(std::span<const Scissor> scissors)
     {
         m_scissors.clear();
