@@ -98,6 +98,22 @@ namespace
         EXPECT_TRUE(finished);
     }
 
+    TEST_F(CommandQueueTest, ACommandFlushingItsOwnQueueDoesNotWaitForItself)
+    {
+        std::atomic<bool> flushed{ false };
+        m_queue->QueueCommand([this, &flushed](void*) {
+            m_queue->FlushCommands();
+            flushed = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!flushed && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(flushed) << "the worker is stuck in its own flush";
+        m_queue->FlushCommands();
+    }
+
     TEST_F(CommandQueueTest, ShutdownStopsTheWorkerOnceAndLaterCommandsNeverRun)
     {
         m_queue->Shutdown();

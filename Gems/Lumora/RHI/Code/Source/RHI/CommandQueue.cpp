@@ -90,6 +90,12 @@ namespace VQ::RHI
     void CommandQueue::FlushCommands()
     {
         VQ_PROFILE_SCOPE(RHI, "CommandQueue: FlushCommands");
+        if (m_workerThread.get_id() == VQStd::this_thread::get_id())
+        {
+            // A command flushing its own queue would wait for itself to finish; whatever it
+            // queued has already run, since commands queued by the worker run at once.
+            return;
+        }
         std::unique_lock lock(m_idleMutex);
         m_idleSignal.wait(lock, [this] { return m_isIdle || m_isStopping; });
     }

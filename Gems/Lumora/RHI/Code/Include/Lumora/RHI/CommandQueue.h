@@ -40,7 +40,8 @@ namespace VQ::RHI
         void Shutdown() override;
 
         void QueueCommand(Command command);
-        //! Returns once every command queued before the call has run, or at once after shutdown.
+        //! Returns once every command queued before the call has run, or at once after shutdown
+        //! and when called by a command of this queue.
         void FlushCommands();
 
         const CommandQueueDescriptor& GetDescriptor() const { return m_descriptor; }
