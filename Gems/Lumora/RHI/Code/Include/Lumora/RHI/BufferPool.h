@@ -27,8 +27,8 @@ namespace VQ::RHI
         ResultCode InitBuffer(const BufferInitRequest& request);
         //! Adds the devices the request's mask gains and drops those it loses.
         ResultCode UpdateBufferDeviceMask(const BufferDeviceMaskRequest& request);
-        //! Drops the buffer's device memory (host-heap pools only while validation is on); the
-        //! caller writes the buffer anew.
+        //! Gives every device buffer of the buffer new memory through its device pool (host-heap
+        //! pools only while validation is on), so the caller can write it anew at once.
         ResultCode OrphanBuffer(Buffer& buffer);
         ResultCode MapBuffer(const BufferMapRequest& request, BufferMapResponse& response);
         void UnmapBuffer(Buffer& buffer);
