@@ -149,6 +149,13 @@ namespace VQ::RHI
 
         IAllocator* allocator = AllocatorOrSystem(m_allocator);
         uint8_t* block = static_cast<uint8_t*>(allocator->allocate(layout.GetAllocatedByteCount(), 8).GetAddress());
+        if (block == nullptr)
+        {
+            // Everything added stays in the builder, so the caller may end it again later.
+            VQ_Error("DeviceDrawPacketBuilder", false, "Allocating the %llu bytes of a draw packet failed.",
+                static_cast<unsigned long long>(layout.GetAllocatedByteCount()));
+            return nullptr;
+        }
 
         DeviceDrawPacket* packet = new (block) DeviceDrawPacket();
         packet->m_allocator = allocator;
