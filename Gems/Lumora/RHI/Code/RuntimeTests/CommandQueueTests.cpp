@@ -114,6 +114,31 @@ namespace
         m_queue->FlushCommands();
     }
 
+    TEST_F(CommandQueueTest, ASecondInitIsRefusedAndKeepsTheOneWorker)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_queue->Init(m_rhi.Device(0), CommandQueueDescriptor()), ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "CommandQueue: CommandQueue 'Graphics Queue' is already initialized." });
+        const std::vector<std::string> calls = m_rhi.Log().Calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CommandQueue.InitInternal"), 1);
+        EXPECT_EQ(m_queue->GetHardwareQueueClass(), HardwareQueueClass::Copy) << "the descriptor stays";
+
+        std::atomic<int> workers{ 0 };
+        std::thread::id first;
+        for (int i = 0; i < 20; ++i)
+        {
+            m_queue->QueueCommand([&first, &workers](void*) {
+                if (first == std::thread::id())
+                {
+                    first = std::this_thread::get_id();
+                }
+                workers += std::this_thread::get_id() != first;
+            });
+        }
+        m_queue->FlushCommands();
+        EXPECT_EQ(workers, 0) << "every command ran on the same worker";
+    }
+
     TEST_F(CommandQueueTest, ShutdownStopsTheWorkerOnceAndLaterCommandsNeverRun)
     {
         m_queue->Shutdown();

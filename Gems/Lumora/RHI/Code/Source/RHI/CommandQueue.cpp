@@ -13,6 +13,13 @@ namespace VQ::RHI
     ResultCode CommandQueue::Init(Device& device, const CommandQueueDescriptor& descriptor)
     {
         VQ_PROFILE_SCOPE(RHI, "CommandQueue: Init");
+        if (IsInitialized())
+        {
+            // A second worker would take commands from the same queue out of order, and the first
+            // would outlive the queue, since Shutdown joins only the newer one.
+            VQ_Error("CommandQueue", false, "CommandQueue '%s' is already initialized.", GetName().GetCStr());
+            return ResultCode::InvalidOperation;
+        }
         if (auto* proxy = VQ::Statistics::StatisticalProfilerProxy::TimedScope::GetProfilerProxy())
         {
             if (auto* profiler = proxy->GetProfiler(static_cast<uint32_t>(VQ::Crc32("rhi"))))

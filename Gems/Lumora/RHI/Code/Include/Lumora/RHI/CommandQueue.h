@@ -34,7 +34,8 @@ namespace VQ::RHI
 
         ~CommandQueue() override = 0;
 
-        //! The back end's failure is returned unchanged and starts no worker.
+        //! The back end's failure is returned unchanged and starts no worker; an initialised
+        //! queue is refused with InvalidOperation.
         ResultCode Init(Device& device, const CommandQueueDescriptor& descriptor);
         //! Stops the worker (queued commands never run) and shuts the back end down.
         void Shutdown() override;
