@@ -402,10 +402,22 @@ namespace
         EXPECT_EQ(pool->StreamBuffer(stream), ResultCode::Success);
         EXPECT_EQ(DevicePool(*pool, 0).Memory(*buffer->GetDeviceBuffer(0))[7], 8);
 
-        // Orphaning leaves the buffer without device memory until it is written anew.
+        // Orphaning gives every device buffer new memory, and the write that follows it lands.
         EXPECT_EQ(pool->OrphanBuffer(*buffer), ResultCode::Success);
-        EXPECT_EQ(buffer->GetDeviceMask(), 0u);
-        EXPECT_EQ(buffer->GetDeviceObjectCount(), 0u);
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.OrphanBufferInternal"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool1.OrphanBufferInternal"), 1);
+        EXPECT_EQ(buffer->GetDeviceMask(), 0b11u);
+        EXPECT_EQ(DevicePool(*pool, 0).Memory(*buffer->GetDeviceBuffer(0))[7], 0) << "the old bytes are gone";
+        BufferMapResponse rewritten;
+        ASSERT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 4), rewritten), ResultCode::Success);
+        ASSERT_EQ(rewritten.m_mappedData.size(), 2u);
+        std::memset(rewritten.m_mappedData[0], 0x5A, 4);
+        pool->UnmapBuffer(*buffer);
+        EXPECT_EQ(DevicePool(*pool, 0).Memory(*buffer->GetDeviceBuffer(0))[3], 0x5A);
+
+        m_rhi.Log().FailOn("BufferPool1.OrphanBufferInternal", ResultCode::Fail);
+        EXPECT_EQ(pool->OrphanBuffer(*buffer), ResultCode::Fail) << "a device's failure is returned";
+        m_rhi.Log().StopFailing("BufferPool1.OrphanBufferInternal");
         Ptr<BufferPool> devicePool = MakePool(HeapMemoryLevel::Device);
         trace.Clear();
         EXPECT_EQ(devicePool->OrphanBuffer(*buffer), ResultCode::InvalidOperation);

@@ -134,6 +134,19 @@ namespace
         EXPECT_EQ(statistics.m_pools[0].m_buffers[0].m_bindFlags, static_cast<uint32_t>(BufferBindFlags::ShaderRead));
     }
 
+    TEST_F(BufferTest, ViewsOfTwoBuffersWithEqualDescriptorsHashApart)
+    {
+        // Shader resource groups recompile a binding only when its views hash differently:
+        // swapping a buffer for an equal-looking one must still be seen.
+        const Ptr<TestDeviceBuffer> a = DeviceBuffer(Bytes(256));
+        const Ptr<TestDeviceBuffer> b = DeviceBuffer(Bytes(256));
+        const Ptr<DeviceBufferView> onA = a->GetBufferView(Elements(0, 16, 16));
+        const Ptr<DeviceBufferView> onB = b->GetBufferView(Elements(0, 16, 16));
+        ASSERT_TRUE(onA && onB);
+        EXPECT_NE(onA->GetHash(), onB->GetHash());
+        EXPECT_EQ(a->GetBufferView(Elements(0, 16, 16))->GetHash(), onA->GetHash()) << "the same view keeps its hash";
+    }
+
     TEST_F(BufferTest, MultiDeviceBuffersAnswerPerDeviceOfTheirMask)
     {
         Ptr<TestBuffer> buffer(new TestBuffer);

@@ -98,6 +98,47 @@ namespace
         EXPECT_TRUE(finished);
     }
 
+    TEST_F(CommandQueueTest, ACommandFlushingItsOwnQueueDoesNotWaitForItself)
+    {
+        std::atomic<bool> flushed{ false };
+        m_queue->QueueCommand([this, &flushed](void*) {
+            m_queue->FlushCommands();
+            flushed = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!flushed && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(flushed) << "the worker is stuck in its own flush";
+        m_queue->FlushCommands();
+    }
+
+    TEST_F(CommandQueueTest, ASecondInitIsRefusedAndKeepsTheOneWorker)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_queue->Init(m_rhi.Device(0), CommandQueueDescriptor()), ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "CommandQueue: CommandQueue 'Graphics Queue' is already initialized." });
+        const std::vector<std::string> calls = m_rhi.Log().Calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CommandQueue.InitInternal"), 1);
+        EXPECT_EQ(m_queue->GetHardwareQueueClass(), HardwareQueueClass::Copy) << "the descriptor stays";
+
+        std::atomic<int> workers{ 0 };
+        std::thread::id first;
+        for (int i = 0; i < 20; ++i)
+        {
+            m_queue->QueueCommand([&first, &workers](void*) {
+                if (first == std::thread::id())
+                {
+                    first = std::this_thread::get_id();
+                }
+                workers += std::this_thread::get_id() != first;
+            });
+        }
+        m_queue->FlushCommands();
+        EXPECT_EQ(workers, 0) << "every command ran on the same worker";
+    }
+
     TEST_F(CommandQueueTest, ShutdownStopsTheWorkerOnceAndLaterCommandsNeverRun)
     {
         m_queue->Shutdown();

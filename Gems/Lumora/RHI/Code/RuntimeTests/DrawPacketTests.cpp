@@ -37,6 +37,10 @@ namespace
             m_lastSize = byteSize;
             m_lastAlignment = alignment;
             ++m_allocations;
+            if (m_refuse)
+            {
+                return {};
+            }
             return VQ::AllocateAddress(std::aligned_alloc(8, (byteSize + 7) & ~size_type(7)), byteSize);
         }
         size_type deallocate(pointer ptr, size_type byteSize, align_type alignment) override
@@ -50,6 +54,7 @@ namespace
         size_type get_allocated_size(pointer, align_type) const override { return 0; }
 
         int m_allocations = 0;
+        bool m_refuse = false;
         size_type m_lastSize = 0;
         align_type m_lastAlignment = 0;
         std::vector<void*> m_freed;
@@ -306,6 +311,49 @@ namespace
         EXPECT_NE(clone->GetRootConstants().data(), packet->GetRootConstants().data());
         EXPECT_EQ(clone->GetDrawItem(size_t(3))->m_drawInstanceArgs.m_instanceCount, 1u);
         EXPECT_EQ(clone->GetDrawListTag(3), DrawListTag(3));
+    }
+
+    TEST_F(DrawPacketTest, AFailedAllocationIsReportedAndKeepsWhatWasAdded)
+    {
+        DeviceDrawPacketBuilder builder;
+        builder.Begin(&m_allocator);
+        builder.AddShaderResourceGroup(Group(0));
+        builder.AddDrawItem(MakeRequest(2));
+        builder.AddDrawItem(MakeRequest(6));
+
+        m_allocator.m_refuse = true;
+        RecordingTrace trace;
+        EXPECT_EQ(builder.End(), nullptr);
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("of a draw packet failed"), std::string::npos);
+
+        m_allocator.m_refuse = false;
+        VQStd::intrusive_ptr<DeviceDrawPacket> packet = builder.End();
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(packet->GetDrawItemCount(), 2u);
+        EXPECT_EQ(packet->GetDrawListTag(1), DrawListTag(6));
+        EXPECT_EQ(packet->GetDrawItem(size_t(0))->m_shaderResourceGroupCount, 1u);
+    }
+
+    TEST_F(DrawPacketTest, RootConstantsBeyondWhatAPacketRecordsAreReported)
+    {
+        struct Case
+        {
+            size_t m_bytes;
+            size_t m_asserts;
+        };
+        for (const Case& c : { Case{ 0, 0 }, Case{ 255, 0 }, Case{ 256, 1 }, Case{ 300, 1 } })
+        {
+            std::vector<uint8_t> rootConstants(c.m_bytes, 7);
+            DeviceDrawPacketBuilder builder;
+            RecordingTrace trace;
+            builder.SetRootConstants(rootConstants);
+            EXPECT_EQ(trace.Asserts().size(), c.m_asserts) << c.m_bytes << " bytes";
+            if (c.m_asserts)
+            {
+                EXPECT_NE(trace.Asserts()[0].find("exceed the 255 bytes a draw packet can hold"), std::string::npos);
+            }
+        }
     }
 
     TEST_F(DrawPacketTest, ItemsOfTagsDisabledByDefaultAreBuiltDisabled)

@@ -92,6 +92,27 @@ namespace
                                         "Can't support this alignment requirement.", "Allocation is not properly aligned" }));
     }
 
+    TEST(PoolAllocator, AReleaseOutsideThePoolIsReportedAndNeverHandedOut)
+    {
+        // Base 1000, three elements of 300 bytes: 1000, 1300, 1600.
+        PoolAllocator pool;
+        pool.Init(Pool(1000, 1000, 300));
+        VqTest::RecordingTrace trace;
+        for (const VirtualAddress address : { VirtualAddress{ 1900 }, VirtualAddress{ 700 }, VirtualAddress::Null })
+        {
+            trace.Clear();
+            pool.DeAllocate(address);
+            ASSERT_FALSE(trace.Asserts().empty()) << address.m_value;
+            EXPECT_EQ(trace.Asserts().back(), "offset is not valid for this allocator") << address.m_value;
+        }
+        pool.GarbageCollectForce();
+        EXPECT_EQ(pool.GetAllocationCount(), 0u);
+        EXPECT_EQ(pool.Allocate(300, 1), VirtualAddress{ 1000 });
+        EXPECT_EQ(pool.Allocate(300, 1), VirtualAddress{ 1300 });
+        EXPECT_EQ(pool.Allocate(300, 1), VirtualAddress{ 1600 });
+        EXPECT_TRUE(pool.Allocate(300, 1).IsNull()) << "nothing beyond the three elements was ever freed";
+    }
+
     TEST(PoolAllocator, ComesFromTheSharedHardwareInterfaceAllocator)
     {
         auto& shared = VQ::AllocatorInstance<VQ::RHI::RHISystemAllocator>::Get();

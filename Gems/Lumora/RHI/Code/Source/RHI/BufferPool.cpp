@@ -124,12 +124,6 @@ namespace VQ::RHI
             });
     }
 
-    ResultCode BufferPool::InitBuffer(Buffer* buffer, const BufferDescriptor& descriptor, const PlatformMethod& platformInitResourceMethod)
-    {
-        buffer->SetDescriptor(descriptor);
-        return InitResource(buffer, platformInitResourceMethod);
-    }
-
     ResultCode BufferPool::InitBuffer(const BufferInitRequest& request)
     {
         VQ_PROFILE_SCOPE(RHI, "BufferPool: InitBuffer");
@@ -266,8 +260,25 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         VQ_PROFILE_SCOPE(RHI, "BufferPool::OrphanBuffer");
-        buffer.Invalidate();
-        buffer.MultiDeviceObject::Init(0);
+        // Each device buffer gets new memory and stays in place: the caller writes the buffer
+        // right after orphaning it, so dropping the device buffers would lose that write.
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            if (!HasBit(buffer.GetDeviceMask(), deviceIndex))
+            {
+                continue;
+            }
+            const Ptr<DeviceBuffer> deviceBuffer = buffer.GetDeviceBuffer(deviceIndex);
+            if (!deviceBuffer)
+            {
+                return ResultCode::InvalidArgument;
+            }
+            const ResultCode result = static_cast<DeviceBufferPool*>(deviceObject.get())->OrphanBuffer(*deviceBuffer);
+            if (result != ResultCode::Success)
+            {
+                return result;
+            }
+        }
         return ResultCode::Success;
     }
 

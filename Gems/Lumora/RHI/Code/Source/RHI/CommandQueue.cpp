@@ -13,6 +13,13 @@ namespace VQ::RHI
     ResultCode CommandQueue::Init(Device& device, const CommandQueueDescriptor& descriptor)
     {
         VQ_PROFILE_SCOPE(RHI, "CommandQueue: Init");
+        if (IsInitialized())
+        {
+            // A second worker would take commands from the same queue out of order, and the first
+            // would outlive the queue, since Shutdown joins only the newer one.
+            VQ_Error("CommandQueue", false, "CommandQueue '%s' is already initialized.", GetName().GetCStr());
+            return ResultCode::InvalidOperation;
+        }
         if (auto* proxy = VQ::Statistics::StatisticalProfilerProxy::TimedScope::GetProfilerProxy())
         {
             if (auto* profiler = proxy->GetProfiler(static_cast<uint32_t>(VQ::Crc32("rhi"))))
@@ -90,6 +97,12 @@ namespace VQ::RHI
     void CommandQueue::FlushCommands()
     {
         VQ_PROFILE_SCOPE(RHI, "CommandQueue: FlushCommands");
+        if (m_workerThread.get_id() == VQStd::this_thread::get_id())
+        {
+            // A command flushing its own queue would wait for itself to finish; whatever it
+            // queued has already run, since commands queued by the worker run at once.
+            return;
+        }
         std::unique_lock lock(m_idleMutex);
         m_idleSignal.wait(lock, [this] { return m_isIdle || m_isStopping; });
     }

@@ -46,6 +46,15 @@ namespace VQ::RHI
         m_allocator = AllocatorOrSystem(allocator);
     }
 
+    void DeviceDrawPacketBuilder::SetRootConstants(std::span<const uint8_t> rootConstants)
+    {
+        // The packet and its items keep the size in eight bits: a longer block would bind a
+        // wrapped size without a word.
+        VQ_Assert(rootConstants.size() <= RootConstantByteCountMax, "Root constants of %zu bytes exceed the %zu bytes a draw packet can hold.",
+            rootConstants.size(), RootConstantByteCountMax);
+        m_rootConstants = rootConstants;
+    }
+
     void DeviceDrawPacketBuilder::SetScissors(std::span<const Scissor> scissors)
     {
         m_scissors.clear();
@@ -140,6 +149,13 @@ namespace VQ::RHI
 
         IAllocator* allocator = AllocatorOrSystem(m_allocator);
         uint8_t* block = static_cast<uint8_t*>(allocator->allocate(layout.GetAllocatedByteCount(), 8).GetAddress());
+        if (block == nullptr)
+        {
+            // Everything added stays in the builder, so the caller may end it again later.
+            VQ_Error("DeviceDrawPacketBuilder", false, "Allocating the %llu bytes of a draw packet failed.",
+                static_cast<unsigned long long>(layout.GetAllocatedByteCount()));
+            return nullptr;
+        }
 
         DeviceDrawPacket* packet = new (block) DeviceDrawPacket();
         packet->m_allocator = allocator;

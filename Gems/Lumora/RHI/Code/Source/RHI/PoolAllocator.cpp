@@ -56,6 +56,12 @@ namespace VQ::RHI
         }
         const uint64_t offset = address.m_value - m_descriptor.m_baseAddress.m_value;
         VQ_Assert(offset % m_descriptor.m_elementSize == 0, "Allocation is not properly aligned");
+        if (offset / m_descriptor.m_elementSize >= m_elementCount)
+        {
+            // An element past the pool would be handed out later over someone else's memory.
+            VQ_Assert(false, "offset is not valid for this allocator");
+            return;
+        }
         m_pendingReleases.push_back(Garbage{ static_cast<uint32_t>(offset / m_descriptor.m_elementSize), m_cycleCount });
     }
 

@@ -6,18 +6,18 @@
 // memory there; its other devices reach it through cross-device
 // initialisation.
 
+#include <Lumora/RHI/BufferPoolBase.h>
 #include <Lumora/RHI/BufferPoolRequests.h>
 #include <Lumora/RHI/DeviceBufferPool.h>
-#include <Lumora/RHI/ResourcePool.h>
 
 namespace VQ::RHI
 {
     class Buffer;
 
-    class BufferPool final : public ResourcePool
+    class BufferPool final : public BufferPoolBase
     {
     public:
-        VQ_RTTI(BufferPool, "{2D84B6E1-0F93-4A7C-B5E2-6C19D8A4F3B7}", ResourcePool);
+        VQ_RTTI(BufferPool, "{2D84B6E1-0F93-4A7C-B5E2-6C19D8A4F3B7}", BufferPoolBase);
 
         BufferPool() = default;
 
@@ -27,8 +27,8 @@ namespace VQ::RHI
         ResultCode InitBuffer(const BufferInitRequest& request);
         //! Adds the devices the request's mask gains and drops those it loses.
         ResultCode UpdateBufferDeviceMask(const BufferDeviceMaskRequest& request);
-        //! Drops the buffer's device memory (host-heap pools only while validation is on); the
-        //! caller writes the buffer anew.
+        //! Gives every device buffer of the buffer new memory through its device pool (host-heap
+        //! pools only while validation is on), so the caller can write it anew at once.
         ResultCode OrphanBuffer(Buffer& buffer);
         ResultCode MapBuffer(const BufferMapRequest& request, BufferMapResponse& response);
         void UnmapBuffer(Buffer& buffer);
@@ -50,8 +50,8 @@ namespace VQ::RHI
         void Shutdown() override { ResourcePool::Shutdown(); }
 
     private:
-        //! Gives the buffer the descriptor and registers it through the function.
-        ResultCode InitBuffer(Buffer* buffer, const BufferDescriptor& descriptor, const PlatformMethod& platformInitResourceMethod);
+        // The descriptor-setting step the request form ends in.
+        using BufferPoolBase::InitBuffer;
 
         BufferPoolDescriptor m_descriptor;
     };

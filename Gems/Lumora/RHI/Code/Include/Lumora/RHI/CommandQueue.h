@@ -34,13 +34,15 @@ namespace VQ::RHI
 
         ~CommandQueue() override = 0;
 
-        //! The back end's failure is returned unchanged and starts no worker.
+        //! The back end's failure is returned unchanged and starts no worker; an initialised
+        //! queue is refused with InvalidOperation.
         ResultCode Init(Device& device, const CommandQueueDescriptor& descriptor);
         //! Stops the worker (queued commands never run) and shuts the back end down.
         void Shutdown() override;
 
         void QueueCommand(Command command);
-        //! Returns once every command queued before the call has run, or at once after shutdown.
+        //! Returns once every command queued before the call has run, or at once after shutdown
+        //! and when called by a command of this queue.
         void FlushCommands();
 
         const CommandQueueDescriptor& GetDescriptor() const { return m_descriptor; }

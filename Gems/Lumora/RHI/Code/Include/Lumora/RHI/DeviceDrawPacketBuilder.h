@@ -27,6 +27,7 @@ namespace VQ::RHI
         static constexpr size_t ShaderResourceGroupCountMax = 8;
         static constexpr size_t ScissorCountMax = 8;
         static constexpr size_t ViewportCountMax = 8;
+        static constexpr size_t RootConstantByteCountMax = 255;
 
         struct DeviceDrawRequest
         {
@@ -43,7 +44,8 @@ namespace VQ::RHI
         void Begin(IAllocator* allocator);
         void SetGeometryView(const DeviceGeometryView* geometryView) { m_geometryView = geometryView; }
         void SetDrawInstanceArguments(const DrawInstanceArguments& drawInstanceArgs) { m_drawInstanceArgs = drawInstanceArgs; }
-        void SetRootConstants(std::span<const uint8_t> rootConstants) { m_rootConstants = rootConstants; }
+        //! The bytes are copied at End; a packet records at most 255 of them, so more is reported.
+        void SetRootConstants(std::span<const uint8_t> rootConstants);
         void SetScissors(std::span<const Scissor> scissors);
         void SetScissor(const Scissor& scissor);
         void SetViewports(std::span<const Viewport> viewports);
