@@ -79,4 +79,17 @@ namespace VQ::RPI::MaterialUtils
             }
         }
     }
+
+    VQ::JsonSerializationResult::ResultCode LoadNameOrLegacyId(
+        VQStd::string& name, const rapidjson::Value& object, VQ::JsonDeserializerContext& context)
+    {
+        namespace JSR = VQ::JsonSerializationResult;
+        const VQ::Uuid stringType = VQ::VqTypeInfo<VQStd::string>::Uuid();
+        const JSR::ResultCode result = VQ::BaseJsonSerializer::ContinueLoadingFromJsonObjectField(&name, stringType, object, "name", context);
+        if (result.GetOutcome() == JSR::Outcomes::DefaultsUsed)
+        {
+            return VQ::BaseJsonSerializer::ContinueLoadingFromJsonObjectField(&name, stringType, object, "id", context);
+        }
+        return result;
+    }
 } // namespace VQ::RPI::MaterialUtils

@@ -5,6 +5,7 @@
 
 #include <VqCore/Name/Name.h>
 #include <VqCore/Serialization/Json/JsonSerializationResult.h>
+#include <VqCore/std/string/string.h>
 
 #include <rapidjson/document.h>
 
@@ -31,4 +32,8 @@ namespace VQ::RPI::MaterialUtils
     //! into `result`.
     void CheckForUnrecognizedJsonFields(const std::string_view* acceptedFieldNames, uint32_t acceptedFieldNameCount,
         const rapidjson::Value& object, VQ::JsonDeserializerContext& context, VQ::JsonSerializationResult::ResultCode& result);
+
+    //! Reads the member "name" of a source object into `name`, or the older "id" where "name" is absent.
+    VQ::JsonSerializationResult::ResultCode LoadNameOrLegacyId(
+        VQStd::string& name, const rapidjson::Value& object, VQ::JsonDeserializerContext& context);
 } // namespace VQ::RPI::MaterialUtils
