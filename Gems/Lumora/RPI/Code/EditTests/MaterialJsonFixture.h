@@ -6,6 +6,7 @@
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
+#include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
@@ -81,13 +82,17 @@ namespace RpiEditTest
         void ReflectAll()
         {
             VQ::JsonSystemComponent::Reflect(&m_registration);
+            VQ::Name::Reflect(&m_registration);
             VQ::RPI::MaterialPropertySourceData::Reflect(&m_registration);
             if (!m_registration.IsRemovingReflection())
             {
+                VQ::Name::Reflect(&m_serialize);
                 VQ::RHI::ReflectSystemComponent::Reflect(&m_serialize);
                 VQ::RPI::MaterialPropertyDescriptor::Reflect(&m_serialize);
                 VQ::RPI::ReflectMaterialDynamicMetadata(&m_serialize);
                 VQ::RPI::MaterialPropertySourceData::Reflect(&m_serialize);
+                VQ::RPI::MaterialPropertyValue::Reflect(&m_serialize);
+                VQ::RPI::MaterialSourceData::Reflect(&m_serialize);
             }
         }
 
