@@ -1,6 +1,7 @@
 // libFuzzer entry point for the JSON of material sources: any text, parsed as
-// JSON, must load into a property value and into a property definition, or be
-// refused with a report. A value that loads must store again with success
+// JSON, must load into a property value, a property definition and a material
+// source document (whose older layout is then upgraded), or be refused with a
+// report. A value that loads must store again with success
 // (every alternative the reader makes has a JSON form), casting it to every
 // alternative's type must not touch memory outside the value, and a loaded
 // definition must store and load again.
@@ -10,6 +11,7 @@
 #include <Lumora/RHI/ReflectSystemComponent.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSerializer.h>
+#include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
 
 #include <VqCore/Name/NameDictionary.h>
@@ -31,11 +33,15 @@ namespace
         Contexts()
         {
             VQ::JsonSystemComponent::Reflect(&m_registration);
+            VQ::Name::Reflect(&m_registration);
             VQ::RPI::MaterialPropertySourceData::Reflect(&m_registration);
+            VQ::Name::Reflect(&m_serialize);
             VQ::RHI::ReflectSystemComponent::Reflect(&m_serialize);
             VQ::RPI::MaterialPropertyDescriptor::Reflect(&m_serialize);
             VQ::RPI::ReflectMaterialDynamicMetadata(&m_serialize);
             VQ::RPI::MaterialPropertySourceData::Reflect(&m_serialize);
+            VQ::RPI::MaterialPropertyValue::Reflect(&m_serialize);
+            VQ::RPI::MaterialSourceData::Reflect(&m_serialize);
         }
 
         VQ::SerializeContext m_serialize{ true, false };
@@ -70,6 +76,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     {
         std::abort(); // what was written does not read back
     }
+
+    VQ::RPI::MaterialSourceData material;
+    VQ::JsonSerialization::Load(&material, VQ::VqTypeInfo<VQ::RPI::MaterialSourceData>::Uuid(), document, loadSettings);
+    material.UpgradeLegacyFormat();
     return 0;
 }
 
@@ -122,5 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::abort(); // what was written does not read back
     }
+
+    VQ::RPI::MaterialSourceData material;
+    VQ::JsonSerialization::Load(&material, VQ::VqTypeInfo<VQ::RPI::MaterialSourceData>::Uuid(), document, loadSettings);
+    material.UpgradeLegacyFormat();
     return 0;
 }
