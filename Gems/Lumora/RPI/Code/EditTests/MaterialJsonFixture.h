@@ -6,6 +6,7 @@
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
+#include <Lumora/RPI.Edit/Material/MaterialPropertyValueSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
 
@@ -84,6 +85,7 @@ namespace RpiEditTest
             VQ::JsonSystemComponent::Reflect(&m_registration);
             VQ::Name::Reflect(&m_registration);
             VQ::RPI::MaterialPropertySourceData::Reflect(&m_registration);
+            VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_registration);
             if (!m_registration.IsRemovingReflection())
             {
                 VQ::Name::Reflect(&m_serialize);
@@ -93,6 +95,7 @@ namespace RpiEditTest
                 VQ::RPI::MaterialPropertySourceData::Reflect(&m_serialize);
                 VQ::RPI::MaterialPropertyValue::Reflect(&m_serialize);
                 VQ::RPI::MaterialSourceData::Reflect(&m_serialize);
+                VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_serialize);
             }
         }
 

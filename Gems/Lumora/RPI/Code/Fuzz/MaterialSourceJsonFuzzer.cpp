@@ -1,7 +1,7 @@
 // libFuzzer entry point for the JSON of material sources: any text, parsed as
-// JSON, must load into a property value, a property definition and a material
-// source document (whose older layout is then upgraded), or be refused with a
-// report. A value that loads must store again with success
+// JSON, must load into a property value, an unresolved property value, a
+// property definition and a material source document (whose older layout is
+// then upgraded), or be refused with a report. A value that loads must store again with success
 // (every alternative the reader makes has a JSON form), casting it to every
 // alternative's type must not touch memory outside the value, and a loaded
 // definition must store and load again.
@@ -11,6 +11,7 @@
 #include <Lumora/RHI/ReflectSystemComponent.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSerializer.h>
+#include <Lumora/RPI.Edit/Material/MaterialPropertyValueSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
 
@@ -35,6 +36,7 @@ namespace
             VQ::JsonSystemComponent::Reflect(&m_registration);
             VQ::Name::Reflect(&m_registration);
             VQ::RPI::MaterialPropertySourceData::Reflect(&m_registration);
+            VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_registration);
             VQ::Name::Reflect(&m_serialize);
             VQ::RHI::ReflectSystemComponent::Reflect(&m_serialize);
             VQ::RPI::MaterialPropertyDescriptor::Reflect(&m_serialize);
@@ -42,6 +44,7 @@ namespace
             VQ::RPI::MaterialPropertySourceData::Reflect(&m_serialize);
             VQ::RPI::MaterialPropertyValue::Reflect(&m_serialize);
             VQ::RPI::MaterialSourceData::Reflect(&m_serialize);
+            VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_serialize);
         }
 
         VQ::SerializeContext m_serialize{ true, false };
@@ -59,27 +62,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static VqFuzz::QuietTrace trace;
     VQ::NameDictionary::Create();
-
-    using Property = VQ::RPI::MaterialPropertySourceData;
-    Property property;
-    VQ::JsonSerialization::Load(&property, VQ::VqTypeInfo<Property>::Uuid(), document, loadSettings);
-    rapidjson::Document storedProperty;
-    VQ::JsonSerializerSettings storeSettings;
-    storeSettings.m_serializeContext = &contexts.m_serialize;
-    storeSettings.m_registrationContext = &contexts.m_registration;
-    VQ::JsonSerialization::Store(storedProperty, storedProperty.GetAllocator(), &property, nullptr, VQ::VqTypeInfo<Property>::Uuid(), storeSettings);
-    Property again;
-    VQ::JsonSerialization::Load(&again, VQ::VqTypeInfo<Property>::Uuid(), storedProperty, loadSettings);
-    // A connection of no type and no name is left out when written, as the builders skip it: only the
-    // identity of the definition must survive.
-    if (again.GetName() != property.GetName() || again.m_dataType != property.m_dataType)
-    {
-        std::abort(); // what was written does not read back
-    }
-
-    VQ::RPI::MaterialSourceData material;
-    VQ::JsonSerialization::Load(&material, VQ::VqTypeInfo<VQ::RPI::MaterialSourceData>::Uuid(), document, loadSettings);
-    material.UpgradeLegacyFormat();
     return 0;
 }
 
@@ -97,19 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VQ::JsonDeserializerSettings loadSettings;
     loadSettings.m_serializeContext = &contexts.m_serialize;
     loadSettings.m_registrationContext = &contexts.m_registration;
+    VQ::JsonSerializerSettings storeSettings;
+    storeSettings.m_serializeContext = &contexts.m_serialize;
+    storeSettings.m_registrationContext = &contexts.m_registration;
+
     Value value;
     VQ::JsonSerialization::Load(&value, VQ::VqTypeInfo<Value>::Uuid(), document, loadSettings);
     CastToEveryAlternative(value, std::make_index_sequence<std::variant_size_v<Value::ValueType>>{});
-
     if (value.IsValid())
     {
         rapidjson::Document stored;
-        VQ::JsonSerializerSettings storeSettings;
-        storeSettings.m_serializeContext = &contexts.m_serialize;
-        storeSettings.m_registrationContext = &contexts.m_registration;
-        storeSettings.m_keepDefaults = true;
+        VQ::JsonSerializerSettings keepDefaults = storeSettings;
+        keepDefaults.m_keepDefaults = true;
         const JSR::ResultCode result =
-            VQ::JsonSerialization::Store(stored, stored.GetAllocator(), &value, nullptr, VQ::VqTypeInfo<Value>::Uuid(), storeSettings);
+            VQ::JsonSerialization::Store(stored, stored.GetAllocator(), &value, nullptr, VQ::VqTypeInfo<Value>::Uuid(), keepDefaults);
         if (result.GetProcessing() != JSR::Processing::Completed)
         {
             std::abort(); // the reader made an alternative that has no JSON form
@@ -120,9 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Property property;
     VQ::JsonSerialization::Load(&property, VQ::VqTypeInfo<Property>::Uuid(), document, loadSettings);
     rapidjson::Document storedProperty;
-    VQ::JsonSerializerSettings storeSettings;
-    storeSettings.m_serializeContext = &contexts.m_serialize;
-    storeSettings.m_registrationContext = &contexts.m_registration;
     VQ::JsonSerialization::Store(storedProperty, storedProperty.GetAllocator(), &property, nullptr, VQ::VqTypeInfo<Property>::Uuid(), storeSettings);
     Property again;
     VQ::JsonSerialization::Load(&again, VQ::VqTypeInfo<Property>::Uuid(), storedProperty, loadSettings);
@@ -132,6 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::abort(); // what was written does not read back
     }
+
+    using Unresolved = VQ::RPI::MaterialPropertyValueSourceData;
+    Unresolved unresolved;
+    VQ::JsonSerialization::Load(&unresolved, VQ::VqTypeInfo<Unresolved>::Uuid(), document, loadSettings);
+    rapidjson::Document storedUnresolved;
+    VQ::JsonSerialization::Store(
+        storedUnresolved, storedUnresolved.GetAllocator(), &unresolved, nullptr, VQ::VqTypeInfo<Unresolved>::Uuid(), storeSettings);
+    Unresolved::AreSimilar(unresolved, Unresolved());
 
     VQ::RPI::MaterialSourceData material;
     VQ::JsonSerialization::Load(&material, VQ::VqTypeInfo<VQ::RPI::MaterialSourceData>::Uuid(), document, loadSettings);
