@@ -1,4 +1,16 @@
+#include <Lumora/RPI.Edit/Common/AssetUtils.h>
 #include <Lumora/RPI.Edit/Material/MaterialUtils.h>
+#include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
+#include <Lumora/RPI.Reflect/Image/StreamingImageAsset.h>
+
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/StringFunc/StringFunc.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
@@ -91,5 +103,156 @@ namespace VQ::RPI::MaterialUtils
             return VQ::BaseJsonSerializer::ContinueLoadingFromJsonObjectField(&name, stringType, object, "id", context);
         }
         return result;
+    }
+
+    namespace
+    {
+        //! The image product of a streaming image source.
+        constexpr uint32_t StreamingImageProductSubId = 1000;
+    } // namespace
+
+    GetImageAssetResult GetImageAssetReference(
+        VQ::Data::Asset<ImageAsset>& imageAsset, std::string_view materialSourceFilePath, const VQStd::string imageFilePath)
+    {
+        imageAsset = VQ::Data::Asset<ImageAsset>();
+        if (imageFilePath.empty())
+        {
+            return GetImageAssetResult::Empty;
+        }
+        constexpr std::string_view AttachmentSuffix = "attimage";
+        const bool isAttachment = imageFilePath.size() >= AttachmentSuffix.size() &&
+            std::string_view(imageFilePath).substr(imageFilePath.size() - AttachmentSuffix.size()) == AttachmentSuffix;
+        const uint32_t subId = isAttachment ? 0 : StreamingImageProductSubId;
+        const VQ::Uuid assetType = isAttachment ? VQ::VqTypeInfo<AttachmentImageAsset>::Uuid() : VQ::VqTypeInfo<StreamingImageAsset>::Uuid();
+
+        const VQStd::string sourcePath(materialSourceFilePath);
+        const auto assetId = AssetUtils::MakeAssetId(
+            AssetUtils::ResolvePathReference(sourcePath, imageFilePath), subId, AssetUtils::TraceLevel::None);
+        if (assetId)
+        {
+            imageAsset = VQ::Data::Asset<ImageAsset>(assetId.GetValue(), assetType, imageFilePath);
+            imageAsset.SetAutoLoadBehavior(VQ::Data::AssetLoadBehavior::PreLoad);
+            return GetImageAssetResult::Found;
+        }
+
+        const VQ::Data::AssetId missing(VQ::Uuid::CreateString("{00000BAD-0BAD-0BAD-0BAD-000000000BAD}"), 0);
+        imageAsset = VQ::Data::Asset<ImageAsset>(missing, VQ::VqTypeInfo<StreamingImageAsset>::Uuid(), imageFilePath);
+        imageAsset.SetAutoLoadBehavior(VQ::Data::AssetLoadBehavior::QueueLoad);
+        const VQStd::string guid = missing.m_guid.ToString<VQStd::string>();
+        VQ_Error("MaterialUtils", false,
+            "Material at path %.*s could not resolve image %.*s, using invalid UUID %.*s. To resolve this, verify the image exists at the "
+            "relative path to a scan folder matching this reference. Verify a portion of the scan folder is not in the relative path, which "
+            "is a common cause of this issue.",
+            static_cast<int>(materialSourceFilePath.size()), materialSourceFilePath.data(), static_cast<int>(imageFilePath.size()),
+            imageFilePath.data(), static_cast<int>(guid.size()), guid.data());
+        return GetImageAssetResult::Missing;
+    }
+
+    bool ResolveMaterialPropertyEnumValue(
+        const MaterialPropertyDescriptor* propertyDescriptor, const VQ::Name& enumName, MaterialPropertyValue& outResolvedValue)
+    {
+        const uint32_t enumValue = propertyDescriptor->GetEnumValue(enumName);
+        if (enumValue == 0xFFFFFFFFu)
+        {
+            VQ_Error("MaterialUtils", false, "Enum name \"%s\" can't be found in property \"%s\".", enumName.GetCStr(),
+                propertyDescriptor->GetName().GetCStr());
+            return false;
+        }
+        outResolvedValue = enumValue;
+        return true;
+    }
+
+    bool LooksLikeImageFileReference(const MaterialPropertyValue& value)
+    {
+        return value.Is<VQStd::string>() && value.GetValue<VQStd::string>().find('.') != VQStd::string::npos;
+    }
+
+    VQStd::string PredictOriginalMaterialTypeSourcePath(const VQStd::string& materialTypeSourcePath)
+    {
+        constexpr std::string_view GeneratedSuffix = "_generated.materialtype";
+        const std::string_view path(materialTypeSourcePath);
+        if (path.size() < GeneratedSuffix.size() || path.substr(path.size() - GeneratedSuffix.size()) != GeneratedSuffix)
+        {
+            return materialTypeSourcePath;
+        }
+        VQStd::string relativePath;
+        VQStd::string rootFolder;
+        bool made = false;
+        VqToolsFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(made,
+            &VqToolsFramework::AssetSystem::AssetSystemRequest::GenerateRelativeSourcePath, materialTypeSourcePath, relativePath, rootFolder);
+        if (!made)
+        {
+            return materialTypeSourcePath;
+        }
+        VQ::StringFunc::Replace(relativePath, GeneratedSuffix.data(), ".materialtype", false);
+
+        VQ::Data::AssetInfo info;
+        VQStd::string watchFolder;
+        bool found = false;
+        VqToolsFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(found,
+            &VqToolsFramework::AssetSystem::AssetSystemRequest::GetSourceInfoBySourcePath, relativePath.c_str(), info, watchFolder);
+        if (found)
+        {
+            VQ::IO::FixedMaxPath joined(VQStd::string_view(watchFolder), VQ::IO::PosixPathSeparator);
+            joined /= VQStd::string_view(info.m_relativePath);
+            if (!joined.empty())
+            {
+                return VQStd::string(joined.NormalizedCopy().Native().c_str());
+            }
+        }
+        return materialTypeSourcePath;
+    }
+
+    VQStd::string PredictIntermediateMaterialTypeSourcePath(const VQStd::string& materialTypeSourcePath)
+    {
+        VQ::Data::AssetInfo info;
+        VQStd::string watchFolder;
+        bool found = false;
+        VqToolsFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(found,
+            &VqToolsFramework::AssetSystem::AssetSystemRequest::GetSourceInfoBySourcePath, materialTypeSourcePath.c_str(), info, watchFolder);
+        if (!found)
+        {
+            return {};
+        }
+        VQ::IO::FixedMaxPath relativePath(VQStd::string_view(info.m_relativePath), VQ::IO::PosixPathSeparator);
+        VQStd::string generatedName(relativePath.Stem().Native());
+        generatedName += "_generated.materialtype";
+        relativePath.ReplaceFilename(VQ::IO::PathView(VQStd::string_view(generatedName)));
+        VQStd::string lowered(relativePath.Native().c_str());
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+
+        VQ::IO::FixedMaxPath intermediate(VQStd::string_view(VQ::Utils::GetProjectProjectCachePath()), VQ::IO::PosixPathSeparator);
+        intermediate /= "Intermediate Assets";
+        intermediate /= VQStd::string_view(lowered);
+        return VQStd::string(intermediate.NormalizedCopy().Native().c_str());
+    }
+
+    VQStd::string PredictIntermediateMaterialTypeSourcePath(const VQStd::string& referencingFilePath, const VQStd::string& materialTypePath)
+    {
+        return PredictIntermediateMaterialTypeSourcePath(AssetUtils::ResolvePathReference(referencingFilePath, materialTypePath));
+    }
+
+    VQStd::string GetIntermediateMaterialTypeSourcePath(const VQStd::string& materialTypeSourcePath)
+    {
+        const VQStd::string predicted = PredictIntermediateMaterialTypeSourcePath(materialTypeSourcePath);
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        if (!predicted.empty() && fileIO && fileIO->Exists(predicted.c_str()))
+        {
+            return predicted;
+        }
+        return {};
+    }
+
+    VQStd::string GetFinalMaterialTypeSourcePath(const VQStd::string& referencingFilePath, const VQStd::string& materialTypePath)
+    {
+        const VQStd::string resolved = AssetUtils::ResolvePathReference(referencingFilePath, materialTypePath);
+        const VQStd::string intermediate = GetIntermediateMaterialTypeSourcePath(resolved);
+        return intermediate.empty() ? resolved : intermediate;
+    }
+
+    VQ::Outcome<VQ::Data::AssetId, void> GetFinalMaterialTypeAssetId(
+        const VQStd::string& referencingFilePath, const VQStd::string& materialTypePath)
+    {
+        return AssetUtils::MakeAssetId(GetFinalMaterialTypeSourcePath(referencingFilePath, materialTypePath), 0, AssetUtils::TraceLevel::Error);
     }
 } // namespace VQ::RPI::MaterialUtils

@@ -1,9 +1,16 @@
 #pragma once
 // Small rules shared by the material sources: what a group or property name
-// may look like, and how the source serializers flag JSON members they do not
-// know (as skipped fields, which a JsonReportingHelper prints as warnings).
+// may look like, how the source serializers flag JSON members they do not
+// know (as skipped fields, which a JsonReportingHelper prints as warnings),
+// and how image, enum and material type references of sources resolve.
 
+#include <Lumora/RPI.Reflect/Image/ImageAsset.h>
+#include <Lumora/RPI.Reflect/Material/MaterialPropertyDescriptor.h>
+#include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
+
+#include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/Outcome/Outcome.h>
 #include <VqCore/Serialization/Json/JsonSerializationResult.h>
 #include <VqCore/std/string/string.h>
 
@@ -36,4 +43,35 @@ namespace VQ::RPI::MaterialUtils
     //! Reads the member "name" of a source object into `name`, or the older "id" where "name" is absent.
     VQ::JsonSerializationResult::ResultCode LoadNameOrLegacyId(
         VQStd::string& name, const rapidjson::Value& object, VQ::JsonDeserializerContext& context);
+
+    enum class GetImageAssetResult
+    {
+        Empty, //!< no image path was given
+        Found,
+        Missing //!< a placeholder reference was made, with an error
+    };
+
+    //! The reference of an image a material source names: an attachment image for a path ending in
+    //! "attimage", a streaming image otherwise; never left undefined.
+    GetImageAssetResult GetImageAssetReference(
+        VQ::Data::Asset<ImageAsset>& imageAsset, std::string_view materialSourceFilePath, const VQStd::string imageFilePath);
+
+    //! Stores the enumerator's value as uint32_t; false, with an error, for a name the property does not list.
+    bool ResolveMaterialPropertyEnumValue(
+        const MaterialPropertyDescriptor* propertyDescriptor, const VQ::Name& enumName, MaterialPropertyValue& outResolvedValue);
+
+    //! A string with a "." in it.
+    bool LooksLikeImageFileReference(const MaterialPropertyValue& value);
+
+    //! The source a generated ("_generated.materialtype") material type was made from; the path unchanged otherwise.
+    VQStd::string PredictOriginalMaterialTypeSourcePath(const VQStd::string& materialTypeSourcePath);
+    //! Where the generated material type of a source is placed in the project cache; empty for a source the asset system does not know.
+    VQStd::string PredictIntermediateMaterialTypeSourcePath(const VQStd::string& materialTypeSourcePath);
+    VQStd::string PredictIntermediateMaterialTypeSourcePath(const VQStd::string& referencingFilePath, const VQStd::string& materialTypePath);
+    //! The predicted generated material type when that file exists; empty otherwise.
+    VQStd::string GetIntermediateMaterialTypeSourcePath(const VQStd::string& materialTypeSourcePath);
+    //! The generated material type when there is one, else the resolved source.
+    VQStd::string GetFinalMaterialTypeSourcePath(const VQStd::string& referencingFilePath, const VQStd::string& materialTypePath);
+    VQ::Outcome<VQ::Data::AssetId, void> GetFinalMaterialTypeAssetId(
+        const VQStd::string& referencingFilePath, const VQStd::string& materialTypePath);
 } // namespace VQ::RPI::MaterialUtils
