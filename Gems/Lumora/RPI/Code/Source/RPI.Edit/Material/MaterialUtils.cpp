@@ -1,9 +1,13 @@
 #include <Lumora/RPI.Edit/Common/AssetUtils.h>
+#include <Lumora/RPI.Edit/Common/JsonReportingHelper.h>
 #include <Lumora/RPI.Edit/Material/MaterialUtils.h>
 #include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImageAsset.h>
 
 #include <VqCore/IO/Path/Path.h>
+#include <VqCore/Serialization/Json/JsonImporter.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/Json/JsonUtils.h>
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/Utils/EnginePaths.h>
 
@@ -254,5 +258,81 @@ namespace VQ::RPI::MaterialUtils
         const VQStd::string& referencingFilePath, const VQStd::string& materialTypePath)
     {
         return AssetUtils::MakeAssetId(GetFinalMaterialTypeSourcePath(referencingFilePath, materialTypePath), 0, AssetUtils::TraceLevel::Error);
+    }
+
+    namespace Internal
+    {
+        bool ReadSourceDocument(const VQStd::string& filePath, rapidjson::Document& document)
+        {
+            const auto read = VQ::JsonSerializationUtils::ReadJsonFile(filePath, MaxSourceFileSize);
+            if (!read)
+            {
+                VQ_Error("MaterialUtils", false, "%s", read.GetError().c_str());
+                return false;
+            }
+            document.CopyFrom(read.GetValue(), document.GetAllocator());
+            return true;
+        }
+
+        bool ResolveSourceImports(const VQStd::string& filePath, rapidjson::Document& document, ImportedJsonFiles* importedFiles)
+        {
+            VQ::BaseJsonImporter importer;
+            VQ::JsonImportSettings settings;
+            settings.m_jsonImporter = &importer;
+            settings.m_sourceFilePath = VQ::IO::FixedMaxPath(VQStd::string_view(filePath), VQ::IO::PosixPathSeparator);
+            const VQ::JsonSerializationResult::ResultCode result =
+                VQ::JsonSerialization::ResolveImports(document, document.GetAllocator(), settings);
+            if (result.GetProcessing() != VQ::JsonSerializationResult::Processing::Completed)
+            {
+                VQ_Error("MaterialUtils", false, "%s", result.ToString(filePath).c_str());
+                return false;
+            }
+            if (importedFiles)
+            {
+                *importedFiles = importer.GetImportedFiles();
+            }
+            return true;
+        }
+
+        bool LoadReported(void* object, const VQ::Uuid& typeId, const rapidjson::Value& document, bool* warningsReported)
+        {
+            JsonReportingHelper reporting;
+            VQ::JsonDeserializerSettings settings;
+            reporting.Attach(settings);
+            VQ::JsonSerialization::Load(object, typeId, document, settings);
+            if (warningsReported)
+            {
+                *warningsReported = reporting.WarningsReported();
+            }
+            return !reporting.ErrorsReported();
+        }
+    } // namespace Internal
+
+    VQ::Outcome<MaterialSourceData, void> LoadMaterialSourceData(
+        const VQStd::string& filePath, const rapidjson::Value* document, bool warningsAsErrors)
+    {
+        rapidjson::Document ownDocument;
+        if (!document)
+        {
+            if (!Internal::ReadSourceDocument(filePath, ownDocument))
+            {
+                return VQ::Outcome<MaterialSourceData, void>::Failure();
+            }
+            document = &ownDocument;
+        }
+        MaterialSourceData material;
+        bool warnings = false;
+        const bool loaded = Internal::LoadReported(&material, VQ::VqTypeInfo<MaterialSourceData>::Uuid(), *document, &warnings);
+        material.UpgradeLegacyFormat();
+        if (!loaded)
+        {
+            return VQ::Outcome<MaterialSourceData, void>::Failure();
+        }
+        if (warningsAsErrors && warnings)
+        {
+            VQ_Error("MaterialUtils", false, "Warnings reported while loading '%s'", filePath.c_str());
+            return VQ::Outcome<MaterialSourceData, void>::Failure();
+        }
+        return VQ::Outcome<MaterialSourceData, void>::Success(std::move(material));
     }
 } // namespace VQ::RPI::MaterialUtils

@@ -4,14 +4,17 @@
 // know (as skipped fields, which a JsonReportingHelper prints as warnings),
 // and how image, enum and material type references of sources resolve.
 
+#include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
 #include <Lumora/RPI.Reflect/Image/ImageAsset.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyDescriptor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
 
 #include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/IO/Path/Path.h>
 #include <VqCore/Name/Name.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/Serialization/Json/JsonSerializationResult.h>
+#include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
 #include <rapidjson/document.h>
@@ -74,4 +77,52 @@ namespace VQ::RPI::MaterialUtils
     VQStd::string GetFinalMaterialTypeSourcePath(const VQStd::string& referencingFilePath, const VQStd::string& materialTypePath);
     VQ::Outcome<VQ::Data::AssetId, void> GetFinalMaterialTypeAssetId(
         const VQStd::string& referencingFilePath, const VQStd::string& materialTypePath);
+
+    //! Every file that JSON imports pulled into a document, for an asset builder's source dependencies.
+    using ImportedJsonFiles = VQStd::unordered_set<VQ::IO::Path>;
+
+    //! The most bytes a source file may have.
+    constexpr std::size_t MaxSourceFileSize = 1048576;
+
+    namespace Internal
+    {
+        //! Reads the document from the file when none is given; false, with an error, when it cannot.
+        bool ReadSourceDocument(const VQStd::string& filePath, rapidjson::Document& document);
+        //! Resolves the "$import" directives in place; false, with an error, when they do not all resolve.
+        bool ResolveSourceImports(const VQStd::string& filePath, rapidjson::Document& document, ImportedJsonFiles* importedFiles);
+        //! Loads the object with the reports counted; false when an error was reported.
+        bool LoadReported(void* object, const VQ::Uuid& typeId, const rapidjson::Value& document, bool* warningsReported = nullptr);
+    } // namespace Internal
+
+    //! Reads a source of type T with its JSON imports resolved (the document given, else the file); fails
+    //! when the file cannot be read, the imports do not resolve or an error is reported, never for warnings.
+    template<class SourceDataT>
+    VQ::Outcome<SourceDataT, void> LoadJsonSourceDataWithImports(
+        const VQStd::string& filePath, rapidjson::Document* document = nullptr, ImportedJsonFiles* importedFiles = nullptr)
+    {
+        rapidjson::Document ownDocument;
+        if (!document)
+        {
+            if (!Internal::ReadSourceDocument(filePath, ownDocument))
+            {
+                return VQ::Outcome<SourceDataT, void>::Failure();
+            }
+            document = &ownDocument;
+        }
+        if (!Internal::ResolveSourceImports(filePath, *document, importedFiles))
+        {
+            return VQ::Outcome<SourceDataT, void>::Failure();
+        }
+        SourceDataT sourceData;
+        if (!Internal::LoadReported(&sourceData, VQ::VqTypeInfo<SourceDataT>::Uuid(), *document))
+        {
+            return VQ::Outcome<SourceDataT, void>::Failure();
+        }
+        return VQ::Outcome<SourceDataT, void>::Success(std::move(sourceData));
+    }
+
+    //! Reads a `.material` source (the document given, else the file; no imports) and upgrades its older
+    //! layout; fails on reported errors, and on warnings too when asked.
+    VQ::Outcome<MaterialSourceData, void> LoadMaterialSourceData(
+        const VQStd::string& filePath, const rapidjson::Value* document = nullptr, bool warningsAsErrors = false);
 } // namespace VQ::RPI::MaterialUtils
