@@ -8,6 +8,7 @@
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
+#include <Lumora/RPI.Edit/Material/MaterialTypeSourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
@@ -86,6 +87,7 @@ namespace RpiEditTest
             VQ::Name::Reflect(&m_registration);
             VQ::RPI::MaterialPropertySourceData::Reflect(&m_registration);
             VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_registration);
+            VQ::RPI::MaterialTypeSourceData::Reflect(&m_registration);
             if (!m_registration.IsRemovingReflection())
             {
                 VQ::Name::Reflect(&m_serialize);
@@ -96,6 +98,7 @@ namespace RpiEditTest
                 VQ::RPI::MaterialPropertyValue::Reflect(&m_serialize);
                 VQ::RPI::MaterialSourceData::Reflect(&m_serialize);
                 VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_serialize);
+                VQ::RPI::MaterialTypeSourceData::Reflect(&m_serialize);
             }
         }
 

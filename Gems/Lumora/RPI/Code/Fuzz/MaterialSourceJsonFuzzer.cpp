@@ -1,7 +1,8 @@
 // libFuzzer entry point for the JSON of material sources: any text, parsed as
 // JSON, must load into a property value, an unresolved property value, a
 // property definition and a material source document (whose older layout is
-// then upgraded), or be refused with a report. A value that loads must store again with success
+// then upgraded) and a material type source (upgraded, its UV enums filled,
+// sorted and walked), or be refused with a report. A value that loads must store again with success
 // (every alternative the reader makes has a JSON form), casting it to every
 // alternative's type must not touch memory outside the value, and a loaded
 // definition must store and load again.
@@ -13,6 +14,7 @@
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSerializer.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
+#include <Lumora/RPI.Edit/Material/MaterialTypeSourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
 
 #include <VqCore/Name/NameDictionary.h>
@@ -37,6 +39,7 @@ namespace
             VQ::Name::Reflect(&m_registration);
             VQ::RPI::MaterialPropertySourceData::Reflect(&m_registration);
             VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_registration);
+            VQ::RPI::MaterialTypeSourceData::Reflect(&m_registration);
             VQ::Name::Reflect(&m_serialize);
             VQ::RHI::ReflectSystemComponent::Reflect(&m_serialize);
             VQ::RPI::MaterialPropertyDescriptor::Reflect(&m_serialize);
@@ -45,6 +48,7 @@ namespace
             VQ::RPI::MaterialPropertyValue::Reflect(&m_serialize);
             VQ::RPI::MaterialSourceData::Reflect(&m_serialize);
             VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_serialize);
+            VQ::RPI::MaterialTypeSourceData::Reflect(&m_serialize);
         }
 
         VQ::SerializeContext m_serialize{ true, false };
@@ -124,5 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VQ::RPI::MaterialSourceData material;
     VQ::JsonSerialization::Load(&material, VQ::VqTypeInfo<VQ::RPI::MaterialSourceData>::Uuid(), document, loadSettings);
     material.UpgradeLegacyFormat();
+
+    VQ::RPI::MaterialTypeSourceData materialType;
+    VQ::JsonSerialization::Load(&materialType, VQ::VqTypeInfo<VQ::RPI::MaterialTypeSourceData>::Uuid(), document, loadSettings);
+    materialType.UpgradeLegacyFormat();
+    materialType.ResolveUvEnums();
+    materialType.SortProperties();
+    materialType.EnumerateProperties(
+        [&materialType](const VQ::RPI::MaterialPropertySourceData* found, const VQ::RPI::MaterialNameContext& context)
+        {
+            // Groups of the older layout keep unchecked names (with "." or "/" in them, say), so an id need
+            // not find its property again; the look-up must only stay inside the tree.
+            materialType.FindProperty(context.GetContextualizedProperty(found->GetName()));
+            return true;
+        });
     return 0;
 }

@@ -308,6 +308,30 @@ namespace VQ::RPI::MaterialUtils
         }
     } // namespace Internal
 
+    VQ::Outcome<MaterialTypeSourceData, void> LoadMaterialTypeSourceData(
+        const VQStd::string& filePath, rapidjson::Document* document, ImportedJsonFiles* importedFiles)
+    {
+        // The steps of LoadJsonSourceDataWithImports, with the upgrade before the model is handed over.
+        rapidjson::Document ownDocument;
+        if (!document)
+        {
+            if (!Internal::ReadSourceDocument(filePath, ownDocument))
+            {
+                return VQ::Outcome<MaterialTypeSourceData, void>::Failure();
+            }
+            document = &ownDocument;
+        }
+        MaterialTypeSourceData materialType;
+        if (!Internal::ResolveSourceImports(filePath, *document, importedFiles) ||
+            !Internal::LoadReported(&materialType, VQ::VqTypeInfo<MaterialTypeSourceData>::Uuid(), *document))
+        {
+            return VQ::Outcome<MaterialTypeSourceData, void>::Failure();
+        }
+        materialType.UpgradeLegacyFormat();
+        materialType.ResolveUvEnums();
+        return VQ::Outcome<MaterialTypeSourceData, void>::Success(std::move(materialType));
+    }
+
     VQ::Outcome<MaterialSourceData, void> LoadMaterialSourceData(
         const VQStd::string& filePath, const rapidjson::Value* document, bool warningsAsErrors)
     {

@@ -11,6 +11,7 @@
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyDescriptor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
 
+#include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -26,7 +27,8 @@ namespace VQ::RPI
     class MaterialPropertySourceData
     {
     public:
-        VQ_TYPE_INFO(MaterialPropertySourceData, "{E0DB3C0D-75DB-4ADB-9E79-30DA63FA18B7}");
+        // Run-time type information lets groups hold their properties by owning pointer in the JSON form.
+        VQ_RTTI(MaterialPropertySourceData, "{E0DB3C0D-75DB-4ADB-9E79-30DA63FA18B7}");
 
         //! Where the property's value goes, named before the group prefixes apply.
         struct Connection

@@ -5,6 +5,7 @@
 // and how image, enum and material type references of sources resolve.
 
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
+#include <Lumora/RPI.Edit/Material/MaterialTypeSourceData.h>
 #include <Lumora/RPI.Reflect/Image/ImageAsset.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyDescriptor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
@@ -120,6 +121,10 @@ namespace VQ::RPI::MaterialUtils
         }
         return VQ::Outcome<SourceDataT, void>::Success(std::move(sourceData));
     }
+
+    //! Reads a `.materialtype` source with its imports, then upgrades its older layout and fills its UV enums.
+    VQ::Outcome<MaterialTypeSourceData, void> LoadMaterialTypeSourceData(
+        const VQStd::string& filePath, rapidjson::Document* document = nullptr, ImportedJsonFiles* importedFiles = nullptr);
 
     //! Reads a `.material` source (the document given, else the file; no imports) and upgrades its older
     //! layout; fails on reported errors, and on warnings too when asked.
