@@ -34,8 +34,10 @@ namespace
             MaterialPropertyValue::Reflect(&serialize);
             MaterialPropertySourceData::Reflect(&serialize);
             MaterialSourceData::Reflect(&serialize);
+            MaterialTypeSourceData::Reflect(&serialize);
             VQ::Name::Reflect(&m_application.Registration());
             MaterialPropertySourceData::Reflect(&m_application.Registration());
+            MaterialTypeSourceData::Reflect(&m_application.Registration());
 
             m_folder = std::filesystem::temp_directory_path() / ("rpi_loaders_" + std::to_string(::getpid()));
             std::filesystem::create_directories(m_folder);
@@ -47,6 +49,7 @@ namespace
             VQ::IO::FileIOBase::SetInstance(m_previousFileIO);
             std::filesystem::remove_all(m_folder);
             m_application.Registration().EnableRemoveReflection();
+            MaterialTypeSourceData::Reflect(&m_application.Registration());
             MaterialPropertySourceData::Reflect(&m_application.Registration());
             VQ::Name::Reflect(&m_application.Registration());
         }
@@ -130,5 +133,24 @@ namespace
         const std::string badImport = Write("bad.json", R"({"$import": "nowhere.json"})");
         EXPECT_FALSE(MaterialUtils::LoadJsonSourceDataWithImports<MaterialPropertySourceData>(badImport, nullptr, &imported));
         EXPECT_FALSE(m_trace.Errors().empty());
+    }
+
+    TEST_F(MaterialLoaderTest, MaterialTypeSourcesLoadUpgradedWithTheirUvEnums)
+    {
+        const std::string path = Write("standard.materialtype", R"({
+            "version": 2, "uvNameMap": {"UV0": "Tiled", "UV1": "Unwrapped"},
+            "propertyLayout": {"groups": [{"name": "general"}],
+                               "properties": {"general": [{"name": "uv", "type": "Enum", "enumIsUv": true}]}}
+        })");
+        const auto loaded = MaterialUtils::LoadMaterialTypeSourceData(path);
+        ASSERT_TRUE(loaded);
+        const MaterialPropertySourceData* uv = loaded.GetValue().FindProperty("general.uv");
+        ASSERT_TRUE(uv);
+        EXPECT_EQ(uv->m_enumValues, (VQStd::vector<VQStd::string>{ "Tiled", "Unwrapped" }));
+        EXPECT_TRUE(loaded.GetValue().GetPropertyLayout().m_propertiesOld.empty());
+
+        m_trace.Clear();
+        EXPECT_FALSE(MaterialUtils::LoadMaterialTypeSourceData((m_folder / "missing.materialtype").string()));
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
     }
 } // namespace
