@@ -195,6 +195,20 @@ namespace
         EXPECT_TRUE(m_trace.Reports().empty());
     }
 
+    TEST_F(MaterialTypeSourceDataTest, LegacyNamesTheFindCannotResolveStillMakeOneGroup)
+    {
+        Source source;
+        Load(source, R"({"propertyLayout": {"properties": {
+            "a.b": [{"name": "x", "type": "Float"}, {"name": "y", "type": "Float"}],
+            "": [{"name": "z", "type": "Bool"}, {"name": "w", "type": "Bool"}]}}})");
+        source.UpgradeLegacyFormat();
+        const auto& groups = source.GetPropertyLayout().m_propertyGroups;
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(Names(groups), (std::vector<std::string>{ "", "a.b" }));
+        EXPECT_EQ(Names(groups[0]->GetProperties()), (std::vector<std::string>{ "z", "w" }));
+        EXPECT_EQ(Names(groups[1]->GetProperties()), (std::vector<std::string>{ "x", "y" }));
+    }
+
     TEST_F(MaterialTypeSourceDataTest, UvEnumsTakeTheUvNamesInInputOrder)
     {
         Source source;

@@ -407,18 +407,25 @@ namespace VQ::RPI
             {
                 continue;
             }
+            // A legacy name that the find does not resolve (empty, or with "." or "/" in it) would otherwise
+            // get a new group for each of its properties.
+            PropertyGroup* created = nullptr;
             for (const MaterialPropertySourceData& legacyProperty : entry->second)
             {
                 PropertyGroup* group = FindPropertyGroup(definition.m_name);
                 if (!group)
                 {
+                    group = created;
+                }
+                if (!group)
+                {
                     // The older layout's names were never checked: they are taken as they are.
-                    auto created = std::make_unique<PropertyGroup>();
-                    created->m_name = definition.m_name;
-                    created->m_displayName = definition.m_displayName;
-                    created->m_description = definition.m_description;
-                    m_propertyLayout.m_propertyGroups.push_back(std::move(created));
-                    group = m_propertyLayout.m_propertyGroups.back().get();
+                    auto newGroup = std::make_unique<PropertyGroup>();
+                    newGroup->m_name = definition.m_name;
+                    newGroup->m_displayName = definition.m_displayName;
+                    newGroup->m_description = definition.m_description;
+                    m_propertyLayout.m_propertyGroups.push_back(std::move(newGroup));
+                    group = created = m_propertyLayout.m_propertyGroups.back().get();
                 }
                 if (MaterialPropertySourceData* property = group->AddProperty(legacyProperty.GetName()))
                 {
