@@ -1,16 +1,7 @@
 #include <Lumora/RPI.Edit/Common/JsonReportingHelper.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSerializer.h>
 
-#include <VqCore/Serialization/Json/JsonSerialization.h>
-#include <VqCore/Serialization/Json/JsonSystemComponent.h>
-#include <VqCore/Serialization/Json/RegistrationContext.h>
-#include <VqCore/Serialization/SerializeContext.h>
-
-#include <Tests/Common/NameDictionaryScope.h>
-#include <Tests/Common/RecordingTrace.h>
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include <MaterialJsonFixture.h>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +11,6 @@
 namespace
 {
     namespace JSR = VQ::JsonSerializationResult;
-    using VQ::RPI::JsonMaterialPropertyValueSerializer;
     using Value = VQ::RPI::MaterialPropertyValue;
 
     struct Loaded
@@ -30,66 +20,15 @@ namespace
         std::vector<std::string> m_messages; //!< every report's message, in order
     };
 
-    class MaterialPropertyValueSerializerTest : public ::testing::Test
+    class MaterialPropertyValueSerializerTest : public RpiEditTest::MaterialJsonTest
     {
     protected:
-        MaterialPropertyValueSerializerTest()
-        {
-            VQ::JsonSystemComponent::Reflect(&m_registration);
-            m_registration.Serializer<JsonMaterialPropertyValueSerializer>()->HandlesTypeId(VQ::VqTypeInfo<Value>::Uuid());
-        }
-        ~MaterialPropertyValueSerializerTest() override
-        {
-            m_registration.EnableRemoveReflection();
-            VQ::JsonSystemComponent::Reflect(&m_registration);
-            m_registration.Serializer<JsonMaterialPropertyValueSerializer>()->HandlesTypeId(VQ::VqTypeInfo<Value>::Uuid());
-        }
-
         Loaded Load(const char* json, Value start = Value())
         {
-            rapidjson::Document document;
-            document.Parse(json);
-            EXPECT_FALSE(document.HasParseError()) << json;
             Loaded loaded{ std::move(start) };
-            VQ::JsonDeserializerSettings settings;
-            settings.m_serializeContext = &m_serialize;
-            settings.m_registrationContext = &m_registration;
-            settings.m_issueCallback = [&loaded](std::string_view message, JSR::ResultCode result, std::string_view)
-            {
-                loaded.m_messages.emplace_back(message);
-                return result;
-            };
-            loaded.m_result = VQ::JsonSerialization::Load(&loaded.m_value, VQ::VqTypeInfo<Value>::Uuid(), document, settings);
+            loaded.m_result = MaterialJsonTest::Load(loaded.m_value, json, &loaded.m_messages);
             return loaded;
         }
-
-        //! The JSON text written for the value, and the messages reported meanwhile.
-        std::string Store(const Value& value, std::vector<std::string>* messages = nullptr)
-        {
-            rapidjson::Document document;
-            VQ::JsonSerializerSettings settings;
-            settings.m_serializeContext = &m_serialize;
-            settings.m_registrationContext = &m_registration;
-            settings.m_keepDefaults = true;
-            settings.m_issueCallback = [messages](std::string_view message, JSR::ResultCode result, std::string_view)
-            {
-                if (messages)
-                {
-                    messages->emplace_back(message);
-                }
-                return result;
-            };
-            VQ::JsonSerialization::Store(document, document.GetAllocator(), &value, nullptr, VQ::VqTypeInfo<Value>::Uuid(), settings);
-            rapidjson::StringBuffer buffer;
-            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-            document.Accept(writer);
-            return buffer.GetString();
-        }
-
-        VqTest::NameDictionaryScope m_names;
-        VqTest::RecordingTrace m_trace;
-        VQ::SerializeContext m_serialize{ true, false };
-        VQ::JsonRegistrationContext m_registration;
     };
 
     TEST_F(MaterialPropertyValueSerializerTest, JsonKindChoosesTheAlternative)

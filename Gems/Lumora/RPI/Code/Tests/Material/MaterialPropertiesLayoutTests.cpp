@@ -1,6 +1,6 @@
 #include <Lumora/RPI.Reflect/Material/MaterialPropertiesLayout.h>
 
-#include <Material/MaterialPropertiesLayoutTester.h>
+#include <Tests/RPI/MaterialPropertiesLayoutTester.h>
 #include <ProductAssetFixture.h>
 
 #include <VqCore/IO/ByteContainerStream.h>

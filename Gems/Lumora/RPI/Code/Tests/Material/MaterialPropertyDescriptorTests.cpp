@@ -1,7 +1,7 @@
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyDescriptor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
 
-#include <Material/MaterialPropertiesLayoutTester.h>
+#include <Tests/RPI/MaterialPropertiesLayoutTester.h>
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>

@@ -7,6 +7,7 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/Path/Path.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <QString>
@@ -18,26 +19,127 @@ namespace VQ::RPI::AssetUtils
 {
     namespace
     {
-        constexpr const char* UtilsWindow = "AssetUtils";
+        using VqToolsFramework::AssetSystem::AssetSystemRequest;
+        using VqToolsFramework::AssetSystem::AssetSystemRequestBus;
 
-        void Report(TraceLevel level, const char* message)
+        //! The path with "/" separators, a leading file IO alias replaced, lexically normalised.
+        VQ::IO::FixedMaxPath Normalized(const VQStd::string& path)
         {
-            switch (level)
+            VQ::IO::FixedMaxPath fixedPath(VQStd::string_view(path), VQ::IO::PosixPathSeparator);
+            if (VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance())
             {
-            case TraceLevel::Warning:
-                VQ_Warning(UtilsWindow, false, "%s", message);
-                break;
-            case TraceLevel::Error:
-                VQ_Error(UtilsWindow, false, "%s", message);
-                break;
-            case TraceLevel::Assert:
-                VQ_Assert(false, "%s", message);
-                break;
-            case TraceLevel::None:
-                break;
+                VQ::IO::FixedMaxPath replaced;
+                if (fileIO->ReplaceAlias(replaced, fixedPath))
+                {
+                    fixedPath = replaced;
+                }
             }
+            return fixedPath.NormalizedCopy();
+        }
+
+        bool IsAbsolute(VQStd::string_view path)
+        {
+            return !path.empty() && (path.front() == '/' || path.front() == '\\');
+        }
+
+        bool FindSource(const VQStd::string& path, VQ::Data::AssetInfo& info, VQStd::string& watchFolder)
+        {
+            bool found = false;
+            AssetSystemRequestBus::BroadcastResult(found, &AssetSystemRequest::GetSourceInfoBySourcePath, path.c_str(), info, watchFolder);
+            return found;
+        }
+
+        //! The watch folder joined with the relative path when both allow it; the path otherwise.
+        VQStd::string JoinWithWatchFolder(const VQStd::string& watchFolder, const VQStd::string& path)
+        {
+            VQStd::string full;
+            if (IsAbsolute(watchFolder) && !IsAbsolute(path) &&
+                VQ::StringFunc::Path::ConstructFull(watchFolder.c_str(), path.c_str(), full, true))
+            {
+                return full;
+            }
+            return path;
         }
     } // namespace
+
+    void ReportIssue(TraceLevel traceLevel, const char* message)
+    {
+        switch (traceLevel)
+        {
+        case TraceLevel::Assert:
+            VQ_Assert(false, "%s", message);
+            break;
+        case TraceLevel::Error:
+            VQ_Error("AssetUtils", false, "%s", message);
+            break;
+        case TraceLevel::Warning:
+            VQ_Warning("AssetUtils", false, "%s", message);
+            break;
+        case TraceLevel::None:
+            break;
+        }
+    }
+
+    VQStd::string ResolvePathReference(const VQStd::string& originatingSourceFilePath, const VQStd::string& referencedSourceFilePath)
+    {
+        const VQ::IO::FixedMaxPath originating = Normalized(originatingSourceFilePath);
+        const VQ::IO::FixedMaxPath referenced = Normalized(referencedSourceFilePath);
+        const VQStd::string referencedText(referenced.Native().c_str());
+        if (referencedText.empty() || IsAbsolute(referencedText))
+        {
+            return referencedText;
+        }
+
+        VQ::Data::AssetInfo info;
+        VQStd::string watchFolder;
+        VQ::IO::FixedMaxPath besideOriginating(originating.ParentPath());
+        besideOriginating /= referenced;
+        const VQStd::string candidate(besideOriginating.NormalizedCopy().Native().c_str());
+        if (FindSource(candidate, info, watchFolder))
+        {
+            return JoinWithWatchFolder(watchFolder, candidate);
+        }
+        if (FindSource(referencedText, info, watchFolder))
+        {
+            return JoinWithWatchFolder(watchFolder, referencedText);
+        }
+        return referencedText;
+    }
+
+    VQ::Outcome<VQ::Data::AssetId, void> MakeAssetId(const VQStd::string& sourcePath, uint32_t productSubId, TraceLevel reporting)
+    {
+        VQ::Data::AssetInfo info;
+        VQStd::string watchFolder;
+        if (FindSource(VQStd::string(Normalized(sourcePath).Native().c_str()), info, watchFolder))
+        {
+            return VQ::Outcome<VQ::Data::AssetId, void>::Success(VQ::Data::AssetId(info.m_assetId.m_guid, productSubId));
+        }
+        ReportIssue(reporting, VQStd::string::format("Could not find asset for source file [%s]", sourcePath.c_str()).c_str());
+        return VQ::Outcome<VQ::Data::AssetId, void>::Failure();
+    }
+
+    VQ::Outcome<VQ::Data::AssetId, void> MakeAssetId(const VQStd::string& originatingSourcePath, const VQStd::string& referencedSourceFilePath,
+        uint32_t productSubId, TraceLevel reporting)
+    {
+        return MakeAssetId(ResolvePathReference(originatingSourcePath, referencedSourceFilePath), productSubId, reporting);
+    }
+
+    namespace Internal
+    {
+        bool HasProductsAlias()
+        {
+            const VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+            return fileIO && fileIO->GetAlias("@products@");
+        }
+
+        VQStd::string LoadFailureMessage(const char* assetTypeName, const char* sourcePathForDebug, const VQ::Data::Asset<VQ::Data::AssetData>& asset)
+        {
+            const char* source = sourcePathForDebug && sourcePathForDebug[0] ? sourcePathForDebug : "<unknown>";
+            const char* cache = asset.GetHint().empty() ? "<unknown>" : asset.GetHint().c_str();
+            return VQStd::string::format("Could not load %s [Source='%s' Cache='%s' AssetID=%s] ", assetTypeName, source, cache,
+                asset.GetId().ToString().c_str());
+        }
+    } // namespace Internal
 
     VQStd::string GetProductPathByAssetId(const VQ::Data::AssetId& assetId)
     {
@@ -80,31 +182,5 @@ namespace VQ::RPI::AssetUtils
         VQ_Assert(VqQtComponents::FileDialog::IsValidFileName(QString::fromStdString(text)),
             "The rules of AssetUtils::SanitizeFileName() must be compatible with VqQtComponents::FileDialog.");
         return VQStd::string(text.c_str(), text.size());
-    }
-
-    VQ::Outcome<VQ::Data::AssetId, void> MakeAssetId(const VQStd::string& sourcePath, uint32_t productSubId, TraceLevel reporting)
-    {
-        VQStd::string resolvedPath = sourcePath;
-        if (VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance())
-        {
-            VQ::IO::FixedMaxPath replaced;
-            if (fileIO->ReplaceAlias(replaced, VQ::IO::PathView(sourcePath.c_str())))
-            {
-                resolvedPath = replaced.c_str();
-            }
-        }
-
-        bool found = false;
-        VQ::Data::AssetInfo sourceInfo;
-        VQStd::string watchFolder;
-        VqToolsFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
-            found, &VqToolsFramework::AssetSystem::AssetSystemRequest::GetSourceInfoBySourcePath, resolvedPath.c_str(), sourceInfo, watchFolder);
-        if (!found)
-        {
-            const VQStd::string message = "Could not find asset for source file [" + sourcePath + "]";
-            Report(reporting, message.c_str());
-            return VQ::Outcome<VQ::Data::AssetId, void>::Failure();
-        }
-        return VQ::Outcome<VQ::Data::AssetId, void>::Success(VQ::Data::AssetId(sourceInfo.m_assetId.m_guid, productSubId));
     }
 } // namespace VQ::RPI::AssetUtils

@@ -1,7 +1,7 @@
 #pragma once
-// Builds properties layouts for the tests the way the material type asset
-// creator fills them: descriptors appended in order, each name entered in the
-// map with its new index.
+// Builds properties layouts for the renderer pipeline's test programs the way
+// the material type asset creator fills them: descriptors appended in order,
+// each name entered in the map with its new index.
 
 #include <Lumora/RPI.Reflect/Material/MaterialPropertiesLayout.h>
 

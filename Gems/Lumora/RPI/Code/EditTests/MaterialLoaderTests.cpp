@@ -1,0 +1,156 @@
+#include <Lumora/RHI/ReflectSystemComponent.h>
+#include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
+#include <Lumora/RPI.Edit/Material/MaterialUtils.h>
+#include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
+
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/ReflectionApplicationStub.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+
+    //! The loaders read with the application's contexts: the stub's, knowing the material sources.
+    class MaterialLoaderTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::SerializeContext& serialize = m_application.Serialize();
+            VQ::Name::Reflect(&serialize);
+            VQ::RHI::ReflectSystemComponent::Reflect(&serialize);
+            MaterialPropertyDescriptor::Reflect(&serialize);
+            ReflectMaterialDynamicMetadata(&serialize);
+            MaterialPropertyValue::Reflect(&serialize);
+            MaterialPropertySourceData::Reflect(&serialize);
+            MaterialSourceData::Reflect(&serialize);
+            MaterialTypeSourceData::Reflect(&serialize);
+            VQ::Name::Reflect(&m_application.Registration());
+            MaterialPropertySourceData::Reflect(&m_application.Registration());
+            MaterialTypeSourceData::Reflect(&m_application.Registration());
+
+            m_folder = std::filesystem::temp_directory_path() / ("rpi_loaders_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(m_folder);
+            m_previousFileIO = VQ::IO::FileIOBase::GetInstance();
+            VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+        }
+        void TearDown() override
+        {
+            VQ::IO::FileIOBase::SetInstance(m_previousFileIO);
+            std::filesystem::remove_all(m_folder);
+            m_application.Registration().EnableRemoveReflection();
+            MaterialTypeSourceData::Reflect(&m_application.Registration());
+            MaterialPropertySourceData::Reflect(&m_application.Registration());
+            VQ::Name::Reflect(&m_application.Registration());
+        }
+
+        std::string Write(const std::string& name, const std::string& text)
+        {
+            const std::string path = (m_folder / name).string();
+            std::ofstream(path, std::ios::binary) << text;
+            return path;
+        }
+
+        VqTest::NameDictionaryScope m_names;
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_application;
+        VQ::IO::LocalFileIO m_fileIO;
+        VQ::IO::FileIOBase* m_previousFileIO = nullptr;
+        std::filesystem::path m_folder;
+    };
+
+    TEST_F(MaterialLoaderTest, MaterialSourcesLoadAndUpgrade)
+    {
+        const std::string path = Write("oak.material", R"({
+            "materialType": "standard.materialtype", "materialTypeVersion": 2,
+            "properties": {"baseColor": {"factor": 0.5}}, "propertyValues": {"opacity.mode": "Cutout"}
+        })");
+        const auto loaded = MaterialUtils::LoadMaterialSourceData(path);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded.GetValue().m_materialType, "standard.materialtype");
+        EXPECT_EQ(loaded.GetValue().GetPropertyValue(VQ::Name("baseColor.factor")), MaterialPropertyValue(0.5f));
+        EXPECT_EQ(loaded.GetValue().GetPropertyValues().size(), 2u);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(MaterialLoaderTest, WarningsFailOnlyWhenAsked)
+    {
+        const std::string path = Write("extra.material", R"({"materialType": "a.materialtype", "colour": 1})");
+        EXPECT_TRUE(MaterialUtils::LoadMaterialSourceData(path));
+        EXPECT_FALSE(m_trace.Warnings().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        m_trace.Clear();
+        EXPECT_FALSE(MaterialUtils::LoadMaterialSourceData(path, nullptr, true));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "MaterialUtils: Warnings reported while loading '" + path + "'" }));
+
+        // A document given by the caller is read instead of the file.
+        rapidjson::Document document;
+        document.Parse(R"({"description": "given"})");
+        const auto given = MaterialUtils::LoadMaterialSourceData(path, &document, true);
+        ASSERT_TRUE(given);
+        EXPECT_EQ(given.GetValue().m_description, "given");
+    }
+
+    TEST_F(MaterialLoaderTest, UnreadableFilesFail)
+    {
+        const std::string missing = (m_folder / "missing.material").string();
+        const std::string broken = Write("broken.material", R"({"materialType": )");
+        const std::string huge = Write("huge.material", "{\"description\": \"" + std::string(MaterialUtils::MaxSourceFileSize, 'x') + "\"}");
+        for (const std::string& path : { missing, broken, huge })
+        {
+            m_trace.Clear();
+            EXPECT_FALSE(MaterialUtils::LoadMaterialSourceData(path)) << path;
+            ASSERT_EQ(m_trace.Errors().size(), 1u) << path;
+            EXPECT_EQ(m_trace.Errors()[0].rfind("MaterialUtils: ", 0), 0u) << m_trace.Errors()[0];
+        }
+    }
+
+    TEST_F(MaterialLoaderTest, ImportsResolveAndReplaceTheImportedFiles)
+    {
+        Write("shared.json", R"({"name": "factor", "type": "Float", "defaultValue": 0.25})");
+        const std::string path = Write("property.json", R"({"$import": "shared.json"})");
+        MaterialUtils::ImportedJsonFiles imported{ VQ::IO::Path("stale.json") };
+        const auto loaded = MaterialUtils::LoadJsonSourceDataWithImports<MaterialPropertySourceData>(path, nullptr, &imported);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded.GetValue().GetName(), "factor");
+        EXPECT_EQ(loaded.GetValue().m_dataType, MaterialPropertyDataType::Float);
+        EXPECT_EQ(loaded.GetValue().m_value, MaterialPropertyValue(0.25f));
+        ASSERT_EQ(imported.size(), 1u);
+        EXPECT_EQ(imported.count(VQ::IO::Path("stale.json")), 0u);
+
+        m_trace.Clear();
+        const std::string badImport = Write("bad.json", R"({"$import": "nowhere.json"})");
+        EXPECT_FALSE(MaterialUtils::LoadJsonSourceDataWithImports<MaterialPropertySourceData>(badImport, nullptr, &imported));
+        EXPECT_FALSE(m_trace.Errors().empty());
+    }
+
+    TEST_F(MaterialLoaderTest, MaterialTypeSourcesLoadUpgradedWithTheirUvEnums)
+    {
+        const std::string path = Write("standard.materialtype", R"({
+            "version": 2, "uvNameMap": {"UV0": "Tiled", "UV1": "Unwrapped"},
+            "propertyLayout": {"groups": [{"name": "general"}],
+                               "properties": {"general": [{"name": "uv", "type": "Enum", "enumIsUv": true}]}}
+        })");
+        const auto loaded = MaterialUtils::LoadMaterialTypeSourceData(path);
+        ASSERT_TRUE(loaded);
+        const MaterialPropertySourceData* uv = loaded.GetValue().FindProperty("general.uv");
+        ASSERT_TRUE(uv);
+        EXPECT_EQ(uv->m_enumValues, (VQStd::vector<VQStd::string>{ "Tiled", "Unwrapped" }));
+        EXPECT_TRUE(loaded.GetValue().GetPropertyLayout().m_propertiesOld.empty());
+
+        m_trace.Clear();
+        EXPECT_FALSE(MaterialUtils::LoadMaterialTypeSourceData((m_folder / "missing.materialtype").string()));
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+    }
+} // namespace

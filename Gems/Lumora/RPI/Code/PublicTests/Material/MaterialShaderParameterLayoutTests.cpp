@@ -1,0 +1,289 @@
+#include <Lumora/RPI.Public/Material/MaterialShaderParameterLayout.h>
+
+#include <Lumora/RHI/ReflectSystemComponent.h>
+
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using Layout = MaterialShaderParameterLayout;
+    using DataType = MaterialPropertyDataType;
+
+    class MaterialShaderParameterLayoutTest : public ::testing::Test
+    {
+    protected:
+        struct Member
+        {
+            std::string m_name;
+            std::string m_type;
+            uint32_t m_offset;
+        };
+        static std::vector<Member> Members(const Layout& layout)
+        {
+            std::vector<Member> members;
+            for (const MaterialShaderParameterDescriptor& descriptor : layout.GetDescriptors())
+            {
+                members.push_back({ descriptor.m_name.c_str(), descriptor.m_typeName.c_str(), descriptor.m_structuredBufferBinding.m_offset });
+            }
+            return members;
+        }
+        static void ExpectMembers(const Layout& layout, const std::vector<Member>& expected)
+        {
+            const std::vector<Member> members = Members(layout);
+            ASSERT_EQ(members.size(), expected.size());
+            for (std::size_t i = 0; i < members.size(); ++i)
+            {
+                EXPECT_EQ(members[i].m_name, expected[i].m_name) << i;
+                EXPECT_EQ(members[i].m_type, expected[i].m_type) << i;
+                EXPECT_EQ(members[i].m_offset, expected[i].m_offset) << members[i].m_name;
+            }
+        }
+
+        VqTest::NameDictionaryScope m_names;
+        VqTest::RecordingTrace m_trace;
+    };
+
+    TEST_F(MaterialShaderParameterLayoutTest, MembersArePackedWithMatrixPads)
+    {
+        Layout layout;
+        layout.AddMaterialParameter<unsigned int>("m_materialType", true);
+        layout.AddMaterialParameter<unsigned int>("m_materialInstance", true);
+        layout.AddParameterFromPropertyConnection(VQ::Name("baseColor.color"), DataType::Color);
+        layout.AddParameterFromFunctor("m_uvMatrix", "float3x3", 0);
+        layout.AddParameterFromPropertyConnection(VQ::Name("roughness.factor"), DataType::Float);
+        layout.FinalizeLayout();
+        ExpectMembers(layout, { { "m_materialType", "uint", 0 }, { "m_materialInstance", "uint", 4 }, { "baseColor.color", "float4", 8 },
+                                  { "m_uvMatrix", "float3x3", 24 }, { "m_pad_matrix_0", "float4", 60 }, { "roughness.factor", "float", 76 } });
+        EXPECT_EQ(layout.getStructuredBufferOffset(), 80u);
+        EXPECT_TRUE(layout.GetDescriptor(layout.GetParameterIndex("m_pad_matrix_0"))->m_isPseudoparam);
+        EXPECT_TRUE(m_trace.Reports().empty());
+    }
+
+    TEST_F(MaterialShaderParameterLayoutTest, FinalizePadsToSixteenBytes)
+    {
+        Layout endsInMatrix;
+        endsInMatrix.AddMaterialParameter<VQ::Matrix3x3>("a");
+        endsInMatrix.AddMaterialParameter<VQ::Matrix3x3>("b");
+        endsInMatrix.FinalizeLayout();
+        ExpectMembers(endsInMatrix, { { "a", "float3x3", 0 }, { "b", "float3x3", 36 }, { "m_pad_matrix_0", "float4", 72 },
+                                        { "m_finalPadding", "float2", 88 } });
+        EXPECT_EQ(endsInMatrix.getStructuredBufferOffset(), 96u) << "a 16-byte matrix pad leaves the remainder as it was";
+
+        Layout one;
+        one.AddMaterialParameter<VQ::Matrix3x3>("a");
+        one.FinalizeLayout();
+        ExpectMembers(one, { { "a", "float3x3", 0 }, { "m_pad_matrix_0", "float4", 36 }, { "m_finalPadding", "float3", 52 } });
+        EXPECT_EQ(one.getStructuredBufferOffset(), 64u);
+
+        const struct
+        {
+            std::size_t m_floats;
+            const char* m_padType; //!< null when nothing is added
+        } cases[] = { { 1, "float3" }, { 2, "float2" }, { 3, "float" }, { 4, nullptr } };
+        for (const auto& c : cases)
+        {
+            Layout layout;
+            for (std::size_t i = 0; i < c.m_floats; ++i)
+            {
+                layout.AddMaterialParameter<float>("f" + std::to_string(i));
+            }
+            layout.FinalizeLayout();
+            EXPECT_EQ(layout.GetDescriptors().size(), c.m_floats + (c.m_padType ? 1 : 0));
+            if (c.m_padType)
+            {
+                EXPECT_EQ(layout.GetDescriptors().back().m_typeName, c.m_padType);
+            }
+            EXPECT_EQ(layout.getStructuredBufferOffset() % 16, 0u);
+        }
+        Layout empty;
+        empty.FinalizeLayout();
+        EXPECT_TRUE(empty.GetDescriptors().empty());
+    }
+
+    TEST_F(MaterialShaderParameterLayoutTest, RedefinitionsKeepTheFirstMember)
+    {
+        Layout layout;
+        const Layout::Index first = layout.AddMaterialParameter<float>("x");
+        EXPECT_EQ(layout.AddMaterialParameter<float>("x"), first);
+        EXPECT_TRUE(m_trace.Reports().empty());
+
+        EXPECT_EQ(layout.AddMaterialParameter<int>("x", false, 2), first);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "MaterialParameterBuffer: Redefinition of Buffer entry x with element count (1 -> 2)",
+                                         "MaterialParameterBuffer: Redefinition of Buffer entry x with new type: float -> int" }));
+        m_trace.Clear();
+        EXPECT_EQ(layout.AddTypedMaterialParameter("x", "float", 4), first);
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "MaterialParameterBuffer: Parameter x with type float is defined more than once." }));
+        EXPECT_EQ(layout.GetDescriptors().size(), 1u);
+
+        m_trace.Clear();
+        layout.AddParameterFromFunctor("flag", "bool", 4);
+        EXPECT_EQ(layout.GetDescriptor(layout.GetParameterIndex("flag"))->m_typeName, "bool");
+        layout.AddParameterFromFunctor("custom", "MyStruct", 0);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "CreateMaterialShaderParameterLayout: Type MyStruct of Material-Functor shader "
+                                                                 "parameter custom is unknown and needs a valid size." }));
+        EXPECT_EQ(layout.GetDescriptor(layout.GetParameterIndex("custom"))->m_structuredBufferBinding.m_elementSize, 0u);
+
+        m_trace.Clear();
+        EXPECT_TRUE(layout.AddParameterFromPropertyConnection(VQ::Name("bad"), DataType::Invalid).IsNull());
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "MaterialShaderParameterLayout: Material property 'bad': Properties of this "
+                                                                "type cannot be mapped to a Shader Parameter input." }));
+        EXPECT_EQ(layout.GetParameterIndex("absent").GetIndex(), 0xFFFFFFFFu);
+        EXPECT_EQ(layout.GetDescriptor(Layout::Index(99)), nullptr);
+    }
+
+    TEST_F(MaterialShaderParameterLayoutTest, PropertyTypesMapToMembers)
+    {
+        const struct
+        {
+            DataType m_type;
+            const char* m_typeName;
+            uint32_t m_size;
+            bool m_bindless;
+        } cases[] = {
+            { DataType::Bool, "bool", 4, false }, { DataType::Int, "int", 4, false }, { DataType::UInt, "uint", 4, false },
+            { DataType::Enum, "int", 4, false }, { DataType::Vector2, "float2", 8, false }, { DataType::Vector3, "float3", 12, false },
+            { DataType::Image, "int", 4, true }, { DataType::SamplerState, "uint", 4, true },
+        };
+        for (const auto& c : cases)
+        {
+            Layout layout;
+            const MaterialShaderParameterDescriptor* descriptor =
+                layout.GetDescriptor(layout.AddParameterFromPropertyConnection(VQ::Name("p"), c.m_type));
+            ASSERT_NE(descriptor, nullptr) << ToString(c.m_type);
+            EXPECT_EQ(descriptor->m_typeName, c.m_typeName);
+            EXPECT_EQ(descriptor->m_structuredBufferBinding.m_elementSize, c.m_size);
+            EXPECT_EQ(descriptor->m_isBindlessReadIndex, c.m_bindless);
+            EXPECT_TRUE(Layout::IsPropertyTypeCompatibleWithShaderParameter(*descriptor, c.m_type)) << ToString(c.m_type);
+        }
+        MaterialShaderParameterDescriptor floatMember;
+        floatMember.m_typeName = "float";
+        EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithShaderParameter(floatMember, DataType::Int));
+        EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithShaderParameter(floatMember, DataType::Invalid));
+    }
+
+    TEST_F(MaterialShaderParameterLayoutTest, MembersConnectToTheMaterialSrg)
+    {
+        auto srg = VQ::RHI::ShaderResourceGroupLayout::Create();
+        srg->SetBindingSlot(2);
+        srg->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_params.tint"), 0, 16, 0, 0));
+        srg->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("tint"), 16, 16, 0, 0));
+        srg->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("both"), 32, 4, 0, 0));
+        srg->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+            VQ::Name("both"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 0, 0));
+        srg->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+            VQ::Name("albedo"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 1, 0));
+        ASSERT_TRUE(srg->Finalize());
+
+        Layout layout;
+        layout.AddParameterFromPropertyConnection(VQ::Name("tint"), DataType::Color);
+        layout.AddParameterFromPropertyConnection(VQ::Name("both"), DataType::Float);
+        layout.AddParameterFromPropertyConnection(VQ::Name("albedo"), DataType::Image);
+        layout.AddParameterFromPropertyConnection(VQ::Name("loose"), DataType::Float);
+        EXPECT_EQ(layout.ConnectParametersToSrg(srg.get()), 3u);
+
+        const auto* tint = layout.GetDescriptor(layout.GetParameterIndex("tint"));
+        ASSERT_TRUE(std::holds_alternative<VQ::RHI::ShaderInputConstantIndex>(tint->m_srgInputIndex));
+        EXPECT_EQ(std::get<VQ::RHI::ShaderInputConstantIndex>(tint->m_srgInputIndex),
+            srg->FindShaderInputConstantIndex(VQ::Name("m_params.tint")))
+            << "the m_params name is preferred";
+        const auto* both = layout.GetDescriptor(layout.GetParameterIndex("both"));
+        EXPECT_TRUE(std::holds_alternative<VQ::RHI::ShaderInputConstantIndex>(both->m_srgInputIndex)) << "a constant before an image";
+        const auto* albedo = layout.GetDescriptor(layout.GetParameterIndex("albedo"));
+        EXPECT_TRUE(std::holds_alternative<VQ::RHI::ShaderInputImageIndex>(albedo->m_srgInputIndex));
+        const auto* loose = layout.GetDescriptor(layout.GetParameterIndex("loose"));
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(loose->m_srgInputIndex));
+
+        EXPECT_TRUE(Layout::IsPropertyTypeCompatibleWithSrg(*tint, DataType::Color));
+        EXPECT_TRUE(Layout::IsPropertyTypeCompatibleWithSrg(*albedo, DataType::Image));
+        EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*albedo, DataType::Float));
+        EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*loose, DataType::Float));
+        EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*tint, DataType::Invalid));
+    }
+
+    TEST_F(MaterialShaderParameterLayoutTest, NameIndicesResolveOnce)
+    {
+        Layout layout;
+        layout.AddMaterialParameter<float>("m_layer1_factor");
+        MaterialNameContext context;
+        context.ExtendSrgInputContext("m_layer1_");
+        MaterialShaderParameterNameIndex nameIndex(VQ::Name("factor"));
+        nameIndex.ContextualizeName(&context);
+        EXPECT_EQ(nameIndex.m_name, VQ::Name("m_layer1_factor"));
+        nameIndex.ContextualizeName(nullptr);
+        EXPECT_EQ(nameIndex.m_name, VQ::Name("m_layer1_factor"));
+        EXPECT_TRUE(nameIndex.ValidateOrFindIndex(&layout));
+        EXPECT_EQ(nameIndex.m_index.GetIndex(), 0u);
+
+        MaterialShaderParameterNameIndex preset(VQ::Name("nowhere"));
+        preset.m_index = Layout::Index(5);
+        EXPECT_TRUE(preset.ValidateOrFindIndex(&layout)) << "a set index is not checked";
+        MaterialShaderParameterNameIndex missing(VQ::Name("nowhere"));
+        EXPECT_FALSE(missing.ValidateOrFindIndex(&layout));
+    }
+
+    TEST_F(MaterialShaderParameterLayoutTest, StructureTextAndStoredForm)
+    {
+        Layout layout;
+        layout.AddMaterialParameter<unsigned int>("m_materialType", true);
+        layout.AddMaterialParameter<VQ::Matrix3x3>("m_uvMatrix");
+        layout.AddMaterialParameter<float>("roughness", false, 1);
+        layout.AddMaterialParameter<float>("weights", false, 4);
+        layout.AddMaterialParameter<float>("none", false, 0);
+
+        const std::filesystem::path file = std::filesystem::temp_directory_path() / ("rpi_params_" + std::to_string(::getpid()) + ".vqsli");
+        ASSERT_TRUE(layout.WriteMaterialParameterStructureVqsli(VQ::IO::Path(file.string().c_str())));
+        std::stringstream text;
+        text << std::ifstream(file).rdbuf();
+        EXPECT_EQ(text.str(),
+            "// This code was generated from the MaterialShaderParameterLayout. Do not modify.\n"
+            "#pragma once\n"
+            "\n"
+            "struct MaterialParameters {\n"
+            "    uint     m_materialType;\n"
+            "    float3x3 m_uvMatrix;\n"
+            "    float4   m_pad_matrix_0;\n"
+            "    float    roughness;\n"
+            "    float    weights[4];\n"
+            "    float    none;\n"
+            "}; \n"
+            "\n");
+
+        // A path below a regular file cannot be written.
+        m_trace.Clear();
+        const std::string blocked = file.string() + "/y.vqsli";
+        EXPECT_FALSE(layout.WriteMaterialParameterStructureVqsli(VQ::IO::Path(blocked.c_str())));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Error writing MaterialParameterStruct to file " + blocked }));
+        std::filesystem::remove(file);
+
+        VQ::SerializeContext context(true, false);
+        VQ::Name::Reflect(&context);
+        VQ::RHI::ReflectSystemComponent::Reflect(&context);
+        Layout::Reflect(&context);
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(stream, VQ::DataStream::StreamXml, &layout, VQ::VqTypeInfo<Layout>::Uuid(), &context));
+        stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        std::unique_ptr<Layout> loaded(VQ::Utils::LoadObjectFromStream<Layout>(stream, &context));
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->GetDescriptors().size(), layout.GetDescriptors().size());
+        EXPECT_EQ(loaded->GetParameterIndex("weights"), layout.GetParameterIndex("weights"));
+        EXPECT_EQ(loaded->GetDescriptor(loaded->GetParameterIndex("weights"))->m_structuredBufferBinding.m_elementCount, 4u);
+        EXPECT_EQ(loaded->GetDescriptor(loaded->GetParameterIndex("m_pad_matrix_0"))->m_structuredBufferBinding.m_offset, 40u);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+} // namespace
