@@ -217,6 +217,39 @@ namespace
         EXPECT_EQ(creator.GetErrorCount(), 1);
     }
 
+    TEST_F(AttachmentImageTest, RunTimeImagesAreSharedByUniqueNameOnlyAndFoundByIt)
+    {
+        const AttachmentImagePool& pool = *m_imageSystem->GetSystemAttachmentPool();
+        CreateAttachmentImageRequest request;
+        request.m_imageName = VQ::Name("Bloom");
+        request.m_isUniqueName = true;
+        request.m_imageDescriptor = VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 8, 2, VQ::RHI::Format::R8G8B8A8_UNORM);
+        request.m_imagePool = &pool;
+        const VQ::RHI::ClearValue clear = VQ::RHI::ClearValue::CreateVector4Float(0, 0, 0, 1);
+        request.m_optimizedClearValue = &clear;
+
+        const VQ::Data::Instance<AttachmentImage> first = AttachmentImage::Create(request);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(AttachmentImage::Create(request), first);
+        EXPECT_EQ(AttachmentImage::FindByUniqueName(VQ::Name("Bloom")), first);
+        EXPECT_EQ(first->GetAttachmentImageAsset().GetId(), AssetId(VQ::Uuid::CreateName("Bloom"), 0));
+        ASSERT_NE(first->GetAttachmentImageAsset()->GetOptimizedClearValue(), nullptr);
+        EXPECT_EQ(first->GetDescriptor().m_size.m_width, 8u);
+
+        const auto a = AttachmentImage::Create(pool, request.m_imageDescriptor, VQ::Name("Scratch"));
+        const auto b = AttachmentImage::Create(pool, request.m_imageDescriptor, VQ::Name("Scratch"));
+        ASSERT_TRUE(a && b);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(a->GetAttachmentImageAsset()->GetOptimizedClearValue(), nullptr);
+        EXPECT_FALSE(AttachmentImage::FindByUniqueName(VQ::Name("Scratch")));
+
+        request.m_imageName = VQ::Name();
+        EXPECT_FALSE(AttachmentImage::Create(request));
+        request.m_imagePool = nullptr;
+        EXPECT_FALSE(AttachmentImage::Create(request));
+        EXPECT_EQ(m_trace.Errors().back(), "AttachmentImage: An attachment image cannot be created without a pool.");
+    }
+
     TEST_F(AttachmentImageTest, AFreshImageHasNoViewAndAnUninitialisedRhiImage)
     {
         const VQ::Data::Instance<AttachmentImage> image(new AttachmentImage());

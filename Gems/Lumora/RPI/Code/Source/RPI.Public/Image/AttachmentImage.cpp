@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Public/Image/AttachmentImage.h>
 
+#include <Lumora/RPI.Public/Image/AttachmentImageAssetCreator.h>
 #include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
@@ -8,13 +9,85 @@
 
 namespace VQ::RPI
 {
+    namespace
+    {
+        bool DatabaseIsReady()
+        {
+            if (!Data::InstanceDatabase<AttachmentImage>::IsReady())
+            {
+                VQ_Error("AttachmentImage", false, "The attachment image database does not exist before the image system is initialised.");
+                return false;
+            }
+            return true;
+        }
+    } // namespace
+
     Data::Instance<AttachmentImage> AttachmentImage::FindOrCreate(const Data::Asset<AttachmentImageAsset>& imageAsset)
     {
-        if (!Data::InstanceDatabase<AttachmentImage>::IsReady())
+        if (!DatabaseIsReady())
         {
             return nullptr;
         }
-        return Data::InstanceDatabase<AttachmentImage>::Instance().FindOrCreate(Data::InstanceId::CreateFromAsset(imageAsset), imageAsset);
+        return Data::InstanceDatabase<AttachmentImage>::Instance().FindOrCreate(Data::InstanceId::CreateFromAssetId(imageAsset.GetId()), imageAsset);
+    }
+
+    Data::Instance<AttachmentImage> AttachmentImage::Create(const AttachmentImagePool& imagePool, const RHI::ImageDescriptor& imageDescriptor,
+        const VQ::Name& imageName, const RHI::ClearValue* optimizedClearValue, const RHI::ImageViewDescriptor* imageViewDescriptor)
+    {
+        CreateAttachmentImageRequest request;
+        request.m_imageName = imageName;
+        request.m_imageDescriptor = imageDescriptor;
+        request.m_imagePool = &imagePool;
+        request.m_optimizedClearValue = optimizedClearValue;
+        request.m_imageViewDescriptor = imageViewDescriptor;
+        return Create(request);
+    }
+
+    Data::Instance<AttachmentImage> AttachmentImage::Create(const CreateAttachmentImageRequest& request)
+    {
+        if (!request.m_imagePool)
+        {
+            VQ_Error("AttachmentImage", false, "An attachment image cannot be created without a pool.");
+            return nullptr;
+        }
+        if (!DatabaseIsReady())
+        {
+            return nullptr;
+        }
+        const VQ::Uuid guid = request.m_isUniqueName ? VQ::Uuid::CreateName(request.m_imageName.GetStringView()) : VQ::Uuid::CreateRandom();
+        const Data::AssetId assetId(guid, 0);
+        const Data::InstanceId instanceId = Data::InstanceId::CreateFromAssetId(assetId);
+        // An empty unique name gives the null id, which no image can be listed under: nothing is made for it.
+        if (!instanceId.IsValid())
+        {
+            return nullptr;
+        }
+
+        AttachmentImageAssetCreator creator;
+        creator.Begin(assetId);
+        creator.SetImageDescriptor(request.m_imageDescriptor);
+        creator.SetPoolAsset(Data::Asset<ResourcePoolAsset>(request.m_imagePool->GetAssetId(), VQ::VqTypeInfo<ResourcePoolAsset>::Uuid()));
+        creator.SetName(request.m_imageName, request.m_isUniqueName);
+        if (request.m_imageViewDescriptor)
+        {
+            creator.SetImageViewDescriptor(*request.m_imageViewDescriptor);
+        }
+        if (request.m_optimizedClearValue)
+        {
+            creator.SetOptimizedClearValue(*request.m_optimizedClearValue);
+        }
+        Data::Asset<AttachmentImageAsset> asset;
+        if (!creator.End(asset))
+        {
+            return nullptr;
+        }
+        return Data::InstanceDatabase<AttachmentImage>::Instance().FindOrCreate(instanceId, asset);
+    }
+
+    Data::Instance<AttachmentImage> AttachmentImage::FindByUniqueName(const VQ::Name& uniqueName)
+    {
+        ImageSystemInterface* imageSystem = ImageSystemInterface::Get();
+        return imageSystem ? imageSystem->FindRegisteredAttachmentImage(uniqueName) : nullptr;
     }
 
     Data::Instance<AttachmentImage> AttachmentImage::CreateInternal(AttachmentImageAsset& imageAsset)

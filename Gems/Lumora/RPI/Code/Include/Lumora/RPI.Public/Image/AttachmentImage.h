@@ -12,6 +12,19 @@
 
 namespace VQ::RPI
 {
+    //! What a run-time attachment image is made from when no product describes it.
+    struct CreateAttachmentImageRequest
+    {
+        VQ::Name m_imageName;
+        //! The name identifies the image process-wide: its asset id comes from the name and it registers with the image system.
+        bool m_isUniqueName = false;
+        RHI::ImageDescriptor m_imageDescriptor;
+        //! Required.
+        const AttachmentImagePool* m_imagePool = nullptr;
+        const RHI::ClearValue* m_optimizedClearValue = nullptr;
+        const RHI::ImageViewDescriptor* m_imageViewDescriptor = nullptr;
+    };
+
     class AttachmentImage final : public Image
     {
     public:
@@ -20,6 +33,14 @@ namespace VQ::RPI
 
         //! The shared image of the product; null when it is not ready or the image cannot be made.
         static Data::Instance<AttachmentImage> FindOrCreate(const Data::Asset<AttachmentImageAsset>& imageAsset);
+        //! An image under a random asset id: never shared with another request.
+        static Data::Instance<AttachmentImage> Create(const AttachmentImagePool& imagePool, const RHI::ImageDescriptor& imageDescriptor,
+            const VQ::Name& imageName, const RHI::ClearValue* optimizedClearValue = nullptr,
+            const RHI::ImageViewDescriptor* imageViewDescriptor = nullptr);
+        //! Builds the product in memory first; a unique name that already has a live image gives that image.
+        static Data::Instance<AttachmentImage> Create(const CreateAttachmentImageRequest& request);
+        //! The image the image system has registered under the name, or null.
+        static Data::Instance<AttachmentImage> FindByUniqueName(const VQ::Name& uniqueName);
         //! The instance database's create function.
         static Data::Instance<AttachmentImage> CreateInternal(AttachmentImageAsset& imageAsset);
 
