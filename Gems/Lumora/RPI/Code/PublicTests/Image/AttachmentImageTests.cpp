@@ -12,6 +12,8 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
 
+#include "TestImageSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,54 +26,7 @@ namespace
     using namespace VQ::RPI;
     using VQ::Data::Asset;
     using VQ::Data::AssetId;
-
-    //! An image system with a system attachment pool and a registry of unique names; it has no streaming pool or system images.
-    class TestImageSystem final : public ImageSystemInterface
-    {
-    public:
-        explicit TestImageSystem(VQ::Data::Instance<AttachmentImagePool> pool)
-            : m_pool(std::move(pool))
-        {
-            VQ::Interface<ImageSystemInterface>::Register(this);
-        }
-        ~TestImageSystem() override { VQ::Interface<ImageSystemInterface>::Unregister(this); }
-
-        const VQ::Data::Instance<Image>& GetSystemImage(SystemImage) const override { return m_noImage; }
-        const VQ::Data::Instance<AttachmentImage>& GetSystemAttachmentImage(VQ::RHI::Format) override { return m_noAttachment; }
-        const VQ::Data::Instance<StreamingImagePool>& GetSystemStreamingPool() const override
-        {
-            // The streaming pool class is not part of these tests: a null reference that is never destroyed.
-            static const auto* none = new VQ::Data::Instance<StreamingImagePool>();
-            return *none;
-        }
-        const VQ::Data::Instance<AttachmentImagePool>& GetSystemAttachmentPool() const override { return m_pool; }
-        bool RegisterAttachmentImage(AttachmentImage* image) override
-        {
-            return m_registry.emplace(image->GetAttachmentId().GetStringView(), image).second;
-        }
-        void UnregisterAttachmentImage(AttachmentImage* image) override
-        {
-            const auto it = m_registry.find(std::string(image->GetAttachmentId().GetStringView()));
-            if (it != m_registry.end() && it->second == image)
-            {
-                m_registry.erase(it);
-            }
-        }
-        VQ::Data::Instance<AttachmentImage> FindRegisteredAttachmentImage(const VQ::Name& name) const override
-        {
-            const auto it = m_registry.find(std::string(name.GetStringView()));
-            return it != m_registry.end() ? VQ::Data::Instance<AttachmentImage>(it->second) : nullptr;
-        }
-        void Update() override {}
-
-        std::size_t RegisteredCount() const { return m_registry.size(); }
-
-    private:
-        VQ::Data::Instance<AttachmentImagePool> m_pool;
-        VQ::Data::Instance<Image> m_noImage;
-        VQ::Data::Instance<AttachmentImage> m_noAttachment;
-        std::map<std::string, AttachmentImage*> m_registry;
-    };
+    using RpiTest::TestImageSystem;
 
     class AttachmentImageTest : public VqAssetTest::AssetFixture
     {
