@@ -195,6 +195,36 @@ namespace
         EXPECT_TRUE(image->IsStreamed());
     }
 
+    TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("evicted");
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        ASSERT_EQ(image->GetUploadedChain(), 0);
+        StreamingImageController& controller = *Pool()->GetController();
+
+        DevicePool().SetUsedResidentBytes(4096);
+        EXPECT_FALSE(DevicePool().LowMemory()(1024));
+        EXPECT_EQ(m_rhi->Log().Count("StreamingPool0.TrimImageInternal 2"), 1);
+        EXPECT_EQ(m_rhi->Log().Count("StreamingPool0.TrimImageInternal 4"), 1);
+        EXPECT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_TRUE(controller.IsMemoryLow());
+
+        Pool()->Update();
+        Pool()->Update();
+        EXPECT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_EQ(controller.GetExpandingImageCount(), 0u);
+
+        // Usage below the figure recorded at the low-memory call: the next update expands again.
+        DevicePool().SetUsedResidentBytes(512);
+        Pool()->Update();
+        EXPECT_FALSE(controller.IsMemoryLow());
+        EXPECT_EQ(image->GetRequestedChain(), 1);
+    }
+
     TEST_F(StreamingImageTest, TheMipBiasShiftsTargetsWithinTheImagesMips)
     {
         m_rhi->Factory().SetImagesStreamable(true);
