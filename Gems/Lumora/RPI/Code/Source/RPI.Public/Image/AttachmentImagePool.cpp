@@ -28,6 +28,7 @@ namespace VQ::RPI
     Data::Instance<AttachmentImagePool> AttachmentImagePool::CreateInternal(ResourcePoolAsset& resourcePoolAsset)
     {
         Data::Instance<AttachmentImagePool> pool(new AttachmentImagePool());
+        pool->m_poolAsset = Data::Asset<ResourcePoolAsset>(&resourcePoolAsset, Data::AssetLoadBehavior::PreLoad);
         if (pool->Init(resourcePoolAsset) != RHI::ResultCode::Success)
         {
             return nullptr;

@@ -28,6 +28,7 @@ namespace VQ::RPI
     Data::Instance<StreamingImagePool> StreamingImagePool::CreateInternal(StreamingImagePoolAsset& poolAsset)
     {
         Data::Instance<StreamingImagePool> pool(new StreamingImagePool());
+        pool->m_poolAsset = Data::Asset<StreamingImagePoolAsset>(&poolAsset, Data::AssetLoadBehavior::PreLoad);
         if (pool->Init(poolAsset) != RHI::ResultCode::Success)
         {
             return nullptr;

@@ -36,6 +36,8 @@ namespace VQ::RPI
         AttachmentImagePool() = default;
         RHI::ResultCode Init(const ResourcePoolAsset& resourcePoolAsset);
 
+        //! Kept while the pool lives, so images that name the product by id find this pool.
+        Data::Asset<ResourcePoolAsset> m_poolAsset;
         RHI::Ptr<RHI::ImagePool> m_rhiPool;
     };
 } // namespace VQ::RPI

@@ -60,6 +60,8 @@ namespace VQ::RPI
         StreamingImagePool() = default;
         RHI::ResultCode Init(const StreamingImagePoolAsset& poolAsset);
 
+        //! Kept while the pool lives, so images that name the product by id find this pool.
+        Data::Asset<StreamingImagePoolAsset> m_poolAsset;
         RHI::Ptr<RHI::StreamingImagePool> m_rhiPool;
         std::unique_ptr<StreamingImageController> m_controller;
     };
