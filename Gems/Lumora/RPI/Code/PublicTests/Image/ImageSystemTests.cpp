@@ -6,7 +6,10 @@
 
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
 #include <Tests/Asset/AssetTestFixture.h>
+#include <Tests/Console/ConsoleFixture.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
 
@@ -184,5 +187,41 @@ namespace
             EXPECT_EQ(pool->GetController()->GetTimestamp(), before + 1);
         }
         EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+    }
+    TEST_F(ImageSystemTest, TheStreamingPoolVariablesWaitInTheSettingsUntilThereIsASystemPool)
+    {
+        VQ::SettingsRegistryImpl settings;
+        ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&settings).IsSuccess());
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        const char* sizeKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolSize";
+        const char* biasKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolMipBias";
+
+        console->PerformCommand("r_streamingImagePoolBudgetMb 64");
+        VQ::u64 size = 0;
+        EXPECT_TRUE(settings.Get(size, sizeKey));
+        EXPECT_EQ(size, 64u);
+
+        // Init hands the descriptor's values to the variables before the system is registered.
+        ImageSystemDescriptor descriptor;
+        descriptor.m_systemStreamingImagePoolMipBias = -2;
+        ImageSystem& system = Started(descriptor);
+        VQ::s64 bias = 0;
+        EXPECT_TRUE(settings.Get(size, sizeKey));
+        EXPECT_TRUE(settings.Get(bias, biasKey));
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(bias, -2);
+        EXPECT_EQ(system.GetSystemStreamingPool()->GetMipBias(), -2);
+
+        // Now they reach the system pool.
+        console->PerformCommand("r_streamingImagePoolBudgetMb 128");
+        EXPECT_EQ(m_rhi->Log().Count("StreamingPool0.SetMemoryBudgetInternal 134217728"), 1);
+        console->PerformCommand("r_streamingImageMipBias 1");
+        EXPECT_EQ(system.GetSystemStreamingPool()->GetMipBias(), 1);
+        EXPECT_TRUE(settings.Get(bias, biasKey));
+        EXPECT_EQ(bias, -2);
+
+        m_system.reset();
+        VqTests::DestroyRegisteredConsole(console);
+        EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&settings).IsSuccess());
     }
 } // namespace

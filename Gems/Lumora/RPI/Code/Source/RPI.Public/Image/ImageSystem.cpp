@@ -13,8 +13,15 @@
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/IConsole.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Color.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+#include <cinttypes>
+#include <cstdio>
 
 #include <algorithm>
 
@@ -54,6 +61,68 @@ namespace VQ::RPI
                 return RHI::ImageBindFlags::Color | RHI::ImageBindFlags::ShaderReadWrite;
             }
         }
+
+        constexpr const char* PoolSizeKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolSize";
+        constexpr const char* MipBiasKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolMipBias";
+
+        uint64_t StartPoolSize()
+        {
+            uint64_t value = 0;
+            if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                settings->Get(value, PoolSizeKey);
+            }
+            return value;
+        }
+
+        int16_t StartMipBias()
+        {
+            int64_t value = 0;
+            if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                settings->Get(value, MipBiasKey);
+            }
+            return static_cast<int16_t>(value);
+        }
+
+        StreamingImagePool* SystemStreamingPool()
+        {
+            ImageSystemInterface* imageSystem = ImageSystemInterface::Get();
+            return imageSystem ? imageSystem->GetSystemStreamingPool().get() : nullptr;
+        }
+
+        // Before the image system exists the values wait in the settings, where it and the variables start from.
+        void OnPoolBudgetChanged(const uint64_t& budgetInMb)
+        {
+            if (StreamingImagePool* pool = SystemStreamingPool())
+            {
+                if (!pool->SetMemoryBudget(budgetInMb << 20))
+                {
+                    VQ_Warning("StreamingImagePool", false, "Can't update StreamingImagePool's memory budget to %uM", static_cast<unsigned>(budgetInMb));
+                }
+            }
+            else if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                settings->Set(PoolSizeKey, static_cast<VQ::u64>(budgetInMb));
+            }
+        }
+
+        void OnMipBiasChanged(const int16_t& mipBias)
+        {
+            if (StreamingImagePool* pool = SystemStreamingPool())
+            {
+                pool->SetMipBias(mipBias);
+            }
+            else if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                settings->Set(MipBiasKey, static_cast<VQ::s64>(mipBias));
+            }
+        }
+
+        VQ_CVAR(uint64_t, r_streamingImagePoolBudgetMb, StartPoolSize(), &OnPoolBudgetChanged, static_cast<VQ::ConsoleFunctorFlags>(1),
+            "Change gpu memory budget for the RPI system streaming image pool");
+        VQ_CVAR(int16_t, r_streamingImageMipBias, StartMipBias(), &OnMipBiasChanged, static_cast<VQ::ConsoleFunctorFlags>(1),
+            "Set a mipmap bias for all streamable images created from the system streaming image pool");
 
         template<class T>
         void DestroyDatabase()
@@ -145,6 +214,19 @@ namespace VQ::RPI
 
     void ImageSystem::CreateDefaultResources(const ImageSystemDescriptor& descriptor)
     {
+        if (VQ::IConsole* console = VQ::Interface<VQ::IConsole>::Get())
+        {
+            char command[96];
+            const auto run = [console, &command]()
+            {
+                console->PerformCommand(command, static_cast<VQ::ConsoleSilentMode>(1), VQ::ConsoleInvokedFrom::Default,
+                    VQ::ConsoleFunctorFlags::Null, VQ::ConsoleFunctorFlags::IsReadOnly);
+            };
+            std::snprintf(command, sizeof command, "r_streamingImagePoolBudgetMb %" PRIu64, descriptor.m_systemStreamingImagePoolSize);
+            run();
+            std::snprintf(command, sizeof command, "r_streamingImageMipBias %d", static_cast<int>(descriptor.m_systemStreamingImagePoolMipBias));
+            run();
+        }
         {
             auto poolDescriptor = std::make_unique<RHI::StreamingImagePoolDescriptor>();
             poolDescriptor->m_budgetInBytes = descriptor.m_systemStreamingImagePoolSize;
