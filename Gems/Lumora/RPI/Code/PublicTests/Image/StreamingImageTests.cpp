@@ -58,6 +58,8 @@ namespace
         }
         void TearDown() override
         {
+            // Uploads still in flight hold their images; finishing them lets the images go.
+            DevicePool().CompleteExpansions();
             m_images.clear();
             m_chains.clear();
             m_imageSystem.reset();
