@@ -62,7 +62,13 @@ namespace VqTest::Rhi
 
     Ptr<DeviceImage> TestFactory::CreateImage()
     {
-        return Fails("CreateImage") ? nullptr : Ptr<DeviceImage>(new TestDeviceImage);
+        if (Fails("CreateImage"))
+        {
+            return nullptr;
+        }
+        auto* image = new TestDeviceImage;
+        image->SetStreamable(m_imagesStreamable);
+        return Ptr<DeviceImage>(image);
     }
 
     Ptr<DeviceImageView> TestFactory::CreateImageView()

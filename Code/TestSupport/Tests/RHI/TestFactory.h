@@ -21,6 +21,8 @@ namespace VqTest::Rhi
             std::string apiName = "Test", uint32_t apiUniqueIndex = 1);
 
         TestCallLog& Log() { return m_log; }
+        //! Device images made from now on report themselves streamable, as a back end with tiled or paged images would.
+        void SetImagesStreamable(bool streamable) { m_imagesStreamable = streamable; }
 
         VQ::Name GetName() override;
         VQ::RHI::APIType GetType() override { return 0x54455354u; }
@@ -63,6 +65,7 @@ namespace VqTest::Rhi
         bool Fails(const char* creator);
 
         TestCallLog m_log;
+        bool m_imagesStreamable = false;
         std::vector<std::string> m_adapterDescriptions;
         std::string m_apiName;
         uint32_t m_apiUniqueIndex;

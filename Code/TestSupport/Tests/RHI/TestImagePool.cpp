@@ -73,4 +73,9 @@ namespace VqTest::Rhi
             usage.m_budgetInBytes = budgetInBytes;
         }
     }
+
+    void TestDeviceStreamingImagePool::SetUsedResidentBytes(uint64_t bytes)
+    {
+        m_memoryUsage.m_memoryUsagePerLevel[static_cast<size_t>(HeapMemoryLevel::Device)].m_usedResidentInBytes = bytes;
+    }
 } // namespace VqTest::Rhi

@@ -56,6 +56,8 @@ namespace VqTest::Rhi
         void CompleteExpansions();
         //! Sets the budget Init gives both heap levels, as a back end reporting its heaps would.
         void SetBudgetOfHeaps(uint64_t budgetInBytes);
+        //! Sets the bytes the resources use at the device level, as a back end reporting its allocations would.
+        void SetUsedResidentBytes(uint64_t bytes);
         const LowMemoryCallback& LowMemory() const { return GetLowMemoryCallback(); }
         void SetSupportsTiledImages(bool supports) { m_supportsTiled = supports; }
 

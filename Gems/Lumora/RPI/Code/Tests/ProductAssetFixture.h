@@ -16,6 +16,8 @@
 #include <Lumora/RPI.Reflect/Model/ModelAsset.h>
 #include <Lumora/RPI.Reflect/Model/ModelAssetHandler.h>
 #include <Lumora/RPI.Reflect/Model/ModelLodAsset.h>
+#include <Lumora/RPI.Reflect/Model/MorphTargetMetaAsset.h>
+#include <Lumora/RPI.Reflect/Model/SkinMetaAsset.h>
 #include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
@@ -69,6 +71,8 @@ namespace RpiTest
             BufferAssetView::Reflect(context);
             ModelLodAsset::Reflect(context);
             ModelAsset::Reflect(context);
+            MorphTargetMetaAsset::Reflect(context);
+            SkinMetaAsset::Reflect(context);
             // Built products are entered in the manager, which hands them back to their handler when they go.
             Register<ImageMipChainAssetHandler>();
             Register<AssetHandler<StreamingImageAsset>>();
@@ -78,6 +82,8 @@ namespace RpiTest
             Register<AssetHandler<BufferAsset>>();
             Register<AssetHandler<ModelLodAsset>>();
             Register<ModelAssetHandler>();
+            Register<AssetHandler<MorphTargetMetaAsset>>();
+            Register<AssetHandler<SkinMetaAsset>>();
             m_trace.Clear();
         }
 

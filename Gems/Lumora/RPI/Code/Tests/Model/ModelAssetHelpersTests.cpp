@@ -115,3 +115,24 @@ namespace RpiTest
         EXPECT_EQ(ModelAssetHandler::s_defaultModelAssetId, AssetId(VQ::Uuid::CreateString("{D676DD3C-0560-4F39-99E0-B6DCBC7CEDAA}"), 0));
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    TEST(ModelAssetHelpersWithoutManager, NothingIsGeneratedAndTheFallbackLoadFails)
+    {
+        VqTest::RecordingTrace trace;
+        ModelAsset model;
+        ModelAssetHelpers::CreateUnitCube(&model);
+        EXPECT_EQ(model.GetLodCount(), 0u);
+        EXPECT_FALSE(ModelAssetHelpers::CreateBufferAsset("abcd", 1, 4));
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "ModelAssetHelpers: Models cannot be generated before the asset manager is running.",
+                                      "ModelAssetHelpers: Models cannot be generated before the asset manager is running." }));
+
+        ModelAssetHandler handler;
+        auto stream = std::make_shared<VQ::Data::AssetDataStream>();
+        stream->Open(VQStd::vector<VQ::u8>());
+        model.Acquire();
+        EXPECT_EQ(handler.LoadAssetData(Asset<AssetData>(&model, VQ::Data::AssetLoadBehavior::Default), stream, {}),
+            VQ::Data::AssetHandler::LoadResult::Error);
+    }
+} // namespace RpiTest

@@ -5,7 +5,6 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
-#include <algorithm>
 
 namespace VQ::RPI
 {
@@ -39,63 +38,33 @@ namespace VQ::RPI
 
     AssetQuality ImageTagSystemComponent::GetQuality(VQ::Name tag) const
     {
-        const auto found = m_imageTags.find(tag);
-        if (found == m_imageTags.end())
-        {
-            VQ_Warning("ImageTagSystemComponent", false, "Image tag %s has not been registered", tag.GetCStr());
-            return AssetQualityHighest;
-        }
-        return found->second.m_quality;
+        return Tags().GetQuality(tag);
     }
 
     VQStd::vector<VQ::Name> ImageTagSystemComponent::GetTags() const
     {
-        VQStd::vector<VQ::Name> tags;
-        tags.reserve(m_imageTags.size());
-        for (const auto& [tag, data] : m_imageTags)
-        {
-            tags.push_back(tag);
-        }
-        std::sort(tags.begin(), tags.end(), [](const VQ::Name& a, const VQ::Name& b) { return a.GetStringView() < b.GetStringView(); });
-        return tags;
+        return Tags().GetTags();
     }
 
     void ImageTagSystemComponent::RegisterAsset(VQ::Name tag, const Data::AssetId& assetId)
     {
-        const auto found = m_imageTags.find(tag);
-        if (found == m_imageTags.end())
-        {
-            VQ_Warning("ImageTagSystemComponent", false, "Image tag %s has not been registered", tag.GetCStr());
-            return;
-        }
-        found->second.m_registeredImages.insert(assetId);
+        Tags().RegisterAsset(tag, assetId);
     }
 
     void ImageTagSystemComponent::RegisterTag(VQ::Name tag)
     {
-        if (m_imageTags.contains(tag))
-        {
-            VQ_Warning("ImageTagSystemComponent", false, "Image tag %s has already been registered", tag.GetCStr());
-            return;
-        }
-        m_imageTags.emplace(tag, TagData());
+        Tags().RegisterTag(tag);
     }
 
     void ImageTagSystemComponent::SetQuality(VQ::Name tag, AssetQuality quality)
     {
-        const auto found = m_imageTags.find(tag);
-        if (found == m_imageTags.end())
-        {
-            VQ_Warning("ImageTagSystemComponent", false, "Image tag %s has not been registered", tag.GetCStr());
-            return;
-        }
-        if (found->second.m_quality == quality)
+        const VQStd::unordered_set<Data::AssetId>* images = Tags().SetQuality<ImageAsset>(tag, quality);
+        if (!images)
         {
             return;
         }
-        found->second.m_quality = quality;
-        ImageTagNotificationBus::Event(tag, &AssetTagNotification<ImageAsset>::OnAssetTagQualityUpdated, quality);
-        for (const Data::AssetId& assetId : found->second.m_registeredImages)
+        // A reload makes the streaming image loader apply the new quality.
+        for (const Data::AssetId& assetId : *images)
         {
             VQ::SystemTickBus::QueueFunction(
                 [assetId]()

@@ -23,6 +23,11 @@ namespace VQ::RPI
         if (ModelAsset* model = VQ::RttiCast<ModelAsset>(asset.GetData()))
         {
             ModelAssetHelpers::CreateUnitX(model);
+            // Without its one LOD the fallback could not be made: that is a failed load, not an empty model.
+            if (model->GetLodCount() == 0)
+            {
+                return Data::AssetHandler::LoadResult::Error;
+            }
         }
         return Data::AssetHandler::LoadResult::LoadComplete;
     }

@@ -8,6 +8,7 @@
 #include <Lumora/RHI.Reflect/PoolDescriptors.h>
 
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/Report.h>
 
 #include <array>
 #include <memory>
@@ -67,6 +68,17 @@ namespace VQ::RPI
                 arrays.m_bitangents, arrays.m_uvs);
         }
 
+        //! The generated assets live in the asset manager; without it there is nowhere to put them.
+        bool ManagerIsReady()
+        {
+            if (!Data::AssetManager::IsReady())
+            {
+                VQ_Error("ModelAssetHelpers", false, "Models cannot be generated before the asset manager is running.");
+                return false;
+            }
+            return true;
+        }
+
         Data::AssetId RandomId()
         {
             return Data::AssetId(VQ::Uuid::CreateRandom(), 0);
@@ -112,6 +124,10 @@ namespace VQ::RPI
         std::span<const float> positions, std::span<const float> normals, std::span<const float> tangents, std::span<const float> bitangents,
         std::span<const float> uvs)
     {
+        if (!modelAsset || !ManagerIsReady())
+        {
+            return;
+        }
         const Data::AssetId lodId = RandomId();
         Data::Asset<ModelLodAsset> lod =
             Data::AssetManager::Instance().CreateAsset(lodId, VQ::VqTypeInfo<ModelLodAsset>::Uuid(), Data::AssetLoadBehavior::PreLoad);
@@ -147,6 +163,10 @@ namespace VQ::RPI
 
     Data::Asset<BufferAsset> ModelAssetHelpers::CreateBufferAsset(const void* data, uint32_t elementCount, uint32_t elementSize)
     {
+        if (!ManagerIsReady())
+        {
+            return {};
+        }
         Data::AssetManager& manager = Data::AssetManager::Instance();
 
         const Data::AssetId poolId = RandomId();

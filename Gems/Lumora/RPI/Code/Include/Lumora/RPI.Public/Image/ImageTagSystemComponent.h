@@ -4,6 +4,7 @@
 // tag's listeners at once and reloads every image of the tag on a later system
 // tick, so the streaming image loader applies the new quality.
 
+#include <Lumora/RPI.Public/Asset/AssetTagTable.h>
 #include <Lumora/RPI.Reflect/Asset/AssetTagBus.h>
 #include <Lumora/RPI.Reflect/Image/ImageAsset.h>
 
@@ -30,11 +31,6 @@ namespace VQ::RPI
             VQStd::unordered_set<Data::AssetId> m_registeredImages;
         };
 
-        struct NameHash
-        {
-            std::size_t operator()(const VQ::Name& name) const { return name.GetHash(); }
-        };
-
         static void Reflect(VQ::ReflectContext* context);
         static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided);
         static void GetRequiredServices(VQ::ComponentDescriptor::DependencyArrayType& required);
@@ -50,6 +46,9 @@ namespace VQ::RPI
         void SetQuality(VQ::Name tag, AssetQuality quality) override;
 
     private:
-        VQStd::unordered_map<VQ::Name, TagData, NameHash> m_imageTags;
+        using Table = AssetTagTable::Table<TagData, &TagData::m_registeredImages>;
+        Table Tags() const { return Table(const_cast<Table::Map&>(m_imageTags), "ImageTagSystemComponent", "Image"); }
+
+        Table::Map m_imageTags;
     };
 } // namespace VQ::RPI

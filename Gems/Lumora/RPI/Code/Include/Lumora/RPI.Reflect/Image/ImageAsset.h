@@ -22,6 +22,10 @@ namespace VQ::RPI
         VQ_RTTI(ImageAsset, "{C53AB73A-5BC9-462D-805B-43BAFA8C8167}", Data::AssetData);
         VQ_CLASS_ALLOCATOR(ImageAsset, VQ::SystemAllocator);
 
+        static constexpr const char* DisplayName = "ImageAsset";
+        static constexpr const char* Group = "Image";
+        static constexpr const char* Extension = "image";
+
         static void Reflect(VQ::ReflectContext* context);
 
         ImageAsset() = default;

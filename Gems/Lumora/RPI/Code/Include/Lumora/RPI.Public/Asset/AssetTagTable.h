@@ -1,0 +1,106 @@
+#pragma once
+// The bookkeeping shared by the tag registries of image and model products:
+// a map from tag name to the tag's quality and the assets registered under
+// it. Unknown tags are warned about in the registry's window as
+// "<kind> tag %s has not been registered"; what a quality change does to the
+// registered assets is the registry's own business.
+
+#include <Lumora/RPI.Reflect/Asset/AssetTagBus.h>
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/std/containers.h>
+
+#include <algorithm>
+
+namespace VQ::RPI::AssetTagTable
+{
+    struct NameHash
+    {
+        std::size_t operator()(const VQ::Name& name) const { return name.GetHash(); }
+    };
+
+    //! TagDataT has m_quality; Assets names its set of asset ids.
+    template<class TagDataT, VQStd::unordered_set<Data::AssetId> TagDataT::*Assets>
+    class Table
+    {
+    public:
+        using Map = VQStd::unordered_map<VQ::Name, TagDataT, NameHash>;
+
+        Table(Map& tags, const char* window, const char* kind)
+            : m_tags(tags)
+            , m_window(window)
+            , m_kind(kind)
+        {
+        }
+
+        //! The highest quality, with the warning, for a tag that is not registered.
+        AssetQuality GetQuality(const VQ::Name& tag) const
+        {
+            const TagDataT* data = Find(tag);
+            return data ? data->m_quality : AssetQualityHighest;
+        }
+
+        //! Sorted by their text.
+        VQStd::vector<VQ::Name> GetTags() const
+        {
+            VQStd::vector<VQ::Name> tags;
+            tags.reserve(m_tags.size());
+            for (const auto& [tag, data] : m_tags)
+            {
+                tags.push_back(tag);
+            }
+            std::sort(tags.begin(), tags.end(), [](const VQ::Name& a, const VQ::Name& b) { return a.GetStringView() < b.GetStringView(); });
+            return tags;
+        }
+
+        void RegisterAsset(const VQ::Name& tag, const Data::AssetId& assetId)
+        {
+            if (TagDataT* data = Find(tag))
+            {
+                (data->*Assets).insert(assetId);
+            }
+        }
+
+        void RegisterTag(const VQ::Name& tag)
+        {
+            if (m_tags.contains(tag))
+            {
+                VQ_Warning(m_window, false, "%s tag %s has already been registered", m_kind, tag.GetCStr());
+                return;
+            }
+            m_tags.emplace(tag, TagDataT());
+        }
+
+        //! Stores the quality and tells the tag's listeners; the assets to update, or null when nothing changed.
+        template<class AssetT>
+        const VQStd::unordered_set<Data::AssetId>* SetQuality(const VQ::Name& tag, AssetQuality quality)
+        {
+            TagDataT* data = Find(tag);
+            if (!data || data->m_quality == quality)
+            {
+                return nullptr;
+            }
+            data->m_quality = quality;
+            AssetTagNotificationBus<AssetT>::Event(tag, &AssetTagNotification<AssetT>::OnAssetTagQualityUpdated, quality);
+            return &(data->*Assets);
+        }
+
+    private:
+        TagDataT* Find(const VQ::Name& tag) const
+        {
+            const auto found = m_tags.find(tag);
+            if (found == m_tags.end())
+            {
+                VQ_Warning(m_window, false, "%s tag %s has not been registered", m_kind, tag.GetCStr());
+                return nullptr;
+            }
+            return &found->second;
+        }
+
+        Map& m_tags;
+        const char* m_window;
+        const char* m_kind;
+    };
+} // namespace VQ::RPI::AssetTagTable

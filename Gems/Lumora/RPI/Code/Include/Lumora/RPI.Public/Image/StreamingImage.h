@@ -1,0 +1,110 @@
+#pragma once
+// The runtime image of a streaming image product. Its hardware image starts
+// with only the tail chain resident and grows chain by chain towards the most
+// detailed (fetch the chain product, wait until it is ready, upload it) and
+// shrinks again (trim, drop the chain product), as its pool's controller
+// directs; an image that is never streamed requests every chain at once and
+// reaches full detail as they arrive. Chain i is bit i of the masks; the
+// chain data are dropped once their upload has completed, so a settled image
+// keeps only its tail on the CPU.
+
+#include <Lumora/RPI.Public/Image/Image.h>
+#include <Lumora/RPI.Public/Image/StreamingImageController.h>
+#include <Lumora/RPI.Public/Image/StreamingImagePool.h>
+#include <Lumora/RPI.Reflect/Image/StreamingImageAsset.h>
+
+#include <Lumora/RHI.Reflect/Format.h>
+
+#include <VqCore/Asset/AssetManagerBus.h>
+#include <VqCore/Math/Color.h>
+#include <VqCore/std/containers/fixed_vector.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace VQ::RPI
+{
+    class StreamingImage final
+        : public Image
+        , public Data::AssetBus::MultiHandler
+    {
+        friend class StreamingImageController;
+
+    public:
+        VQ_RTTI(StreamingImage, "{B92FE70B-F6FE-4C4A-9CE6-51EE8DC1C82B}", Image);
+        VQ_CLASS_ALLOCATOR(StreamingImage, VQ::SystemAllocator);
+
+        static constexpr uint16_t NoChain = 0xFFFF;
+
+        //! The shared image of the product; null when it is not ready or the image cannot be made.
+        static Data::Instance<StreamingImage> FindOrCreate(const Data::Asset<StreamingImageAsset>& imageAsset);
+        //! A one-mip image that is never streamed, from pixels in memory; null when the data size does not fit.
+        static Data::Instance<StreamingImage> CreateFromCpuData(const StreamingImagePool& pool, RHI::ImageDimension dimension, RHI::Size size,
+            RHI::Format format, const void* data, std::size_t dataSize, const VQ::Uuid& id);
+        //! The instance database's create function.
+        static Data::Instance<StreamingImage> CreateInternal(StreamingImageAsset& imageAsset);
+
+        ~StreamingImage() override;
+
+        RHI::ResultCode Init(StreamingImageAsset& imageAsset);
+        void Shutdown();
+
+        //! Asks the controller to stream towards the start of the chain that holds the mip.
+        void SetTargetMip(uint16_t targetMipLevel);
+        uint32_t GetResidentMipLevel() const;
+        VQ::Color GetAverageColor() const;
+        uint64_t GetStreamingPriority() const { return m_streamingPriority; }
+        void SetStreamingPriority(uint64_t priority) { m_streamingPriority = priority; }
+        const Data::Instance<StreamingImagePool>& GetPool() const { return m_pool; }
+        //! Null while the image is not attached to a controller.
+        StreamingImageContext* GetStreamingContext() const { return m_streamingContext.get(); }
+        const Data::Asset<StreamingImageAsset>& GetStreamingImageAsset() const { return m_imageAsset; }
+
+        bool IsStreamable() const;
+        bool IsTrimmable() const;
+        bool IsExpanding() const { return m_requestedChain < m_uploadedChain; }
+        bool IsStreamed() const;
+
+        uint16_t GetRequestedChain() const { return m_requestedChain; }
+        uint16_t GetUploadedChain() const { return m_uploadedChain; }
+        uint16_t GetMipChainCount() const { return static_cast<uint16_t>(m_mipChains.size()); }
+
+        // Streaming steps, run by the controller (or by the image itself when it has none).
+        void QueueExpandToMipChainLevel(uint16_t mipChainIndex);
+        void QueueExpandToNextMipChainLevel();
+        RHI::ResultCode ExpandMipChain();
+        RHI::ResultCode TrimToMipChainLevel(uint16_t mipChainIndex);
+        RHI::ResultCode TrimOneMipChain();
+        RHI::ResultCode CancelExpanding();
+
+        bool IsMipChainAssetReady(uint16_t mipChainIndex) const;
+
+    private:
+        StreamingImage() = default;
+
+        void FetchMipChainAsset(uint16_t mipChainIndex);
+        void EvictMipChainAsset(uint16_t mipChainIndex);
+        RHI::ResultCode UploadMipChain(uint16_t mipChainIndex);
+        void OnMipChainAssetReady(uint16_t mipChainIndex);
+        bool IsMarked(uint16_t mask, uint16_t mipChainIndex) const { return (mask >> mipChainIndex) & 1u; }
+
+        // Asset bus: readiness of the chain products and reloads of the image's own product.
+        void OnAssetReady(Data::Asset<Data::AssetData> asset) override;
+        void OnAssetReloaded(Data::Asset<Data::AssetData> asset) override;
+
+        std::mutex m_mipChainMutex;
+        uint16_t m_requestedChain = NoChain;
+        uint16_t m_uploadedChain = NoChain;
+        uint16_t m_activeChains = 0;
+        uint16_t m_readyChains = 0;
+        uint16_t m_evictableChains = 0xFFFF;
+        VQStd::fixed_vector<Data::Asset<ImageMipChainAsset>, StreamingImageAsset::MaxMipChains> m_mipChains;
+
+        StreamingImageController* m_controller = nullptr;
+        VQStd::intrusive_ptr<StreamingImageContext> m_streamingContext;
+        Data::Instance<StreamingImagePool> m_pool;
+        RHI::StreamingImagePool* m_rhiPool = nullptr;
+        Data::Asset<StreamingImageAsset> m_imageAsset;
+        uint64_t m_streamingPriority = 0;
+    };
+} // namespace VQ::RPI

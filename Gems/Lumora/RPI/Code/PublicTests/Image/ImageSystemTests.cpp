@@ -1,0 +1,227 @@
+#include <Lumora/RPI.Public/Image/AttachmentImageAssetCreator.h>
+#include <Lumora/RPI.Public/Image/ImageSystem.h>
+#include <Lumora/RPI.Public/Image/StreamingImage.h>
+
+#include <Lumora/RHI.Reflect/PoolDescriptors.h>
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include <Tests/Asset/AssetTestFixture.h>
+#include <Tests/Console/ConsoleFixture.h>
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/RHI/TestRhiEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+
+    class ImageSystemTest : public VqAssetTest::AssetFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>();
+            AssetFixture::SetUp();
+            ImageSystem::GetAssetHandlers(m_handlers);
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_system.reset();
+            // The manager lets go of the handlers it was given before they are freed here.
+            for (auto& handler : m_handlers)
+            {
+                VQ::Data::AssetManager::Instance().UnregisterHandler(handler.get());
+            }
+            m_handlers.clear();
+            AssetFixture::TearDown();
+            m_rhi.reset();
+        }
+
+        ImageSystem& Started(const ImageSystemDescriptor& descriptor = {})
+        {
+            m_system = std::make_unique<ImageSystem>();
+            m_system->Init(descriptor);
+            return *m_system;
+        }
+
+        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
+        VqTest::RecordingTrace m_trace;
+        VQStd::vector<std::unique_ptr<VQ::Data::AssetHandler>> m_handlers;
+        std::unique_ptr<ImageSystem> m_system;
+    };
+
+    TEST_F(ImageSystemTest, TheImageHandlersAreFiveInTheImageGroup)
+    {
+        ASSERT_EQ(m_handlers.size(), 5u);
+        const std::vector<std::string> extensions = { "image", "attimage", "imagemipchain", "streamingimage", "streamingimagepool" };
+        for (std::size_t i = 0; i < m_handlers.size(); ++i)
+        {
+            VQ::Data::AssetTypeList types;
+            m_handlers[i]->GetHandledAssetTypes(types);
+            ASSERT_EQ(types.size(), 1u);
+            const char* group = nullptr;
+            VQ::AssetTypeInfoBus::EventResult(group, types[0], &VQ::AssetTypeInfo::GetGroup);
+            EXPECT_STREQ(group, "Image");
+            VQStd::vector<VQStd::string> found;
+            VQ::AssetTypeInfoBus::Event(types[0], &VQ::AssetTypeInfo::GetAssetTypeExtensions, found);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0], extensions[i].c_str());
+        }
+    }
+
+    TEST_F(ImageSystemTest, InitMakesTheSystemPoolsAndImagesAndRegistersTheSystemUntilShutdown)
+    {
+        EXPECT_EQ(ImageSystemInterface::Get(), nullptr);
+        ImageSystem& system = Started();
+        EXPECT_EQ(ImageSystemInterface::Get(), &system);
+        ASSERT_TRUE(system.GetSystemStreamingPool());
+        EXPECT_EQ(&system.GetStreamingPool(), &system.GetSystemStreamingPool());
+        EXPECT_EQ(system.GetSystemStreamingPool()->GetMemoryBudget(), 0u);
+        EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+        ASSERT_TRUE(system.GetSystemAttachmentPool());
+        const auto& poolDescriptor = system.GetSystemAttachmentPool()->GetRHIPool()->GetDescriptor();
+        EXPECT_EQ(poolDescriptor.m_budgetInBytes, 536870912u);
+        EXPECT_EQ(static_cast<uint32_t>(poolDescriptor.m_bindFlags), 127u);
+        EXPECT_EQ(system.GetSystemAttachmentPool()->GetAssetId(), VQ::Data::AssetId(VQ::Uuid::CreateName("ImageSystem::AttachmentImagePool"), 0));
+
+        struct Case
+        {
+            SystemImage image;
+            std::vector<uint8_t> pixel;
+        };
+        const Case cases[] = { { SystemImage::White, { 255, 255, 255, 255 } }, { SystemImage::Black, { 0, 0, 0, 255 } },
+            { SystemImage::Grey, { 127, 127, 127, 255 } }, { SystemImage::Magenta, { 255, 0, 255, 255 } } };
+        for (const Case& c : cases)
+        {
+            const auto* image = VQ::RttiCast<const StreamingImage>(system.GetSystemImage(c.image).get());
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->GetDescriptor().m_format, VQ::RHI::Format::R8G8B8A8_UNORM_SRGB);
+            EXPECT_EQ(image->GetDescriptor().m_size.m_width, 1u);
+            const auto bytes = image->GetStreamingImageAsset()->GetTailMipChain().GetSubImageData(0);
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), c.pixel);
+        }
+
+        system.Shutdown();
+        EXPECT_EQ(ImageSystemInterface::Get(), nullptr);
+        EXPECT_FALSE(system.GetSystemStreamingPool());
+        system.Shutdown();
+        // Everything made by Init went with Shutdown, so the system can start again.
+        system.Init({});
+        EXPECT_EQ(ImageSystemInterface::Get(), &system);
+        EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+    }
+
+    TEST_F(ImageSystemTest, SystemAttachmentImagesAreMadeOncePerFormatWithBindFlagsForTheFormat)
+    {
+        ImageSystem& system = Started();
+        struct Case
+        {
+            VQ::RHI::Format format;
+            uint32_t bindFlags;
+        };
+        const Case cases[] = { { VQ::RHI::Format::D24_UNORM_S8_UINT, 25 }, { VQ::RHI::Format::D16_UNORM, 9 },
+            { VQ::RHI::Format::R16G16B16A16_FLOAT, 7 } };
+        for (const Case& c : cases)
+        {
+            const VQ::Data::Instance<AttachmentImage> image = system.GetSystemAttachmentImage(c.format);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(static_cast<uint32_t>(image->GetDescriptor().m_bindFlags), c.bindFlags);
+            EXPECT_EQ(image->GetDescriptor().m_format, c.format);
+            EXPECT_EQ(system.GetSystemAttachmentImage(c.format), image);
+        }
+    }
+
+    TEST_F(ImageSystemTest, AnAttachmentIdIsRegisteredOnceAndOnlyItsOwnerRemovesIt)
+    {
+        ImageSystem& system = Started();
+        // Two products under different ids that claim the same unique name.
+        const auto made = [](const char* id)
+        {
+            AttachmentImageAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName(id), 0));
+            creator.SetImageDescriptor(VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM));
+            creator.SetName(VQ::Name("Shared"), true);
+            VQ::Data::Asset<AttachmentImageAsset> asset;
+            EXPECT_TRUE(creator.End(asset));
+            return AttachmentImage::FindOrCreate(asset);
+        };
+        const VQ::Data::Instance<AttachmentImage> first = made("first");
+        VQ::Data::Instance<AttachmentImage> second = made("second");
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first, second);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "AttachmangeImage with name 'Shared' was already registered" });
+        EXPECT_EQ(system.FindRegisteredAttachmentImage(VQ::Name("Shared")), first);
+
+        // The second image never held the name, so its end leaves the first one's entry.
+        second = nullptr;
+        EXPECT_EQ(AttachmentImage::FindByUniqueName(VQ::Name("Shared")), first);
+        system.UnregisterAttachmentImage(first.get());
+        EXPECT_FALSE(system.FindRegisteredAttachmentImage(VQ::Name("Shared")));
+        EXPECT_FALSE(system.RegisterAttachmentImage(nullptr));
+    }
+
+    TEST_F(ImageSystemTest, EachUpdateStreamsTheImagesOfEveryLivePool)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        ImageSystem& system = Started();
+        StreamingImagePoolAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("second pool"), 0));
+        creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
+        VQ::Data::Asset<StreamingImagePoolAsset> poolAsset;
+        ASSERT_TRUE(creator.End(poolAsset));
+        {
+            const VQ::Data::Instance<StreamingImagePool> pool = StreamingImagePool::FindOrCreate(poolAsset);
+            ASSERT_TRUE(pool);
+            EXPECT_EQ(system.GetActiveStreamingPoolCount(), 2u);
+            const uint64_t before = pool->GetController()->GetTimestamp();
+            system.Update();
+            EXPECT_EQ(pool->GetController()->GetTimestamp(), before + 1);
+        }
+        EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+    }
+    TEST_F(ImageSystemTest, TheStreamingPoolVariablesWaitInTheSettingsUntilThereIsASystemPool)
+    {
+        VQ::SettingsRegistryImpl settings;
+        ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&settings).IsSuccess());
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        const char* sizeKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolSize";
+        const char* biasKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolMipBias";
+
+        console->PerformCommand("r_streamingImagePoolBudgetMb 64");
+        VQ::u64 size = 0;
+        EXPECT_TRUE(settings.Get(size, sizeKey));
+        EXPECT_EQ(size, 64u);
+
+        // Init hands the descriptor's values to the variables before the system is registered.
+        ImageSystemDescriptor descriptor;
+        descriptor.m_systemStreamingImagePoolMipBias = -2;
+        ImageSystem& system = Started(descriptor);
+        VQ::s64 bias = 0;
+        EXPECT_TRUE(settings.Get(size, sizeKey));
+        EXPECT_TRUE(settings.Get(bias, biasKey));
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(bias, -2);
+        EXPECT_EQ(system.GetSystemStreamingPool()->GetMipBias(), -2);
+
+        // Now they reach the system pool.
+        console->PerformCommand("r_streamingImagePoolBudgetMb 128");
+        EXPECT_EQ(m_rhi->Log().Count("StreamingPool0.SetMemoryBudgetInternal 134217728"), 1);
+        console->PerformCommand("r_streamingImageMipBias 1");
+        EXPECT_EQ(system.GetSystemStreamingPool()->GetMipBias(), 1);
+        EXPECT_TRUE(settings.Get(bias, biasKey));
+        EXPECT_EQ(bias, -2);
+
+        m_system.reset();
+        VqTests::DestroyRegisteredConsole(console);
+        EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&settings).IsSuccess());
+    }
+} // namespace

@@ -1,0 +1,313 @@
+#include <Lumora/RPI.Public/Image/StreamingImage.h>
+#include <Lumora/RPI.Public/Image/StreamingImagePool.h>
+#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
+#include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
+#include <Lumora/RPI.Reflect/Image/StreamingImageAssetCreator.h>
+
+#include <Lumora/RHI.Reflect/PoolDescriptors.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <Tests/Asset/AssetTestFixture.h>
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/RHI/TestImagePool.h>
+#include <Tests/RHI/TestRhiEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include "TestImageSystem.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using VQ::Data::Asset;
+    using VQ::Data::AssetId;
+    using VQ::RHI::ResultCode;
+
+    class StreamingImageTest : public VqAssetTest::AssetFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>();
+            AssetFixture::SetUp();
+            RegisterHandler(new AssetHandler<StreamingImagePoolAsset>());
+            RegisterHandler(new AssetHandler<StreamingImageAsset>());
+            RegisterHandler(new ImageMipChainAssetHandler());
+            VQ::Data::InstanceHandler<StreamingImagePool> pools;
+            pools.m_createFunction = [](VQ::Data::AssetData* asset)
+            { return StreamingImagePool::CreateInternal(*static_cast<StreamingImagePoolAsset*>(asset)); };
+            VQ::Data::InstanceDatabase<StreamingImagePool>::Create(VQ::VqTypeInfo<StreamingImagePoolAsset>::Uuid(), pools);
+            VQ::Data::InstanceHandler<StreamingImage> images;
+            images.m_createFunction = [](VQ::Data::AssetData* asset)
+            { return StreamingImage::CreateInternal(*static_cast<StreamingImageAsset*>(asset)); };
+            VQ::Data::InstanceDatabase<StreamingImage>::Create(VQ::VqTypeInfo<StreamingImageAsset>::Uuid(), images);
+
+            StreamingImagePoolAssetCreator creator;
+            creator.Begin(AssetId(VQ::Uuid::CreateName("system streaming pool"), 0));
+            creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
+            creator.SetPoolName("SystemStreamingPool");
+            ASSERT_TRUE(creator.End(m_poolAsset));
+            m_imageSystem = std::make_unique<RpiTest::TestImageSystem>(nullptr, StreamingImagePool::FindOrCreate(m_poolAsset));
+            ASSERT_TRUE(Pool());
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            // Uploads still in flight hold their images; finishing them lets the images go.
+            DevicePool().CompleteExpansions();
+            m_images.clear();
+            m_chains.clear();
+            m_imageSystem.reset();
+            m_poolAsset.Reset();
+            VQ::Data::InstanceDatabase<StreamingImage>::Destroy();
+            VQ::Data::InstanceDatabase<StreamingImagePool>::Destroy();
+            AssetFixture::TearDown();
+            m_rhi.reset();
+        }
+
+        static void RegisterHandler(VQ::Data::AssetHandler* handler)
+        {
+            VQ::Data::AssetTypeList types;
+            handler->GetHandledAssetTypes(types);
+            VQ::Data::AssetManager::Instance().RegisterHandler(handler, types.front());
+        }
+
+        StreamingImagePool* Pool() const { return m_imageSystem->GetSystemStreamingPool().get(); }
+        VqTest::Rhi::TestDeviceStreamingImagePool& DevicePool() const
+        {
+            return static_cast<VqTest::Rhi::TestDeviceStreamingImagePool&>(*Pool()->GetRHIPool()->GetDeviceStreamingImagePool(0));
+        }
+        int Uploads() const { return m_rhi->Log().Count("StreamingPool0.ExpandImageInternal 2"); }
+
+        //! A 32 x 32 image of 6 mips in chains of two mips each, the last the tail; the chains stay loaded for the test.
+        Asset<StreamingImageAsset> ImageAsset(const char* name)
+        {
+            const VQ::Uuid guid = VQ::Uuid::CreateName(name);
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            for (uint16_t chain = 0; chain < 3; ++chain)
+            {
+                ImageMipChainAssetCreator creator;
+                creator.Begin(AssetId(guid, chain + 1u), 2, 1);
+                for (uint16_t mip = 0; mip < 2; ++mip)
+                {
+                    const uint32_t width = 32u >> (chain * 2 + mip);
+                    creator.BeginMip(VQ::RHI::DeviceImageSubresourceLayout(VQ::RHI::Size(width, width, 1), width, width, width * width, 1, 1, 0));
+                    const std::vector<uint8_t> bytes(width * width, 7);
+                    creator.AddSubImage(bytes.data(), bytes.size());
+                    creator.EndMip();
+                }
+                chains.emplace_back();
+                EXPECT_TRUE(creator.End(chains.back()));
+                m_chains.push_back(chains.back());
+            }
+            StreamingImageAssetCreator creator;
+            creator.Begin(AssetId(guid, 0));
+            VQ::RHI::ImageDescriptor descriptor =
+                VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::ShaderRead, 32, 32, VQ::RHI::Format::R8_UNORM);
+            descriptor.m_mipLevels = 6;
+            creator.SetImageDescriptor(descriptor);
+            for (auto& chain : chains)
+            {
+                creator.AddMipChainAsset(*chain.Get());
+            }
+            Asset<StreamingImageAsset> image;
+            EXPECT_TRUE(creator.End(image));
+            return image;
+        }
+
+        VQ::Data::Instance<StreamingImage> Image(const char* name)
+        {
+            VQ::Data::Instance<StreamingImage> image = StreamingImage::FindOrCreate(ImageAsset(name));
+            m_images.push_back(image);
+            return image;
+        }
+
+        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
+        VqTest::RecordingTrace m_trace;
+        Asset<StreamingImagePoolAsset> m_poolAsset;
+        std::unique_ptr<RpiTest::TestImageSystem> m_imageSystem;
+        std::vector<Asset<ImageMipChainAsset>> m_chains;
+        std::vector<VQ::Data::Instance<StreamingImage>> m_images;
+    };
+
+    TEST_F(StreamingImageTest, AnImageTheHardwareCannotStreamRequestsEveryChainAndReachesFullDetailByItself)
+    {
+        const VQ::Data::Instance<StreamingImage> image = Image("unstreamed");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetStreamingContext(), nullptr);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+        EXPECT_EQ(image->GetRequestedChain(), 0);
+        EXPECT_EQ(image->GetUploadedChain(), 0);
+        EXPECT_EQ(Uploads(), 2);
+        EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+        EXPECT_TRUE(image->IsStreamed());
+        EXPECT_FALSE(image->IsExpanding());
+        EXPECT_EQ(StreamingImage::FindOrCreate(image->GetStreamingImageAsset()), image);
+
+        // Once uploaded, the chains' CPU data go; the tail chain is never dropped.
+        DevicePool().CompleteExpansions();
+        for (uint16_t chain = 0; chain < 2; ++chain)
+        {
+            EXPECT_FALSE(image->IsMipChainAssetReady(chain));
+        }
+        EXPECT_TRUE(image->IsMipChainAssetReady(2));
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(StreamingImageTest, TheControllerGrowsAnImageOneChainPerStepAndTrimsItBackForAFartherTarget)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("streamed");
+        ASSERT_TRUE(image);
+        ASSERT_NE(image->GetStreamingContext(), nullptr);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+        EXPECT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_EQ(image->GetResidentMipLevel(), 4u);
+        EXPECT_FALSE(image->IsTrimmable());
+
+        // Each update requests the next chain, which is ready at once and uploaded by the following update.
+        Pool()->Update();
+        EXPECT_EQ(image->GetRequestedChain(), 1);
+        EXPECT_TRUE(image->IsExpanding());
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 1u);
+        Pool()->Update();
+        EXPECT_EQ(image->GetUploadedChain(), 1);
+        EXPECT_EQ(image->GetResidentMipLevel(), 2u);
+        Pool()->Update();
+        Pool()->Update();
+        EXPECT_EQ(image->GetUploadedChain(), 0);
+        EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+        EXPECT_EQ(Uploads(), 2);
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+        EXPECT_TRUE(image->IsTrimmable());
+
+        // Mip 5 lies in the chain that starts at mip 4: the target is rounded up to it and the image trimmed there.
+        image->SetTargetMip(5);
+        EXPECT_EQ(image->GetStreamingContext()->GetTargetMip(), 4);
+        EXPECT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_EQ(image->GetResidentMipLevel(), 4u);
+        EXPECT_EQ(m_rhi->Log().Count("StreamingPool0.TrimImageInternal 4"), 1);
+        Pool()->Update();
+        EXPECT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_TRUE(image->IsStreamed());
+    }
+
+    TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("evicted");
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        ASSERT_EQ(image->GetUploadedChain(), 0);
+        StreamingImageController& controller = *Pool()->GetController();
+
+        DevicePool().SetUsedResidentBytes(4096);
+        EXPECT_FALSE(DevicePool().LowMemory()(1024));
+        EXPECT_EQ(m_rhi->Log().Count("StreamingPool0.TrimImageInternal 2"), 1);
+        EXPECT_EQ(m_rhi->Log().Count("StreamingPool0.TrimImageInternal 4"), 1);
+        EXPECT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_TRUE(controller.IsMemoryLow());
+
+        Pool()->Update();
+        Pool()->Update();
+        EXPECT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_EQ(controller.GetExpandingImageCount(), 0u);
+
+        // Usage below the figure recorded at the low-memory call: the next update expands again.
+        DevicePool().SetUsedResidentBytes(512);
+        Pool()->Update();
+        EXPECT_FALSE(controller.IsMemoryLow());
+        EXPECT_EQ(image->GetRequestedChain(), 1);
+    }
+
+    TEST_F(StreamingImageTest, TheMipBiasShiftsTargetsWithinTheImagesMips)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("biased");
+        StreamingImageController& controller = *Pool()->GetController();
+        struct Case
+        {
+            uint16_t target;
+            int16_t bias;
+            uint16_t biased;
+        };
+        const Case cases[] = { { 5, 2, 5 }, { 0, -3, 0 }, { 1, 2, 2 }, { 4, -1, 3 } };
+        for (const Case& c : cases)
+        {
+            Pool()->SetMipBias(c.bias);
+            EXPECT_EQ(Pool()->GetMipBias(), c.bias);
+            image->SetTargetMip(c.target);
+            EXPECT_EQ(controller.GetImageTargetMip(image.get()), c.biased) << c.target << " " << c.bias;
+        }
+    }
+
+    TEST_F(StreamingImageTest, ShutdownDetachesDropsTheChainsAndRunsOnce)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("closing");
+        Pool()->Update();
+        image->Shutdown();
+        EXPECT_EQ(image->GetRequestedChain(), StreamingImage::NoChain);
+        EXPECT_EQ(image->GetUploadedChain(), StreamingImage::NoChain);
+        EXPECT_EQ(image->GetMipChainCount(), 0);
+        EXPECT_EQ(image->GetStreamingContext(), nullptr);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+        EXPECT_FALSE(image->IsInitialized());
+        image->Shutdown();
+        Pool()->Update();
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
+    TEST_F(StreamingImageTest, ImagesFromMemoryAreOneResidentMipAndRefuseDataOfTheWrongSize)
+    {
+        const std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+        const VQ::Data::Instance<StreamingImage> image = StreamingImage::CreateFromCpuData(*Pool(), VQ::RHI::ImageDimension::Image2D,
+            VQ::RHI::Size(4, 4, 1), VQ::RHI::Format::R8G8B8A8_UNORM, pixels.data(), pixels.size(), VQ::Uuid::CreateName("memory"));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetMipLevelCount(), 1u);
+        EXPECT_EQ(image->GetMipChainCount(), 1);
+        EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+        EXPECT_EQ(image->GetStreamingContext(), nullptr);
+        EXPECT_FALSE(image->IsStreamable());
+
+        EXPECT_FALSE(StreamingImage::CreateFromCpuData(*Pool(), VQ::RHI::ImageDimension::Image2D, VQ::RHI::Size(4, 4, 1),
+            VQ::RHI::Format::R8G8B8A8_UNORM, pixels.data(), pixels.size() - 1, VQ::Uuid::CreateName("short")));
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "StreamingImage: StreamingImage::CreateFromCpuData expected '64' bytes of image data, but got '63' instead." });
+    }
+
+    TEST_F(StreamingImageTest, RaisingOrLiftingTheBudgetEndsALowMemoryState)
+    {
+        // Resident memory that a target of zero cannot get below, with nothing to evict.
+        DevicePool().SetUsedResidentBytes(4096);
+        StreamingImageController& controller = *Pool()->GetController();
+        struct Case
+        {
+            uint64_t from;
+            uint64_t to;
+            bool stillLow;
+        };
+        const uint64_t mib = 1024 * 1024;
+        const Case cases[] = { { 256 * mib, 512 * mib, false }, { 512 * mib, 256 * mib, true }, { 256 * mib, 0, false }, { 0, 256 * mib, true } };
+        for (const Case& c : cases)
+        {
+            // The budget the back end reports, as after an earlier budget change.
+            DevicePool().SetBudgetOfHeaps(c.from);
+            ASSERT_EQ(Pool()->GetMemoryBudget(), c.from);
+            // Usage above a target of zero cannot be reached by evicting nothing: memory is low from now on.
+            controller.ReleaseMemory(0);
+            const bool low = controller.IsMemoryLow();
+            ASSERT_TRUE(low);
+            ASSERT_TRUE(Pool()->SetMemoryBudget(c.to));
+            EXPECT_EQ(Pool()->IsMemoryLow(), c.stillLow) << c.from << " -> " << c.to;
+            controller.ResetLowMemoryState();
+        }
+    }
+} // namespace

@@ -1,0 +1,388 @@
+#include <Lumora/RPI.Public/Image/ImageSystem.h>
+
+#include <Lumora/RPI.Public/Image/StreamingImage.h>
+#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
+#include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
+#include <Lumora/RPI.Reflect/Image/ImageMipChainAsset.h>
+#include <Lumora/RPI.Reflect/Image/StreamingImageAsset.h>
+#include <Lumora/RPI.Reflect/Image/StreamingImageAssetHandler.h>
+#include <Lumora/RPI.Reflect/Image/StreamingImagePoolAsset.h>
+#include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
+
+#include <Lumora/RHI.Reflect/PoolDescriptors.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/IConsole.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/Color.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+#include <algorithm>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        constexpr const char* SystemStreamingPoolName = "ImageSystem::SystemStreamingImagePool";
+        constexpr const char* SystemAttachmentPoolName = "ImageSystem::AttachmentImagePool";
+
+        const VQ::Color SystemImageColors[] = {
+            VQ::Color(1.0f, 1.0f, 1.0f, 1.0f),
+            VQ::Color(0.0f, 0.0f, 0.0f, 1.0f),
+            VQ::Color(0.5f, 0.5f, 0.5f, 1.0f),
+            VQ::Color(1.0f, 0.0f, 1.0f, 1.0f),
+        };
+
+        //! Each channel times 255 cut toward zero, red in the lowest byte: grey 0.5 is 127.
+        uint32_t PackPixel(const VQ::Color& color)
+        {
+            const auto channel = [](float value) { return static_cast<uint32_t>(static_cast<int>(value * 255.0f)) & 0xFFu; };
+            return channel(color.GetR()) | (channel(color.GetG()) << 8) | (channel(color.GetB()) << 16) | (channel(color.GetA()) << 24);
+        }
+
+        RHI::ImageBindFlags SystemAttachmentBindFlags(RHI::Format format)
+        {
+            switch (format)
+            {
+            case RHI::Format::D32_FLOAT_S8X24_UINT:
+            case RHI::Format::D24_UNORM_S8_UINT:
+            case RHI::Format::D16_UNORM_S8_UINT:
+                return RHI::ImageBindFlags::DepthStencil | RHI::ImageBindFlags::ShaderRead;
+            case RHI::Format::D32_FLOAT:
+            case RHI::Format::D16_UNORM:
+                return RHI::ImageBindFlags::Depth | RHI::ImageBindFlags::ShaderRead;
+            default:
+                return RHI::ImageBindFlags::Color | RHI::ImageBindFlags::ShaderReadWrite;
+            }
+        }
+
+        constexpr const char* PoolSizeKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolSize";
+        constexpr const char* MipBiasKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolMipBias";
+
+        uint64_t StartPoolSize()
+        {
+            uint64_t value = 0;
+            if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                settings->Get(value, PoolSizeKey);
+            }
+            return value;
+        }
+
+        int16_t StartMipBias()
+        {
+            int64_t value = 0;
+            if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                settings->Get(value, MipBiasKey);
+            }
+            return static_cast<int16_t>(value);
+        }
+
+        StreamingImagePool* SystemStreamingPool()
+        {
+            ImageSystemInterface* imageSystem = ImageSystemInterface::Get();
+            return imageSystem ? imageSystem->GetSystemStreamingPool().get() : nullptr;
+        }
+
+        // Before the image system exists the values wait in the settings, where it and the variables start from.
+        void OnPoolBudgetChanged(const uint64_t& budgetInMb)
+        {
+            if (StreamingImagePool* pool = SystemStreamingPool())
+            {
+                if (!pool->SetMemoryBudget(budgetInMb << 20))
+                {
+                    VQ_Warning("StreamingImagePool", false, "Can't update StreamingImagePool's memory budget to %uM", static_cast<unsigned>(budgetInMb));
+                }
+            }
+            else if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                settings->Set(PoolSizeKey, static_cast<VQ::u64>(budgetInMb));
+            }
+        }
+
+        void OnMipBiasChanged(const int16_t& mipBias)
+        {
+            if (StreamingImagePool* pool = SystemStreamingPool())
+            {
+                pool->SetMipBias(mipBias);
+            }
+            else if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                settings->Set(MipBiasKey, static_cast<VQ::s64>(mipBias));
+            }
+        }
+
+        VQ_CVAR(uint64_t, r_streamingImagePoolBudgetMb, StartPoolSize(), &OnPoolBudgetChanged, static_cast<VQ::ConsoleFunctorFlags>(1),
+            "Change gpu memory budget for the RPI system streaming image pool");
+        VQ_CVAR(int16_t, r_streamingImageMipBias, StartMipBias(), &OnMipBiasChanged, static_cast<VQ::ConsoleFunctorFlags>(1),
+            "Set a mipmap bias for all streamable images created from the system streaming image pool");
+
+        template<class T>
+        void DestroyDatabase()
+        {
+            if (Data::InstanceDatabase<T>::IsReady())
+            {
+                Data::InstanceDatabase<T>::Destroy();
+            }
+        }
+    } // namespace
+
+    void ImageSystem::Reflect(VQ::ReflectContext* context)
+    {
+        ImageAsset::Reflect(context);
+        ImageMipChainAsset::Reflect(context);
+        ImageSystemDescriptor::Reflect(context);
+        StreamingImageAsset::Reflect(context);
+        StreamingImagePoolAsset::Reflect(context);
+        StreamingImageControllerAsset::Reflect(context);
+        AttachmentImageAsset::Reflect(context);
+    }
+
+    void ImageSystem::GetAssetHandlers(VQStd::vector<std::unique_ptr<Data::AssetHandler>>& assetHandlers)
+    {
+        const auto add = [&assetHandlers](auto* handler)
+        {
+            handler->Register();
+            assetHandlers.emplace_back(handler);
+        };
+        add(new AssetHandler<ImageAsset>());
+        add(new AssetHandler<AttachmentImageAsset>());
+        add(new ImageMipChainAssetHandler());
+        add(new StreamingImageAssetHandler());
+        add(new AssetHandler<StreamingImagePoolAsset>());
+    }
+
+    ImageSystem::~ImageSystem()
+    {
+        Shutdown();
+    }
+
+    void ImageSystem::Init(const ImageSystemDescriptor& descriptor)
+    {
+        Data::InstanceHandler<AttachmentImage> attachmentImages;
+        attachmentImages.m_createFunction = [](Data::AssetData* asset)
+        { return AttachmentImage::CreateInternal(*static_cast<AttachmentImageAsset*>(asset)); };
+        Data::InstanceDatabase<AttachmentImage>::Create(VQ::VqTypeInfo<AttachmentImageAsset>::Uuid(), attachmentImages);
+
+        Data::InstanceHandler<AttachmentImagePool> attachmentPools;
+        attachmentPools.m_createFunction = [](Data::AssetData* asset)
+        { return AttachmentImagePool::CreateInternal(*static_cast<ResourcePoolAsset*>(asset)); };
+        Data::InstanceDatabase<AttachmentImagePool>::Create(VQ::VqTypeInfo<ResourcePoolAsset>::Uuid(), attachmentPools);
+
+        Data::InstanceHandler<StreamingImage> streamingImages;
+        streamingImages.m_createFunction = [](Data::AssetData* asset)
+        { return StreamingImage::CreateInternal(*static_cast<StreamingImageAsset*>(asset)); };
+        Data::InstanceDatabase<StreamingImage>::Create(VQ::VqTypeInfo<StreamingImageAsset>::Uuid(), streamingImages);
+
+        Data::InstanceHandler<StreamingImagePool> streamingPools;
+        streamingPools.m_createFunction = [this](Data::AssetData* asset)
+        {
+            Data::Instance<StreamingImagePool> pool = StreamingImagePool::CreateInternal(*static_cast<StreamingImagePoolAsset*>(asset));
+            if (pool)
+            {
+                std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
+                m_activeStreamingPools.push_back(pool.get());
+            }
+            return pool;
+        };
+        streamingPools.m_deleteFunction = [this](StreamingImagePool* pool)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
+                const auto it = std::find(m_activeStreamingPools.begin(), m_activeStreamingPools.end(), pool);
+                VQ_Assert(it != m_activeStreamingPools.end(), "Pool must exist in the container.");
+                if (it != m_activeStreamingPools.end())
+                {
+                    m_activeStreamingPools.erase(it);
+                }
+            }
+            delete pool;
+        };
+        Data::InstanceDatabase<StreamingImagePool>::Create(VQ::VqTypeInfo<StreamingImagePoolAsset>::Uuid(), streamingPools);
+
+        CreateDefaultResources(descriptor);
+        VQ::Interface<ImageSystemInterface>::Register(this);
+        m_initialized = true;
+    }
+
+    void ImageSystem::CreateDefaultResources(const ImageSystemDescriptor& descriptor)
+    {
+        if (VQ::IConsole* console = VQ::Interface<VQ::IConsole>::Get())
+        {
+            char command[96];
+            const auto run = [console, &command]()
+            {
+                console->PerformCommand(command, static_cast<VQ::ConsoleSilentMode>(1), VQ::ConsoleInvokedFrom::Default,
+                    VQ::ConsoleFunctorFlags::Null, VQ::ConsoleFunctorFlags::IsReadOnly);
+            };
+            std::snprintf(command, sizeof command, "r_streamingImagePoolBudgetMb %" PRIu64, descriptor.m_systemStreamingImagePoolSize);
+            run();
+            std::snprintf(command, sizeof command, "r_streamingImageMipBias %d", static_cast<int>(descriptor.m_systemStreamingImagePoolMipBias));
+            run();
+        }
+        {
+            auto poolDescriptor = std::make_unique<RHI::StreamingImagePoolDescriptor>();
+            poolDescriptor->m_budgetInBytes = descriptor.m_systemStreamingImagePoolSize;
+            StreamingImagePoolAssetCreator creator;
+            creator.Begin(Data::AssetId(VQ::Uuid::CreateName(SystemStreamingPoolName), 0));
+            creator.SetPoolDescriptor(std::move(poolDescriptor));
+            creator.SetPoolName(SystemStreamingPoolName);
+            Data::Asset<StreamingImagePoolAsset> poolAsset;
+            const bool built = creator.End(poolAsset);
+            VQ_Assert(built, "Failed to build streaming image pool");
+            m_systemStreamingPool = built ? StreamingImagePool::FindOrCreate(poolAsset) : nullptr;
+            if (m_systemStreamingPool)
+            {
+                m_systemStreamingPool->SetMipBias(descriptor.m_systemStreamingImagePoolMipBias);
+            }
+        }
+        {
+            auto poolDescriptor = std::make_unique<RHI::ImagePoolDescriptor>();
+            poolDescriptor->m_budgetInBytes = descriptor.m_systemAttachmentImagePoolSize;
+            poolDescriptor->m_bindFlags = RHI::ImageBindFlags::ShaderReadWrite | RHI::ImageBindFlags::Color | RHI::ImageBindFlags::DepthStencil |
+                RHI::ImageBindFlags::CopyRead | RHI::ImageBindFlags::CopyWrite;
+            ResourcePoolAssetCreator creator;
+            creator.Begin(Data::AssetId(VQ::Uuid::CreateName(SystemAttachmentPoolName), 0));
+            creator.SetPoolDescriptor(std::move(poolDescriptor));
+            creator.SetPoolName(SystemAttachmentPoolName);
+            Data::Asset<ResourcePoolAsset> poolAsset;
+            const bool built = creator.End(poolAsset);
+            VQ_Assert(built, "Failed to build attachment image pool");
+            m_systemAttachmentPool = built ? AttachmentImagePool::FindOrCreate(poolAsset) : nullptr;
+        }
+
+        m_systemImages.clear();
+        m_systemImages.resize(static_cast<std::size_t>(SystemImage::Count));
+        if (!m_systemStreamingPool)
+        {
+            return;
+        }
+        for (std::size_t index = 0; index < m_systemImages.size(); ++index)
+        {
+            const uint32_t pixel = PackPixel(SystemImageColors[index]);
+            const Data::Instance<StreamingImage> image = StreamingImage::CreateFromCpuData(*m_systemStreamingPool, RHI::ImageDimension::Image2D,
+                RHI::Size(1, 1, 1), RHI::Format::R8G8B8A8_UNORM_SRGB, &pixel, sizeof(pixel), VQ::Uuid::CreateRandom());
+            m_systemImages[index] = Data::Instance<Image>(image.get());
+        }
+    }
+
+    void ImageSystem::Shutdown()
+    {
+        if (!m_initialized)
+        {
+            return;
+        }
+        VQ::Interface<ImageSystemInterface>::Unregister(this);
+        m_systemImages.clear();
+        {
+            std::unique_lock<std::shared_mutex> lock(m_systemAttachmentImagesLock);
+            m_systemAttachmentImages.clear();
+        }
+        m_systemStreamingPool = nullptr;
+        m_systemAttachmentPool = nullptr;
+        DestroyDatabase<AttachmentImage>();
+        DestroyDatabase<AttachmentImagePool>();
+        DestroyDatabase<StreamingImage>();
+        DestroyDatabase<StreamingImagePool>();
+        {
+            std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
+            m_activeStreamingPools.clear();
+        }
+        m_initialized = false;
+    }
+
+    const Data::Instance<Image>& ImageSystem::GetSystemImage(SystemImage systemImage) const
+    {
+        const auto index = static_cast<std::size_t>(systemImage);
+        VQ_Assert(index < m_systemImages.size(), "VQStd::fixed_vector<>::at - position is out of range");
+        static const Data::Instance<Image> none;
+        return index < m_systemImages.size() ? m_systemImages[index] : none;
+    }
+
+    const Data::Instance<AttachmentImage>& ImageSystem::GetSystemAttachmentImage(RHI::Format format)
+    {
+        {
+            std::shared_lock<std::shared_mutex> lock(m_systemAttachmentImagesLock);
+            const auto found = m_systemAttachmentImages.find(format);
+            if (found != m_systemAttachmentImages.end())
+            {
+                return found->second;
+            }
+        }
+        std::unique_lock<std::shared_mutex> lock(m_systemAttachmentImagesLock);
+        const auto found = m_systemAttachmentImages.find(format);
+        if (found != m_systemAttachmentImages.end())
+        {
+            return found->second;
+        }
+        Data::Instance<AttachmentImage> image;
+        if (m_systemAttachmentPool)
+        {
+            CreateAttachmentImageRequest request;
+            request.m_imageName = VQ::Name("SystemAttachmentImage");
+            request.m_imagePool = m_systemAttachmentPool.get();
+            request.m_imageDescriptor = RHI::ImageDescriptor::Create2D(SystemAttachmentBindFlags(format), 1, 1, format);
+            image = AttachmentImage::Create(request);
+        }
+        // A failed creation is remembered as null, so it is not tried again.
+        return m_systemAttachmentImages.emplace(format, image).first->second;
+    }
+
+    bool ImageSystem::RegisterAttachmentImage(AttachmentImage* attachmentImage)
+    {
+        if (!attachmentImage)
+        {
+            return false;
+        }
+        const std::string name(attachmentImage->GetAttachmentId().GetStringView());
+        if (m_registeredAttachmentImages.contains(name))
+        {
+            VQ_Assert(false, "AttachmangeImage with name '%s' was already registered", name.c_str());
+            return false;
+        }
+        m_registeredAttachmentImages.emplace(name, attachmentImage);
+        return true;
+    }
+
+    void ImageSystem::UnregisterAttachmentImage(AttachmentImage* attachmentImage)
+    {
+        if (!attachmentImage)
+        {
+            return;
+        }
+        // Only the image's own entry goes: another image registered under the name keeps it.
+        const auto found = m_registeredAttachmentImages.find(std::string(attachmentImage->GetAttachmentId().GetStringView()));
+        if (found != m_registeredAttachmentImages.end() && found->second == attachmentImage)
+        {
+            m_registeredAttachmentImages.erase(found);
+        }
+    }
+
+    Data::Instance<AttachmentImage> ImageSystem::FindRegisteredAttachmentImage(const VQ::Name& uniqueName) const
+    {
+        const auto found = m_registeredAttachmentImages.find(std::string(uniqueName.GetStringView()));
+        return found != m_registeredAttachmentImages.end() ? Data::Instance<AttachmentImage>(found->second) : nullptr;
+    }
+
+    void ImageSystem::Update()
+    {
+        std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
+        for (StreamingImagePool* pool : m_activeStreamingPools)
+        {
+            pool->Update();
+        }
+    }
+
+    std::size_t ImageSystem::GetActiveStreamingPoolCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
+        return m_activeStreamingPools.size();
+    }
+} // namespace VQ::RPI

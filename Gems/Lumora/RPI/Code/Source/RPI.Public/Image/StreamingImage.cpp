@@ -1,0 +1,457 @@
+#include <Lumora/RPI.Public/Image/StreamingImage.h>
+
+#include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
+#include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
+#include <Lumora/RPI.Reflect/Image/StreamingImageAssetCreator.h>
+
+#include <Lumora/RHI.Reflect/ImageSubresource.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        bool IsNeverStreamed(const StreamingImageAsset& asset)
+        {
+            return (static_cast<uint32_t>(asset.GetFlags()) & static_cast<uint32_t>(StreamingImageFlags::NotStreamable)) != 0;
+        }
+
+        bool DatabaseIsReady()
+        {
+            if (!Data::InstanceDatabase<StreamingImage>::IsReady())
+            {
+                VQ_Error("StreamingImage", false, "The streaming image database does not exist before the image system is initialised.");
+                return false;
+            }
+            return true;
+        }
+
+        std::span<const RHI::StreamingImageMipSlice> Slices(const ImageMipChainAsset& chain)
+        {
+            return { chain.GetMipSlices().data(), chain.GetMipSlices().size() };
+        }
+    } // namespace
+
+    Data::Instance<StreamingImage> StreamingImage::FindOrCreate(const Data::Asset<StreamingImageAsset>& imageAsset)
+    {
+        if (!DatabaseIsReady())
+        {
+            return nullptr;
+        }
+        return Data::InstanceDatabase<StreamingImage>::Instance().FindOrCreate(Data::InstanceId::CreateFromAsset(imageAsset), imageAsset);
+    }
+
+    Data::Instance<StreamingImage> StreamingImage::CreateFromCpuData(const StreamingImagePool& pool, RHI::ImageDimension dimension, RHI::Size size,
+        RHI::Format format, const void* data, std::size_t dataSize, const VQ::Uuid& id)
+    {
+        if (!DatabaseIsReady())
+        {
+            return nullptr;
+        }
+        const Data::AssetId assetId(id, 0);
+        RHI::ImageDescriptor descriptor;
+        descriptor.m_bindFlags = RHI::ImageBindFlags::ShaderRead;
+        descriptor.m_dimension = dimension;
+        descriptor.m_size = size;
+        descriptor.m_format = format;
+        descriptor.m_arraySize = 1;
+        descriptor.m_mipLevels = 1;
+        const RHI::DeviceImageSubresourceLayout layout = RHI::GetImageSubresourceLayout(size, format);
+        const std::size_t expected = static_cast<std::size_t>(size.m_depth) * layout.m_bytesPerImage;
+        if (expected != dataSize || !data)
+        {
+            VQ_Error("StreamingImage", false, "StreamingImage::CreateFromCpuData expected '%d' bytes of image data, but got '%d' instead.",
+                static_cast<int>(expected), static_cast<int>(dataSize));
+            return nullptr;
+        }
+
+        ImageMipChainAssetCreator chainCreator;
+        chainCreator.Begin(Data::AssetId(VQ::Uuid::CreateRandom(), 0), 1, 1);
+        chainCreator.BeginMip(layout);
+        chainCreator.AddSubImage(data, dataSize);
+        chainCreator.EndMip();
+        Data::Asset<ImageMipChainAsset> chain;
+        if (!chainCreator.End(chain))
+        {
+            VQ_Error("StreamingImage", false, "Failed to initialize mip chain asset");
+            return nullptr;
+        }
+
+        StreamingImageAssetCreator imageCreator;
+        imageCreator.Begin(assetId);
+        imageCreator.SetImageDescriptor(descriptor);
+        imageCreator.AddMipChainAsset(*chain.Get());
+        imageCreator.SetFlags(StreamingImageFlags::NotStreamable);
+        imageCreator.SetPoolAssetId(pool.GetAssetId());
+        Data::Asset<StreamingImageAsset> imageAsset;
+        if (!imageCreator.End(imageAsset))
+        {
+            VQ_Error("StreamingImage", false, "Failed to initialize streaming image asset");
+            return nullptr;
+        }
+        return FindOrCreate(imageAsset);
+    }
+
+    Data::Instance<StreamingImage> StreamingImage::CreateInternal(StreamingImageAsset& imageAsset)
+    {
+        Data::Instance<StreamingImage> image(new StreamingImage());
+        if (image->Init(imageAsset) != RHI::ResultCode::Success)
+        {
+            return nullptr;
+        }
+        return image;
+    }
+
+    StreamingImage::~StreamingImage()
+    {
+        Shutdown();
+    }
+
+    RHI::ResultCode StreamingImage::Init(StreamingImageAsset& imageAsset)
+    {
+        Data::Instance<StreamingImagePool> pool;
+        if (!imageAsset.GetPoolAssetId().IsValid())
+        {
+            if (ImageSystemInterface* imageSystem = ImageSystemInterface::Get())
+            {
+                pool = imageSystem->GetSystemStreamingPool();
+            }
+        }
+        else
+        {
+            Data::Asset<StreamingImagePoolAsset> poolAsset(imageAsset.GetPoolAssetId(), VQ::VqTypeInfo<StreamingImagePoolAsset>::Uuid());
+            poolAsset.SetAutoLoadBehavior(Data::AssetLoadBehavior::QueueLoad);
+            pool = StreamingImagePool::FindOrCreate(poolAsset);
+        }
+        if (!pool || !pool->GetRHIPool())
+        {
+            VQ_Error("StreamingImage", false, "Failed to acquire the streaming image pool instance.");
+            return RHI::ResultCode::Fail;
+        }
+
+        RHI::StreamingImageInitRequest request;
+        request.m_image = m_image.get();
+        request.m_descriptor = imageAsset.GetImageDescriptor();
+        request.m_tailMipSlices = Slices(imageAsset.GetTailMipChain());
+        const RHI::ResultCode result = pool->GetRHIPool()->InitImage(request);
+        if (result != RHI::ResultCode::Success)
+        {
+            VQ_Warning("StreamingImagePool", false, "Failed to initialize RHI::Image on RHI::StreamingImagePool.");
+            return result;
+        }
+
+        const uint16_t tail = static_cast<uint16_t>(imageAsset.GetMipChainCount() - 1);
+        m_imageAsset = Data::Asset<StreamingImageAsset>(&imageAsset, Data::AssetLoadBehavior::PreLoad);
+        m_image->SetName(VQ::Name(m_imageAsset.GetHint()));
+
+        m_imageView = m_image->GetImageView(imageAsset.GetImageViewDescriptor());
+        if (!m_imageView)
+        {
+            VQ_Error("Image", false, "Failed to initialize RHI image view. This is not a recoverable error and is likely a bug.");
+            return RHI::ResultCode::Fail;
+        }
+
+        for (std::size_t chain = 0; chain < imageAsset.GetMipChainCount(); ++chain)
+        {
+            const Data::Asset<ImageMipChainAsset>& source = imageAsset.GetMipChainAsset(chain);
+            Data::Asset<ImageMipChainAsset> reference(source.GetId(), VQ::VqTypeInfo<ImageMipChainAsset>::Uuid(), source.GetHint());
+            reference.SetAutoLoadBehavior(Data::AssetLoadBehavior::QueueLoad);
+            m_mipChains.push_back(reference);
+        }
+
+        m_requestedChain = tail;
+        m_uploadedChain = tail;
+        m_evictableChains = static_cast<uint16_t>(m_evictableChains & ~(1u << tail));
+        m_activeChains = static_cast<uint16_t>(m_activeChains | (1u << tail));
+        m_readyChains = static_cast<uint16_t>(m_readyChains | (1u << tail));
+        m_rhiPool = pool->GetRHIPool();
+        m_pool = pool;
+
+        if (!IsNeverStreamed(imageAsset) && m_image->IsStreamable())
+        {
+            m_pool->AttachImage(this);
+        }
+        if (!m_controller)
+        {
+            QueueExpandToMipChainLevel(0);
+        }
+        Data::AssetBus::MultiHandler::BusConnect(imageAsset.GetId());
+        return RHI::ResultCode::Success;
+    }
+
+    void StreamingImage::Shutdown()
+    {
+        if (!IsInitialized())
+        {
+            return;
+        }
+        Data::AssetBus::MultiHandler::BusDisconnect(m_imageAsset.GetId());
+        if (m_pool)
+        {
+            m_pool->DetachImage(this);
+            m_pool = nullptr;
+        }
+        m_rhiPool = nullptr;
+        m_imageView = nullptr;
+        m_image->Shutdown();
+
+        std::lock_guard<std::mutex> lock(m_mipChainMutex);
+        for (uint16_t chain = 0; chain < m_mipChains.size(); ++chain)
+        {
+            EvictMipChainAsset(chain);
+        }
+        Data::AssetBus::MultiHandler::BusDisconnect();
+        m_mipChains.clear();
+        m_requestedChain = NoChain;
+        m_uploadedChain = NoChain;
+        m_activeChains = 0;
+        m_readyChains = 0;
+        m_evictableChains = 0xFFFF;
+    }
+
+    void StreamingImage::SetTargetMip(uint16_t targetMipLevel)
+    {
+        if (!m_controller)
+        {
+            return;
+        }
+        const std::size_t chain = m_imageAsset->GetMipChainIndex(targetMipLevel);
+        m_controller->OnSetTargetMip(this, m_imageAsset->GetMipLevel(chain));
+    }
+
+    uint32_t StreamingImage::GetResidentMipLevel() const
+    {
+        return m_image->GetResidentMipLevel();
+    }
+
+    VQ::Color StreamingImage::GetAverageColor() const
+    {
+        return m_imageAsset ? m_imageAsset->GetAverageColor() : VQ::Color::CreateZero();
+    }
+
+    bool StreamingImage::IsStreamable() const
+    {
+        return m_imageAsset && !IsNeverStreamed(*m_imageAsset.Get()) && m_image->IsStreamable();
+    }
+
+    bool StreamingImage::IsTrimmable() const
+    {
+        return IsStreamable() && m_requestedChain + 1u < m_mipChains.size();
+    }
+
+    bool StreamingImage::IsStreamed() const
+    {
+        if (m_controller)
+        {
+            return m_controller->GetImageTargetMip(this) >= GetResidentMipLevel();
+        }
+        return GetResidentMipLevel() == 0;
+    }
+
+    void StreamingImage::QueueExpandToMipChainLevel(uint16_t mipChainIndex)
+    {
+        VQ_Assert(mipChainIndex < m_mipChains.size(), "Exceeded number of mip chains.");
+        if (mipChainIndex >= m_mipChains.size() || mipChainIndex >= m_requestedChain)
+        {
+            return;
+        }
+        const uint16_t previous = m_requestedChain;
+        m_requestedChain = mipChainIndex;
+        for (int chain = previous - 1; chain >= mipChainIndex; --chain)
+        {
+            FetchMipChainAsset(static_cast<uint16_t>(chain));
+        }
+    }
+
+    void StreamingImage::QueueExpandToNextMipChainLevel()
+    {
+        if (m_requestedChain > 0 && m_requestedChain != NoChain)
+        {
+            QueueExpandToMipChainLevel(static_cast<uint16_t>(m_requestedChain - 1));
+        }
+    }
+
+    void StreamingImage::FetchMipChainAsset(uint16_t mipChainIndex)
+    {
+        VQ_Assert(mipChainIndex < m_mipChains.size(), "Exceeded total number of mip chains.");
+        if (mipChainIndex >= m_mipChains.size())
+        {
+            return;
+        }
+        if (IsMarked(m_activeChains, mipChainIndex))
+        {
+            VQ_Assert(false, "FetchMipChainAsset called for a mip chain that was already active.");
+            return;
+        }
+        m_activeChains = static_cast<uint16_t>(m_activeChains | (1u << mipChainIndex));
+        Data::Asset<ImageMipChainAsset>& chain = m_mipChains[mipChainIndex];
+        VQ_Assert(!chain.GetData(), "Asset marked as inactive, but has a valid reference.");
+        Data::AssetBus::MultiHandler::BusConnect(chain.GetId());
+        if (Data::AssetManager::IsReady())
+        {
+            const VQStd::string hint = chain.GetHint();
+            chain = Data::AssetManager::Instance().GetAsset<ImageMipChainAsset>(chain.GetId(), Data::AssetLoadBehavior::QueueLoad);
+            chain.SetHint(hint);
+        }
+        // The asset bus tells only of loads still to finish; a chain that is already there is ready now.
+        if (chain.IsReady())
+        {
+            OnMipChainAssetReady(mipChainIndex);
+        }
+    }
+
+    void StreamingImage::OnAssetReady(Data::Asset<Data::AssetData> asset)
+    {
+        for (uint16_t chain = 0; chain < m_mipChains.size(); ++chain)
+        {
+            if (m_mipChains[chain].GetId() == asset.GetId())
+            {
+                if (!IsMarked(m_readyChains, chain))
+                {
+                    OnMipChainAssetReady(chain);
+                }
+                return;
+            }
+        }
+    }
+
+    void StreamingImage::OnMipChainAssetReady(uint16_t mipChainIndex)
+    {
+        VQ_Assert(mipChainIndex < m_mipChains.size(), "Exceeded number of mip chains.");
+        VQ_Assert(IsMarked(m_activeChains, mipChainIndex), "Mip chain should be marked as active.");
+        m_readyChains = static_cast<uint16_t>(m_readyChains | (1u << mipChainIndex));
+        if (m_controller)
+        {
+            m_controller->OnMipChainAssetReady(this);
+        }
+        else
+        {
+            ExpandMipChain();
+        }
+    }
+
+    bool StreamingImage::IsMipChainAssetReady(uint16_t mipChainIndex) const
+    {
+        VQ_Assert(mipChainIndex < m_mipChains.size(), "Exceeded number of mip chains.");
+        return mipChainIndex < m_mipChains.size() && IsMarked(m_readyChains, mipChainIndex);
+    }
+
+    RHI::ResultCode StreamingImage::ExpandMipChain()
+    {
+        VQ_Assert(m_uploadedChain >= m_requestedChain, "The target mip chain cannot be less detailed than the resident mip chain.");
+        if (m_requestedChain >= m_uploadedChain)
+        {
+            return RHI::ResultCode::Success;
+        }
+        uint16_t start = m_requestedChain;
+        for (uint16_t chain = m_requestedChain; chain < m_uploadedChain; ++chain)
+        {
+            if (!IsMarked(m_readyChains, chain))
+            {
+                start = static_cast<uint16_t>(chain + 1);
+            }
+        }
+        if (start == m_uploadedChain)
+        {
+            return RHI::ResultCode::Success;
+        }
+        RHI::ResultCode result = RHI::ResultCode::Success;
+        for (int chain = m_uploadedChain - 1; chain >= start; --chain)
+        {
+            result = UploadMipChain(static_cast<uint16_t>(chain));
+            if (result != RHI::ResultCode::Success)
+            {
+                break;
+            }
+        }
+        m_uploadedChain = start;
+        return result;
+    }
+
+    RHI::ResultCode StreamingImage::UploadMipChain(uint16_t mipChainIndex)
+    {
+        const ImageMipChainAsset* chain = m_mipChains[mipChainIndex].Get();
+        if (!chain || !m_rhiPool)
+        {
+            return RHI::ResultCode::InvalidOperation;
+        }
+        RHI::StreamingImageExpandRequest request;
+        request.m_image = m_image.get();
+        request.m_mipSlices = Slices(*chain);
+        Data::Instance<StreamingImage> self(this);
+        request.m_completeCallback = [self, mipChainIndex]()
+        {
+            std::lock_guard<std::mutex> lock(self->m_mipChainMutex);
+            self->EvictMipChainAsset(mipChainIndex);
+        };
+        return m_rhiPool->ExpandImage(request);
+    }
+
+    void StreamingImage::EvictMipChainAsset(uint16_t mipChainIndex)
+    {
+        if (m_mipChains.empty())
+        {
+            return;
+        }
+        VQ_Assert(mipChainIndex < m_mipChains.size(), "Exceeded number of mip chains.");
+        if (mipChainIndex >= m_mipChains.size() || !IsMarked(m_evictableChains, mipChainIndex) || !IsMarked(m_activeChains, mipChainIndex))
+        {
+            return;
+        }
+        m_activeChains = static_cast<uint16_t>(m_activeChains & ~(1u << mipChainIndex));
+        m_readyChains = static_cast<uint16_t>(m_readyChains & ~(1u << mipChainIndex));
+        Data::Asset<ImageMipChainAsset>& chain = m_mipChains[mipChainIndex];
+        VQ_Assert(chain.GetData() && chain.GetStatus() != Data::AssetStatus::NotLoaded, "Asset marked as active, but mipChainAsset in 'NotLoaded' state.");
+        Data::AssetBus::MultiHandler::BusDisconnect(chain.GetId());
+        chain.Release();
+    }
+
+    RHI::ResultCode StreamingImage::TrimToMipChainLevel(uint16_t mipChainIndex)
+    {
+        VQ_Assert(mipChainIndex < m_mipChains.size(), "Exceeded number of mip chains.");
+        if (mipChainIndex >= m_mipChains.size() || m_requestedChain >= mipChainIndex)
+        {
+            return RHI::ResultCode::Success;
+        }
+        const RHI::ResultCode result = m_rhiPool->TrimImage(*m_image, m_imageAsset->GetMipLevel(mipChainIndex));
+        for (uint16_t chain = m_requestedChain; chain < mipChainIndex; ++chain)
+        {
+            EvictMipChainAsset(chain);
+        }
+        m_requestedChain = mipChainIndex;
+        m_uploadedChain = mipChainIndex;
+        return result;
+    }
+
+    RHI::ResultCode StreamingImage::TrimOneMipChain()
+    {
+        return TrimToMipChainLevel(static_cast<uint16_t>(m_requestedChain + 1));
+    }
+
+    RHI::ResultCode StreamingImage::CancelExpanding()
+    {
+        return TrimToMipChainLevel(m_uploadedChain);
+    }
+
+    void StreamingImage::OnAssetReloaded(Data::Asset<Data::AssetData> asset)
+    {
+        if (asset.GetId() != m_imageAsset.GetId())
+        {
+            return;
+        }
+        auto* reloaded = VQ::RttiCast<StreamingImageAsset>(asset.GetData());
+        if (!reloaded)
+        {
+            return;
+        }
+        // Keep the new data alive across the shutdown, which drops the old reference.
+        const Data::Asset<StreamingImageAsset> keep(reloaded, Data::AssetLoadBehavior::PreLoad);
+        Shutdown();
+        const RHI::ResultCode result = Init(*reloaded);
+        VQ_Assert(result == RHI::ResultCode::Success, "Failed to re-initialize streaming image");
+    }
+} // namespace VQ::RPI

@@ -1,0 +1,380 @@
+#include <Lumora/RPI.Public/Image/StreamingImageController.h>
+
+#include <Lumora/RPI.Public/Image/StreamingImage.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        const StreamingImageContext& ContextOf(const StreamingImage* image)
+        {
+            return *image->GetStreamingContext();
+        }
+    } // namespace
+
+    bool StreamingImageController::ExpandPriorityComparator::operator()(const StreamingImage* a, const StreamingImage* b) const
+    {
+        const StreamingImageContext& x = ContextOf(a);
+        const StreamingImageContext& y = ContextOf(b);
+        if (x.m_residentMipSize != y.m_residentMipSize)
+        {
+            return x.m_residentMipSize < y.m_residentMipSize;
+        }
+        if (x.m_missingMips != y.m_missingMips)
+        {
+            return x.m_missingMips > y.m_missingMips;
+        }
+        if (x.m_lastAccessTimestamp.load() != y.m_lastAccessTimestamp.load())
+        {
+            return x.m_lastAccessTimestamp.load() > y.m_lastAccessTimestamp.load();
+        }
+        return a < b;
+    }
+
+    bool StreamingImageController::EvictPriorityComparator::operator()(const StreamingImage* a, const StreamingImage* b) const
+    {
+        const StreamingImageContext& x = ContextOf(a);
+        const StreamingImageContext& y = ContextOf(b);
+        if (x.m_evictableMips != y.m_evictableMips)
+        {
+            return x.m_evictableMips > y.m_evictableMips;
+        }
+        if (x.m_lastAccessTimestamp.load() != y.m_lastAccessTimestamp.load())
+        {
+            return x.m_lastAccessTimestamp.load() < y.m_lastAccessTimestamp.load();
+        }
+        return a < b;
+    }
+
+    std::unique_ptr<StreamingImageController> StreamingImageController::Create(RHI::StreamingImagePool& pool)
+    {
+        std::unique_ptr<StreamingImageController> controller(new StreamingImageController(pool));
+        StreamingImageController* raw = controller.get();
+        pool.SetLowMemoryCallback([raw](uint64_t target) { return raw->ReleaseMemory(target); });
+        return controller;
+    }
+
+    StreamingImageController::StreamingImageController(RHI::StreamingImagePool& pool)
+        : m_rhiPool(&pool)
+    {
+    }
+
+    StreamingImageController::~StreamingImageController()
+    {
+        // The hardware pool may outlive the controller; it must not call back into it.
+        m_rhiPool->SetLowMemoryCallback({});
+    }
+
+    uint16_t StreamingImageController::GetImageTargetMip(const StreamingImage* image) const
+    {
+        const int mipCount = image->GetDescriptor().m_mipLevels;
+        int target = static_cast<int16_t>(image->GetStreamingContext()->m_targetMip.load() + m_mipBias);
+        target = std::clamp(target, 0, std::max(mipCount - 1, 0));
+        return static_cast<uint16_t>(target);
+    }
+
+    void StreamingImageController::UpdateMipStats(StreamingImage* image) const
+    {
+        StreamingImageContext& context = *image->m_streamingContext;
+        const StreamingImageAsset& asset = *image->m_imageAsset.Get();
+        context.m_biasedTargetMip = GetImageTargetMip(image);
+        context.m_residentMip = static_cast<uint16_t>(std::min<uint32_t>(image->GetResidentMipLevel(), 0xFFFF));
+        context.m_missingMips = context.m_residentMip >= context.m_biasedTargetMip ? context.m_residentMip - context.m_biasedTargetMip : 0;
+        const uint16_t tailFirstMip = asset.GetMipLevel(asset.GetMipChainCount() - 1);
+        context.m_evictableMips = context.m_residentMip < tailFirstMip ? tailFirstMip - context.m_residentMip : 0;
+        const RHI::Size size = image->GetDescriptor().m_size.GetReducedMip(context.m_residentMip);
+        context.m_residentMipSize = std::max(size.m_width, size.m_height);
+    }
+
+    bool StreamingImageController::NeedExpand(const StreamingImage* image) const
+    {
+        const std::size_t wanted = image->m_imageAsset->GetMipChainIndex(GetImageTargetMip(image));
+        return wanted < image->m_requestedChain;
+    }
+
+    bool StreamingImageController::IsTrimmable(const StreamingImage* image) const
+    {
+        const StreamingImageAsset& asset = *image->m_imageAsset.Get();
+        return (static_cast<uint32_t>(asset.GetFlags()) & static_cast<uint32_t>(StreamingImageFlags::NotStreamable)) == 0 &&
+            image->GetRHIImage()->IsStreamable() && image->m_requestedChain + 1u < asset.GetMipChainCount();
+    }
+
+    bool StreamingImageController::EvictUnusedMips(StreamingImage* image)
+    {
+        const uint16_t wanted = static_cast<uint16_t>(image->m_imageAsset->GetMipChainIndex(GetImageTargetMip(image)));
+        if (image->m_requestedChain >= wanted)
+        {
+            return true;
+        }
+        return image->TrimToMipChainLevel(wanted) == RHI::ResultCode::Success;
+    }
+
+    void StreamingImageController::ReinsertImageToLists(StreamingImage* image, std::optional<uint64_t> timestamp)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+        m_expandableImages.erase(image);
+        m_evictableImages.erase(image);
+        if (timestamp)
+        {
+            image->m_streamingContext->m_lastAccessTimestamp = *timestamp;
+        }
+        if (!image->IsExpanding())
+        {
+            UpdateMipStats(image);
+            if (NeedExpand(image))
+            {
+                m_expandableImages.insert(image);
+            }
+            if (IsTrimmable(image))
+            {
+                m_evictableImages.insert(image);
+            }
+        }
+    }
+
+    void StreamingImageController::AttachImage(StreamingImage* image)
+    {
+        VQ_Assert(image, "Image must not be null");
+        if (!image)
+        {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_contextAccessMutex);
+            VQStd::intrusive_ptr<StreamingImageContext> context(new StreamingImageContext());
+            context->m_image = image;
+            m_contexts.push_front(context);
+            image->m_controller = this;
+            image->m_streamingContext = context;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+            m_streamableImages.insert(image);
+        }
+        ReinsertImageToLists(image);
+    }
+
+    void StreamingImageController::DetachImage(StreamingImage* image)
+    {
+        VQ_Assert(image, "Image must not be null.");
+        if (!image)
+        {
+            return;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+            m_streamableImages.erase(image);
+            m_expandingImages.erase(image);
+            // The ordered lists find an image by its statistics, which have not changed since it was inserted.
+            m_expandableImages.erase(image);
+            m_evictableImages.erase(image);
+        }
+        VQ_Assert(image->m_streamingContext, "Image streaming context must not be null.");
+        if (const VQStd::intrusive_ptr<StreamingImageContext> context = image->m_streamingContext)
+        {
+            std::lock_guard<std::mutex> lock(m_contextAccessMutex);
+            m_contexts.remove(context);
+            context->m_queuedForMipExpand = false;
+            context->m_image = nullptr;
+        }
+        image->m_controller = nullptr;
+        image->m_streamingContext = nullptr;
+    }
+
+    void StreamingImageController::OnSetTargetMip(StreamingImage* image, uint16_t targetMip)
+    {
+        StreamingImageContext& context = *image->m_streamingContext;
+        context.m_targetMip = targetMip;
+        if (!context.m_queuedForMipExpand.load())
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+            // Out of the lists while a trim changes its statistics.
+            m_expandableImages.erase(image);
+            m_evictableImages.erase(image);
+            EvictUnusedMips(image);
+        }
+        ReinsertImageToLists(image, m_timestamp);
+    }
+
+    void StreamingImageController::OnMipChainAssetReady(StreamingImage* image)
+    {
+        StreamingImageContext* context = image->m_streamingContext.get();
+        if (!context || context->m_queuedForMipExpand.exchange(true))
+        {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_readyQueueMutex);
+        m_readyQueue.emplace_back(context);
+    }
+
+    void StreamingImageController::EndExpandImage(StreamingImage* image)
+    {
+        EvictUnusedMips(image);
+        image->m_streamingContext->m_queuedForMipExpand = false;
+        ReinsertImageToLists(image);
+    }
+
+    bool StreamingImageController::ExpandOneMipChain()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+        if (m_expandableImages.empty())
+        {
+            return false;
+        }
+        StreamingImage* image = *m_expandableImages.begin();
+        // Taken out before the request changes what orders it.
+        m_expandableImages.erase(m_expandableImages.begin());
+        m_evictableImages.erase(image);
+        image->QueueExpandToNextMipChainLevel();
+        if (image->IsExpanding())
+        {
+            m_expandingImages.insert(image);
+        }
+        ReinsertImageToLists(image);
+        return true;
+    }
+
+    bool StreamingImageController::EvictOneMipChain()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+        for (auto it = m_evictableImages.begin(); it != m_evictableImages.end();)
+        {
+            StreamingImage* image = *it;
+            it = m_evictableImages.erase(it);
+            m_expandableImages.erase(image);
+            if (image->TrimToMipChainLevel(static_cast<uint16_t>(image->m_requestedChain + 1)) == RHI::ResultCode::Success)
+            {
+                ReinsertImageToLists(image);
+                return true;
+            }
+            VQ_Assert(false, "failed to evict an evictable image!");
+            ReinsertImageToLists(image);
+        }
+        return false;
+    }
+
+    uint64_t StreamingImageController::GetPoolMemoryUsage() const
+    {
+        return m_rhiPool->GetHeapMemoryUsage(RHI::HeapMemoryLevel::Device).m_usedResidentInBytes.load();
+    }
+
+    bool StreamingImageController::ReleaseMemory(uint64_t targetMemoryUsage)
+    {
+        uint64_t used = GetPoolMemoryUsage();
+        bool ok = true;
+        if (used > targetMemoryUsage)
+        {
+            ok = false;
+            while (!ok && EvictOneMipChain())
+            {
+                used = GetPoolMemoryUsage();
+                ok = used <= targetMemoryUsage;
+            }
+        }
+        m_lastLowMemory = used;
+        return ok;
+    }
+
+    void StreamingImageController::Update()
+    {
+        if (m_lastLowMemory.load() != 0)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_readyQueueMutex);
+                m_readyQueue.clear();
+            }
+            std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+            for (StreamingImage* image : std::vector<StreamingImage*>(m_expandingImages.begin(), m_expandingImages.end()))
+            {
+                image->TrimToMipChainLevel(image->m_uploadedChain);
+                EvictUnusedMips(image);
+                image->m_streamingContext->m_queuedForMipExpand = false;
+                ReinsertImageToLists(image);
+            }
+            m_expandingImages.clear();
+        }
+
+        {
+            std::lock_guard<std::mutex> lock(m_readyQueueMutex);
+            for (int handled = 0; handled < MaxStepsPerUpdate && !m_readyQueue.empty() && m_lastLowMemory.load() == 0; ++handled)
+            {
+                const VQStd::intrusive_ptr<StreamingImageContext> context = m_readyQueue.front();
+                StreamingImage* image = context->TryGetImage();
+                if (context->m_queuedForMipExpand.load() && image)
+                {
+                    if (image->ExpandMipChain() != RHI::ResultCode::Success)
+                    {
+                        VQ_Warning("StreamingImageController", false, "Failed to expand mip chain for streaming image.");
+                    }
+                    if (image->m_uploadedChain <= image->m_requestedChain)
+                    {
+                        std::lock_guard<std::recursive_mutex> lists(m_imageListMutex);
+                        m_expandingImages.erase(image);
+                        EndExpandImage(image);
+                    }
+                }
+                m_readyQueue.pop_front();
+            }
+        }
+
+        const uint64_t lastLowMemory = m_lastLowMemory.load();
+        const uint64_t used = GetPoolMemoryUsage();
+        if (lastLowMemory > used)
+        {
+            // Memory was freed since the low-memory call.
+            m_lastLowMemory = 0;
+        }
+        for (int step = 0; step < MaxStepsPerUpdate && m_lastLowMemory.load() == 0; ++step)
+        {
+            if (!ExpandOneMipChain())
+            {
+                break;
+            }
+        }
+        ++m_timestamp;
+    }
+
+    void StreamingImageController::SetMipBias(int16_t mipBias)
+    {
+        if (mipBias == m_mipBias)
+        {
+            return;
+        }
+        m_mipBias = mipBias;
+        std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+        m_expandableImages.clear();
+        m_evictableImages.clear();
+        for (StreamingImage* image : m_streamableImages)
+        {
+            EvictUnusedMips(image);
+            if (!image->IsExpanding())
+            {
+                UpdateMipStats(image);
+                if (NeedExpand(image))
+                {
+                    m_expandableImages.insert(image);
+                }
+                if (IsTrimmable(image))
+                {
+                    m_evictableImages.insert(image);
+                }
+            }
+        }
+    }
+
+    uint32_t StreamingImageController::GetStreamableImageCount() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+        return static_cast<uint32_t>(m_streamableImages.size());
+    }
+
+    uint32_t StreamingImageController::GetExpandingImageCount() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
+        return static_cast<uint32_t>(m_expandingImages.size());
+    }
+} // namespace VQ::RPI
