@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
+#include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
 
 namespace VqToolsFramework::BuiltInPropertyHandlers
@@ -7,6 +8,8 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
     void RegisterAll()
     {
         RegisterStringLineEditHandler();
+        // Last of the built-in handlers.
+        RegisterGenericComboBoxHandler<VQ::Crc32>();
     }
 
     void Reflect(VQ::ReflectContext* /*context*/)
