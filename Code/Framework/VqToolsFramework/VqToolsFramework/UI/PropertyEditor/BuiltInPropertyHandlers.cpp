@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
 
 namespace VqToolsFramework::BuiltInPropertyHandlers
@@ -8,6 +9,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
     void RegisterAll()
     {
         RegisterStringLineEditHandler();
+        RegisterStringComboBoxHandler();
         // Last of the built-in handlers.
         RegisterGenericComboBoxHandler<VQ::Crc32>();
     }

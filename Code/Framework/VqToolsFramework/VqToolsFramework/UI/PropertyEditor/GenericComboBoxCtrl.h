@@ -28,6 +28,7 @@
 #include <QObject>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QVariant>
 #include <QWidget>
 
 #include <string_view>
@@ -114,14 +115,15 @@ namespace VqToolsFramework
         const T& value() const
         {
             const int row = m_pComboBox->currentIndex();
-            if (row < 0 || static_cast<std::size_t>(row) >= m_values.size())
+            const int entry = EntryOfRow(row);
+            if (entry < 0)
             {
                 VQ_Error(GenericComboBoxDetail::Window, false, "Out of range combo box index %d", row);
                 // No entry is current: a default value stands in, never one read outside the list.
                 static const T s_none{};
                 return s_none;
             }
-            return m_values[static_cast<std::size_t>(row)].first;
+            return m_values[static_cast<std::size_t>(entry)].first;
         }
 
         void setValue(const T& value)
@@ -135,7 +137,7 @@ namespace VqToolsFramework
             {
                 if (m_values[i].first == value)
                 {
-                    m_pComboBox->setCurrentIndex(static_cast<int>(i));
+                    m_pComboBox->setCurrentIndex(RowOfEntry(static_cast<int>(i)));
                     return;
                 }
             }
@@ -153,7 +155,8 @@ namespace VqToolsFramework
                 }
             }
             m_values.push_back(entry);
-            m_pComboBox->addItem(QString::fromUtf8(entry.second.c_str()));
+            // Rows remember their entry, so rows without one (separators, typed text) never shift the mapping.
+            m_pComboBox->addItem(QString::fromUtf8(entry.second.c_str()), QVariant(static_cast<int>(m_values.size() - 1)));
         }
 
         void SetElements(const VQStd::vector<Entry>& entries)
@@ -191,12 +194,13 @@ namespace VqToolsFramework
             {
                 return;
             }
-            if (static_cast<std::size_t>(index) >= m_values.size())
+            const int entry = EntryOfRow(index);
+            if (entry < 0)
             {
                 VQ_Error(GenericComboBoxDetail::Window, false, "Out of range combo box index %d", index);
                 return;
             }
-            emit valueChanged(m_values[static_cast<std::size_t>(index)].second);
+            emit valueChanged(m_values[static_cast<std::size_t>(entry)].second);
         }
 
         QWidget* GetFirstInTabOrder() override { return m_pComboBox; }
@@ -224,12 +228,29 @@ namespace VqToolsFramework
                 return;
             }
             setValue(outcome.GetValue());
-            const int row = m_pComboBox->currentIndex();
-            if (row >= 0 && static_cast<std::size_t>(row) < m_values.size())
+            if (const int entry = EntryOfRow(m_pComboBox->currentIndex()); entry >= 0)
             {
-                emit valueChanged(m_values[static_cast<std::size_t>(row)].second);
+                emit valueChanged(m_values[static_cast<std::size_t>(entry)].second);
             }
         }
+
+        //! The entry a row shows; -1 for no row, a separator or typed text.
+        int EntryOfRow(int row) const
+        {
+            if (row < 0 || row >= m_pComboBox->count())
+            {
+                return -1;
+            }
+            bool isEntry = false;
+            const int entry = m_pComboBox->itemData(row).toInt(&isEntry);
+            return isEntry && entry >= 0 && static_cast<std::size_t>(entry) < m_values.size() ? entry : -1;
+        }
+        int RowOfEntry(int entry) const { return m_pComboBox->findData(QVariant(entry)); }
+
+    protected:
+        void ClearEntries() { m_values.clear(); }
+
+    private:
 
         QLabel* m_warningLabel = nullptr;
         DHQComboBox* m_pComboBox = nullptr;
