@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
 
@@ -10,6 +11,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
     {
         RegisterStringLineEditHandler();
         RegisterStringComboBoxHandler();
+        RegisterMultiLineEditHandler();
         // Last of the built-in handlers.
         RegisterGenericComboBoxHandler<VQ::Crc32>();
     }
