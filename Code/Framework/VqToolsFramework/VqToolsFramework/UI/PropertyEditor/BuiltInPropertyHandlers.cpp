@@ -4,6 +4,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/VectorPropertyHandler.h>
 
 namespace VqToolsFramework::BuiltInPropertyHandlers
 {
@@ -12,6 +13,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterStringLineEditHandler();
         RegisterStringComboBoxHandler();
         RegisterMultiLineEditHandler();
+        RegisterVectorHandlers();
         // Last of the built-in handlers.
         RegisterGenericComboBoxHandler<VQ::Crc32>();
     }
