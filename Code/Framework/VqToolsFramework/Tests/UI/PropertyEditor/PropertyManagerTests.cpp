@@ -2,6 +2,7 @@
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
+#include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 
 #include <Common/RecordingTrace.h>
@@ -400,5 +401,10 @@ namespace
         EXPECT_TRUE(generic.HandlesType(VQ::VqTypeInfo<float>::Uuid()));
         EXPECT_TRUE(generic.HandlesType(VQ::VqTypeInfo<Holder>::Uuid()));
         EXPECT_TRUE(generic.GetHandledType().IsNull());
+    }
+    TEST_F(PropertyManagerTest, IdentifiersEditInTheBuiltInComboBox)
+    {
+        PropertyHandlerBase* found = Resolve(VQ::Crc32("ComboBox"), VQ::VqTypeInfo<VQ::Crc32>::Uuid());
+        EXPECT_NE(dynamic_cast<GenericComboBoxHandler<VQ::Crc32>*>(found), nullptr);
     }
 } // namespace

@@ -1,12 +1,21 @@
 #include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
+#include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/VectorPropertyHandler.h>
 
 namespace VqToolsFramework::BuiltInPropertyHandlers
 {
     void RegisterAll()
     {
         RegisterStringLineEditHandler();
+        RegisterStringComboBoxHandler();
+        RegisterMultiLineEditHandler();
+        RegisterVectorHandlers();
+        // Last of the built-in handlers.
+        RegisterGenericComboBoxHandler<VQ::Crc32>();
     }
 
     void Reflect(VQ::ReflectContext* /*context*/)

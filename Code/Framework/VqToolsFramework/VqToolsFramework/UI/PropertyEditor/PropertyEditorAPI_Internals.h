@@ -12,6 +12,7 @@
 #include <VqCore/RTTI/AttributeReader.h>
 
 #include <QString>
+#include <string_view>
 #include <QWidget>
 
 namespace VQ::DocumentPropertyEditor
@@ -35,6 +36,23 @@ namespace VqToolsFramework
         bool Read(T& value) const
         {
             return VQ::ReadAttributeValue(m_attribute, m_instance, value);
+        }
+        //! A C string, a string view or a string, whichever the attribute holds first.
+        bool ReadText(VQStd::string& text) const
+        {
+            const char* chars = nullptr;
+            if (Read(chars))
+            {
+                text = chars ? chars : "";
+                return true;
+            }
+            std::string_view view;
+            if (Read(view))
+            {
+                text.assign(view.data(), view.size());
+                return true;
+            }
+            return Read(text);
         }
         VQ::Attribute* GetAttribute() const { return m_attribute; }
         void* GetInstance() const { return m_instance; }

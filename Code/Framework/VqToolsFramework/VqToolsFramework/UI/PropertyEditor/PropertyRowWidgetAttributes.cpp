@@ -50,24 +50,6 @@ namespace VqToolsFramework
             return attribute ? static_cast<T*>(attribute->RTTI_AddressOf(T::TYPEINFO_Uuid())) : nullptr;
         }
 
-        //! A C string, a string view or a string, whichever the attribute holds first.
-        bool ReadText(PropertyAttributeReader& reader, VQStd::string& text)
-        {
-            const char* chars = nullptr;
-            if (reader.Read(chars))
-            {
-                text = chars ? chars : "";
-                return true;
-            }
-            std::string_view view;
-            if (reader.Read(view))
-            {
-                text.assign(view.data(), view.size());
-                return true;
-            }
-            return reader.Read(text);
-        }
-
         void* FirstInstance(const InstanceDataNode* node)
         {
             return node && node->GetNumInstances() ? node->GetInstance(0) : nullptr;
@@ -226,7 +208,7 @@ namespace VqToolsFramework
         switch (attributeId)
         {
         case Ids::DescriptionOverride:
-            if (ReadText(reader, text) && description)
+            if (reader.ReadText(text) && description)
             {
                 *description = QString::fromUtf8(text.c_str());
                 if (descriptionSet)
@@ -236,7 +218,7 @@ namespace VqToolsFramework
             }
             break;
         case Ids::NameLabelOverride:
-            if (ReadText(reader, text))
+            if (reader.ReadText(text))
             {
                 SetNameLabel(text.c_str());
             }
@@ -253,7 +235,7 @@ namespace VqToolsFramework
             reader.Read(m_autoExpand);
             break;
         case Ids::RowAppearance:
-            if (ReadText(reader, text) && text == "display divider")
+            if (reader.ReadText(text) && text == "display divider")
             {
                 m_dividerLook = true;
                 setContentsMargins(8, 0, 4, 0);
@@ -263,7 +245,7 @@ namespace VqToolsFramework
             break;
         case Ids::ValueText:
             m_valueText.clear();
-            ReadText(reader, m_valueText);
+            reader.ReadText(m_valueText);
             if (!initial && !m_handler)
             {
                 m_defaultLabel->setText(QString::fromUtf8(m_valueText.c_str()));

@@ -19,23 +19,6 @@ namespace VqToolsFramework
     {
         constexpr VQ::u32 PlaceholderTextId = 0xa23ec278;
         constexpr VQ::u32 MaxLengthId = 0x385c7325;
-
-        bool ReadText(PropertyAttributeReader& reader, VQStd::string& text)
-        {
-            const char* cText = nullptr;
-            std::string_view view;
-            if (reader.Read(cText))
-            {
-                text = cText ? cText : "";
-                return true;
-            }
-            if (reader.Read(view))
-            {
-                text = VQStd::string(view);
-                return true;
-            }
-            return reader.Read(text);
-        }
     } // namespace
 
     PropertyStringLineEditCtrl::PropertyStringLineEditCtrl(QWidget* parent)
@@ -133,7 +116,7 @@ namespace VqToolsFramework
         if (attrib == PlaceholderTextId)
         {
             VQStd::string text;
-            if (ReadText(*attrValue, text))
+            if (attrValue->ReadText(text))
             {
                 widget->GetLineEdit()->setPlaceholderText(QString::fromUtf8(text.c_str()));
             }

@@ -112,6 +112,17 @@ namespace VqToolsFramework
 
         QSize sizeHint() const override;
 
+        // Container edits; moves change the first edited object only.
+        //! The nearest container above the node (a map rather than its key/value pair); null when none.
+        InstanceDataNode* FindContainerNodeForNode(InstanceDataNode* node) const;
+        //! The node's position among its container's elements; -1 for a node outside any container.
+        int GetNodeIndexInContainer(InstanceDataNode* node);
+        //! Indices outside the container, equal indices and associative containers change nothing.
+        void ChangeNodeIndex(InstanceDataNode* containerNode, InstanceDataNode* node, int fromIndex, int toIndex);
+        virtual void MoveNodeToIndex(InstanceDataNode* node, int index);
+        virtual void MoveNodeBefore(InstanceDataNode* node, InstanceDataNode* target);
+        virtual void MoveNodeAfter(InstanceDataNode* node, InstanceDataNode* target);
+
     signals:
         void OnExpansionContractionDone();
         void releasePrompt();
@@ -120,6 +131,9 @@ namespace VqToolsFramework
         void OnPropertyRowExpandedOrContracted(PropertyRowWidget* widget, InstanceDataNode* node, bool expanded, bool fromUserInteraction);
         void DoRefresh();
         void RecreateTabOrder();
+        void OnPropertyRowRequestClear(PropertyRowWidget* widget, InstanceDataNode* node);
+        void OnPropertyRowRequestContainerRemoveItem(PropertyRowWidget* widget, InstanceDataNode* node);
+        void OnPropertyRowRequestContainerAddItem(PropertyRowWidget* widget, InstanceDataNode* node);
 
     protected:
         void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,194 @@
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    struct Notes
+    {
+        VQ_TYPE_INFO(Notes, "{BF5D81A6-7092-43B4-8FD6-5B6C7D8E9F01}")
+        VQStd::string m_text;
+        VQStd::string m_locked;
+    };
+
+    class Recorder : public PropertyEditorGUIMessagesBus::Handler
+    {
+    public:
+        Recorder(PropertyHandlerBase& handler, InstanceDataNode* node)
+            : m_handler(handler)
+            , m_node(node)
+        {
+            BusConnect();
+        }
+        ~Recorder() override { BusDisconnect(); }
+        void RequestWrite(QWidget* editorGUI) override
+        {
+            ++m_writes;
+            m_handler.WriteGUIValuesIntoProperty_Internal(editorGUI, m_node);
+        }
+        void OnEditingFinished(QWidget*) override { ++m_finished; }
+        PropertyHandlerBase& m_handler;
+        InstanceDataNode* m_node;
+        int m_writes = 0;
+        int m_finished = 0;
+    };
+
+    class MultiLineTextEditHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        MultiLineTextEditHandlerTest()
+        {
+            m_app.Serialize().Class<Notes>()->Field("text", &Notes::m_text)->Field("locked", &Notes::m_locked);
+            m_app.Serialize().CreateEditContext()->Class<Notes>("Notes", "")
+                ->DataElement(0xf5d93777, &Notes::m_text, "Text", "")
+                ->Attribute(VQ::AttributeId(0xa23ec278), "Write here")
+                ->DataElement(0xf5d93777, &Notes::m_locked, "Locked", "")
+                ->Attribute(VQ::AttributeId(0x3c5ecbf8), true)
+                ->Attribute(VQ::AttributeId(0xa23ec278), 12);
+            m_window = std::make_unique<QWidget>();
+            auto* layout = new QVBoxLayout(m_window.get());
+            m_edit = static_cast<GrowTextEdit*>(m_handler.CreateGUI(m_window.get()));
+            layout->addWidget(m_edit);
+            m_other = new QLineEdit(m_window.get());
+            layout->addWidget(m_other);
+            layout->addStretch();
+            // The window is exactly as large as its content asks, as a property row is.
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+        }
+
+        InstanceDataNode* Build(std::vector<Notes*> objects, bool first = true)
+        {
+            for (Notes* object : objects)
+            {
+                m_hierarchy.AddRootInstance(object, VQ::VqTypeInfo<Notes>::Uuid());
+            }
+            m_hierarchy.Build(&m_app.Serialize(), 0);
+            InstanceDataNode* node = first ? &m_hierarchy.GetChildren().front() : &m_hierarchy.GetChildren().back();
+            m_handler.ConsumeAttributes_Internal(m_edit, node);
+            m_handler.ReadValuesIntoGUI_Internal(m_edit, node);
+            return node;
+        }
+
+        void Show()
+        {
+            m_window->resize(300, 500);
+            m_window->show();
+            QApplication::setActiveWindow(m_window.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        MultiLineTextEditHandler m_handler;
+        std::unique_ptr<QWidget> m_window;
+        GrowTextEdit* m_edit = nullptr;
+        QLineEdit* m_other = nullptr;
+        InstanceDataHierarchy m_hierarchy;
+    };
+
+    TEST_F(MultiLineTextEditHandlerTest, TheEditGrowsWithItsTextUpToAFixedHeightThenScrolls)
+    {
+        EXPECT_EQ(m_handler.GetHandlerName(), VQ::u32(VQ::Crc32("MultiLineEdit")));
+        EXPECT_FALSE(m_handler.IsDefaultHandler());
+        Show();
+        // An empty document asks for less than the floor; the style's scroll-area minimum may lift it a little.
+        EXPECT_LT(m_edit->sizeHint().height(), 54);
+        EXPECT_GE(m_edit->height(), 54);
+        EXPECT_LT(m_edit->height(), 180);
+        std::string lines;
+        for (int i = 0; i < 40; ++i)
+        {
+            lines += "line " + std::to_string(i) + "\n";
+        }
+        m_edit->SetText(lines.c_str());
+        QApplication::processEvents();
+        EXPECT_EQ(m_edit->sizeHint().height(), 180);
+        EXPECT_EQ(m_edit->height(), 180);
+        EXPECT_TRUE(m_edit->verticalScrollBar()->isVisible());
+    }
+
+    TEST_F(MultiLineTextEditHandlerTest, TypingWritesEachChangeAndLeavingReportsTheEndOnce)
+    {
+        Notes first;
+        Notes second;
+        first.m_text = "first";
+        second.m_text = "second";
+        InstanceDataNode* node = Build({ &first, &second });
+        EXPECT_EQ(m_edit->GetText(), "second") << "the last selected object's text stays shown";
+        Show();
+        Recorder recorder(m_handler, node);
+        m_edit->setFocus();
+        QTest::keyClicks(m_edit, "ab");
+        EXPECT_EQ(recorder.m_writes, 2);
+        EXPECT_EQ(first.m_text, m_edit->GetText());
+        EXPECT_EQ(second.m_text, m_edit->GetText());
+        m_other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(recorder.m_finished, 1);
+        m_edit->setFocus();
+        m_other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(recorder.m_finished, 1) << "leaving without typing reports nothing";
+    }
+
+    TEST_F(MultiLineTextEditHandlerTest, ReReadingKeepsTheCursorWhereItWas)
+    {
+        Notes object;
+        object.m_text = "0123456789";
+        InstanceDataNode* node = Build({ &object });
+        QTextCursor cursor = m_edit->textCursor();
+        cursor.setPosition(5);
+        m_edit->setTextCursor(cursor);
+        object.m_text = "abcdefghij";
+        m_handler.ReadValuesIntoGUI_Internal(m_edit, node);
+        EXPECT_EQ(m_edit->textCursor().position(), 5);
+        object.m_text = "abc";
+        m_handler.ReadValuesIntoGUI_Internal(m_edit, node);
+        EXPECT_EQ(m_edit->textCursor().position(), 3);
+    }
+
+    TEST_F(MultiLineTextEditHandlerTest, AttributesSetTheFieldAndABadOneWarnsOnce)
+    {
+        Notes object;
+        Build({ &object });
+        EXPECT_EQ(m_edit->placeholderText(), "Write here");
+        EXPECT_FALSE(m_edit->isReadOnly());
+
+        Build({}, false);
+        EXPECT_TRUE(m_edit->isReadOnly());
+        m_handler.ConsumeAttributes_Internal(m_edit, &m_hierarchy.GetChildren().back());
+        int warnings = 0;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            warnings += warning.find("Failed to read 'PlaceholderText' attribute from property 'Locked'") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(warnings, 1);
+
+        QSignalSpy changed(m_edit, &QTextEdit::textChanged);
+        EXPECT_TRUE(m_handler.ResetGUIToDefaults_Internal(m_edit));
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_TRUE(m_edit->GetText().empty());
+        EXPECT_TRUE(m_edit->placeholderText().isEmpty());
+        EXPECT_FALSE(m_edit->isReadOnly());
+    }
+} // namespace

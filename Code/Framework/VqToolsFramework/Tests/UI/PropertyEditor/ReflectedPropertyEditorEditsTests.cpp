@@ -1,0 +1,371 @@
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+#include <VqQtComponents/Components/Widgets/StyledLineEdit.h>
+
+#include <VqCore/Outcome/Outcome.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/UserSettings/UserSettingsProvider.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    constexpr VQ::u32 ChangeNotifyId = 0xf793bc19;
+    constexpr VQ::u32 ChangeValidateId = 0xc65d7180;
+    constexpr VQ::u32 RemoveNotifyId = 0x16EC95F5;
+    constexpr VQ::u32 AddNotifyId = 0x16F00B95;
+    constexpr VQ::u32 RefreshValuesCrc = 0x28e720d4;
+
+    bool s_refuse = false;
+    VQ::Outcome<void, VQStd::string> RefuseWhenAsked(void*, const VQ::Uuid&)
+    {
+        if (s_refuse)
+        {
+            return VQ::Outcome<void, VQStd::string>::Failure("no");
+        }
+        return VQ::Outcome<void, VQStd::string>::Success();
+    }
+
+    struct Holder
+    {
+        VQ_TYPE_INFO(Holder, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C01}")
+        VQStd::string m_quiet;
+        VQStd::string m_loud;
+        VQStd::string m_checked;
+        VQStd::vector<int> m_list{ 1, 2, 3 };
+        VQStd::vector<int> m_removed;
+        int m_added = 0;
+        VQ::u32 Loud() { return RefreshValuesCrc; }
+        void OnRemoved(std::size_t index) { m_removed.push_back(static_cast<int>(index)); }
+        void OnAdded() { ++m_added; }
+    };
+
+    class Registry : public PropertyTypeRegistrationMessageBus::Handler
+    {
+    public:
+        Registry() { BusConnect(); }
+        ~Registry() override { BusDisconnect(); }
+        void RegisterPropertyType(PropertyHandlerBase*) override {}
+        void UnregisterPropertyType(PropertyHandlerBase*) override {}
+        PropertyHandlerBase* ResolvePropertyHandler(VQ::u32, const VQ::Uuid& type) override
+        {
+            return type == VQ::VqTypeInfo<VQStd::string>::Uuid() ? &m_strings : nullptr;
+        }
+        StringPropertyLineEditHandler m_strings;
+    };
+
+    class RecordingNotify : public IPropertyEditorNotify
+    {
+    public:
+        void BeforePropertyModified(InstanceDataNode* node) override { m_calls.push_back("before " + Name(node)); }
+        void AfterPropertyModified(InstanceDataNode* node) override { m_calls.push_back("after " + Name(node)); }
+        void SetPropertyEditingActive(InstanceDataNode*) override {}
+        void SetPropertyEditingComplete(InstanceDataNode* node) override { m_calls.push_back("complete " + Name(node)); }
+        void SealUndoStack() override { m_calls.push_back("seal"); }
+        static std::string Name(InstanceDataNode* node) { return node ? GetNodeDisplayName(*node).c_str() : "null"; }
+        std::vector<std::string> m_calls;
+    };
+
+    //! Answers the next dialog that shows up, from the event loop.
+    void AnswerNextDialog(std::function<bool(QWidget*)> answer)
+    {
+        QTimer::singleShot(20, [answer]()
+            {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                {
+                    if (widget->isVisible() && qobject_cast<QDialog*>(widget) && answer(widget))
+                    {
+                        return;
+                    }
+                }
+                AnswerNextDialog(answer);
+            });
+    }
+
+    class ReflectedPropertyEditorEditsTest : public VqTest::EditorTest
+    {
+    protected:
+        ReflectedPropertyEditorEditsTest()
+        {
+            m_provider.Activate(SavedExpansion::ProviderId);
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<Holder>()
+                ->Field("quiet", &Holder::m_quiet)
+                ->Field("loud", &Holder::m_loud)
+                ->Field("checked", &Holder::m_checked)
+                ->Field("list", &Holder::m_list);
+            serialize.CreateEditContext()
+                ->Class<Holder>("Holder", "")
+                ->DataElement(0, &Holder::m_quiet, "Quiet", "")
+                ->DataElement(0, &Holder::m_loud, "Loud", "")
+                ->Attribute(VQ::AttributeId(ChangeNotifyId), &Holder::Loud)
+                ->DataElement(0, &Holder::m_checked, "Checked", "")
+                ->Attribute(VQ::AttributeId(ChangeValidateId), &RefuseWhenAsked)
+                ->DataElement(0, &Holder::m_list, "List", "")
+                ->Attribute(VQ::AttributeId(RemoveNotifyId), &Holder::OnRemoved)
+                ->Attribute(VQ::AttributeId(AddNotifyId), &Holder::OnAdded);
+            s_refuse = false;
+        }
+
+        ~ReflectedPropertyEditorEditsTest() override
+        {
+            m_editors.clear();
+            m_provider.Deactivate();
+        }
+
+        ReflectedPropertyEditor& Editor(std::vector<Holder*> objects)
+        {
+            m_editors.push_back(std::make_unique<ReflectedPropertyEditor>(nullptr));
+            ReflectedPropertyEditor& editor = *m_editors.back();
+            editor.Setup(&m_app.Serialize(), &m_notify, false);
+            for (Holder* object : objects)
+            {
+                editor.AddInstance(object, VQ::VqTypeInfo<Holder>::Uuid(), object == objects.front() ? nullptr : objects.front());
+            }
+            editor.InvalidateAll();
+            return editor;
+        }
+
+        static PropertyRowWidget* Row(const ReflectedPropertyEditor& editor, const char* name)
+        {
+            for (PropertyRowWidget* row : editor.GetWidgetsInDisplayOrder())
+            {
+                if (row->label() == name)
+                {
+                    return row;
+                }
+            }
+            return nullptr;
+        }
+
+        static void Type(PropertyRowWidget* row, const char* text)
+        {
+            auto* control = static_cast<PropertyStringLineEditCtrl*>(row->GetChildWidget());
+            control->GetLineEdit()->setText(text);
+            PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        VQ::UserSettingsProvider m_provider;
+        Registry m_registry;
+        RecordingNotify m_notify;
+        std::vector<std::unique_ptr<ReflectedPropertyEditor>> m_editors;
+    };
+
+    TEST_F(ReflectedPropertyEditorEditsTest, AWriteReachesEveryObjectAndRefreshesOnlyWhatItsNotificationAsks)
+    {
+        Holder first;
+        Holder second;
+        Holder other;
+        ReflectedPropertyEditor& editor = Editor({ &first, &second });
+        ReflectedPropertyEditor& sameObjects = Editor({ &first });
+        ReflectedPropertyEditor& otherObjects = Editor({ &other });
+        ASSERT_NE(Row(editor, "Quiet")->GetChildWidget(), nullptr);
+
+        Type(Row(editor, "Quiet"), "calm");
+        EXPECT_EQ(first.m_quiet, "calm");
+        EXPECT_EQ(second.m_quiet, "calm");
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Quiet", "after Quiet" }));
+        EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshNone) << "a write nobody asked to refresh for queues nothing";
+
+        sameObjects.QueueInvalidation(RefreshEntireTree);
+        Type(Row(editor, "Loud"), "noise");
+        EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshValues);
+        EXPECT_EQ(sameObjects.GetQueuedRefreshLevel(), RefreshEntireTree) << "a deeper queued refresh is kept";
+        EXPECT_EQ(otherObjects.GetQueuedRefreshLevel(), RefreshNone);
+        QApplication::processEvents();
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, ARefusedValueTouchesNothingAndShowsTheOldValueAgain)
+    {
+        Holder object;
+        object.m_checked = "kept";
+        ReflectedPropertyEditor& editor = Editor({ &object });
+        s_refuse = true;
+        AnswerNextDialog([](QWidget* widget)
+            {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box)
+                {
+                    box->accept();
+                }
+                return box != nullptr;
+            });
+        Type(Row(editor, "Checked"), "changed");
+        EXPECT_EQ(object.m_checked, "kept");
+        EXPECT_TRUE(m_notify.m_calls.empty());
+        EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshValues);
+        QApplication::processEvents();
+        auto* control = static_cast<PropertyStringLineEditCtrl*>(Row(editor, "Checked")->GetChildWidget());
+        EXPECT_EQ(control->GetLineEdit()->text(), "kept");
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, ClearingAsksFirstAndTellsTheIndicesFromTheLastDown)
+    {
+        Holder first;
+        Holder second;
+        ReflectedPropertyEditor& editor = Editor({ &first, &second });
+        PropertyRowWidget* list = Row(editor, "List");
+        ASSERT_NE(list, nullptr);
+        AnswerNextDialog([](QWidget* widget)
+            {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box)
+                {
+                    box->button(QMessageBox::Yes)->click();
+                }
+                return box != nullptr;
+            });
+        editor.OnPropertyRowRequestClear(list, list->GetNode());
+        EXPECT_TRUE(first.m_list.empty());
+        EXPECT_TRUE(second.m_list.empty());
+        EXPECT_EQ(first.m_removed, (VQStd::vector<int>{ 2, 1, 0 }));
+        EXPECT_EQ(second.m_removed, (VQStd::vector<int>{ 2, 1, 0 }));
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before List", "after List", "seal" }));
+        EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshEntireTree);
+        QApplication::processEvents();
+
+        // With one of the objects already empty nothing is asked and nothing changes.
+        first.m_list = { 4 };
+        editor.InvalidateAll();
+        m_notify.m_calls.clear();
+        list = Row(editor, "List");
+        editor.OnPropertyRowRequestClear(list, list->GetNode());
+        EXPECT_EQ(first.m_list, (VQStd::vector<int>{ 4 }));
+        EXPECT_TRUE(m_notify.m_calls.empty());
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, RemovingAnElementTellsItsIndex)
+    {
+        Holder object;
+        ReflectedPropertyEditor& editor = Editor({ &object });
+        InstanceDataNode* listNode = Row(editor, "List")->GetNode();
+        auto element = std::next(listNode->GetChildren().begin());
+        editor.OnPropertyRowRequestContainerRemoveItem(editor.GetWidgetFromNode(&*element), &*element);
+        EXPECT_EQ(object.m_list, (VQStd::vector<int>{ 1, 3 }));
+        EXPECT_EQ(object.m_removed, (VQStd::vector<int>{ 1 }));
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before List", "after List", "seal" }));
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, MovesReorderTheFirstObjectOnly)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(ReflectedPropertyEditor&, std::vector<InstanceDataNode*>&)> m_move;
+            VQStd::vector<int> m_result;
+        };
+        const std::vector<Case> cases = {
+            { "0 to 2", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeToIndex(n[0], 2); }, { 2, 3, 1 } },
+            { "2 to 0", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeToIndex(n[2], 0); }, { 3, 1, 2 } },
+            { "a before c", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeBefore(n[0], n[2]); }, { 2, 1, 3 } },
+            { "c after a", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeAfter(n[2], n[0]); }, { 1, 3, 2 } },
+            { "out of range", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeToIndex(n[0], 7); }, { 1, 2, 3 } },
+        };
+        for (const Case& c : cases)
+        {
+            Holder first;
+            Holder second;
+            ReflectedPropertyEditor& editor = Editor({ &first, &second });
+            std::vector<InstanceDataNode*> elements;
+            for (InstanceDataNode& element : Row(editor, "List")->GetNode()->GetChildren())
+            {
+                elements.push_back(&element);
+            }
+            ASSERT_EQ(elements.size(), 3u);
+            EXPECT_EQ(editor.GetNodeIndexInContainer(elements[2]), 2);
+            c.m_move(editor, elements);
+            EXPECT_EQ(first.m_list, c.m_result) << c.m_what;
+            EXPECT_EQ(second.m_list, (VQStd::vector<int>{ 1, 2, 3 })) << c.m_what;
+            m_editors.clear();
+        }
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, AddingToASequenceAppendsAZeroAndTellsTheOwner)
+    {
+        Holder object;
+        ReflectedPropertyEditor& editor = Editor({ &object });
+        PropertyRowWidget* list = Row(editor, "List");
+        editor.OnPropertyRowRequestContainerAddItem(list, list->GetNode());
+        EXPECT_EQ(object.m_list, (VQStd::vector<int>{ 1, 2, 3, 0 }));
+        EXPECT_EQ(object.m_added, 1);
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before List", "after List", "seal" }));
+        EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshEntireTree);
+        QApplication::processEvents();
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, AddingToALabelledMapAsksForTheKeyOnceAndCancellingAddsNothing)
+    {
+        struct Keyed
+        {
+            VQ_TYPE_INFO(Keyed, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C02}")
+            VQStd::map<int, float> m_table;
+        };
+        m_app.Serialize().Class<Keyed>()->Field("table", &Keyed::m_table);
+        m_app.Serialize().GetEditContext()->Class<Keyed>("Keyed", "")
+            ->DataElement(0, &Keyed::m_table, "Table", "")
+            ->ElementAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), true);
+        Keyed first;
+        Keyed second;
+        ReflectedPropertyEditor editor(nullptr);
+        editor.Setup(&m_app.Serialize(), &m_notify, false);
+        editor.AddInstance(&first, VQ::VqTypeInfo<Keyed>::Uuid());
+        editor.AddInstance(&second, VQ::VqTypeInfo<Keyed>::Uuid(), &first);
+        editor.InvalidateAll();
+        PropertyRowWidget* table = Row(editor, "Table");
+        ASSERT_NE(table, nullptr);
+
+        int prompts = 0;
+        const auto press = [&prompts](QDialogButtonBox::StandardButton which)
+        {
+            return [which, &prompts](QWidget* widget)
+            {
+                auto* buttons = widget->findChild<QDialogButtonBox*>();
+                if (!buttons || !widget->findChild<ReflectedPropertyEditor*>())
+                {
+                    return false;
+                }
+                ++prompts;
+                buttons->button(which)->click();
+                return true;
+            };
+        };
+        AnswerNextDialog(press(QDialogButtonBox::Cancel));
+        editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());
+        EXPECT_TRUE(first.m_table.empty());
+        EXPECT_EQ(prompts, 1);
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Table" }));
+
+        AnswerNextDialog(press(QDialogButtonBox::Ok));
+        editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());
+        EXPECT_EQ(prompts, 2) << "one key serves every edited object";
+        ASSERT_EQ(first.m_table.size(), 1u);
+        EXPECT_EQ(first.m_table.begin()->first, 0) << "an integer key starts at zero";
+        EXPECT_EQ(second.m_table.size(), 1u);
+        QApplication::processEvents();
+    }
+} // namespace

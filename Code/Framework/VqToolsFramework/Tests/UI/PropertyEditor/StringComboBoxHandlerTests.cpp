@@ -1,0 +1,156 @@
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using Strings = VQStd::vector<VQStd::string>;
+
+    constexpr VQ::u32 StringListId = 0xdf80b99c;
+    constexpr VQ::u32 EditButtonCallbackId = 0x07949bc0;
+    constexpr VQ::u32 EditButtonVisibleId = 0xa623b354;
+
+    struct Named
+    {
+        VQ_TYPE_INFO(Named, "{AE4C7095-6F81-42A3-9EC5-4A5B6C7D8E01}")
+        VQStd::string m_name = "A";
+        PropertyStringComboBoxCtrl::EditOutcome Pick(VQStd::string) { return PropertyStringComboBoxCtrl::EditOutcome::Success("B"); }
+    };
+
+    class Recorder : public PropertyEditorGUIMessagesBus::Handler
+    {
+    public:
+        Recorder(PropertyHandlerBase& handler, QWidget* widget, InstanceDataNode* node)
+            : m_handler(handler)
+            , m_widget(widget)
+            , m_node(node)
+        {
+            BusConnect();
+        }
+        ~Recorder() override { BusDisconnect(); }
+        void RequestWrite(QWidget* editorGUI) override
+        {
+            m_log.push_back("write");
+            m_handler.WriteGUIValuesIntoProperty_Internal(editorGUI, m_node);
+        }
+        void OnEditingFinished(QWidget*) override { m_log.push_back("finished"); }
+        PropertyHandlerBase& m_handler;
+        QWidget* m_widget;
+        InstanceDataNode* m_node;
+        std::vector<std::string> m_log;
+    };
+
+    class StringComboBoxHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        StringComboBoxHandlerTest()
+        {
+            m_app.Serialize().Class<Named>()->Field("name", &Named::m_name);
+            m_app.Serialize().CreateEditContext()->Class<Named>("Named", "")
+                ->DataElement(0x858d0ae9, &Named::m_name, "Name", "")
+                ->Attribute(VQ::AttributeId(StringListId), Strings{ "A", "---", "B", "B" })
+                ->Attribute(VQ::AttributeId(EditButtonCallbackId), &Named::Pick)
+                ->Attribute(VQ::AttributeId(EditButtonVisibleId), true);
+            m_control.reset(static_cast<PropertyStringComboBoxCtrl*>(m_handler.CreateGUI(nullptr)));
+        }
+
+        InstanceDataNode* Build(std::vector<Named*> objects)
+        {
+            for (Named* object : objects)
+            {
+                m_hierarchy.AddRootInstance(object, VQ::VqTypeInfo<Named>::Uuid());
+            }
+            m_hierarchy.Build(&m_app.Serialize(), 0);
+            InstanceDataNode* node = &m_hierarchy.GetChildren().front();
+            m_handler.ConsumeAttributes_Internal(m_control.get(), node);
+            m_handler.ReadValuesIntoGUI_Internal(m_control.get(), node);
+            return node;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        StringEnumPropertyComboBoxHandler m_handler;
+        std::unique_ptr<PropertyStringComboBoxCtrl> m_control;
+        InstanceDataHierarchy m_hierarchy;
+    };
+
+    TEST_F(StringComboBoxHandlerTest, TheHandlerIsTheStringComboBox)
+    {
+        EXPECT_EQ(m_handler.GetHandlerName(), VQ::u32(VQ::Crc32("ComboBox")));
+        EXPECT_FALSE(m_handler.IsDefaultHandler());
+        EXPECT_EQ(m_handler.GetHandledType(), VQ::VqTypeInfo<VQStd::string>::Uuid());
+        GenericComboBoxCtrlBase* base = m_control.get();
+        EXPECT_EQ(VQ::RttiCast<GenericComboBoxCtrl<VQStd::string>>(base), m_control.get());
+    }
+
+    TEST_F(StringComboBoxHandlerTest, SeparatorsTakeARowButNoEntryAndRepeatsAreDropped)
+    {
+        Named object;
+        Build({ &object });
+        EXPECT_EQ(m_control->GetCount(), 3) << "A, a separator, B";
+        EXPECT_EQ(m_control->GetElements().size(), 2u);
+        EXPECT_EQ(m_control->GetCurrentIndex(), 0);
+
+        m_control->Add(Strings{ "X" });
+        EXPECT_EQ(m_control->GetCount(), 1) << "a new list replaces choices and separators";
+        EXPECT_EQ(m_control->GetElements().size(), 1u);
+    }
+
+    TEST_F(StringComboBoxHandlerTest, ChoosingAfterASeparatorWritesThatChoiceIntoEveryObject)
+    {
+        Named first;
+        Named second;
+        second.m_name = "B";
+        InstanceDataNode* node = Build({ &first, &second });
+        EXPECT_EQ(m_control->GetComboBox()->currentText(), "A") << "only the first object's value is shown";
+
+        Recorder recorder(m_handler, m_control.get(), node);
+        m_control->GetComboBox()->setCurrentIndex(2);
+        EXPECT_EQ(recorder.m_log, (std::vector<std::string>{ "write", "finished" }));
+        EXPECT_EQ(first.m_name, "B");
+        EXPECT_EQ(second.m_name, "B");
+        EXPECT_TRUE(m_trace.Errors().empty()) << "the row behind the separator maps to its own entry";
+    }
+
+    TEST_F(StringComboBoxHandlerTest, AValueOutsideTheChoicesShowsNothingWarnsAndIsKept)
+    {
+        Named object;
+        object.m_name = "C";
+        InstanceDataNode* node = Build({ &object });
+        EXPECT_EQ(m_control->GetCurrentIndex(), -1);
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), node);
+        int warnings = 0;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            warnings += warning == "VqToolsFramework: GenericValue could not be found in the combo box" ? 1 : 0;
+        }
+        EXPECT_EQ(warnings, 2) << "every read warns";
+        EXPECT_EQ(object.m_name, "C");
+    }
+
+    TEST_F(StringComboBoxHandlerTest, TheEditButtonPicksAChoiceAndWritesIt)
+    {
+        Named object;
+        InstanceDataNode* node = Build({ &object });
+        EXPECT_FALSE(m_control->GetEditButton()->isHidden());
+        Recorder recorder(m_handler, m_control.get(), node);
+        m_control->GetEditButton()->click();
+        EXPECT_EQ(object.m_name, "B");
+        EXPECT_EQ(m_control->GetComboBox()->currentText(), "B");
+    }
+} // namespace

@@ -1,0 +1,127 @@
+#include <VqToolsFramework/Thumbnails/ThumbnailWidget.h>
+#include <VqToolsFramework/UI/PropertyEditor/ThumbnailPropertyCtrl.h>
+#include <VqToolsFramework/UI/UICore/AspectRatioAwarePixmapWidget.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    class RedKey : public Thumbnailer::ThumbnailKey
+    {
+    public:
+        QPixmap GetPixmap() const override
+        {
+            QPixmap pixmap(8, 8);
+            pixmap.fill(Qt::red);
+            return pixmap;
+        }
+    };
+
+    class ThumbnailPropertyCtrlTest : public VqTest::EditorTest
+    {
+    protected:
+        ThumbnailPropertyCtrlTest()
+        {
+            m_window = std::make_unique<QWidget>();
+            auto* layout = new QHBoxLayout(m_window.get());
+            layout->setContentsMargins(300, 100, 0, 0);
+            m_control = new ThumbnailPropertyCtrl(m_window.get());
+            layout->addWidget(m_control);
+            layout->addStretch();
+            m_window->resize(500, 300);
+            m_window->show();
+        }
+
+        void Hover()
+        {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(m_control, &enter);
+        }
+
+        void Leave()
+        {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(m_control, &leave);
+        }
+
+        std::unique_ptr<QWidget> m_window;
+        ThumbnailPropertyCtrl* m_control = nullptr;
+    };
+
+    TEST_F(ThumbnailPropertyCtrlTest, ExactlyOnePictureShowsForKeyAndCustomState)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        EXPECT_EQ(m_control->size(), QSize(24, 24));
+        EXPECT_TRUE(m_control->GetEmptyThumbnail()->isVisible());
+        EXPECT_FALSE(m_control->GetEmptyThumbnail()->pixmap()->isNull()) << "the empty-slot line is compiled in";
+
+        auto key = std::make_shared<RedKey>();
+        m_control->SetThumbnailKey(key);
+        EXPECT_TRUE(m_control->GetThumbnail()->isVisible());
+        EXPECT_FALSE(m_control->GetEmptyThumbnail()->isVisible());
+        EXPECT_EQ(m_control->GetThumbnail()->grab().toImage().pixelColor(12, 12), QColor(Qt::red));
+
+        m_control->SetCustomThumbnailEnabled(true);
+        EXPECT_FALSE(m_control->GetThumbnail()->isVisible()) << "a custom picture wins over the key";
+        EXPECT_TRUE(m_control->GetCustomThumbnail()->isVisible());
+        m_control->SetCustomThumbnailEnabled(false);
+        m_control->ClearThumbnail();
+        EXPECT_TRUE(m_control->GetEmptyThumbnail()->isVisible());
+        EXPECT_FALSE(m_control->GetThumbnail()->isVisible());
+    }
+
+    TEST_F(ThumbnailPropertyCtrlTest, HoveringShowsTheMatchingPreviewBesideTheControl)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        Hover();
+        EXPECT_FALSE(m_control->GetEnlargedThumbnail()->isVisible());
+        EXPECT_FALSE(m_control->GetEnlargedCustomThumbnail()->isVisible()) << "nothing to preview";
+        Leave();
+
+        m_control->SetThumbnailKey(std::make_shared<RedKey>());
+        Hover();
+        ASSERT_TRUE(m_control->GetEnlargedThumbnail()->isVisible());
+        const QPoint corner = m_control->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(m_control->GetEnlargedThumbnail()->pos(), corner + QPoint(-185, -78));
+        Leave();
+        EXPECT_FALSE(m_control->GetEnlargedThumbnail()->isVisible());
+
+        QPixmap custom(4, 4);
+        custom.fill(Qt::blue);
+        m_control->SetCustomThumbnailPixmap(custom);
+        m_control->SetCustomThumbnailEnabled(true);
+        Hover();
+        EXPECT_TRUE(m_control->GetEnlargedCustomThumbnail()->isVisible());
+        EXPECT_FALSE(m_control->GetEnlargedThumbnail()->isVisible());
+        Leave();
+    }
+
+    TEST_F(ThumbnailPropertyCtrlTest, TheArrowWidensTheControlAndOnlyAnEnabledControlReportsClicks)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        m_control->ShowDropDownArrow(true);
+        EXPECT_EQ(m_control->width(), 40);
+        EXPECT_TRUE(m_control->GetDropDownArrow()->isVisible());
+        m_control->ShowDropDownArrow(false);
+        EXPECT_EQ(m_control->width(), 24);
+
+        QSignalSpy clicked(m_control, &ThumbnailPropertyCtrl::clicked);
+        QTest::mousePress(m_control, Qt::LeftButton);
+        EXPECT_EQ(clicked.count(), 1);
+        m_control->setEnabled(false);
+        QTest::mousePress(m_control, Qt::LeftButton);
+        EXPECT_EQ(clicked.count(), 1);
+    }
+} // namespace

@@ -1,0 +1,208 @@
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/VectorPropertyHandler.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
+
+#include <VqCore/Math/MathReflection.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VqQtComponents::VectorInput;
+
+    struct Shape
+    {
+        VQ_TYPE_INFO(Shape, "{C06E92B7-81A3-44C5-90E7-6C7D8E9FA001}")
+        VQ::Vector3 m_position = VQ::Vector3(1.0f, 2.0f, 3.0f);
+        VQ::Vector2 m_size = VQ::Vector2(4.0f, 5.0f);
+        VQ::Quaternion m_rotation = VQ::Quaternion::CreateIdentity();
+    };
+
+    class Recorder : public PropertyEditorGUIMessagesBus::Handler
+    {
+    public:
+        Recorder(PropertyHandlerBase& handler, InstanceDataNode* node)
+            : m_handler(handler)
+            , m_node(node)
+        {
+            BusConnect();
+        }
+        ~Recorder() override { BusDisconnect(); }
+        void RequestWrite(QWidget* editorGUI) override
+        {
+            ++m_writes;
+            m_handler.WriteGUIValuesIntoProperty_Internal(editorGUI, m_node);
+        }
+        PropertyHandlerBase& m_handler;
+        InstanceDataNode* m_node;
+        int m_writes = 0;
+    };
+
+    class VectorPropertyHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        VectorPropertyHandlerTest()
+        {
+            VQ::MathReflect(&m_app.Serialize());
+            m_app.Serialize().Class<Shape>()
+                ->Field("position", &Shape::m_position)
+                ->Field("size", &Shape::m_size)
+                ->Field("rotation", &Shape::m_rotation);
+            m_app.Serialize().CreateEditContext()->Class<Shape>("Shape", "")
+                ->DataElement(0, &Shape::m_position, "Position", "")
+                ->Attribute(VQ::AttributeId(0xa17b1dd0), 0.0)
+                ->Attribute(VQ::AttributeId(0x9d762289), 1.0)
+                ->Attribute(VQ::AttributeId(0x43b9fe3c), 0.1)
+                ->Attribute(VQ::AttributeId(0x7252f046), "three")
+                ->DataElement(0, &Shape::m_size, "Size", "")
+                ->Attribute(VQ::AttributeId(0x46dc59ea), "W")
+                ->Attribute(VQ::AttributeId(0xa8d238c6), "Depth")
+                ->Attribute(VQ::AttributeId(0x7252f046), "again")
+                ->DataElement(0, &Shape::m_rotation, "Rotation", "");
+        }
+
+        InstanceDataNode* Build(std::vector<Shape*> objects, const char* name, PropertyHandlerBase& handler, QWidget* widget)
+        {
+            for (Shape* object : objects)
+            {
+                m_hierarchy.AddRootInstance(object, VQ::VqTypeInfo<Shape>::Uuid());
+            }
+            m_hierarchy.Build(&m_app.Serialize(), 0);
+            for (InstanceDataNode& child : m_hierarchy.GetChildren())
+            {
+                if (GetNodeDisplayName(child) == name)
+                {
+                    handler.ConsumeAttributes_Internal(widget, &child);
+                    handler.ReadValuesIntoGUI_Internal(widget, &child);
+                    return &child;
+                }
+            }
+            return nullptr;
+        }
+
+        static std::vector<std::string> Labels(const VectorInput& input)
+        {
+            std::vector<std::string> labels;
+            for (int i = 0; i < input.getSize(); ++i)
+            {
+                labels.push_back(input.getElements()[i]->label().toStdString());
+            }
+            return labels;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        InstanceDataHierarchy m_hierarchy;
+    };
+
+    TEST_F(VectorPropertyHandlerTest, TheHandlersAreTheDefaultsOfTheirTypes)
+    {
+        struct Case
+        {
+            std::unique_ptr<PropertyHandlerBase> m_handler;
+            const char* m_name;
+            VQ::Uuid m_type;
+            int m_elements;
+        };
+        Case cases[] = {
+            { std::make_unique<Vector2PropertyHandler>(), "Vector2", VQ::VqTypeInfo<VQ::Vector2>::Uuid(), 2 },
+            { std::make_unique<Vector3PropertyHandler>(), "Vector3", VQ::VqTypeInfo<VQ::Vector3>::Uuid(), 3 },
+            { std::make_unique<Vector4PropertyHandler>(), "Vector4", VQ::VqTypeInfo<VQ::Vector4>::Uuid(), 4 },
+            { std::make_unique<QuaternionPropertyHandler>(), "Quaternion", VQ::VqTypeInfo<VQ::Quaternion>::Uuid(), 3 },
+        };
+        for (Case& c : cases)
+        {
+            EXPECT_EQ(c.m_handler->GetHandlerName(), VQ::u32(VQ::Crc32(c.m_name)));
+            EXPECT_TRUE(c.m_handler->IsDefaultHandler());
+            EXPECT_EQ(c.m_handler->GetHandledType(), c.m_type);
+            std::unique_ptr<QWidget> widget(c.m_handler->CreateGUI(nullptr));
+            auto* input = static_cast<VectorInput*>(widget.get());
+            EXPECT_EQ(input->getSize(), c.m_elements) << c.m_name;
+            EXPECT_EQ(input->getElements()[0]->getSpinBox()->maximum(), double(std::numeric_limits<float>::max()));
+            EXPECT_EQ(input->getElements()[0]->getSpinBox()->minimum(), -double(std::numeric_limits<float>::max()));
+        }
+    }
+
+    TEST_F(VectorPropertyHandlerTest, AttributesNarrowTheRangeAndRenameOnlyExistingBoxes)
+    {
+        Vector3PropertyHandler vector3;
+        std::unique_ptr<VectorInput> position(static_cast<VectorInput*>(vector3.CreateGUI(nullptr)));
+        Shape object;
+        Build({ &object }, "Position", vector3, position.get());
+        EXPECT_EQ(Labels(*position), (std::vector<std::string>{ "X", "Y", "Z" }));
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(position->getElements()[i]->getSpinBox()->minimum(), 0.0);
+            EXPECT_EQ(position->getElements()[i]->getSpinBox()->maximum(), 1.0);
+            EXPECT_DOUBLE_EQ(position->getElements()[i]->getSpinBox()->singleStep(), 0.1);
+        }
+
+        Vector2PropertyHandler vector2;
+        std::unique_ptr<VectorInput> size(static_cast<VectorInput*>(vector2.CreateGUI(nullptr)));
+        Build({}, "Size", vector2, size.get());
+        EXPECT_EQ(Labels(*size), (std::vector<std::string>{ "W", "Y" })) << "a label for a missing Z is ignored";
+        int decimalWarnings = 0;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            decimalWarnings += warning.find("Failed to read 'Decimals' attribute from property") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(decimalWarnings, 1) << "warned once, not again for the second property";
+    }
+
+    TEST_F(VectorPropertyHandlerTest, AnEditWritesEveryShownComponentIntoEverySelectedObject)
+    {
+        Vector3PropertyHandler handler;
+        std::unique_ptr<VectorInput> input(static_cast<VectorInput*>(handler.CreateGUI(nullptr)));
+        Shape first;
+        Shape second;
+        Shape third;
+        first.m_position = VQ::Vector3(0.25f, 0.5f, 0.75f);
+        second.m_position = VQ::Vector3(0.0f);
+        InstanceDataNode* node = Build({ &first, &second, &third }, "Position", handler, input.get());
+        EXPECT_DOUBLE_EQ(input->getElements()[1]->getValue(), 0.5) << "the first object shows";
+
+        Recorder recorder(handler, node);
+        handler.ReadValuesIntoGUI_Internal(input.get(), node);
+        EXPECT_EQ(recorder.m_writes, 0) << "filling the boxes requests no write";
+        input->getElements()[2]->getSpinBox()->setValue(0.125);
+        EXPECT_GE(recorder.m_writes, 1);
+        for (const Shape* object : { &first, &second, &third })
+        {
+            EXPECT_FLOAT_EQ(object->m_position.GetElement(0), 0.25f);
+            EXPECT_FLOAT_EQ(object->m_position.GetElement(1), 0.5f);
+            EXPECT_FLOAT_EQ(object->m_position.GetElement(2), 0.125f);
+        }
+    }
+
+    TEST_F(VectorPropertyHandlerTest, QuaternionsEditAsEulerAnglesInDegrees)
+    {
+        QuaternionPropertyHandler handler;
+        std::unique_ptr<VectorInput> input(static_cast<VectorInput*>(handler.CreateGUI(nullptr)));
+        Shape object;
+        InstanceDataNode* node = Build({ &object }, "Rotation", handler, input.get());
+        EXPECT_EQ(Labels(*input), (std::vector<std::string>{ "X", "Y", "Z" }));
+        EXPECT_DOUBLE_EQ(input->getElements()[1]->getValue(), 0.0);
+
+        Recorder recorder(handler, node);
+        input->getElements()[1]->getSpinBox()->setValue(90.0);
+        VQ::Quaternion expected;
+        expected.SetFromEulerRadians(VQ::Vector3(0.0f, 90.0f * 0.017453292f, 0.0f));
+        EXPECT_TRUE(object.m_rotation.IsClose(expected, 1e-6f));
+
+        handler.ReadValuesIntoGUI_Internal(input.get(), node);
+        const float shown = expected.GetEulerRadians().GetElement(1) * 57.295776f;
+        EXPECT_NEAR(input->getElements()[1]->getValue(), double(shown), 1e-3);
+    }
+} // namespace

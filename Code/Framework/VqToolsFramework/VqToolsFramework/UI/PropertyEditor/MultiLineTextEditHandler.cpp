@@ -1,0 +1,187 @@
+#include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+
+#include <VqToolsFramework/Debug/TraceContextBus.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/std/parallel/thread.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
+#include <QSignalBlocker>
+#include <QTextCursor>
+
+#include <cmath>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr int MinimumHeight = 54;
+        constexpr int MaximumHeight = 180;
+
+        //! Names the attribute being read in whatever the trace reports meanwhile.
+        class AttributeTraceScope
+        {
+        public:
+            explicit AttributeTraceScope(const char* name)
+            {
+                Debug::TraceContextBus::Broadcast(&Debug::TraceContext::PushStringEntry, VQStd::this_thread::get_id(), "Attribute name", name);
+            }
+            ~AttributeTraceScope() { Debug::TraceContextBus::Broadcast(&Debug::TraceContext::PopEntry, VQStd::this_thread::get_id()); }
+        };
+
+        void WarnOnce(bool& warned, const char* format, const char* name)
+        {
+            VQ_Warning("VqToolsFramework", warned, format, name);
+            warned = true;
+        }
+    } // namespace
+
+    GrowTextEdit::GrowTextEdit(QWidget* parent)
+        : QTextEdit(parent)
+    {
+        setMinimumHeight(MinimumHeight);
+        setMaximumHeight(MaximumHeight);
+        connect(this, &QTextEdit::textChanged, this,
+            [this]()
+            {
+                if (isVisible())
+                {
+                    updateGeometry();
+                }
+                m_textChanged = true;
+            });
+    }
+
+    void GrowTextEdit::SetText(const VQStd::string& text)
+    {
+        const int position = textCursor().position();
+        setPlainText(QString::fromUtf8(text.c_str()));
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, position);
+        setTextCursor(cursor);
+        updateGeometry();
+    }
+
+    VQStd::string GrowTextEdit::GetText() const
+    {
+        return VQStd::string(toPlainText().toUtf8().constData());
+    }
+
+    void GrowTextEdit::setVisible(bool visible)
+    {
+        QTextEdit::setVisible(visible);
+        if (visible)
+        {
+            updateGeometry();
+        }
+    }
+
+    QSize GrowTextEdit::sizeHint() const
+    {
+        const int height = static_cast<int>(std::lround(document()->size().height()));
+        return QSize(QAbstractScrollArea::sizeHint().width(), height < 170 ? height + 10 : MaximumHeight);
+    }
+
+    void GrowTextEdit::focusOutEvent(QFocusEvent* event)
+    {
+        if (m_textChanged)
+        {
+            emit EditCompleted();
+        }
+        m_textChanged = false;
+        QTextEdit::focusOutEvent(event);
+    }
+
+    QWidget* MultiLineTextEditHandler::CreateGUI(QWidget* parent)
+    {
+        auto* edit = new GrowTextEdit(parent);
+        connect(edit, &QTextEdit::textChanged, this,
+            [edit]() { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, edit); });
+        connect(edit, &GrowTextEdit::EditCompleted, this,
+            [edit]() { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, edit); });
+        return edit;
+    }
+
+    bool MultiLineTextEditHandler::ResetGUIToDefaults(GrowTextEdit* widget)
+    {
+        const QSignalBlocker blocker(widget);
+        widget->setPlaceholderText(QString());
+        widget->SetText({});
+        widget->setReadOnly(false);
+        return true;
+    }
+
+    void MultiLineTextEditHandler::ConsumeAttribute(GrowTextEdit* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName)
+    {
+        const char* name = debugName ? debugName : "";
+        const AttributeTraceScope scope(name);
+        if (!widget || !attrValue)
+        {
+            return;
+        }
+        VQStd::string text;
+        switch (attrib)
+        {
+        case 0x3c5ecbf8: // ReadOnly
+        {
+            bool readOnly = false;
+            if (attrValue->Read(readOnly))
+            {
+                widget->setReadOnly(readOnly);
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'ReadOnly' attribute from property '%s' into multi-line text field.", name);
+            }
+            break;
+        }
+        case 0x251534d1: // ValueText
+            if (attrValue->ReadText(text))
+            {
+                const QSignalBlocker blocker(widget);
+                widget->SetText(text);
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'ValueText' attribute from property '%s' into multi-line text field.", name);
+            }
+            break;
+        case 0xa23ec278: // PlaceholderText
+            if (attrValue->ReadText(text))
+            {
+                widget->setPlaceholderText(QString::fromUtf8(text.c_str()));
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'PlaceholderText' attribute from property '%s' into multi-line text field.", name);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void MultiLineTextEditHandler::WriteGUIValuesIntoProperty(
+        std::size_t /*index*/, GrowTextEdit* widget, VQStd::string& instance, InstanceDataNode* /*node*/)
+    {
+        instance = widget->GetText();
+    }
+
+    bool MultiLineTextEditHandler::ReadValuesIntoGUI(
+        std::size_t /*index*/, GrowTextEdit* widget, const VQStd::string& instance, InstanceDataNode* /*node*/)
+    {
+        const QSignalBlocker blocker(widget);
+        widget->SetText(instance);
+        return true;
+    }
+
+    void RegisterMultiLineEditHandler()
+    {
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new MultiLineTextEditHandler());
+    }
+} // namespace VqToolsFramework

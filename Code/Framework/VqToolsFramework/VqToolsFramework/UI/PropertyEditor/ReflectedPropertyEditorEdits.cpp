@@ -1,0 +1,738 @@
+// The write side of the reflected property editor: values typed into handler
+// widgets, and the container operations rows offer. Every operation ends by
+// queueing a refresh instead of touching rows, since a rebuild replaces them.
+
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorImpl.h>
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/AttributeReader.h>
+#include <VqCore/Serialization/AnyTypeRegistry.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <cstring>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr VQ::u32 AddNotifyId = 0x16F00B95;
+        constexpr VQ::u32 RemoveNotifyId = 0x16EC95F5;
+        constexpr VQ::u32 KeyTypeId = 0x15BC5303;
+
+        bool HasContainer(const InstanceDataNode* node)
+        {
+            return node && node->GetClassMetadata() && node->GetClassMetadata()->m_container;
+        }
+
+        bool IsAssociative(const InstanceDataNode* node)
+        {
+            return HasContainer(node) && node->GetClassMetadata()->m_container->GetAssociativeContainerInterface();
+        }
+
+        //! Fixed-size containers other than smart pointers cannot grow or shrink.
+        bool IsStatic(const InstanceDataNode* node)
+        {
+            const VQ::Serialize::IDataContainer* container = node->GetClassMetadata()->m_container;
+            return container->IsFixedSize() && !container->IsSmartPointer();
+        }
+
+        const char* NodeName(const InstanceDataNode* node)
+        {
+            if (node->GetElementMetadata() && node->GetElementMetadata()->m_name)
+            {
+                return node->GetElementMetadata()->m_name;
+            }
+            return node->GetClassMetadata() && node->GetClassMetadata()->m_name ? node->GetClassMetadata()->m_name : "";
+        }
+
+        VQStd::string TypeText(const InstanceDataNode* node)
+        {
+            return node->GetClassMetadata() ? node->GetClassMetadata()->m_typeId.ToString<VQStd::string>() : VQStd::string();
+        }
+
+        //! The element directly below the container, and the container, for a node inside one; a key/value pair
+        //! counts as the element of its map.
+        std::pair<InstanceDataNode*, InstanceDataNode*> ElementAndContainer(InstanceDataNode* node)
+        {
+            InstanceDataNode* element = node;
+            InstanceDataNode* container = node ? node->GetParent() : nullptr;
+            while (container && !HasContainer(container))
+            {
+                element = container;
+                container = container->GetParent();
+            }
+            if (container && IsAssociative(container->GetParent()) && IsPairInstance(*container))
+            {
+                element = container;
+                container = container->GetParent();
+            }
+            return { container ? element : nullptr, container };
+        }
+
+        //! The element's position in the container's first instance, and its address in every instance.
+        int ElementIndex(InstanceDataNode* element, InstanceDataNode* container, VQStd::vector<void*>* addresses = nullptr)
+        {
+            VQStd::vector<void*> found;
+            if (!element->ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::PairInstanceAddressesId), found))
+            {
+                found.clear();
+                const bool pointer =
+                    element->GetElementMetadata() && (element->GetElementMetadata()->m_flags & VQ::Serialize::ClassElement::FLG_POINTER);
+                for (std::size_t i = 0; i < element->GetNumInstances(); ++i)
+                {
+                    found.push_back(pointer ? static_cast<void*>(element->GetInstanceAddress(i)) : element->GetInstance(i));
+                }
+            }
+            int index = 0;
+            if (!found.empty() && container->GetNumInstances())
+            {
+                bool matched = false;
+                container->GetClassMetadata()->m_container->EnumElements(container->GetInstance(0),
+                    [&](void* address, const VQ::Uuid&, const VQ::Serialize::ClassData*, const VQ::Serialize::ClassElement*)
+                    {
+                        if (address == found.front())
+                        {
+                            matched = true;
+                            return false;
+                        }
+                        ++index;
+                        return true;
+                    });
+                (void)matched;
+            }
+            if (addresses)
+            {
+                *addresses = std::move(found);
+            }
+            return index;
+        }
+
+        void InvokeOnParentInstances(InstanceDataNode* container, VQ::u32 attributeId, const VQStd::function<void(VQ::Attribute*, void*)>& invoke)
+        {
+            const VQ::Edit::ElementData* edit = container->GetElementEditMetadata();
+            InstanceDataNode* parent = container->GetParent();
+            if (!edit || !parent)
+            {
+                return;
+            }
+            for (const VQ::AttributePair& attribute : edit->m_attributes)
+            {
+                if (attribute.first != VQ::AttributeId(attributeId) || !attribute.second)
+                {
+                    continue;
+                }
+                for (std::size_t i = 0; i < parent->GetNumInstances(); ++i)
+                {
+                    invoke(attribute.second, parent->GetInstance(i));
+                }
+            }
+        }
+
+        template<class Signature>
+        VQ::AttributeFunction<Signature>* AsFunction(VQ::Attribute* attribute)
+        {
+            return static_cast<VQ::AttributeFunction<Signature>*>(attribute->RTTI_AddressOf(VQ::AttributeFunction<Signature>::TYPEINFO_Uuid()));
+        }
+
+        //! Keys of these types start at zero rather than whatever their storage held.
+        bool ZeroIfNumeric(void* value, const VQ::Uuid& type)
+        {
+            const VQ::Uuid pointerOffset = VQ::Uuid::CreateString("{2590807F-5748-4CD0-A475-83EF5FD216CF}");
+            const std::pair<VQ::Uuid, std::size_t> kinds[] = {
+                { VQ::VqTypeInfo<double>::Uuid(), sizeof(double) },
+                { VQ::VqTypeInfo<float>::Uuid(), sizeof(float) },
+                { VQ::VqTypeInfo<unsigned char>::Uuid(), sizeof(unsigned char) },
+                { VQ::VqTypeInfo<char>::Uuid(), sizeof(char) },
+                { VQ::VqTypeInfo<unsigned short>::Uuid(), sizeof(unsigned short) },
+                { VQ::VqTypeInfo<short>::Uuid(), sizeof(short) },
+                { VQ::VqTypeInfo<unsigned int>::Uuid(), sizeof(unsigned int) },
+                { VQ::VqTypeInfo<int>::Uuid(), sizeof(int) },
+                { VQ::VqTypeInfo<unsigned long long>::Uuid(), sizeof(unsigned long long) },
+                { VQ::VqTypeInfo<long long>::Uuid(), sizeof(long long) },
+                { VQ::VqTypeInfo<bool>::Uuid(), sizeof(bool) },
+            };
+            for (const auto& [id, size] : kinds)
+            {
+                if (type == id || type == id + pointerOffset)
+                {
+                    std::memset(value, 0, size);
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        void BroadcastInvalidation(PropertyModificationRefreshLevel level)
+        {
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, level);
+        }
+    } // namespace
+
+    void ReflectedPropertyEditor::Impl::RefreshComparisonAfterWrite(PropertyRowWidget* row)
+    {
+        for (InstanceDataHierarchy& hierarchy : m_instances)
+        {
+            const bool same = hierarchy.RefreshComparisonData(0, m_dynamicEditDataProvider);
+            row->OnValuesUpdated();
+            if (m_componentEditor)
+            {
+                m_componentEditor->SetComponentOverridden(!same);
+            }
+        }
+    }
+
+    void ReflectedPropertyEditor::Impl::RequestWrite(QWidget* editorGUI)
+    {
+        const auto found = m_userWidgetsToData.find(editorGUI);
+        if (found == m_userWidgetsToData.end())
+        {
+            return;
+        }
+        InstanceDataNode* node = found->second;
+        PropertyRowWidget* row = m_editor->GetWidgetFromNode(node);
+        if (!row)
+        {
+            const auto toggle = m_toggleGroupWidgets.find(node);
+            row = toggle == m_toggleGroupWidgets.end() ? nullptr : toggle->second;
+        }
+        PropertyHandlerBase* handler = row ? row->GetHandler() : nullptr;
+        if (!handler)
+        {
+            return;
+        }
+
+        if (row->ShouldPreValidatePropertyChange() && node->GetClassMetadata() && m_context)
+        {
+            const VQ::Uuid type = node->GetClassMetadata()->m_typeId;
+            VQStd::any temporary = m_context->CreateAny(type);
+            void* address = VQ::Serialize::GetAnyValueAddress(temporary);
+            handler->WriteGUIValuesIntoTempProperty_Internal(editorGUI, address, type, m_context);
+            if (!row->ValidatePropertyChange(address, type))
+            {
+                m_editor->QueueInvalidation(RefreshValues);
+                return;
+            }
+        }
+
+        if (m_notify)
+        {
+            m_notify->BeforePropertyModified(node);
+        }
+        handler->WriteGUIValuesIntoProperty_Internal(editorGUI, node);
+        const int index = HasContainer(node->GetParent()) ? ElementIndex(node, node->GetParent()) : 0;
+        const PropertyModificationRefreshLevel level = row->DoPropertyNotify(static_cast<std::size_t>(index));
+        if (m_notify)
+        {
+            m_notify->AfterPropertyModified(node);
+        }
+        if (level == RefreshNone)
+        {
+            RefreshComparisonAfterWrite(row);
+        }
+        else
+        {
+            m_editor->QueueInvalidationForAllMatchingReflectedPropertyEditors(level);
+        }
+    }
+
+    void ReflectedPropertyEditor::Impl::RequestRefresh(PropertyModificationRefreshLevel level)
+    {
+        m_editor->QueueInvalidation(level);
+    }
+
+    void ReflectedPropertyEditor::Impl::RequestPropertyNotify(QWidget* editorGUI)
+    {
+        const auto found = m_userWidgetsToData.find(editorGUI);
+        PropertyRowWidget* row = found == m_userWidgetsToData.end() ? nullptr : m_editor->GetWidgetFromNode(found->second);
+        if (!row)
+        {
+            return;
+        }
+        const PropertyModificationRefreshLevel level = row->DoPropertyNotify(0);
+        if (level == RefreshNone)
+        {
+            for (InstanceDataHierarchy& hierarchy : m_instances)
+            {
+                hierarchy.RefreshComparisonData(0, m_dynamicEditDataProvider);
+                row->OnValuesUpdated();
+            }
+        }
+        m_editor->QueueInvalidation(level);
+    }
+
+    void ReflectedPropertyEditor::Impl::OnEditingFinished(QWidget* editorGUI)
+    {
+        const auto found = m_userWidgetsToData.find(editorGUI);
+        PropertyRowWidget* row = found == m_userWidgetsToData.end() ? nullptr : m_editor->GetWidgetFromNode(found->second);
+        if (!row)
+        {
+            return;
+        }
+        row->DoEditingCompleteNotify();
+        if (row->GetHandler() && m_notify)
+        {
+            m_notify->SetPropertyEditingComplete(found->second);
+        }
+    }
+
+    void ReflectedPropertyEditor::Impl::AddElementsToParentContainer(QWidget* editorGUI, std::size_t numElements, const FillDataClassCallback& fill)
+    {
+        if (!editorGUI || numElements == 0)
+        {
+            return;
+        }
+        const auto found = m_userWidgetsToData.find(editorGUI);
+        if (found == m_userWidgetsToData.end() || !m_editor->GetWidgetFromNode(found->second) || !HasContainer(found->second->GetParent()))
+        {
+            return;
+        }
+        InstanceDataNode* container = found->second->GetParent();
+        const auto choose = [this](const VQ::Uuid& elementType, const VQ::Uuid& baseType, VQ::SerializeContext* context)
+        { return ChooseClass(elementType, baseType, context); };
+        for (std::size_t i = 0; i < numElements; ++i)
+        {
+            container->CreateContainerElement(choose, fill);
+        }
+        m_editor->QueueInvalidation(RefreshEntireTree);
+    }
+
+    const VQ::Serialize::ClassData* ReflectedPropertyEditor::Impl::ChooseClass(
+        const VQ::Uuid& /*elementType*/, const VQ::Uuid& baseType, VQ::SerializeContext* context)
+    {
+        const auto displayName = [](const VQ::Serialize::ClassData* classData)
+        {
+            if (!classData)
+            {
+                return QStringLiteral("<unknown>");
+            }
+            return QString::fromUtf8(classData->m_editData && classData->m_editData->m_name ? classData->m_editData->m_name : classData->m_name);
+        };
+        VQStd::vector<const VQ::Serialize::ClassData*> derived;
+        if (context)
+        {
+            context->EnumerateDerived(
+                [&derived](const VQ::Serialize::ClassData* classData, const VQ::Uuid&)
+                {
+                    if (classData)
+                    {
+                        derived.push_back(classData);
+                    }
+                    return true;
+                },
+                baseType, baseType);
+        }
+        if (derived.empty())
+        {
+            QMessageBox::information(m_editor, QObject::tr("Select Class"),
+                QObject::tr("No classes could be found that derive from \"%1\".").arg(displayName(context ? context->FindClassData(baseType) : nullptr)),
+                QMessageBox::Ok);
+            return nullptr;
+        }
+        QStringList names;
+        for (const VQ::Serialize::ClassData* classData : derived)
+        {
+            names.append(displayName(classData));
+        }
+        bool accepted = false;
+        const QString chosen = QInputDialog::getItem(m_editor, QObject::tr("Class to create"), QObject::tr("Classes"), names, 0, false, &accepted);
+        if (!accepted)
+        {
+            return nullptr;
+        }
+        for (const VQ::Serialize::ClassData* classData : derived)
+        {
+            if (displayName(classData) == chosen)
+            {
+                return classData;
+            }
+        }
+        return nullptr;
+    }
+
+    bool ReflectedPropertyEditor::Impl::PromptForValue(void* value, const VQ::Uuid& typeId, const char* label)
+    {
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* nested = new ReflectedPropertyEditor(&dialog);
+        nested->Setup(m_context, nullptr, false, 200);
+        if (label && *label)
+        {
+            auto name = std::make_shared<VQ::Edit::ElementData>();
+            auto text = std::make_shared<VQStd::string>(label);
+            name->m_name = text->c_str();
+            name->m_description = "";
+            auto asked = std::make_shared<bool>(false);
+            nested->SetDynamicEditDataProvider(
+                [name, text, asked, value](const void* address, const VQ::Serialize::ClassData*) -> const VQ::Edit::ElementData*
+                {
+                    if (!*asked && address == value)
+                    {
+                        *asked = true;
+                        return name.get();
+                    }
+                    return nullptr;
+                });
+        }
+        nested->SetVisibilityCallback(
+            [](InstanceDataNode* node, NodeDisplayVisibility& visibility, bool& show)
+            {
+                if (!node->GetParent())
+                {
+                    // The value itself gets no row; its members (or the value, for plain types) do.
+                    visibility = NodeDisplayVisibility::NotVisible;
+                    show = true;
+                }
+                else if (!node->GetParent()->GetParent())
+                {
+                    visibility = NodeDisplayVisibility::Visible;
+                }
+            });
+        nested->AddInstance(value, typeId);
+        nested->InvalidateAll(nullptr);
+        nested->ExpandAll(true);
+        nested->setFixedHeight(nested->GetContentHeight() + 2);
+        layout->addWidget(nested);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        layout->addWidget(buttons);
+
+        int result = -1;
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&result, &dialog]() { result = 1; dialog.accept(); });
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, [&result, &dialog]() { result = 0; dialog.reject(); });
+        QObject::connect(&dialog, &QDialog::rejected, &dialog, [&result]() { result = result < 0 ? 0 : result; });
+        const QMetaObject::Connection release =
+            QObject::connect(m_editor, &ReflectedPropertyEditor::releasePrompt, &dialog, [&result, &dialog]() { result = 0; dialog.reject(); });
+        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+        dialog.show();
+        dialog.adjustSize();
+        while (result < 0)
+        {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+        }
+        QObject::disconnect(release);
+        return result == 1;
+    }
+
+    InstanceDataNode* ReflectedPropertyEditor::FindContainerNodeForNode(InstanceDataNode* node) const
+    {
+        return ElementAndContainer(node).second;
+    }
+
+    int ReflectedPropertyEditor::GetNodeIndexInContainer(InstanceDataNode* node)
+    {
+        const auto [element, container] = ElementAndContainer(node);
+        return container ? ElementIndex(element, container) : -1;
+    }
+
+    void ReflectedPropertyEditor::OnPropertyRowRequestContainerAddItem(PropertyRowWidget* widget, InstanceDataNode* node)
+    {
+        emit releasePrompt();
+        if (widget)
+        {
+            OnPropertyRowExpandedOrContracted(widget, nullptr, true, true);
+        }
+        InstanceDataNode* container = node;
+        while (container && !HasContainer(container))
+        {
+            container = container->GetParent();
+        }
+        if (!container)
+        {
+            VQ_Assert(false, "Failed to locate container node for element \"%s\" of type %s.", node ? NodeName(node) : "",
+                node ? TypeText(node).c_str() : "");
+            return;
+        }
+        VQ::Serialize::IDataContainer* data = container->GetClassMetadata()->m_container;
+        if (data->IsFixedCapacity() && !data->IsSmartPointer())
+        {
+            bool full = true;
+            for (std::size_t i = 0; i < container->GetNumInstances(); ++i)
+            {
+                full = full && data->Size(container->GetInstance(i)) == data->Capacity(container->GetInstance(i));
+            }
+            if (full)
+            {
+                return;
+            }
+        }
+        if (m_impl->m_notify)
+        {
+            m_impl->m_notify->BeforePropertyModified(container);
+        }
+        VQ_Assert(!IsStatic(container), "We can't add elements to static containers");
+
+        VQ::Serialize::IDataContainer::IAssociativeDataContainer* associative = data->GetAssociativeContainerInterface();
+        VQStd::shared_ptr<void> sharedKey;
+        const auto fill = [this, associative, &sharedKey](
+                              void* element, const VQ::Serialize::ClassElement* classElement, bool noDefaultData, VQ::SerializeContext*) -> bool
+        {
+            if (!noDefaultData)
+            {
+                if (classElement)
+                {
+                    ZeroIfNumeric(element, classElement->m_typeId);
+                }
+                return true;
+            }
+            if (associative)
+            {
+                if (sharedKey)
+                {
+                    associative->SetElementKey(element, sharedKey.get());
+                    return true;
+                }
+                VQ::Uuid keyType;
+                VQ::Attribute* keyAttribute = classElement ? classElement->FindAttribute(VQ::AttributeId(KeyTypeId)) : nullptr;
+                if (!keyAttribute || !VQ::ReadAttributeValue(keyAttribute, nullptr, keyType) || keyType.IsNull())
+                {
+                    VQ_Assert(false, "KeyType must be defined for keyed containers");
+                    return false;
+                }
+                sharedKey = associative->CreateKey();
+                ZeroIfNumeric(sharedKey.get(), keyType);
+                if (!m_impl->PromptForValue(sharedKey.get(), keyType, "New Key"))
+                {
+                    return false;
+                }
+                associative->SetElementKey(element, sharedKey.get());
+                return true;
+            }
+            return m_impl->PromptForValue(element, classElement ? classElement->m_typeId : VQ::Uuid(), nullptr);
+        };
+        const auto choose = [this](const VQ::Uuid& elementType, const VQ::Uuid& baseType, VQ::SerializeContext* context)
+        { return m_impl->ChooseClass(elementType, baseType, context); };
+        if (!container->CreateContainerElement(choose, fill))
+        {
+            return;
+        }
+        InvokeOnParentInstances(container, AddNotifyId,
+            [](VQ::Attribute* attribute, void* instance)
+            {
+                if (auto* function = AsFunction<void()>(attribute))
+                {
+                    function->Invoke(instance);
+                }
+            });
+        if (widget)
+        {
+            widget->DoPropertyNotify(0);
+        }
+        if (m_impl->m_notify)
+        {
+            m_impl->m_notify->AfterPropertyModified(container);
+            m_impl->m_notify->SealUndoStack();
+        }
+        QueueInvalidation(RefreshEntireTree);
+        BroadcastInvalidation(RefreshEntireTree);
+    }
+
+    void ReflectedPropertyEditor::OnPropertyRowRequestContainerRemoveItem(PropertyRowWidget* widget, InstanceDataNode* node)
+    {
+        const auto [element, container] = ElementAndContainer(node);
+        if (!container)
+        {
+            VQ_Assert(false, "Failed to locate parent container for element \"%s\" of type %s.", node ? NodeName(node) : "",
+                node ? TypeText(node).c_str() : "");
+            return;
+        }
+        if (m_impl->m_notify)
+        {
+            m_impl->m_notify->BeforePropertyModified(container);
+        }
+        VQ_Assert(!IsStatic(container), "We can't remove elements from a fixed size container!");
+        VQStd::vector<void*> addresses;
+        const int index = ElementIndex(element, container, &addresses);
+        VQ::Serialize::IDataContainer* data = container->GetClassMetadata()->m_container;
+        for (std::size_t i = 0; i < container->GetNumInstances(); ++i)
+        {
+            const bool removed = i < addresses.size() && data->RemoveElement(container->GetInstance(i), addresses[i], container->GetSerializeContext());
+            VQ_Assert(removed, "Failed to remove element \"%s\" of type %s from instance %d.", NodeName(element), TypeText(element).c_str(), int(i));
+        }
+        if (m_impl->m_notify)
+        {
+            m_impl->m_notify->AfterPropertyModified(container);
+            m_impl->m_notify->SealUndoStack();
+        }
+        InvokeOnParentInstances(container, RemoveNotifyId,
+            [index](VQ::Attribute* attribute, void* instance)
+            {
+                if (auto* plain = AsFunction<void()>(attribute))
+                {
+                    plain->Invoke(instance);
+                }
+                else if (auto* indexed = AsFunction<void(std::size_t)>(attribute))
+                {
+                    indexed->Invoke(instance, static_cast<std::size_t>(index));
+                }
+            });
+        if (widget)
+        {
+            widget->DoPropertyNotify(0);
+        }
+        QueueInvalidation(RefreshEntireTree);
+        BroadcastInvalidation(RefreshEntireTree);
+    }
+
+    void ReflectedPropertyEditor::OnPropertyRowRequestClear(PropertyRowWidget* widget, InstanceDataNode* node)
+    {
+        if (!HasContainer(node))
+        {
+            return;
+        }
+        VQ::Serialize::IDataContainer* data = node->GetClassMetadata()->m_container;
+        VQ_Assert(!IsStatic(node), "Attempted to clear elements in a static container");
+        for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
+        {
+            if (data->Size(node->GetInstance(i)) == 0)
+            {
+                return;
+            }
+        }
+        if (QMessageBox::question(this, QStringLiteral("Clear container?"), QStringLiteral("Are you sure you want to remove all elements from this container?"),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        {
+            return;
+        }
+        if (m_impl->m_notify)
+        {
+            m_impl->m_notify->BeforePropertyModified(node);
+        }
+        VQStd::vector<std::size_t> sizes;
+        for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
+        {
+            sizes.push_back(data->Size(node->GetInstance(i)));
+            data->ClearElements(node->GetInstance(i), node->GetSerializeContext());
+        }
+        if (m_impl->m_notify)
+        {
+            m_impl->m_notify->AfterPropertyModified(node);
+            m_impl->m_notify->SealUndoStack();
+        }
+        const VQ::Edit::ElementData* edit = node->GetElementEditMetadata();
+        InstanceDataNode* parent = node->GetParent();
+        if (edit && parent)
+        {
+            for (const VQ::AttributePair& attribute : edit->m_attributes)
+            {
+                if (attribute.first != VQ::AttributeId(RemoveNotifyId) || !attribute.second)
+                {
+                    continue;
+                }
+                for (std::size_t i = 0; i < parent->GetNumInstances(); ++i)
+                {
+                    const std::size_t count = i < sizes.size() ? sizes[i] : 0;
+                    if (auto* plain = AsFunction<void()>(attribute.second))
+                    {
+                        for (std::size_t n = 0; n < count; ++n)
+                        {
+                            plain->Invoke(parent->GetInstance(i));
+                        }
+                    }
+                    else if (auto* indexed = AsFunction<void(std::size_t)>(attribute.second))
+                    {
+                        for (std::size_t n = count; n-- > 0;)
+                        {
+                            indexed->Invoke(parent->GetInstance(i), n);
+                        }
+                    }
+                }
+            }
+        }
+        if (widget)
+        {
+            widget->DoPropertyNotify(0);
+        }
+        QueueInvalidation(RefreshEntireTree);
+        BroadcastInvalidation(RefreshEntireTree);
+    }
+
+    void ReflectedPropertyEditor::ChangeNodeIndex(InstanceDataNode* containerNode, InstanceDataNode* node, int fromIndex, int toIndex)
+    {
+        if (!containerNode || !node || !containerNode->GetElementMetadata() || fromIndex == toIndex || !HasContainer(containerNode)
+            || IsAssociative(containerNode) || !containerNode->GetNumInstances() || !node->GetClassMetadata())
+        {
+            return;
+        }
+        VQ::Serialize::IDataContainer* data = containerNode->GetClassMetadata()->m_container;
+        void* instance = containerNode->GetInstance(0);
+        const int size = static_cast<int>(data->Size(instance));
+        if (fromIndex < 0 || toIndex < 0 || fromIndex >= size || toIndex >= size)
+        {
+            return;
+        }
+        VQ::SerializeContext* context = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
+        const VQ::Serialize::ClassElement* element = data->GetElementByNameCrc(InstanceDataNode::DefaultElementNameId);
+        if (!context || !element)
+        {
+            return;
+        }
+        const VQ::Uuid type = node->GetClassMetadata()->m_typeId;
+        const auto at = [&](int index) { return data->GetElementByIndex(instance, element, static_cast<std::size_t>(index)); };
+
+        if (m_impl->m_notify)
+        {
+            m_impl->m_notify->BeforePropertyModified(containerNode);
+        }
+        VQStd::any moving = context->CreateAny(type);
+        void* temporary = VQ::Serialize::GetAnyValueAddress(moving);
+        if (temporary)
+        {
+            context->CloneObjectInplace(temporary, at(fromIndex), type);
+            const int step = toIndex > fromIndex ? 1 : -1;
+            for (int i = fromIndex; i != toIndex; i += step)
+            {
+                context->CloneObjectInplace(at(i), at(i + step), type);
+            }
+            context->CloneObjectInplace(at(toIndex), temporary, type);
+        }
+        if (m_impl->m_notify)
+        {
+            m_impl->m_notify->AfterPropertyModified(containerNode);
+            m_impl->m_notify->SealUndoStack();
+        }
+        QueueInvalidation(RefreshValues);
+        BroadcastInvalidation(RefreshValues);
+    }
+
+    void ReflectedPropertyEditor::MoveNodeToIndex(InstanceDataNode* node, int index)
+    {
+        const auto [element, container] = ElementAndContainer(node);
+        if (container)
+        {
+            ChangeNodeIndex(container, element, ElementIndex(element, container), index);
+        }
+    }
+
+    void ReflectedPropertyEditor::MoveNodeBefore(InstanceDataNode* node, InstanceDataNode* target)
+    {
+        const auto [element, container] = ElementAndContainer(node);
+        const auto [targetElement, targetContainer] = ElementAndContainer(target);
+        if (node == target || !container || container != targetContainer)
+        {
+            return;
+        }
+        const int from = ElementIndex(element, container);
+        const int to = ElementIndex(targetElement, container);
+        ChangeNodeIndex(container, element, from, from < to ? to - 1 : to);
+    }
+
+    void ReflectedPropertyEditor::MoveNodeAfter(InstanceDataNode* node, InstanceDataNode* target)
+    {
+        const auto [element, container] = ElementAndContainer(node);
+        const auto [targetElement, targetContainer] = ElementAndContainer(target);
+        if (node == target || !container || container != targetContainer)
+        {
+            return;
+        }
+        const int from = ElementIndex(element, container);
+        const int to = ElementIndex(targetElement, container);
+        ChangeNodeIndex(container, element, from, to < from ? to + 1 : to);
+    }
+} // namespace VqToolsFramework

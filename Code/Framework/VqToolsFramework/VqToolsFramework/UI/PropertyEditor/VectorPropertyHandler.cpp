@@ -1,0 +1,169 @@
+#include <VqToolsFramework/UI/PropertyEditor/VectorPropertyHandler.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <cstring>
+#include <limits>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr float DegreesToRadians = 0.017453292f;
+
+        //! One unit below the float nearest to 180 / pi, so that angles read back the way they always have.
+        float RadiansToDegrees()
+        {
+            const VQ::u32 bits = 0x42652ee0;
+            float value = 0.0f;
+            std::memcpy(&value, &bits, sizeof(value));
+            return value;
+        }
+    } // namespace
+
+    VqQtComponents::VectorInput* VectorPropertyHandlerCommon::ConstructGUI(QWidget* parent) const
+    {
+        auto* input = new VqQtComponents::VectorInput(parent, m_elementCount, m_elementsPerRow, QString::fromUtf8(m_customLabels.c_str()));
+        QObject::connect(input, &VqQtComponents::VectorInput::valueChanged, input,
+            [input](double) { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, input); });
+        QObject::connect(input, &VqQtComponents::VectorInput::editingFinished, input,
+            [input]() { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, input); });
+        input->setMinimum(-static_cast<double>(std::numeric_limits<float>::max()));
+        input->setMaximum(static_cast<double>(std::numeric_limits<float>::max()));
+        return input;
+    }
+
+    void VectorPropertyHandlerCommon::ConsumeAttributes(
+        VqQtComponents::VectorInput* input, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) const
+    {
+        if (!input || !attrValue)
+        {
+            return;
+        }
+        const auto text = [attrValue](QString& out)
+        {
+            VQStd::string read;
+            if (!attrValue->ReadText(read))
+            {
+                return false;
+            }
+            out = QString::fromUtf8(read.c_str());
+            return true;
+        };
+        const auto number = [attrValue](double& out) { return attrValue->Read(out); };
+        QString label;
+        double value = 0.0;
+        int precision = 0;
+        switch (attrib)
+        {
+        case 0x46dc59ea: // LabelForX
+        case 0x31db697c: // LabelForY
+        case 0xa8d238c6: // LabelForZ
+        case 0xd663447b: // LabelForW
+        {
+            const int index = attrib == 0x46dc59ea ? 0 : attrib == 0x31db697c ? 1 : attrib == 0xa8d238c6 ? 2 : 3;
+            if (index < m_elementCount && text(label))
+            {
+                input->setLabel(index, label);
+            }
+            break;
+        }
+        case 0x4e381088: // StyleForX
+        case 0x393f201e: // StyleForY
+        case 0xa03671a4: // StyleForZ
+        case 0xde870d19: // StyleForW
+        {
+            const int index = attrib == 0x4e381088 ? 0 : attrib == 0x393f201e ? 1 : attrib == 0xa03671a4 ? 2 : 3;
+            if (index < m_elementCount && text(label))
+            {
+                input->setLabelStyle(index, label);
+            }
+            break;
+        }
+        case 0x43b9fe3c: // Step
+            if (number(value))
+            {
+                input->setStep(value);
+            }
+            break;
+        case 0xa17b1dd0: // Min
+            if (number(value))
+            {
+                input->setMinimum(value);
+            }
+            break;
+        case 0x9d762289: // Max
+            if (number(value))
+            {
+                input->setMaximum(value);
+            }
+            break;
+        case 0xb5b087de: // Suffix
+            if (text(label))
+            {
+                input->setSuffix(label);
+            }
+            break;
+        case 0x7252f046: // Decimals
+            if (attrValue->Read(precision))
+            {
+                input->setDecimals(precision);
+            }
+            else
+            {
+                static bool warned = false;
+                VQ_Warning("VqToolsFramework", warned, "Failed to read 'Decimals' attribute from property '%s' into Vector", debugName ? debugName : "");
+                warned = true;
+            }
+            break;
+        case 0x31f5f3a0: // DisplayDecimals
+            if (attrValue->Read(precision))
+            {
+                input->setDisplayDecimals(precision);
+            }
+            else
+            {
+                static bool warned = false;
+                VQ_Warning("VqToolsFramework", warned, "Failed to read 'DisplayDecimals' attribute from property '%s' into Vector",
+                    debugName ? debugName : "");
+                warned = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void QuaternionPropertyHandler::WriteGUIValuesIntoProperty(
+        std::size_t, VqQtComponents::VectorInput* input, VQ::Quaternion& instance, InstanceDataNode*)
+    {
+        VqQtComponents::VectorElement** elements = input->getElements();
+        const VQ::Vector3 radians(static_cast<float>(elements[0]->getValue()) * DegreesToRadians,
+            static_cast<float>(elements[1]->getValue()) * DegreesToRadians, static_cast<float>(elements[2]->getValue()) * DegreesToRadians);
+        VQ::Quaternion rotation;
+        rotation.SetFromEulerRadians(radians);
+        instance = rotation;
+    }
+
+    bool QuaternionPropertyHandler::ReadValuesIntoGUI(
+        std::size_t, VqQtComponents::VectorInput* input, const VQ::Quaternion& instance, InstanceDataNode*)
+    {
+        const QSignalBlocker blocker(input);
+        const VQ::Vector3 degrees = instance.GetEulerRadians() * RadiansToDegrees();
+        for (int i = 0; i < m_common.GetElementCount(); ++i)
+        {
+            input->setValuebyIndex(static_cast<double>(degrees.GetElement(i)), i);
+        }
+        return false;
+    }
+
+    void RegisterVectorHandlers()
+    {
+        PropertyHandlerBase* handlers[] = { new Vector2PropertyHandler(), new Vector3PropertyHandler(), new Vector4PropertyHandler(),
+            new QuaternionPropertyHandler() };
+        for (PropertyHandlerBase* handler : handlers)
+        {
+            PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, handler);
+        }
+    }
+} // namespace VqToolsFramework
