@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RuntimeImageFixture.h"
 #include "TestImageSystem.h"
 
 #include <memory>
@@ -28,24 +29,17 @@ namespace
     using VQ::Data::AssetId;
     using VQ::RHI::ResultCode;
 
-    class StreamingImageTest : public VqAssetTest::AssetFixture
+    class StreamingImageTest : public RpiTest::RuntimeImageTest
     {
     protected:
         void SetUp() override
         {
-            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>();
-            AssetFixture::SetUp();
+            RuntimeImageTest::SetUp();
             RegisterHandler(new AssetHandler<StreamingImagePoolAsset>());
             RegisterHandler(new AssetHandler<StreamingImageAsset>());
             RegisterHandler(new ImageMipChainAssetHandler());
-            VQ::Data::InstanceHandler<StreamingImagePool> pools;
-            pools.m_createFunction = [](VQ::Data::AssetData* asset)
-            { return StreamingImagePool::CreateInternal(*static_cast<StreamingImagePoolAsset*>(asset)); };
-            VQ::Data::InstanceDatabase<StreamingImagePool>::Create(VQ::VqTypeInfo<StreamingImagePoolAsset>::Uuid(), pools);
-            VQ::Data::InstanceHandler<StreamingImage> images;
-            images.m_createFunction = [](VQ::Data::AssetData* asset)
-            { return StreamingImage::CreateInternal(*static_cast<StreamingImageAsset*>(asset)); };
-            VQ::Data::InstanceDatabase<StreamingImage>::Create(VQ::VqTypeInfo<StreamingImageAsset>::Uuid(), images);
+            CreateDatabase<StreamingImagePool, StreamingImagePoolAsset>();
+            CreateDatabase<StreamingImage, StreamingImageAsset>();
 
             StreamingImagePoolAssetCreator creator;
             creator.Begin(AssetId(VQ::Uuid::CreateName("system streaming pool"), 0));
@@ -66,15 +60,7 @@ namespace
             m_poolAsset.Reset();
             VQ::Data::InstanceDatabase<StreamingImage>::Destroy();
             VQ::Data::InstanceDatabase<StreamingImagePool>::Destroy();
-            AssetFixture::TearDown();
-            m_rhi.reset();
-        }
-
-        static void RegisterHandler(VQ::Data::AssetHandler* handler)
-        {
-            VQ::Data::AssetTypeList types;
-            handler->GetHandledAssetTypes(types);
-            VQ::Data::AssetManager::Instance().RegisterHandler(handler, types.front());
+            RuntimeImageTest::TearDown();
         }
 
         StreamingImagePool* Pool() const { return m_imageSystem->GetSystemStreamingPool().get(); }
@@ -127,8 +113,6 @@ namespace
             return image;
         }
 
-        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
-        VqTest::RecordingTrace m_trace;
         Asset<StreamingImagePoolAsset> m_poolAsset;
         std::unique_ptr<RpiTest::TestImageSystem> m_imageSystem;
         std::vector<Asset<ImageMipChainAsset>> m_chains;
