@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Tests/Image/StreamingImageBuilder.h"
 #include "RuntimeImageFixture.h"
 #include "TestImageSystem.h"
 
@@ -70,41 +71,7 @@ namespace
         }
         int Uploads() const { return m_rhi->Log().Count("StreamingPool0.ExpandImageInternal 2"); }
 
-        //! A 32 x 32 image of 6 mips in chains of two mips each, the last the tail; the chains stay loaded for the test.
-        Asset<StreamingImageAsset> ImageAsset(const char* name)
-        {
-            const VQ::Uuid guid = VQ::Uuid::CreateName(name);
-            std::vector<Asset<ImageMipChainAsset>> chains;
-            for (uint16_t chain = 0; chain < 3; ++chain)
-            {
-                ImageMipChainAssetCreator creator;
-                creator.Begin(AssetId(guid, chain + 1u), 2, 1);
-                for (uint16_t mip = 0; mip < 2; ++mip)
-                {
-                    const uint32_t width = 32u >> (chain * 2 + mip);
-                    creator.BeginMip(VQ::RHI::DeviceImageSubresourceLayout(VQ::RHI::Size(width, width, 1), width, width, width * width, 1, 1, 0));
-                    const std::vector<uint8_t> bytes(width * width, 7);
-                    creator.AddSubImage(bytes.data(), bytes.size());
-                    creator.EndMip();
-                }
-                chains.emplace_back();
-                EXPECT_TRUE(creator.End(chains.back()));
-                m_chains.push_back(chains.back());
-            }
-            StreamingImageAssetCreator creator;
-            creator.Begin(AssetId(guid, 0));
-            VQ::RHI::ImageDescriptor descriptor =
-                VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::ShaderRead, 32, 32, VQ::RHI::Format::R8_UNORM);
-            descriptor.m_mipLevels = 6;
-            creator.SetImageDescriptor(descriptor);
-            for (auto& chain : chains)
-            {
-                creator.AddMipChainAsset(*chain.Get());
-            }
-            Asset<StreamingImageAsset> image;
-            EXPECT_TRUE(creator.End(image));
-            return image;
-        }
+        Asset<StreamingImageAsset> ImageAsset(const char* name) { return RpiTest::BuildStreamingImage(name, m_chains); }
 
         VQ::Data::Instance<StreamingImage> Image(const char* name)
         {
