@@ -12,6 +12,7 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
 
+#include "RuntimeImageFixture.h"
 #include "TestImageSystem.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +29,16 @@ namespace
     using VQ::Data::AssetId;
     using RpiTest::TestImageSystem;
 
-    class AttachmentImageTest : public VqAssetTest::AssetFixture
+    class AttachmentImageTest : public RpiTest::RuntimeImageTest
     {
     protected:
         void SetUp() override
         {
-            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>();
-            AssetFixture::SetUp();
+            RuntimeImageTest::SetUp();
             RegisterHandler(new AssetHandler<ResourcePoolAsset>());
             RegisterHandler(new AssetHandler<AttachmentImageAsset>());
-            VQ::Data::InstanceHandler<AttachmentImagePool> pools;
-            pools.m_createFunction = [](VQ::Data::AssetData* asset)
-            { return AttachmentImagePool::CreateInternal(*static_cast<ResourcePoolAsset*>(asset)); };
-            VQ::Data::InstanceDatabase<AttachmentImagePool>::Create(VQ::VqTypeInfo<ResourcePoolAsset>::Uuid(), pools);
-            VQ::Data::InstanceHandler<AttachmentImage> images;
-            images.m_createFunction = [](VQ::Data::AssetData* asset)
-            { return AttachmentImage::CreateInternal(*static_cast<AttachmentImageAsset*>(asset)); };
-            VQ::Data::InstanceDatabase<AttachmentImage>::Create(VQ::VqTypeInfo<AttachmentImageAsset>::Uuid(), images);
+            CreateDatabase<AttachmentImagePool, ResourcePoolAsset>();
+            CreateDatabase<AttachmentImage, AttachmentImageAsset>();
 
             m_systemPoolAsset = PoolAsset(std::make_unique<VQ::RHI::ImagePoolDescriptor>(), "system pool");
             m_imageSystem = std::make_unique<TestImageSystem>(AttachmentImagePool::FindOrCreate(m_systemPoolAsset));
@@ -56,15 +50,7 @@ namespace
             m_systemPoolAsset.Reset();
             VQ::Data::InstanceDatabase<AttachmentImage>::Destroy();
             VQ::Data::InstanceDatabase<AttachmentImagePool>::Destroy();
-            AssetFixture::TearDown();
-            m_rhi.reset();
-        }
-
-        static void RegisterHandler(VQ::Data::AssetHandler* handler)
-        {
-            VQ::Data::AssetTypeList types;
-            handler->GetHandledAssetTypes(types);
-            VQ::Data::AssetManager::Instance().RegisterHandler(handler, types.front());
+            RuntimeImageTest::TearDown();
         }
 
         Asset<ResourcePoolAsset> PoolAsset(std::unique_ptr<VQ::RHI::ResourcePoolDescriptor> descriptor, const char* name)
@@ -93,8 +79,6 @@ namespace
             return image;
         }
 
-        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
-        VqTest::RecordingTrace m_trace;
         Asset<ResourcePoolAsset> m_systemPoolAsset;
         std::unique_ptr<TestImageSystem> m_imageSystem;
     };

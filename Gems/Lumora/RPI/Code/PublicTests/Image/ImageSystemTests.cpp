@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RuntimeImageFixture.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,13 +25,12 @@ namespace
 {
     using namespace VQ::RPI;
 
-    class ImageSystemTest : public VqAssetTest::AssetFixture
+    class ImageSystemTest : public RpiTest::RuntimeImageTest
     {
     protected:
         void SetUp() override
         {
-            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>();
-            AssetFixture::SetUp();
+            RuntimeImageTest::SetUp();
             ImageSystem::GetAssetHandlers(m_handlers);
             m_trace.Clear();
         }
@@ -42,8 +43,7 @@ namespace
                 VQ::Data::AssetManager::Instance().UnregisterHandler(handler.get());
             }
             m_handlers.clear();
-            AssetFixture::TearDown();
-            m_rhi.reset();
+            RuntimeImageTest::TearDown();
         }
 
         ImageSystem& Started(const ImageSystemDescriptor& descriptor = {})
@@ -53,8 +53,6 @@ namespace
             return *m_system;
         }
 
-        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
-        VqTest::RecordingTrace m_trace;
         VQStd::vector<std::unique_ptr<VQ::Data::AssetHandler>> m_handlers;
         std::unique_ptr<ImageSystem> m_system;
     };

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Tests/Image/StreamingImageBuilder.h"
+#include "RuntimeImageFixture.h"
 #include "TestImageSystem.h"
 
 #include <memory>
@@ -28,24 +30,17 @@ namespace
     using VQ::Data::AssetId;
     using VQ::RHI::ResultCode;
 
-    class StreamingImageTest : public VqAssetTest::AssetFixture
+    class StreamingImageTest : public RpiTest::RuntimeImageTest
     {
     protected:
         void SetUp() override
         {
-            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>();
-            AssetFixture::SetUp();
+            RuntimeImageTest::SetUp();
             RegisterHandler(new AssetHandler<StreamingImagePoolAsset>());
             RegisterHandler(new AssetHandler<StreamingImageAsset>());
             RegisterHandler(new ImageMipChainAssetHandler());
-            VQ::Data::InstanceHandler<StreamingImagePool> pools;
-            pools.m_createFunction = [](VQ::Data::AssetData* asset)
-            { return StreamingImagePool::CreateInternal(*static_cast<StreamingImagePoolAsset*>(asset)); };
-            VQ::Data::InstanceDatabase<StreamingImagePool>::Create(VQ::VqTypeInfo<StreamingImagePoolAsset>::Uuid(), pools);
-            VQ::Data::InstanceHandler<StreamingImage> images;
-            images.m_createFunction = [](VQ::Data::AssetData* asset)
-            { return StreamingImage::CreateInternal(*static_cast<StreamingImageAsset*>(asset)); };
-            VQ::Data::InstanceDatabase<StreamingImage>::Create(VQ::VqTypeInfo<StreamingImageAsset>::Uuid(), images);
+            CreateDatabase<StreamingImagePool, StreamingImagePoolAsset>();
+            CreateDatabase<StreamingImage, StreamingImageAsset>();
 
             StreamingImagePoolAssetCreator creator;
             creator.Begin(AssetId(VQ::Uuid::CreateName("system streaming pool"), 0));
@@ -66,15 +61,7 @@ namespace
             m_poolAsset.Reset();
             VQ::Data::InstanceDatabase<StreamingImage>::Destroy();
             VQ::Data::InstanceDatabase<StreamingImagePool>::Destroy();
-            AssetFixture::TearDown();
-            m_rhi.reset();
-        }
-
-        static void RegisterHandler(VQ::Data::AssetHandler* handler)
-        {
-            VQ::Data::AssetTypeList types;
-            handler->GetHandledAssetTypes(types);
-            VQ::Data::AssetManager::Instance().RegisterHandler(handler, types.front());
+            RuntimeImageTest::TearDown();
         }
 
         StreamingImagePool* Pool() const { return m_imageSystem->GetSystemStreamingPool().get(); }
@@ -84,41 +71,7 @@ namespace
         }
         int Uploads() const { return m_rhi->Log().Count("StreamingPool0.ExpandImageInternal 2"); }
 
-        //! A 32 x 32 image of 6 mips in chains of two mips each, the last the tail; the chains stay loaded for the test.
-        Asset<StreamingImageAsset> ImageAsset(const char* name)
-        {
-            const VQ::Uuid guid = VQ::Uuid::CreateName(name);
-            std::vector<Asset<ImageMipChainAsset>> chains;
-            for (uint16_t chain = 0; chain < 3; ++chain)
-            {
-                ImageMipChainAssetCreator creator;
-                creator.Begin(AssetId(guid, chain + 1u), 2, 1);
-                for (uint16_t mip = 0; mip < 2; ++mip)
-                {
-                    const uint32_t width = 32u >> (chain * 2 + mip);
-                    creator.BeginMip(VQ::RHI::DeviceImageSubresourceLayout(VQ::RHI::Size(width, width, 1), width, width, width * width, 1, 1, 0));
-                    const std::vector<uint8_t> bytes(width * width, 7);
-                    creator.AddSubImage(bytes.data(), bytes.size());
-                    creator.EndMip();
-                }
-                chains.emplace_back();
-                EXPECT_TRUE(creator.End(chains.back()));
-                m_chains.push_back(chains.back());
-            }
-            StreamingImageAssetCreator creator;
-            creator.Begin(AssetId(guid, 0));
-            VQ::RHI::ImageDescriptor descriptor =
-                VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::ShaderRead, 32, 32, VQ::RHI::Format::R8_UNORM);
-            descriptor.m_mipLevels = 6;
-            creator.SetImageDescriptor(descriptor);
-            for (auto& chain : chains)
-            {
-                creator.AddMipChainAsset(*chain.Get());
-            }
-            Asset<StreamingImageAsset> image;
-            EXPECT_TRUE(creator.End(image));
-            return image;
-        }
+        Asset<StreamingImageAsset> ImageAsset(const char* name) { return RpiTest::BuildStreamingImage(name, m_chains); }
 
         VQ::Data::Instance<StreamingImage> Image(const char* name)
         {
@@ -127,8 +80,6 @@ namespace
             return image;
         }
 
-        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
-        VqTest::RecordingTrace m_trace;
         Asset<StreamingImagePoolAsset> m_poolAsset;
         std::unique_ptr<RpiTest::TestImageSystem> m_imageSystem;
         std::vector<Asset<ImageMipChainAsset>> m_chains;

@@ -1,4 +1,5 @@
 #include "../ProductAssetFixture.h"
+#include "StreamingImageBuilder.h"
 
 #include <Lumora/RPI.Reflect/Asset/AssetTagBus.h>
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
@@ -43,39 +44,8 @@ namespace RpiTest
         //! The saved product of a 6-mip image in chains of 2, 2 and 2 mips (the last the tail), with the given tags.
         std::vector<VQ::u8> Product(const char* name, const std::vector<const char*>& tags)
         {
-            const VQ::Uuid guid = VQ::Uuid::CreateName(name);
             std::vector<Asset<ImageMipChainAsset>> chains;
-            for (uint16_t chain = 0; chain < 3; ++chain)
-            {
-                ImageMipChainAssetCreator creator;
-                creator.Begin(AssetId(guid, chain + 1u), 2, 1);
-                for (uint16_t mip = 0; mip < 2; ++mip)
-                {
-                    const uint32_t width = 32u >> (chain * 2 + mip);
-                    creator.BeginMip(VQ::RHI::DeviceImageSubresourceLayout(VQ::RHI::Size(width, width, 1), width, width, width * width, 1, 1, 0));
-                    const std::vector<uint8_t> bytes(width * width, static_cast<uint8_t>(chain * 2 + mip + 1));
-                    creator.AddSubImage(bytes.data(), bytes.size());
-                    creator.EndMip();
-                }
-                chains.emplace_back();
-                EXPECT_TRUE(creator.End(chains.back()));
-            }
-            StreamingImageAssetCreator creator;
-            creator.Begin(AssetId(guid, 0));
-            VQ::RHI::ImageDescriptor descriptor =
-                VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::ShaderRead, 32, 32, VQ::RHI::Format::R8_UNORM);
-            descriptor.m_mipLevels = 6;
-            creator.SetImageDescriptor(descriptor);
-            for (auto& chain : chains)
-            {
-                creator.AddMipChainAsset(*chain.Get());
-            }
-            for (const char* tag : tags)
-            {
-                creator.AddTag(VQ::Name(tag));
-            }
-            Asset<StreamingImageAsset> image;
-            EXPECT_TRUE(creator.End(image));
+            const Asset<StreamingImageAsset> image = BuildStreamingImage(name, chains, tags);
             return Save(m_handler, *image.Get());
         }
 

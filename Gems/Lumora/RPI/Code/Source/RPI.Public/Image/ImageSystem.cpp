@@ -308,19 +308,23 @@ namespace VQ::RPI
 
     const Data::Instance<AttachmentImage>& ImageSystem::GetSystemAttachmentImage(RHI::Format format)
     {
+        // Entries are never removed before Shutdown, so a found reference stays valid after the lock.
+        const auto cached = [this, format]() -> const Data::Instance<AttachmentImage>*
+        {
+            const auto found = m_systemAttachmentImages.find(format);
+            return found != m_systemAttachmentImages.end() ? &found->second : nullptr;
+        };
         {
             std::shared_lock<std::shared_mutex> lock(m_systemAttachmentImagesLock);
-            const auto found = m_systemAttachmentImages.find(format);
-            if (found != m_systemAttachmentImages.end())
+            if (const auto* image = cached())
             {
-                return found->second;
+                return *image;
             }
         }
         std::unique_lock<std::shared_mutex> lock(m_systemAttachmentImagesLock);
-        const auto found = m_systemAttachmentImages.find(format);
-        if (found != m_systemAttachmentImages.end())
+        if (const auto* image = cached())
         {
-            return found->second;
+            return *image;
         }
         Data::Instance<AttachmentImage> image;
         if (m_systemAttachmentPool)

@@ -122,17 +122,24 @@ namespace VQ::RPI
         {
             image->m_streamingContext->m_lastAccessTimestamp = *timestamp;
         }
-        if (!image->IsExpanding())
+        InsertByStats(image);
+    }
+
+    void StreamingImageController::InsertByStats(StreamingImage* image)
+    {
+        // An expanding image waits in neither list until its requested chain is uploaded.
+        if (image->IsExpanding())
         {
-            UpdateMipStats(image);
-            if (NeedExpand(image))
-            {
-                m_expandableImages.insert(image);
-            }
-            if (IsTrimmable(image))
-            {
-                m_evictableImages.insert(image);
-            }
+            return;
+        }
+        UpdateMipStats(image);
+        if (NeedExpand(image))
+        {
+            m_expandableImages.insert(image);
+        }
+        if (IsTrimmable(image))
+        {
+            m_evictableImages.insert(image);
         }
     }
 
@@ -351,18 +358,7 @@ namespace VQ::RPI
         for (StreamingImage* image : m_streamableImages)
         {
             EvictUnusedMips(image);
-            if (!image->IsExpanding())
-            {
-                UpdateMipStats(image);
-                if (NeedExpand(image))
-                {
-                    m_expandableImages.insert(image);
-                }
-                if (IsTrimmable(image))
-                {
-                    m_evictableImages.insert(image);
-                }
-            }
+            InsertByStats(image);
         }
     }
 

@@ -96,6 +96,8 @@ namespace VQ::RPI
 
         void UpdateMipStats(StreamingImage* image) const;
         void ReinsertImageToLists(StreamingImage* image, std::optional<uint64_t> timestamp = std::nullopt);
+        //! Puts an image that is out of both lists into those its fresh statistics call for.
+        void InsertByStats(StreamingImage* image);
         bool NeedExpand(const StreamingImage* image) const;
         bool IsTrimmable(const StreamingImage* image) const;
         bool EvictUnusedMips(StreamingImage* image);
