@@ -12,6 +12,11 @@ namespace VqToolsFramework::Prefab
     public:
         virtual ~PrefabPublicNotifications() = default;
 
+        //! Around the rebuilding of live instances from their templates.
+        virtual void OnPrefabInstancePropagationBegin() {}
+        virtual void OnPrefabInstancePropagationEnd() {}
+        virtual void OnRootPrefabInstanceLoaded() {}
+
         //! One template left the registry (not sent while all are removed at once).
         virtual void OnTemplateRemoved([[maybe_unused]] TemplateId templateId) {}
         //! Sent for every setting of the flag, also when it did not change.

@@ -1,0 +1,31 @@
+#pragma once
+// The editor's entity ownership service as the prefab editing code sees it:
+// the level's root prefab instance and the instances reached from it by
+// paths of instance aliases (the root's own alias first). Found in the
+// interface registry; absent without an editor level.
+
+#include <VqToolsFramework/Prefab/Instance/InstanceOptionalReference.h>
+
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/std/containers.h>
+
+namespace VqToolsFramework
+{
+    class PrefabEditorEntityOwnershipInterface
+    {
+    public:
+        VQ_RTTI(PrefabEditorEntityOwnershipInterface, "{38E764BA-A5DC-4A1B-8F3E-5B6D1C7E2A40}");
+        virtual ~PrefabEditorEntityOwnershipInterface() = default;
+
+        virtual bool IsRootPrefabAssigned() const = 0;
+        virtual Prefab::InstanceOptionalReference GetRootPrefabInstance() = 0;
+        //! Empty when an alias of the path is not found.
+        virtual Prefab::InstanceOptionalReference GetInstanceReferenceFromRootAliasPath(VQ::IO::Path rootAliasPath) const = 0;
+        //! Visits the instances along the path, root first, until the visitor
+        //! answers true; returns whether it did. Nothing is visited for a path
+        //! that does not start at the root.
+        virtual bool GetInstancesInRootAliasPath(
+            VQ::IO::Path rootAliasPath, const VQStd::function<bool(const Prefab::InstanceOptionalReference)>& callback) const = 0;
+    };
+} // namespace VqToolsFramework
