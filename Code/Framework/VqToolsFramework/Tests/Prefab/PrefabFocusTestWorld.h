@@ -16,6 +16,8 @@
 #include "../Undo/UndoTestHost.h"
 #include "Undo/PrefabUndoTestWorld.h"
 
+#include <Common/ReflectionApplicationStub.h>
+
 #include <map>
 #include <set>
 
@@ -138,7 +140,19 @@ namespace VqTest
         std::vector<std::string> m_events;
     };
 
-    class PrefabFocusTestWorld : public ::testing::Test
+    //! Answers FindEntity for the entities it is given.
+    class EntityLookupApplication : public ReflectionApplicationStub
+    {
+    public:
+        VQ::Entity* FindEntity(const VQ::EntityId& id) override
+        {
+            auto found = m_entities.find(id);
+            return found == m_entities.end() ? nullptr : found->second;
+        }
+        std::map<VQ::EntityId, VQ::Entity*> m_entities;
+    };
+
+    class PrefabEditorTestWorld : public ::testing::Test
     {
     protected:
         void SetUp() override
@@ -149,12 +163,9 @@ namespace VqTest
             m_b = &m_a->AddInstance(NewInstance("B", "Car.prefab", 20));
             m_c = &m_b->AddInstance(NewInstance("C", "Wheel.prefab", 30));
             m_services.m_root = m_root.get();
-            m_handler.RegisterPrefabFocusInterface();
-            m_handler.InitializeEditorInterfaces();
         }
         void TearDown() override
         {
-            m_handler.UnregisterPrefabFocusInterface();
             m_root.reset();
             m_system.Deactivate();
         }
@@ -169,14 +180,16 @@ namespace VqTest
             instance->SetTemplateId(templateId);
             instance->SetTemplateSourcePath(VQ::IO::Path(VQStd::string("Prefabs/") + source));
             instance->SetLinkId(containerId * 100);
-            instance->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(containerId + 1), "e"), "E");
+            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(containerId + 1), "e");
+            m_app.m_entities[entity->GetId()] = entity.get();
+            m_app.m_entities[VQ::EntityId(containerId)] = &instance->GetContainerEntity()->get();
+            instance->AddEntity(std::move(entity), "E");
             return instance;
         }
 
-        std::string FocusPath() const { return m_handler.GetPrefabFocusPath(VQ::Uuid::CreateNull()).c_str(); }
-
         NameDictionaryScope m_names;
         RecordingTrace m_trace;
+        EntityLookupApplication m_app;
         VqToolsFramework::Prefab::PrefabSystemComponent m_system;
         FakeInstanceToTemplate m_bridge;
         FakeEditorServices m_services;
@@ -185,6 +198,25 @@ namespace VqTest
         Instance* m_a = nullptr;
         Instance* m_b = nullptr;
         Instance* m_c = nullptr;
+    };
+
+    class PrefabFocusTestWorld : public PrefabEditorTestWorld
+    {
+    protected:
+        void SetUp() override
+        {
+            PrefabEditorTestWorld::SetUp();
+            m_handler.RegisterPrefabFocusInterface();
+            m_handler.InitializeEditorInterfaces();
+        }
+        void TearDown() override
+        {
+            m_handler.UnregisterPrefabFocusInterface();
+            PrefabEditorTestWorld::TearDown();
+        }
+
+        std::string FocusPath() const { return m_handler.GetPrefabFocusPath(VQ::Uuid::CreateNull()).c_str(); }
+
         VqToolsFramework::Prefab::PrefabFocusHandler m_handler;
     };
 } // namespace VqTest

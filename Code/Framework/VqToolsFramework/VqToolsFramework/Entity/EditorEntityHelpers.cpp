@@ -3,6 +3,7 @@
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
@@ -35,5 +36,17 @@ namespace VqToolsFramework
         EntityIdList selected;
         ToolsApplicationRequestBus::BroadcastResult(selected, &ToolsApplicationRequests::GetSelectedEntities);
         return std::find(selected.begin(), selected.end(), entityId) != selected.end();
+    }
+
+    VQ::Entity* GetEntityById(const VQ::EntityId& entityId)
+    {
+        VQ_Assert(entityId.IsValid(), "Invalid EntityId provided.");
+        if (!entityId.IsValid())
+        {
+            return nullptr;
+        }
+        VQ::Entity* entity = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+        return entity;
     }
 } // namespace VqToolsFramework

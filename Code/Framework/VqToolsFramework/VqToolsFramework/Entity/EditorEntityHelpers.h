@@ -2,12 +2,15 @@
 // Questions about editor entities and their components that several editor
 // features ask the same way.
 
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/std/string/string.h>
 
 namespace VQ
 {
     class Component;
+    class Entity;
 }
 
 namespace VqToolsFramework
@@ -18,4 +21,7 @@ namespace VqToolsFramework
 
     //! Whether the entity is in the editor's selection; false without an editor host.
     bool IsSelected(VQ::EntityId entityId);
+
+    //! The live entity, or null; the invalid id is asserted.
+    VQ::Entity* GetEntityById(const VQ::EntityId& entityId);
 } // namespace VqToolsFramework

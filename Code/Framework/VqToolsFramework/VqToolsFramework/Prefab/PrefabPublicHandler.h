@@ -1,0 +1,117 @@
+#pragma once
+// The editor's implementation of the public prefab interface. It owns the
+// prefab undo cache and the prefab focus handler and registers them before
+// itself; the prefab system component constructs it and registers it while
+// it is active. Services are looked up at registration and used from then
+// on; a missing one is asserted then. Main thread only.
+
+#include <VqToolsFramework/Prefab/Instance/InstanceOptionalReference.h>
+#include <VqToolsFramework/Prefab/PrefabDomTypes.h>
+#include <VqToolsFramework/Prefab/PrefabFocusHandler.h>
+#include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
+#include <VqToolsFramework/Prefab/PrefabUndoCache.h>
+
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace VQ
+{
+    class Entity;
+}
+
+namespace VqToolsFramework::UndoSystem
+{
+    class URSequencePoint;
+}
+
+namespace VqToolsFramework::Prefab
+{
+    class Instance;
+    class InstanceDomGeneratorInterface;
+    class InstanceEntityMapperInterface;
+    class InstanceToTemplateInterface;
+    class PrefabLoaderInterface;
+    class PrefabSystemComponentInterface;
+
+    class PrefabPublicHandler final : public PrefabPublicInterface
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(PrefabPublicHandler, VQ::SystemAllocator);
+        VQ_RTTI(PrefabPublicHandler, "{35802943-6B60-430F-9DED-075E3A576A25}", PrefabPublicInterface);
+
+        PrefabPublicHandler();
+        virtual ~PrefabPublicHandler() = default;
+        PrefabPublicHandler(const PrefabPublicHandler&) = delete;
+        PrefabPublicHandler& operator=(const PrefabPublicHandler&) = delete;
+
+        void RegisterPrefabPublicHandlerInterface();
+        void UnregisterPrefabPublicHandlerInterface();
+
+        // Ownership and saving.
+        PrefabOperationResult SavePrefab(VQ::IO::Path filePath) override;
+        bool IsOwnedByPrefabInstance(VQ::EntityId entityId) const override;
+        bool IsOwnedByProceduralPrefabInstance(VQ::EntityId entityId) const override;
+        bool IsInstanceContainerEntity(VQ::EntityId entityId) const override;
+        bool IsLevelInstanceContainerEntity(VQ::EntityId entityId) const override;
+        VQ::EntityId GetInstanceContainerEntityId(VQ::EntityId entityId) const override;
+        VQ::EntityId GetLevelInstanceContainerEntityId() const override;
+        VQ::IO::Path GetOwningInstancePrefabPath(VQ::EntityId entityId) const override;
+        PrefabRequestResult HasUnsavedChanges(VQ::IO::Path prefabFilePath) const override;
+        //! The level's root instance for the invalid id, else the owning instance.
+        InstanceOptionalReference GetOwnerInstanceByEntityId(VQ::EntityId entityId) const;
+
+        //! From the entities and everything below them in the entity hierarchy:
+        //! the entities the common owning instance owns itself, and the nested
+        //! instances right below it that hold the rest. The focused prefab's
+        //! container entity is never collected. The outputs come in no
+        //! particular order and are untouched on the early failures.
+        PrefabOperationResult RetrieveAndSortPrefabEntitiesAndInstances(const VQStd::vector<VQ::Entity*>& inputEntities,
+            Instance& commonRootEntityOwningInstance, VQStd::vector<VQ::Entity*>& outEntities, VQStd::vector<Instance*>& outInstances) const;
+
+        //! Makes the source instance a nested instance of the target template,
+        //! through an undo record when asked, and gives it the new link id.
+        void CreateLink(Instance& sourceInstance, TemplateId targetTemplateId, UndoSystem::URSequencePoint* undoBatch, PrefabDom patch,
+            bool isUndoRedoSupportNeeded = false);
+        //! Through an undo record that keeps the link's patches for the way back;
+        //! the instance keeps its link id.
+        void RemoveLink(std::unique_ptr<Instance>& sourceInstance, TemplateId targetTemplateId, UndoSystem::URSequencePoint* undoBatch);
+
+        // Aliases in serialized data.
+        //! Rewrites the alias where it stands quoted whole or after a slash.
+        static void ReplaceOldAliases(QString& stringToReplace, VQStd::string_view oldAlias, VQStd::string_view newAlias);
+        //! Rewrites the patches to the aliases the entities have in the instance.
+        static void UpdateLinkPatchesWithNewEntityAliases(
+            PrefabDom& linkPatch, const VQStd::unordered_map<VQ::EntityId, VQStd::string>& oldEntityAliases, Instance& newParent);
+        //! Enters the new alias into the parent's child order in the document,
+        //! after the last selected sibling, or at the end.
+        static void AddNewEntityToSortOrder(
+            Instance& owningInstance, PrefabDom& domToAddEntityUnder, const EntityAlias& parentEntityAlias, const EntityAlias& entityToAddAlias);
+        static Instance* GetParentInstance(Instance* instance);
+        //! The instance itself or its ancestor whose parent is the root; null
+        //! when the root is not above it.
+        static Instance* GetAncestorOfInstanceThatIsChildOfRoot(const Instance* ancestor, Instance* descendant);
+
+        PrefabFocusHandler& GetPrefabFocusHandler() { return m_prefabFocusHandler; }
+
+    private:
+        InstanceEntityMapperInterface* m_instanceEntityMapperInterface = nullptr;
+        InstanceToTemplateInterface* m_instanceToTemplateInterface = nullptr;
+        InstanceDomGeneratorInterface* m_instanceDomGeneratorInterface = nullptr;
+        PrefabFocusInterface* m_prefabFocusInterface = nullptr;
+        PrefabFocusPublicInterface* m_prefabFocusPublicInterface = nullptr;
+        PrefabLoaderInterface* m_prefabLoaderInterface = nullptr;
+        PrefabSystemComponentInterface* m_prefabSystemComponentInterface = nullptr;
+
+        PrefabUndoCache m_prefabUndoCache;
+        PrefabFocusHandler m_prefabFocusHandler;
+
+        //! Names entities made by the handler.
+        VQ::u64 m_newEntityCounter = 1;
+        //! Whether the selection of duplicated entities waits for the event loop.
+        bool m_isSelectionDeferred = true;
+    };
+} // namespace VqToolsFramework::Prefab

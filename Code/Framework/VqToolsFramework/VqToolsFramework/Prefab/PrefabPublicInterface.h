@@ -1,0 +1,46 @@
+#pragma once
+// How editor tools work with prefabs: which prefab owns an entity, where the
+// level's root prefab is, whether a prefab file has unsaved changes, and
+// saving it. The editor registers one implementation in the interface
+// registry. Refusals come back as the failure text of the result.
+
+#include <VqToolsFramework/Prefab/PrefabIdTypes.h>
+
+#include <VqCore/Component/EntityId.h>
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/Outcome/Outcome.h>
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+namespace VqToolsFramework::Prefab
+{
+    using PrefabOperationResult = VQ::Outcome<void, VQStd::string>;
+    //! The container entity of the new prefab.
+    using CreatePrefabResult = VQ::Outcome<VQ::EntityId, VQStd::string>;
+    using PrefabRequestResult = VQ::Outcome<bool, VQStd::string>;
+
+    class PrefabPublicInterface
+    {
+    public:
+        VQ_RTTI(PrefabPublicInterface, "{931AAE9D-C775-4818-9070-A2DA69489CBE}");
+
+        virtual PrefabOperationResult SavePrefab(VQ::IO::Path filePath) = 0;
+
+        virtual bool IsOwnedByPrefabInstance(VQ::EntityId entityId) const = 0;
+        virtual bool IsOwnedByProceduralPrefabInstance(VQ::EntityId entityId) const = 0;
+        //! True for the container entity of any instance, the level's included.
+        virtual bool IsInstanceContainerEntity(VQ::EntityId entityId) const = 0;
+        virtual bool IsLevelInstanceContainerEntity(VQ::EntityId entityId) const = 0;
+        //! The invalid id for an entity that does not exist or no prefab owns.
+        virtual VQ::EntityId GetInstanceContainerEntityId(VQ::EntityId entityId) const = 0;
+        virtual VQ::EntityId GetLevelInstanceContainerEntityId() const = 0;
+        //! The level's prefab for the invalid id; empty when there is none.
+        virtual VQ::IO::Path GetOwningInstancePrefabPath(VQ::EntityId entityId) const = 0;
+        //! Fails for a path of no prefab loaded in the level.
+        virtual PrefabRequestResult HasUnsavedChanges(VQ::IO::Path prefabFilePath) const = 0;
+
+    protected:
+        ~PrefabPublicInterface() = default;
+    };
+} // namespace VqToolsFramework::Prefab
