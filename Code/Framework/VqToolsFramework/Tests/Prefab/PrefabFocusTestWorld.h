@@ -158,10 +158,18 @@ namespace VqTest
         void SetUp() override
         {
             m_system.Activate();
+            // Linked deepest first, so that each template holds its nested ones when it is linked itself.
             m_root = NewInstance("Level", "Level.prefab", 1);
-            m_a = &m_root->AddInstance(NewInstance("A", "House.prefab", 10));
-            m_b = &m_a->AddInstance(NewInstance("B", "Car.prefab", 20));
-            m_c = &m_b->AddInstance(NewInstance("C", "Wheel.prefab", 30));
+            auto a = NewInstance("A", "House.prefab", 10);
+            auto b = NewInstance("B", "Car.prefab", 20);
+            m_c = &Nest(*b, NewInstance("C", "Wheel.prefab", 30));
+            m_b = &Nest(*a, std::move(b));
+            m_a = &Nest(*m_root, std::move(a));
+            for (const Instance* instance : { static_cast<const Instance*>(m_root.get()), static_cast<const Instance*>(m_a),
+                     static_cast<const Instance*>(m_b), static_cast<const Instance*>(m_c) })
+            {
+                m_system.SetTemplateDirtyFlag(instance->GetTemplateId(), false); // linking marked them
+            }
             m_services.m_root = m_root.get();
         }
         void TearDown() override
@@ -170,21 +178,30 @@ namespace VqTest
             m_system.Deactivate();
         }
 
-        //! Its template is registered under the source name; its link id is the container id times 100.
+        //! Its template, registered under the source name, holds its container
+        //! entity and its entity "E" as {"Id":"[<id>]","Name":..}.
         std::unique_ptr<Instance> NewInstance(const char* alias, const char* source, VQ::u64 containerId)
         {
             auto instance = std::make_unique<Instance>(std::make_unique<VQ::Entity>(VQ::EntityId(containerId), source), std::nullopt, alias,
                 VqToolsFramework::Prefab::EntityIdInstanceRelationship::Exclusive);
-            const VqToolsFramework::Prefab::TemplateId templateId =
-                m_system.AddTemplate(VQ::IO::Path(source), ParsePrefabDom((std::string(R"({"Source":")") + source + "\"}").c_str()));
+            const std::string dom = std::string(R"({"Source":")") + source + R"(","ContainerEntity":{"Id":"[)" + std::to_string(containerId) +
+                R"(]","Name":")" + source + R"("},"Entities":{"E":{"Id":"[)" + std::to_string(containerId + 1) + R"(]","Name":"e"}}})";
+            const VqToolsFramework::Prefab::TemplateId templateId = m_system.AddTemplate(VQ::IO::Path(source), ParsePrefabDom(dom.c_str()));
             instance->SetTemplateId(templateId);
             instance->SetTemplateSourcePath(VQ::IO::Path(VQStd::string("Prefabs/") + source));
-            instance->SetLinkId(containerId * 100);
             auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(containerId + 1), "e");
             m_app.m_entities[entity->GetId()] = entity.get();
             m_app.m_entities[VQ::EntityId(containerId)] = &instance->GetContainerEntity()->get();
             instance->AddEntity(std::move(entity), "E");
             return instance;
+        }
+
+        //! Links the nested instance's template into the parent's and adds the instance.
+        Instance& Nest(Instance& parent, std::unique_ptr<Instance> nested)
+        {
+            const VqToolsFramework::Prefab::PrefabDom patches = ParsePrefabDom("[]");
+            nested->SetLinkId(m_system.CreateLink(parent.GetTemplateId(), nested->GetTemplateId(), nested->GetInstanceAlias(), patches));
+            return parent.AddInstance(std::move(nested));
         }
 
         NameDictionaryScope m_names;

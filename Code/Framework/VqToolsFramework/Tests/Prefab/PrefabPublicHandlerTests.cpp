@@ -1,75 +1,12 @@
-#include "PrefabFocusTestWorld.h"
-
-#include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
-#include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoaderInterface.h>
-#include <VqToolsFramework/Prefab/PrefabPublicHandler.h>
+#include "PrefabPublicHandlerTestWorld.h"
 
 namespace
 {
     using namespace VqToolsFramework::Prefab;
     using VqTest::ParsePrefabDom;
     using VqTest::WriteJson;
-
-    class FakeLoader : public PrefabLoaderInterface
-    {
-    public:
-        FakeLoader() { VQ::Interface<PrefabLoaderInterface>::Register(this); }
-        ~FakeLoader() override { VQ::Interface<PrefabLoaderInterface>::Unregister(this); }
-        VQ::IO::Path GenerateRelativePath(VQ::IO::PathView path) override { return VQ::IO::Path(path); }
-        TemplateId LoadTemplateFromFile(VQ::IO::PathView) override { return InvalidTemplateId; }
-        bool SaveTemplate(TemplateId templateId) override
-        {
-            m_saved.push_back(templateId);
-            return m_succeeds;
-        }
-        bool SaveTemplateToFile(TemplateId, VQ::IO::PathView) override { return m_succeeds; }
-        std::vector<TemplateId> m_saved;
-        bool m_succeeds = true;
-    };
-
-    //! The entity hierarchy of the editor's entity model, by entity id.
-    class EntityChildren : public VqToolsFramework::EditorEntityInfoRequestBus::MultiHandler
-    {
-    public:
-        ~EntityChildren() override { BusDisconnect(); }
-        void Set(VQ::u64 parent, VqToolsFramework::EntityIdList children)
-        {
-            m_children[VQ::EntityId(parent)] = std::move(children);
-            BusConnect(VQ::EntityId(parent));
-        }
-        VqToolsFramework::EntityIdList GetChildren() override { return m_children[*VqToolsFramework::EditorEntityInfoRequestBus::GetCurrentBusId()]; }
-        std::map<VQ::EntityId, VqToolsFramework::EntityIdList> m_children;
-    };
-
-    class PrefabPublicHandlerTest : public VqTest::PrefabEditorTestWorld
-    {
-    protected:
-        void SetUp() override
-        {
-            PrefabEditorTestWorld::SetUp();
-            m_handler = std::make_unique<PrefabPublicHandler>();
-            m_handler->RegisterPrefabPublicHandlerInterface();
-        }
-        void TearDown() override
-        {
-            m_handler->UnregisterPrefabPublicHandlerInterface();
-            m_handler.reset();
-            PrefabEditorTestWorld::TearDown();
-        }
-
-        VQ::Entity* Add(Instance& instance, VQ::u64 id, const char* alias)
-        {
-            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), alias);
-            VQ::Entity* raw = entity.get();
-            m_app.m_entities[raw->GetId()] = raw;
-            instance.AddEntity(std::move(entity), alias);
-            return raw;
-        }
-        VQ::Entity* Entity(VQ::u64 id) { return m_app.m_entities.at(VQ::EntityId(id)); }
-
-        FakeLoader m_loader;
-        std::unique_ptr<PrefabPublicHandler> m_handler;
-    };
+    using PrefabPublicHandlerTest = VqTest::PrefabPublicHandlerTestWorld;
+    using VqTest::EntityChildren;
 
     TEST_F(PrefabPublicHandlerTest, RegistersItselfAndItsFocusHandler)
     {

@@ -49,4 +49,18 @@ namespace VqToolsFramework
         VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
         return entity;
     }
+
+    VQStd::vector<VQ::Entity*> EntityIdListToEntityList(const EntityIdList& entityIds)
+    {
+        VQStd::vector<VQ::Entity*> entities;
+        entities.reserve(entityIds.size());
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            if (VQ::Entity* entity = entityId.IsValid() ? GetEntityById(entityId) : nullptr)
+            {
+                entities.push_back(entity);
+            }
+        }
+        return entities;
+    }
 } // namespace VqToolsFramework

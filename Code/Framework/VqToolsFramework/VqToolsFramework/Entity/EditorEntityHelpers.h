@@ -24,4 +24,6 @@ namespace VqToolsFramework
 
     //! The live entity, or null; the invalid id is asserted.
     VQ::Entity* GetEntityById(const VQ::EntityId& entityId);
+    //! The live entities in the list's order; invalid ids and ids without an entity are left out.
+    VQStd::vector<VQ::Entity*> EntityIdListToEntityList(const EntityIdList& entityIds);
 } // namespace VqToolsFramework

@@ -61,6 +61,12 @@ namespace VqToolsFramework::Prefab
         VQ::EntityId GetLevelInstanceContainerEntityId() const override;
         VQ::IO::Path GetOwningInstancePrefabPath(VQ::EntityId entityId) const override;
         PrefabRequestResult HasUnsavedChanges(VQ::IO::Path prefabFilePath) const override;
+        bool EntitiesBelongToSameInstance(const EntityIdList& entityIds) const override;
+        PrefabOperationResult DeleteEntitiesAndAllDescendantsInInstance(const EntityIdList& entityIds) override;
+        PrefabOperationResult DeleteFromInstance(const EntityIdList& entityIds);
+        //! Without read-only entities and the first occurrence of the focused prefab's container.
+        EntityIdList SanitizeEntityIdList(const EntityIdList& entityIds) const;
+
         //! The level's root instance for the invalid id, else the owning instance.
         InstanceOptionalReference GetOwnerInstanceByEntityId(VQ::EntityId entityId) const;
 

@@ -6,6 +6,8 @@
 
 #include <VqToolsFramework/Prefab/PrefabIdTypes.h>
 
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Outcome/Outcome.h>
@@ -39,6 +41,15 @@ namespace VqToolsFramework::Prefab
         virtual VQ::IO::Path GetOwningInstancePrefabPath(VQ::EntityId entityId) const = 0;
         //! Fails for a path of no prefab loaded in the level.
         virtual PrefabRequestResult HasUnsavedChanges(VQ::IO::Path prefabFilePath) const = 0;
+
+        //! True when all ids belong to one instance; a container entity counts
+        //! as a member of the instance around its own, but the level's does not.
+        virtual bool EntitiesBelongToSameInstance(const EntityIdList& entityIds) const = 0;
+        //! Deletes the entities, everything below them and the nested instances
+        //! among them from the one instance that owns them all, as one undoable
+        //! "Delete Selected" step. Read-only entities and the focused prefab's
+        //! container are left out.
+        virtual PrefabOperationResult DeleteEntitiesAndAllDescendantsInInstance(const EntityIdList& entityIds) = 0;
 
     protected:
         ~PrefabPublicInterface() = default;
