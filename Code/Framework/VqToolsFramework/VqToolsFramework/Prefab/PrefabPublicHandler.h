@@ -51,6 +51,10 @@ namespace VqToolsFramework::Prefab
         void RegisterPrefabPublicHandlerInterface();
         void UnregisterPrefabPublicHandlerInterface();
 
+        PrefabEntityResult CreateEntity(VQ::EntityId parentId, const VQ::Vector3& position) override;
+        PrefabEntityResult CreateEntityWithComponent(
+            VQ::EntityId parentId, const VQ::Vector3& position, const VQStd::function<void(VQ::Entity*)>& componentAdder) override;
+
         // Ownership and saving.
         PrefabOperationResult SavePrefab(VQ::IO::Path filePath) override;
         bool IsOwnedByPrefabInstance(VQ::EntityId entityId) const override;

@@ -10,10 +10,16 @@
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/IO/Path/Path.h>
+#include <VqCore/Math/Vector3.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
+
+namespace VQ
+{
+    class Entity;
+}
 
 namespace VqToolsFramework::Prefab
 {
@@ -21,6 +27,8 @@ namespace VqToolsFramework::Prefab
     //! The container entity of the new prefab.
     using CreatePrefabResult = VQ::Outcome<VQ::EntityId, VQStd::string>;
     using PrefabRequestResult = VQ::Outcome<bool, VQStd::string>;
+    //! The new entity.
+    using PrefabEntityResult = VQ::Outcome<VQ::EntityId, VQStd::string>;
 
     class PrefabPublicInterface
     {
@@ -28,6 +36,14 @@ namespace VqToolsFramework::Prefab
         VQ_RTTI(PrefabPublicInterface, "{931AAE9D-C775-4818-9070-A2DA69489CBE}");
 
         virtual PrefabOperationResult SavePrefab(VQ::IO::Path filePath) = 0;
+
+        //! A new entity "Entity<n>" under the parent (the focused prefab's
+        //! container for the invalid id) at the position relative to it, as one
+        //! undoable "Add Entity" step; the new entity is selected.
+        virtual PrefabEntityResult CreateEntity(VQ::EntityId parentId, const VQ::Vector3& position) = 0;
+        //! The same; the callback adds components before the step is recorded.
+        virtual PrefabEntityResult CreateEntityWithComponent(
+            VQ::EntityId parentId, const VQ::Vector3& position, const VQStd::function<void(VQ::Entity*)>& componentAdder) = 0;
 
         virtual bool IsOwnedByPrefabInstance(VQ::EntityId entityId) const = 0;
         virtual bool IsOwnedByProceduralPrefabInstance(VQ::EntityId entityId) const = 0;
