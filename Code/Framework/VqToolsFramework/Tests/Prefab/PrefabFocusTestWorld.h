@@ -184,7 +184,7 @@ namespace VqTest
         {
             auto instance = std::make_unique<Instance>(std::make_unique<VQ::Entity>(VQ::EntityId(containerId), source), std::nullopt, alias,
                 VqToolsFramework::Prefab::EntityIdInstanceRelationship::Exclusive);
-            const std::string dom = std::string(R"({"Source":")") + source + R"(","ContainerEntity":{"Id":"[)" + std::to_string(containerId) +
+            const std::string dom = std::string(R"({"Source":"Prefabs/)") + source + R"(","ContainerEntity":{"Id":"[)" + std::to_string(containerId) +
                 R"(]","Name":")" + source + R"("},"Entities":{"E":{"Id":"[)" + std::to_string(containerId + 1) + R"(]","Name":"e"}}})";
             const VqToolsFramework::Prefab::TemplateId templateId = m_system.AddTemplate(VQ::IO::Path(source), ParsePrefabDom(dom.c_str()));
             instance->SetTemplateId(templateId);

@@ -55,6 +55,9 @@ namespace VqToolsFramework::Prefab
         PrefabEntityResult CreateEntityWithComponent(
             VQ::EntityId parentId, const VQ::Vector3& position, const VQStd::function<void(VQ::Entity*)>& componentAdder) override;
 
+        PrefabOperationResult GenerateUndoNodesForEntityChangeAndUpdateCache(
+            VQ::EntityId entityId, UndoSystem::URSequencePoint* parentUndoBatch) override;
+
         // Ownership and saving.
         PrefabOperationResult SavePrefab(VQ::IO::Path filePath) override;
         bool IsOwnedByPrefabInstance(VQ::EntityId entityId) const override;
@@ -108,6 +111,15 @@ namespace VqToolsFramework::Prefab
         PrefabFocusHandler& GetPrefabFocusHandler() { return m_prefabFocusHandler; }
 
     private:
+        //! Moves the entity and the nested instances it carries from the
+        //! instance of the old parent to the instance of the new one.
+        void Internal_HandleInstanceChange(
+            UndoSystem::URSequencePoint* parentUndoBatch, VQ::Entity* entity, VQ::EntityId beforeParentId, VQ::EntityId afterParentId);
+        static void Internal_HandleContainerOverride(
+            UndoSystem::URSequencePoint* parentUndoBatch, VQ::EntityId entityId, const PrefabDom& patch, LinkId linkId);
+        //! The entity's patch from one state to the other, rooted at its alias path.
+        PrefabDom MakeEntityPatch(VQ::EntityId entityId, const PrefabDomValue& before, const PrefabDomValue& after) const;
+
         InstanceEntityMapperInterface* m_instanceEntityMapperInterface = nullptr;
         InstanceToTemplateInterface* m_instanceToTemplateInterface = nullptr;
         InstanceDomGeneratorInterface* m_instanceDomGeneratorInterface = nullptr;

@@ -21,6 +21,11 @@ namespace VQ
     class Entity;
 }
 
+namespace VqToolsFramework::UndoSystem
+{
+    class URSequencePoint;
+}
+
 namespace VqToolsFramework::Prefab
 {
     using PrefabOperationResult = VQ::Outcome<void, VQStd::string>;
@@ -44,6 +49,13 @@ namespace VqToolsFramework::Prefab
         //! The same; the callback adds components before the step is recorded.
         virtual PrefabEntityResult CreateEntityWithComponent(
             VQ::EntityId parentId, const VQ::Vector3& position, const VQStd::function<void(VQ::Entity*)>& componentAdder) = 0;
+
+        //! Records the change of a live prefab entity since the undo cache last
+        //! saw it, as a template edit or an override of the focused prefab,
+        //! under the caller's batch; a reparenting that would nest a prefab in
+        //! itself is undone and refused.
+        virtual PrefabOperationResult GenerateUndoNodesForEntityChangeAndUpdateCache(
+            VQ::EntityId entityId, UndoSystem::URSequencePoint* parentUndoBatch) = 0;
 
         virtual bool IsOwnedByPrefabInstance(VQ::EntityId entityId) const = 0;
         virtual bool IsOwnedByProceduralPrefabInstance(VQ::EntityId entityId) const = 0;
