@@ -3,6 +3,7 @@
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/TransformBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -62,5 +63,39 @@ namespace VqToolsFramework
             }
         }
         return entities;
+    }
+
+    VQStd::vector<VQ::Entity*> EntityIdSetToEntityList(const VQStd::unordered_set<VQ::EntityId>& entityIds)
+    {
+        return EntityIdListToEntityList(EntityIdList(entityIds.begin(), entityIds.end()));
+    }
+
+    VQStd::unordered_set<VQ::EntityId> GetCulledEntityHierarchy(const EntityIdList& entityIds)
+    {
+        const VQStd::unordered_set<VQ::EntityId> listed(entityIds.begin(), entityIds.end());
+        VQStd::unordered_set<VQ::EntityId> culled;
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            bool hasListedAncestor = false;
+            VQStd::unordered_set<VQ::EntityId> visited{ entityId };
+            VQ::EntityId current = entityId;
+            while (!hasListedAncestor)
+            {
+                VQ::EntityId parent;
+                VQ::TransformBus::EventResult(parent, current, &VQ::TransformInterface::GetParentId);
+                // A broken hierarchy that loops back ends the climb.
+                if (!parent.IsValid() || !visited.insert(parent).second)
+                {
+                    break;
+                }
+                hasListedAncestor = listed.count(parent) != 0;
+                current = parent;
+            }
+            if (!hasListedAncestor)
+            {
+                culled.insert(entityId);
+            }
+        }
+        return culled;
     }
 } // namespace VqToolsFramework

@@ -26,4 +26,7 @@ namespace VqToolsFramework
     VQ::Entity* GetEntityById(const VQ::EntityId& entityId);
     //! The live entities in the list's order; invalid ids and ids without an entity are left out.
     VQStd::vector<VQ::Entity*> EntityIdListToEntityList(const EntityIdList& entityIds);
+    VQStd::vector<VQ::Entity*> EntityIdSetToEntityList(const VQStd::unordered_set<VQ::EntityId>& entityIds);
+    //! The ids of the list that have no transform ancestor in the list.
+    VQStd::unordered_set<VQ::EntityId> GetCulledEntityHierarchy(const EntityIdList& entityIds);
 } // namespace VqToolsFramework

@@ -71,6 +71,7 @@ namespace VqToolsFramework::Prefab
         bool EntitiesBelongToSameInstance(const EntityIdList& entityIds) const override;
         PrefabOperationResult DeleteEntitiesAndAllDescendantsInInstance(const EntityIdList& entityIds) override;
         PrefabOperationResult DeleteFromInstance(const EntityIdList& entityIds);
+        DuplicatePrefabResult DuplicateEntitiesInInstance(const EntityIdList& entityIds) override;
         //! Without read-only entities and the first occurrence of the focused prefab's container.
         EntityIdList SanitizeEntityIdList(const EntityIdList& entityIds) const;
 
@@ -111,6 +112,15 @@ namespace VqToolsFramework::Prefab
         PrefabFocusHandler& GetPrefabFocusHandler() { return m_prefabFocusHandler; }
 
     private:
+        //! Adds the copies of the entities to the document under new aliases,
+        //! with every reference among them pointed at the copies.
+        void DuplicateNestedEntitiesInInstance(Instance& commonOwningInstance, const VQStd::vector<VQ::Entity*>& entities,
+            PrefabDom& domToAddDuplicatedEntitiesUnder, EntityIdList& duplicatedEntityIds,
+            VQStd::unordered_map<EntityAlias, EntityAlias>& oldAliasToNewAliasMap);
+        void DuplicateNestedInstancesInInstance(Instance& commonOwningInstance, const VQStd::vector<Instance*>& instances,
+            PrefabDom& domToAddDuplicatedInstancesUnder, EntityIdList& duplicatedEntityIds,
+            VQStd::unordered_map<InstanceAlias, Instance*>& newInstanceAliasToOldInstanceMap);
+
         //! Moves the entity and the nested instances it carries from the
         //! instance of the old parent to the instance of the new one.
         void Internal_HandleInstanceChange(

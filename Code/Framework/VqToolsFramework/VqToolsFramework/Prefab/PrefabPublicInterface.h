@@ -32,6 +32,8 @@ namespace VqToolsFramework::Prefab
     //! The container entity of the new prefab.
     using CreatePrefabResult = VQ::Outcome<VQ::EntityId, VQStd::string>;
     using PrefabRequestResult = VQ::Outcome<bool, VQStd::string>;
+    //! The ids of the copies.
+    using DuplicatePrefabResult = VQ::Outcome<EntityIdList, VQStd::string>;
     //! The new entity.
     using PrefabEntityResult = VQ::Outcome<VQ::EntityId, VQStd::string>;
 
@@ -78,6 +80,10 @@ namespace VqToolsFramework::Prefab
         //! "Delete Selected" step. Read-only entities and the focused prefab's
         //! container are left out.
         virtual PrefabOperationResult DeleteEntitiesAndAllDescendantsInInstance(const EntityIdList& entityIds) = 0;
+        //! Copies the entities, everything below them and the nested prefabs
+        //! among them into their prefab under new aliases, as one undoable
+        //! "Duplicate Entities" step, and selects the copies.
+        virtual DuplicatePrefabResult DuplicateEntitiesInInstance(const EntityIdList& entityIds) = 0;
 
     protected:
         ~PrefabPublicInterface() = default;
