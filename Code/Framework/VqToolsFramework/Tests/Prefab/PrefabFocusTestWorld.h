@@ -102,6 +102,25 @@ namespace VqTest
             return false;
         }
 
+        InstanceOptionalReference InstantiatePrefab(VQ::IO::PathView relativePrefabPath, InstanceOptionalReference targetInstance) override
+        {
+            return m_instantiate ? m_instantiate(relativePrefabPath, targetInstance) : std::nullopt;
+        }
+        bool BatchInstantiatePrefab(
+            VQ::IO::PathView relativePrefabPath, InstanceOptionalReference targetInstance, int count, VQStd::vector<Instance*>& instances) override
+        {
+            for (int index = 0; index < count; ++index)
+            {
+                InstanceOptionalReference made = InstantiatePrefab(relativePrefabPath, targetInstance);
+                if (!made)
+                {
+                    return false;
+                }
+                instances.push_back(&made->get());
+            }
+            return true;
+        }
+
         bool IsContainerOpen(VQ::EntityId entityId) const override
         {
             auto found = m_open.find(VQ::u64(entityId));
@@ -118,6 +137,8 @@ namespace VqTest
         void AddInstanceToQueue(InstanceOptionalReference instance) override { m_queued.push_back(instance ? &instance->get() : nullptr); }
 
         Instance* m_root = nullptr;
+        //! Makes the instances that instantiation asks for; none without it.
+        std::function<InstanceOptionalReference(VQ::IO::PathView, InstanceOptionalReference)> m_instantiate;
         std::map<VQ::u64, bool> m_open;
         VQ::EntityId m_focusRoot{ 12345 };
         std::set<VQ::u64> m_readOnly;

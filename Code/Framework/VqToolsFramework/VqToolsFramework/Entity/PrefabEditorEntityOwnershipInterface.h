@@ -27,5 +27,14 @@ namespace VqToolsFramework
         //! that does not start at the root.
         virtual bool GetInstancesInRootAliasPath(
             VQ::IO::Path rootAliasPath, const VQStd::function<bool(const Prefab::InstanceOptionalReference)>& callback) const = 0;
+
+        //! A new instance of the prefab at the relative path, nested in the
+        //! target (the root instance when none is given), its entities handed
+        //! to the editor entity context; empty on failure.
+        virtual Prefab::InstanceOptionalReference InstantiatePrefab(
+            VQ::IO::PathView relativePrefabPath, Prefab::InstanceOptionalReference targetInstance) = 0;
+        //! Count such instances, loaded in parallel; the list gets them in index order.
+        virtual bool BatchInstantiatePrefab(VQ::IO::PathView relativePrefabPath, Prefab::InstanceOptionalReference targetInstance, int count,
+            VQStd::vector<Prefab::Instance*>& instances) = 0;
     };
 } // namespace VqToolsFramework

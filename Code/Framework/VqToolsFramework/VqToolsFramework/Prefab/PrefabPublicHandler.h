@@ -51,6 +51,13 @@ namespace VqToolsFramework::Prefab
         void RegisterPrefabPublicHandlerInterface();
         void UnregisterPrefabPublicHandlerInterface();
 
+        InstantiatePrefabResult InstantiatePrefab(VQStd::string_view filePath, VQ::EntityId parentId, const VQ::Transform& transform) override;
+        InstantiatePrefabResult InstantiatePrefab(VQStd::string_view filePath, VQ::EntityId parentId, const VQ::Vector3& position) override;
+        BatchInstantiatePrefabResult BatchInstantiatePrefab(VQStd::string_view filePath, VQ::EntityId parentId,
+            const VQStd::vector<VQ::Vector3>& positions, const VQStd::string& baseName, int firstIndex) override;
+        //! Whether the instance or one above it comes from one of the templates.
+        static bool IsCyclicalDependencyFound(InstanceOptionalConstReference instance, const VQStd::unordered_set<VQ::IO::Path>& templateSourcePaths);
+
         PrefabEntityResult CreateEntity(VQ::EntityId parentId, const VQ::Vector3& position) override;
         PrefabEntityResult CreateEntityWithComponent(
             VQ::EntityId parentId, const VQ::Vector3& position, const VQStd::function<void(VQ::Entity*)>& componentAdder) override;
@@ -112,6 +119,18 @@ namespace VqToolsFramework::Prefab
         PrefabFocusHandler& GetPrefabFocusHandler() { return m_prefabFocusHandler; }
 
     private:
+        struct InstantiationTarget
+        {
+            Instance* m_instance = nullptr;
+            VQ::EntityId m_parentId;
+            VQ::IO::Path m_relativePath;
+        };
+        //! The checks both instantiations share; the target, or the refusal.
+        VQ::Outcome<InstantiationTarget, VQStd::string> PrepareInstantiation(VQStd::string_view filePath, VQ::EntityId parentId);
+        //! Places the new instance's container under the parent and links the instance into the target's template.
+        void PlaceAndLinkInstance(Instance& newInstance, Instance& target, VQ::EntityId parentId, const VQ::Transform& transform,
+            UndoSystem::URSequencePoint* undoBatch, const VQStd::function<void(VQ::Entity&)>& rename);
+
         //! Adds the copies of the entities to the document under new aliases,
         //! with every reference among them pointed at the copies.
         void DuplicateNestedEntitiesInInstance(Instance& commonOwningInstance, const VQStd::vector<VQ::Entity*>& entities,

@@ -10,6 +10,7 @@
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/IO/Path/Path.h>
+#include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/RTTI/RTTI.h>
@@ -34,6 +35,10 @@ namespace VqToolsFramework::Prefab
     using PrefabRequestResult = VQ::Outcome<bool, VQStd::string>;
     //! The ids of the copies.
     using DuplicatePrefabResult = VQ::Outcome<EntityIdList, VQStd::string>;
+    //! The container entity of the new instance.
+    using InstantiatePrefabResult = VQ::Outcome<VQ::EntityId, VQStd::string>;
+    //! The container entities of the new instances, in the order of the positions.
+    using BatchInstantiatePrefabResult = VQ::Outcome<EntityIdList, VQStd::string>;
     //! The new entity.
     using PrefabEntityResult = VQ::Outcome<VQ::EntityId, VQStd::string>;
 
@@ -43,6 +48,15 @@ namespace VqToolsFramework::Prefab
         VQ_RTTI(PrefabPublicInterface, "{931AAE9D-C775-4818-9070-A2DA69489CBE}");
 
         virtual PrefabOperationResult SavePrefab(VQ::IO::Path filePath) = 0;
+
+        //! A new instance of the prefab file under the parent (the focused
+        //! prefab's container when no prefab owns it) at the world transform,
+        //! as one undoable "Instantiate Prefab" step that selects it.
+        virtual InstantiatePrefabResult InstantiatePrefab(VQStd::string_view filePath, VQ::EntityId parentId, const VQ::Transform& transform) = 0;
+        virtual InstantiatePrefabResult InstantiatePrefab(VQStd::string_view filePath, VQ::EntityId parentId, const VQ::Vector3& position) = 0;
+        //! One instance per position, named "<baseName>_<nnn>" from the first index on.
+        virtual BatchInstantiatePrefabResult BatchInstantiatePrefab(VQStd::string_view filePath, VQ::EntityId parentId,
+            const VQStd::vector<VQ::Vector3>& positions, const VQStd::string& baseName, int firstIndex) = 0;
 
         //! A new entity "Entity<n>" under the parent (the focused prefab's
         //! container for the invalid id) at the position relative to it, as one
