@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Entity/EditorEntitySortBus.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/TransformBus.h>
@@ -97,5 +98,17 @@ namespace VqToolsFramework
             }
         }
         return culled;
+    }
+
+    EntityIdList GetEntityChildOrder(const VQ::EntityId& parentId)
+    {
+        EntityIdList order;
+        EditorEntitySortRequestBus::EventResult(order, parentId, &EditorEntitySortRequests::GetChildEntityOrderArray);
+        return order;
+    }
+
+    void SetEntityChildOrder(const VQ::EntityId& parentId, const EntityIdList& childOrder)
+    {
+        EditorEntitySortRequestBus::Event(parentId, &EditorEntitySortRequests::SetChildEntityOrderArray, childOrder);
     }
 } // namespace VqToolsFramework

@@ -27,6 +27,9 @@ namespace VqToolsFramework
     //! The live entities in the list's order; invalid ids and ids without an entity are left out.
     VQStd::vector<VQ::Entity*> EntityIdListToEntityList(const EntityIdList& entityIds);
     VQStd::vector<VQ::Entity*> EntityIdSetToEntityList(const VQStd::unordered_set<VQ::EntityId>& entityIds);
+    //! The entity's children in their sort order; empty without a sort component.
+    EntityIdList GetEntityChildOrder(const VQ::EntityId& parentId);
+    void SetEntityChildOrder(const VQ::EntityId& parentId, const EntityIdList& childOrder);
     //! The ids of the list that have no transform ancestor in the list.
     VQStd::unordered_set<VQ::EntityId> GetCulledEntityHierarchy(const EntityIdList& entityIds);
 } // namespace VqToolsFramework

@@ -79,6 +79,9 @@ namespace VqToolsFramework::Prefab
         PrefabOperationResult DeleteEntitiesAndAllDescendantsInInstance(const EntityIdList& entityIds) override;
         PrefabOperationResult DeleteFromInstance(const EntityIdList& entityIds);
         DuplicatePrefabResult DuplicateEntitiesInInstance(const EntityIdList& entityIds) override;
+        PrefabOperationResult DetachPrefab(const VQ::EntityId& containerEntityId) override;
+        PrefabOperationResult DetachPrefabAndRemoveContainerEntity(const VQ::EntityId& containerEntityId) override;
+        PrefabOperationResult DetachPrefabImpl(const VQ::EntityId& containerEntityId, bool keepContainerEntity);
         //! Without read-only entities and the first occurrence of the focused prefab's container.
         EntityIdList SanitizeEntityIdList(const EntityIdList& entityIds) const;
 

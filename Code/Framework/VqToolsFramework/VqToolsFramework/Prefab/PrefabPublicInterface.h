@@ -98,6 +98,11 @@ namespace VqToolsFramework::Prefab
         //! among them into their prefab under new aliases, as one undoable
         //! "Duplicate Entities" step, and selects the copies.
         virtual DuplicatePrefabResult DuplicateEntitiesInInstance(const EntityIdList& entityIds) = 0;
+        //! Dissolves a nested prefab into the prefab around it as one undoable
+        //! "Detach Prefab" step; the container stays as a plain entity.
+        virtual PrefabOperationResult DetachPrefab(const VQ::EntityId& containerEntityId) = 0;
+        //! The same, and the container is deleted with its children moved into its place.
+        virtual PrefabOperationResult DetachPrefabAndRemoveContainerEntity(const VQ::EntityId& containerEntityId) = 0;
 
     protected:
         ~PrefabPublicInterface() = default;
