@@ -102,6 +102,11 @@ namespace VqTest
             return false;
         }
 
+        InstanceOptionalReference CreatePrefab(const VQStd::vector<VQ::Entity*>& entities, VQStd::vector<std::unique_ptr<Instance>>&& nestedInstances,
+            VQ::IO::PathView relativePath, InstanceOptionalReference instanceToParentUnder) override
+        {
+            return m_createPrefab ? m_createPrefab(entities, std::move(nestedInstances), relativePath, instanceToParentUnder) : std::nullopt;
+        }
         InstanceOptionalReference InstantiatePrefab(VQ::IO::PathView relativePrefabPath, InstanceOptionalReference targetInstance) override
         {
             return m_instantiate ? m_instantiate(relativePrefabPath, targetInstance) : std::nullopt;
@@ -137,6 +142,10 @@ namespace VqTest
         void AddInstanceToQueue(InstanceOptionalReference instance) override { m_queued.push_back(instance ? &instance->get() : nullptr); }
 
         Instance* m_root = nullptr;
+        //! Builds the prefab that creation asks for; none without it.
+        std::function<InstanceOptionalReference(const VQStd::vector<VQ::Entity*>&, VQStd::vector<std::unique_ptr<Instance>>&&, VQ::IO::PathView,
+            InstanceOptionalReference)>
+            m_createPrefab;
         //! Makes the instances that instantiation asks for; none without it.
         std::function<InstanceOptionalReference(VQ::IO::PathView, InstanceOptionalReference)> m_instantiate;
         std::map<VQ::u64, bool> m_open;

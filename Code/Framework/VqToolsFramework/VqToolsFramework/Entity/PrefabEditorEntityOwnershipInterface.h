@@ -10,6 +10,17 @@
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
 
+#include <memory>
+
+namespace VQ
+{
+    class Entity;
+}
+namespace VqToolsFramework::Prefab
+{
+    class Instance;
+}
+
 namespace VqToolsFramework
 {
     class PrefabEditorEntityOwnershipInterface
@@ -28,6 +39,13 @@ namespace VqToolsFramework
         virtual bool GetInstancesInRootAliasPath(
             VQ::IO::Path rootAliasPath, const VQStd::function<bool(const Prefab::InstanceOptionalReference)>& callback) const = 0;
 
+        //! A new template made from the entities and instances (taken over) under
+        //! the relative path, and its instance nested in the given one (the root
+        //! instance when none is given), its container marked as a prefab
+        //! container; empty on failure.
+        virtual Prefab::InstanceOptionalReference CreatePrefab(const VQStd::vector<VQ::Entity*>& entities,
+            VQStd::vector<std::unique_ptr<Prefab::Instance>>&& nestedInstances, VQ::IO::PathView relativePath,
+            Prefab::InstanceOptionalReference instanceToParentUnder) = 0;
         //! A new instance of the prefab at the relative path, nested in the
         //! target (the root instance when none is given), its entities handed
         //! to the editor entity context; empty on failure.

@@ -51,6 +51,13 @@ namespace VqToolsFramework::Prefab
         void RegisterPrefabPublicHandlerInterface();
         void UnregisterPrefabPublicHandlerInterface();
 
+        CreatePrefabResult CreatePrefabInMemory(const EntityIdList& entityIds, VQ::IO::PathView filePath) override;
+        CreatePrefabResult CreatePrefabAndSaveToDisk(const EntityIdList& entityIds, VQ::IO::PathView filePath) override;
+        CreatePrefabResult CreatePrefabInDisk(const EntityIdList& entityIds, VQ::IO::PathView filePath) override;
+        //! The container sits at the mean local X and Y and the lowest local Z of
+        //! the top-level entities (one entity: its own place and rotation).
+        static void GenerateContainerEntityTransform(const VQStd::vector<VQ::Entity*>& topLevelEntities, VQ::Vector3& translation, VQ::Quaternion& rotation);
+
         InstantiatePrefabResult InstantiatePrefab(VQStd::string_view filePath, VQ::EntityId parentId, const VQ::Transform& transform) override;
         InstantiatePrefabResult InstantiatePrefab(VQStd::string_view filePath, VQ::EntityId parentId, const VQ::Vector3& position) override;
         BatchInstantiatePrefabResult BatchInstantiatePrefab(VQStd::string_view filePath, VQ::EntityId parentId,
@@ -122,6 +129,12 @@ namespace VqToolsFramework::Prefab
         PrefabFocusHandler& GetPrefabFocusHandler() { return m_prefabFocusHandler; }
 
     private:
+        PrefabOperationResult FindCommonRootOwningInstance(const EntityIdList& entityIds, VQStd::vector<VQ::Entity*>& inputEntities,
+            VQStd::vector<VQ::Entity*>& topLevelEntities, VQ::EntityId& commonRootEntityId, InstanceOptionalReference& commonRootEntityOwningInstance);
+        //! Places the container under the parent; the patch of that, rooted at the container's alias path.
+        PrefabDom ApplyContainerTransformAndGeneratePatch(
+            VQ::EntityId containerEntityId, VQ::EntityId parentEntityId, const VQ::Vector3& translation, const VQ::Quaternion& rotation);
+
         struct InstantiationTarget
         {
             Instance* m_instance = nullptr;

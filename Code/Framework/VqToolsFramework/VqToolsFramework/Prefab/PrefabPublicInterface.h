@@ -49,6 +49,15 @@ namespace VqToolsFramework::Prefab
 
         virtual PrefabOperationResult SavePrefab(VQ::IO::Path filePath) = 0;
 
+        //! The entities and everything below them become a new prefab whose
+        //! container stands where they were, as one undoable "Create Prefab"
+        //! step; the template stays unsaved.
+        virtual CreatePrefabResult CreatePrefabInMemory(const EntityIdList& entityIds, VQ::IO::PathView filePath) = 0;
+        //! The same, then the template is written to the absolute path.
+        virtual CreatePrefabResult CreatePrefabAndSaveToDisk(const EntityIdList& entityIds, VQ::IO::PathView filePath) = 0;
+        //! The former name of CreatePrefabAndSaveToDisk.
+        virtual CreatePrefabResult CreatePrefabInDisk(const EntityIdList& entityIds, VQ::IO::PathView filePath) = 0;
+
         //! A new instance of the prefab file under the parent (the focused
         //! prefab's container when no prefab owns it) at the world transform,
         //! as one undoable "Instantiate Prefab" step that selects it.
