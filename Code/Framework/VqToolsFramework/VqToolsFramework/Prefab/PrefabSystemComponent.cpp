@@ -37,10 +37,14 @@ namespace VqToolsFramework::Prefab
         // The executor looks up the DOM generator that the propagator registers.
         m_instanceUpdateExecutor.RegisterInstanceUpdateExecutorInterface();
         VQ::SystemTickBus::Handler::BusConnect();
+        AssetBrowser::AssetBrowserFileActionNotificationBus::Handler::BusConnect();
+        VqFramework::AssetCatalogEventBus::Handler::BusConnect();
     }
 
     void PrefabSystemComponent::Deactivate()
     {
+        VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
+        AssetBrowser::AssetBrowserFileActionNotificationBus::Handler::BusDisconnect();
         VQ::SystemTickBus::Handler::BusDisconnect();
         m_instanceUpdateExecutor.UnregisterInstanceUpdateExecutorInterface();
         m_instanceToTemplatePropagator.UnregisterInstanceToTemplateInterface();
@@ -538,6 +542,22 @@ namespace VqToolsFramework::Prefab
         VQStd::vector<VQ::IO::PathView> paths;
         GetDirtyTemplatePathsHelper(rootTemplateId, paths);
         return std::set<VQ::IO::PathView>(paths.begin(), paths.end());
+    }
+
+    void PrefabSystemComponent::SaveAllDirtyTemplates(TemplateId rootTemplateId)
+    {
+        PrefabSystemComponentInterface& self = *this;
+        for (const VQ::IO::PathView& path : self.GetDirtyTemplatePaths(rootTemplateId))
+        {
+            auto found = m_templateFilePathToIdMap.find(VQ::IO::Path(path));
+            if (found == m_templateFilePathToIdMap.end())
+            {
+                VQ_Assert(false, "Template id for template with path '%.*s' is not found.", static_cast<int>(path.Native().size()),
+                    path.Native().data());
+                continue;
+            }
+            m_prefabLoader.SaveTemplate(found->second);
+        }
     }
 
     void PrefabSystemComponent::GarbageCollectTemplates(bool all)
