@@ -21,6 +21,7 @@ namespace VqToolsFramework::Prefab
         }
         Instance::Reflect(context);
         PrefabLoader::Reflect(context);
+        PrefabSystemScriptingHandler::Reflect(context);
     }
 
     void PrefabSystemComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services)
@@ -36,6 +37,7 @@ namespace VqToolsFramework::Prefab
         m_instanceToTemplatePropagator.RegisterInstanceToTemplateInterface();
         // The executor looks up the DOM generator that the propagator registers.
         m_instanceUpdateExecutor.RegisterInstanceUpdateExecutorInterface();
+        m_prefabSystemScriptingHandler.Connect(this);
         VQ::SystemTickBus::Handler::BusConnect();
         AssetBrowser::AssetBrowserFileActionNotificationBus::Handler::BusConnect();
         VqFramework::AssetCatalogEventBus::Handler::BusConnect();
@@ -46,6 +48,7 @@ namespace VqToolsFramework::Prefab
         VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
         AssetBrowser::AssetBrowserFileActionNotificationBus::Handler::BusDisconnect();
         VQ::SystemTickBus::Handler::BusDisconnect();
+        m_prefabSystemScriptingHandler.Disconnect();
         m_instanceUpdateExecutor.UnregisterInstanceUpdateExecutorInterface();
         m_instanceToTemplatePropagator.UnregisterInstanceToTemplateInterface();
         m_prefabLoader.UnregisterPrefabLoaderInterface();

@@ -13,6 +13,7 @@
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/PrefabSystemScriptingHandler.h>
 #include <VqToolsFramework/Prefab/Template/Template.h>
 
 #include <VqCore/Component/Component.h>
@@ -135,6 +136,7 @@ namespace VqToolsFramework::Prefab
         PrefabLoader m_prefabLoader;
         InstanceToTemplatePropagator m_instanceToTemplatePropagator;
         InstanceUpdateExecutor m_instanceUpdateExecutor{ 0 };
+        PrefabSystemScriptingHandler m_prefabSystemScriptingHandler;
         InstanceEntityMapper m_instanceEntityMapper;
         TemplateInstanceMapper m_templateInstanceMapper;
         std::atomic<TemplateId> m_templateIdCounter{ 0 };
