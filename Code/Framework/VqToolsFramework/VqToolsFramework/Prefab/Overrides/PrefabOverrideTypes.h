@@ -1,5 +1,6 @@
 #pragma once
-// The kinds of prefab override a link can hold at a path.
+// The kinds of prefab override a link can hold at a path, and what they mean
+// for an entity or a component.
 
 #include <cstdint>
 
@@ -11,5 +12,15 @@ namespace VqToolsFramework::Prefab
         Remove = 1,
         //! A "replace" at the path, or overrides only below it.
         Edit = 2,
+    };
+
+    enum class OverrideType : std::uint8_t
+    {
+        AddEntity = 0,
+        RemoveEntity = 1,
+        EditEntity = 2,
+        AddComponent = 3,
+        RemoveComponent = 4,
+        EditComponent = 5,
     };
 } // namespace VqToolsFramework::Prefab
