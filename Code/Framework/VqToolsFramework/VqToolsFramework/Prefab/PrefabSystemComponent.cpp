@@ -1,11 +1,16 @@
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicHandler.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/ScriptingPrefabLoader.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -15,13 +20,23 @@ namespace VqToolsFramework::Prefab
 {
     void PrefabSystemComponent::Reflect(VQ::ReflectContext* context)
     {
+        Instance::Reflect(context);
+        PrefabLoader::Reflect(context);
+        PrefabSystemScriptingHandler::Reflect(context);
+        PrefabOverridePublicHandler::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<PrefabSystemComponent, VQ::Component>()->Version(1);
         }
-        Instance::Reflect(context);
-        PrefabLoader::Reflect(context);
-        PrefabSystemScriptingHandler::Reflect(context);
+        else if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            namespace Attributes = VQ::Script::Attributes;
+            behavior->EBus<PrefabLoaderScriptingBus>("PrefabLoaderScriptingBus")
+                ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Common)
+                ->Attribute(Attributes::Module, static_cast<const char*>("prefab"))
+                ->Attribute(Attributes::Category, static_cast<const char*>("Prefab"))
+                ->Event("SaveTemplateToString", &PrefabLoaderScriptingRequests::SaveTemplateToString);
+        }
     }
 
     void PrefabSystemComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services)
