@@ -49,9 +49,14 @@ namespace VqToolsFramework::Prefab
         }
 
         //! Takes the new instance's template id and lets the instance go; its template stays.
-        TemplateId TemplateOf(std::unique_ptr<Instance> instance)
+        TemplateId TemplateOf(std::unique_ptr<Instance> instance, const VQStd::string& filePath, const char* window)
         {
-            return instance ? instance->GetTemplateId() : InvalidTemplateId;
+            if (!instance)
+            {
+                VQ_Error(window, false, "Failed to create prefab %s", filePath.c_str());
+                return InvalidTemplateId;
+            }
+            return instance->GetTemplateId();
         }
     } // namespace
 
@@ -132,14 +137,9 @@ namespace VqToolsFramework::Prefab
             }
         }
         std::unique_ptr<VQ::Entity> container = CreateContainerEntity(entities);
-        std::unique_ptr<Instance> instance = m_prefabSystemComponentInterface->CreatePrefab(
-            entities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true);
-        if (!instance)
-        {
-            VQ_Error("PrefabSystemComponenent", false, "Failed to create prefab %s", filePath.c_str());
-            return InvalidTemplateId;
-        }
-        return TemplateOf(std::move(instance));
+        return TemplateOf(m_prefabSystemComponentInterface->CreatePrefab(
+                              entities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true),
+            filePath, "PrefabSystemComponenent");
     }
 
     TemplateId PrefabSystemScriptingHandler::CreatePrefabTemplateWithCustomEntityAliases(
@@ -156,13 +156,8 @@ namespace VqToolsFramework::Prefab
             }
         }
         std::unique_ptr<VQ::Entity> container = CreateContainerEntity(entities);
-        std::unique_ptr<Instance> instance = m_prefabSystemComponentInterface->CreatePrefabWithCustomEntityAliases(
-            aliasedEntities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true);
-        if (!instance)
-        {
-            VQ_Error("PrefabSystemScriptingHandler", false, "Failed to create prefab %s", filePath.c_str());
-            return InvalidTemplateId;
-        }
-        return TemplateOf(std::move(instance));
+        return TemplateOf(m_prefabSystemComponentInterface->CreatePrefabWithCustomEntityAliases(
+                              aliasedEntities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true),
+            filePath, "PrefabSystemScriptingHandler");
     }
 } // namespace VqToolsFramework::Prefab

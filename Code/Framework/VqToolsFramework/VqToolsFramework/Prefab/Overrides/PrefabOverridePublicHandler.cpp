@@ -163,22 +163,16 @@ namespace VqToolsFramework::Prefab
 
     std::optional<OverrideType> PrefabOverridePublicHandler::GetEntityOverrideType(VQ::EntityId entityId)
     {
-        const PathAndLinkId location = GetEntityPathAndLinkIdFromFocusedPrefab(entityId);
-        if (!IsLocated(location))
-        {
-            return std::nullopt;
-        }
-        const std::optional<PatchType> patchType = m_prefabOverrideHandler.GetPatchType(location.first, location.second);
-        if (!patchType)
-        {
-            return std::nullopt;
-        }
-        return static_cast<OverrideType>(static_cast<std::uint8_t>(*patchType));
+        return OverrideTypeAt(GetEntityPathAndLinkIdFromFocusedPrefab(entityId), OverrideType::AddEntity);
     }
 
     std::optional<OverrideType> PrefabOverridePublicHandler::GetComponentOverrideType(const VQ::EntityComponentIdPair& entityComponentIdPair)
     {
-        const PathAndLinkId location = GetComponentPathAndLinkIdFromFocusedPrefab(entityComponentIdPair);
+        return OverrideTypeAt(GetComponentPathAndLinkIdFromFocusedPrefab(entityComponentIdPair), OverrideType::AddComponent);
+    }
+
+    std::optional<OverrideType> PrefabOverridePublicHandler::OverrideTypeAt(const PathAndLinkId& location, OverrideType firstOfKind) const
+    {
         if (!IsLocated(location))
         {
             return std::nullopt;
@@ -188,6 +182,7 @@ namespace VqToolsFramework::Prefab
         {
             return std::nullopt;
         }
-        return static_cast<OverrideType>(static_cast<std::uint8_t>(*patchType) + 3);
+        // The entity and the component kinds list add, remove and edit in the order of the patch types.
+        return static_cast<OverrideType>(static_cast<std::uint8_t>(firstOfKind) + static_cast<std::uint8_t>(*patchType));
     }
 } // namespace VqToolsFramework::Prefab

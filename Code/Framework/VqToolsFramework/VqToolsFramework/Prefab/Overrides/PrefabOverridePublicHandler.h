@@ -48,6 +48,9 @@ namespace VqToolsFramework::Prefab
         PathAndLinkId GetComponentPathAndLinkIdFromFocusedPrefab(const VQ::EntityComponentIdPair& entityComponentIdPair);
 
     private:
+        //! The kind of override at the location, counted from the first kind of the entity or component group.
+        std::optional<OverrideType> OverrideTypeAt(const PathAndLinkId& location, OverrideType firstOfKind) const;
+
         PrefabOverrideHandler m_prefabOverrideHandler;
         InstanceEntityMapperInterface* m_instanceEntityMapperInterface = nullptr;
         InstanceToTemplateInterface* m_instanceToTemplateInterface = nullptr;
