@@ -3,14 +3,9 @@
 // edited. Services that key state by entity context ask it for its id; with
 // no editor around, the id stays the null id.
 
-#include <VqCore/EBus/EBus.h>
-#include <VqCore/Math/Uuid.h>
-#include <VqCore/std/containers.h>
+#include <VqFramework/Entity/EntityContextTypes.h>
 
-namespace VQ
-{
-    class Entity;
-}
+#include <VqCore/EBus/EBus.h>
 
 namespace VqToolsFramework
 {
@@ -20,16 +15,16 @@ namespace VqToolsFramework
         static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
         virtual ~EditorEntityContextRequests() = default;
 
-        virtual VQ::Uuid GetEditorEntityContextId() = 0;
+        virtual VqFramework::EntityContextId GetEditorEntityContextId() = 0;
         //! Entities that prefab code created (or rebuilt) join the editor context.
-        virtual void HandleEntitiesAdded(const VQStd::vector<VQ::Entity*>& /*entities*/) {}
+        virtual void HandleEntitiesAdded(const VqFramework::EntityList& /*entities*/) {}
     };
     using EditorEntityContextRequestBus = VQ::EBus<EditorEntityContextRequests>;
 
     //! The editor entity context's id; the null id when no context answers.
-    inline VQ::Uuid GetEditorEntityContextId()
+    inline VqFramework::EntityContextId GetEntityContextId()
     {
-        VQ::Uuid contextId = VQ::Uuid::CreateNull();
+        VqFramework::EntityContextId contextId = VqFramework::EntityContextId::CreateNull();
         EditorEntityContextRequestBus::BroadcastResult(contextId, &EditorEntityContextRequests::GetEditorEntityContextId);
         return contextId;
     }

@@ -21,7 +21,7 @@ namespace VqToolsFramework
     class PrefabEditorEntityOwnershipInterface
     {
     public:
-        VQ_RTTI(PrefabEditorEntityOwnershipInterface, "{38E764BA-A5DC-4C3D-9C7B-6D1F0C3A5E21}");
+        VQ_RTTI(PrefabEditorEntityOwnershipInterface, "{38E764BA-A5DC-4A1B-8F3E-5B6D1C7E2A40}");
         virtual ~PrefabEditorEntityOwnershipInterface() = default;
 
         //! The root instance of the edited level; none when no level is loaded.

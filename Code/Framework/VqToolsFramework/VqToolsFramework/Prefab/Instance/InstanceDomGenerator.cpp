@@ -48,7 +48,7 @@ namespace VqToolsFramework::Prefab
     void InstanceDomGenerator::RegisterInstanceDomGeneratorInterface()
     {
         VQ::Interface<InstanceDomGeneratorInterface>::Register(this);
-        s_editorEntityContextId = GetEditorEntityContextId();
+        s_editorEntityContextId = GetEntityContextId();
 
         m_instanceEntityMapperInterface = VQ::Interface<InstanceEntityMapperInterface>::Get();
         VQ_Assert(m_instanceEntityMapperInterface,

@@ -47,7 +47,7 @@ namespace VqToolsFramework::Prefab
     void InstanceToTemplatePropagator::RegisterInstanceToTemplateInterface()
     {
         VQ::Interface<InstanceToTemplateInterface>::Register(this);
-        s_editorEntityContextId = GetEditorEntityContextId();
+        s_editorEntityContextId = GetEntityContextId();
 
         m_instanceEntityMapperInterface = VQ::Interface<InstanceEntityMapperInterface>::Get();
         VQ_Assert(m_instanceEntityMapperInterface,

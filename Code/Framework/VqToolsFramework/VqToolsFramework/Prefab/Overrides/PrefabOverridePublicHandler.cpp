@@ -65,7 +65,7 @@ namespace VqToolsFramework::Prefab
     PrefabOverridePublicHandler::PathAndLinkId PrefabOverridePublicHandler::GetEntityPathAndLinkIdFromFocusedPrefab(VQ::EntityId entityId)
     {
         InstanceOptionalReference focused =
-            m_prefabFocusInterface ? m_prefabFocusInterface->GetFocusedPrefabInstance(GetEditorEntityContextId()) : std::nullopt;
+            m_prefabFocusInterface ? m_prefabFocusInterface->GetFocusedPrefabInstance(GetEntityContextId()) : std::nullopt;
         if (!focused || !m_instanceToTemplateInterface)
         {
             return { VQ::Dom::Path(), InvalidLinkId };
