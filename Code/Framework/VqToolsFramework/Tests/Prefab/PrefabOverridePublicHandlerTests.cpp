@@ -2,6 +2,8 @@
 
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicHandler.h>
+#include <VqToolsFramework/ToolsComponents/EditorPendingCompositionComponent.h>
+#include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 
 namespace
 {
@@ -85,5 +87,26 @@ namespace
         bool present = false;
         PrefabOverridePublicRequestBus::BroadcastResult(present, &PrefabOverridePublicInterface::AreOverridesPresent, Wheel(), "");
         EXPECT_TRUE(present);
+    }
+    TEST_F(PrefabOverridePublicHandlerTest, APendingComponentIsFoundAndLocatedToo)
+    {
+        VQ::ComponentDescriptor* descriptor = VqToolsFramework::Components::EditorPendingCompositionComponent::CreateDescriptor();
+        VQ::Entity& bulb = m_lamp->GetEntity("Entity_[1]")->get();
+        // Held the way the editor holds a component it cannot add yet; the entity's start hands it the entity.
+        auto* held = new VqToolsFramework::Components::TransformComponent();
+        held->SetSerializedIdentifier("Held");
+        auto* pending = new VqToolsFramework::Components::EditorPendingCompositionComponent();
+        pending->AddPendingComponent(held);
+        ASSERT_TRUE(bulb.AddComponent(pending));
+        pending->Init();
+        ASSERT_NE(held->GetId(), VQ::InvalidComponentId);
+
+        const auto location = m_handler->GetComponentPathAndLinkIdFromFocusedPrefab(VQ::EntityComponentIdPair(bulb.GetId(), held->GetId()));
+        EXPECT_EQ(location.first.ToString(), "/Instances/Instance_[3]/Entities/Entity_[1]/Components/Held");
+        EXPECT_EQ(location.second, m_car->GetLinkId());
+        EXPECT_TRUE(m_trace.Warnings().empty()) << ::testing::PrintToString(m_trace.Warnings());
+        ASSERT_TRUE(bulb.RemoveComponent(pending));
+        delete pending;
+        descriptor->ReleaseDescriptor();
     }
 } // namespace
