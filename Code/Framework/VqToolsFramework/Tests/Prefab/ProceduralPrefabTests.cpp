@@ -166,4 +166,24 @@ namespace
             EXPECT_EQ(WriteJson(loaded.GetValue()), WriteJson(original));
         }
     }
+    TEST_F(ProceduralPrefabTest, ASerializerCallWithoutAnObjectIsReportedInsteadOfCrashing)
+    {
+        const PrefabDom dom = ParsePrefabDom(R"({"a":1})");
+        const auto passOn = [](VQStd::string_view, VQ::JsonSerializationResult::ResultCode result, VQStd::string_view) { return result; };
+        VQ::JsonDeserializerSettings loadSettings;
+        loadSettings.m_issueCallback = passOn;
+        VQ::JsonDeserializerContext loadContext(loadSettings);
+        VQ::Prefab::PrefabDomDataJsonSerializer serializer;
+        const auto loaded = serializer.Load(nullptr, VQ::VqTypeInfo<VQ::Prefab::PrefabDomData>::Uuid(), dom, loadContext);
+        EXPECT_EQ(loaded.GetResultCode().GetProcessing(), VQ::JsonSerializationResult::Processing::Halted);
+
+        PrefabDom out;
+        VQ::JsonSerializerSettings storeSettings;
+        storeSettings.m_issueCallback = passOn;
+        VQ::JsonSerializerContext storeContext(storeSettings, out.GetAllocator());
+        const auto stored = serializer.Store(out, nullptr, nullptr, VQ::VqTypeInfo<VQ::Prefab::PrefabDomData>::Uuid(), storeContext);
+        EXPECT_EQ(stored.GetResultCode().GetProcessing(), VQ::JsonSerializationResult::Processing::Halted);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "PrefabDomDataJsonSerializer Load against null output",
+                                         "Input value for PrefabDomDataJsonSerializer can't be null." }));
+    }
 } // namespace
