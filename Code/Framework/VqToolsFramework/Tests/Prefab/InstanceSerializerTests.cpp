@@ -1,9 +1,13 @@
 #include "PrefabSerializationFixture.h"
 
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+#include <VqToolsFramework/Prefab/Spawnable/EntityIdPathMapperInterface.h>
 
 #include <rapidjson/pointer.h>
+
+#include <map>
 
 namespace
 {
@@ -247,5 +251,50 @@ namespace
             warned = warned || (warning.rfind("Prefab Serialization: ", 0) == 0 && warning.find("\n    Reason: ") != std::string::npos);
         }
         EXPECT_TRUE(warned);
+    }
+} // namespace
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+
+    //! Records the path each shared id was hashed from, as a conversion does.
+    class PathMapperStub : public PrefabConversionUtils::EntityIdPathMapperInterface
+    {
+    public:
+        PathMapperStub() { VQ::Interface<PrefabConversionUtils::EntityIdPathMapperInterface>::Register(this); }
+        ~PathMapperStub() override { VQ::Interface<PrefabConversionUtils::EntityIdPathMapperInterface>::Unregister(this); }
+        VQ::IO::Path GetHashedPathUsedForEntityIdGeneration(const VQ::EntityId entityId) override
+        {
+            auto found = m_paths.find(entityId);
+            return found == m_paths.end() ? VQ::IO::Path() : found->second;
+        }
+        void SetHashedPathUsedForEntityIdGeneration(const VQ::EntityId entityId, VQ::IO::PathView path) override
+        {
+            m_paths[entityId] = VQ::IO::Path(path);
+        }
+        std::map<VQ::EntityId, VQ::IO::Path> m_paths;
+    };
+
+    class SharedInstanceSerializerTest : public VqTest::PrefabSerializationFixture
+    {
+    };
+
+    TEST_F(SharedInstanceSerializerTest, SharedIdsAreTracedThroughTheirHashedPaths)
+    {
+        const PrefabDom dom = VqTest::ParsePrefabDom(R"({"ContainerEntity":{"Id":"ContainerEntity"},
+            "Entities":{"Entity_A":{"Id":"Entity_A","Name":"A"},
+                        "Entity_B":{"Id":"Entity_B","Name":"B","Components":{"Reference":{"$type":"ReferenceComponent","Target":"Entity_A"}}}}})");
+        PathMapperStub paths;
+        Instance shared(InstanceAlias("Root"), EntityIdInstanceRelationship::Shared);
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(shared, dom));
+        const VQ::EntityId aId = shared.GetEntityId("Entity_A");
+        EXPECT_EQ(paths.GetHashedPathUsedForEntityIdGeneration(aId).Native(), "Root/Entity_A");
+        EXPECT_EQ(paths.GetHashedPathUsedForEntityIdGeneration(shared.GetContainerEntityId()).Native(), "Root/ContainerEntity");
+        // The instance-entity mapper knows none of them, yet the reference is written back as the alias.
+        EXPECT_FALSE(VQ::Interface<InstanceEntityMapperInterface>::Get()->FindOwningInstance(aId).has_value());
+        PrefabDom stored;
+        ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(shared, stored));
+        EXPECT_STREQ(rapidjson::Pointer("/Entities/Entity_B/Components/Reference/Target").Get(stored)->GetString(), "Entity_A");
     }
 } // namespace

@@ -101,6 +101,13 @@ namespace
         EXPECT_EQ(m_trace.Warnings().back(), "Prefab: Some of the patches were not successfully applied.");
         EXPECT_TRUE(m_system.IsTemplateDirty(lamp));
         EXPECT_EQ(TemplateText("Lamp.prefab", ""), before);
+
+        // A template that is not registered is refused before anything is patched.
+        m_trace.Clear();
+        PrefabDom addition = ParsePrefabDom(R"([{"op":"add","path":"/Added","value":1}])");
+        EXPECT_FALSE(m_propagator->PatchTemplate(addition, TemplateId(4242)));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: Patch was not successfully applied." });
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(InstanceToTemplateTest, OverridesAreStoredOnTheLinkRightBelowTheReceivingInstance)

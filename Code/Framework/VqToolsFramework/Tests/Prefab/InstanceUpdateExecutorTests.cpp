@@ -20,6 +20,18 @@ namespace
         , public PrefabEditorEntityOwnershipInterface
     {
     public:
+        // Only the root instance matters to these tests.
+        bool IsRootPrefabAssigned() const override { return false; }
+        InstanceOptionalReference GetInstanceReferenceFromRootAliasPath(VQ::IO::Path) const override { return std::nullopt; }
+        bool GetInstancesInRootAliasPath(VQ::IO::Path, const VQStd::function<bool(const InstanceOptionalReference)>&) const override { return false; }
+        InstanceOptionalReference CreatePrefab(const VQStd::vector<VQ::Entity*>&, VQStd::vector<std::unique_ptr<Instance>>&&, VQ::IO::PathView,
+            InstanceOptionalReference) override
+        {
+            return std::nullopt;
+        }
+        InstanceOptionalReference InstantiatePrefab(VQ::IO::PathView, InstanceOptionalReference) override { return std::nullopt; }
+        bool BatchInstantiatePrefab(VQ::IO::PathView, InstanceOptionalReference, int, VQStd::vector<Instance*>&) override { return false; }
+
         EditorStandIn()
         {
             ToolsApplicationRequestBus::Handler::BusConnect();

@@ -16,6 +16,19 @@ namespace VqTest
     class FocusStub : public VqToolsFramework::Prefab::PrefabFocusInterface
     {
     public:
+        // Only the focused instance matters to these tests.
+        void InitializeEditorInterfaces() override {}
+        VqToolsFramework::Prefab::PrefabFocusOperationResult FocusOnPrefabInstanceOwningEntityId(VQ::EntityId) override
+        {
+            return VqToolsFramework::Prefab::PrefabFocusOperationResult::Failure("no focus changes here");
+        }
+        VqToolsFramework::Prefab::TemplateId GetFocusedPrefabTemplateId(VQ::Uuid) const override { return VqToolsFramework::Prefab::InvalidTemplateId; }
+        bool IsFocusedPrefabInstanceReadOnly(VQ::Uuid) const override { return false; }
+        VqToolsFramework::Prefab::LinkId PrependPathFromFocusedInstanceToPatchPaths(VqToolsFramework::Prefab::PrefabDom&, VQ::EntityId) const override
+        {
+            return VqToolsFramework::Prefab::InvalidLinkId;
+        }
+
         FocusStub() { VQ::Interface<PrefabFocusInterface>::Register(this); }
         ~FocusStub() override { VQ::Interface<PrefabFocusInterface>::Unregister(this); }
         FocusStub(const FocusStub&) = delete;

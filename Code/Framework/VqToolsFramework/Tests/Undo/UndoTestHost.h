@@ -8,6 +8,7 @@
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Undo/UndoSystem.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ namespace VqTest
             m_selectionsSet.push_back(selection);
         }
         VqToolsFramework::UndoSystem::UndoStack* GetUndoStack() override { return &m_stack; }
+        bool FindCommonRoot(const VqToolsFramework::EntityList& entities, VQ::EntityId& commonRoot, VqToolsFramework::EntityList* topLevel) override
+        {
+            return m_findCommonRoot && m_findCommonRoot(entities, commonRoot, topLevel);
+        }
 
         void OnForwardedUndoRedo(bool isUndo, VQStd::string name) override
         {
@@ -134,6 +139,8 @@ namespace VqTest
         int m_dirtyClears = 0;
         std::vector<std::string> m_forwarded;
         bool m_isUndoing = false;
+        //! Answers the common-root request when set; without it entities share no root.
+        std::function<bool(const VqToolsFramework::EntityList&, VQ::EntityId&, VqToolsFramework::EntityList*)> m_findCommonRoot;
 
     private:
         VqToolsFramework::UndoSystem::URSequencePoint* m_currentBatch = nullptr;

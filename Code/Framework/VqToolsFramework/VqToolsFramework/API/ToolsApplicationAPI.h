@@ -107,6 +107,7 @@ namespace VqToolsFramework
         virtual ~EditorEntityInfoNotifications() = default;
 
         virtual void OnEntityInfoUpdatedVisibility(VQ::EntityId /*entityId*/, bool /*visible*/) {}
+        virtual void OnEntityInfoUpdatedName(VQ::EntityId /*entityId*/, const VQStd::string& /*name*/) {}
     };
     using EditorEntityInfoNotificationBus = VQ::EBus<EditorEntityInfoNotifications>;
 

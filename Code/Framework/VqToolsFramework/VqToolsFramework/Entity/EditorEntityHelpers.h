@@ -2,6 +2,8 @@
 // Questions about editor entities and their components that several editor
 // features ask the same way.
 
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/std/string/string.h>
 
@@ -20,7 +22,14 @@ namespace VqToolsFramework
     //! Whether the entity is in the editor's selection; false without an editor host.
     bool IsSelected(VQ::EntityId entityId);
 
-    //! The entity the component application knows by the id; null when it knows
-    //! none or there is no application. An invalid id is a caller error and asserts.
+    //! The live entity, or null; the invalid id is asserted.
     VQ::Entity* GetEntityById(const VQ::EntityId& entityId);
+    //! The live entities in the list's order; invalid ids and ids without an entity are left out.
+    VQStd::vector<VQ::Entity*> EntityIdListToEntityList(const EntityIdList& entityIds);
+    VQStd::vector<VQ::Entity*> EntityIdSetToEntityList(const VQStd::unordered_set<VQ::EntityId>& entityIds);
+    //! The entity's children in their sort order; empty without a sort component.
+    EntityIdList GetEntityChildOrder(const VQ::EntityId& parentId);
+    void SetEntityChildOrder(const VQ::EntityId& parentId, const EntityIdList& childOrder);
+    //! The ids of the list that have no transform ancestor in the list.
+    VQStd::unordered_set<VQ::EntityId> GetCulledEntityHierarchy(const EntityIdList& entityIds);
 } // namespace VqToolsFramework

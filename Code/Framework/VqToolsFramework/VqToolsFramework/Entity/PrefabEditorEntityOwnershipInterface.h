@@ -1,12 +1,28 @@
 #pragma once
-// The editor's owner of the level's root prefab instance. Prefab services
-// look it up in the interface registry and cope without it (no level open).
+// The editor's entity ownership service as the prefab editing code sees it:
+// the level's root prefab instance and the instances reached from it by
+// paths of instance aliases (the root's own alias first). Found in the
+// interface registry; absent without an editor level.
 
 #include <VqToolsFramework/Prefab/Instance/InstanceOptionalReference.h>
+
 #include <VqToolsFramework/Prefab/PrefabIdTypes.h>
 
 #include <VqCore/EBus/Event.h>
+#include <VqCore/IO/Path/Path.h>
 #include <VqCore/RTTI/RTTI.h>
+#include <VqCore/std/containers.h>
+
+#include <memory>
+
+namespace VQ
+{
+    class Entity;
+}
+namespace VqToolsFramework::Prefab
+{
+    class Instance;
+}
 
 namespace VqToolsFramework
 {
@@ -21,12 +37,35 @@ namespace VqToolsFramework
     class PrefabEditorEntityOwnershipInterface
     {
     public:
-        VQ_RTTI(PrefabEditorEntityOwnershipInterface, "{38E764BA-A5DC-4C3D-9C7B-6D1F0C3A5E21}");
+        VQ_RTTI(PrefabEditorEntityOwnershipInterface, "{38E764BA-A5DC-4A1B-8F3E-5B6D1C7E2A40}");
         virtual ~PrefabEditorEntityOwnershipInterface() = default;
 
-        //! The root instance of the edited level; none when no level is loaded.
+        virtual bool IsRootPrefabAssigned() const = 0;
         virtual Prefab::InstanceOptionalReference GetRootPrefabInstance() = 0;
         virtual Prefab::TemplateId GetRootPrefabTemplateId() = 0;
         virtual void RegisterGameModeEventHandler(GameModeEvent::Handler& handler) = 0;
+        //! Empty when an alias of the path is not found.
+        virtual Prefab::InstanceOptionalReference GetInstanceReferenceFromRootAliasPath(VQ::IO::Path rootAliasPath) const = 0;
+        //! Visits the instances along the path, root first, until the visitor
+        //! answers true; returns whether it did. Nothing is visited for a path
+        //! that does not start at the root.
+        virtual bool GetInstancesInRootAliasPath(
+            VQ::IO::Path rootAliasPath, const VQStd::function<bool(const Prefab::InstanceOptionalReference)>& callback) const = 0;
+
+        //! A new template made from the entities and instances (taken over) under
+        //! the relative path, and its instance nested in the given one (the root
+        //! instance when none is given), its container marked as a prefab
+        //! container; empty on failure.
+        virtual Prefab::InstanceOptionalReference CreatePrefab(const VQStd::vector<VQ::Entity*>& entities,
+            VQStd::vector<std::unique_ptr<Prefab::Instance>>&& nestedInstances, VQ::IO::PathView relativePath,
+            Prefab::InstanceOptionalReference instanceToParentUnder) = 0;
+        //! A new instance of the prefab at the relative path, nested in the
+        //! target (the root instance when none is given), its entities handed
+        //! to the editor entity context; empty on failure.
+        virtual Prefab::InstanceOptionalReference InstantiatePrefab(
+            VQ::IO::PathView relativePrefabPath, Prefab::InstanceOptionalReference targetInstance) = 0;
+        //! Count such instances, loaded in parallel; the list gets them in index order.
+        virtual bool BatchInstantiatePrefab(VQ::IO::PathView relativePrefabPath, Prefab::InstanceOptionalReference targetInstance, int count,
+            VQStd::vector<Prefab::Instance*>& instances) = 0;
     };
 } // namespace VqToolsFramework

@@ -324,25 +324,6 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
         private:
             bool m_suspended;
         };
-
-        //! A reference stored with only its path finds its id in the catalog.
-        void FixUpAssetReference(VQ::Data::Asset<VQ::Data::AssetData>& asset)
-        {
-            if (asset.GetId().IsValid() || asset.GetHint().empty())
-            {
-                return;
-            }
-            VQ::Data::AssetId foundId;
-            VQ::Data::AssetCatalogRequestBus::BroadcastResult(
-                foundId, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath, asset.GetHint().c_str(), VQ::Data::AssetType::CreateNull(), false);
-            if (!foundId.IsValid() || foundId == asset.GetId() || !VQ::Data::AssetManager::IsReady())
-            {
-                return;
-            }
-            const VQStd::string hint = asset.GetHint();
-            asset = VQ::Data::AssetManager::Instance().FindOrCreateAsset(foundId, asset.GetType(), asset.GetAutoLoadBehavior());
-            asset.SetHint(hint);
-        }
     } // namespace
 
     bool LoadInstanceHelper(Instance& instance, const PrefabDomValue& prefabDom, LoadFlags flags, VQ::JsonDeserializerSettings& settings,

@@ -4,6 +4,7 @@
 // "Prefab Serialization" window and goes on with the value skipped, so one
 // bad value never throws away the rest of a prefab.
 
+#include <VqToolsFramework/Prefab/PrefabDomMetadata.h>
 #include <VqToolsFramework/Prefab/PrefabDomTypes.h>
 #include <VqToolsFramework/Prefab/PrefabIdTypes.h>
 
@@ -126,18 +127,6 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
     {
         return (static_cast<std::uint8_t>(flags) & static_cast<std::uint8_t>(flag)) != 0;
     }
-
-    //! Metadata record: when present, stores write "LinkId".
-    struct LinkIdMetadata
-    {
-        VQ_RTTI(LinkIdMetadata, "{8D3B2F4A-5B1C-4E0D-9A61-7F2C3E4B5D60}");
-    };
-
-    //! Metadata record: when present, loads use and refresh the instance DOM cache.
-    struct InstanceDomMetadata
-    {
-        VQ_RTTI(InstanceDomMetadata, "{1B5E7C9D-2F3A-4B6C-8D0E-4A6F8B2C1D73}");
-    };
 
     using AssetList = VQStd::vector<VQ::Data::Asset<VQ::Data::AssetData>>;
 

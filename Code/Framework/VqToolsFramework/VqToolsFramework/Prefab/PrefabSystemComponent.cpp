@@ -1,11 +1,16 @@
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicHandler.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/ScriptingPrefabLoader.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -15,12 +20,23 @@ namespace VqToolsFramework::Prefab
 {
     void PrefabSystemComponent::Reflect(VQ::ReflectContext* context)
     {
+        Instance::Reflect(context);
+        PrefabLoader::Reflect(context);
+        PrefabSystemScriptingHandler::Reflect(context);
+        PrefabOverridePublicHandler::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<PrefabSystemComponent, VQ::Component>()->Version(1);
         }
-        Instance::Reflect(context);
-        PrefabLoader::Reflect(context);
+        else if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            namespace Attributes = VQ::Script::Attributes;
+            behavior->EBus<PrefabLoaderScriptingBus>("PrefabLoaderScriptingBus")
+                ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Common)
+                ->Attribute(Attributes::Module, static_cast<const char*>("prefab"))
+                ->Attribute(Attributes::Category, static_cast<const char*>("Prefab"))
+                ->Event("SaveTemplateToString", &PrefabLoaderScriptingRequests::SaveTemplateToString);
+        }
     }
 
     void PrefabSystemComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services)
@@ -36,12 +52,18 @@ namespace VqToolsFramework::Prefab
         m_instanceToTemplatePropagator.RegisterInstanceToTemplateInterface();
         // The executor looks up the DOM generator that the propagator registers.
         m_instanceUpdateExecutor.RegisterInstanceUpdateExecutorInterface();
+        m_prefabSystemScriptingHandler.Connect(this);
         VQ::SystemTickBus::Handler::BusConnect();
+        AssetBrowser::AssetBrowserFileActionNotificationBus::Handler::BusConnect();
+        VqFramework::AssetCatalogEventBus::Handler::BusConnect();
     }
 
     void PrefabSystemComponent::Deactivate()
     {
+        VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
+        AssetBrowser::AssetBrowserFileActionNotificationBus::Handler::BusDisconnect();
         VQ::SystemTickBus::Handler::BusDisconnect();
+        m_prefabSystemScriptingHandler.Disconnect();
         m_instanceUpdateExecutor.UnregisterInstanceUpdateExecutorInterface();
         m_instanceToTemplatePropagator.UnregisterInstanceToTemplateInterface();
         m_prefabLoader.UnregisterPrefabLoaderInterface();
@@ -538,6 +560,22 @@ namespace VqToolsFramework::Prefab
         VQStd::vector<VQ::IO::PathView> paths;
         GetDirtyTemplatePathsHelper(rootTemplateId, paths);
         return std::set<VQ::IO::PathView>(paths.begin(), paths.end());
+    }
+
+    void PrefabSystemComponent::SaveAllDirtyTemplates(TemplateId rootTemplateId)
+    {
+        PrefabSystemComponentInterface& self = *this;
+        for (const VQ::IO::PathView& path : self.GetDirtyTemplatePaths(rootTemplateId))
+        {
+            auto found = m_templateFilePathToIdMap.find(VQ::IO::Path(path));
+            if (found == m_templateFilePathToIdMap.end())
+            {
+                VQ_Assert(false, "Template id for template with path '%.*s' is not found.", static_cast<int>(path.Native().size()),
+                    path.Native().data());
+                continue;
+            }
+            m_prefabLoader.SaveTemplate(found->second);
+        }
     }
 
     void PrefabSystemComponent::GarbageCollectTemplates(bool all)

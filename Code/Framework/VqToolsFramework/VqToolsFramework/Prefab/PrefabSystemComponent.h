@@ -5,6 +5,7 @@
 // PrefabSystemComponentInterface of the interface registry. Everything here
 // runs on the editor's main thread; only the id counters are interlocked.
 
+#include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplatePropagator.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutor.h>
@@ -12,10 +13,12 @@
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/PrefabSystemScriptingHandler.h>
 #include <VqToolsFramework/Prefab/Template/Template.h>
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/TickBus.h>
+#include <VqFramework/Asset/AssetCatalogBus.h>
 #include <VqCore/std/containers.h>
 
 #include <atomic>
@@ -27,6 +30,8 @@ namespace VqToolsFramework::Prefab
         : public VQ::Component
         , public PrefabSystemComponentInterface
         , public VQ::SystemTickBus::Handler
+        , public AssetBrowser::AssetBrowserFileActionNotificationBus::Handler
+        , public VqFramework::AssetCatalogEventBus::Handler
     {
     public:
         VQ_COMPONENT(PrefabSystemComponent, "{27203AE6-A398-4614-881B-4EEB5E9B34E9}", VQ::Component, PrefabSystemComponentInterface);
@@ -81,6 +86,13 @@ namespace VqToolsFramework::Prefab
         void SetTemplateDirtyFlag(TemplateId templateId, bool dirty) override;
         bool AreDirtyTemplatesPresent(TemplateId rootTemplateId) override;
         std::set<VQ::IO::PathView> GetDirtyTemplatePaths(TemplateId rootTemplateId) override;
+        void SaveAllDirtyTemplates(TemplateId rootTemplateId) override;
+
+        //! A prefab file or folder moved in the asset browser: its templates follow it.
+        void OnSourceFilePathNameChanged(VQStd::string_view fromPath, VQStd::string_view toPath) override;
+        void OnSourceFolderPathNameChanged(VQStd::string_view fromFolder, VQStd::string_view toFolder) override;
+        //! A changed prefab product (or procedural prefab) reloads its template.
+        void OnCatalogAssetChanged(const VQ::Data::AssetId& assetId) override;
         //! Compacts the documents awaiting it: one, or all of them.
         void GarbageCollectTemplates(bool all);
 
@@ -124,6 +136,7 @@ namespace VqToolsFramework::Prefab
         PrefabLoader m_prefabLoader;
         InstanceToTemplatePropagator m_instanceToTemplatePropagator;
         InstanceUpdateExecutor m_instanceUpdateExecutor{ 0 };
+        PrefabSystemScriptingHandler m_prefabSystemScriptingHandler;
         InstanceEntityMapper m_instanceEntityMapper;
         TemplateInstanceMapper m_templateInstanceMapper;
         std::atomic<TemplateId> m_templateIdCounter{ 0 };
@@ -132,5 +145,7 @@ namespace VqToolsFramework::Prefab
         VQStd::unordered_set<TemplateId> m_templatesToCollect;
         //! Answered when FindTemplateDom is asked for a template it cannot give.
         PrefabDom m_emptyDom;
+        //! The last component of the cache root folder, read once when first needed.
+        VQStd::string m_cacheFolderName;
     };
 } // namespace VqToolsFramework::Prefab

@@ -94,6 +94,8 @@ namespace VqToolsFramework::Prefab
         virtual bool AreDirtyTemplatesPresent(TemplateId rootTemplateId) = 0;
         //! The dirty templates at and below the root, each path once.
         virtual std::set<VQ::IO::PathView> GetDirtyTemplatePaths(TemplateId rootTemplateId) = 0;
+        //! Saves, through the loader, every dirty template at and below the root, each once.
+        virtual void SaveAllDirtyTemplates(TemplateId rootTemplateId) = 0;
 
         //! The document of a registered, valid template.
         virtual PrefabDom& FindTemplateDom(TemplateId templateId) = 0;

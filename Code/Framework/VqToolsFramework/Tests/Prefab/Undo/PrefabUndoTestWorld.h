@@ -21,6 +21,7 @@
 #include <Common/RecordingTrace.h>
 
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TransformBus.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
@@ -57,6 +58,13 @@ namespace VqTest
             const std::string id = "[" + std::to_string(VQ::u64(entity.GetId())) + "]";
             dom.AddMember("Id", PrefabDomValue(id.c_str(), dom.GetAllocator()), dom.GetAllocator());
             dom.AddMember("Name", PrefabDomValue(entity.GetName().c_str(), dom.GetAllocator()), dom.GetAllocator());
+            VQ::EntityId parent;
+            VQ::TransformBus::EventResult(parent, entity.GetId(), &VQ::TransformInterface::GetParentId);
+            if (parent.IsValid())
+            {
+                const std::string parentId = "[" + std::to_string(VQ::u64(parent)) + "]";
+                dom.AddMember("Parent", PrefabDomValue(parentId.c_str(), dom.GetAllocator()), dom.GetAllocator());
+            }
         }
 
         bool GenerateEntityDomBySerializing(PrefabDom& entityDom, const VQ::Entity& entity) override
@@ -64,7 +72,40 @@ namespace VqTest
             WriteEntityDom(entityDom, entity);
             return true;
         }
-        bool GenerateInstanceDomBySerializing(PrefabDom&, const VqToolsFramework::Prefab::Instance&) override { return false; }
+        //! The container, the entities and the nested instances, with "LinkId" for a nested one.
+        bool GenerateInstanceDomBySerializing(PrefabDom& instanceDom, const VqToolsFramework::Prefab::Instance& instance) override
+        {
+            instanceDom.SetObject();
+            WriteInstance(instanceDom, instance, instanceDom.GetAllocator());
+            return true;
+        }
+        static void WriteInstance(PrefabDomValue& out, const VqToolsFramework::Prefab::Instance& instance, rapidjson::MemoryPoolAllocator<>& allocator)
+        {
+            out.SetObject();
+            if (auto container = instance.GetContainerEntity())
+            {
+                PrefabDom entityDom;
+                WriteEntityDom(entityDom, container->get());
+                out.AddMember("ContainerEntity", PrefabDomValue(entityDom, allocator), allocator);
+            }
+            PrefabDomValue entities(rapidjson::kObjectType);
+            for (const auto& [alias, entity] : instance.GetEntities())
+            {
+                PrefabDom entityDom;
+                WriteEntityDom(entityDom, *entity);
+                entities.AddMember(PrefabDomValue(alias.c_str(), allocator), PrefabDomValue(entityDom, allocator), allocator);
+            }
+            out.AddMember("Entities", std::move(entities), allocator);
+            PrefabDomValue nested(rapidjson::kObjectType);
+            for (const auto& [alias, child] : instance.GetNestedInstancesMap())
+            {
+                PrefabDomValue childDom;
+                WriteInstance(childDom, *child, allocator);
+                childDom.AddMember("LinkId", static_cast<uint64_t>(child->GetLinkId()), allocator);
+                nested.AddMember(PrefabDomValue(alias.c_str(), allocator), std::move(childDom), allocator);
+            }
+            out.AddMember("Instances", std::move(nested), allocator);
+        }
         bool GeneratePatch(PrefabDom& patch, const PrefabDomValue& initialState, const PrefabDomValue& endState) override
         {
             VQ::JsonCreatePatchSettings settings;
@@ -124,6 +165,11 @@ namespace VqTest
         void GetEntityDomFromTemplate(PrefabDom& entityDom, const VQ::Entity& entity) const override
         {
             ++m_generatedFromTemplate;
+            if (m_fromTemplate)
+            {
+                m_fromTemplate(entityDom, entity);
+                return;
+            }
             if (m_containerDom)
             {
                 WriteEntityDom(entityDom, entity);
@@ -137,6 +183,8 @@ namespace VqTest
         //! The container's name in the template; null leaves its document null.
         const char* m_containerDom = "root";
         mutable int m_generatedFromTemplate = 0;
+        //! When set, answers instead of the container stand-in.
+        std::function<void(PrefabDom&, const VQ::Entity&)> m_fromTemplate;
         //! Prepended paths are written with a pool of the bridge's own, like a
         //! bridge that re-roots patches it did not make.
         rapidjson::MemoryPoolAllocator<> m_patchAllocator;

@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
+#include <VqToolsFramework/Prefab/Spawnable/EntityIdPathMapperInterface.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -40,6 +41,17 @@ namespace VqToolsFramework::Prefab
             absolutePath /= alias;
             const VQ::IO::Path normalized = absolutePath.NormalizedCopy();
             entityId = GenerateEntityIdForAliasPath(normalized.Native(), m_seed);
+
+            // Shared ids are not in the instance-entity mapper; the path is how they are traced back.
+            if (m_loadingInstance->GetEntityIdInstanceRelationship() == EntityIdInstanceRelationship::Shared)
+            {
+                auto* pathMapper = VQ::Interface<PrefabConversionUtils::EntityIdPathMapperInterface>::Get();
+                VQ_Assert(pathMapper, "EntityIdPathMapperInterface interface not found.");
+                if (pathMapper)
+                {
+                    pathMapper->SetHashedPathUsedForEntityIdGeneration(entityId, normalized);
+                }
+            }
 
             if (!m_isEntityReference && !m_loadingInstance->RegisterEntity(entityId, EntityAlias(alias)))
             {
@@ -92,17 +104,30 @@ namespace VqToolsFramework::Prefab
         {
             return {};
         }
-        auto* entityMapper = VQ::Interface<InstanceEntityMapperInterface>::Get();
-        InstanceOptionalReference owner = entityMapper ? entityMapper->FindOwningInstance(entityId) : std::nullopt;
-        if (!owner)
+        VQ::IO::Path absolutePath;
+        if (m_storingInstance->GetEntityIdInstanceRelationship() == EntityIdInstanceRelationship::Shared)
         {
-            VQ_Warning("Prefabs", m_acceptUnregisteredEntity,
-                "Prefab - EntityIdMapper: Entity with Id [%s] has no registered owning instance", entityId.ToString().c_str());
-            return {};
+            auto* pathMapper = VQ::Interface<PrefabConversionUtils::EntityIdPathMapperInterface>::Get();
+            VQ_Assert(pathMapper, "EntityIdPathMapperInterface interface not found.");
+            if (pathMapper)
+            {
+                absolutePath = pathMapper->GetHashedPathUsedForEntityIdGeneration(entityId);
+            }
         }
-        const Instance& owningInstance = owner->get();
-        VQ::IO::Path absolutePath = owningInstance.GetAbsoluteInstanceAliasPath();
-        absolutePath /= owningInstance.GetEntityAlias(entityId);
+        else
+        {
+            auto* entityMapper = VQ::Interface<InstanceEntityMapperInterface>::Get();
+            InstanceOptionalReference owner = entityMapper ? entityMapper->FindOwningInstance(entityId) : std::nullopt;
+            if (!owner)
+            {
+                VQ_Warning("Prefabs", m_acceptUnregisteredEntity,
+                    "Prefab - EntityIdMapper: Entity with Id [%s] has no registered owning instance", entityId.ToString().c_str());
+                return {};
+            }
+            const Instance& owningInstance = owner->get();
+            absolutePath = owningInstance.GetAbsoluteInstanceAliasPath();
+            absolutePath /= owningInstance.GetEntityAlias(entityId);
+        }
         return EntityAlias(absolutePath.LexicallyRelative(m_storingInstanceAliasPath).Native());
     }
 

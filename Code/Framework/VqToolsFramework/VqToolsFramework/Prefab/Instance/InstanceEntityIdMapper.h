@@ -45,7 +45,7 @@ namespace VqToolsFramework::Prefab
 
         void SetEntityIdGenerationApproach(EntityIdGenerationApproach approach);
 
-        static VQ::EntityId GenerateEntityIdForAliasPath(VQStd::string_view aliasPath, VQ::HashValue64 seed);
+        static VQ::EntityId GenerateEntityIdForAliasPath(VQStd::string_view aliasPath, VQ::HashValue64 seed = HashedSeed);
 
         //! When set, a reference to an entity no instance owns is written empty without a warning.
         bool m_acceptUnregisteredEntity = false;

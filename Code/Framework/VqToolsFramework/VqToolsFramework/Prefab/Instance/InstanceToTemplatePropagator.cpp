@@ -198,7 +198,8 @@ namespace VqToolsFramework::Prefab
 
     bool InstanceToTemplatePropagator::PatchTemplate(PrefabDomValue& providedPatch, TemplateId templateId, InstanceOptionalConstReference instanceToExclude)
     {
-        if (!m_prefabSystemComponentInterface)
+        // An unknown template would hand back the registry's shared empty document to patch.
+        if (!m_prefabSystemComponentInterface || !m_prefabSystemComponentInterface->FindTemplate(templateId))
         {
             VQ_Error("Prefab", false, "Patch was not successfully applied.");
             return false;

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoHelpers.h>
 
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndo.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntity.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntityAsOverride.h>
@@ -8,6 +10,8 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoEntityOverrides.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoEntityUpdate.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoInstanceLink.h>
+
+#include <VqCore/Interface/Interface.h>
 
 namespace VqToolsFramework::Prefab::PrefabUndoHelpers
 {
@@ -85,6 +89,21 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
     {
         auto* node = Attach<PrefabUndoEntityOverrides>("Undo Updating Entity List As Override", undoBatch);
         node->CaptureAndRedo(entityList, owningInstance, focusedInstance);
+    }
+
+    void UpdatePrefabInstance(const Instance& instance, VQStd::string_view undoMessage, const PrefabDom& instanceDomBeforeUpdate,
+        URSequencePoint* undoBatch)
+    {
+        // The instance as its template would hold it, link id included, as the state after the update.
+        PrefabDom instanceDomAfterUpdate;
+        if (auto* instanceToTemplate = VQ::Interface<InstanceToTemplateInterface>::Get())
+        {
+            instanceToTemplate->GenerateInstanceDomBySerializing(instanceDomAfterUpdate, instance);
+        }
+        auto* node = new PrefabUndoInstance(VQStd::string(undoMessage));
+        node->Capture(instanceDomBeforeUpdate, instanceDomAfterUpdate, instance.GetTemplateId());
+        node->SetParent(undoBatch);
+        node->Redo();
     }
 
     LinkId CreateLink(TemplateId sourceId, TemplateId targetId, PrefabDom patch, const InstanceAlias& instanceAlias, URSequencePoint* undoBatch)

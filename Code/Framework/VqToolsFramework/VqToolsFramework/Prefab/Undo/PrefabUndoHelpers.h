@@ -47,6 +47,9 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         const Instance& focusedInstance, URSequencePoint* undoBatch);
     void UpdateEntitiesAsOverrides(
         const VQStd::vector<const VQ::Entity*>& entityList, Instance& owningInstance, Instance& focusedInstance, URSequencePoint* undoBatch);
+    //! The instance's document now against the given one from before its update.
+    void UpdatePrefabInstance(const Instance& instance, VQStd::string_view undoMessage, const PrefabDom& instanceDomBeforeUpdate,
+        URSequencePoint* undoBatch);
     //! The id the prefab system gave the new link.
     LinkId CreateLink(TemplateId sourceId, TemplateId targetId, PrefabDom patch, const InstanceAlias& instanceAlias, URSequencePoint* undoBatch);
     void RemoveLink(TemplateId sourceId, TemplateId targetId, const InstanceAlias& instanceAlias, LinkId linkId, PrefabDom linkPatches,

@@ -1,0 +1,197 @@
+#include "PrefabPublicHandlerTestWorld.h"
+
+#include <VqFramework/Components/TransformComponent.h>
+
+#include <VqCore/Component/TransformBus.h>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::ParsePrefabDom;
+    using VqTest::WriteJson;
+    using VqToolsFramework::EntityIdList;
+
+    class PrefabCreatePrefabTest : public VqTest::PrefabPublicHandlerTestWorld
+    {
+    protected:
+        void SetUp() override
+        {
+            PrefabPublicHandlerTestWorld::SetUp();
+            // Entities share a root when they have one transform parent.
+            m_host.m_findCommonRoot = [](const VqToolsFramework::EntityList& entities, VQ::EntityId& root, VqToolsFramework::EntityList* topLevel)
+            {
+                VQ::EntityId shared;
+                for (VQ::Entity* entity : entities)
+                {
+                    VQ::EntityId parent;
+                    VQ::TransformBus::EventResult(parent, entity->GetId(), &VQ::TransformInterface::GetParentId);
+                    if (shared.IsValid() && parent != shared)
+                    {
+                        return false;
+                    }
+                    shared = parent;
+                }
+                root = shared;
+                if (topLevel)
+                {
+                    *topLevel = entities;
+                }
+                return true;
+            };
+            // The ownership service builds the template and its instance from what it is given.
+            m_services.m_createPrefab = [this](const VQStd::vector<VQ::Entity*>& entities, VQStd::vector<std::unique_ptr<Instance>>&& nested,
+                                            VQ::IO::PathView path, InstanceOptionalReference parent) -> InstanceOptionalReference
+            {
+                const std::string source(path.Native());
+                const TemplateId templateId = m_system.AddTemplate(VQ::IO::Path(path),
+                    ParsePrefabDom((R"({"Source":")" + source + R"(","ContainerEntity":{},"Entities":{},"Instances":{}})").c_str()));
+                auto container = std::make_unique<VQ::Entity>(VQ::EntityId(600), "Lamp");
+                Place(*container, 0);
+                m_app.m_entities[container->GetId()] = container.get();
+                auto instance = std::make_unique<Instance>(std::move(container), std::nullopt, "L", EntityIdInstanceRelationship::Exclusive);
+                instance->SetTemplateId(templateId);
+                instance->SetTemplateSourcePath(VQ::IO::Path(path));
+                for (VQ::Entity* entity : entities)
+                {
+                    instance->AddEntity(std::unique_ptr<VQ::Entity>(entity));
+                }
+                for (auto& child : nested)
+                {
+                    instance->AddInstance(std::move(child));
+                }
+                return parent->get().AddInstance(std::move(instance));
+            };
+        }
+        void TearDown() override
+        {
+            PrefabPublicHandlerTestWorld::TearDown();
+            m_transformDescriptor->ReleaseDescriptor();
+        }
+        void Place(VQ::Entity& entity, VQ::u64 parent, const VQ::Vector3& at = VQ::Vector3::CreateZero())
+        {
+            auto* transform = entity.CreateComponent<VqFramework::TransformComponent>();
+            VQ::Transform local = VQ::Transform::CreateIdentity();
+            local.SetTranslation(at);
+            VQ::TransformConfig config(local);
+            config.m_localTransform = local;
+            config.m_parentId = parent ? VQ::EntityId(parent) : VQ::EntityId();
+            transform->SetConfiguration(config);
+            entity.Init();
+            entity.Activate();
+        }
+        VQ::Entity& AddPlaced(Instance& instance, VQ::u64 id, const char* alias, VQ::u64 parent, const VQ::Vector3& at)
+        {
+            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), alias);
+            Place(*entity, parent, at);
+            VQ::Entity& raw = *entity;
+            m_app.m_entities[raw.GetId()] = &raw;
+            instance.AddEntity(std::move(entity), alias);
+            PrefabDom& dom = m_system.FindTemplateDom(instance.GetTemplateId());
+            dom["Entities"].AddMember(PrefabDomValue(alias, dom.GetAllocator()), PrefabDomValue(rapidjson::kObjectType), dom.GetAllocator());
+            return raw;
+        }
+        void Focus(VQ::u64 entity) { m_handler->GetPrefabFocusHandler().FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(entity)); }
+
+        VQ::ComponentDescriptor* m_transformDescriptor = VqFramework::TransformComponent::CreateDescriptor();
+    };
+
+    TEST_F(PrefabCreatePrefabTest, SelectedEntitiesBecomeANewPrefabWhoseContainerStandsWhereTheyWere)
+    {
+        Focus(11);
+        Place(m_a->GetEntity("E")->get(), 10);
+        AddPlaced(*m_a, 12, "Wall", 11, VQ::Vector3(2.0f, 0.0f, 1.0f));
+        AddPlaced(*m_a, 13, "Door", 11, VQ::Vector3(4.0f, 2.0f, 3.0f));
+
+        const CreatePrefabResult result = m_handler->CreatePrefabInMemory({ VQ::EntityId(12), VQ::EntityId(13) }, VQ::IO::PathView("Lamp.prefab"));
+        ASSERT_TRUE(result.IsSuccess()) << result.GetError();
+        const VQ::EntityId container = result.GetValue();
+        EXPECT_EQ(container, VQ::EntityId(600));
+
+        VQ::EntityId parent;
+        VQ::TransformBus::EventResult(parent, container, &VQ::TransformInterface::GetParentId);
+        EXPECT_EQ(parent, VQ::EntityId(11));
+        VQ::Vector3 local;
+        VQ::TransformBus::EventResult(local, container, &VQ::TransformInterface::GetLocalTranslation);
+        EXPECT_EQ(local, VQ::Vector3(3.0f, 1.0f, 1.0f)) << "mean X and Y, lowest Z";
+        VQ::TransformBus::EventResult(parent, VQ::EntityId(12), &VQ::TransformInterface::GetParentId);
+        EXPECT_EQ(parent, container);
+
+        EXPECT_FALSE(m_a->GetEntity("Wall").has_value());
+        ASSERT_TRUE(m_a->FindNestedInstance("L").has_value());
+        const Instance& lamp = m_a->FindNestedInstance("L")->get();
+        EXPECT_TRUE(m_system.FindLink(lamp.GetLinkId()));
+        const PrefabDom& house = m_system.FindTemplateDom(m_a->GetTemplateId());
+        EXPECT_FALSE(house["Entities"].HasMember("Wall"));
+        EXPECT_TRUE(house["Instances"].HasMember("L"));
+        EXPECT_EQ(m_system.FindTemplateDom(lamp.GetTemplateId())["Entities"].MemberCount(), 2u);
+
+        const auto* batch = m_host.m_stack.GetTop();
+        ASSERT_NE(batch, nullptr);
+        EXPECT_EQ(batch->GetName(), "Create Prefab");
+        std::vector<std::string> names;
+        for (const auto* child : batch->GetChildren())
+        {
+            names.emplace_back(child->GetName().c_str());
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{ "Undo Removing Entity DOMs", "Create Link", "Undo Updating Entity", "Select Prefab Container Entity" }));
+        EXPECT_EQ(m_host.m_selection, EntityIdList{ container });
+
+        m_host.Undo();
+        EXPECT_TRUE(m_system.FindTemplateDom(m_a->GetTemplateId())["Entities"].HasMember("Wall"));
+        EXPECT_FALSE(m_system.FindTemplateDom(m_a->GetTemplateId())["Instances"].HasMember("L"));
+    }
+
+    TEST_F(PrefabCreatePrefabTest, RefusalsRecordNothing)
+    {
+        Focus(11);
+        AddPlaced(*m_a, 12, "Wall", 11, VQ::Vector3::CreateZero());
+        AddPlaced(*m_a, 13, "Door", 12, VQ::Vector3::CreateZero());
+        EXPECT_EQ(m_handler->CreatePrefabInMemory({ VQ::EntityId(12), VQ::EntityId(13) }, VQ::IO::PathView("Lamp.prefab")).GetError(),
+            "Failed to create a prefab: Provided entities do not share a common root.");
+        AddPlaced(*m_b, 22, "Seat", 21, VQ::Vector3::CreateZero());
+        EXPECT_EQ(m_handler->CreatePrefabInMemory({ VQ::EntityId(22) }, VQ::IO::PathView("Lamp.prefab")).GetError(),
+            "Creating prefab as an override edit is currently not supported.\nTo perform a prefab edit, please first enter Prefab Edit Mode on the "
+            "direct owning prefab.");
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
+
+        m_trace.Clear();
+        EXPECT_FALSE(m_handler->CreatePrefabInDisk({}, VQ::IO::PathView("Lamp.prefab")).IsSuccess());
+        EXPECT_EQ(m_trace.Warnings().front(), "Prefab: This function is marked for deprecation. Please use CreatePrefabAndSaveToDisk instead.");
+    }
+
+    TEST(PrefabContainerTransform, TheContainerTakesOneEntitysPlaceOrTheMeanOfMany)
+    {
+        VqTest::NameDictionaryScope names;
+        VQ::ComponentDescriptor* descriptor = VqFramework::TransformComponent::CreateDescriptor();
+        auto make = [](VQ::u64 id, const VQ::Vector3& at)
+        {
+            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "e");
+            auto* transform = entity->CreateComponent<VqFramework::TransformComponent>();
+            VQ::Transform local = VQ::Transform::CreateIdentity();
+            local.SetTranslation(at);
+            VQ::TransformConfig config(local);
+            config.m_localTransform = local;
+            transform->SetConfiguration(config);
+            entity->Init();
+            entity->Activate();
+            return entity;
+        };
+        auto a = make(1, VQ::Vector3(1.0f, 2.0f, 5.0f));
+        auto b = make(2, VQ::Vector3(3.0f, 6.0f, -1.0f));
+        VQ::Entity bare(VQ::EntityId(3), "no transform");
+
+        VQ::Vector3 translation = VQ::Vector3(9.0f, 9.0f, 9.0f);
+        VQ::Quaternion rotation = VQ::Quaternion::CreateIdentity();
+        PrefabPublicHandler::GenerateContainerEntityTransform({}, translation, rotation);
+        EXPECT_EQ(translation, VQ::Vector3(9.0f, 9.0f, 9.0f)) << "nothing to place by";
+        PrefabPublicHandler::GenerateContainerEntityTransform({ a.get() }, translation, rotation);
+        EXPECT_EQ(translation, VQ::Vector3(1.0f, 2.0f, 5.0f));
+        EXPECT_EQ(rotation, VQ::Quaternion::CreateIdentity());
+        PrefabPublicHandler::GenerateContainerEntityTransform({ a.get(), &bare, b.get() }, translation, rotation);
+        EXPECT_EQ(translation, VQ::Vector3(2.0f, 4.0f, -1.0f));
+        EXPECT_EQ(rotation, VQ::Quaternion(0.0f, 0.0f, 0.0f, 0.0f));
+        a.reset();
+        b.reset();
+        descriptor->ReleaseDescriptor();
+    }
+} // namespace

@@ -1,0 +1,137 @@
+#include "PrefabPublicHandlerTestWorld.h"
+
+#include <VqToolsFramework/Undo/UndoCacheInterface.h>
+
+#include <VqFramework/Components/TransformComponent.h>
+
+#include <VqCore/Component/TransformBus.h>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::WriteJson;
+
+    class PrefabEntityChangeTest : public VqTest::PrefabPublicHandlerTestWorld
+    {
+    protected:
+        void SetUp() override
+        {
+            PrefabPublicHandlerTestWorld::SetUp();
+            // The template's state of an entity, as the instance DOM generator gives it.
+            m_bridge.m_fromTemplate = [this](PrefabDom& out, const VQ::Entity& entity)
+            {
+                auto owner = VQ::Interface<InstanceEntityMapperInterface>::Get()->FindOwningInstance(entity.GetId());
+                if (!owner)
+                {
+                    return;
+                }
+                const std::string path = m_bridge.GenerateEntityAliasPath(entity.GetId()).c_str();
+                const PrefabDomValue* found = PrefabDomPath(path.c_str()).Get(m_system.FindTemplateDom(owner->get().GetTemplateId()));
+                if (found)
+                {
+                    out.CopyFrom(*found, out.GetAllocator());
+                }
+            };
+        }
+        void TearDown() override
+        {
+            PrefabPublicHandlerTestWorld::TearDown();
+            m_transformDescriptor->ReleaseDescriptor();
+        }
+
+        //! Gives the entity a transform under the parent and lets the undo cache see it.
+        void Place(VQ::Entity& entity, VQ::u64 parent)
+        {
+            auto* transform = entity.CreateComponent<VqFramework::TransformComponent>();
+            VQ::TransformConfig config(VQ::Transform::CreateIdentity());
+            config.m_parentId = VQ::EntityId(parent);
+            transform->SetConfiguration(config);
+            entity.Init();
+            entity.Activate();
+            VQ::Interface<VqToolsFramework::UndoSystem::UndoCacheInterface>::Get()->UpdateCache(entity.GetId());
+        }
+        VQ::Entity& Live(Instance& instance) { return instance.GetEntity("E")->get(); }
+        void Focus(VQ::u64 entity) { m_handler->GetPrefabFocusHandler().FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(entity)); }
+        std::vector<std::string> Recorded() const
+        {
+            std::vector<std::string> names;
+            for (const auto* child : m_batch.GetChildren())
+            {
+                names.emplace_back(child->GetName().c_str());
+            }
+            return names;
+        }
+
+        VQ::ComponentDescriptor* m_transformDescriptor = VqFramework::TransformComponent::CreateDescriptor();
+        VqTest::BatchPoint m_batch{ "Modify Entities" };
+    };
+
+    TEST_F(PrefabEntityChangeTest, AChangeInTheFocusedPrefabIsOneUndoableTemplateEdit)
+    {
+        Focus(11);
+        Place(Live(*m_a), 10);
+        Live(*m_a).SetName("renamed");
+        ASSERT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(11), &m_batch).IsSuccess());
+        EXPECT_EQ(Recorded(), std::vector<std::string>{ "Undo Updating Entity" });
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_a->GetTemplateId())["Entities"]["E"]), R"({"Id":"[11]","Name":"renamed","Parent":"[10]"})");
+        m_batch.RunUndo();
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_a->GetTemplateId())["Entities"]["E"]), R"({"Id":"[11]","Name":"e"})");
+
+        VqTest::BatchPoint unchanged("Nothing");
+        PrefabDom& carDom = m_system.FindTemplateDom(m_b->GetTemplateId());
+        carDom["Entities"]["E"].AddMember("Parent", "[20]", carDom.GetAllocator());
+        Place(Live(*m_b), 20);
+        EXPECT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(21), &unchanged).IsSuccess());
+        EXPECT_TRUE(unchanged.GetChildren().empty()) << "an empty patch records nothing";
+    }
+
+    TEST_F(PrefabEntityChangeTest, AChangeBelowTheFocusIsAnOverride)
+    {
+        Focus(11);
+        Place(Live(*m_b), 20);
+        Live(*m_b).SetName("overridden");
+        ASSERT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(21), &m_batch).IsSuccess());
+        EXPECT_EQ(Recorded(), std::vector<std::string>{ "Undo Updating Entity List As Override" });
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_b->GetTemplateId())["Entities"]["E"]), R"({"Id":"[21]","Name":"e"})")
+            << "the nested prefab's own template is not edited";
+    }
+
+    TEST_F(PrefabEntityChangeTest, UnknownEntitiesAreWarnedAboutAndRecordNothing)
+    {
+        EXPECT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(999), &m_batch).IsSuccess());
+        m_app.m_entities.erase(VQ::EntityId(11));
+        EXPECT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(11), &m_batch).IsSuccess());
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{
+                                          "Prefab: GenerateUndoNodesForEntityChangeAndUpdateCache - The dirty entity [999] has no owning instance.",
+                                          "Prefab: GenerateUndoNodesForEntityChangeAndUpdateCache - The dirty entity is invalid." }));
+        EXPECT_TRUE(m_batch.GetChildren().empty());
+    }
+
+    TEST_F(PrefabEntityChangeTest, MovingAnEntityUnderANestedPrefabTransfersItThere)
+    {
+        Focus(11);
+        Place(Live(*m_b), 20);
+        VQ::Entity& house = Live(*m_a);
+        Place(house, 10);
+        VQ::TransformBus::Event(house.GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId(21));
+        ASSERT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(11), &m_batch).IsSuccess());
+        EXPECT_EQ(Recorded(), (std::vector<std::string>{ "Undo Updating Entity", "Update prior prefab instance", "Update new prefab instance" }));
+        EXPECT_FALSE(m_a->GetEntity("E").has_value());
+        EXPECT_TRUE(m_b->FindInstanceAndAlias(VQ::EntityId(11)).first == m_b) << "the entity now belongs to the nested prefab";
+    }
+
+    TEST_F(PrefabEntityChangeTest, NestingAPrefabInsideItselfIsUndoneAndRefused)
+    {
+        Focus(11);
+        VQ::Entity& carContainer = m_b->GetContainerEntity()->get();
+        Place(Live(*m_c), 30);
+        Place(carContainer, 10);
+        VQ::TransformBus::Event(carContainer.GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId(31));
+        const PrefabOperationResult result = m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(carContainer.GetId(), &m_batch);
+        EXPECT_EQ(result.GetError(), "Reparent Prefab operation aborted - Cyclical dependency detected\n(Prefabs/Car.prefab depends on Prefabs/Wheel.prefab).");
+        VQ::EntityId parent;
+        VQ::TransformBus::EventResult(parent, carContainer.GetId(), &VQ::TransformInterface::GetParentId);
+        EXPECT_EQ(parent, VQ::EntityId(10)) << "the reparenting is undone";
+        EXPECT_TRUE(m_batch.GetChildren().empty());
+    }
+} // namespace

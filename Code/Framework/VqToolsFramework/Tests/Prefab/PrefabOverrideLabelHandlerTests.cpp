@@ -1,0 +1,90 @@
+#include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelDefinition.h>
+#include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelHandler.h>
+
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <Common/NameDictionaryScope.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::Prefab::PrefabOverrideLabel;
+    using VqToolsFramework::Prefab::PrefabOverrideLabelHandler;
+    using VQ::Dom::Value;
+
+    class PrefabOverrideLabelHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        Value LabelNode(const char* text, bool overridden)
+        {
+            Value node = Value::CreateNode(PrefabOverrideLabel::Name);
+            node[VQ::Name("Value")] = Value(VQStd::string_view(text), true);
+            node[VQ::Name("RelativePath")] = Value(VQStd::string_view("/Components/Reference/Value"), true);
+            node[VQ::Name("IsOverridden")] = Value(overridden);
+            node[VQ::Name("RevertOverride")] = Value::FromOpaqueValue(
+                VQStd::any(VQStd::function<void(VQStd::string_view)>([this](VQStd::string_view path) { m_reverted.emplace_back(path); })));
+            return node;
+        }
+        //! Right-clicks the handler and, if a menu opens, picks its first entry.
+        bool RightClickAndPickFirst(PrefabOverrideLabelHandler& handler)
+        {
+            bool menuShown = false;
+            QTimer::singleShot(0, [&menuShown]()
+                {
+                    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                    {
+                        menuShown = true;
+                        EXPECT_EQ(menu->actions().value(0)->text(), "Revert override");
+                        QTest::keyClick(menu, Qt::Key_Down);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                    }
+                });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), handler.mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(&handler, &event);
+            QApplication::processEvents();
+            return menuShown;
+        }
+
+        VqTest::NameDictionaryScope m_names;
+        std::vector<std::string> m_reverted;
+    };
+
+    TEST_F(PrefabOverrideLabelHandlerTest, AnOverriddenPropertyIsBoldAndOffersItsRevert)
+    {
+        PrefabOverrideLabelHandler handler;
+        handler.resize(200, 24);
+        handler.show();
+        handler.SetValueFromDom(LabelNode("Value", false));
+        EXPECT_EQ(handler.GetTextLabel()->text(), "Value");
+        EXPECT_FALSE(handler.GetTextLabel()->font().bold());
+        QTest::qWait(250); // the label elides at most once per 200 ms
+        const QImage plain = handler.GetTextLabel()->grab().toImage();
+        EXPECT_FALSE(RightClickAndPickFirst(handler)) << "nothing to revert";
+        EXPECT_TRUE(m_reverted.empty());
+
+        handler.SetValueFromDom(LabelNode("Value", true));
+        EXPECT_TRUE(handler.GetTextLabel()->font().bold());
+        QTest::qWait(250);
+        EXPECT_NE(handler.GetTextLabel()->grab().toImage(), plain) << "the bold text draws differently";
+        EXPECT_EQ(handler.GetIconButton()->iconSize(), QSize(6, 6));
+        EXPECT_TRUE(RightClickAndPickFirst(handler));
+        EXPECT_EQ(m_reverted, std::vector<std::string>{ "/Components/Reference/Value" });
+
+        // Back in the pool, the handler shows nothing overridden and reverts nothing.
+        EXPECT_TRUE(handler.ResetToDefaults());
+        EXPECT_FALSE(handler.GetTextLabel()->font().bold());
+        EXPECT_TRUE(handler.GetTextLabel()->text().isEmpty());
+        EXPECT_FALSE(RightClickAndPickFirst(handler));
+        EXPECT_EQ(m_reverted.size(), 1u);
+    }
+} // namespace

@@ -1,0 +1,112 @@
+#include "PrefabHierarchyFixture.h"
+
+#include <VqToolsFramework/Prefab/Link/Link.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicHandler.h>
+#include <VqToolsFramework/ToolsComponents/EditorPendingCompositionComponent.h>
+#include <VqToolsFramework/ToolsComponents/TransformComponent.h>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+
+    class PrefabOverridePublicHandlerTest : public VqTest::PrefabHierarchyFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            PrefabHierarchyFixture::SetUp();
+            m_handler = std::make_unique<PrefabOverridePublicHandler>();
+            // The street's link: an edit of the wheel's name and of its reference component.
+            m_system.FindLink(m_car->GetLinkId())->get().SetLinkPatches(VqTest::ParsePrefabDom(R"([
+                {"op":"replace","path":"/Entities/Entity_[2]/Name","value":"Spare"},
+                {"op":"replace","path":"/Entities/Entity_[2]/Components/Reference/Value","value":5},
+                {"op":"add","path":"/Instances/Instance_[3]/Entities/Entity_[1]/Components/Reference","value":{}}])"));
+            auto* wheelReference = new VqTest::ReferenceComponent();
+            m_car->GetEntity("Entity_[2]")->get().AddComponent(wheelReference);
+            m_wheelReference = VQ::EntityComponentIdPair(Wheel(), wheelReference->GetId());
+            auto* bulbReference = new VqTest::ReferenceComponent();
+            m_lamp->GetEntity("Entity_[1]")->get().AddComponent(bulbReference);
+            m_bulbReference = VQ::EntityComponentIdPair(Bulb(), bulbReference->GetId());
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_handler.reset();
+            PrefabHierarchyFixture::TearDown();
+        }
+        VQ::EntityId Bulb() const { return m_lamp->GetEntityId("Entity_[1]"); }
+        VQ::EntityId Wheel() const { return m_car->GetEntityId("Entity_[2]"); }
+
+        std::unique_ptr<PrefabOverridePublicHandler> m_handler;
+        VQ::EntityComponentIdPair m_wheelReference;
+        VQ::EntityComponentIdPair m_bulbReference;
+    };
+
+    TEST_F(PrefabOverridePublicHandlerTest, OverridesLiveInTheLinkRightBelowTheFocus)
+    {
+        const auto bulb = m_handler->GetEntityPathAndLinkIdFromFocusedPrefab(Bulb());
+        EXPECT_EQ(bulb.first.ToString(), "/Instances/Instance_[3]/Entities/Entity_[1]");
+        EXPECT_EQ(bulb.second, m_car->GetLinkId());
+        const auto component = m_handler->GetComponentPathAndLinkIdFromFocusedPrefab(m_wheelReference);
+        EXPECT_EQ(component.first.ToString(), "/Entities/Entity_[2]/Components/Reference");
+
+        EXPECT_EQ(m_handler->GetEntityOverrideType(Wheel()), OverrideType::EditEntity);
+        EXPECT_TRUE(m_handler->AreOverridesPresent(Wheel()));
+        EXPECT_TRUE(m_handler->AreOverridesPresent(Wheel(), "/Name"));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(Wheel(), "/Other"));
+        EXPECT_EQ(m_handler->GetComponentOverrideType(m_wheelReference), OverrideType::EditComponent);
+        EXPECT_EQ(m_handler->GetComponentOverrideType(m_bulbReference), OverrideType::AddComponent);
+        EXPECT_TRUE(m_handler->AreComponentOverridesPresent(m_bulbReference));
+        EXPECT_EQ(m_handler->GetEntityOverrideType(Bulb()), OverrideType::EditEntity) << "an override below the entity edits it";
+    }
+
+    TEST_F(PrefabOverridePublicHandlerTest, EntitiesOfTheFocusedPrefabCarryNoOverrides)
+    {
+        EXPECT_FALSE(m_handler->AreOverridesPresent(m_street->GetContainerEntityId()));
+        m_focus.m_focused = m_car;
+        EXPECT_FALSE(m_handler->AreOverridesPresent(Wheel()));
+        EXPECT_FALSE(m_handler->GetEntityOverrideType(Wheel()).has_value());
+        EXPECT_FALSE(m_handler->AreComponentOverridesPresent(m_wheelReference));
+        EXPECT_EQ(m_handler->GetEntityPathAndLinkIdFromFocusedPrefab(Wheel()).second, InvalidLinkId);
+        // The lamp, now right below the focus, answers from its own link, which edits only its container.
+        EXPECT_FALSE(m_handler->AreOverridesPresent(Bulb()));
+        EXPECT_TRUE(m_handler->AreOverridesPresent(m_lamp->GetContainerEntityId()));
+
+        m_focus.m_focused = nullptr;
+        EXPECT_FALSE(m_handler->AreOverridesPresent(Bulb()));
+    }
+
+    TEST_F(PrefabOverridePublicHandlerTest, UnknownEntitiesAndComponentsAreReported)
+    {
+        EXPECT_FALSE(m_handler->GetComponentOverrideType(VQ::EntityComponentIdPair(Wheel(), 987654)).has_value());
+        EXPECT_FALSE(m_handler->AreComponentOverridesPresent(VQ::EntityComponentIdPair(VQ::Entity::MakeId(), 1)));
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{
+            "PrefabOverridePublicHandler: FindComponent failed - could not find component pointer from componentId provided.",
+            "PrefabOverridePublicHandler: FindEntity failed - could not find entity pointer from entityId provided." }));
+        // Reachable through the bus as well.
+        bool present = false;
+        PrefabOverridePublicRequestBus::BroadcastResult(present, &PrefabOverridePublicInterface::AreOverridesPresent, Wheel(), "");
+        EXPECT_TRUE(present);
+    }
+    TEST_F(PrefabOverridePublicHandlerTest, APendingComponentIsFoundAndLocatedToo)
+    {
+        VQ::ComponentDescriptor* descriptor = VqToolsFramework::Components::EditorPendingCompositionComponent::CreateDescriptor();
+        VQ::Entity& bulb = m_lamp->GetEntity("Entity_[1]")->get();
+        // Held the way the editor holds a component it cannot add yet; the entity's start hands it the entity.
+        auto* held = new VqToolsFramework::Components::TransformComponent();
+        held->SetSerializedIdentifier("Held");
+        auto* pending = new VqToolsFramework::Components::EditorPendingCompositionComponent();
+        pending->AddPendingComponent(held);
+        ASSERT_TRUE(bulb.AddComponent(pending));
+        pending->Init();
+        ASSERT_NE(held->GetId(), VQ::InvalidComponentId);
+
+        const auto location = m_handler->GetComponentPathAndLinkIdFromFocusedPrefab(VQ::EntityComponentIdPair(bulb.GetId(), held->GetId()));
+        EXPECT_EQ(location.first.ToString(), "/Instances/Instance_[3]/Entities/Entity_[1]/Components/Held");
+        EXPECT_EQ(location.second, m_car->GetLinkId());
+        EXPECT_TRUE(m_trace.Warnings().empty()) << ::testing::PrintToString(m_trace.Warnings());
+        ASSERT_TRUE(bulb.RemoveComponent(pending));
+        delete pending;
+        descriptor->ReleaseDescriptor();
+    }
+} // namespace

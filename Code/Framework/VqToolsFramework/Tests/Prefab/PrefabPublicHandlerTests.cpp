@@ -1,0 +1,226 @@
+#include "PrefabPublicHandlerTestWorld.h"
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::ParsePrefabDom;
+    using VqTest::WriteJson;
+    using PrefabPublicHandlerTest = VqTest::PrefabPublicHandlerTestWorld;
+    using VqTest::EntityChildren;
+
+    TEST_F(PrefabPublicHandlerTest, RegistersItselfAndItsFocusHandler)
+    {
+        EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), m_handler.get());
+        EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), &m_handler->GetPrefabFocusHandler());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        EXPECT_STREQ(m_handler->RTTI_GetTypeName(), "PrefabPublicHandler");
+        EXPECT_TRUE(m_handler->RTTI_IsTypeOf(VQ::Uuid::CreateString("{931AAE9D-C775-4818-9070-A2DA69489CBE}")));
+
+        m_handler->UnregisterPrefabPublicHandlerInterface();
+        EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), nullptr);
+        EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), nullptr);
+        m_handler->RegisterPrefabPublicHandlerInterface();
+    }
+
+    TEST_F(PrefabPublicHandlerTest, OwnershipQueriesAnswerFromTheOwningInstanceAndTheLevel)
+    {
+        struct Case
+        {
+            VQ::u64 m_entity;
+            bool m_owned;
+            bool m_container;
+            bool m_levelContainer;
+            VQ::u64 m_containerOf;
+            const char* m_path;
+        };
+        const VQ::u64 none = VQ::u64(VQ::EntityId());
+        const Case cases[] = {
+            { 1, true, true, true, 1, "Prefabs/Level.prefab" },
+            { 2, true, false, false, 1, "Prefabs/Level.prefab" },
+            { 20, true, true, false, 20, "Prefabs/Car.prefab" },
+            { 31, true, false, false, 30, "Prefabs/Wheel.prefab" },
+            { 999, false, false, false, none, "" },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::EntityId id(c.m_entity);
+            EXPECT_EQ(m_handler->IsOwnedByPrefabInstance(id), c.m_owned) << c.m_entity;
+            EXPECT_EQ(m_handler->IsInstanceContainerEntity(id), c.m_container) << c.m_entity;
+            EXPECT_EQ(m_handler->IsLevelInstanceContainerEntity(id), c.m_levelContainer) << c.m_entity;
+            EXPECT_EQ(VQ::u64(m_handler->GetInstanceContainerEntityId(id)), c.m_containerOf) << c.m_entity;
+            EXPECT_STREQ(m_handler->GetOwningInstancePrefabPath(id).c_str(), c.m_path) << c.m_entity;
+            EXPECT_FALSE(m_handler->IsOwnedByProceduralPrefabInstance(id)) << c.m_entity;
+        }
+        EXPECT_STREQ(m_handler->GetOwningInstancePrefabPath(VQ::EntityId()).c_str(), "Prefabs/Level.prefab");
+        EXPECT_EQ(m_handler->GetLevelInstanceContainerEntityId(), VQ::EntityId(1));
+    }
+
+    TEST_F(PrefabPublicHandlerTest, UnsavedChangesAndSavingFindTheTemplateByItsPath)
+    {
+        EXPECT_EQ(m_handler->HasUnsavedChanges(VQ::IO::Path("Never/Loaded.prefab")).GetError(),
+            "HasUnsavedChanges - Path error. Path could be invalid, or the prefab may not be loaded in this level.");
+        EXPECT_EQ(m_handler->SavePrefab(VQ::IO::Path("Never/Loaded.prefab")).GetError(),
+            "SavePrefab - Path error. Path could be invalid, or the prefab may not be loaded in this level.");
+
+        m_system.SetTemplateDirtyFlag(m_b->GetTemplateId(), true);
+        EXPECT_TRUE(m_handler->HasUnsavedChanges(VQ::IO::Path("Car.prefab")).GetValue());
+        EXPECT_FALSE(m_handler->HasUnsavedChanges(VQ::IO::Path("House.prefab")).GetValue());
+        EXPECT_TRUE(m_handler->SavePrefab(VQ::IO::Path("Car.prefab")).IsSuccess());
+        EXPECT_EQ(m_loader.m_saved, std::vector<TemplateId>{ m_b->GetTemplateId() });
+        m_loader.m_succeeds = false;
+        EXPECT_EQ(m_handler->SavePrefab(VQ::IO::Path("Car.prefab")).GetError(), "Could not save prefab - internal error (Json write operation failure).");
+    }
+
+    TEST_F(PrefabPublicHandlerTest, SortingCollectsOwnEntitiesWithTheirChildrenAndNestedInstancesForTheRest)
+    {
+        VQ::Entity* wall = Add(*m_a, 12, "Wall");
+        VQ::Entity* door = Add(*m_a, 13, "Door");
+        EntityChildren children;
+        children.Set(11, { VQ::EntityId(12), VQ::EntityId(777) });
+        children.Set(12, { VQ::EntityId(13) });
+        children.Set(31, { VQ::EntityId(21) });
+
+        VQStd::vector<VQ::Entity*> entities;
+        VQStd::vector<Instance*> instances;
+        const PrefabOperationResult result = m_handler->RetrieveAndSortPrefabEntitiesAndInstances(
+            { Entity(11), nullptr, Entity(12), Entity(31), Entity(21) }, *m_a, entities, instances);
+        ASSERT_TRUE(result.IsSuccess()) << result.GetError();
+        std::sort(entities.begin(), entities.end());
+        VQStd::vector<VQ::Entity*> expected{ Entity(11), wall, door };
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entities, expected) << "each once, children included";
+        EXPECT_EQ(instances, VQStd::vector<Instance*>{ m_b }) << "entities of nested instances stand for the instance right below";
+    }
+
+    TEST_F(PrefabPublicHandlerTest, SortingRefusesWhatItCannotPlace)
+    {
+        struct Case
+        {
+            std::vector<VQ::u64> m_input;
+            Instance* VqTest::PrefabEditorTestWorld::*m_common;
+            std::string m_error;
+        };
+        VQStd::vector<VQ::Entity*> entities{ Entity(2) };
+        VQStd::vector<Instance*> instances;
+        EXPECT_EQ(m_handler->RetrieveAndSortPrefabEntitiesAndInstances({}, *m_a, entities, instances).GetError(),
+            "An empty list of input entities is provided to retrieve the prefab entities and instances.");
+        EXPECT_EQ(entities, VQStd::vector<VQ::Entity*>{ Entity(2) }) << "untouched on an early failure";
+
+        EXPECT_EQ(m_handler->RetrieveAndSortPrefabEntitiesAndInstances({ Entity(2) }, *m_a, entities, instances).GetError(),
+            "Entity with name 'e' and id '2' has an owning instance that doesn't belong to the instance hierarchy of the selected entities.");
+
+        VQ::Entity loose(VQ::EntityId(555), "loose");
+        EXPECT_EQ(m_handler->RetrieveAndSortPrefabEntitiesAndInstances({ &loose }, *m_a, entities, instances).GetError(),
+            "An error occurred while retrieving entities and prefab instances : Owning instance of entity with name 'loose' and id '555' couldn't be "
+            "found");
+
+        m_handler->GetPrefabFocusHandler().FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+        EXPECT_EQ(m_handler->RetrieveAndSortPrefabEntitiesAndInstances({ Entity(10) }, *m_a, entities, instances).GetError(),
+            "An empty list of entities and prefab instances were retrieved from the selected entities");
+        EXPECT_TRUE(entities.empty() && instances.empty());
+    }
+
+    TEST_F(PrefabPublicHandlerTest, LinksAreCreatedDirectlyOrThroughAnUndoRecordAndRemovedThroughOne)
+    {
+        auto wheel = NewInstance("W", "Spare.prefab", 40);
+        VqTest::BatchPoint batch("Create Prefab");
+        m_handler->CreateLink(*wheel, m_a->GetTemplateId(), &batch, ParsePrefabDom("[]"));
+        const LinkId direct = wheel->GetLinkId();
+        ASSERT_TRUE(m_system.FindLink(direct));
+        EXPECT_TRUE(batch.GetChildren().empty());
+        EXPECT_TRUE(m_system.FindTemplateDom(m_a->GetTemplateId())["Instances"].HasMember("W"));
+
+        m_handler->RemoveLink(wheel, m_a->GetTemplateId(), &batch);
+        EXPECT_FALSE(m_system.FindLink(direct));
+        ASSERT_EQ(batch.GetChildren().size(), 1u);
+        EXPECT_EQ(batch.GetChildren()[0]->GetName(), "Remove Link");
+        EXPECT_EQ(wheel->GetLinkId(), direct) << "the instance keeps its link id";
+        batch.RunUndo();
+        EXPECT_TRUE(m_system.FindLink(direct)) << "undo recreates the link with its id";
+
+        auto spare = NewInstance("S", "Spare2.prefab", 50);
+        m_handler->CreateLink(*spare, m_a->GetTemplateId(), &batch, ParsePrefabDom("[]"), true);
+        EXPECT_EQ(batch.GetChildren().back()->GetName(), "Create Link");
+        EXPECT_TRUE(m_system.FindLink(spare->GetLinkId()));
+
+        spare->SetLinkId(4242);
+        m_handler->RemoveLink(spare, m_a->GetTemplateId(), &batch);
+        EXPECT_TRUE(m_trace.HasAssert("A valid link was not found for one of the instances provided as input for the CreatePrefab operation."));
+        EXPECT_EQ(batch.GetChildren().size(), 2u);
+    }
+
+    TEST(PrefabPublicHandlerAliases, AliasesAreRewrittenQuotedOrAfterASlashOnly)
+    {
+        struct Case
+        {
+            const char* m_text;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { R"({"Parent Entity":"Entity_[1]","path":"/Entities/Entity_[1]/Name"})", R"({"Parent Entity":"Entity_[9]","path":"/Entities/Entity_[9]/Name"})" },
+            { R"({"a":"Entity_[12]","p":"/Entities/Entity_[12]"})", R"({"a":"Entity_[12]","p":"/Entities/Entity_[12]"})" },
+            { R"({"a":"xEntity_[1]"})", R"({"a":"xEntity_[1]"})" },
+        };
+        for (const Case& c : cases)
+        {
+            QString text = QString::fromUtf8(c.m_text);
+            PrefabPublicHandler::ReplaceOldAliases(text, "Entity_[1]", "Entity_[9]");
+            EXPECT_EQ(text.toStdString(), c.m_expected) << c.m_text;
+        }
+    }
+
+    TEST_F(PrefabPublicHandlerTest, LinkPatchesFollowTheNewAliasesOfTheirEntities)
+    {
+        PrefabDom patches = ParsePrefabDom(R"([{"op":"replace","path":"/Entities/Old_[1]/Name","value":"Old_[1]"},)"
+                                           R"({"op":"replace","path":"/Entities/Old_[2]/Name","value":"x"}])");
+        VQStd::unordered_map<VQ::EntityId, VQStd::string> oldAliases{ { VQ::EntityId(11), "Old_[1]" }, { VQ::EntityId(999), "Old_[2]" } };
+        PrefabPublicHandler::UpdateLinkPatchesWithNewEntityAliases(patches, oldAliases, *m_a);
+        EXPECT_EQ(WriteJson(patches), R"([{"op":"replace","path":"/Entities/E/Name","value":"E"},)"
+                                      R"({"op":"replace","path":"/Entities/Old_[2]/Name","value":"x"}])");
+        EXPECT_TRUE(m_trace.HasAssert("Could not fetch entity alias for entity with id '999' during prefab creation."));
+    }
+
+    TEST_F(PrefabPublicHandlerTest, ANewEntityEntersItsParentsChildOrderAfterTheLastSelectedSibling)
+    {
+        const char* const dom = R"({"ContainerEntity":{"Id":"P","Components":{"S":{"$type":"{6EA1E03D-68B2-466D-97F7-83998C8C27F0} EditorEntitySortComponent",
+                                        "Child Entity Order":["C0","C1","C2","C3"]}}},
+                                    "Entities":{"X":{"Id":"Q","Components":{"T":{"$type":"Other"},
+                                        "S":{"$type":"{6EA1E03D-68B2-466D-97F7-83998C8C27F0}","Child Entity Order":["E"]}}}}})";
+        auto c1 = Add(*m_a, 14, "C1");
+        auto c3 = Add(*m_a, 15, "C3");
+        struct Case
+        {
+            VqToolsFramework::EntityIdList m_selection;
+            const char* m_parent;
+            const char* m_member;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { {}, "P", "ContainerEntity", R"(["C0","C1","C2","C3","New"])" },
+            { { c3->GetId(), c1->GetId() }, "P", "ContainerEntity", R"(["C0","C1","C2","C3","New"])" },
+            { { c1->GetId() }, "P", "ContainerEntity", R"(["C0","C1","New","C2","C3"])" },
+            { { VQ::EntityId(11) }, "Q", "X", R"(["E","New"])" },
+        };
+        for (const Case& c : cases)
+        {
+            m_host.m_selection = c.m_selection;
+            PrefabDom target = ParsePrefabDom(dom);
+            PrefabPublicHandler::AddNewEntityToSortOrder(*m_a, target, c.m_parent, "New");
+            const auto& owner = std::string(c.m_member) == "ContainerEntity" ? target["ContainerEntity"] : target["Entities"]["X"];
+            EXPECT_EQ(WriteJson(owner["Components"]["S"]["Child Entity Order"]), c.m_expected) << c.m_parent;
+        }
+        PrefabDom target = ParsePrefabDom(dom);
+        PrefabPublicHandler::AddNewEntityToSortOrder(*m_a, target, "Nobody", "New");
+        EXPECT_EQ(WriteJson(target), WriteJson(ParsePrefabDom(dom)));
+    }
+
+    TEST_F(PrefabPublicHandlerTest, AncestorsRightBelowARootAreFoundByClimbing)
+    {
+        EXPECT_EQ(PrefabPublicHandler::GetParentInstance(m_root.get()), nullptr);
+        EXPECT_EQ(PrefabPublicHandler::GetParentInstance(m_b), m_a);
+        EXPECT_EQ(PrefabPublicHandler::GetAncestorOfInstanceThatIsChildOfRoot(m_a, m_c), m_b);
+        EXPECT_EQ(PrefabPublicHandler::GetAncestorOfInstanceThatIsChildOfRoot(m_b, m_c), m_c);
+        EXPECT_EQ(PrefabPublicHandler::GetAncestorOfInstanceThatIsChildOfRoot(m_c, m_a), nullptr);
+        EXPECT_EQ(PrefabPublicHandler::GetAncestorOfInstanceThatIsChildOfRoot(nullptr, m_a), nullptr);
+    }
+} // namespace

@@ -1,0 +1,98 @@
+#include "PrefabPublicHandlerTestWorld.h"
+
+#include <VqToolsFramework/Prefab/PrefabPublicNotificationHandler.h>
+#include <VqToolsFramework/Prefab/PrefabPublicRequestHandler.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+
+    void Record(void* userData, const char* eventName, int, VQ::BehaviorArgument*, int, VQ::BehaviorArgument*)
+    {
+        static_cast<std::vector<std::string>*>(userData)->push_back(eventName);
+    }
+
+    TEST(PrefabScripting, BothBusesAreReflectedForAutomationOnly)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serialize;
+        PrefabPublicRequestHandler::Reflect(&serialize);
+        PrefabPublicNotificationHandler::Reflect(&serialize);
+
+        VQ::BehaviorContext behavior;
+        PrefabPublicRequestHandler::Reflect(&behavior);
+        PrefabPublicNotificationHandler::Reflect(&behavior);
+        const VQ::BehaviorEBus* requests = behavior.FindEBusByReflectedName("PrefabPublicRequestBus");
+        ASSERT_NE(requests, nullptr);
+        EXPECT_EQ(requests->m_createHandler, nullptr);
+        for (const char* event : { "CreatePrefabInMemory", "InstantiatePrefab", "DeleteEntitiesAndAllDescendantsInInstance", "DetachPrefab",
+                 "DetachPrefabAndRemoveContainerEntity", "DuplicateEntitiesInInstance", "GetOwningInstancePrefabPath" })
+        {
+            EXPECT_EQ(requests->m_events.count(event), 1u) << event;
+        }
+        const VQ::BehaviorEBus* notifications = behavior.FindEBusByReflectedName("PrefabPublicNotificationBus");
+        ASSERT_NE(notifications, nullptr);
+        EXPECT_NE(notifications->m_createHandler, nullptr);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(PrefabScripting, ScriptsHearPropagationAndRootLoadingOnly)
+    {
+        VqTest::RecordingTrace trace;
+        std::unique_ptr<VQ::BehaviorEBusHandler, void (*)(VQ::BehaviorEBusHandler*)> handler(
+            PrefabPublicNotificationHandler::Create(), &PrefabPublicNotificationHandler::Destroy);
+        std::vector<std::string> received;
+        for (const auto& event : handler->GetEvents())
+        {
+            handler->InstallGenericHook(event.m_name, &Record, &received);
+        }
+        EXPECT_TRUE(handler->Connect());
+        EXPECT_TRUE(handler->IsConnected());
+        PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabInstancePropagationBegin);
+        PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabTemplateDirtyFlagUpdated, TemplateId(1), true);
+        PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnTemplateRemoved, TemplateId(1));
+        PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabInstancePropagationEnd);
+        PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnRootPrefabInstanceLoaded);
+        EXPECT_EQ(received, (std::vector<std::string>{ "OnPrefabInstancePropagationBegin", "OnPrefabInstancePropagationEnd", "OnRootPrefabInstanceLoaded" }));
+
+        EXPECT_TRUE(handler->IsConnectedId(nullptr));
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "BehaviorContext: Function IsConnectedId is called on an EBus handler that was "
+                                                              "initially connected without Id. Please use IsConnected instead." });
+        EXPECT_EQ(handler->GetFunctionIndex("OnRootPrefabInstanceLoaded"), 2);
+        EXPECT_EQ(handler->GetFunctionIndex("OnTemplateRemoved"), -1);
+        handler->Disconnect();
+        EXPECT_FALSE(handler->IsConnected());
+    }
+
+    class PrefabScriptingRequestsTest : public VqTest::PrefabPublicHandlerTestWorld
+    {
+    };
+
+    TEST_F(PrefabScriptingRequestsTest, RequestsAreForwardedToThePublicInterface)
+    {
+        PrefabPublicRequestHandler requests;
+        requests.Connect();
+        VQStd::string path;
+        PrefabPublicRequestBus::BroadcastResult(path, &PrefabPublicRequests::GetOwningInstancePrefabPath, VQ::EntityId(21));
+        EXPECT_EQ(path, "Prefabs/Car.prefab");
+
+        m_handler->GetPrefabFocusHandler().FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+        PrefabOperationResult deleted = PrefabOperationResult::Success();
+        PrefabPublicRequestBus::BroadcastResult(deleted, &PrefabPublicRequests::DetachPrefab, VQ::EntityId());
+        EXPECT_EQ(deleted.GetError(), "Cannot detach Prefab Instance with invalid container entity.");
+        requests.Disconnect();
+        EXPECT_FALSE(PrefabPublicRequestBus::HasHandlers());
+    }
+
+    TEST(PrefabScripting, ConnectingWithoutThePublicInterfaceIsAsserted)
+    {
+        VqTest::RecordingTrace trace;
+        PrefabPublicRequestHandler requests;
+        requests.Connect();
+        EXPECT_TRUE(trace.HasAssert("PrefabPublicRequestHandler - Could not retrieve instance of PrefabPublicInterface"));
+        requests.Disconnect();
+    }
+} // namespace

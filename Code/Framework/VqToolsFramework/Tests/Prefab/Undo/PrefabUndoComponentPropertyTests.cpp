@@ -1,0 +1,92 @@
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoComponentPropertyEdit.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoComponentPropertyOverride.h>
+
+#include "PrefabUndoTestWorld.h"
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::ParsePrefabDom;
+    using VqTest::WriteJson;
+
+    //! Keeps the test's car prefab in focus.
+    class FixedFocus : public PrefabFocusInterface
+    {
+    public:
+        explicit FixedFocus(Instance& focused)
+            : m_focused(focused)
+        {
+            VQ::Interface<PrefabFocusInterface>::Register(this);
+        }
+        ~FixedFocus() override { VQ::Interface<PrefabFocusInterface>::Unregister(this); }
+        void InitializeEditorInterfaces() override {}
+        PrefabFocusOperationResult FocusOnPrefabInstanceOwningEntityId(VQ::EntityId) override { return PrefabFocusOperationResult::Success(); }
+        TemplateId GetFocusedPrefabTemplateId(VQ::Uuid) const override { return m_focused.GetTemplateId(); }
+        InstanceOptionalReference GetFocusedPrefabInstance(VQ::Uuid) const override { return m_focused; }
+        bool IsFocusedPrefabInstanceReadOnly(VQ::Uuid) const override { return false; }
+        LinkId PrependPathFromFocusedInstanceToPatchPaths(PrefabDom&, VQ::EntityId) const override { return InvalidLinkId; }
+        Instance& m_focused;
+    };
+
+    class PrefabUndoComponentPropertyTest : public VqTest::NestedPrefabUndoTestWorld
+    {
+    };
+
+    TEST_F(PrefabUndoComponentPropertyTest, AnEditReplacesOrAddsThePropertyAndEqualValuesRecordNothing)
+    {
+        EnableCache();
+        PrefabUndoComponentPropertyEdit same("Undo Updating Component");
+        same.Capture(*m_instance, "/Entities/A/Name", ParsePrefabDom(R"("a")"));
+        EXPECT_FALSE(same.Changed());
+        same.Redo();
+        same.Undo();
+        EXPECT_EQ(m_bridge.m_patchCount, 0);
+
+        PrefabUndoComponentPropertyEdit rename("Undo Updating Component");
+        rename.Capture(*m_instance, "/Entities/A/Name", ParsePrefabDom(R"("wheel")"));
+        EXPECT_TRUE(rename.Changed());
+        EXPECT_EQ(WriteJson(m_instance->GetCachedInstanceDom()->get()["Entities"]["A"]["Name"]), R"("wheel")");
+        rename.Redo(*m_instance);
+        EXPECT_EQ(EntitiesJson(), R"({"A":{"Id":"[101]","Name":"wheel"},"B":{"Id":"[102]","Name":"b"}})");
+        rename.Undo();
+        EXPECT_EQ(EntitiesJson(), R"({"A":{"Id":"[101]","Name":"a"},"B":{"Id":"[102]","Name":"b"}})");
+
+        PrefabUndoComponentPropertyEdit added("Undo Updating Component");
+        added.Capture(*m_instance, "/Entities/A/Size", ParsePrefabDom("3"), false);
+        added.Redo();
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Entities"]["A"]), R"({"Id":"[101]","Name":"a","Size":3})");
+        added.Undo();
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Entities"]["A"]), R"({"Id":"[101]","Name":"a"})");
+        EXPECT_FALSE(m_instance->GetCachedInstanceDom()->get()["Entities"]["A"].HasMember("Size")) << "the cache is left alone when asked";
+        EXPECT_STREQ(added.RTTI_GetTypeName(), "PrefabUndoComponentPropertyEdit");
+    }
+
+    TEST_F(PrefabUndoComponentPropertyTest, AnOverrideGoesOnTheTopLinkAndUndoBringsBackTheOldSubtree)
+    {
+        NestWheel(R"([{"op":"add","path":"/Entities/E1/Size","value":{"X":1,"Y":2}}])");
+        FixedFocus focus(*m_instance);
+
+        PrefabUndoComponentPropertyOverride same("Undo overriding Component");
+        same.CaptureAndRedo(*m_wheel, VQ::Dom::Path("/Entities/E1/Size/X"), ParsePrefabDom("1"));
+        EXPECT_FALSE(same.Changed()) << "the focused template shows the override already";
+        const std::string before = LinkPatches();
+
+        PrefabUndoComponentPropertyOverride size("Undo overriding Component");
+        size.CaptureAndRedo(*m_wheel, VQ::Dom::Path("/Entities/E1/Size"), ParsePrefabDom(R"({"X":5})"));
+        EXPECT_TRUE(size.Changed());
+        EXPECT_EQ(LinkPatches(), R"([{"op":"add","path":"/Entities/E1/Size","value":{"X":5}}])") << "only an override added the property";
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]["E1"]["Size"]), R"({"X":5})");
+        size.Undo();
+        EXPECT_EQ(LinkPatches(), before);
+        size.Redo();
+        EXPECT_EQ(LinkPatches(), R"([{"op":"add","path":"/Entities/E1/Size","value":{"X":5}}])");
+
+        PrefabUndoComponentPropertyOverride name("Undo overriding Component");
+        name.CaptureAndRedo(*m_wheel, VQ::Dom::Path("/Entities/E2/Name"), ParsePrefabDom(R"("chrome")"));
+        EXPECT_NE(LinkPatches().find(R"({"op":"replace","path":"/Entities/E2/Name","value":"chrome"})"), std::string::npos)
+            << "a property of the nested prefab's own template is replaced";
+        EXPECT_TRUE(m_trace.HasAssert("PrefabUndoComponentPropertyOverride - PrefabOverridePublicInterface not found."));
+        EXPECT_FALSE(m_trace.HasAssert("PrefabUndoComponentPropertyOverride - PrefabFocusInterface not found."));
+    }
+} // namespace

@@ -1,0 +1,215 @@
+// Rewriting aliases in serialized prefab data, and the child order of new
+// entities: copies of entities and instances get new aliases, and every
+// reference to the old ones must follow.
+#include <VqToolsFramework/Prefab/PrefabPublicHandler.h>
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace VqToolsFramework::Prefab
+{
+    namespace
+    {
+        const VQ::Uuid EditorEntitySortComponentTypeId = VQ::Uuid::CreateString("{6EA1E03D-68B2-466D-97F7-83998C8C27F0}");
+
+        //! Up to a NUL, as the aliases are C texts in spirit.
+        QString AliasText(VQStd::string_view alias)
+        {
+            const std::size_t end = alias.find('\0');
+            const VQStd::string_view text = end == VQStd::string_view::npos ? alias : alias.substr(0, end);
+            return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+        }
+
+        bool IsSortComponent(const PrefabDomValue& component)
+        {
+            auto type = component.FindMember("$type");
+            if (type == component.MemberEnd())
+            {
+                return false;
+            }
+            VQ::Uuid typeId = VQ::Uuid::CreateNull();
+            VQ::JsonDeserializerSettings settings;
+            settings.m_issueCallback = [](VQStd::string_view, VQ::JsonSerializationResult::ResultCode result, VQStd::string_view)
+            {
+                return result;
+            };
+            VQ::JsonSerialization::LoadTypeId(typeId, type->value, nullptr, "", settings);
+            return typeId == EditorEntitySortComponentTypeId;
+        }
+
+        PrefabDomValue* FindEntityById(PrefabDom& dom, const EntityAlias& alias)
+        {
+            auto matches = [&alias](const PrefabDomValue& entity)
+            {
+                if (!entity.IsObject())
+                {
+                    return false;
+                }
+                auto id = entity.FindMember("Id");
+                return id != entity.MemberEnd() && id->value.IsString() &&
+                    VQStd::string_view(id->value.GetString(), id->value.GetStringLength()) == VQStd::string_view(alias);
+            };
+            if (PrefabDomValueReference container = PrefabDomUtils::FindPrefabDomValue(dom, PrefabDomUtils::ContainerEntityName);
+                container && matches(container->get()))
+            {
+                return &container->get();
+            }
+            PrefabDomValueReference entities = PrefabDomUtils::FindPrefabDomValue(dom, PrefabDomUtils::EntitiesName);
+            if (!entities || !entities->get().IsObject())
+            {
+                return nullptr;
+            }
+            for (auto& member : entities->get().GetObject())
+            {
+                if (matches(member.value))
+                {
+                    return &member.value;
+                }
+            }
+            return nullptr;
+        }
+    } // namespace
+
+    void PrefabPublicHandler::ReplaceOldAliases(QString& stringToReplace, VQStd::string_view oldAlias, VQStd::string_view newAlias)
+    {
+        const QString oldText = AliasText(oldAlias);
+        const QString newText = AliasText(newAlias);
+        stringToReplace.replace(QString("\"%1\"").arg(oldText), QString("\"%1\"").arg(newText), Qt::CaseSensitive);
+        stringToReplace.replace(QString("/%1").arg(oldText), QString("/%1").arg(newText), Qt::CaseSensitive);
+    }
+
+    void PrefabPublicHandler::UpdateLinkPatchesWithNewEntityAliases(
+        PrefabDom& linkPatch, const VQStd::unordered_map<VQ::EntityId, VQStd::string>& oldEntityAliases, Instance& newParent)
+    {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        linkPatch.Accept(writer);
+        QString text = QString::fromUtf8(buffer.GetString(), static_cast<int>(buffer.GetSize()));
+
+        for (const auto& [entityId, oldAlias] : oldEntityAliases)
+        {
+            std::optional<std::reference_wrapper<EntityAlias>> newAlias = newParent.GetEntityAlias(entityId);
+            if (!newAlias)
+            {
+                // Without a new alias the old one stays: the patch keeps naming what it named.
+                VQ_Assert(false, "Could not fetch entity alias for entity with id '%llu' during prefab creation.",
+                    static_cast<unsigned long long>(VQ::u64(entityId)));
+                continue;
+            }
+            ReplaceOldAliases(text, oldAlias, newAlias->get());
+        }
+
+        const QByteArray utf8 = text.toUtf8();
+        PrefabDom rewritten;
+        rewritten.Parse(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        if (!rewritten.HasParseError())
+        {
+            linkPatch.Swap(rewritten);
+        }
+    }
+
+    void PrefabPublicHandler::AddNewEntityToSortOrder(
+        Instance& owningInstance, PrefabDom& domToAddEntityUnder, const EntityAlias& parentEntityAlias, const EntityAlias& entityToAddAlias)
+    {
+        PrefabDomValue* parent = FindEntityById(domToAddEntityUnder, parentEntityAlias);
+        if (!parent)
+        {
+            return;
+        }
+        EntityIdList selectedEntities;
+        ToolsApplicationRequestBus::BroadcastResult(selectedEntities, &ToolsApplicationRequests::GetSelectedEntities);
+
+        auto components = parent->FindMember("Components");
+        if (components == parent->MemberEnd() || !components->value.IsObject())
+        {
+            return;
+        }
+        PrefabDomAllocator& allocator = domToAddEntityUnder.GetAllocator();
+        for (auto& component : components->value.GetObject())
+        {
+            if (!component.value.IsObject() || !IsSortComponent(component.value))
+            {
+                continue;
+            }
+            auto order = component.value.FindMember("Child Entity Order");
+            if (order == component.value.MemberEnd() || !order->value.IsArray())
+            {
+                continue;
+            }
+
+            VQStd::unordered_set<VQStd::string> selectedAliases;
+            for (const VQ::EntityId& selected : selectedEntities)
+            {
+                if (std::optional<std::reference_wrapper<EntityAlias>> alias = owningInstance.GetEntityAlias(selected))
+                {
+                    selectedAliases.insert(alias->get());
+                }
+            }
+            const auto& oldOrder = order->value.GetArray();
+            rapidjson::SizeType insertAfter = oldOrder.Size();
+            for (rapidjson::SizeType index = 0; index < oldOrder.Size(); ++index)
+            {
+                const PrefabDomValue& element = oldOrder[index];
+                if (element.IsString() && selectedAliases.count(VQStd::string(element.GetString(), element.GetStringLength())) != 0)
+                {
+                    insertAfter = index;
+                }
+            }
+
+            PrefabDomValue newOrder(rapidjson::kArrayType);
+            auto newAlias = [&]()
+            {
+                return PrefabDomValue(entityToAddAlias.c_str(), static_cast<rapidjson::SizeType>(entityToAddAlias.size()), allocator);
+            };
+            for (rapidjson::SizeType index = 0; index < oldOrder.Size(); ++index)
+            {
+                newOrder.PushBack(PrefabDomValue(oldOrder[index], allocator), allocator);
+                if (index == insertAfter)
+                {
+                    newOrder.PushBack(newAlias(), allocator);
+                }
+            }
+            if (insertAfter == oldOrder.Size())
+            {
+                newOrder.PushBack(newAlias(), allocator);
+            }
+            order->value = std::move(newOrder);
+            return;
+        }
+    }
+
+    Instance* PrefabPublicHandler::GetParentInstance(Instance* instance)
+    {
+        if (!instance)
+        {
+            return nullptr;
+        }
+        InstanceOptionalReference parent = instance->GetParentInstance();
+        return parent ? &parent->get() : nullptr;
+    }
+
+    Instance* PrefabPublicHandler::GetAncestorOfInstanceThatIsChildOfRoot(const Instance* ancestor, Instance* descendant)
+    {
+        for (Instance* current = descendant; current;)
+        {
+            Instance* parent = GetParentInstance(current);
+            if (!parent)
+            {
+                return nullptr;
+            }
+            if (parent == ancestor)
+            {
+                return current;
+            }
+            current = parent;
+        }
+        return nullptr;
+    }
+} // namespace VqToolsFramework::Prefab

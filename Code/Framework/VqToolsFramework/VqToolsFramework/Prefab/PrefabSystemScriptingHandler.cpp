@@ -1,0 +1,152 @@
+#include <VqToolsFramework/Prefab/PrefabSystemScriptingHandler.h>
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/ToolsComponents/EditorLockComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorVisibilityComponent.h>
+#include <VqToolsFramework/ToolsComponents/TransformComponent.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
+
+#include <map>
+
+namespace VqToolsFramework::Prefab
+{
+    namespace
+    {
+        TemplateId GetInvalidTemplateId()
+        {
+            return InvalidTemplateId;
+        }
+
+        //! The entity of the id, or null after the warning scripts see.
+        VQ::Entity* FindScriptedEntity(const VQ::EntityId& entityId)
+        {
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            if (!entity)
+            {
+                VQ_Warning("PrefabSystemScriptingHandler", false, "EntityId [%llu] was not found and will not be added to the prefab",
+                    static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)));
+            }
+            return entity;
+        }
+
+        void AddOrDestroy(VQ::Entity& entity, VQ::Component* component)
+        {
+            if (!entity.AddComponent(component))
+            {
+                delete component;
+            }
+        }
+
+        //! Takes the new instance's template id and lets the instance go; its template stays.
+        TemplateId TemplateOf(std::unique_ptr<Instance> instance, const VQStd::string& filePath, const char* window)
+        {
+            if (!instance)
+            {
+                VQ_Error(window, false, "Failed to create prefab %s", filePath.c_str());
+                return InvalidTemplateId;
+            }
+            return instance->GetTemplateId();
+        }
+    } // namespace
+
+    void PrefabSystemScriptingHandler::Reflect(VQ::ReflectContext* context)
+    {
+        auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context);
+        if (!behavior)
+        {
+            return;
+        }
+        namespace Attributes = VQ::Script::Attributes;
+        behavior->Property("InvalidTemplateId", &GetInvalidTemplateId, nullptr)
+            ->Attribute(VQ::Crc32(Attributes::Scope), Attributes::ScopeFlags::Common)
+            ->Attribute(VQ::Crc32(Attributes::Module), static_cast<const char*>("prefab"))
+            ->Attribute(VQ::Crc32(Attributes::Category), static_cast<const char*>("Prefab"));
+        behavior->EBus<PrefabSystemScriptingBus>("PrefabSystemScriptingBus")
+            ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Common)
+            ->Attribute(Attributes::Module, static_cast<const char*>("prefab"))
+            ->Attribute(Attributes::Category, static_cast<const char*>("Prefab"))
+            ->Event("CreatePrefab", &PrefabSystemScriptingEbusTraits::CreatePrefabTemplate);
+    }
+
+    void PrefabSystemScriptingHandler::Connect(PrefabSystemComponentInterface* prefabSystemComponentInterface)
+    {
+        VQ_Assert(prefabSystemComponentInterface, "prefabSystemComponentInterface must not be null");
+        m_prefabSystemComponentInterface = prefabSystemComponentInterface;
+        PrefabSystemScriptingBus::Handler::BusConnect();
+    }
+
+    void PrefabSystemScriptingHandler::Disconnect()
+    {
+        PrefabSystemScriptingBus::Handler::BusDisconnect();
+    }
+
+    std::unique_ptr<VQ::Entity> PrefabSystemScriptingHandler::CreateContainerEntity(const VQStd::vector<VQ::Entity*>& entities)
+    {
+        auto container = std::make_unique<VQ::Entity>("");
+        AddOrDestroy(*container, new Components::EditorLockComponent());
+        AddOrDestroy(*container, new Components::EditorVisibilityComponent());
+        AddOrDestroy(*container, new EditorPrefabComponent());
+        AddOrDestroy(*container, new Components::TransformComponent());
+
+        VQ::EntityId commonRoot;
+        EntityList topLevelEntities;
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::FindCommonRoot, EntityList(entities.begin(), entities.end()), commonRoot,
+            &topLevelEntities);
+        for (VQ::Entity* entity : topLevelEntities)
+        {
+            if (auto* transform = entity ? VQ::RttiCast<Components::TransformComponent>(
+                                               entity->FindComponent(VQ::VqTypeInfo<Components::TransformComponent>::Uuid()))
+                                         : nullptr)
+            {
+                transform->SetParent(container->GetId());
+            }
+        }
+        return container;
+    }
+
+    TemplateId PrefabSystemScriptingHandler::CreatePrefabTemplate(const VQStd::vector<VQ::EntityId>& entityIds, const VQStd::string& filePath)
+    {
+        VQStd::vector<VQ::Entity*> entities;
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            if (VQ::Entity* entity = FindScriptedEntity(entityId))
+            {
+                entities.push_back(entity);
+            }
+        }
+        std::unique_ptr<VQ::Entity> container = CreateContainerEntity(entities);
+        return TemplateOf(m_prefabSystemComponentInterface->CreatePrefab(
+                              entities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true),
+            filePath, "PrefabSystemComponenent");
+    }
+
+    TemplateId PrefabSystemScriptingHandler::CreatePrefabTemplateWithCustomEntityAliases(
+        const VQStd::unordered_map<VQ::EntityId, VQStd::string>& entityIdToAliasMap, const VQStd::string& filePath)
+    {
+        VQStd::vector<VQ::Entity*> entities;
+        std::map<EntityAlias, VQ::Entity*> aliasedEntities;
+        for (const auto& [entityId, alias] : entityIdToAliasMap)
+        {
+            if (VQ::Entity* entity = FindScriptedEntity(entityId))
+            {
+                entities.push_back(entity);
+                aliasedEntities.emplace(alias, entity);
+            }
+        }
+        std::unique_ptr<VQ::Entity> container = CreateContainerEntity(entities);
+        return TemplateOf(m_prefabSystemComponentInterface->CreatePrefabWithCustomEntityAliases(
+                              aliasedEntities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true),
+            filePath, "PrefabSystemScriptingHandler");
+    }
+} // namespace VqToolsFramework::Prefab

@@ -1,0 +1,74 @@
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoComponentPropertyEdit.h>
+
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoUtils.h>
+
+namespace VqToolsFramework::Prefab
+{
+    PrefabUndoComponentPropertyEdit::PrefabUndoComponentPropertyEdit(const VQStd::string& undoOperationName)
+        : PrefabUndoBase(undoOperationName)
+    {
+    }
+
+    void PrefabUndoComponentPropertyEdit::Capture(
+        Instance& owningInstance, const VQStd::string& pathToComponentProperty, const PrefabDomValue& afterStateOfComponentProperty, bool updateCache)
+    {
+        m_templateId = owningInstance.GetTemplateId();
+        if (!m_prefabSystemComponentInterface || !m_instanceToTemplateInterface)
+        {
+            return;
+        }
+        const PrefabDom& templateDom = m_prefabSystemComponentInterface->FindTemplateDom(m_templateId);
+        const PrefabDomPath propertyPath(pathToComponentProperty.c_str(), pathToComponentProperty.size());
+        const PrefabDomValue* beforeState = propertyPath.IsValid() ? propertyPath.Get(templateDom) : nullptr;
+
+        if (beforeState)
+        {
+            PrefabDom difference;
+            m_instanceToTemplateInterface->GeneratePatch(difference, *beforeState, afterStateOfComponentProperty);
+            m_changed = difference.IsArray() && !difference.Empty();
+            if (m_changed)
+            {
+                PrefabUndoUtils::AppendUpdateValuePatch(m_redoPatch, afterStateOfComponentProperty, pathToComponentProperty, PatchType::Edit);
+                PrefabUndoUtils::AppendUpdateValuePatch(m_undoPatch, *beforeState, pathToComponentProperty, PatchType::Edit);
+            }
+        }
+        else
+        {
+            m_changed = true;
+            PrefabUndoUtils::AppendUpdateValuePatch(m_redoPatch, afterStateOfComponentProperty, pathToComponentProperty, PatchType::Add);
+            PrefabUndoUtils::AppendRemovePatch(m_undoPatch, pathToComponentProperty);
+        }
+
+        if (m_changed && updateCache)
+        {
+            if (PrefabDomReference cachedDom = owningInstance.GetCachedInstanceDom())
+            {
+                PrefabUndoUtils::UpdateValueInPrefabDom(cachedDom, afterStateOfComponentProperty, pathToComponentProperty);
+            }
+        }
+    }
+
+    void PrefabUndoComponentPropertyEdit::Undo()
+    {
+        if (m_changed && m_instanceToTemplateInterface)
+        {
+            m_instanceToTemplateInterface->PatchTemplate(m_undoPatch, m_templateId);
+        }
+    }
+
+    void PrefabUndoComponentPropertyEdit::Redo()
+    {
+        Redo(std::nullopt);
+    }
+
+    void PrefabUndoComponentPropertyEdit::Redo(InstanceOptionalConstReference instanceToExclude)
+    {
+        if (m_changed && m_instanceToTemplateInterface)
+        {
+            m_instanceToTemplateInterface->PatchTemplate(m_redoPatch, m_templateId, instanceToExclude);
+        }
+    }
+} // namespace VqToolsFramework::Prefab

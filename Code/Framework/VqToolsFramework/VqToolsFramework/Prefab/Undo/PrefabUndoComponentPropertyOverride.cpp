@@ -1,0 +1,121 @@
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoComponentPropertyOverride.h>
+
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+#include <VqToolsFramework/Prefab/PrefabInstanceUtils.h>
+#include <VqToolsFramework/Prefab/PrefabOverridePublicInterface.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoUtils.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+namespace VqToolsFramework::Prefab
+{
+    namespace
+    {
+        const PrefabDomValue* FindAtPath(const PrefabDom& dom, const VQStd::string& path)
+        {
+            const PrefabDomPath pointer(path.c_str(), path.size());
+            return pointer.IsValid() ? pointer.Get(dom) : nullptr;
+        }
+    } // namespace
+
+    PrefabUndoComponentPropertyOverride::PrefabUndoComponentPropertyOverride(const VQStd::string& undoOperationName)
+        : URSequencePoint(undoOperationName, 0)
+    {
+        m_prefabSystemComponentInterface = VQ::Interface<PrefabSystemComponentInterface>::Get();
+        VQ_Assert(m_prefabSystemComponentInterface, "PrefabUndoComponentPropertyOverride - PrefabSystemComponentInterface not found.");
+        m_instanceToTemplateInterface = VQ::Interface<InstanceToTemplateInterface>::Get();
+        VQ_Assert(m_instanceToTemplateInterface, "PrefabUndoComponentPropertyOverride - InstanceToTemplateInterface not found.");
+        m_prefabOverridePublicInterface = VQ::Interface<PrefabOverridePublicInterface>::Get();
+        VQ_Assert(m_prefabOverridePublicInterface, "PrefabUndoComponentPropertyOverride - PrefabOverridePublicInterface not found.");
+        m_prefabFocusInterface = VQ::Interface<PrefabFocusInterface>::Get();
+        VQ_Assert(m_prefabFocusInterface, "PrefabUndoComponentPropertyOverride - PrefabFocusInterface not found.");
+    }
+
+    void PrefabUndoComponentPropertyOverride::CaptureAndRedo(
+        Instance& owningInstance, VQ::Dom::Path pathFromOwningInstanceToProperty, const PrefabDomValue& afterStateOfComponentProperty)
+    {
+        if (!m_prefabSystemComponentInterface || !m_instanceToTemplateInterface || !m_prefabFocusInterface)
+        {
+            return;
+        }
+        InstanceOptionalReference focused = m_prefabFocusInterface->GetFocusedPrefabInstance(VQ::Uuid::CreateNull());
+        VQ_Assert(focused, "PrefabUndoComponentPropertyOverride::CaptureAndRedo - Focused instance not found.");
+        const InstanceClimbUpResult climb =
+            PrefabInstanceUtils::ClimbUpToTargetOrRootInstance(owningInstance, focused ? &focused->get() : nullptr);
+        VQ_Assert(climb.m_isTargetInstanceReached,
+            "PrefabUndoComponentPropertyOverride::CaptureAndRedo - Owning prefab instance should be a descendant of the focused prefab instance.");
+        if (climb.m_climbedInstances.empty())
+        {
+            return;
+        }
+        const Instance* topInstance = climb.m_climbedInstances.back();
+        m_linkId = topInstance->GetLinkId();
+        VQ_Assert(m_linkId != InvalidLinkId,
+            "PrefabUndoComponentPropertyOverride::CaptureAndRedo - Could not get the link id between focused instance and top instance.");
+        LinkReference link = m_prefabSystemComponentInterface->FindLink(m_linkId);
+        if (!link)
+        {
+            VQ_Error("Prefab", false, "PrefabUndoComponentPropertyOverride::CaptureAndRedo - Could not get the link for override editing.");
+            return;
+        }
+
+        VQ::Dom::Path pathFromTop(PrefabInstanceUtils::GetRelativePathFromClimbedInstances(climb.m_climbedInstances, true));
+        pathFromTop /= pathFromOwningInstanceToProperty;
+        VQ::Dom::Path pathFromFocused;
+        pathFromFocused /= VQStd::string_view("Instances");
+        pathFromFocused /= VQStd::string_view(topInstance->GetInstanceAlias());
+        pathFromFocused /= pathFromTop;
+
+        const PrefabDom& focusedTemplateDom = m_prefabSystemComponentInterface->FindTemplateDom(link->get().GetTargetTemplateId());
+        if (const PrefabDomValue* shown = FindAtPath(focusedTemplateDom, pathFromFocused.ToString()))
+        {
+            PrefabDom difference;
+            m_instanceToTemplateInterface->GeneratePatch(difference, *shown, afterStateOfComponentProperty);
+            m_changed = difference.IsArray() && !difference.Empty();
+            if (!m_changed)
+            {
+                return;
+            }
+        }
+        else
+        {
+            m_changed = true;
+        }
+
+        const VQStd::string pathFromTopText = pathFromTop.ToString();
+        const PrefabDom& sourceTemplateDom = m_prefabSystemComponentInterface->FindTemplateDom(link->get().GetSourceTemplateId());
+        PrefabDom patches(rapidjson::kArrayType);
+        PrefabUndoUtils::AppendUpdateValuePatch(patches, afterStateOfComponentProperty, pathFromTopText,
+            FindAtPath(sourceTemplateDom, pathFromTopText) ? PatchType::Edit : PatchType::Add);
+
+        m_overriddenPropertySubtree = link->get().RemoveOverrides(pathFromTop);
+        m_overriddenPropertyPath = pathFromTop;
+        link->get().AddOverrides(patches);
+
+        PrefabUndoUtils::UpdateValueInPrefabDom(
+            owningInstance.GetCachedInstanceDom(), afterStateOfComponentProperty, pathFromOwningInstanceToProperty.ToString());
+        PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface);
+    }
+
+    void PrefabUndoComponentPropertyOverride::UpdateLink()
+    {
+        if (!m_changed || !m_prefabSystemComponentInterface)
+        {
+            return;
+        }
+        LinkReference link = m_prefabSystemComponentInterface->FindLink(m_linkId);
+        if (!link)
+        {
+            return;
+        }
+        VQ_Assert(!m_overriddenPropertyPath.IsEmpty(), "PrefabUndoComponentPropertyOverride - Overriden property path is empty.");
+        Link::OverrideTree current = link->get().RemoveOverrides(m_overriddenPropertyPath);
+        link->get().AddOverrides(m_overriddenPropertyPath, std::move(m_overriddenPropertySubtree));
+        m_overriddenPropertySubtree = std::move(current);
+        PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface);
+    }
+} // namespace VqToolsFramework::Prefab
