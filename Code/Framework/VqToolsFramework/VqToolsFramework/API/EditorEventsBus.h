@@ -15,6 +15,8 @@ namespace VqToolsFramework
 
         //! Main thread only.
         virtual void ShowAssetBrowserAtPath(const QString& /*path*/) {}
+        //! The user pressed Escape in the editor.
+        virtual void OnEscape() {}
     };
 
     using EditorEventsBus = VQ::EBus<EditorEvents>;
