@@ -19,6 +19,8 @@ namespace VqToolsFramework
         //! An undo point that the scene-description editor replays itself
         //! was undone (true) or redone (false).
         virtual void OnForwardedUndoRedo(bool /*isUndo*/, VQStd::string /*undoPointName*/) {}
+        //! The user pressed Escape in the editor.
+        virtual void OnEscape() {}
     };
 
     using EditorEventsBus = VQ::EBus<EditorEvents>;

@@ -1,6 +1,7 @@
 #pragma once
 // The component-mode system: the viewport's selection handler enters and
-// leaves component mode for the entities it is given.
+// leaves component mode for the entities it is given. Without a handler the
+// editor counts as not in component mode.
 
 #include <VqToolsFramework/ComponentMode/ComponentModeBuilders.h>
 
@@ -14,8 +15,17 @@ namespace VqToolsFramework::ComponentModeFramework
         static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
         virtual ~ComponentModeSystemRequests() = default;
 
-        virtual void BeginComponentMode(const VQStd::vector<EntityAndComponentModeBuilders>& entityAndComponentModeBuilders) = 0;
-        virtual void EndComponentMode() = 0;
+        virtual void BeginComponentMode(const VQStd::vector<EntityAndComponentModeBuilders>& /*entityAndComponentModeBuilders*/) {}
+        virtual void EndComponentMode() {}
+        virtual bool InComponentMode() { return false; }
     };
     using ComponentModeSystemRequestBus = VQ::EBus<ComponentModeSystemRequests>;
+
+    //! Whether the editor is in component mode; no answer means no.
+    inline bool InComponentMode()
+    {
+        bool inComponentMode = false;
+        ComponentModeSystemRequestBus::BroadcastResult(inComponentMode, &ComponentModeSystemRequests::InComponentMode);
+        return inComponentMode;
+    }
 } // namespace VqToolsFramework::ComponentModeFramework

@@ -1,7 +1,8 @@
 #pragma once
 // The editor entity context's buses: the context that owns the entities being
 // edited answers the requests; the notifications tell its listeners of resets
-// and of how new children are ordered.
+// and of how new children are ordered; per entity context, whether entities
+// in its viewport can be picked by id.
 
 #include <VqFramework/Entity/EntityContextTypes.h>
 
@@ -37,4 +38,17 @@ namespace VqToolsFramework
 
     //! The editor's entity context id; the null id without an editor context.
     VqFramework::EntityContextId GetEntityContextId();
+
+    //! Addressed by entity context id.
+    class EditorEntityContextPickingRequests : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+        using BusIdType = VqFramework::EntityContextId;
+        virtual ~EditorEntityContextPickingRequests() = default;
+
+        virtual bool SupportsViewportEntityIdPicking() = 0;
+    };
+    using EditorEntityContextPickingRequestBus = VQ::EBus<EditorEntityContextPickingRequests>;
 } // namespace VqToolsFramework

@@ -6,6 +6,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
@@ -110,5 +111,21 @@ namespace VqToolsFramework
     void SetEntityChildOrder(const VQ::EntityId& parentId, const EntityIdList& childOrder)
     {
         EditorEntitySortRequestBus::Event(parentId, &EditorEntitySortRequests::SetChildEntityOrderArray, childOrder);
+    }
+
+    VQStd::string GetFriendlyComponentName(const VQ::Component* component)
+    {
+        if (!component)
+        {
+            return {};
+        }
+        VQ::SerializeContext* serialize = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(serialize, &VQ::ComponentApplicationRequests::GetSerializeContext);
+        if (const VQ::SerializeContext::ClassData* classData = serialize ? serialize->FindClassData(component->GetUnderlyingComponentType()) : nullptr;
+            classData && classData->m_editData && classData->m_editData->m_name)
+        {
+            return classData->m_editData->m_name;
+        }
+        return GetNameFromComponentClassData(component);
     }
 } // namespace VqToolsFramework

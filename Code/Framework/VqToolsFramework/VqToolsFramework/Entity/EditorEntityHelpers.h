@@ -5,6 +5,7 @@
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 
 #include <VqCore/Component/EntityId.h>
+#include <VqCore/Math/Uuid.h>
 #include <VqCore/std/string/string.h>
 
 namespace VQ
@@ -32,4 +33,7 @@ namespace VqToolsFramework
     void SetEntityChildOrder(const VQ::EntityId& parentId, const EntityIdList& childOrder);
     //! The ids of the list that have no transform ancestor in the list.
     VQStd::unordered_set<VQ::EntityId> GetCulledEntityHierarchy(const EntityIdList& entityIds);
+
+    //! The name users know the component by: its class's edit-data name, else its class name.
+    VQStd::string GetFriendlyComponentName(const VQ::Component* component);
 } // namespace VqToolsFramework

@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/VectorPropertyHandler.h>
@@ -13,6 +14,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterStringLineEditHandler();
         RegisterStringComboBoxHandler();
         RegisterMultiLineEditHandler();
+        RegisterEntityIdPropertyHandler();
         RegisterVectorHandlers();
         // Last of the built-in handlers.
         RegisterGenericComboBoxHandler<VQ::Crc32>();

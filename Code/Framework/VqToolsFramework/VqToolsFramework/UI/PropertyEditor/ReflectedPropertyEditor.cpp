@@ -1,30 +1,17 @@
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorImpl.h>
 
-#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
-#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
-
 #include <VqQtComponents/Components/StyleManager.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
 #include <VqFramework/VqFrameworkBudget.h>
 
-#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Math/Sfmt.h>
 
-#include <QScrollArea>
-#include <QSpacerItem>
 #include <QStyle>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace VqToolsFramework
 {

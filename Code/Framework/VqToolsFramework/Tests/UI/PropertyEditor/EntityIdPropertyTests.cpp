@@ -1,0 +1,365 @@
+#include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/Entity/EditorEntityIdContainer.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityIdQLineEdit.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
+#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/Entity/EntityContextBus.h>
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    const VQ::Uuid ContextA = VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555551}");
+    const VQ::Uuid ContextB = VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555552}");
+    constexpr VQ::u32 Light = 0x1111;
+    constexpr VQ::u32 Shape = 0x2222;
+    constexpr VQ::u32 Physics = 0x3333;
+
+    class LightComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(LightComponent, "{D17F0A39-2B4C-4D5E-8F60-7A8B9C0D1E01}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided) { provided.push_back(VQ::Crc32(Light)); }
+        void Activate() override {}
+        void Deactivate() override {}
+    };
+
+    class ShapeComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(ShapeComponent, "{D17F0A39-2B4C-4D5E-8F60-7A8B9C0D1E02}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided)
+        {
+            provided.push_back(VQ::Crc32(Shape));
+            provided.push_back(VQ::Crc32(Physics));
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        VQ::EntityId m_target;
+    };
+
+    //! The application answers for the test's entities.
+    class EntityApplication : public VqTest::ReflectionApplicationStub
+    {
+    public:
+        VQ::Entity* FindEntity(const VQ::EntityId& id) override
+        {
+            for (auto& entity : m_entities)
+            {
+                if (entity->GetId() == id)
+                {
+                    return entity.get();
+                }
+            }
+            return nullptr;
+        }
+        std::vector<std::unique_ptr<VQ::Entity>> m_entities;
+    };
+
+    //! Plays the owning context of one entity.
+    class ContextOwner : public VqFramework::EntityIdContextQueryBus::Handler
+    {
+    public:
+        ContextOwner(VQ::EntityId id, VQ::Uuid context)
+            : m_context(context)
+        {
+            BusConnect(id);
+        }
+        ~ContextOwner() override { BusDisconnect(); }
+        VqFramework::EntityContextId GetOwningContextId() override { return m_context; }
+        VQ::Uuid m_context;
+    };
+
+    //! Records, in one shared log, what pick mode tells the viewport and the listeners.
+    class Listener
+        : public EditorPickModeNotificationBus::MultiHandler
+        , public EditorInteractionSystemViewportSelectionRequestBus::Handler
+        , public ComponentModeFramework::ComponentModeSystemRequestBus::Handler
+    {
+    public:
+        explicit Listener(std::vector<std::string>& log)
+            : m_log(log)
+        {
+            EditorPickModeNotificationBus::MultiHandler::BusConnect(ContextA);
+            EditorPickModeNotificationBus::MultiHandler::BusConnect(ContextB);
+            EditorInteractionSystemViewportSelectionRequestBus::Handler::BusConnect(VQ::Uuid());
+            ComponentModeFramework::ComponentModeSystemRequestBus::Handler::BusConnect();
+        }
+        ~Listener() override
+        {
+            EditorPickModeNotificationBus::MultiHandler::BusDisconnect();
+            EditorInteractionSystemViewportSelectionRequestBus::Handler::BusDisconnect();
+            ComponentModeFramework::ComponentModeSystemRequestBus::Handler::BusDisconnect();
+        }
+        void OnEntityPickModeStarted() override { m_log.push_back("started " + Address()); }
+        void OnEntityPickModeStopped() override { m_log.push_back("stopped " + Address()); }
+        void SetHandler(const ViewportSelectionRequestsBuilderFn& builder) override
+        {
+            m_log.push_back(builder(nullptr, nullptr) ? "viewport picks" : "viewport null");
+        }
+        void SetDefaultHandler() override { m_log.push_back("viewport default"); }
+        bool InComponentMode() override { return m_inComponentMode; }
+
+        std::string Address() const
+        {
+            const VQ::Uuid* id = EditorPickModeNotificationBus::GetCurrentBusId();
+            return id && *id == ContextA ? "A" : "B";
+        }
+        std::vector<std::string>& m_log;
+        bool m_inComponentMode = false;
+    };
+
+    class Adder : public PropertyEditorGUIMessagesBus::Handler
+    {
+    public:
+        Adder() { BusConnect(); }
+        ~Adder() override { BusDisconnect(); }
+        void AddElementsToParentContainer(QWidget*, std::size_t count, const FillDataClassCallback& fill) override
+        {
+            VQ::Serialize::ClassElement element;
+            element.m_typeId = VQ::VqTypeInfo<VQ::EntityId>::Uuid();
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                VQ::EntityId id;
+                if (fill(&id, &element, true, nullptr))
+                {
+                    m_added.push_back(id);
+                }
+            }
+        }
+        std::vector<VQ::EntityId> m_added;
+    };
+
+    //! The log with each run of notifications to several addresses in address order (the bus sends them in its own order).
+    std::vector<std::string> Normalised(std::vector<std::string> log)
+    {
+        for (auto run = log.begin(); run != log.end();)
+        {
+            const std::string kind = run->substr(0, run->find(' '));
+            auto end = std::find_if(run, log.end(), [&kind](const std::string& entry) { return entry.rfind(kind + " ", 0) != 0; });
+            if (kind == "started" || kind == "stopped")
+            {
+                std::sort(run, end);
+            }
+            run = end == run ? end + 1 : end;
+        }
+        return log;
+    }
+
+    class EntityIdPropertyTest : public VqTest::EditorTest
+    {
+    protected:
+        EntityIdPropertyTest()
+        {
+            VQ::EntityId::Reflect(&m_app.Serialize());
+            m_lightDescriptor.reset(LightComponent::CreateDescriptor());
+            m_shapeDescriptor.reset(ShapeComponent::CreateDescriptor());
+            auto lit = std::make_unique<VQ::Entity>(VQ::EntityId(101), "Lamp");
+            lit->AddComponent(new LightComponent());
+            lit->AddComponent(new ShapeComponent());
+            m_app.m_entities.push_back(std::move(lit));
+            m_app.m_entities.push_back(std::make_unique<VQ::Entity>(VQ::EntityId(102), "Empty"));
+        }
+
+        static std::unique_ptr<QMimeData> Mime(std::vector<VQ::u64> ids)
+        {
+            EditorEntityIdContainer container;
+            for (VQ::u64 id : ids)
+            {
+                container.m_entityIds.push_back(VQ::EntityId(id));
+            }
+            VQStd::vector<char> buffer;
+            container.ToBuffer(buffer);
+            auto mime = std::make_unique<QMimeData>();
+            mime->setData(EditorEntityIdContainer::GetMimeType(), QByteArray(buffer.data(), static_cast<int>(buffer.size())));
+            return mime;
+        }
+
+        static bool Drop(PropertyEntityIdCtrl& control, const QMimeData& mime)
+        {
+            // As a drag does: the enter comes first, then the drop.
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&control, &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            drop.setAccepted(false);
+            QApplication::sendEvent(&control, &drop);
+            return drop.isAccepted();
+        }
+
+        VqTest::RecordingTrace m_trace;
+        EntityApplication m_app;
+        std::unique_ptr<VQ::ComponentDescriptor> m_lightDescriptor;
+        std::unique_ptr<VQ::ComponentDescriptor> m_shapeDescriptor;
+    };
+
+    TEST_F(EntityIdPropertyTest, StartingPickModeStopsTheOtherPickerFirst)
+    {
+        std::vector<std::string> log;
+        Listener listener(log);
+        PropertyEntityIdCtrl first;
+        PropertyEntityIdCtrl second;
+        second.SetAcceptedEntityContext(ContextA);
+        QObject::connect(&first, &PropertyEntityIdCtrl::OnPickStart, [&log]() { log.push_back("first starts"); });
+        QObject::connect(&first, &PropertyEntityIdCtrl::OnPickComplete, [&log]() { log.push_back("first completes"); });
+        QObject::connect(&second, &PropertyEntityIdCtrl::OnPickStart, [&log]() { log.push_back("second starts"); });
+
+        first.StartEntityPickMode();
+        EXPECT_TRUE(first.GetPickButton()->isChecked());
+        log.clear();
+        second.StartEntityPickMode();
+        EXPECT_FALSE(first.GetPickButton()->isChecked());
+        EXPECT_FALSE(first.IsPicking());
+        EXPECT_TRUE(second.IsPicking());
+        // A set context hears the start alone; the stop goes to every address.
+        EXPECT_EQ(Normalised(log), (std::vector<std::string>{ "first completes", "viewport default", "stopped A", "stopped B", "second starts", "viewport picks",
+                           "started A" }));
+
+        log.clear();
+        second.OnEscape();
+        EXPECT_FALSE(second.IsPicking());
+        listener.m_inComponentMode = true;
+        log.clear();
+        first.StartEntityPickMode();
+        first.StopEntityPickMode();
+        EXPECT_EQ(Normalised(log), (std::vector<std::string>{ "first starts", "started A", "started B", "first completes", "stopped A", "stopped B" }))
+            << "component mode keeps its viewport";
+    }
+
+    TEST_F(EntityIdPropertyTest, APickShowsAValidEntityAndIgnoresTheInvalidOne)
+    {
+        PropertyEntityIdCtrl control;
+        std::vector<VQ::EntityId> changes;
+        QObject::connect(&control, &PropertyEntityIdCtrl::OnEntityIdChanged, [&changes](VQ::EntityId id) { changes.push_back(id); });
+        control.StartEntityPickMode();
+        EditorPickModeRequestBus::Broadcast(&EditorPickModeRequests::PickModeSelectEntity, VQ::EntityId());
+        EXPECT_TRUE(changes.empty());
+        EditorPickEntitySelection(nullptr, nullptr).OnLeftMousePress(VQ::EntityId(101));
+        EXPECT_EQ(changes, (std::vector<VQ::EntityId>{ VQ::EntityId(101) }));
+        EXPECT_EQ(control.GetLineEdit()->text(), "Lamp");
+        EXPECT_FALSE(control.IsPicking()) << "the viewport pick ends pick mode";
+
+        control.SetCurrentEntityId(VQ::EntityId(999), false, {});
+        EXPECT_EQ(control.GetLineEdit()->text(), "(Entity not found)");
+        control.ClearEntityId();
+        EXPECT_EQ(changes.back(), VQ::EntityId());
+        EXPECT_TRUE(control.GetLineEdit()->text().isEmpty());
+    }
+
+    TEST_F(EntityIdPropertyTest, ServiceRequirementsAreCheckedAgainstTheReferencedComponents)
+    {
+        PropertyEntityIdCtrl control;
+        const VQ::Crc32 required[] = { VQ::Crc32(Light), VQ::Crc32(Shape) };
+        control.SetRequiredServices(required);
+        control.SetCurrentEntityId(VQ::EntityId(101), false, {});
+        EXPECT_FALSE(control.property("MismatchedServices").toBool());
+        EXPECT_EQ(control.GetLineEdit()->toolTip().toStdString(),
+            "Required services are satisfied by the following components on Lamp:\n\n\tLightComponent\n\tShapeComponent");
+
+        control.SetCurrentEntityId(VQ::EntityId(102), false, {});
+        EXPECT_TRUE(control.property("MismatchedServices").toBool());
+        EXPECT_EQ(control.GetLineEdit()->toolTip(), "Service requirements are not met by the referenced entity.");
+
+        const VQ::Crc32 incompatible[] = { VQ::Crc32(Physics) };
+        control.SetRequiredServices({});
+        control.SetIncompatibleServices(incompatible);
+        control.SetCurrentEntityId(VQ::EntityId(101), false, {});
+        EXPECT_TRUE(control.property("MismatchedServices").toBool());
+
+        control.ClearEntityId();
+        EXPECT_FALSE(control.property("MismatchedServices").toBool());
+        EXPECT_EQ(control.GetLineEdit()->toolTip(), "Service requirements are not met by the referenced entity.") << "an empty tooltip keeps the old one";
+    }
+
+    TEST_F(EntityIdPropertyTest, DropsSetTheFirstEntityAndAppendTheRestUnlessRefused)
+    {
+        ContextOwner lampOwner(VQ::EntityId(101), ContextA);
+        ContextOwner emptyOwner(VQ::EntityId(102), ContextB);
+        PropertyEntityIdCtrl control;
+        Adder adder;
+        EXPECT_TRUE(Drop(control, *Mime({ 101, 102, 103 })));
+        EXPECT_EQ(control.GetEntityId(), VQ::EntityId(101));
+        EXPECT_EQ(adder.m_added, (std::vector<VQ::EntityId>{ VQ::EntityId(102), VQ::EntityId(103) }));
+
+        control.SetAcceptedEntityContext(ContextA);
+        EXPECT_FALSE(Drop(control, *Mime({ 102, 101 }))) << "only the first entity's context counts";
+        EXPECT_EQ(control.GetEntityId(), VQ::EntityId(101));
+
+        control.SetAcceptsDrops(false);
+        EXPECT_FALSE(Drop(control, *Mime({ 101 })));
+
+        // Damaged and foreign payloads are refused.
+        EditorEntityIdContainer container;
+        const QByteArray good = Mime({ 101, 102 })->data(EditorEntityIdContainer::GetMimeType());
+        for (const QByteArray& bad : { QByteArray(), QByteArray("garbage"), QByteArray(64, '\xff'), good.left(good.size() - 1), good + 'x',
+                 QByteArray("VQEI\x01\x00\x00\x00", 8) })
+        {
+            EXPECT_FALSE(container.FromBuffer(bad.constData(), static_cast<std::size_t>(bad.size())));
+            EXPECT_TRUE(container.m_entityIds.empty());
+        }
+        EXPECT_TRUE(container.FromBuffer(good.constData(), static_cast<std::size_t>(good.size())));
+        EXPECT_EQ(container.m_entityIds.size(), 2u);
+        EXPECT_FALSE(control.IsCorrectMimeData(nullptr));
+    }
+
+    TEST_F(EntityIdPropertyTest, TheHandlerEditsEntityIdsInTheContextOfTheirComponent)
+    {
+        ContextOwner lampOwner(VQ::EntityId(101), ContextA);
+        m_app.Serialize().Class<ShapeComponent, VQ::Component>()->Field("target", &ShapeComponent::m_target);
+        m_app.Serialize().CreateEditContext()->Class<ShapeComponent>("Shape", "")
+            ->DataElement(0, &ShapeComponent::m_target, "Target", "")
+            ->Attribute(VQ::AttributeId(0x4D7D0865), VQ::Crc32(Light))
+            ->Attribute(VQ::AttributeId(0xC40252DD), false);
+        VQ::Component::ReflectComponent(&m_app.Serialize());
+        auto* shape = static_cast<ShapeComponent*>(m_app.m_entities.front()->GetComponents().back());
+        shape->m_target = VQ::EntityId(101);
+
+        EntityIdPropertyHandler handler;
+        EXPECT_EQ(handler.GetHandlerName(), VQ::u32(VQ::Crc32("EntityId")));
+        EXPECT_TRUE(handler.IsDefaultHandler());
+        std::unique_ptr<PropertyEntityIdCtrl> control(static_cast<PropertyEntityIdCtrl*>(handler.CreateGUI(nullptr)));
+        InstanceDataHierarchy hierarchy;
+        hierarchy.AddRootInstance(shape, VQ::VqTypeInfo<ShapeComponent>::Uuid());
+        hierarchy.Build(&m_app.Serialize(), 0);
+        InstanceDataNode* target = nullptr;
+        for (InstanceDataNode& child : hierarchy.GetChildren())
+        {
+            target = GetNodeDisplayName(child) == "Target" ? &child : target;
+        }
+        ASSERT_NE(target, nullptr);
+        handler.ConsumeAttributes_Internal(control.get(), target);
+        handler.ReadValuesIntoGUI_Internal(control.get(), target);
+        EXPECT_EQ(control->GetPickModeEntityContextId(), ContextA);
+        EXPECT_EQ(control->GetLineEdit()->text(), "Lamp");
+        EXPECT_TRUE(control->GetPickButton()->isHidden()) << "the attribute hides the pick button";
+        EXPECT_FALSE(control->property("MismatchedServices").toBool()) << "the single required service is provided";
+
+        control->SetCurrentEntityId(VQ::EntityId(102), false, {});
+        handler.WriteGUIValuesIntoProperty_Internal(control.get(), target);
+        EXPECT_EQ(shape->m_target, VQ::EntityId(102));
+    }
+} // namespace

@@ -1,0 +1,22 @@
+#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
+
+#include <VqToolsFramework/UI/PropertyEditor/EditorPickModeBus.h>
+
+namespace VqToolsFramework
+{
+    EditorPickEntitySelection::EditorPickEntitySelection(
+        const EditorVisibleEntityDataCacheInterface* entityDataCache, ViewportEditorModeTrackerInterface* viewportEditorModeTracker)
+        : m_entityDataCache(entityDataCache)
+        , m_viewportEditorModeTracker(viewportEditorModeTracker)
+    {
+    }
+
+    void EditorPickEntitySelection::OnLeftMousePress(VQ::EntityId entityUnderCursor)
+    {
+        if (entityUnderCursor.IsValid())
+        {
+            EditorPickModeRequestBus::Broadcast(&EditorPickModeRequests::PickModeSelectEntity, entityUnderCursor);
+        }
+        EditorPickModeRequestBus::Broadcast(&EditorPickModeRequests::StopEntityPickMode);
+    }
+} // namespace VqToolsFramework
