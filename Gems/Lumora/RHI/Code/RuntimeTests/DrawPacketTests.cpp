@@ -372,7 +372,8 @@ namespace
 
         m_rhi.System().SetDrawListTagEnabledByDefault(DrawListTag(4), true);
         DeviceDrawPacketBuilder cloner;
-        EXPECT_TRUE(cloner.Clone(packet.get())->GetDrawItem(size_t(0))->IsEnabled());
+        const VQStd::intrusive_ptr<DeviceDrawPacket> clone = cloner.Clone(packet.get());
+        EXPECT_TRUE(clone->GetDrawItem(size_t(0))->IsEnabled());
     }
 
     TEST(DrawItemTest, OwnsADefaultDeviceItemPerDeviceOfTheMask)
