@@ -17,7 +17,8 @@ namespace
     using VQ::RHI::AsyncWorkQueue;
     using namespace std::chrono_literals;
 
-    //! A gate that a queued item blocks on until the test opens it.
+    //! A gate that a queued item blocks on until the test opens it. Tests declare it
+    //! before their queue, so it outlives the worker that may still be leaving it.
     struct Gate
     {
         std::promise<void> m_open;
@@ -95,9 +96,9 @@ namespace
 
     TEST(AsyncWorkQueue, CancellingAQueuedItemRemovesItUnrun)
     {
+        Gate gate;
         AsyncWorkQueue queue;
         queue.Init();
-        Gate gate;
         queue.CreateAsyncWork(gate.Blocker());
         queue.UnlockAsyncWorkQueue();
         gate.m_entered.get_future().wait();
@@ -118,9 +119,9 @@ namespace
 
     TEST(AsyncWorkQueue, WaitingOnACancelledLastItemReturns)
     {
+        Gate gate;
         AsyncWorkQueue queue;
         queue.Init();
-        Gate gate;
         queue.CreateAsyncWork(gate.Blocker());
         queue.UnlockAsyncWorkQueue();
         gate.m_entered.get_future().wait();
@@ -135,9 +136,9 @@ namespace
 
     TEST(AsyncWorkQueue, CancellingTheRunningItemWaitsForIt)
     {
+        Gate gate;
         AsyncWorkQueue queue;
         queue.Init();
-        Gate gate;
         std::atomic_bool finished{ false };
         const AsyncWorkHandle running = queue.CreateAsyncWork(
             [&]()
@@ -159,10 +160,10 @@ namespace
 
     TEST(AsyncWorkQueue, ShutDownLeavesQueuedItemsUnrunAndReleasesWaiters)
     {
+        Gate gate;
         AsyncWorkQueue queue;
         queue.ShutDown(); // not started: nothing to do
         queue.Init();
-        Gate gate;
         queue.CreateAsyncWork(gate.Blocker());
         queue.UnlockAsyncWorkQueue();
         gate.m_entered.get_future().wait();
