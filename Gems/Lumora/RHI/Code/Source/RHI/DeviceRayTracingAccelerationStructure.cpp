@@ -19,6 +19,7 @@ namespace VQ::RHI
         if (result == ResultCode::Success)
         {
             DeviceObject::Init(device);
+            m_geometries = descriptor->m_geometries;
         }
         return result;
     }
@@ -30,6 +31,10 @@ namespace VQ::RHI
         if (result == ResultCode::Success)
         {
             DeviceObject::Init(device);
+            if (sourceBlas)
+            {
+                m_geometries = sourceBlas->m_geometries;
+            }
         }
         return result;
     }
