@@ -108,6 +108,9 @@ namespace
         EXPECT_EQ(failed->AddDevice(0, *m_pools), ResultCode::Fail);
         EXPECT_TRUE(DeviceBlas(*failed, 0).GetGeometries().empty()) << "a BLAS the back end did not build keeps no geometries";
         m_rhi.Log().StopFailing("Blas0.CreateBuffersInternal");
+        EXPECT_EQ(DeviceBlas(*failed, 0).CreateBuffers(m_rhi.Device(0), nullptr, *m_pools->GetDeviceObject<DeviceRayTracingBufferPools>(0)),
+            ResultCode::InvalidArgument);
+        EXPECT_EQ(m_rhi.Log().Count("Blas0.CreateBuffersInternal"), 2) << "the build and the failed addition; the null descriptor reached no back end";
 
         descriptor.m_aabb = VQ::Aabb::CreateFromMinMax(VQ::Vector3(0.0f), VQ::Vector3(1.0f));
         VqTest::RecordingTrace trace;

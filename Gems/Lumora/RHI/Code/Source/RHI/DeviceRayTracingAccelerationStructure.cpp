@@ -15,6 +15,10 @@ namespace VQ::RHI
     ResultCode DeviceRayTracingBlas::CreateBuffers(
         Device& device, const DeviceRayTracingBlasDescriptor* descriptor, const DeviceRayTracingBufferPools& bufferPools)
     {
+        if (descriptor == nullptr)
+        {
+            return ResultCode::InvalidArgument;
+        }
         const ResultCode result = CreateBuffersInternal(device, descriptor, bufferPools);
         if (result == ResultCode::Success)
         {

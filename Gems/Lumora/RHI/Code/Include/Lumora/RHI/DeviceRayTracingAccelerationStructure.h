@@ -95,7 +95,8 @@ namespace VQ::RHI
         //! Whether the back end holds a built structure.
         virtual bool IsValid() const = 0;
 
-        //! Once the back end has built it, the BLAS keeps the descriptor's geometries.
+        //! Once the back end has built it, the BLAS keeps the descriptor's geometries; a null
+        //! descriptor gives InvalidArgument without reaching the back end.
         ResultCode CreateBuffers(Device& device, const DeviceRayTracingBlasDescriptor* descriptor, const DeviceRayTracingBufferPools& bufferPools);
         //! A compacted copy of the source, of the given size, with the source's geometries.
         ResultCode CreateCompactedBuffers(Device& device, Ptr<DeviceRayTracingBlas> sourceBlas, uint64_t compactedBufferSize,
