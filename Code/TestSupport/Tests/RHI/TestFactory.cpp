@@ -96,6 +96,11 @@ namespace VqTest::Rhi
         return Fails("CreateIndirectBufferSignature") ? nullptr : Ptr<DeviceIndirectBufferSignature>(new TestDeviceIndirectBufferSignature(m_log));
     }
 
+    Ptr<DeviceIndirectBufferWriter> TestFactory::CreateIndirectBufferWriter()
+    {
+        return Fails("CreateIndirectBufferWriter") ? nullptr : Ptr<DeviceIndirectBufferWriter>(new TestDeviceIndirectBufferWriter(m_log));
+    }
+
     Ptr<DevicePipelineLibrary> TestFactory::CreatePipelineLibrary()
     {
         return Fails("CreatePipelineLibrary") ? nullptr : Ptr<DevicePipelineLibrary>(new TestDevicePipelineLibrary(m_log));

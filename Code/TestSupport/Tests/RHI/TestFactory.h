@@ -39,6 +39,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceStreamingImagePool> CreateStreamingImagePool() override;
         VQ::RHI::Ptr<VQ::RHI::DevicePipelineState> CreatePipelineState() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceIndirectBufferSignature> CreateIndirectBufferSignature() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceIndirectBufferWriter> CreateIndirectBufferWriter() override;
         VQ::RHI::Ptr<VQ::RHI::DevicePipelineLibrary> CreatePipelineLibrary() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroup> CreateShaderResourceGroup() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceBufferPool> CreateBufferPool() override;

@@ -1,3 +1,5 @@
+#include <Lumora/RHI/DeviceShaderResourceGroupPool.h>
+#include <Lumora/RHI/DrawItem.h>
 #include <Lumora/RHI/RHISystem.h>
 #include <Lumora/RHI/RHIUtils.h>
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -212,5 +215,103 @@ namespace
         trace.Clear();
         PrintConstantDataDiff(*group, reference, false);
         EXPECT_EQ(trace.Printed(), "") << "the reference was updated";
+    }
+} // namespace
+
+namespace
+{
+    using namespace VQ::RHI;
+
+    //! Groups bound at their layouts' slots, as a draw item refers to them.
+    class DrawItemConstantsDiffTest : public ::testing::Test
+    {
+    protected:
+        ~DrawItemConstantsDiffTest() override
+        {
+            for (auto& group : m_groups)
+            {
+                group->Shutdown();
+            }
+            for (auto& pool : m_pools)
+            {
+                pool->Shutdown();
+            }
+        }
+
+        Ptr<ShaderResourceGroupLayout> LayoutAt(uint32_t bindingSlot, std::vector<std::pair<const char*, uint32_t>> constants)
+        {
+            Ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+            layout->SetBindingSlot(bindingSlot);
+            uint32_t offset = 0;
+            for (const auto& [name, byteCount] : constants)
+            {
+                layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name(name), offset, byteCount, 0, 0));
+                offset += byteCount;
+            }
+            EXPECT_TRUE(layout->Finalize());
+            return layout;
+        }
+
+        //! A group of the layout whose named constant holds the value.
+        const DeviceShaderResourceGroup* GroupWith(const Ptr<ShaderResourceGroupLayout>& layout, const char* constant, float value)
+        {
+            ShaderResourceGroupPoolDescriptor descriptor;
+            descriptor.m_layout = layout;
+            m_pools.push_back(DeviceShaderResourceGroupPool::CreateRHIShaderResourceGroupPool());
+            EXPECT_EQ(m_pools.back()->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+            m_groups.emplace_back(new VqTest::Rhi::TestDeviceShaderResourceGroup(0));
+            EXPECT_EQ(m_pools.back()->InitGroup(*m_groups.back()), ResultCode::Success);
+            DeviceShaderResourceGroupData data(layout.get());
+            EXPECT_TRUE(data.SetConstantRaw(data.FindShaderInputConstantIndex(VQ::Name(constant)), &value, sizeof(value)));
+            m_groups.back()->SetData(data);
+            return m_groups.back().get();
+        }
+
+        VqTest::Rhi::TestRhiEnvironment m_rhi;
+        std::vector<Ptr<DeviceShaderResourceGroupPool>> m_pools;
+        std::vector<Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup>> m_groups;
+    };
+
+    TEST_F(DrawItemConstantsDiffTest, ComparesTheGroupBoundAtTheSlot)
+    {
+        Ptr<ShaderResourceGroupLayout> view = LayoutAt(1, { { "ViewMatrix", 4 } });
+        Ptr<ShaderResourceGroupLayout> object = LayoutAt(2, { { "Tint", 4 }, { "Exposure", 4 } });
+        const DeviceShaderResourceGroup* groups[] = { GroupWith(view, "ViewMatrix", 1.0f), GroupWith(object, "Exposure", 2.0f) };
+        DeviceDrawItem item;
+        item.m_shaderResourceGroups = groups;
+        item.m_shaderResourceGroupCount = 2;
+
+        ConstantsData reference(object->GetConstantsLayout());
+        VqTest::RecordingTrace trace;
+        PrintConstantDataDiff(item, reference, 2, true);
+        EXPECT_EQ(trace.Printed(), "Detected different SRG values for the following fields:\nExposure - ");
+        trace.Clear();
+        PrintConstantDataDiff(item, reference, 2, false);
+        EXPECT_EQ(trace.Printed(), "") << "the reference became the group's constants";
+
+        ConstantsData untouched(object->GetConstantsLayout());
+        PrintConstantDataDiff(item, untouched, 7, true);
+        EXPECT_EQ(trace.Printed(), "") << "no group is bound at slot 7";
+        EXPECT_TRUE(untouched.GetIndicesOfDifferingConstants(ConstantsData(object->GetConstantsLayout())).empty())
+            << "nothing is copied without a group";
+        PrintConstantDataDiff(DeviceDrawItem(), untouched, 0, true);
+        EXPECT_EQ(trace.Printed(), "");
+    }
+
+    TEST_F(DrawItemConstantsDiffTest, AReferenceOfAnotherLayoutIsComparedInputByInput)
+    {
+        Ptr<ShaderResourceGroupLayout> object = LayoutAt(2, { { "Tint", 4 }, { "Exposure", 4 } });
+        Ptr<ShaderResourceGroupLayout> smaller = LayoutAt(2, { { "Tint", 4 } });
+        const DeviceShaderResourceGroup* groups[] = { GroupWith(object, "Tint", 0.0f) };
+        DeviceDrawItem item;
+        item.m_shaderResourceGroups = groups;
+        item.m_shaderResourceGroupCount = 1;
+
+        ConstantsData reference(smaller->GetConstantsLayout());
+        VqTest::RecordingTrace trace;
+        PrintConstantDataDiff(item, reference, 2, true);
+        EXPECT_EQ(trace.Printed(), "Detected different SRG values for the following fields:\nExposure - ");
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_EQ(reference.GetLayout(), object->GetConstantsLayout()) << "the reference takes the group's layout";
     }
 } // namespace

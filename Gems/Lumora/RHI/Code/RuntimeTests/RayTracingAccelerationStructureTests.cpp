@@ -16,6 +16,17 @@ namespace
     using namespace VQ::RHI;
     using namespace VqTest::Rhi;
 
+    ::testing::AssertionResult SameRange(const DeviceIndexBufferView& actual, const DeviceBuffer* buffer, uint32_t byteOffset, uint32_t byteCount,
+        IndexFormat format)
+    {
+        if (actual.GetBuffer() == buffer && actual.GetByteOffset() == byteOffset && actual.GetByteCount() == byteCount &&
+            actual.GetIndexFormat() == format)
+        {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "index view [" << actual.GetByteOffset() << ", +" << actual.GetByteCount() << ") of another buffer or format";
+    }
+
     class AccelerationStructureTest : public ::testing::Test
     {
     protected:
@@ -53,6 +64,70 @@ namespace
         EXPECT_FALSE(blas->IsValid());
         EXPECT_FALSE(RayTracingBlas().IsValid());
         EXPECT_EQ(RayTracingBlasDescriptor().GetDeviceRayTracingBlasDescriptor(0).m_buildFlags, 0u) << "the source's flags, not the default 2";
+    }
+
+    TEST_F(AccelerationStructureTest, TriangleGeometriesAreBuiltOverEachDevicesBuffers)
+    {
+        Ptr<TestBuffer> vertices = new TestBuffer();
+        Ptr<TestBuffer> indices = new TestBuffer();
+        BufferDescriptor bufferDescriptor;
+        bufferDescriptor.m_byteCount = 1024;
+        vertices->InitOnDevices(0b11, bufferDescriptor);
+        indices->InitOnDevices(0b11, bufferDescriptor);
+        RayTracingBlasDescriptor descriptor;
+        descriptor.m_buildFlags = 1;
+        descriptor.m_geometries.push_back({ Format::R32G32B32_FLOAT, StreamBufferView(*vertices, 0, 360, 12), IndexBufferView(*indices, 0, 120, IndexFormat::Uint32) });
+        descriptor.m_geometries.push_back({ Format::R16G16B16A16_FLOAT, StreamBufferView(*vertices, 512, 256, 8), IndexBufferView(*indices, 512, 64, IndexFormat::Uint16) });
+
+        Ptr<RayTracingBlas> blas = new RayTracingBlas();
+        ASSERT_EQ(blas->CreateBuffers(0b11, &descriptor, *m_pools), ResultCode::Success);
+        for (int deviceIndex : { 0, 1 })
+        {
+            const std::vector<DeviceRayTracingGeometry> built(DeviceBlas(*blas, deviceIndex).BuiltFrom().m_geometries.begin(),
+                DeviceBlas(*blas, deviceIndex).BuiltFrom().m_geometries.end());
+            ASSERT_EQ(built.size(), 2u);
+            const DeviceBuffer* deviceVertices = vertices->GetDeviceObject<DeviceBuffer>(deviceIndex).get();
+            const DeviceBuffer* deviceIndices = indices->GetDeviceObject<DeviceBuffer>(deviceIndex).get();
+            EXPECT_EQ(built[0].m_vertexFormat, Format::R32G32B32_FLOAT);
+            EXPECT_EQ(built[0].m_vertexBuffer, DeviceStreamBufferView(*deviceVertices, 0, 360, 12));
+            EXPECT_TRUE(SameRange(built[0].m_indexBuffer, deviceIndices, 0, 120, IndexFormat::Uint32));
+            EXPECT_EQ(built[1].m_vertexFormat, Format::R16G16B16A16_FLOAT);
+            EXPECT_EQ(built[1].m_vertexBuffer, DeviceStreamBufferView(*deviceVertices, 512, 256, 8));
+            EXPECT_TRUE(SameRange(built[1].m_indexBuffer, deviceIndices, 512, 64, IndexFormat::Uint16));
+            EXPECT_EQ(DeviceBlas(*blas, deviceIndex).GetGeometries().size(), 2u) << "the BLAS keeps what it was built from";
+            EXPECT_TRUE(SameRange(DeviceBlas(*blas, deviceIndex).GetGeometries()[1].m_indexBuffer, deviceIndices, 512, 64, IndexFormat::Uint16));
+        }
+
+        Ptr<RayTracingBlas> compacted = new RayTracingBlas();
+        ASSERT_EQ(compacted->CreateCompactedBuffers(0b11, *blas, { { 0, 64 }, { 1, 64 } }, *m_pools), ResultCode::Success);
+        EXPECT_EQ(DeviceBlas(*compacted, 1).GetGeometries().size(), 2u) << "a compacted copy keeps its source's geometries";
+        EXPECT_EQ(DeviceBlas(*compacted, 1).GetGeometries()[0].m_vertexBuffer, DeviceBlas(*blas, 1).GetGeometries()[0].m_vertexBuffer);
+
+        m_rhi.Log().FailOn("Blas0.CreateBuffersInternal", ResultCode::Fail);
+        Ptr<RayTracingBlas> failed = new RayTracingBlas();
+        EXPECT_EQ(failed->AddDevice(0, *m_pools), ResultCode::Fail);
+        EXPECT_TRUE(DeviceBlas(*failed, 0).GetGeometries().empty()) << "a BLAS the back end did not build keeps no geometries";
+        m_rhi.Log().StopFailing("Blas0.CreateBuffersInternal");
+        EXPECT_EQ(DeviceBlas(*failed, 0).CreateBuffers(m_rhi.Device(0), nullptr, *m_pools->GetDeviceObject<DeviceRayTracingBufferPools>(0)),
+            ResultCode::InvalidArgument);
+        EXPECT_EQ(m_rhi.Log().Count("Blas0.CreateBuffersInternal"), 2) << "the build and the failed addition; the null descriptor reached no back end";
+
+        descriptor.m_aabb = VQ::Aabb::CreateFromMinMax(VQ::Vector3(0.0f), VQ::Vector3(1.0f));
+        VqTest::RecordingTrace trace;
+        const DeviceRayTracingBlasDescriptor mixed = descriptor.GetDeviceRayTracingBlasDescriptor(1);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Triangle geometry and procedural geometry must not be used in the same BLAS" });
+        EXPECT_EQ(mixed.m_geometries.size(), 2u);
+        EXPECT_TRUE(mixed.m_aabb.has_value());
+        EXPECT_EQ(mixed.m_buildFlags, 1u);
+        trace.Clear();
+        descriptor.m_geometries.clear();
+        EXPECT_TRUE(descriptor.GetDeviceRayTracingBlasDescriptor(1).m_geometries.empty());
+        EXPECT_TRUE(trace.Asserts().empty()) << "a box alone is allowed";
+
+        blas->Shutdown();
+        compacted->Shutdown();
+        vertices->Shutdown();
+        indices->Shutdown();
     }
 
     TEST_F(AccelerationStructureTest, AFailingDeviceLeavesTheBlasEmpty)

@@ -15,10 +15,15 @@ namespace VQ::RHI
     ResultCode DeviceRayTracingBlas::CreateBuffers(
         Device& device, const DeviceRayTracingBlasDescriptor* descriptor, const DeviceRayTracingBufferPools& bufferPools)
     {
+        if (descriptor == nullptr)
+        {
+            return ResultCode::InvalidArgument;
+        }
         const ResultCode result = CreateBuffersInternal(device, descriptor, bufferPools);
         if (result == ResultCode::Success)
         {
             DeviceObject::Init(device);
+            m_geometries = descriptor->m_geometries;
         }
         return result;
     }
@@ -30,6 +35,10 @@ namespace VQ::RHI
         if (result == ResultCode::Success)
         {
             DeviceObject::Init(device);
+            if (sourceBlas)
+            {
+                m_geometries = sourceBlas->m_geometries;
+            }
         }
         return result;
     }

@@ -1,5 +1,6 @@
 #include <Lumora/RHI/Device.h>
 #include <Lumora/RHI/DeviceShaderResourceGroup.h>
+#include <Lumora/RHI/DrawItem.h>
 #include <Lumora/RHI/Factory.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 #include <Lumora/RHI/RHIUtils.h>
@@ -172,29 +173,37 @@ namespace VQ::RHI
     void PrintConstantDataDiff(const DeviceShaderResourceGroup& shaderResourceGroup, ConstantsData& referenceData, bool updateReferenceData)
     {
         const ConstantsData& current = shaderResourceGroup.GetData().GetConstantsData();
-        const ConstantsLayout* layout = current.GetLayout();
-        VQStd::vector<ShaderInputConstantIndex> differing;
-        if (layout != nullptr)
-        {
-            const uint32_t count = static_cast<uint32_t>(layout->GetShaderInputList().size());
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                const std::span<const uint8_t> now = current.GetConstantRaw(ShaderInputConstantIndex(i));
-                const std::span<const uint8_t> before = referenceData.GetConstantRaw(ShaderInputConstantIndex(i));
-                if (!std::equal(now.begin(), now.end(), before.begin(), before.end()))
-                {
-                    differing.push_back(ShaderInputConstantIndex(i));
-                }
-            }
-        }
+        // Matched by index, so a reference of another layout cannot be read past its inputs.
+        const VQStd::vector<uint32_t> differing = current.GetIndicesOfDifferingConstants(referenceData);
         if (!differing.empty())
         {
             VQ_Printf("RHI", "Detected different SRG values for the following fields:\n");
-            layout->DebugPrintNames(differing);
+            if (const ConstantsLayout* layout = current.GetLayout())
+            {
+                VQStd::vector<ShaderInputConstantIndex> indices(differing.begin(), differing.end());
+                layout->DebugPrintNames(indices);
+            }
         }
         if (updateReferenceData)
         {
             referenceData = current;
+        }
+    }
+
+    void PrintConstantDataDiff(const DeviceDrawItem& drawItem, ConstantsData& referenceData, uint32_t srgBindingSlot, bool updateReferenceData)
+    {
+        if (drawItem.m_shaderResourceGroups == nullptr)
+        {
+            return;
+        }
+        for (uint8_t i = 0; i < drawItem.m_shaderResourceGroupCount; ++i)
+        {
+            const DeviceShaderResourceGroup* group = drawItem.m_shaderResourceGroups[i];
+            if (group != nullptr && group->GetBindingSlot() == srgBindingSlot)
+            {
+                PrintConstantDataDiff(*group, referenceData, updateReferenceData);
+                return;
+            }
         }
     }
 

@@ -50,9 +50,18 @@ namespace VQ::RHI
         }
     } // namespace
 
-    DeviceRayTracingBlasDescriptor RayTracingBlasDescriptor::GetDeviceRayTracingBlasDescriptor(int) const
+    DeviceRayTracingBlasDescriptor RayTracingBlasDescriptor::GetDeviceRayTracingBlasDescriptor(int deviceIndex) const
     {
+        VQ_Assert(m_geometries.empty() || !m_aabb.has_value(), "Triangle geometry and procedural geometry must not be used in the same BLAS");
         DeviceRayTracingBlasDescriptor device;
+        device.m_geometries.reserve(m_geometries.size());
+        for (const RayTracingGeometry& geometry : m_geometries)
+        {
+            DeviceRayTracingGeometry& deviceGeometry = device.m_geometries.emplace_back();
+            deviceGeometry.m_vertexFormat = geometry.m_vertexFormat;
+            deviceGeometry.m_vertexBuffer = geometry.m_vertexBuffer.GetDeviceStreamBufferView(deviceIndex);
+            deviceGeometry.m_indexBuffer = geometry.m_indexBuffer.GetDeviceIndexBufferView(deviceIndex);
+        }
         device.m_aabb = m_aabb;
         device.m_buildFlags = m_buildFlags;
         return device;

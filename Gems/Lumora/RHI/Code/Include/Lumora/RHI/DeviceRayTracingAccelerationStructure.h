@@ -1,6 +1,7 @@
 #pragma once
 // Ray-tracing acceleration structures on one device, as the back end builds
-// them: a bottom-level structure (BLAS) over one procedural box, a cluster
+// them: a bottom-level structure (BLAS) over triangle geometries or one
+// procedural box, a cluster
 // BLAS over cluster data in buffers, and a top-level structure (TLAS) over
 // instances of BLASes. Their memory comes from the device's ray-tracing
 // buffer pools; the back end creates it in the CreateBuffersInternal hooks,
@@ -10,6 +11,9 @@
 #include <Lumora/RHI/DeviceBufferView.h>
 #include <Lumora/RHI/DeviceObject.h>
 #include <Lumora/RHI/DeviceRayTracingBufferPools.h>
+#include <Lumora/RHI/IndexBufferView.h>
+#include <Lumora/RHI/StreamBufferView.h>
+#include <Lumora/RHI.Reflect/Format.h>
 #include <Lumora/RHI.Reflect/ResultCode.h>
 
 #include <VqCore/Math/Aabb.h>
@@ -21,8 +25,17 @@
 
 namespace VQ::RHI
 {
+    //! Indexed triangles of one device; the views point at device buffers they do not count.
+    struct DeviceRayTracingGeometry
+    {
+        Format m_vertexFormat = Format::Unknown;
+        DeviceStreamBufferView m_vertexBuffer;
+        DeviceIndexBufferView m_indexBuffer;
+    };
+
     struct DeviceRayTracingBlasDescriptor
     {
+        VQStd::vector<DeviceRayTracingGeometry> m_geometries;
         //! The procedural box of the BLAS.
         std::optional<VQ::Aabb> m_aabb;
         //! Never set here; the back end's own.
@@ -82,13 +95,19 @@ namespace VQ::RHI
         //! Whether the back end holds a built structure.
         virtual bool IsValid() const = 0;
 
+        //! Once the back end has built it, the BLAS keeps the descriptor's geometries; a null
+        //! descriptor gives InvalidArgument without reaching the back end.
         ResultCode CreateBuffers(Device& device, const DeviceRayTracingBlasDescriptor* descriptor, const DeviceRayTracingBufferPools& bufferPools);
-        //! A compacted copy of the source, of the given size.
+        //! A compacted copy of the source, of the given size, with the source's geometries.
         ResultCode CreateCompactedBuffers(Device& device, Ptr<DeviceRayTracingBlas> sourceBlas, uint64_t compactedBufferSize,
             const DeviceRayTracingBufferPools& bufferPools);
 
+        const VQStd::vector<DeviceRayTracingGeometry>& GetGeometries() const { return m_geometries; }
+
     protected:
         DeviceRayTracingBlas() = default;
+
+        VQStd::vector<DeviceRayTracingGeometry> m_geometries;
 
     private:
         virtual ResultCode CreateBuffersInternal(

@@ -28,6 +28,7 @@ namespace VQ::RHI
     class DeviceImage;
     class DeviceImagePool;
     class DeviceIndirectBufferSignature;
+    class DeviceIndirectBufferWriter;
     class DevicePipelineLibrary;
     class DeviceStreamingImagePool;
     class DevicePipelineState;
@@ -103,6 +104,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceStreamingImagePool> CreateStreamingImagePool() = 0;
         virtual Ptr<DevicePipelineState> CreatePipelineState() = 0;
         virtual Ptr<DeviceIndirectBufferSignature> CreateIndirectBufferSignature() = 0;
+        virtual Ptr<DeviceIndirectBufferWriter> CreateIndirectBufferWriter() = 0;
         virtual Ptr<DevicePipelineLibrary> CreatePipelineLibrary() = 0;
         virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
         virtual Ptr<DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() = 0;

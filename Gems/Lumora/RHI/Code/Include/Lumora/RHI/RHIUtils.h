@@ -26,6 +26,7 @@ namespace VQ::RHI
     class ConstantsData;
     class Device;
     class DeviceShaderResourceGroup;
+    struct DeviceDrawItem;
 
     //! Device 0 of the registered system; asserts when no system is registered.
     Ptr<Device> GetRHIDevice();
@@ -60,6 +61,9 @@ namespace VQ::RHI
     //! Debugging aid: prints the names of the group's constants whose bytes differ from the reference
     //! ("RHI" printf), and with updateReferenceData makes the reference a copy of the group's constants.
     void PrintConstantDataDiff(const DeviceShaderResourceGroup& shaderResourceGroup, ConstantsData& referenceData, bool updateReferenceData = false);
+    //! The same for the first of the draw item's groups bound at the slot; nothing when none is.
+    void PrintConstantDataDiff(
+        const DeviceDrawItem& drawItem, ConstantsData& referenceData, uint32_t srgBindingSlot, bool updateReferenceData = false);
 
     //! The system's registry of draw-list tags.
     DrawListTagRegistry* GetDrawListTagRegistry();

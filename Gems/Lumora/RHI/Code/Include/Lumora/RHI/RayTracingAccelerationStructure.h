@@ -22,11 +22,21 @@
 
 namespace VQ::RHI
 {
+    //! Indexed triangles over multi-device buffers.
+    struct RayTracingGeometry
+    {
+        Format m_vertexFormat = Format::Unknown;
+        StreamBufferView m_vertexBuffer;
+        IndexBufferView m_indexBuffer;
+    };
+
     struct RayTracingBlasDescriptor
     {
-        //! The descriptor of one device: the box and the build flags.
+        //! The descriptor of one device: the geometries over that device's buffers, the box and the
+        //! build flags. Triangles and a box together are asserted; both are still converted.
         DeviceRayTracingBlasDescriptor GetDeviceRayTracingBlasDescriptor(int deviceIndex) const;
 
+        VQStd::vector<RayTracingGeometry> m_geometries;
         std::optional<VQ::Aabb> m_aabb;
         uint32_t m_buildFlags = 0;
     };
