@@ -1,0 +1,261 @@
+#include <Lumora/RPI.Public/View.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/MathUtils.h>
+#include <VqCore/Math/MatrixUtils.h>
+#include <VqCore/Math/Quaternion.h>
+
+#include <cmath>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        //! The inverse of a rigid transform given by the first three rows: rotation transposed, translation -R^T t.
+        VQ::Matrix4x4 RigidInverse(const VQ::Matrix4x4& m)
+        {
+            VQ::Matrix4x4 inverse = VQ::Matrix4x4::CreateIdentity();
+            for (int row = 0; row < 3; ++row)
+            {
+                float translation = 0.0f;
+                for (int column = 0; column < 3; ++column)
+                {
+                    inverse.SetElement(row, column, m.GetElement(column, row));
+                    translation -= m.GetElement(column, row) * m.GetElement(column, 3);
+                }
+                inverse.SetElement(row, 3, translation);
+            }
+            return inverse;
+        }
+
+        VQ::Matrix4x4 Extend(const VQ::Matrix3x4& m)
+        {
+            return VQ::Matrix4x4::CreateFromRows(m.GetRow(0), m.GetRow(1), m.GetRow(2), VQ::Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+        }
+
+        bool DiffersByAtLeast(const VQ::Matrix4x4& a, const VQ::Matrix4x4& b, float threshold)
+        {
+            for (int row = 0; row < 4; ++row)
+            {
+                for (int column = 0; column < 4; ++column)
+                {
+                    if (std::fabs(a.GetElement(row, column) - b.GetElement(row, column)) >= threshold)
+                    {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+
+        //! The projection with its jitter elements replaced by the offset.
+        VQ::Matrix4x4 Jittered(VQ::Matrix4x4 projection, float x, float y)
+        {
+            projection.SetElement(0, 2, x);
+            projection.SetElement(1, 2, y);
+            return projection;
+        }
+    } // namespace
+
+    ViewPtr View::CreateView(const VQ::Name& name, UsageFlags usage)
+    {
+        return std::make_shared<View>(name, usage);
+    }
+
+    View::View(const VQ::Name& name, UsageFlags usage)
+        : m_name(name)
+        , m_usageFlags(usage)
+    {
+        VQ_Assert(!name.IsEmpty(), "invalid name");
+        SetWorldToViewMatrix(VQ::Matrix4x4::CreateIdentity());
+        VQ::Matrix4x4 projection = VQ::Matrix4x4::CreateIdentity();
+        VQ::MakePerspectiveFovMatrixRH(projection, VQ::Constants::HalfPi, 1.0f, 0.1f, 1000.0f, true);
+        SetViewToClipMatrix(projection);
+        if (usage & UsageXrEye)
+        {
+            // Eyes get their real projection later, from the head-mounted display.
+            SetViewToClipMatrix(VQ::Matrix4x4::CreateIdentity());
+        }
+        // The first frame's previous matrices are the current ones, so its motion is zero.
+        m_worldToViewPrevMatrix = m_worldToViewMatrix;
+        m_viewToClipPrevMatrix = m_viewToClipMatrix;
+    }
+
+    void View::UpdateCameraTransform()
+    {
+        // Back from view space (looking down -Z) to the engine's camera convention (looking along +Y).
+        const VQ::Quaternion rotation =
+            VQ::Quaternion::CreateFromMatrix4x4(m_viewToWorldMatrix) * VQ::Quaternion::CreateFromMatrix4x4(VQ::Matrix4x4::CreateRotationX(-VQ::Constants::HalfPi));
+        m_cameraTransform = VQ::Transform(m_viewToWorldMatrix.GetTranslation(), rotation, 1.0f);
+    }
+
+    void View::UpdateWorldToClip()
+    {
+        m_worldToClipMatrix = m_viewToClipMatrix * m_worldToViewMatrix;
+        if (m_viewToClipExcludeMatrix)
+        {
+            m_worldToClipExcludeMatrix = *m_viewToClipExcludeMatrix * m_worldToViewMatrix;
+        }
+        m_clipToWorldMatrix = m_worldToClipMatrix.GetInverseFull();
+    }
+
+    void View::SetCameraTransform(const VQ::Matrix3x4& cameraTransform)
+    {
+        m_worldPosition = cameraTransform.GetTranslation();
+        const VQ::Matrix4x4 previousViewToWorld = m_viewToWorldMatrix;
+        m_viewToWorldMatrix = Extend(cameraTransform) * VQ::Matrix4x4::CreateRotationX(VQ::Constants::HalfPi);
+        UpdateCameraTransform();
+        m_worldToViewMatrix = RigidInverse(m_viewToWorldMatrix);
+        UpdateWorldToClip();
+        if (DiffersByAtLeast(m_viewToWorldMatrix, previousViewToWorld, 0.001f))
+        {
+            m_onWorldToViewMatrixChange.Signal(m_worldToViewMatrix);
+        }
+        SignalWorldToClip();
+    }
+
+    void View::SetWorldToViewMatrix(const VQ::Matrix4x4& worldToView)
+    {
+        m_viewToWorldMatrix = RigidInverse(worldToView);
+        UpdateCameraTransform();
+        m_worldPosition = m_viewToWorldMatrix.GetTranslation();
+        m_worldToViewMatrix = worldToView;
+        UpdateWorldToClip();
+        m_onWorldToViewMatrixChange.Signal(m_worldToViewMatrix);
+        SignalWorldToClip();
+    }
+
+    void View::UpdateViewToWorldMatrix(const VQ::Matrix4x4& viewToWorld)
+    {
+        m_viewToWorldMatrix = viewToWorld;
+        UpdateCameraTransform();
+    }
+
+    void View::SetViewToClipMatrix(const VQ::Matrix4x4& viewToClip)
+    {
+        m_viewToClipMatrix = viewToClip;
+        m_clipToViewMatrix = viewToClip.GetInverseFull();
+        m_worldToClipMatrix = m_viewToClipMatrix * m_worldToViewMatrix;
+        m_clipToWorldMatrix = m_worldToClipMatrix.GetInverseFull();
+
+        const float a = viewToClip.GetElement(2, 2);
+        const float b = viewToClip.GetElement(2, 3);
+        const double ad = a;
+        const double bd = b;
+        m_linearizeDepthConstants = VQ::Vector4(b / a, static_cast<float>(bd / (1.0 + ad)), static_cast<float>(bd * bd / (ad * (1.0 + ad))),
+            static_cast<float>(-bd / (ad * (1.0 + ad))));
+        const VQ::Matrix4x4& c = m_clipToViewMatrix;
+        m_unprojectionConstants = VQ::Vector4(2.0f * c.GetElement(0, 0), -2.0f * c.GetElement(1, 1), -c.GetElement(0, 0), c.GetElement(1, 1));
+        SignalWorldToClip();
+    }
+
+    void View::SetStereoscopicViewToClipMatrix(const VQ::Matrix4x4& viewToClip, bool reverseDepth)
+    {
+        m_viewToClipMatrix = viewToClip;
+        m_clipToViewMatrix = viewToClip.GetInverseFull();
+        m_worldToClipMatrix = m_viewToClipMatrix * m_worldToViewMatrix;
+        m_clipToWorldMatrix = m_worldToClipMatrix.GetInverseFull();
+
+        const float a = viewToClip.GetElement(2, 2);
+        const float b = viewToClip.GetElement(2, 3);
+        const double ad = a;
+        const double bd = b;
+        if (reverseDepth)
+        {
+            m_linearizeDepthConstants = VQ::Vector4(b / a, static_cast<float>(2.0 * bd / (2.0 + ad)),
+                static_cast<float>(2.0 * bd * bd / ((2.0 + ad) * ad)), static_cast<float>(-2.0 * bd / ((2.0 + ad) * ad)));
+        }
+        else
+        {
+            const double denominator = (ad - 1.0) * (ad + 1.0);
+            m_linearizeDepthConstants = VQ::Vector4(static_cast<float>(bd / (1.0 + ad)), static_cast<float>(-2.0 * ad * bd / denominator),
+                static_cast<float>(2.0 * bd * bd / denominator), static_cast<float>(-2.0 * bd / denominator));
+        }
+        const VQ::Matrix4x4& c = m_clipToViewMatrix;
+        m_unprojectionConstants = VQ::Vector4(2.0f * c.GetElement(0, 0), -2.0f * c.GetElement(1, 1), c.GetElement(0, 3) - c.GetElement(0, 0),
+            c.GetElement(1, 1) + c.GetElement(1, 3));
+        SignalWorldToClip();
+    }
+
+    void View::SetViewToClipExcludeMatrix(const VQ::Matrix4x4* viewToClipExclude)
+    {
+        if (!viewToClipExclude)
+        {
+            m_viewToClipExcludeMatrix.reset();
+            m_worldToClipExcludeMatrix.reset();
+            return;
+        }
+        m_viewToClipExcludeMatrix = *viewToClipExclude;
+        m_worldToClipExcludeMatrix = *viewToClipExclude * m_worldToViewMatrix;
+    }
+
+    void View::SetClipSpaceOffset(float xOffset, float yOffset)
+    {
+        m_clipSpaceOffsetX = xOffset;
+        m_clipSpaceOffsetY = yOffset;
+    }
+
+    VQ::Matrix3x4 View::GetWorldToViewMatrixAsMatrix3x4() const
+    {
+        return VQ::Matrix3x4::UnsafeCreateFromMatrix4x4(m_worldToViewMatrix);
+    }
+
+    VQ::Matrix3x4 View::GetViewToWorldMatrixAsMatrix3x4() const
+    {
+        return VQ::Matrix3x4::UnsafeCreateFromMatrix4x4(m_viewToWorldMatrix);
+    }
+
+    float View::CalculateSphereAreaInClipSpace(const VQ::Vector3& sphereWorldPosition, float sphereRadius) const
+    {
+        if (sphereRadius <= 0.0f)
+        {
+            return 0.0f;
+        }
+        const VQ::Vector3 centre = m_worldToViewMatrix * sphereWorldPosition;
+        const float z = centre.GetZ();
+        if (z > 0.0f)
+        {
+            return sphereRadius < z ? 0.0f : 1.0f;
+        }
+        if (sphereRadius > -z)
+        {
+            return 1.0f;
+        }
+        const float g = sphereRadius * sphereRadius - z * z;
+        if (std::fabs(g) < 0.00001f)
+        {
+            return 1.0f;
+        }
+        const float distanceSquared = centre.GetX() * centre.GetX() + centre.GetY() * centre.GetY() + z * z;
+        const float p11 = m_viewToClipMatrix.GetElement(1, 1);
+        return std::sqrt(std::fabs((distanceSquared - sphereRadius * sphereRadius) / g)) *
+            (p11 * p11 * -0.25f * VQ::Constants::Pi * sphereRadius * sphereRadius) / g;
+    }
+
+    void View::UpdateSrg()
+    {
+        const bool jittered = std::fabs(m_clipSpaceOffsetX) > VQ::Constants::FloatEpsilon || std::fabs(m_clipSpaceOffsetY) > VQ::Constants::FloatEpsilon;
+        if (jittered)
+        {
+            const VQ::Matrix4x4 projection = Jittered(m_viewToClipMatrix, m_clipSpaceOffsetX, m_clipSpaceOffsetY);
+            const VQ::Matrix4x4 previousProjection = Jittered(m_viewToClipPrevMatrix, m_clipSpaceOffsetX, m_clipSpaceOffsetY);
+            m_worldToClipPrevMatrixWithOffset = previousProjection * m_worldToViewPrevMatrix;
+            m_worldToClipMatrixWithOffset = projection * m_worldToViewMatrix;
+            m_viewToClipMatrixWithOffset = projection;
+            m_clipToWorldMatrixWithOffset = m_worldToClipMatrixWithOffset.GetInverseFull();
+            m_clipToViewMatrixWithOffset = projection.GetInverseFull();
+        }
+        else
+        {
+            m_worldToClipPrevMatrixWithOffset = m_viewToClipPrevMatrix * m_worldToViewPrevMatrix;
+            m_worldToClipMatrixWithOffset = m_worldToClipMatrix;
+            m_viewToClipMatrixWithOffset = m_viewToClipMatrix;
+            m_clipToWorldMatrixWithOffset = m_clipToWorldMatrix;
+            m_clipToViewMatrixWithOffset = m_clipToViewMatrix;
+        }
+        m_viewToClipPrevMatrix = m_viewToClipMatrix;
+        m_worldToViewPrevMatrix = m_worldToViewMatrix;
+        m_clipSpaceOffsetX = 0.0f;
+        m_clipSpaceOffsetY = 0.0f;
+    }
+} // namespace VQ::RPI
