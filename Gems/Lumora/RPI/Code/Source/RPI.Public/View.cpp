@@ -1,5 +1,7 @@
 #include <Lumora/RPI.Public/View.h>
 
+#include <Lumora/RPI.Public/RPISystemInterface.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathUtils.h>
 #include <VqCore/Math/MatrixUtils.h>
@@ -48,6 +50,19 @@ namespace VQ::RPI
             return false;
         }
 
+        //! Writes the value when the layout has the constant; a constant it lacks is skipped without a message.
+        void SetConstant(ShaderResourceGroup& group, VQ::RHI::ShaderInputNameIndex& index, const void* bytes, uint32_t byteCount)
+        {
+            if (index.ValidateOrFindConstantIndex(group.GetLayout()))
+            {
+                group.SetConstantRaw(index.GetConstantIndex(), bytes, byteCount);
+            }
+        }
+        void SetConstant(ShaderResourceGroup& group, VQ::RHI::ShaderInputNameIndex& index, const VQ::Matrix4x4& value)
+        {
+            SetConstant(group, index, &value, static_cast<uint32_t>(sizeof(value)));
+        }
+
         //! The projection with its jitter elements replaced by the offset.
         VQ::Matrix4x4 Jittered(VQ::Matrix4x4 projection, float x, float y)
         {
@@ -76,6 +91,7 @@ namespace VQ::RPI
             // Eyes get their real projection later, from the head-mounted display.
             SetViewToClipMatrix(VQ::Matrix4x4::CreateIdentity());
         }
+        TryCreateShaderResourceGroup();
         // The first frame's previous matrices are the current ones, so its motion is zero.
         m_worldToViewPrevMatrix = m_worldToViewMatrix;
         m_viewToClipPrevMatrix = m_viewToClipMatrix;
@@ -253,9 +269,77 @@ namespace VQ::RPI
             m_clipToWorldMatrixWithOffset = m_clipToWorldMatrix;
             m_clipToViewMatrixWithOffset = m_clipToViewMatrix;
         }
+        if (m_shaderResourceGroup)
+        {
+            SetViewConstants();
+        }
         m_viewToClipPrevMatrix = m_viewToClipMatrix;
         m_worldToViewPrevMatrix = m_worldToViewMatrix;
         m_clipSpaceOffsetX = 0.0f;
         m_clipSpaceOffsetY = 0.0f;
+    }
+
+    void View::SetViewConstants()
+    {
+        ShaderResourceGroup& group = *m_shaderResourceGroup;
+        SetConstant(group, m_worldToClipPrevMatrixConstantIndex, m_worldToClipPrevMatrixWithOffset);
+        SetConstant(group, m_viewProjectionMatrixConstantIndex, m_worldToClipMatrixWithOffset);
+        SetConstant(group, m_projectionMatrixConstantIndex, m_viewToClipMatrixWithOffset);
+        SetConstant(group, m_clipToWorldMatrixConstantIndex, m_clipToWorldMatrixWithOffset);
+        SetConstant(group, m_projectionMatrixInverseConstantIndex, m_clipToViewMatrixWithOffset);
+        float position[3];
+        m_worldPosition.StoreToFloat3(position);
+        SetConstant(group, m_worldPositionConstantIndex, position, static_cast<uint32_t>(sizeof(position)));
+        SetConstant(group, m_viewMatrixConstantIndex, m_worldToViewMatrix);
+        SetConstant(group, m_viewMatrixInverseConstantIndex, m_viewToWorldMatrix);
+        float constants[4];
+        m_linearizeDepthConstants.StoreToFloat4(constants);
+        SetConstant(group, m_linearizeDepthConstantsConstantIndex, constants, static_cast<uint32_t>(sizeof(constants)));
+        m_unprojectionConstants.StoreToFloat4(constants);
+        SetConstant(group, m_unprojectionConstantsConstantIndex, constants, static_cast<uint32_t>(sizeof(constants)));
+        group.Compile();
+    }
+
+    void View::TryCreateShaderResourceGroup()
+    {
+        if (m_shaderResourceGroup)
+        {
+            return;
+        }
+        const RPISystemInterface* system = RPISystemInterface::Get();
+        if (!system)
+        {
+            return;
+        }
+        const VQ::Data::Asset<ShaderAsset> shaderAsset = system->GetCommonShaderAssetForSrgs();
+        if (!shaderAsset.IsReady())
+        {
+            return;
+        }
+        const VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> layout = system->GetViewSrgLayout();
+        if (!layout)
+        {
+            return;
+        }
+        m_shaderResourceGroup = ShaderResourceGroup::Create(shaderAsset, layout->GetName());
+    }
+
+    void View::OnAddToRenderPipeline()
+    {
+        TryCreateShaderResourceGroup();
+        if (!m_shaderResourceGroup)
+        {
+            VQ_Warning("RPI::View", false, "Shader Resource Group failed to initialize");
+        }
+    }
+
+    VQ::RHI::ShaderResourceGroup* View::GetRHIShaderResourceGroup() const
+    {
+        if (!m_shaderResourceGroup)
+        {
+            VQ_Assert(false, "You can't dereference a null pointer");
+            return nullptr;
+        }
+        return m_shaderResourceGroup->GetRHIShaderResourceGroup();
     }
 } // namespace VQ::RPI

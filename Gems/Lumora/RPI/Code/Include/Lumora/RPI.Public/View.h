@@ -12,6 +12,14 @@
 // to P*W, clip-to-world its full inverse and clip-to-view the full inverse of
 // P. Setters and event signals run on the thread that drives the frame;
 // handlers run inside the setter.
+//
+// The view's shader resource group is made from the pipeline system's common
+// shader asset once that asset is ready; until then UpdateSrg only advances
+// the previous-frame matrices.
+
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
+
+#include <Lumora/RHI.Reflect/ShaderInputNameIndex.h>
 
 #include <VqCore/EBus/Event.h>
 #include <VqCore/Math/Matrix3x4.h>
@@ -102,9 +110,20 @@ namespace VQ::RPI
         void ConnectWorldToViewMatrixChangedHandler(MatrixChangedEvent::Handler& handler) { handler.Connect(m_onWorldToViewMatrixChange); }
         void ConnectWorldToClipMatrixChangedHandler(MatrixChangedEvent::Handler& handler) { handler.Connect(m_onWorldToClipMatrixChange); }
 
-        //! Once per frame: computes the jittered ("with offset") matrices and the previous frame's product, then makes
-        //! the current matrices the previous ones and clears the jitter.
+        //! Once per frame: computes the jittered ("with offset") matrices and the previous frame's product, writes the
+        //! view constants the group's layout has (others are skipped) and compiles the group, then makes the current
+        //! matrices the previous ones and clears the jitter.
         void UpdateSrg();
+
+        //! Makes the group when the view has none and the pipeline system's common shader asset is ready; else a
+        //! later call tries again.
+        void TryCreateShaderResourceGroup();
+        //! Called by a render pipeline that takes the view on; warns when the view still has no group.
+        void OnAddToRenderPipeline();
+        //! Null when the view has no group.
+        VQ::Data::Instance<ShaderResourceGroup> GetShaderResourceGroup() const { return m_shaderResourceGroup; }
+        //! Only for a view with a group: asserts, and answers null, without one.
+        VQ::RHI::ShaderResourceGroup* GetRHIShaderResourceGroup() const;
 
         void SetShadowPassRenderPipelineId(const VQ::Name& id) { m_shadowPassRenderPipelineId = id; }
         const VQ::Name& GetShadowPassRenderPipelineId() const { return m_shadowPassRenderPipelineId; }
@@ -115,9 +134,23 @@ namespace VQ::RPI
         //! World-to-clip, its exclude variant and clip-to-world from the current W and P.
         void UpdateWorldToClip();
         void SignalWorldToClip() { m_onWorldToClipMatrixChange.Signal(m_worldToClipMatrix); }
+        void SetViewConstants();
 
         VQ::Name m_name;
         UsageFlags m_usageFlags = UsageNone;
+        VQ::Data::Instance<ShaderResourceGroup> m_shaderResourceGroup;
+
+        // Each caches its constant's index in the group's layout on first use.
+        VQ::RHI::ShaderInputNameIndex m_viewProjectionMatrixConstantIndex = "m_viewProjectionMatrix";
+        VQ::RHI::ShaderInputNameIndex m_worldPositionConstantIndex = "m_worldPosition";
+        VQ::RHI::ShaderInputNameIndex m_viewMatrixConstantIndex = "m_viewMatrix";
+        VQ::RHI::ShaderInputNameIndex m_viewMatrixInverseConstantIndex = "m_viewMatrixInverse";
+        VQ::RHI::ShaderInputNameIndex m_projectionMatrixConstantIndex = "m_projectionMatrix";
+        VQ::RHI::ShaderInputNameIndex m_projectionMatrixInverseConstantIndex = "m_projectionMatrixInverse";
+        VQ::RHI::ShaderInputNameIndex m_clipToWorldMatrixConstantIndex = "m_viewProjectionInverseMatrix";
+        VQ::RHI::ShaderInputNameIndex m_worldToClipPrevMatrixConstantIndex = "m_viewProjectionPrevMatrix";
+        VQ::RHI::ShaderInputNameIndex m_linearizeDepthConstantsConstantIndex = "m_linearizeDepthConstants";
+        VQ::RHI::ShaderInputNameIndex m_unprojectionConstantsConstantIndex = "m_unprojectionConstants";
 
         VQ::Matrix4x4 m_worldToViewMatrix = VQ::Matrix4x4::CreateIdentity();
         VQ::Matrix4x4 m_viewToWorldMatrix = VQ::Matrix4x4::CreateIdentity();
