@@ -1,4 +1,5 @@
 #include "ShaderRuntimeTestFixture.h"
+#include "TestPipelineSystem.h"
 
 #include <Lumora/RPI.Public/RPISystemInterface.h>
 #include <Lumora/RPI.Public/View.h>
@@ -16,18 +17,6 @@ namespace RpiTest
         using VQ::RPI::RPISystemInterface;
         using VQ::RPI::View;
         using VQ::RPI::ViewPtr;
-
-        //! The pipeline system as views see it: a common shader asset and its view layout.
-        class CommonSrgSource final : public VQ::Interface<RPISystemInterface>::Registrar
-        {
-        public:
-            VQ::Data::Asset<ShaderAsset> GetCommonShaderAssetForSrgs() const override { return m_asset; }
-            VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> GetSceneSrgLayout() const override { return nullptr; }
-            VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> GetViewSrgLayout() const override { return m_viewLayout; }
-
-            VQ::Data::Asset<ShaderAsset> m_asset;
-            VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> m_viewLayout;
-        };
 
         class ViewShaderResourceGroupTest : public ShaderRuntimeTest
         {
@@ -79,7 +68,7 @@ namespace RpiTest
                 return value;
             }
 
-            CommonSrgSource m_source;
+            TestPipelineSystem m_source;
         };
     } // namespace
 
