@@ -3,11 +3,14 @@
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 
+#include <Lumora/RHI/DrawItem.h>
+
 #include <VqCore/Math/MathUtils.h>
 #include <VqCore/Math/MatrixUtils.h>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -220,5 +223,84 @@ namespace RpiTest
         {
             EXPECT_NEAR(view->CalculateSphereAreaInClipSpace(c.m_centre, c.m_radius), c.m_area, 1e-5f) << c.m_name;
         }
+    }
+
+    TEST_F(ViewTest, DrawItemsAreCollectedForTheTagsInTheMaskUntilTheMaskChanges)
+    {
+        ViewPtr view = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        const VQ::RHI::DrawListTag forward(uint8_t(3));
+        const VQ::RHI::DrawListTag shadow(uint8_t(9));
+        VQ::RHI::DrawListMask mask;
+        mask.set(3);
+        view->SetDrawListMask(mask);
+        EXPECT_TRUE(view->HasDrawListTag(forward));
+        EXPECT_FALSE(view->HasDrawListTag(shadow));
+        EXPECT_FALSE(view->HasDrawListTag(VQ::RHI::DrawListTag()));
+        EXPECT_FALSE(view->HasDrawListTag(VQ::RHI::DrawListTag(uint8_t(70))));
+        EXPECT_TRUE(m_trace.HasAssert("Invalid position 70 (64)"));
+
+        VQ::RHI::DrawItem item(1);
+        VQ::RHI::DrawItemProperties properties;
+        properties.m_item = &item;
+        view->AddDrawItem(forward, properties);
+        view->AddDrawItem(shadow, properties);
+        view->FinalizeDrawLists();
+        EXPECT_EQ(view->GetDrawList(forward).size(), 1u);
+        EXPECT_TRUE(view->GetDrawList(shadow).empty()) << "a tag outside the mask collects nothing";
+        EXPECT_TRUE(view->GetDrawList(VQ::RHI::DrawListTag()).empty());
+
+        view->SetDrawListMask(mask);
+        EXPECT_EQ(view->GetDrawList(forward).size(), 1u) << "the same mask keeps the lists";
+        mask.set(9);
+        view->SetDrawListMask(mask);
+        EXPECT_TRUE(view->GetDrawList(forward).empty()) << "a new mask drops them";
+
+        view->AddVisibleObject(&item, 2.0f);
+        view->Reset();
+        view->FinalizeVisibleObjectList();
+        EXPECT_TRUE(view->GetVisibleObjectList().empty());
+        EXPECT_FALSE(view->HasDrawListTag(forward));
+        view->SetDrawListMask(mask);
+        EXPECT_TRUE(view->HasDrawListTag(shadow)) << "a reset view takes a mask as a new one";
+    }
+
+    TEST_F(ViewTest, PositionsGiveTheirDistanceAlongTheViewingDirectionAndAClipDepthSortKey)
+    {
+        ViewPtr view = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        view->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(0, 1, 0)));
+        const int objects[2] = {};
+        view->AddVisibleObject(&objects[0], VQ::Vector3(0, 6, 0));
+        view->AddVisibleObject(&objects[1], VQ::Vector3(0, -2, 0));
+        view->FinalizeVisibleObjectList();
+        ASSERT_EQ(view->GetVisibleObjectList().size(), 2u);
+        EXPECT_NEAR(view->GetVisibleObjectList()[0].m_depth, 5.0f, 1e-5f) << "5 straight ahead";
+        EXPECT_NEAR(view->GetVisibleObjectList()[1].m_depth, -3.0f, 1e-5f) << "behind the camera";
+
+        // Reverse depth: the near plane is at clip depth 1, the far plane at 0.
+        const int64_t nearKey = view->GetSortKeyForPosition(VQ::Vector3(0, 1.1f, 0));
+        const int64_t farKey = view->GetSortKeyForPosition(VQ::Vector3(0, 900, 0));
+        EXPECT_GT(nearKey, farKey);
+        EXPECT_EQ(view->GetSortKeyForPosition(VQ::Vector3(0, 1.01f, 0)), std::numeric_limits<int64_t>::max()) << "nearer than the near plane";
+        view->SetViewToClipMatrix(Rows({ { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 } }));
+        view->SetWorldToViewMatrix(Matrix4x4::CreateIdentity());
+        EXPECT_EQ(view->GetSortKeyForPosition(VQ::Vector3(0, 0, -3)), 0) << "clip depth -3 clamps to 0";
+        EXPECT_EQ(view->GetSortKeyForPosition(VQ::Vector3(0, 0, 0)), int64_t(4611686018427387904)) << "clip depth 0 is half way";
+    }
+
+    TEST_F(ViewTest, AndFlagsKeepWhatEveryObjectHadAndOrFlagsWhatAnyHad)
+    {
+        ViewPtr view = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        EXPECT_EQ(view->GetAndFlags(), 0xFFFFFFFFu);
+        EXPECT_EQ(view->GetOrFlags(), 0u);
+        view->ApplyFlags(5);
+        view->ApplyFlags(6);
+        EXPECT_EQ(view->GetAndFlags(), 4u);
+        EXPECT_EQ(view->GetOrFlags(), 7u);
+        view->ClearFlags(2);
+        EXPECT_EQ(view->GetAndFlags(), 6u);
+        EXPECT_EQ(view->GetOrFlags(), 5u);
+        view->ClearAllFlags();
+        EXPECT_EQ(view->GetAndFlags(), 0xFFFFFFFFu);
+        EXPECT_EQ(view->GetOrFlags(), 0u);
     }
 } // namespace RpiTest

@@ -1,13 +1,18 @@
 #include <Lumora/RPI.Public/View.h>
 
+#include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/RPISystemInterface.h>
+
+#include <Lumora/RHI/RHIUtils.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathUtils.h>
 #include <VqCore/Math/MatrixUtils.h>
 #include <VqCore/Math/Quaternion.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -341,5 +346,122 @@ namespace VQ::RPI
             return nullptr;
         }
         return m_shaderResourceGroup->GetRHIShaderResourceGroup();
+    }
+
+    void View::SetDrawListMask(const VQ::RHI::DrawListMask& drawListMask)
+    {
+        if (drawListMask == m_drawListMask)
+        {
+            return;
+        }
+        m_drawListMask = drawListMask;
+        m_drawListContext.Shutdown();
+        m_drawListContext.Init(m_drawListMask);
+    }
+
+    bool View::HasDrawListTag(VQ::RHI::DrawListTag drawListTag) const
+    {
+        if (drawListTag.IsNull())
+        {
+            return false;
+        }
+        const size_t index = drawListTag.GetIndex();
+        if (index >= m_drawListMask.size())
+        {
+            VQ_Assert(false, "Invalid position %d (%d)", static_cast<int>(index), static_cast<int>(m_drawListMask.size()));
+            return false;
+        }
+        return m_drawListMask[index];
+    }
+
+    std::span<const VQ::RHI::DrawItemProperties> View::GetDrawList(VQ::RHI::DrawListTag drawListTag) const
+    {
+        if (drawListTag.IsNull())
+        {
+            return {};
+        }
+        return m_drawListContext.GetList(drawListTag);
+    }
+
+    void View::PrintDrawListMask() const
+    {
+        VQ_Printf("View", "%s", VQ::RHI::DrawListMaskToString(m_drawListMask).c_str());
+    }
+
+    float View::DepthOf(const VQ::Vector3& worldPosition) const
+    {
+        const VQ::Vector3 forward = -m_viewToWorldMatrix.GetColumnAsVector3(2);
+        const VQ::Vector3 offset = worldPosition - m_worldPosition;
+        return (forward.GetX() * offset.GetX() + forward.GetY() * offset.GetY()) + forward.GetZ() * offset.GetZ();
+    }
+
+    void View::AddDrawPacket(const VQ::RHI::DrawPacket* drawPacket, float depth)
+    {
+        m_drawListContext.AddDrawPacket(drawPacket, depth);
+    }
+
+    void View::AddDrawPacket(const VQ::RHI::DrawPacket* drawPacket, const VQ::Vector3& worldPosition)
+    {
+        m_drawListContext.AddDrawPacket(drawPacket, DepthOf(worldPosition));
+    }
+
+    void View::AddDrawItem(VQ::RHI::DrawListTag drawListTag, const VQ::RHI::DrawItemProperties& drawItemProperties)
+    {
+        m_drawListContext.AddDrawItem(drawListTag, drawItemProperties);
+    }
+
+    void View::FinalizeDrawLists()
+    {
+        VQ_PROFILE_SCOPE(RPI, "View: FinalizeDrawLists");
+        m_drawListContext.FinalizeLists();
+    }
+
+    void View::AddVisibleObject(const void* userData, float depth)
+    {
+        m_visibleObjectContext.AddVisibleObject(userData, depth);
+    }
+
+    void View::AddVisibleObject(const void* userData, const VQ::Vector3& worldPosition)
+    {
+        m_visibleObjectContext.AddVisibleObject(userData, DepthOf(worldPosition));
+    }
+
+    int64_t View::GetSortKeyForPosition(const VQ::Vector3& worldPosition) const
+    {
+        const VQ::Vector4 clip = m_worldToClipMatrix * VQ::Vector4(worldPosition.GetX(), worldPosition.GetY(), worldPosition.GetZ(), 1.0f);
+        const float depth = clip.GetZ() / clip.GetW();
+        const float normalized = std::clamp((depth + 1.0f) * 0.5f, 0.0f, 1.0f);
+        const double key = static_cast<double>(normalized) * 9.223372036854776e18;
+        // 2^63 itself does not fit: the farthest depth takes the largest key.
+        if (key >= 9.223372036854776e18)
+        {
+            return std::numeric_limits<int64_t>::max();
+        }
+        return static_cast<int64_t>(key);
+    }
+
+    void View::ApplyFlags(uint32_t flags)
+    {
+        m_andFlags.fetch_and(flags);
+        m_orFlags.fetch_or(flags);
+    }
+
+    void View::ClearFlags(uint32_t flags)
+    {
+        m_andFlags.fetch_or(flags);
+        m_orFlags.fetch_and(~flags);
+    }
+
+    void View::ClearAllFlags()
+    {
+        m_andFlags.exchange(0xFFFFFFFFu);
+        m_orFlags.exchange(0);
+    }
+
+    void View::Reset()
+    {
+        m_drawListMask.reset();
+        m_drawListContext.Shutdown();
+        m_visibleObjectContext.Shutdown();
     }
 } // namespace VQ::RPI

@@ -19,6 +19,10 @@
 
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 
+#include <Lumora/RPI.Public/VisibleObjectContext.h>
+
+#include <Lumora/RHI/DrawListContext.h>
+#include <Lumora/RHI/DrawListTag.h>
 #include <Lumora/RHI.Reflect/ShaderInputNameIndex.h>
 
 #include <VqCore/EBus/Event.h>
@@ -31,9 +35,11 @@
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Name/Name.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace VQ::RPI
 {
@@ -125,6 +131,45 @@ namespace VQ::RPI
         //! Only for a view with a group: asserts, and answers null, without one.
         VQ::RHI::ShaderResourceGroup* GetRHIShaderResourceGroup() const;
 
+        // Draw lists: what culling and the feature processors submit, from many threads at once, for the tags in
+        // the mask; merged per tag by the draw-list context's finalisation.
+
+        //! A different mask drops every list collected so far; the same mask keeps them.
+        void SetDrawListMask(const VQ::RHI::DrawListMask& drawListMask);
+        VQ::RHI::DrawListMask GetDrawListMask() const { return m_drawListMask; }
+        //! False for the null tag; a tag of 64 or more is asserted and answers false.
+        bool HasDrawListTag(VQ::RHI::DrawListTag drawListTag) const;
+        //! The tag's merged list; empty for the null tag.
+        std::span<const VQ::RHI::DrawItemProperties> GetDrawList(VQ::RHI::DrawListTag drawListTag) const;
+        //! Prints the mask's tags in the window "View".
+        void PrintDrawListMask() const;
+
+        void AddDrawPacket(const VQ::RHI::DrawPacket* drawPacket, float depth = 0.0f);
+        //! The depth is the position's distance in front of the camera along its viewing direction.
+        void AddDrawPacket(const VQ::RHI::DrawPacket* drawPacket, const VQ::Vector3& worldPosition);
+        void AddDrawItem(VQ::RHI::DrawListTag drawListTag, const VQ::RHI::DrawItemProperties& drawItemProperties);
+
+        //! Merges the threads' submissions into one list per tag; runs after every submitter is done.
+        void FinalizeDrawLists();
+
+        void AddVisibleObject(const void* userData, float depth = 0.0f);
+        void AddVisibleObject(const void* userData, const VQ::Vector3& worldPosition);
+        void FinalizeVisibleObjectList() { m_visibleObjectContext.FinalizeLists(); }
+        VisibleObjectListView GetVisibleObjectList() const { return m_visibleObjectContext.GetList(); }
+
+        //! A key that grows with the position's clip-space depth: 0 at depth -1 or nearer, the largest signed value at 1 or farther.
+        int64_t GetSortKeyForPosition(const VQ::Vector3& worldPosition) const;
+
+        // Culling flags: and-flags keep what every visible object had, or-flags what any had.
+        void ApplyFlags(uint32_t flags);
+        void ClearFlags(uint32_t flags);
+        void ClearAllFlags();
+        uint32_t GetAndFlags() const { return m_andFlags.load(); }
+        uint32_t GetOrFlags() const { return m_orFlags.load(); }
+
+        //! No mask, no lists, no visible objects.
+        void Reset();
+
         void SetShadowPassRenderPipelineId(const VQ::Name& id) { m_shadowPassRenderPipelineId = id; }
         const VQ::Name& GetShadowPassRenderPipelineId() const { return m_shadowPassRenderPipelineId; }
 
@@ -135,6 +180,8 @@ namespace VQ::RPI
         void UpdateWorldToClip();
         void SignalWorldToClip() { m_onWorldToClipMatrixChange.Signal(m_worldToClipMatrix); }
         void SetViewConstants();
+        //! Distance of the position in front of the camera along its viewing direction.
+        float DepthOf(const VQ::Vector3& worldPosition) const;
 
         VQ::Name m_name;
         UsageFlags m_usageFlags = UsageNone;
@@ -176,6 +223,12 @@ namespace VQ::RPI
 
         MatrixChangedEvent m_onWorldToClipMatrixChange;
         MatrixChangedEvent m_onWorldToViewMatrixChange;
+
+        VQ::RHI::DrawListContext m_drawListContext;
+        VQ::RHI::DrawListMask m_drawListMask;
+        VisibleObjectContext m_visibleObjectContext;
+        std::atomic<uint32_t> m_andFlags{ 0xFFFFFFFFu };
+        std::atomic<uint32_t> m_orFlags{ 0 };
 
         VQ::Name m_shadowPassRenderPipelineId;
     };
