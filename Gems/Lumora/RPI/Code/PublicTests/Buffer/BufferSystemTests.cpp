@@ -146,5 +146,12 @@ namespace RpiTest
         EXPECT_EQ(VQ::Interface<BufferSystemInterface>::Get(), nullptr);
         m_system->Init();
         EXPECT_TRUE(m_system->CreateBufferFromCommonPool(Common("Again", CommonBufferPoolType::Constant, 16)));
+
+        // Destroying a running system shuts it down rather than leaving the registry pointing at it.
+        m_system.reset();
+        EXPECT_EQ(VQ::Interface<BufferSystemInterface>::Get(), nullptr);
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<Buffer>::IsReady());
+        m_system = std::make_unique<BufferSystem>();
+        m_system->Init();
     }
 } // namespace RpiTest

@@ -73,6 +73,8 @@ namespace VQ::RPI
 
     BufferSystem::~BufferSystem()
     {
+        // A system destroyed while registered would leave the registry and its databases pointing at nothing.
+        Shutdown();
         for (auto& pool : m_commonPools)
         {
             pool = nullptr;

@@ -43,7 +43,7 @@ namespace VQ::RPI
         static void GetAssetHandlers(AssetHandlerList& handlers);
 
         BufferSystem() = default;
-        //! Releases the pools still held; it neither unregisters nor destroys the databases (Shutdown does).
+        //! Shuts an initialised system down.
         ~BufferSystem() override;
         BufferSystem(const BufferSystem&) = delete;
         BufferSystem& operator=(const BufferSystem&) = delete;
