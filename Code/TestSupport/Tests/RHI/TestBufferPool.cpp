@@ -88,7 +88,32 @@ namespace VqTest::Rhi
                 std::memcpy(memory.data() + request.m_offset, request.m_source, static_cast<size_t>(request.m_size));
             }
         }
+        if (result == ResultCode::Success && request.m_completionFence)
+        {
+            if (m_streamCompletionHeld)
+            {
+                std::lock_guard lock(m_mutex);
+                m_heldFences.emplace_back(request.m_completionFence);
+            }
+            else
+            {
+                request.m_completionFence->SignalOnCpu();
+            }
+        }
         return result;
+    }
+
+    void TestDeviceBufferPool::CompleteHeldStreams()
+    {
+        std::vector<Ptr<DeviceFence>> fences;
+        {
+            std::lock_guard lock(m_mutex);
+            fences.swap(m_heldFences);
+        }
+        for (const Ptr<DeviceFence>& fence : fences)
+        {
+            fence->SignalOnCpu();
+        }
     }
 
     void TestDeviceBufferPool::ShutdownResourceInternal(DeviceResource& resource)

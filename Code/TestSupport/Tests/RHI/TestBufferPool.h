@@ -4,11 +4,14 @@
 // " from <source device index>") and fails on request. Buffers get host
 // memory of their descriptor's size, so maps hand out real bytes that tests
 // read back; a failed map hands out none. Streaming is not offered
-// (Unimplemented) unless a test switches it on.
+// (Unimplemented) unless a test switches it on; a served stream request
+// signals its fence at once, or, while completion is held, when the test
+// completes the held streams.
 
 #include <RHI/TestCallLog.h>
 
 #include <Lumora/RHI/DeviceBufferPool.h>
+#include <Lumora/RHI/DeviceFence.h>
 
 #include <map>
 #include <mutex>
@@ -27,6 +30,10 @@ namespace VqTest::Rhi
         //! The bytes of the buffer's memory (those of its source for a cross-device buffer).
         std::vector<uint8_t> Memory(const VQ::RHI::DeviceBuffer& buffer) const;
         void SetStreamingSupported(bool supported) { m_streamingSupported = supported; }
+        //! While held, served stream requests keep their fences unsignalled until CompleteHeldStreams.
+        void SetStreamCompletionHeld(bool held) { m_streamCompletionHeld = held; }
+        //! Signals the fences of the stream requests served while completion was held.
+        void CompleteHeldStreams();
 
     private:
         std::string Call(const char* hook) const;
@@ -43,6 +50,8 @@ namespace VqTest::Rhi
 
         TestCallLog& m_log;
         bool m_streamingSupported = false;
+        bool m_streamCompletionHeld = false;
+        std::vector<VQ::RHI::Ptr<VQ::RHI::DeviceFence>> m_heldFences;
         mutable std::mutex m_mutex;
         std::map<const VQ::RHI::DeviceResource*, std::vector<uint8_t>> m_memory;
     };

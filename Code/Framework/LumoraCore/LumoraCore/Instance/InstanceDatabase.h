@@ -116,6 +116,13 @@ namespace VQ::Data
             return EmplaceInstance(id, asset, param);
         }
 
+        //! The instance listed under the id, or null; nothing is loaded or created.
+        Data::Instance<T> Find(const InstanceId& id) const
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_databaseMutex);
+            auto found = m_database.find(id);
+            return found != m_database.end() ? Data::Instance<T>(found->second) : nullptr;
+        }
         //! A new instance not shared with earlier requests, listed under a random id.
         Data::Instance<T> CreateInstance(const Asset<AssetData>& asset, const VQStd::any* param = nullptr)
         {

@@ -25,6 +25,8 @@ namespace VQ::RPI
         StaticInputAssembly = 1,
         DynamicInputAssembly = 2,
         ReadBack = 3,
+        //! A runtime-only pool for copy sources on the host heap; stored assets never name it.
+        Staging = 4,
         ReadWrite = 5,
         ReadOnly = 6,
         Indirect = 7,

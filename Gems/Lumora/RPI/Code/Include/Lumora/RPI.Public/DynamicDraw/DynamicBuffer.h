@@ -1,0 +1,56 @@
+#pragma once
+// One allocation of one-frame scratch memory from the dynamic buffer
+// allocator: where it starts in the mapped buffer of every device, and its
+// size. Valid only until the allocator's next FrameEnd; its views describe it
+// against the buffer that is current when they are asked for. Writing
+// copies without a lock: distinct allocations never overlap.
+
+#include <Lumora/RHI/IndexBufferView.h>
+#include <Lumora/RHI/Ptr.h>
+#include <Lumora/RHI/StreamBufferView.h>
+
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/smart_ptr/intrusive_ptr.h>
+
+#include <cstdint>
+
+namespace VQ::RPI
+{
+    class DynamicBufferAllocator;
+
+    class DynamicBuffer final : public VQStd::intrusive_base
+    {
+        friend class DynamicBufferAllocator;
+
+    public:
+        VQ_RTTI(DynamicBuffer, "{B7D2F6A3-4C18-4E95-8A0B-29E6C1D57F34}");
+        VQ_CLASS_ALLOCATOR(DynamicBuffer, VQ::SystemAllocator);
+
+        using AddressMap = VQStd::unordered_map<int, void*>;
+
+        ~DynamicBuffer() override = default;
+
+        //! Copies the bytes to the start of the allocation on every device; false, with an assertion and nothing
+        //! copied, for more bytes than the allocation holds.
+        bool Write(const void* data, uint32_t byteCount);
+        //! The requested size in bytes (not rounded).
+        uint32_t GetSize() const { return m_size; }
+        //! The CPU address of the allocation on each device, for callers that write directly.
+        const AddressMap& GetBufferAddress() const { return m_address; }
+
+        VQ::RHI::IndexBufferView GetIndexBufferView(VQ::RHI::IndexFormat format);
+        VQ::RHI::StreamBufferView GetStreamBufferView(uint32_t strideByteCount);
+
+    private:
+        DynamicBuffer() = default;
+
+        void Initialize(const AddressMap& address, uint32_t size);
+
+        AddressMap m_address;
+        uint32_t m_size = 0;
+        DynamicBufferAllocator* m_allocator = nullptr;
+    };
+} // namespace VQ::RPI

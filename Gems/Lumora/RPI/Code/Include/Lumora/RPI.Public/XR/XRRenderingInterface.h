@@ -1,0 +1,18 @@
+#pragma once
+// A head-mounted display's rendering side, registered with the pipeline
+// system by an XR back end. No back end ships with the system; what the
+// pipeline asks of one is listed here.
+
+#include <cstdint>
+
+namespace VQ::RPI
+{
+    class XRRenderingInterface
+    {
+    public:
+        virtual ~XRRenderingInterface() = default;
+
+        //! The number of eye views the display renders (two for a headset).
+        virtual uint32_t GetXRViewCount() const = 0;
+    };
+} // namespace VQ::RPI

@@ -1,0 +1,159 @@
+#include "../Buffer/BufferTestFixture.h"
+
+#include <Lumora/RPI.Public/DynamicDraw/DynamicBufferAllocator.h>
+
+#include <cstring>
+
+namespace RpiTest
+{
+    namespace
+    {
+        uint8_t* Address(const VQ::RHI::Ptr<DynamicBuffer>& buffer, int deviceIndex = 0)
+        {
+            return static_cast<uint8_t*>(buffer->GetBufferAddress().at(deviceIndex));
+        }
+    } // namespace
+
+    using DynamicBufferAllocatorTest = BufferTest;
+
+    TEST_F(DynamicBufferAllocatorTest, NothingIsAllocatedBeforeInitOrAfterShutdownAndASecondInitIsRefused)
+    {
+        DynamicBufferAllocator allocator;
+        allocator.SetEnableAllocationWarning(true);
+        EXPECT_FALSE(allocator.Allocate(4, 4));
+        allocator.Init(64);
+        EXPECT_TRUE(allocator.Allocate(4, 4));
+        m_rhi->Log().Clear();
+        allocator.Shutdown();
+        EXPECT_EQ(m_rhi->Log().Count("BufferPool0.UnmapBufferInternal"), 3);
+        EXPECT_FALSE(allocator.Allocate(4, 4));
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_TRUE(m_trace.Warnings().empty());
+        allocator.Init(64);
+        EXPECT_TRUE(m_trace.HasAssert("DynamicBufferAllocator was already initialized"));
+        EXPECT_FALSE(allocator.Allocate(4, 4)) << "the refused Init changed nothing";
+    }
+
+    TEST_F(DynamicBufferAllocatorTest, AllocationsAreAlignedAndBumpThroughTheFramesBuffer)
+    {
+        DynamicBufferAllocator allocator;
+        allocator.Init(12);
+        VQ::RHI::Ptr<DynamicBuffer> first = allocator.Allocate(5, 1);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(allocator.GetBufferAddressOffset(first), 0u);
+        VQ::RHI::Ptr<DynamicBuffer> aligned = allocator.Allocate(4, 4);
+        ASSERT_TRUE(aligned);
+        EXPECT_EQ(allocator.GetBufferAddressOffset(aligned), 8u) << "position 5 aligned up to 8";
+        EXPECT_EQ(aligned->GetSize(), 4u);
+        EXPECT_EQ(Address(aligned) - Address(first), 8);
+        EXPECT_FALSE(allocator.Allocate(1, 1)) << "the buffer is full";
+
+        allocator.FrameEnd();
+        ASSERT_TRUE(allocator.Allocate(5, 1));
+        EXPECT_FALSE(allocator.Allocate(5, 4)) << "8 + 5 passes the end of 12";
+        VQ::RHI::Ptr<DynamicBuffer> rest = allocator.Allocate(4, 1);
+        ASSERT_TRUE(rest) << "the failed allocation left the position aligned at 8, and 8 + 4 fits exactly";
+        EXPECT_EQ(allocator.GetBufferAddressOffset(rest), 8u);
+        EXPECT_FALSE(allocator.Allocate(13, 1));
+        EXPECT_FALSE(allocator.Allocate(4, 3)) << "not a power of two";
+        EXPECT_TRUE(m_trace.Warnings().empty()) << "warnings are off by default";
+    }
+
+    TEST_F(DynamicBufferAllocatorTest, FrameEndRotatesOverThreeBuffersAndViewsUseTheCurrentOne)
+    {
+        DynamicBufferAllocator allocator;
+        allocator.Init(32);
+        std::vector<uint8_t*> starts;
+        std::vector<const VQ::RHI::Buffer*> buffers;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            VQ::RHI::Ptr<DynamicBuffer> allocation = allocator.Allocate(12, 4);
+            ASSERT_TRUE(allocation) << frame;
+            EXPECT_EQ(allocator.GetBufferAddressOffset(allocation), 0u) << frame;
+            starts.push_back(Address(allocation));
+            buffers.push_back(allocation->GetStreamBufferView(4).GetBuffer());
+            allocator.FrameEnd();
+        }
+        EXPECT_NE(starts[0], starts[1]);
+        EXPECT_NE(starts[1], starts[2]);
+        EXPECT_NE(buffers[0], buffers[1]);
+        EXPECT_NE(buffers[1], buffers[2]);
+        EXPECT_NE(buffers[0], buffers[2]);
+        EXPECT_EQ(starts[3], starts[0]) << "the first frame's memory comes back after three frames";
+        EXPECT_EQ(buffers[3], buffers[0]);
+
+        allocator.Allocate(8, 4);
+        VQ::RHI::Ptr<DynamicBuffer> indices = allocator.Allocate(12, 4);
+        ASSERT_TRUE(indices);
+        const VQ::RHI::IndexBufferView indexView = indices->GetIndexBufferView(VQ::RHI::IndexFormat::Uint16);
+        EXPECT_EQ(indexView.GetByteOffset(), 8u);
+        EXPECT_EQ(indexView.GetByteCount(), 12u);
+        EXPECT_EQ(indexView.GetIndexFormat(), VQ::RHI::IndexFormat::Uint16);
+        EXPECT_EQ(indexView.GetBuffer(), buffers[1]);
+        const VQ::RHI::StreamBufferView streamView = allocator.GetStreamBufferView(indices, 6);
+        EXPECT_EQ(streamView.GetByteOffset(), 8u);
+        EXPECT_EQ(streamView.GetByteCount(), 12u);
+        EXPECT_EQ(streamView.GetByteStride(), 6u);
+    }
+
+    TEST_F(DynamicBufferAllocatorTest, WriteCopiesAtMostTheAllocationsSize)
+    {
+        DynamicBufferAllocator allocator;
+        allocator.Init(16);
+        VQ::RHI::Ptr<DynamicBuffer> allocation = allocator.Allocate(4, 4);
+        VQ::RHI::Ptr<DynamicBuffer> next = allocator.Allocate(4, 4);
+        ASSERT_TRUE(allocation && next);
+        std::memset(Address(allocation), 0xAA, 8);
+        const uint8_t bytes[5] = { 1, 2, 3, 4, 5 };
+        EXPECT_TRUE(allocation->Write(bytes, 2));
+        EXPECT_EQ(std::vector<uint8_t>(Address(allocation), Address(allocation) + 4), (std::vector<uint8_t>{ 1, 2, 0xAA, 0xAA }));
+        EXPECT_FALSE(allocation->Write(bytes, 5));
+        EXPECT_TRUE(m_trace.HasAssert("Can't write data out of range"));
+        EXPECT_EQ(Address(allocation)[2], 0xAA) << "nothing was copied";
+        EXPECT_EQ(Address(next)[0], 0xAA);
+    }
+
+    // The warnings are given once per run, so this is the one test that enables them.
+    TEST_F(DynamicBufferAllocatorTest, EachFailureWarnsOncePerRunAndOnlyWithWarningsEnabled)
+    {
+        DynamicBufferAllocator allocator;
+        allocator.Init(16);
+        EXPECT_FALSE(allocator.Allocate(17, 4));
+        EXPECT_TRUE(m_trace.Warnings().empty());
+        allocator.SetEnableAllocationWarning(true);
+        ASSERT_TRUE(allocator.Allocate(16, 4)) << "exactly the whole buffer";
+        EXPECT_FALSE(allocator.Allocate(1, 1));
+        EXPECT_FALSE(allocator.Allocate(1, 1));
+        allocator.FrameEnd();
+        EXPECT_FALSE(allocator.Allocate(17, 4)) << "larger than a buffer even at the start of a frame";
+        EXPECT_FALSE(allocator.Allocate(17, 4));
+        DynamicBufferAllocator other;
+        other.Init(16);
+        other.SetEnableAllocationWarning(true);
+        EXPECT_FALSE(other.Allocate(17, 4));
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "RPI: DynamicBufferAllocator::Allocate: no more buffer space is available",
+            "RPI: DynamicBufferAllocator::Allocate: try to allocate buffer which size is larger than the ring buffer size" }));
+    }
+
+    class TwoDeviceDynamicBufferAllocatorTest : public BufferTest
+    {
+    protected:
+        int DeviceCount() const override { return 2; }
+    };
+
+    TEST_F(TwoDeviceDynamicBufferAllocatorTest, AllocationsHaveAnAddressOnEveryDeviceAndWriteReachesThemAll)
+    {
+        DynamicBufferAllocator allocator;
+        allocator.Init(32);
+        allocator.Allocate(4, 4);
+        VQ::RHI::Ptr<DynamicBuffer> allocation = allocator.Allocate(8, 4);
+        ASSERT_TRUE(allocation);
+        ASSERT_EQ(allocation->GetBufferAddress().size(), 2u);
+        EXPECT_NE(Address(allocation, 0), Address(allocation, 1));
+        EXPECT_EQ(allocator.GetBufferAddressOffset(allocation), 4u);
+        const uint8_t bytes[3] = { 7, 8, 9 };
+        EXPECT_TRUE(allocation->Write(bytes, 3));
+        EXPECT_EQ(Address(allocation, 0)[2], 9);
+        EXPECT_EQ(Address(allocation, 1)[2], 9);
+    }
+} // namespace RpiTest

@@ -1,0 +1,151 @@
+#include "TestPipelineSystem.h"
+
+#include <Lumora/RPI.Public/ViewGroup.h>
+
+#include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    namespace
+    {
+        using VQ::RPI::View;
+        using VQ::RPI::ViewGroup;
+        using VQ::RPI::ViewGroupPtr;
+        using VQ::RPI::ViewPtr;
+        using VQ::RPI::ViewType;
+
+        class ViewGroupTest : public ::testing::Test
+        {
+        protected:
+            ViewGroupPtr MakeGroup()
+            {
+                auto group = std::make_shared<ViewGroup>();
+                ViewGroup::Descriptor descriptor;
+                descriptor.m_onViewChanged = [this](ViewPtr view) { m_calls.push_back("view " + std::string(view->GetName().GetStringView())); };
+                descriptor.m_onProjectionChanged = [this](ViewPtr view)
+                { m_calls.push_back("projection " + std::string(view->GetName().GetStringView())); };
+                group->Init(descriptor);
+                return group;
+            }
+
+            VqTest::NameDictionaryScope m_names;
+            VqTest::RecordingTrace m_trace;
+            TestPipelineSystem m_system;
+            std::vector<std::string> m_calls;
+        };
+    } // namespace
+
+    TEST_F(ViewGroupTest, EyeViewsAreMadeOnlyForTheEyesTheXRSystemHas)
+    {
+        struct Case
+        {
+            const char* m_name;
+            int m_xrViews; // -1: no XR system
+            std::vector<std::string> m_views; // slots 0, 1, 2; "" for empty
+            bool m_asserts;
+        };
+        const Case cases[] = {
+            { "no XR system", -1, { "Main", "", "" }, false },
+            { "no eyes", 0, { "Main", "", "" }, false },
+            { "two eyes", 2, { "Main", "Main XR 0", "Main XR 1" }, false },
+            { "three eyes", 3, { "Main", "Main XR 0", "Main XR 1" }, true },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            TestXRSystem xr(c.m_xrViews < 0 ? 0 : static_cast<uint32_t>(c.m_xrViews));
+            m_system.m_xrSystem = c.m_xrViews < 0 ? nullptr : &xr;
+            ViewGroupPtr group = MakeGroup();
+            EXPECT_FALSE(group->IsAnyViewEnabled()) << c.m_name;
+            group->CreateMainView(VQ::Name("Main"));
+            group->CreateStereoscopicViews(VQ::Name("Main"));
+            const ViewPtr first = group->GetView(ViewType::XrRight);
+            group->CreateStereoscopicViews(VQ::Name("Main"));
+            EXPECT_EQ(group->GetView(ViewType::XrRight), first) << "a second call creates nothing new: " << c.m_name;
+            for (uint32_t slot = 0; slot < 3; ++slot)
+            {
+                const ViewPtr view = group->GetView(static_cast<ViewType>(slot));
+                EXPECT_EQ(view ? std::string(view->GetName().GetStringView()) : "", c.m_views[slot]) << c.m_name << " slot " << slot;
+                if (view && slot > 0)
+                {
+                    EXPECT_EQ(view->GetUsageFlags(), View::UsageCameraView | View::UsageXrEye) << c.m_name;
+                }
+            }
+            EXPECT_EQ(m_trace.HasAssert("Lumora only supports two XR views"), c.m_asserts) << c.m_name;
+            EXPECT_TRUE(group->IsAnyViewEnabled()) << c.m_name;
+            EXPECT_EQ(group->GetNumViews(), 3u);
+        }
+        m_system.m_xrSystem = nullptr;
+    }
+
+    TEST_F(ViewGroupTest, SlotsHoldViewsAndGroupsCompareTheirViews)
+    {
+        ViewGroupPtr group = MakeGroup();
+        ViewPtr own = View::CreateView(VQ::Name("Own"), View::UsageCameraView);
+        group->SetView(own);
+        group->CreateMainView(VQ::Name("Main"));
+        EXPECT_EQ(group->GetView(), own) << "a held default view is kept";
+        EXPECT_TRUE(group->IsViewInGroup(own));
+        EXPECT_FALSE(group->IsViewInGroup(View::CreateView(VQ::Name("Stranger"), View::UsageCameraView)));
+        EXPECT_EQ(group->GetViewIndex(ViewType::XrRight), 2u);
+
+        EXPECT_TRUE(group->IsViewGroupViewsSame(group));
+        ViewGroupPtr other = MakeGroup();
+        other->CreateMainView(VQ::Name("Main"));
+        EXPECT_FALSE(group->IsViewGroupViewsSame(other));
+        other->SetView(own);
+        EXPECT_TRUE(group->IsViewGroupViewsSame(other));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        EXPECT_FALSE(group->IsViewGroupViewsSame(nullptr));
+        EXPECT_TRUE(m_trace.HasAssert("Pointer is NULL, you can't dereference!"));
+        m_trace.Clear();
+        EXPECT_EQ(group->GetView(static_cast<ViewType>(3)), nullptr);
+        group->SetView(own, static_cast<ViewType>(7));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "View Index 3 out of range. Array size is 3 ", "View Index 7 out of range. Array size is 3 " }));
+        m_trace.Clear();
+        group->ConnectViewMatrixChangedHandler(ViewType::XrLeft);
+        EXPECT_TRUE(m_trace.HasAssert("Pointer is NULL, you can't dereference!")) << "an empty slot has nothing to connect to";
+    }
+
+    TEST_F(ViewGroupTest, ActiveGroupsRepublishTheirViewsChangesPerSlot)
+    {
+        ViewGroupPtr group = MakeGroup();
+        group->CreateMainView(VQ::Name("Main"));
+        group->Activate();
+        group->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(1, 0, 0)));
+        EXPECT_EQ(m_calls, std::vector<std::string>{ "view Main" }) << "projection handlers connect only on request";
+
+        std::vector<VQ::Matrix4x4> seen;
+        ViewGroup::MatrixChangedEvent::Handler listener([&seen](const VQ::Matrix4x4& matrix) { seen.push_back(matrix); });
+        group->ConnectViewMatrixChangedEvent(listener);
+        group->ConnectProjectionMatrixChangedHandler();
+        m_calls.clear();
+        group->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(2, 0, 0)));
+        EXPECT_EQ(m_calls, (std::vector<std::string>{ "view Main", "projection Main" }));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen[0].IsClose(group->GetView()->GetWorldToViewMatrix()));
+
+        m_calls.clear();
+        group->SetViewToClipMatrix(VQ::Matrix4x4::CreateIdentity());
+        EXPECT_EQ(m_calls, std::vector<std::string>{ "projection Main" });
+        group->SetViewToClipMatrix(VQ::Matrix4x4::CreateIdentity(), ViewType::XrLeft);
+        EXPECT_EQ(m_calls.size(), 1u) << "nothing for an empty slot";
+
+        group->SignalViewMatrixChangedEvent(VQ::Matrix4x4::CreateScale(VQ::Vector3(3, 3, 3)));
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_FLOAT_EQ(seen[1].GetElement(0, 0), 3.0f);
+
+        group->Deactivate();
+        m_calls.clear();
+        group->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(9, 0, 0)));
+        EXPECT_TRUE(m_calls.empty());
+        EXPECT_EQ(seen.size(), 2u);
+    }
+} // namespace RpiTest

@@ -1,0 +1,43 @@
+#include <Lumora/RPI.Public/DynamicDraw/DynamicBuffer.h>
+
+#include <Lumora/RPI.Public/DynamicDraw/DynamicBufferAllocator.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <cstring>
+
+namespace VQ::RPI
+{
+    bool DynamicBuffer::Write(const void* data, uint32_t byteCount)
+    {
+        if (byteCount > m_size)
+        {
+            VQ_Assert(false, "Can't write data out of range");
+            return false;
+        }
+        for (const auto& [deviceIndex, address] : m_address)
+        {
+            std::memcpy(address, data, byteCount);
+        }
+        return true;
+    }
+
+    VQ::RHI::IndexBufferView DynamicBuffer::GetIndexBufferView(VQ::RHI::IndexFormat format)
+    {
+        return m_allocator->GetIndexBufferView(VQ::RHI::Ptr<DynamicBuffer>(this), format);
+    }
+
+    VQ::RHI::StreamBufferView DynamicBuffer::GetStreamBufferView(uint32_t strideByteCount)
+    {
+        return m_allocator->GetStreamBufferView(VQ::RHI::Ptr<DynamicBuffer>(this), strideByteCount);
+    }
+
+    void DynamicBuffer::Initialize(const AddressMap& address, uint32_t size)
+    {
+        if (&address != &m_address)
+        {
+            m_address = address;
+        }
+        m_size = size;
+    }
+} // namespace VQ::RPI

@@ -1,0 +1,159 @@
+#include <Lumora/RPI.Public/DynamicDraw/DynamicBufferAllocator.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <atomic>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        // Each warning is given at most once per run, whichever allocator meets it.
+        std::atomic<bool> s_warnedLargerThanBuffer{ false };
+        std::atomic<bool> s_warnedNoSpace{ false };
+
+        void WarnOnce(std::atomic<bool>& given, const char* message)
+        {
+            if (!given.exchange(true))
+            {
+                VQ_Warning("RPI", false, "%s", message);
+            }
+        }
+
+        bool IsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+    } // namespace
+
+    DynamicBufferAllocator::DynamicBufferAllocator()
+        : m_ringBuffer("DynamicBufferAllocator", CommonBufferPoolType::DynamicInputAssembly, 1u)
+    {
+    }
+
+    void DynamicBufferAllocator::Advance()
+    {
+        m_ringBuffer.AdvanceCurrentBuffer();
+        m_currentStartAddressIndex = (m_currentStartAddressIndex + 1) % RingBuffer::BufferCount;
+    }
+
+    void DynamicBufferAllocator::Init(uint32_t poolSizeInBytes)
+    {
+        if (m_ringBuffer.IsCurrentBufferValid())
+        {
+            VQ_Assert(false, "DynamicBufferAllocator was already initialized");
+            return;
+        }
+        m_bufferSize = poolSizeInBytes;
+        for (uint32_t pass = 0; pass < RingBuffer::BufferCount; ++pass)
+        {
+            m_ringBuffer.CreateOrResizeCurrentBuffer(m_bufferSize);
+            // A buffer that could not be made (reported by the buffer system) leaves its map empty: no allocation from it.
+            if (const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer())
+            {
+                m_bufferStartAddresses[m_currentStartAddressIndex] = buffer->Map(m_bufferSize, 0);
+            }
+            Advance();
+        }
+    }
+
+    void DynamicBufferAllocator::Shutdown()
+    {
+        for (uint32_t pass = 0; pass < RingBuffer::BufferCount; ++pass)
+        {
+            m_ringBuffer.AdvanceCurrentBuffer();
+            if (const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer())
+            {
+                buffer->Unmap();
+            }
+            m_currentStartAddressIndex = (m_currentStartAddressIndex + 1) % RingBuffer::BufferCount;
+            DynamicBuffer::AddressMap().swap(m_bufferStartAddresses[m_currentStartAddressIndex]);
+        }
+    }
+
+    VQ::RHI::Ptr<DynamicBuffer> DynamicBufferAllocator::Allocate(uint32_t size, uint32_t alignment)
+    {
+        const DynamicBuffer::AddressMap& starts = m_bufferStartAddresses[m_currentStartAddressIndex];
+        if (starts.empty() || starts.begin()->second == nullptr)
+        {
+            return nullptr;
+        }
+        if (!IsPowerOfTwo(alignment))
+        {
+            VQ_Assert(false, "DynamicBufferAllocator::Allocate: the alignment %u is not a power of two", alignment);
+            return nullptr;
+        }
+        // The aligned position stays even when the allocation then fails.
+        m_currentPosition = (m_currentPosition + alignment - 1) & ~(alignment - 1);
+        if (size > m_bufferSize)
+        {
+            if (m_enableAllocationWarning)
+            {
+                WarnOnce(s_warnedLargerThanBuffer,
+                    "DynamicBufferAllocator::Allocate: try to allocate buffer which size is larger than the ring buffer size");
+            }
+            return nullptr;
+        }
+        // Compared without adding, so that a position near the top of the range cannot wrap past the test.
+        if (m_currentPosition > m_bufferSize || size > m_bufferSize - m_currentPosition)
+        {
+            if (m_enableAllocationWarning)
+            {
+                WarnOnce(s_warnedNoSpace, "DynamicBufferAllocator::Allocate: no more buffer space is available");
+            }
+            return nullptr;
+        }
+        VQ::RHI::Ptr<DynamicBuffer> allocation(new DynamicBuffer());
+        DynamicBuffer::AddressMap addresses;
+        for (const auto& [deviceIndex, start] : starts)
+        {
+            addresses[deviceIndex] = static_cast<uint8_t*>(start) + m_currentPosition;
+        }
+        allocation->Initialize(addresses, size);
+        allocation->m_allocator = this;
+        m_currentPosition += size;
+        return allocation;
+    }
+
+    uint32_t DynamicBufferAllocator::GetBufferAddressOffset(const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer) const
+    {
+        const DynamicBuffer::AddressMap& starts = m_bufferStartAddresses[m_currentStartAddressIndex];
+        if (!dynamicBuffer || starts.empty())
+        {
+            return 0;
+        }
+        // Every device has the same offset: one device suffices.
+        const auto& [deviceIndex, start] = *starts.begin();
+        const auto found = dynamicBuffer->m_address.find(deviceIndex);
+        if (found == dynamicBuffer->m_address.end())
+        {
+            return 0;
+        }
+        return static_cast<uint32_t>(static_cast<const uint8_t*>(found->second) - static_cast<const uint8_t*>(start));
+    }
+
+    VQ::RHI::IndexBufferView DynamicBufferAllocator::GetIndexBufferView(
+        const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer, VQ::RHI::IndexFormat format) const
+    {
+        const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer();
+        if (!buffer || !dynamicBuffer)
+        {
+            return {};
+        }
+        return VQ::RHI::IndexBufferView(*buffer->GetRHIBuffer(), GetBufferAddressOffset(dynamicBuffer), dynamicBuffer->GetSize(), format);
+    }
+
+    VQ::RHI::StreamBufferView DynamicBufferAllocator::GetStreamBufferView(
+        const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer, uint32_t strideByteCount) const
+    {
+        const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer();
+        if (!buffer || !dynamicBuffer)
+        {
+            return {};
+        }
+        return VQ::RHI::StreamBufferView(*buffer->GetRHIBuffer(), GetBufferAddressOffset(dynamicBuffer), dynamicBuffer->GetSize(), strideByteCount);
+    }
+
+    void DynamicBufferAllocator::FrameEnd()
+    {
+        Advance();
+        m_currentPosition = 0;
+    }
+} // namespace VQ::RPI
