@@ -26,15 +26,9 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
             return node;
         }
 
-        //! Without an editor host there is no batch to own the record: the edit
-        //! has been made, and the record has nothing left to do.
-        void ReleaseIfUnowned(URSequencePoint* node)
-        {
-            if (node->GetParent() == nullptr)
-            {
-                delete node;
-            }
-        }
+        // Without an editor host there is no batch to own the record: the edit
+        // has been made, and the record has nothing left to do.
+        using UndoSystem::ReleaseIfUnowned;
     } // namespace
 
     void AddEntityDoms(const VQStd::vector<const VQ::Entity*>& entityList, TemplateId templateId, URSequencePoint* undoBatch)
