@@ -147,4 +147,12 @@ namespace
         ASSERT_EQ(outer->GetChildren().size(), 2u);
         EXPECT_EQ(outer->GetChildren()[1]->GetName(), "Delete Selected") << "the deletion is its own batch inside the detach";
     }
+
+    TEST_F(PrefabDetachTest, TheLevelsOwnPrefabHasNoParentToDetachInto)
+    {
+        const PrefabOperationResult result = m_handler->DetachPrefab(VQ::EntityId(1));
+        EXPECT_EQ(result.GetError(), "Can't get parent Instance from Instance of given container entity.");
+        EXPECT_TRUE(m_trace.HasAssert("Can't get parent Instance from Instance of given container entity."));
+        EXPECT_EQ(m_services.m_root->GetContainerEntityId(), VQ::EntityId(1)) << "nothing was taken apart";
+    }
 } // namespace
