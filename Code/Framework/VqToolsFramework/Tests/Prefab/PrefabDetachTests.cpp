@@ -51,15 +51,7 @@ namespace
             PrefabPublicHandlerTestWorld::TearDown();
             m_transformDescriptor->ReleaseDescriptor();
         }
-        void Place(VQ::Entity& entity, VQ::u64 parent)
-        {
-            auto* transform = entity.CreateComponent<VqFramework::TransformComponent>();
-            VQ::TransformConfig config(VQ::Transform::CreateIdentity());
-            config.m_parentId = VQ::EntityId(parent);
-            transform->SetConfiguration(config);
-            entity.Init();
-            entity.Activate();
-        }
+        void Place(VQ::Entity& entity, VQ::u64 parent) { VqTest::PlaceUnder(entity, parent); }
         VQ::EntityId ParentOf(VQ::u64 entity)
         {
             VQ::EntityId parent;
