@@ -67,18 +67,7 @@ namespace
             PrefabPublicHandlerTestWorld::TearDown();
             m_transformDescriptor->ReleaseDescriptor();
         }
-        void Place(VQ::Entity& entity, VQ::u64 parent, const VQ::Vector3& at = VQ::Vector3::CreateZero())
-        {
-            auto* transform = entity.CreateComponent<VqFramework::TransformComponent>();
-            VQ::Transform local = VQ::Transform::CreateIdentity();
-            local.SetTranslation(at);
-            VQ::TransformConfig config(local);
-            config.m_localTransform = local;
-            config.m_parentId = parent ? VQ::EntityId(parent) : VQ::EntityId();
-            transform->SetConfiguration(config);
-            entity.Init();
-            entity.Activate();
-        }
+        void Place(VQ::Entity& entity, VQ::u64 parent, const VQ::Vector3& at = VQ::Vector3::CreateZero()) { VqTest::PlaceUnder(entity, parent, at); }
         VQ::Entity& AddPlaced(Instance& instance, VQ::u64 id, const char* alias, VQ::u64 parent, const VQ::Vector3& at)
         {
             auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), alias);
@@ -166,14 +155,7 @@ namespace
         auto make = [](VQ::u64 id, const VQ::Vector3& at)
         {
             auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "e");
-            auto* transform = entity->CreateComponent<VqFramework::TransformComponent>();
-            VQ::Transform local = VQ::Transform::CreateIdentity();
-            local.SetTranslation(at);
-            VQ::TransformConfig config(local);
-            config.m_localTransform = local;
-            transform->SetConfiguration(config);
-            entity->Init();
-            entity->Activate();
+            VqTest::PlaceUnder(*entity, 0, at);
             return entity;
         };
         auto a = make(1, VQ::Vector3(1.0f, 2.0f, 5.0f));

@@ -21,12 +21,7 @@ namespace
         VQ::Entity* AddChild(Instance& instance, VQ::u64 id, const char* alias, VQ::u64 parent)
         {
             auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), alias);
-            auto* transform = entity->CreateComponent<VqFramework::TransformComponent>();
-            VQ::TransformConfig config(VQ::Transform::CreateIdentity());
-            config.m_parentId = VQ::EntityId(parent);
-            transform->SetConfiguration(config);
-            entity->Init();
-            entity->Activate();
+            VqTest::PlaceUnder(*entity, parent);
             VQ::Entity* raw = entity.get();
             m_app.m_entities[raw->GetId()] = raw;
             instance.AddEntity(std::move(entity), alias);

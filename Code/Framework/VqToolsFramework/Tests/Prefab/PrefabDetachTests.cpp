@@ -51,15 +51,7 @@ namespace
             PrefabPublicHandlerTestWorld::TearDown();
             m_transformDescriptor->ReleaseDescriptor();
         }
-        void Place(VQ::Entity& entity, VQ::u64 parent)
-        {
-            auto* transform = entity.CreateComponent<VqFramework::TransformComponent>();
-            VQ::TransformConfig config(VQ::Transform::CreateIdentity());
-            config.m_parentId = VQ::EntityId(parent);
-            transform->SetConfiguration(config);
-            entity.Init();
-            entity.Activate();
-        }
+        void Place(VQ::Entity& entity, VQ::u64 parent) { VqTest::PlaceUnder(entity, parent); }
         VQ::EntityId ParentOf(VQ::u64 entity)
         {
             VQ::EntityId parent;
@@ -146,5 +138,13 @@ namespace
         const auto* outer = m_host.m_stack.GetTop();
         ASSERT_EQ(outer->GetChildren().size(), 2u);
         EXPECT_EQ(outer->GetChildren()[1]->GetName(), "Delete Selected") << "the deletion is its own batch inside the detach";
+    }
+
+    TEST_F(PrefabDetachTest, TheLevelsOwnPrefabHasNoParentToDetachInto)
+    {
+        const PrefabOperationResult result = m_handler->DetachPrefab(VQ::EntityId(1));
+        EXPECT_EQ(result.GetError(), "Can't get parent Instance from Instance of given container entity.");
+        EXPECT_TRUE(m_trace.HasAssert("Can't get parent Instance from Instance of given container entity."));
+        EXPECT_EQ(m_services.m_root->GetContainerEntityId(), VQ::EntityId(1)) << "nothing was taken apart";
     }
 } // namespace

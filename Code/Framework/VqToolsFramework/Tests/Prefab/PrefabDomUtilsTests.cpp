@@ -150,7 +150,7 @@ namespace
         EXPECT_NE(trace.Warnings()[0].find("\n    Reason: "), std::string::npos) << trace.Warnings()[0];
     }
 
-    TEST(PrefabDomUtilsTest, IssueReporterTurnsOnlyHaltingIssuesIntoOneSkippedWarning)
+    TEST(PrefabDomUtilsTest, ReporterTurnsOnlyHaltingResultsIntoOneSkippedWarning)
     {
         VQStd::string scratch;
         VqTest::RecordingTrace trace;

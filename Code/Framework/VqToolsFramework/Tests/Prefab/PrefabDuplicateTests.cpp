@@ -123,12 +123,7 @@ namespace
         auto make = [&entities](VQ::u64 id, VQ::u64 parent)
         {
             auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "e");
-            auto* transform = entity->CreateComponent<VqFramework::TransformComponent>();
-            VQ::TransformConfig config(VQ::Transform::CreateIdentity());
-            config.m_parentId = parent ? VQ::EntityId(parent) : VQ::EntityId();
-            transform->SetConfiguration(config);
-            entity->Init();
-            entity->Activate();
+            VqTest::PlaceUnder(*entity, parent);
             entities.push_back(std::move(entity));
         };
         make(1, 0);

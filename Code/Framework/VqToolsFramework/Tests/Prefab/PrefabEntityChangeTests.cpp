@@ -42,12 +42,7 @@ namespace
         //! Gives the entity a transform under the parent and lets the undo cache see it.
         void Place(VQ::Entity& entity, VQ::u64 parent)
         {
-            auto* transform = entity.CreateComponent<VqFramework::TransformComponent>();
-            VQ::TransformConfig config(VQ::Transform::CreateIdentity());
-            config.m_parentId = VQ::EntityId(parent);
-            transform->SetConfiguration(config);
-            entity.Init();
-            entity.Activate();
+            VqTest::PlaceUnder(entity, parent);
             VQ::Interface<VqToolsFramework::UndoSystem::UndoCacheInterface>::Get()->UpdateCache(entity.GetId());
         }
         VQ::Entity& Live(Instance& instance) { return instance.GetEntity("E")->get(); }

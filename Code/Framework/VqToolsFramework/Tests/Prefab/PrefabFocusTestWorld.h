@@ -20,6 +20,8 @@
 
 #include <Common/ReflectionApplicationStub.h>
 
+#include <VqFramework/Components/TransformComponent.h>
+
 #include <map>
 #include <set>
 
@@ -27,6 +29,20 @@ namespace VqTest
 {
     using VqToolsFramework::Prefab::Instance;
     using VqToolsFramework::Prefab::InstanceOptionalReference;
+
+    //! Gives the entity a transform under the parent (none for 0) at the local
+    //! position and activates it; the transform component's descriptor must exist.
+    inline void PlaceUnder(VQ::Entity& entity, VQ::u64 parent, const VQ::Vector3& at = VQ::Vector3::CreateZero())
+    {
+        auto* transform = entity.CreateComponent<VqFramework::TransformComponent>();
+        VQ::Transform local = VQ::Transform::CreateIdentity();
+        local.SetTranslation(at);
+        VQ::TransformConfig config(local);
+        config.m_parentId = parent ? VQ::EntityId(parent) : VQ::EntityId();
+        transform->SetConfiguration(config);
+        entity.Init();
+        entity.Activate();
+    }
 
     class FakeEditorServices
         : public VqToolsFramework::PrefabEditorEntityOwnershipInterface

@@ -119,4 +119,11 @@ namespace
             "Could not instantiate prefab - no root prefab assigned. Currently, prefabs can only be instantiated inside a level");
         EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
     }
+
+    TEST_F(PrefabInstantiateTest, WithoutAFocusedPrefabThereIsNowhereToPlaceTheInstance)
+    {
+        EXPECT_EQ(m_handler->InstantiatePrefab("Lamp.prefab", VQ::EntityId(), VQ::Vector3::CreateZero()).GetError(),
+            "Could not instantiate prefab - no prefab is being edited.");
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
+    }
 } // namespace

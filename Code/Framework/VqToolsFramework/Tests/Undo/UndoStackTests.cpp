@@ -299,4 +299,16 @@ namespace
         delete other;
         delete root;
     }
+
+    TEST(UndoPointOwnership, OnlyPointsWithoutAParentAreReleased)
+    {
+        std::vector<std::string> log;
+        VqTest::BatchPoint batch("batch");
+        auto* owned = new VqTest::LoggingPoint("owned", log);
+        owned->SetParent(&batch);
+        EXPECT_FALSE(VqToolsFramework::UndoSystem::ReleaseIfUnowned(owned));
+        EXPECT_TRUE(VqToolsFramework::UndoSystem::ReleaseIfUnowned(new VqTest::LoggingPoint("orphan", log)));
+        EXPECT_EQ(log, std::vector<std::string>{ "~orphan" });
+        EXPECT_FALSE(VqToolsFramework::UndoSystem::ReleaseIfUnowned(nullptr));
+    }
 } // namespace

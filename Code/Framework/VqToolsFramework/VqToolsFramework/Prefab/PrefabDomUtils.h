@@ -1,6 +1,6 @@
 #pragma once
 // Lookups, patching and text forms of the prefab document format. Every
-// patch made here reports its halting issues as warnings in the
+// patch made here reports its halting failures as warnings in the
 // "Prefab Serialization" window and goes on with the value skipped, so one
 // bad value never throws away the rest of a prefab.
 
@@ -149,8 +149,10 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
 
 namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
 {
-    //! A halted result becomes a warning in "Prefab Serialization" and a
-    //! completed one that used defaults, so one bad field never stops a prefab.
+    //! The reporting callback of every prefab load, store and patch: a halting
+    //! result is reported once, as a warning in "Prefab Serialization" with its
+    //! reason, and turned into a skipped value, so one bad field never stops a
+    //! prefab; any other code passes through unreported.
     VQ::JsonSerializationResult::ResultCode JsonIssueReporter(
         VQStd::string& scratchBuffer, VQStd::string_view message, VQ::JsonSerializationResult::ResultCode result, VQStd::string_view path);
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal

@@ -138,11 +138,13 @@ namespace VqToolsFramework::Prefab
 
         auto* selectionCommand = new SelectionCommand(EntityIdList(), "Clear Selection");
         selectionCommand->SetParent(undoBatch.GetUndoBatch());
+        UndoSystem::ReleaseIfUnowned(selectionCommand);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, EntityIdList());
 
         auto* focusUndo = new PrefabFocusUndo("Focus Prefab");
         focusUndo->Capture(entityId);
         focusUndo->SetParent(undoBatch.GetUndoBatch());
+        UndoSystem::ReleaseIfUnowned(focusUndo);
 
         FocusOnPrefabInstanceOwningEntityId(entityId);
     }

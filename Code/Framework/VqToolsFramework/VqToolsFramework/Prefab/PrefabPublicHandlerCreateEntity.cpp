@@ -137,6 +137,7 @@ namespace VqToolsFramework::Prefab
         const EntityIdList selection{ entityId };
         auto* selectionCommand = new SelectionCommand(selection, "");
         selectionCommand->SetParent(undoBatch.GetUndoBatch());
+        UndoSystem::ReleaseIfUnowned(selectionCommand);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selection);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::ClearDirtyEntities);
         return PrefabEntityResult::Success(entityId);

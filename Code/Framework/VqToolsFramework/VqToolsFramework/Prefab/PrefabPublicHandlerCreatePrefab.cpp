@@ -368,6 +368,7 @@ namespace VqToolsFramework::Prefab
         const EntityIdList selection{ containerId };
         auto* selectionCommand = new SelectionCommand(selection, "Select Prefab Container Entity");
         selectionCommand->SetParent(undo);
+        UndoSystem::ReleaseIfUnowned(selectionCommand);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selection);
         return CreatePrefabResult::Success(containerId);
     }

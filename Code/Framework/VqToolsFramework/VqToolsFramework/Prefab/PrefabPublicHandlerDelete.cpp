@@ -167,8 +167,10 @@ namespace VqToolsFramework::Prefab
             VQ_PROFILE_SCOPE(VqFramework, "Internal::DeleteEntities:RunRedo");
             deleteSelection->RunRedo();
         }
+        UndoSystem::ReleaseIfUnowned(deleteSelection);
         auto* deselect = new SelectionCommand(EntityIdList(), "Deselect Entities");
         deselect->SetParent(undoBatch.GetUndoBatch());
+        UndoSystem::ReleaseIfUnowned(deselect);
 
         VQStd::unordered_set<VQ::EntityId> deletedEntityIds;
         for (const VQ::Entity* entity : entities)

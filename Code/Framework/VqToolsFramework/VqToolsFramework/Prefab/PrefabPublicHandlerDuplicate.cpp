@@ -184,6 +184,7 @@ namespace VqToolsFramework::Prefab
         entityCopies->SetParent(undoBatch.GetUndoBatch());
         entityCopies->Capture(domBefore, domAfter, commonOwningInstance.GetTemplateId());
         entityCopies->Redo();
+        UndoSystem::ReleaseIfUnowned(entityCopies);
 
         VQStd::unordered_map<InstanceAlias, Instance*> newAliasToInstance;
         DuplicateNestedInstancesInInstance(commonOwningInstance, instances, domAfter, duplicatedIds, newAliasToInstance);
@@ -226,6 +227,7 @@ namespace VqToolsFramework::Prefab
 
         auto* selectCopies = new SelectionCommand(duplicatedIds, "Select Duplicated Entities/Instances");
         selectCopies->SetParent(undoBatch.GetUndoBatch());
+        UndoSystem::ReleaseIfUnowned(selectCopies);
         if (m_isSelectionDeferred)
         {
             QTimer::singleShot(0,

@@ -224,5 +224,6 @@ namespace VqToolsFramework::Prefab
         node->SetParent(parentUndoBatch);
         node->Capture(patch, linkId);
         node->Redo();
+        UndoSystem::ReleaseIfUnowned(node);
     }
 } // namespace VqToolsFramework::Prefab

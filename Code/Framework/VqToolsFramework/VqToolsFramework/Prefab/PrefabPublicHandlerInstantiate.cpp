@@ -187,6 +187,7 @@ namespace VqToolsFramework::Prefab
         const EntityIdList selection{ containerId };
         auto* selectionCommand = new SelectionCommand(selection, "");
         selectionCommand->SetParent(undoBatch.GetUndoBatch());
+        UndoSystem::ReleaseIfUnowned(selectionCommand);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selection);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::ClearDirtyEntities);
         return InstantiatePrefabResult::Success(containerId);
@@ -251,6 +252,7 @@ namespace VqToolsFramework::Prefab
 
         auto* selectionCommand = new SelectionCommand(containerIds, "");
         selectionCommand->SetParent(undoBatch.GetUndoBatch());
+        UndoSystem::ReleaseIfUnowned(selectionCommand);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, containerIds);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::ClearDirtyEntities);
         return BatchInstantiatePrefabResult::Success(containerIds);

@@ -308,4 +308,14 @@ namespace VqToolsFramework::UndoSystem
         }
         return nullptr;
     }
+
+    bool ReleaseIfUnowned(URSequencePoint* point)
+    {
+        if (point && point->GetParent() == nullptr)
+        {
+            delete point;
+            return true;
+        }
+        return false;
+    }
 } // namespace VqToolsFramework::UndoSystem

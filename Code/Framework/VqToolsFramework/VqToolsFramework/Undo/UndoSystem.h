@@ -76,6 +76,10 @@ namespace VqToolsFramework::UndoSystem
         bool m_isPosted = false;
     };
 
+    //! Destroys a point that has no parent: without an editor host a batch is
+    //! null and nothing would own the point attached to it. Returns whether it did.
+    bool ReleaseIfUnowned(URSequencePoint* point);
+
     //! Told of every change of the stack, so that menus and titles can follow.
     class IUndoNotify
     {

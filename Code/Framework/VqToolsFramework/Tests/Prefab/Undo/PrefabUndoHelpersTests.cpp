@@ -91,4 +91,13 @@ namespace
         EXPECT_EQ(EntitiesJson(), R"({"A":{"Id":"[101]","Name":"a"},"B":{"Id":"[102]","Name":"b"}})");
         EXPECT_EQ(NestedEntitiesJson(), R"({"E1":{"Id":"[201]","Name":"hub"},"E2":{"Id":"[202]","Name":"rim"}})");
     }
+
+    TEST_F(PrefabUndoHelpersTest, WithoutABatchTheEditIsStillMade)
+    {
+        m_instance->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(105), "e"), "E");
+        PrefabUndoHelpers::AddEntityDoms({ &Live("E") }, m_templateId, nullptr);
+        EXPECT_TRUE(m_system.FindTemplateDom(m_templateId)["Entities"].HasMember("E"));
+        const LinkId linkId = PrefabUndoHelpers::CreateLink(m_wheelId, m_templateId, ParsePrefabDom("[]"), "W", nullptr);
+        EXPECT_TRUE(m_system.FindLink(linkId)) << "the link is made and its id handed out before the record goes";
+    }
 } // namespace

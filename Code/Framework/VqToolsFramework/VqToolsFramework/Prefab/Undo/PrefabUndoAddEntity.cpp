@@ -20,12 +20,7 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        const VQStd::string parentAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(parentEntity.GetId());
-        VQ_Assert(!parentAliasPath.empty(), "Alias path of parent entity with id '%llu' shouldn't be empty.",
-            static_cast<unsigned long long>(VQ::u64(parentEntity.GetId())));
-        const VQStd::string newEntityAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(newEntity.GetId());
-        VQ_Assert(!newEntityAliasPath.empty(), "Alias path of new entity with id '%llu' shouldn't be empty.",
-            static_cast<unsigned long long>(VQ::u64(newEntity.GetId())));
+        const auto [parentAliasPath, newEntityAliasPath] = GetAliasPathsOfParentAndNewEntity(parentEntity, newEntity);
 
         PrefabDom parentEntityDomAfter;
         m_instanceToTemplateInterface->GenerateEntityDomBySerializing(parentEntityDomAfter, parentEntity);

@@ -88,4 +88,16 @@ namespace VqToolsFramework::Prefab
         parentState = parentPath.IsValid() && !parentAliasPath.empty() ? parentPath.Get(templateDom) : nullptr;
         return parentState ? ParentStateLookup::Found : ParentStateLookup::NotInTemplate;
     }
+
+    std::pair<VQStd::string, VQStd::string> PrefabUndoBase::GetAliasPathsOfParentAndNewEntity(
+        const VQ::Entity& parentEntity, const VQ::Entity& newEntity) const
+    {
+        VQStd::string parentAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(parentEntity.GetId());
+        VQ_Assert(!parentAliasPath.empty(), "Alias path of parent entity with id '%llu' shouldn't be empty.",
+            static_cast<unsigned long long>(VQ::u64(parentEntity.GetId())));
+        VQStd::string newEntityAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(newEntity.GetId());
+        VQ_Assert(!newEntityAliasPath.empty(), "Alias path of new entity with id '%llu' shouldn't be empty.",
+            static_cast<unsigned long long>(VQ::u64(newEntity.GetId())));
+        return { std::move(parentAliasPath), std::move(newEntityAliasPath) };
+    }
 } // namespace VqToolsFramework::Prefab

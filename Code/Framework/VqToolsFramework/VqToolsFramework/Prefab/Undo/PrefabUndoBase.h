@@ -12,6 +12,8 @@
 #include <VqToolsFramework/Prefab/PrefabIdTypes.h>
 #include <VqToolsFramework/Undo/UndoSystem.h>
 
+#include <utility>
+
 namespace VQ
 {
     class Entity;
@@ -41,6 +43,9 @@ namespace VqToolsFramework::Prefab
     protected:
         //! Whether the record is the scene-description editor's and must not run here.
         bool IsForwardedOperation() const;
+
+        //! The alias paths of a parent and of its new child entity, each asserted not to be empty.
+        std::pair<VQStd::string, VQStd::string> GetAliasPathsOfParentAndNewEntity(const VQ::Entity& parentEntity, const VQ::Entity& newEntity) const;
 
         enum class ParentStateLookup
         {

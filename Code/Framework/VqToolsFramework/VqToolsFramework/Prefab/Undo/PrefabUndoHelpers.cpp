@@ -25,6 +25,10 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
             node->SetParent(undoBatch);
             return node;
         }
+
+        // Without an editor host there is no batch to own the record: the edit
+        // has been made, and the record has nothing left to do.
+        using UndoSystem::ReleaseIfUnowned;
     } // namespace
 
     void AddEntityDoms(const VQStd::vector<const VQ::Entity*>& entityList, TemplateId templateId, URSequencePoint* undoBatch)
@@ -32,6 +36,7 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         auto* node = Attach<PrefabUndoAddEntityDoms>("Undo Adding Entity DOMs", undoBatch);
         node->Capture(entityList, templateId);
         node->Redo();
+        ReleaseIfUnowned(node);
     }
 
     void RemoveEntityDoms(const VQStd::vector<std::pair<const PrefabDomValue*, VQStd::string>>& entityDomAndPathList, TemplateId templateId,
@@ -40,6 +45,7 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         auto* node = Attach<PrefabUndoRemoveEntityDoms>("Undo Removing Entity DOMs", undoBatch);
         node->Capture(entityDomAndPathList, templateId);
         node->Redo();
+        ReleaseIfUnowned(node);
     }
 
     void UpdateEntity(const PrefabDomValue& entityDomBeforeUpdatingEntity, const PrefabDomValue& entityDomAfterUpdatingEntity,
@@ -48,6 +54,7 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         auto* node = Attach<PrefabUndoEntityUpdate>("Undo Updating Entity", undoBatch);
         node->Capture(entityDomBeforeUpdatingEntity, entityDomAfterUpdatingEntity, entityId, updateCache);
         node->Redo(instanceToExclude);
+        ReleaseIfUnowned(node);
     }
 
     void AddEntity(const VQ::Entity& parentEntity, const VQ::Entity& newEntity, Instance& owningInstance, Instance& focusedInstance,
@@ -58,12 +65,14 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
             auto* node = Attach<PrefabUndoAddEntity>("Undo Adding Entity", undoBatch);
             node->Capture(parentEntity, newEntity, owningInstance);
             node->Redo();
+            ReleaseIfUnowned(node);
         }
         else
         {
             auto* node = Attach<PrefabUndoAddEntityAsOverride>("Undo Adding Entity As Override", undoBatch);
             node->Capture(parentEntity, newEntity, owningInstance, focusedInstance);
             node->Redo();
+            ReleaseIfUnowned(node);
         }
     }
 
@@ -73,6 +82,7 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         auto* node = Attach<PrefabUndoDeleteEntity>("Undo Deleting Entities", undoBatch);
         node->Capture(entityAliasPathList, std::move(parentEntityList), focusedInstance);
         node->Redo();
+        ReleaseIfUnowned(node);
     }
 
     void DeleteEntitiesAndPrefabsAsOverride(const VQStd::vector<VQStd::string>& entityAliasPathList,
@@ -82,6 +92,7 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         auto* node = Attach<PrefabUndoDeleteAsOverride>("Undo Deleting Entities and Prefab Instances As Override", undoBatch);
         node->Capture(entityAliasPathList, instanceAliasPathList, std::move(parentEntityList), owningInstance, focusedInstance);
         node->Redo();
+        ReleaseIfUnowned(node);
     }
 
     void UpdateEntitiesAsOverrides(
@@ -89,6 +100,7 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
     {
         auto* node = Attach<PrefabUndoEntityOverrides>("Undo Updating Entity List As Override", undoBatch);
         node->CaptureAndRedo(entityList, owningInstance, focusedInstance);
+        ReleaseIfUnowned(node);
     }
 
     void UpdatePrefabInstance(const Instance& instance, VQStd::string_view undoMessage, const PrefabDom& instanceDomBeforeUpdate,
@@ -104,6 +116,7 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         node->Capture(instanceDomBeforeUpdate, instanceDomAfterUpdate, instance.GetTemplateId());
         node->SetParent(undoBatch);
         node->Redo();
+        ReleaseIfUnowned(node);
     }
 
     LinkId CreateLink(TemplateId sourceId, TemplateId targetId, PrefabDom patch, const InstanceAlias& instanceAlias, URSequencePoint* undoBatch)
@@ -112,7 +125,9 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         node->Capture(targetId, sourceId, instanceAlias, std::move(patch), InvalidLinkId);
         node->SetParent(undoBatch);
         node->Redo();
-        return node->GetLinkId();
+        const LinkId linkId = node->GetLinkId();
+        ReleaseIfUnowned(node);
+        return linkId;
     }
 
     void RemoveLink(TemplateId sourceId, TemplateId targetId, const InstanceAlias& instanceAlias, LinkId linkId, PrefabDom linkPatches,
@@ -122,5 +137,6 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         node->Capture(targetId, sourceId, instanceAlias, std::move(linkPatches), linkId);
         node->SetParent(undoBatch);
         node->Redo();
+        ReleaseIfUnowned(node);
     }
 } // namespace VqToolsFramework::Prefab::PrefabUndoHelpers
