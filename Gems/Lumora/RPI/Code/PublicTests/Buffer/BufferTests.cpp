@@ -223,7 +223,8 @@ namespace RpiTest
         EXPECT_EQ(device->GetRHIBuffer()->GetDeviceObjectCount(), 1u) << "the device-heap buffer was not orphaned";
         EXPECT_EQ(host->GetRHIBuffer()->GetDeviceObjectCount(), 1u) << "too many bytes are refused before orphaning";
         EXPECT_TRUE(host->Orphan());
-        EXPECT_EQ(host->GetRHIBuffer()->GetDeviceObjectCount(), 0u) << "the hardware dropped the old memory";
+        EXPECT_EQ(host->GetRHIBuffer()->GetDeviceObjectCount(), 1u) << "each device buffer took new memory and stays usable";
+        EXPECT_TRUE(host->UpdateData(bytes, 4)) << "the write after orphaning lands";
     }
 
     TEST_F(BufferTest, ResizeReplacesTheHardwareBufferAndKeepsTheThreeLatestReplacedAlive)
