@@ -18,6 +18,7 @@ namespace
     TEST(SystemDescriptorsTest, EachRecordIsStoredUnderItsVersionAndKeys)
     {
         VQ::SerializeContext context;
+        ImageSystemDescriptor::Reflect(&context);
         RPISystemDescriptor::Reflect(&context);
         GpuQuerySystemDescriptor::Reflect(&context);
         FeatureProcessorDescriptor::Reflect(&context);
@@ -30,7 +31,7 @@ namespace
         };
         const Case cases[] = {
             { VQ::VqTypeInfo<RPISystemDescriptor>::Uuid(), 7,
-                { "CommonSrgsShaderAssetPath", "GpuQuerySystemDescriptor", "DynamicDrawSystemDescriptor", "RayTracingSystemDescriptor",
+                { "CommonSrgsShaderAssetPath", "ImageSystemDescriptor", "GpuQuerySystemDescriptor", "DynamicDrawSystemDescriptor", "RayTracingSystemDescriptor",
                     "NullRenderer" } },
             { VQ::VqTypeInfo<GpuQuerySystemDescriptor>::Uuid(), 0,
                 { "OcclusionQueryCount", "StatisticsQueryCount", "TimestampQueryCount", "StatisticsQueryFlags" } },
@@ -58,6 +59,7 @@ namespace
     TEST(SystemDescriptorsTest, ANewDescriptorRoundTripsWithItsDefaultsAndAChangedOneWithItsValues)
     {
         VQ::SerializeContext context;
+        ImageSystemDescriptor::Reflect(&context);
         RPISystemDescriptor::Reflect(&context);
         GpuQuerySystemDescriptor::Reflect(&context);
 
@@ -82,6 +84,8 @@ namespace
         EXPECT_EQ(defaults.m_gpuQuerySystemDescriptor.m_timestampQueryCount, 256u);
         EXPECT_EQ(defaults.m_gpuQuerySystemDescriptor.m_statisticsQueryFlags, 1255u);
         EXPECT_EQ(defaults.m_dynamicDrawSystemDescriptor.m_dynamicBufferPoolSize, 16777216u);
+        EXPECT_EQ(defaults.m_imageSystemDescriptor.m_systemAttachmentImagePoolSize, 536870912u);
+        EXPECT_EQ(defaults.m_imageSystemDescriptor.m_systemStreamingImagePoolSize, 0u);
         EXPECT_TRUE(defaults.m_rayTracingSystemDescriptor.m_enableBlasCompaction);
         EXPECT_EQ(defaults.m_rayTracingSystemDescriptor.m_maxBlasCreatedPerFrame, -1);
         EXPECT_EQ(defaults.m_rayTracingSystemDescriptor.m_rayTracingCompactionQueryPoolSize, 256u);
@@ -91,12 +95,14 @@ namespace
         changed.m_isNullRenderer = true;
         changed.m_gpuQuerySystemDescriptor.m_statisticsQueryFlags = (1ull << 40) | 3;
         changed.m_dynamicDrawSystemDescriptor.m_dynamicBufferPoolSize = 1024;
+        changed.m_imageSystemDescriptor.m_systemStreamingImagePoolMipBias = -2;
         changed.m_rayTracingSystemDescriptor.m_maxBlasCreatedPerFrame = 12;
         const RPISystemDescriptor loaded = roundTrip(changed);
         EXPECT_EQ(loaded.m_commonSrgsShaderAssetPath, "shaders/custom.vqshader");
         EXPECT_TRUE(loaded.m_isNullRenderer);
         EXPECT_EQ(loaded.m_gpuQuerySystemDescriptor.m_statisticsQueryFlags, (1ull << 40) | 3);
         EXPECT_EQ(loaded.m_dynamicDrawSystemDescriptor.m_dynamicBufferPoolSize, 1024u);
+        EXPECT_EQ(loaded.m_imageSystemDescriptor.m_systemStreamingImagePoolMipBias, -2);
         EXPECT_EQ(loaded.m_rayTracingSystemDescriptor.m_maxBlasCreatedPerFrame, 12);
     }
 } // namespace

@@ -69,6 +69,7 @@ namespace VQ::RPI
 
     void RPISystemDescriptor::Reflect(VQ::ReflectContext* context)
     {
+        // The image system's reflection registers its own record.
         DynamicDrawSystemDescriptor::Reflect(context);
         RayTracingSystemDescriptor::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
@@ -76,6 +77,7 @@ namespace VQ::RPI
             serialize->Class<RPISystemDescriptor>()
                 ->Version(7)
                 ->Field("CommonSrgsShaderAssetPath", &RPISystemDescriptor::m_commonSrgsShaderAssetPath)
+                ->Field("ImageSystemDescriptor", &RPISystemDescriptor::m_imageSystemDescriptor)
                 ->Field("GpuQuerySystemDescriptor", &RPISystemDescriptor::m_gpuQuerySystemDescriptor)
                 ->Field("DynamicDrawSystemDescriptor", &RPISystemDescriptor::m_dynamicDrawSystemDescriptor)
                 ->Field("RayTracingSystemDescriptor", &RPISystemDescriptor::m_rayTracingSystemDescriptor)

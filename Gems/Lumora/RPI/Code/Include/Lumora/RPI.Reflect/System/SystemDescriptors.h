@@ -5,6 +5,8 @@
 // settings. Defaults are those of a new object; Reflect registers each with a
 // serialize context and does nothing for other reflection contexts.
 
+#include <Lumora/RPI.Reflect/Image/ImageSystemDescriptor.h>
+
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/std/string/string.h>
 
@@ -61,11 +63,13 @@ namespace VQ::RPI
     struct RPISystemDescriptor
     {
         VQ_TYPE_INFO(RPISystemDescriptor, "{96DAC3DA-40D4-4C03-8D6A-3181E843262A}")
-        //! Registers the dynamic-draw and ray-tracing records first, then itself.
+        //! Registers the dynamic-draw and ray-tracing records first, then itself; the
+        //! image system's reflection registers the image record.
         static void Reflect(VQ::ReflectContext* context);
 
         //! The shader asset whose layouts define the scene, view and bindless resource groups.
         VQStd::string m_commonSrgsShaderAssetPath = "shaders/sceneandviewsrgs.vqshader";
+        ImageSystemDescriptor m_imageSystemDescriptor;
         GpuQuerySystemDescriptor m_gpuQuerySystemDescriptor;
         DynamicDrawSystemDescriptor m_dynamicDrawSystemDescriptor;
         RayTracingSystemDescriptor m_rayTracingSystemDescriptor;
