@@ -39,7 +39,7 @@ namespace VQ::RHI
         {
             if (!bufferPool.GetDeviceBufferPool(deviceIndex) || system->GetDevice(deviceIndex) == nullptr)
             {
-                VQ_Error("DispatchRaysIndirectBuffer", false, "Buffer pool '%s' has no device pool for device %d.",
+                VQ_Error("DispatchRaysIndirectBuffer", false, "Buffer pool '%s' or the RHI system has nothing for device %d.",
                     bufferPool.GetName().GetCStr(), deviceIndex);
                 return ResultCode::InvalidArgument;
             }
