@@ -171,6 +171,12 @@ namespace VqTest::Rhi
         return Fails("CreateRayTracingShaderTable") ? nullptr : Ptr<DeviceRayTracingShaderTable>(new TestDeviceRayTracingShaderTable(m_log));
     }
 
+    Ptr<DeviceDispatchRaysIndirectBuffer> TestFactory::CreateDispatchRaysIndirectBuffer()
+    {
+        return Fails("CreateDispatchRaysIndirectBuffer") ? nullptr
+                                                         : Ptr<DeviceDispatchRaysIndirectBuffer>(new TestDeviceDispatchRaysIndirectBuffer(m_log));
+    }
+
     Ptr<DeviceFence> TestFactory::CreateFence()
     {
         return Fails("CreateFence") ? nullptr : Ptr<DeviceFence>(new TestDeviceFence(m_log));

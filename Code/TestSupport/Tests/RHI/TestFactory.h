@@ -54,6 +54,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingPipelineState> CreateRayTracingPipelineState() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable> CreateRayTracingShaderTable() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceDispatchRaysIndirectBuffer> CreateDispatchRaysIndirectBuffer() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceFence> CreateFence() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceQuery> CreateQuery() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceQueryPool> CreateQueryPool() override;

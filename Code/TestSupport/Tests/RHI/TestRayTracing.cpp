@@ -34,6 +34,18 @@ namespace VqTest::Rhi
         return m_log.Record(CallName("ShaderTable", *this, "BuildInternal"));
     }
 
+    ResultCode TestDeviceDispatchRaysIndirectBuffer::InitInternal(DeviceBufferPool& bufferPool)
+    {
+        m_bufferPool = &bufferPool;
+        return m_log.Record(CallName("DispatchRaysIndirectBuffer", *this, "InitInternal"));
+    }
+
+    ResultCode TestDeviceDispatchRaysIndirectBuffer::BuildInternal(DeviceRayTracingShaderTable& shaderTable)
+    {
+        m_shaderTable = &shaderTable;
+        return m_log.Record(CallName("DispatchRaysIndirectBuffer", *this, "BuildInternal"));
+    }
+
     ResultCode TestDeviceRayTracingBlas::CreateBuffersInternal(
         Device& device, const DeviceRayTracingBlasDescriptor* descriptor, const DeviceRayTracingBufferPools&)
     {

@@ -2,7 +2,9 @@
 // The test back end's ray-tracing objects. Each hook records
 // "<Kind><device index>.<Hook>" in the call log (kinds "BufferPool",
 // "CompactionQueryPool", "CompactionQuery", "PipelineState", "ShaderTable",
-// "Blas", "ClusterBlas" and "Tlas") and fails on request. Acceleration
+// "Blas", "ClusterBlas", "Tlas" and "DispatchRaysIndirectBuffer") and fails
+// on request. A dispatch-rays indirect buffer keeps the pool and the table
+// it was given. Acceleration
 // structures keep what they were built from; a BLAS answers IsValid as the
 // test sets it, a TLAS hands out the device buffers the test gives it. The
 // ray-tracing buffer pools answer Constant for the shader table, ShaderRead
@@ -12,6 +14,7 @@
 #include <RHI/TestCallLog.h>
 
 #include <Lumora/RHI/DeviceBufferPool.h>
+#include <Lumora/RHI/DeviceDispatchRaysIndirectBuffer.h>
 #include <Lumora/RHI/DeviceRayTracingAccelerationStructure.h>
 #include <Lumora/RHI/DeviceRayTracingBufferPools.h>
 #include <Lumora/RHI/DeviceRayTracingCompactionQuery.h>
@@ -94,6 +97,26 @@ namespace VqTest::Rhi
         VQ::RHI::ResultCode BuildInternal() override;
 
         TestCallLog& m_log;
+    };
+
+    class TestDeviceDispatchRaysIndirectBuffer final : public VQ::RHI::DeviceDispatchRaysIndirectBuffer
+    {
+    public:
+        explicit TestDeviceDispatchRaysIndirectBuffer(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+        const VQ::RHI::DeviceBufferPool* GetBufferPool() const { return m_bufferPool; }
+        const VQ::RHI::DeviceRayTracingShaderTable* GetBuiltFrom() const { return m_shaderTable; }
+
+    private:
+        VQ::RHI::ResultCode InitInternal(VQ::RHI::DeviceBufferPool& bufferPool) override;
+        VQ::RHI::ResultCode BuildInternal(VQ::RHI::DeviceRayTracingShaderTable& shaderTable) override;
+
+        TestCallLog& m_log;
+        const VQ::RHI::DeviceBufferPool* m_bufferPool = nullptr;
+        const VQ::RHI::DeviceRayTracingShaderTable* m_shaderTable = nullptr;
     };
 
     class TestDeviceRayTracingBlas final : public VQ::RHI::DeviceRayTracingBlas

@@ -43,6 +43,7 @@ namespace VQ::RHI
     class DeviceRayTracingCompactionQuery;
     class DeviceRayTracingPipelineState;
     class DeviceRayTracingShaderTable;
+    class DeviceDispatchRaysIndirectBuffer;
     class DeviceRayTracingCompactionQueryPool;
     class DeviceSwapChain;
     class Scope;
@@ -120,6 +121,8 @@ namespace VQ::RHI
         virtual Ptr<DeviceSwapChain> CreateSwapChain() = 0;
         virtual Ptr<DeviceRayTracingPipelineState> CreateRayTracingPipelineState() = 0;
         virtual Ptr<DeviceRayTracingShaderTable> CreateRayTracingShaderTable() = 0;
+        //! Called once per device of a multi-device dispatch-rays indirect buffer's mask.
+        virtual Ptr<DeviceDispatchRaysIndirectBuffer> CreateDispatchRaysIndirectBuffer() = 0;
 
         virtual Ptr<DeviceFence> CreateFence() = 0;
         virtual Ptr<DeviceQuery> CreateQuery() = 0;
