@@ -147,6 +147,13 @@ namespace
         VQ::BehaviorContext behavior;
         ShaderSystem::Reflect(&behavior);
         EXPECT_NE(behavior.FindClassByTypeId(VQ::VqTypeInfo<ShaderVariantStableId>::Uuid()), nullptr);
+        // Scripts also see the option types, the group among them although it is never stored.
+        for (const VQ::Uuid& type : { VQ::VqTypeInfo<ShaderOptionDescriptor>::Uuid(), VQ::VqTypeInfo<ShaderOptionGroupLayout>::Uuid(),
+                 VQ::VqTypeInfo<ShaderOptionGroup>::Uuid(), VQ::VqTypeInfo<ShaderVariantId>::Uuid() })
+        {
+            EXPECT_NE(behavior.FindClassByTypeId(type), nullptr) << type.ToString<std::string>();
+        }
+        EXPECT_EQ(serialize.FindClassData(VQ::VqTypeInfo<ShaderOptionGroup>::Uuid()), nullptr);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 

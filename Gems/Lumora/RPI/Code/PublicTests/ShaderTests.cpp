@@ -6,6 +6,7 @@
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
+#include <RHI/TestDevice.h>
 #include <RHI/TestRhiEnvironment.h>
 
 #include <Common/TempFolder.h>
@@ -264,6 +265,44 @@ namespace
         shader = nullptr;
         r_enablePsoCaching = false;
         EXPECT_EQ(m_rhi->Log().Count(save), 1);
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    TEST_F(ShaderTest, ARendererThatKeepsThePipelineCacheWritesTheLibraryDataAsAnObjectStream)
+    {
+        VqTest::TempFolder user;
+        VQ::IO::LocalFileIO fileIo;
+        fileIo.SetAlias("@user@", user.Path().string().c_str());
+        VQ::IO::FileIOBase::SetInstance(&fileIo);
+        VQ::RHI::DeviceFeatures features;
+        features.m_pipelineCacheSavedByRenderer = true;
+        static_cast<VqTest::Rhi::TestDevice&>(m_rhi->Device(0)).SetFeatures(features);
+
+        // The second shader's file cannot be written: a folder stands where it belongs.
+        auto saved = VQ::RPI::Shader::FindOrCreate(Shader(Layout({ Bool("o_fog", 0, 0) })));
+        auto blocked = VQ::RPI::Shader::FindOrCreate(Shader(Layout({ Bool("o_fog", 0, 0) })));
+        ASSERT_TRUE(saved && blocked);
+        const std::string savedPath = saved->GetPipelineLibraryPaths().at(0);
+        const std::string blockedPath = blocked->GetPipelineLibraryPaths().at(0);
+        std::filesystem::create_directories(blockedPath);
+        for (auto* shader : { saved.get(), blocked.get() })
+        {
+            VQ::RHI::PipelineStateDescriptorForDraw draw;
+            shader->GetRootVariant().ConfigurePipelineState(draw);
+            EXPECT_NE(shader->AcquirePipelineState(draw), nullptr);
+        }
+        m_trace.Clear();
+        r_enablePsoCaching = true;
+        saved = nullptr;
+        blocked = nullptr;
+        r_enablePsoCaching = false;
+
+        // The device library was not asked to save itself: the renderer wrote what the library serialized.
+        EXPECT_EQ(m_rhi->Log().Count("PipelineLibrary0.SaveSerializedDataInternal " + savedPath), 0);
+        std::unique_ptr<VQ::RHI::PipelineLibraryData> data(VQ::Utils::LoadObjectFromFile<VQ::RHI::PipelineLibraryData>(savedPath.c_str(), &Context()));
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(data->GetData().begin(), data->GetData().end()), std::vector<uint8_t>{ 0 });
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Shader: Pipeline Library " + blockedPath + " was not saved" });
         VQ::IO::FileIOBase::SetInstance(nullptr);
     }
 

@@ -19,5 +19,7 @@ namespace VQ::RHI
         bool m_unboundedArrays = false;
         //! Bindless resources as fixed arrays of 100000 views, for back ends without unbounded arrays.
         bool m_fixedSizeBindlessArrays = false;
+        //! The renderer writes a pipeline library's serialized data to the library's file itself; otherwise the device library saves its own file.
+        bool m_pipelineCacheSavedByRenderer = false;
     };
 } // namespace VQ::RHI

@@ -12,6 +12,8 @@
 #include <Lumora/RHI/PipelineLibrary.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
+#include <VqFramework/Asset/GenericAssetHandler.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -247,8 +249,22 @@ namespace VQ::RPI
             {
                 continue;
             }
-            // Devices whose renderer keeps the cache itself have no feature for it here: each library writes its own data.
-            if (!library->SaveSerializedData(path->second))
+            const VQ::RHI::Device* device = rhi->GetDevice(deviceIndex);
+            bool saved = true;
+            if (device && device->GetFeatures().m_pipelineCacheSavedByRenderer)
+            {
+                // A library with nothing compiled has no data, and leaves any earlier file as it is.
+                const VQStd::intrusive_ptr<const VQ::RHI::PipelineLibraryData> data = library->GetSerializedData();
+                // Unlike loading, saving does not fall back to the application's context by itself.
+                saved = !data ||
+                    VQ::Utils::SaveObjectToFile(path->second.c_str(), VQ::DataStream::StreamBinary, data.get(),
+                        VQ::VqTypeInfo<VQ::RHI::PipelineLibraryData>::Uuid(), VqFramework::GenericAssetHandlerInternal::ResolveSerializeContext(nullptr));
+            }
+            else
+            {
+                saved = library->SaveSerializedData(path->second);
+            }
+            if (!saved)
             {
                 VQ_Error(ShaderWindow, false, "Pipeline Library %s was not saved", path->second.c_str());
             }

@@ -10,6 +10,7 @@
 #include <Lumora/RPI.Reflect/Pass/ShaderStageType.h>
 #include <Lumora/RPI.Reflect/Shader/PrecompiledShaderAssetSourceData.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderInputContract.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderOptionGroup.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroupHints.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOutputContract.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderReloadDebugTracker.h>
@@ -49,6 +50,7 @@ namespace VQ::RPI
         // The layout reflects its option descriptors first; reflecting them here as well would register them twice.
         ShaderOptionGroupLayout::Reflect(context);
         ShaderOptionGroupHints::Reflect(context);
+        ShaderOptionGroup::Reflect(context);
         ShaderVariantId::Reflect(context);
         // The stored form of the stable id comes with the variant tree's nodes, which hold it; scripts get it here.
         if (VQ::RttiCast<VQ::BehaviorContext>(context))

@@ -1,5 +1,7 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroup.h>
 
+#include "ShaderScriptAttributes.h"
+
 #include <VqCore/Debug/Report.h>
 
 #include <string>
@@ -10,6 +12,21 @@ namespace VQ::RPI
     {
         constexpr const char* OptionWindow = "ShaderOption";
     } // namespace
+
+    void ShaderOptionGroup::Reflect(VQ::ReflectContext* context)
+    {
+        // A group is built at run time from a shader's layout; it is never stored, so only scripts see it.
+        if (auto* behaviorContext = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            using G = ShaderOptionGroup;
+            auto group = behaviorContext->Class<G>();
+            Internal::ShaderScriptClass(group);
+            group->Method("GetValueByOptionName", static_cast<ShaderOptionValue (G::*)(const VQ::Name&) const>(&G::GetValue))
+                ->Method("GetShaderOptionDescriptors", &G::GetShaderOptionDescriptors)
+                ->Method("GetShaderVariantId", &G::GetShaderVariantId)
+                ->Method("ClearValue", static_cast<bool (G::*)(const VQ::Name&)>(&G::ClearValue));
+        }
+    }
 
     ShaderOptionGroup::ShaderOptionGroup(const LayoutPtr& layout)
         : m_layout(layout)

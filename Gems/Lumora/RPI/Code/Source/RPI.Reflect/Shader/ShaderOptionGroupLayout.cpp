@@ -1,6 +1,8 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroup.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroupLayout.h>
 
+#include "ShaderScriptAttributes.h"
+
 #include <Lumora/RHI.Reflect/NameIdReflectionMapReflect.h>
 
 #include <VqCore/Debug/Report.h>
@@ -115,6 +117,25 @@ namespace VQ::RPI
                 ->Field("m_nameReflectionForValues", &ShaderOptionDescriptor::m_nameReflectionForValues)
                 ->Field("m_specializationId", &ShaderOptionDescriptor::m_specializationId);
         }
+        else if (auto* behaviorContext = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            using D = ShaderOptionDescriptor;
+            auto descriptor = behaviorContext->Class<D>();
+            Internal::ShaderScriptClass(descriptor);
+            // Scripts only look at descriptors the layout owns; they never hold their own copy.
+            descriptor->Attribute(VQ::Script::Attributes::Storage, VQ::Script::Attributes::StorageType::RuntimeOwn)
+                ->Method("GetName", &D::GetName)
+                ->Method("GetDefaultValue", &D::GetDefaultValue)
+                ->Method("GetValueName", static_cast<VQ::Name (D::*)(ShaderOptionValue) const>(&D::GetValueName))
+                ->Method("FindValue", &D::FindValue)
+                ->Method("GetMinValue", &D::GetMinValue)
+                ->Method("GetMaxValue", &D::GetMaxValue)
+                ->Method("GetValuesCount", &D::GetValuesCount)
+                ->Method("GetType", &D::GetType)
+                ->Method("GetValueNameByIndex", static_cast<VQ::Name (D::*)(uint32_t) const>(&D::GetValueName))
+                ->Method("GetOrder", &D::GetOrder)
+                ->Method("GetCostEstimate", &D::GetCostEstimate);
+        }
     }
 
     // Layouts are made only through Create, so the serializer is given this factory to make the ones it reads.
@@ -139,6 +160,12 @@ namespace VQ::RPI
                 ->Field("m_hash", &ShaderOptionGroupLayout::m_hash)
                 ->Field("m_isFullySpecialized", &ShaderOptionGroupLayout::m_isFullySpecialized)
                 ->Field("m_useSpecializationConstants", &ShaderOptionGroupLayout::m_useSpecializationConstants);
+        }
+        else if (auto* behaviorContext = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            auto layout = behaviorContext->Class<ShaderOptionGroupLayout>();
+            Internal::ShaderScriptClass(layout);
+            layout->Method("GetShaderOptions", &ShaderOptionGroupLayout::GetShaderOptions);
         }
     }
 

@@ -1,5 +1,7 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderVariantKey.h>
 
+#include "ShaderScriptAttributes.h"
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -25,6 +27,14 @@ namespace VQ::RPI
         if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serializeContext->Class<ShaderVariantId>()->Version(0)->Field("Key", &ShaderVariantId::m_key)->Field("Mask", &ShaderVariantId::m_mask);
+        }
+        else if (auto* behaviorContext = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            auto id = behaviorContext->Class<ShaderVariantId>();
+            Internal::ShaderScriptClass(id);
+            id->Method("Equal", &ShaderVariantId::operator==)
+                ->Attribute(VQ::Script::Attributes::Operator, VQ::Script::Attributes::OperatorType::Equal)
+                ->Method("IsEmpty", &ShaderVariantId::IsEmpty);
         }
     }
 

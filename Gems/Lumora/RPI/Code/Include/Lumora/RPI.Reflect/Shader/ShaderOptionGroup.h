@@ -15,6 +15,9 @@ namespace VQ::RPI
     public:
         VQ_TYPE_INFO(ShaderOptionGroup, "{906F69F5-52F0-4095-9562-0E91DDDE6E2F}")
 
+        //! Scripts only: a group is never serialized.
+        static void Reflect(VQ::ReflectContext* context);
+
         using LayoutPtr = VQStd::intrusive_ptr<const ShaderOptionGroupLayout>;
 
         //! Asserts on a null layout.
