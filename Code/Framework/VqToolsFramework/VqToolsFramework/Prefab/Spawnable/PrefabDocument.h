@@ -51,6 +51,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
     private:
         void RefreshPrefabDom() const;
+        void ReleaseReferencedAssets() const;
         bool ConstructInstanceFromPrefabDom(const PrefabDom& prefab);
         VQ::IO::Path InMemoryPath() const;
 
