@@ -37,6 +37,7 @@ namespace VQ::RPI
         {
             friend class ShaderCollection;
             friend class ShaderVariantReferenceSerializationEvents;
+            friend class MaterialTypeAssetCreator;
 
         public:
             VQ_TYPE_INFO(Item, "{3F2E1D0C-9B8A-4765-8432-10FEDCBA9876}")

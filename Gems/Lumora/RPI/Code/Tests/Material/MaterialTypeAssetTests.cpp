@@ -1,0 +1,392 @@
+#include "ShaderAssetTestFixture.h"
+
+#include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
+#include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>
+#include <Lumora/RPI.Reflect/Material/MaterialTypeAsset.h>
+#include <Lumora/RPI.Reflect/Material/MaterialTypeAssetCreator.h>
+
+#include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
+
+#include <VqCore/Asset/AssetManagerBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using VQ::Data::Asset;
+    using Calls = std::vector<std::string>;
+    using DrawItemType = ShaderCollection::Item::DrawItemType;
+    using SrgLayoutPtr = VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>;
+
+    //! A functor that writes one shader parameter and can refuse its connections.
+    class ParameterFunctor : public MaterialFunctor
+    {
+    public:
+        VQ_RTTI(ParameterFunctor, "{0F6C3E1A-5B2D-4C7E-9A8B-1D2E3F4A5B6C}", MaterialFunctor);
+        VQ_CLASS_ALLOCATOR(ParameterFunctor, VQ::SystemAllocator);
+        ParameterFunctor()
+            : ParameterFunctor(true)
+        {
+        }
+        explicit ParameterFunctor(bool connects)
+            : m_connects(connects)
+        {
+            m_functorShaderParameters.emplace_back("m_scaled", "float", 4u);
+        }
+        bool UpdateShaderParameterConnections(const MaterialShaderParameterLayout& layout) override
+        {
+            m_foundParameter = layout.GetParameterIndex("m_scaled").IsValid();
+            return m_connects;
+        }
+        bool m_connects = true;
+        bool m_foundParameter = false;
+    };
+
+    class MaterialTypeAssetTest : public RpiTest::ShaderAssetTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ShaderAssetTest::SetUp();
+            VQ::SerializeContext& context = Context();
+            MaterialPropertyDescriptor::Reflect(&context);
+            MaterialPropertiesLayout::Reflect(&context);
+            MaterialPropertyValue::Reflect(&context);
+            MaterialFunctor::Reflect(&context);
+            MaterialTypeAsset::Reflect(&context);
+            context.Class<ParameterFunctor, MaterialFunctor>()->Version(0)->Field("connects", &ParameterFunctor::m_connects);
+            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
+            m_options = Layout({ Bool("o_a", 0, 0), Bool("o_b", 1, 1) });
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_options.reset();
+            ShaderAssetTest::TearDown();
+        }
+
+        static SrgLayoutPtr Srg(const char* name, uint32_t slot, const char* input = nullptr)
+        {
+            SrgLayoutPtr layout = SrgLayout(name, slot);
+            if (input)
+            {
+                layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name(input), 0, 16, 0, 0));
+            }
+            EXPECT_TRUE(layout->Finalize());
+            return layout;
+        }
+
+        //! A shader over the option layout with these SRG layouts, under its own id and `hint`.
+        Asset<ShaderAsset> MaterialShader(const char* hint, std::initializer_list<SrgLayoutPtr> layouts)
+        {
+            ShaderAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.SetName(VQ::Name("shader"));
+            creator.SetDrawListName(VQ::Name("forward"));
+            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(m_options.get())));
+            creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+            AddSupervariant(creator, "", layouts);
+            EXPECT_TRUE(creator.EndAPI());
+            Asset<ShaderAsset> shader;
+            EXPECT_TRUE(creator.End(shader));
+            shader.SetHint(hint);
+            return shader;
+        }
+
+        static std::vector<std::pair<std::string, std::string>> Visit(MaterialTypeAsset& asset)
+        {
+            std::vector<std::pair<std::string, std::string>> visited;
+            asset.ForAllShaderItems(
+                [&](const VQ::Name& pipeline, ShaderCollection::Item& item, uint32_t index)
+                {
+                    visited.emplace_back(std::string(pipeline.GetCStr()), std::string(item.GetShaderTag().GetCStr()) + "#" + std::to_string(index));
+                    return false;
+                });
+            return visited;
+        }
+
+        ShaderOptionGroup::LayoutPtr m_options;
+    };
+
+    TEST_F(MaterialTypeAssetTest, AFreshAssetHasVersionOneAndNoLayouts)
+    {
+        MaterialTypeAsset asset;
+        EXPECT_EQ(asset.GetVersion(), 1u);
+        EXPECT_EQ(asset.GetMaterialSrgLayout(), nullptr);
+        EXPECT_EQ(asset.GetMaterialSrgLayout(SupervariantIndex(0)), nullptr);
+        EXPECT_EQ(asset.GetMaterialSrgLayout(VQ::Name("")), nullptr);
+        EXPECT_EQ(asset.GetObjectSrgLayout(DrawItemType::Custom), nullptr);
+        EXPECT_TRUE(Visit(asset).empty());
+        EXPECT_TRUE(asset.InitializeNonSerializedData());
+        VQ::Name name("a");
+        EXPECT_FALSE(asset.ApplyPropertyRenames(name));
+        EXPECT_EQ(name, VQ::Name("a"));
+    }
+
+    TEST_F(MaterialTypeAssetTest, ShadersAreVisitedGeneralFirstThenPerPipelineAndTagsAreUniquePerCollection)
+    {
+        const Asset<ShaderAsset> shader = MaterialShader("plain.shader", {});
+        MaterialTypeAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        creator.AddShader(shader, {}, VQ::Name("depth"), DrawItemType::Raster, VQ::Name("lowEnd"));
+        creator.AddShader(shader, {}, VQ::Name("depth"));
+        creator.AddShader(shader, {}, VQ::Name("forward"));
+        creator.AddShader(shader, {}, VQ::Name("depth"), DrawItemType::Raster, VQ::Name("lowEnd2"));
+        creator.AddUvName(VQ::RHI::ShaderSemantic(VQ::Name("UV"), 1), VQ::Name("Unwrapped"));
+        creator.AddUvName(VQ::RHI::ShaderSemantic(VQ::Name("UV"), 1), VQ::Name("Unwrapped"));
+        Asset<MaterialTypeAsset> asset;
+        ASSERT_TRUE(creator.End(asset)) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_EQ(asset->GetStatus(), VQ::Data::AssetStatus::Ready);
+        EXPECT_TRUE(asset->VQ::Data::AssetBus::MultiHandler::BusIsConnectedId(shader.GetId()));
+
+        const auto visited = Visit(*asset.Get());
+        ASSERT_EQ(visited.size(), 4u);
+        EXPECT_EQ(visited[0], std::make_pair(std::string(), std::string("depth#0")));
+        EXPECT_EQ(visited[1], std::make_pair(std::string(), std::string("forward#1")));
+        EXPECT_EQ((std::set<std::string>{ visited[2].first, visited[3].first }), (std::set<std::string>{ "lowEnd", "lowEnd2" }));
+        EXPECT_EQ(visited[2].second, "depth#0");
+        EXPECT_TRUE(asset->GetGeneralShaderCollection().HasShaderTag(VQ::Name("forward")));
+        EXPECT_EQ(asset->GetGeneralShaderCollection()[VQ::Name("forward")].GetShaderTag(), VQ::Name("forward"));
+        EXPECT_FALSE(asset->GetGeneralShaderCollection().HasShaderTag(VQ::Name("shadow")));
+        ASSERT_EQ(asset->GetMaterialPipelinePayloads().size(), 2u);
+        EXPECT_NE(asset->GetMaterialPipelinePayloads().at(VQ::Name("lowEnd")).m_materialPropertiesLayout, nullptr);
+
+        MaterialUvNameMap uvNames = asset->GetUvNameMap();
+        ASSERT_EQ(uvNames.size(), 1u);
+        uvNames.clear();
+        EXPECT_EQ(asset->GetUvNameMap().size(), 1u);
+        EXPECT_EQ(m_trace.Errors(), Calls{});
+    }
+
+    TEST_F(MaterialTypeAssetTest, BuildStepsThatFailStopTheBuild)
+    {
+        const Asset<ShaderAsset> plain = MaterialShader("plain.shader", {});
+        const Asset<ShaderAsset> materialA = MaterialShader("a.shader", { Srg("MaterialSrg", 2, "m_a") });
+        const Asset<ShaderAsset> materialB = MaterialShader("b.shader", { Srg("MaterialSrg", 2, "m_b") });
+        const Asset<ShaderAsset> objectA = MaterialShader("oa.shader", { Srg("ObjectSrg", 1, "m_a") });
+        const Asset<ShaderAsset> objectB = MaterialShader("ob.shader", { Srg("ObjectSrg", 1, "m_b") });
+        using Step = std::function<void(MaterialTypeAssetCreator&)>;
+        struct Case
+        {
+            const char* m_name;
+            Step m_step;
+            Calls m_errors;
+        };
+        const std::vector<Case> cases = {
+            { "same tag twice", [&](MaterialTypeAssetCreator& c) { c.AddShader(plain, {}, VQ::Name("t")); c.AddShader(plain, {}, VQ::Name("t")); },
+                { "NameIdReflectionMap: ID already exists in the map. It is not permitted to insert the same ID multiple times.",
+                    "MaterialTypeAsset: Failed to insert shader tag 't' for pipeline ''. Shader tag must be unique." } },
+            { "material SRG clash",
+                [&](MaterialTypeAssetCreator& c) { c.AddShader(plain); c.AddShader(materialA); c.AddShader(materialB, {}, {}, DrawItemType::Dispatch, VQ::Name("p")); },
+                { "MaterialTypeAsset: All shaders in a material must use the same material ShaderResourceGroup.",
+                    "MaterialTypeAsset: SRG layout from a.shader clashes with layout from b.shader." } },
+            { "object SRG clash in one draw item type",
+                [&](MaterialTypeAssetCreator& c) { c.AddShader(objectA); c.AddShader(objectB); },
+                { "MaterialTypeAsset: All shaders in a material must use the same object ShaderResourceGroup.",
+                    "MaterialTypeAsset: SRG layout from oa.shader clashes with layout from ob.shader." } },
+            { "null shader", [&](MaterialTypeAssetCreator& c) { c.AddShader(Asset<ShaderAsset>()); }, { "MaterialTypeAsset: ShaderAsset is null" } },
+            { "null functor", [&](MaterialTypeAssetCreator& c) { c.AddMaterialFunctor({}); }, { "MaterialTypeAsset: MaterialFunctor is null" } },
+            { "two UV names for one input",
+                [&](MaterialTypeAssetCreator& c)
+                {
+                    c.AddUvName(VQ::RHI::ShaderSemantic(VQ::Name("UV"), 0), VQ::Name("Tiled"));
+                    c.AddUvName(VQ::RHI::ShaderSemantic(VQ::Name("UV"), 0), VQ::Name("Unwrapped"));
+                },
+                { "MaterialTypeAsset: Multiple UV names are defined for shader input " + std::string(VQ::RHI::ShaderSemantic(VQ::Name("UV"), 0).ToString().c_str()) + "." } },
+            { "update above the type's version",
+                [&](MaterialTypeAssetCreator& c) { c.SetVersion(3); c.AddVersionUpdate(MaterialVersionUpdate(4)); }, {} },
+            { "functor parameters without a material SRG",
+                [&](MaterialTypeAssetCreator& c)
+                {
+                    c.AddMaterialFunctor(VQStd::intrusive_ptr<MaterialFunctor>(new ParameterFunctor()));
+                    c.SetMaterialShaderParameterLayout(c.CreateMaterialShaderParameterLayout());
+                    c.UpdateShaderParameterConnections();
+                },
+                { "MaterialTypeAsset: Could not map properties to shader inputs because there is no material ShaderResourceGroup." } },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            MaterialTypeAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            c.m_step(creator);
+            Asset<MaterialTypeAsset> asset;
+            EXPECT_FALSE(creator.End(asset)) << c.m_name;
+            EXPECT_EQ(asset.Get(), nullptr) << c.m_name;
+            EXPECT_GT(creator.GetErrorCount(), 0) << c.m_name;
+            if (!c.m_errors.empty())
+            {
+                Calls expected = c.m_errors;
+                expected.push_back("MaterialTypeAsset: Cannot continue building MaterialTypeAsset because " +
+                    std::to_string(creator.GetErrorCount() - 1) + " error(s) reported");
+                EXPECT_EQ(m_trace.Errors(), expected) << c.m_name;
+            }
+        }
+    }
+
+    TEST_F(MaterialTypeAssetTest, SrgLayoutsComeFromTheFirstShaderThatDeclaresThem)
+    {
+        const Asset<ShaderAsset> plain = MaterialShader("plain.shader", {});
+        const SrgLayoutPtr materialSrg = Srg("MaterialSrg", 2, "m_a");
+        const Asset<ShaderAsset> material = MaterialShader("a.shader", { materialSrg, Srg("ObjectSrg", 1, "m_a") });
+        const Asset<ShaderAsset> materialAgain = MaterialShader("a2.shader", { Srg("MaterialSrg", 2, "m_a") });
+        const Asset<ShaderAsset> otherObject = MaterialShader("ob.shader", { Srg("ObjectSrg", 1, "m_b") });
+        MaterialTypeAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        creator.AddShader(plain);
+        EXPECT_EQ(creator.GetMaterialShaderResourceGroupLayout(), nullptr);
+        creator.AddShader(material);
+        creator.AddShader(materialAgain, {}, {}, DrawItemType::Raster, VQ::Name("p"));
+        creator.AddShader(otherObject, {}, {}, DrawItemType::Dispatch);
+        ASSERT_NE(creator.GetMaterialShaderResourceGroupLayout(), nullptr);
+        EXPECT_EQ(creator.GetMaterialShaderResourceGroupLayout()->GetHash(), materialSrg->GetHash());
+        Asset<MaterialTypeAsset> asset;
+        ASSERT_TRUE(creator.End(asset)) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_EQ(asset->GetShaderAssetForMaterialSrg().GetId(), material.GetId());
+        EXPECT_EQ(asset->GetShaderAssetForObjectSrg(DrawItemType::Raster).GetId(), material.GetId());
+        EXPECT_EQ(asset->GetShaderAssetForObjectSrg(DrawItemType::Dispatch).GetId(), otherObject.GetId());
+        EXPECT_EQ(asset->GetShaderAssetForObjectSrg(DrawItemType::RayTracing).GetId(), VQ::Data::AssetId());
+        EXPECT_NE(asset->GetMaterialSrgLayout(), nullptr);
+        EXPECT_EQ(asset->GetObjectSrgLayout(DrawItemType::RayTracing), nullptr);
+        EXPECT_NE(asset->GetObjectSrgLayout(DrawItemType::Dispatch), nullptr);
+    }
+
+    TEST_F(MaterialTypeAssetTest, GeneratedTagsAreDistinctAndOptionClaimsReachEveryShader)
+    {
+        const Asset<ShaderAsset> shader = MaterialShader("plain.shader", {});
+        MaterialTypeAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        creator.AddShader(shader);
+        creator.AddShader(shader);
+        creator.AddShader(shader, {}, VQ::Name("p"), DrawItemType::Raster, VQ::Name("pipe"));
+        creator.ClaimShaderOptionOwnership(VQ::Name("o_b"));
+        creator.ClaimShaderOptionOwnership(VQ::Name("o_missing"));
+        EXPECT_EQ(creator.GetWarningCount(), 1);
+        EXPECT_EQ(m_trace.Warnings(), Calls{ "MaterialTypeAsset: Option 'o_missing' was not found in any of the MaterialType's shaders." });
+        Asset<MaterialTypeAsset> asset;
+        ASSERT_TRUE(creator.End(asset));
+        const ShaderCollection& general = asset->GetGeneralShaderCollection();
+        ASSERT_EQ(general.size(), 2u);
+        EXPECT_NE(general[0].GetShaderTag(), general[1].GetShaderTag());
+        EXPECT_FALSE(general[0].GetShaderTag().IsEmpty());
+        for (const ShaderCollection::Item* item : { &general[0], &general[1], &asset->GetMaterialPipelinePayloads().at(VQ::Name("pipe")).m_shaderCollection[0] })
+        {
+            EXPECT_TRUE(item->MaterialOwnsShaderOption(VQ::Name("o_b")));
+            EXPECT_FALSE(item->MaterialOwnsShaderOption(VQ::Name("o_a")));
+        }
+
+        MaterialTypeAssetCreator strict;
+        strict.SetWarningsAsErrors(true);
+        strict.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        strict.AddShader(shader);
+        strict.ClaimShaderOptionOwnership(VQ::Name("o_missing"));
+        Asset<MaterialTypeAsset> refused;
+        EXPECT_FALSE(strict.End(refused));
+        EXPECT_EQ(refused.Get(), nullptr);
+    }
+
+    TEST_F(MaterialTypeAssetTest, TheParameterLayoutHoldsTheHeaderAndFunctorParametersAndConnectsThem)
+    {
+        const Asset<ShaderAsset> plain = MaterialShader("plain.shader", {});
+        MaterialTypeAssetCreator bare;
+        bare.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        bare.AddShader(plain);
+        MaterialShaderParameterLayout layout = bare.CreateMaterialShaderParameterLayout();
+        std::vector<std::string> names;
+        for (const MaterialShaderParameterDescriptor& descriptor : layout.GetDescriptors())
+        {
+            // The layout's own closing padding is a pseudo-parameter too.
+            EXPECT_TRUE(descriptor.m_isPseudoparam) << descriptor.m_name.c_str();
+            names.push_back(descriptor.m_name.c_str());
+        }
+        ASSERT_GE(names.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 2), (std::vector<std::string>{ "m_materialType", "m_materialInstance" }));
+        // Pseudo-parameters need no material SRG.
+        bare.SetMaterialShaderParameterLayout(std::move(layout));
+        bare.UpdateShaderParameterConnections();
+        Asset<MaterialTypeAsset> asset;
+        EXPECT_TRUE(bare.End(asset)) << ::testing::PrintToString(m_trace.Errors());
+
+        const Asset<ShaderAsset> material = MaterialShader("a.shader", { Srg("MaterialSrg", 2, "m_a") });
+        for (bool connects : { true, false })
+        {
+            m_trace.Clear();
+            VQStd::intrusive_ptr<ParameterFunctor> functor(new ParameterFunctor(connects));
+            MaterialTypeAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.AddShader(material);
+            creator.AddMaterialFunctor(VQStd::intrusive_ptr<MaterialFunctor>(functor.get()));
+            creator.SetMaterialShaderParameterLayout(creator.CreateMaterialShaderParameterLayout());
+            EXPECT_TRUE(creator.GetMaterialShaderParameterLayout().GetParameterIndex("m_scaled").IsValid());
+            creator.UpdateShaderParameterConnections();
+            EXPECT_TRUE(functor->m_foundParameter);
+            Asset<MaterialTypeAsset> built;
+            EXPECT_EQ(creator.End(built), connects) << ::testing::PrintToString(m_trace.Errors());
+            if (!connects)
+            {
+                EXPECT_EQ(m_trace.Errors().front(), "MaterialTypeAsset: Failed to connect all shader parameters of Material Functor");
+            }
+            else
+            {
+                ASSERT_EQ(built->GetMaterialFunctors().size(), 1u);
+                EXPECT_EQ(built->GetMaterialFunctors()[0].get(), functor.get());
+            }
+        }
+    }
+
+    TEST_F(MaterialTypeAssetTest, ALoadedAssetFinishesOnTheInitTickAndFollowsShaderReloads)
+    {
+        const Asset<ShaderAsset> shader = MaterialShader("plain.shader", {});
+        VQStd::intrusive_ptr<ParameterFunctor> functor(new ParameterFunctor());
+        MaterialTypeAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        ShaderOptionGroup start(m_options);
+        ASSERT_TRUE(start.SetValue(VQ::Name("o_a"), ShaderOptionValue(1)));
+        creator.AddShader(shader, start.GetShaderVariantId(), VQ::Name("forward"));
+        creator.AddShader(shader, {}, VQ::Name("depth"), DrawItemType::Raster, VQ::Name("pipe"));
+        creator.AddMaterialFunctor(VQStd::intrusive_ptr<MaterialFunctor>(functor.get()), VQ::Name("pipe"));
+        creator.SetVersion(2);
+        creator.AddUvName(VQ::RHI::ShaderSemantic(VQ::Name("UV"), 1), VQ::Name("Unwrapped"));
+        Asset<MaterialTypeAsset> built;
+        ASSERT_TRUE(creator.End(built)) << ::testing::PrintToString(m_trace.Errors());
+
+        VQ::Data::AssetHandler& handler = *VQ::Data::AssetManager::Instance().GetHandler(MaterialTypeAsset::RTTI_Type());
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(handler.SaveAssetData(Asset<VQ::Data::AssetData>(built.Get(), VQ::Data::AssetLoadBehavior::Default), &out))
+            << ::testing::PrintToString(m_trace.Errors());
+
+        Asset<VQ::Data::AssetData> loaded(new MaterialTypeAsset(), VQ::Data::AssetLoadBehavior::Default);
+        auto stream = std::make_shared<VQ::Data::AssetDataStream>();
+        stream->Open(bytes);
+        ASSERT_EQ(handler.LoadAssetData(loaded, stream, {}), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        auto& asset = *static_cast<MaterialTypeAsset*>(loaded.GetData());
+        EXPECT_EQ(asset.GetVersion(), 2u);
+        ASSERT_EQ(asset.GetUvNameMap().size(), 1u);
+        EXPECT_EQ(asset.GetUvNameMap()[0].m_uvName, VQ::Name("Unwrapped"));
+        ASSERT_EQ(asset.GetMaterialPipelinePayloads().at(VQ::Name("pipe")).m_materialFunctors.size(), 1u);
+        EXPECT_NE(VQ::RttiCast<ParameterFunctor>(asset.GetMaterialPipelinePayloads().at(VQ::Name("pipe")).m_materialFunctors[0].get()), nullptr);
+        EXPECT_TRUE(asset.AssetInitBus::Handler::BusIsConnected());
+
+        AssetInitBus::Broadcast(&AssetInitEvents::PostLoadInit);
+        EXPECT_FALSE(asset.AssetInitBus::Handler::BusIsConnected());
+        EXPECT_TRUE(asset.InitializeNonSerializedData());
+        EXPECT_EQ(asset.GetGeneralShaderCollection()[VQ::Name("forward")].GetShaderVariantId(), start.GetShaderVariantId());
+
+        // A reload of another asset changes nothing; one of the shader hands every item the new data.
+        ShaderCollection::Item& general = const_cast<ShaderCollection&>(asset.GetGeneralShaderCollection())[0];
+        ASSERT_TRUE(general.GetShaderOptions()->SetValue(VQ::Name("o_b"), ShaderOptionValue(1)));
+        const ShaderVariantId changed = general.GetShaderVariantId();
+        const Asset<ShaderAsset> unrelated = MaterialShader("other.shader", {});
+        asset.OnAssetReloaded(Asset<VQ::Data::AssetData>(unrelated.Get(), VQ::Data::AssetLoadBehavior::Default));
+        EXPECT_EQ(general.GetShaderVariantId(), changed);
+        asset.OnAssetReloaded(Asset<VQ::Data::AssetData>(shader.Get(), VQ::Data::AssetLoadBehavior::Default));
+        EXPECT_EQ(general.GetShaderVariantId(), start.GetShaderVariantId());
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+} // namespace
