@@ -10,6 +10,7 @@
 #include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -82,13 +83,14 @@ namespace
         }
 
         //! A shader over the option layout with these SRG layouts, under its own id and `hint`.
-        Asset<ShaderAsset> MaterialShader(const char* hint, std::initializer_list<SrgLayoutPtr> layouts)
+        Asset<ShaderAsset> MaterialShader(const char* hint, std::initializer_list<SrgLayoutPtr> layouts, ShaderOptionGroup::LayoutPtr options = {})
         {
+            options = options ? options : m_options;
             ShaderAssetCreator creator;
             creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
             creator.SetName(VQ::Name("shader"));
             creator.SetDrawListName(VQ::Name("forward"));
-            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(m_options.get())));
+            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
             creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
             AddSupervariant(creator, "", layouts);
             EXPECT_TRUE(creator.EndAPI());
@@ -388,5 +390,271 @@ namespace
         asset.OnAssetReloaded(Asset<VQ::Data::AssetData>(shader.Get(), VQ::Data::AssetLoadBehavior::Default));
         EXPECT_EQ(general.GetShaderVariantId(), start.GetShaderVariantId());
         EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+
+    //! A begun creator over general shaders "a" (options o_a, o_b) and "b" (none), and pipeline "pipe" with shader "c" (o_b).
+    class MaterialTypePropertyTest : public MaterialTypeAssetTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MaterialTypeAssetTest::SetUp();
+            m_withOptions = MaterialShader("a.shader", {});
+            m_withoutOptions = MaterialShader("b.shader", {}, Layout({ Bool("o_other", 0, 0) }));
+            m_pipelineShader = MaterialShader("c.shader", {}, Layout({ Bool("o_x", 0, 0), Bool("o_b", 1, 1) }));
+            m_creator.emplace();
+            m_creator->Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            m_creator->AddShader(m_withOptions, {}, VQ::Name("a"));
+            m_creator->AddShader(m_withoutOptions, {}, VQ::Name("b"));
+            m_creator->AddShader(m_pipelineShader, {}, VQ::Name("c"), DrawItemType::Raster, VQ::Name("pipe"));
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_creator.reset();
+            m_withOptions.Reset();
+            m_withoutOptions.Reset();
+            m_pipelineShader.Reset();
+            MaterialTypeAssetTest::TearDown();
+        }
+
+        const MaterialPropertyDescriptor& Property(const char* name, const VQ::Name& pipeline = VQ::Name()) const
+        {
+            const MaterialPropertiesLayout* layout = m_creator->GetMaterialPropertiesLayout(pipeline);
+            const MaterialPropertyDescriptor* descriptor = layout ? layout->GetPropertyDescriptor(layout->FindPropertyIndex(VQ::Name(name))) : nullptr;
+            static const MaterialPropertyDescriptor s_none;
+            EXPECT_NE(descriptor, nullptr) << name;
+            return descriptor ? *descriptor : s_none;
+        }
+
+        void Declare(const char* name, MaterialPropertyDataType type, const VQ::Name& pipeline = VQ::Name())
+        {
+            m_creator->BeginMaterialProperty(VQ::Name(name), type, pipeline);
+            m_creator->EndMaterialProperty();
+        }
+
+        Asset<ShaderAsset> m_withOptions;
+        Asset<ShaderAsset> m_withoutOptions;
+        Asset<ShaderAsset> m_pipelineShader;
+        std::optional<MaterialTypeAssetCreator> m_creator;
+    };
+
+    TEST_F(MaterialTypePropertyTest, NewPropertiesTakeTheDefaultOfTheirType)
+    {
+        const std::vector<std::pair<MaterialPropertyDataType, MaterialPropertyValue>> cases = {
+            { MaterialPropertyDataType::Bool, MaterialPropertyValue(false) },
+            { MaterialPropertyDataType::Int, MaterialPropertyValue(int32_t(0)) },
+            { MaterialPropertyDataType::UInt, MaterialPropertyValue(uint32_t(0)) },
+            { MaterialPropertyDataType::Float, MaterialPropertyValue(0.0f) },
+            { MaterialPropertyDataType::Vector2, MaterialPropertyValue(VQ::Vector2(0.0f, 0.0f)) },
+            { MaterialPropertyDataType::Vector3, MaterialPropertyValue(VQ::Vector3(0.0f, 0.0f, 0.0f)) },
+            { MaterialPropertyDataType::Vector4, MaterialPropertyValue(VQ::Vector4(0.0f, 0.0f, 0.0f, 0.0f)) },
+            { MaterialPropertyDataType::Color, MaterialPropertyValue(VQ::Color(1.0f, 1.0f, 1.0f, 1.0f)) },
+            { MaterialPropertyDataType::Image, MaterialPropertyValue(Asset<ImageAsset>()) },
+            { MaterialPropertyDataType::Enum, MaterialPropertyValue(uint32_t(0)) },
+            { MaterialPropertyDataType::SamplerState,
+                MaterialPropertyValue(VQ::RHI::SamplerState::Create(VQ::RHI::FilterMode::Linear, VQ::RHI::FilterMode::Linear, VQ::RHI::AddressMode::Wrap)) },
+        };
+        for (std::size_t i = 0; i < cases.size(); ++i)
+        {
+            m_creator->BeginMaterialProperty(VQ::Name(("p" + std::to_string(i)).c_str()), cases[i].first);
+            if (cases[i].first == MaterialPropertyDataType::Enum)
+            {
+                m_creator->SetMaterialPropertyEnumNames({ "Low", "High" });
+            }
+            m_creator->EndMaterialProperty();
+        }
+        Asset<MaterialTypeAsset> asset;
+        ASSERT_TRUE(m_creator->End(asset)) << ::testing::PrintToString(m_trace.Errors());
+        ASSERT_EQ(asset->GetDefaultPropertyValues().size(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i)
+        {
+            EXPECT_EQ(asset->GetDefaultPropertyValues()[i], cases[i].second) << ToString(cases[i].first);
+            EXPECT_EQ(asset->GetMaterialPropertiesLayout()->GetPropertyDescriptor(MaterialPropertyIndex(i))->GetDataType(), cases[i].first);
+        }
+        const MaterialPropertyDescriptor* enumProperty = asset->GetMaterialPropertiesLayout()->GetPropertyDescriptor(MaterialPropertyIndex(9));
+        EXPECT_EQ(enumProperty->GetEnumValue(VQ::Name("Low")), 0u);
+        EXPECT_EQ(enumProperty->GetEnumValue(VQ::Name("High")), 1u);
+    }
+
+    TEST_F(MaterialTypePropertyTest, EachLayoutHoldsAtMost512Properties)
+    {
+        for (const VQ::Name pipeline : { VQ::Name(), VQ::Name("pipe") })
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                Declare(("p" + std::to_string(i)).c_str(), MaterialPropertyDataType::Float, pipeline);
+            }
+            EXPECT_EQ(m_creator->GetErrorCount(), 0);
+            EXPECT_EQ(m_creator->GetMaterialPropertiesLayout(pipeline)->GetPropertyCount(), 512u);
+        }
+        Declare("p512", MaterialPropertyDataType::Float, VQ::Name("pipe"));
+        EXPECT_EQ(m_trace.Errors(), Calls{ "MaterialTypeAsset: Too many material propertyValues. Max is 512." });
+        EXPECT_EQ(m_creator->GetMaterialPropertiesLayout(VQ::Name("pipe"))->GetPropertyCount(), 512u);
+    }
+
+    TEST_F(MaterialTypePropertyTest, NamesAreUniquePerLayout)
+    {
+        Declare("roughness", MaterialPropertyDataType::Float);
+        Declare("roughness", MaterialPropertyDataType::Float, VQ::Name("pipe"));
+        EXPECT_EQ(m_creator->GetErrorCount(), 0);
+        EXPECT_EQ(m_creator->GetMaterialPropertiesLayout(VQ::Name("other")), nullptr);
+        m_creator->BeginMaterialProperty(VQ::Name("roughness"), MaterialPropertyDataType::Float);
+        EXPECT_EQ(m_trace.Errors(), Calls{ "MaterialTypeAsset: Material property 'roughness': A property with this ID already exists." });
+    }
+
+    TEST_F(MaterialTypePropertyTest, OptionConnectionsReachEveryDeclaringShaderOfTheirScope)
+    {
+        m_creator->BeginMaterialProperty(VQ::Name("useB"), MaterialPropertyDataType::Bool);
+        m_creator->ConnectMaterialPropertyToShaderOptions(VQ::Name("o_b"));
+        m_creator->EndMaterialProperty();
+        m_creator->BeginMaterialProperty(VQ::Name("useX"), MaterialPropertyDataType::UInt, VQ::Name("pipe"));
+        m_creator->ConnectMaterialPropertyToShaderOptions(VQ::Name("o_x"));
+        m_creator->ConnectMaterialPropertyToShaderOptions(VQ::Name("o_a"));
+        m_creator->EndMaterialProperty();
+        EXPECT_EQ(m_trace.Warnings(), Calls{ "MaterialTypeAsset: Material property 'useX': Material contains no shaders with option 'o_a'." });
+
+        const auto& main = Property("useB").GetOutputConnections();
+        ASSERT_EQ(main.size(), 2u);
+        EXPECT_EQ(main[0].m_type, MaterialPropertyOutputType::ShaderOption);
+        EXPECT_EQ(main[0].m_materialPipelineName, VQ::Name());
+        EXPECT_EQ(main[0].m_containerIndex.GetIndex(), 0u);
+        EXPECT_EQ(main[0].m_itemIndex.GetIndex(), 1u);
+        EXPECT_EQ(main[1].m_materialPipelineName, VQ::Name("pipe"));
+        EXPECT_EQ(main[1].m_containerIndex.GetIndex(), 0u);
+        EXPECT_EQ(main[1].m_itemIndex.GetIndex(), 1u);
+        const auto& internal = Property("useX", VQ::Name("pipe")).GetOutputConnections();
+        ASSERT_EQ(internal.size(), 1u);
+        EXPECT_EQ(internal[0].m_itemIndex.GetIndex(), 0u);
+
+        Asset<MaterialTypeAsset> asset;
+        ASSERT_TRUE(m_creator->End(asset));
+        const ShaderCollection& general = asset->GetGeneralShaderCollection();
+        EXPECT_TRUE(general[VQ::Name("a")].MaterialOwnsShaderOption(VQ::Name("o_b")));
+        EXPECT_FALSE(general[VQ::Name("b")].MaterialOwnsShaderOption(VQ::Name("o_other")));
+        const ShaderCollection& pipeline = asset->GetMaterialPipelinePayloads().at(VQ::Name("pipe")).m_shaderCollection;
+        EXPECT_TRUE(pipeline[VQ::Name("c")].MaterialOwnsShaderOption(VQ::Name("o_b")));
+        EXPECT_TRUE(pipeline[VQ::Name("c")].MaterialOwnsShaderOption(VQ::Name("o_x")));
+    }
+
+    TEST_F(MaterialTypePropertyTest, ConnectionsThatDoNotFitTheirPropertyAreErrors)
+    {
+        using Step = std::function<void(MaterialTypeAssetCreator&)>;
+        const std::vector<std::pair<Step, std::string>> cases = {
+            { [](MaterialTypeAssetCreator& c) { c.BeginMaterialProperty(VQ::Name("f"), MaterialPropertyDataType::Float); c.ConnectMaterialPropertyToShaderOptions(VQ::Name("o_a")); },
+                "Material property 'f': This property cannot be mapped to a shader option." },
+            { [](MaterialTypeAssetCreator& c) { c.BeginMaterialProperty(VQ::Name("f"), MaterialPropertyDataType::Float); c.ConnectMaterialPropertyToShaderEnabled(VQ::Name("a")); },
+                "Material property 'f': Only a bool property can be mapped to a shader enable flag." },
+            { [](MaterialTypeAssetCreator& c) { c.BeginMaterialProperty(VQ::Name("e"), MaterialPropertyDataType::Bool, VQ::Name("pipe")); c.ConnectMaterialPropertyToShaderEnabled(VQ::Name("a")); },
+                "Material property 'e': Material contains no shaders with tag 'a'." },
+            { [](MaterialTypeAssetCreator& c) { c.BeginMaterialProperty(VQ::Name("i"), MaterialPropertyDataType::Float, VQ::Name("pipe")); c.ConnectMaterialPropertyToShaderParameter(VQ::Name("m_i")); },
+                "Material property 'i': Connection type 'ShaderInput' is not supported by internal material pipeline properties." },
+            { [](MaterialTypeAssetCreator& c) { c.BeginMaterialProperty(VQ::Name("i"), MaterialPropertyDataType::Float, VQ::Name("pipe")); c.ConnectMaterialPropertyToInternalProperty(VQ::Name("x")); },
+                "Material property 'i': Internal properties cannot be connected to other internal properties." },
+            { [](MaterialTypeAssetCreator& c) { c.BeginMaterialProperty(VQ::Name("m"), MaterialPropertyDataType::Float); c.ConnectMaterialPropertyToInternalProperty(VQ::Name("x")); },
+                "Material property 'm': Material contains no internal property 'x'." },
+            { [](MaterialTypeAssetCreator& c) { c.BeginMaterialProperty(VQ::Name("u"), MaterialPropertyDataType::UInt); c.SetMaterialPropertyEnumNames({ "A" }); },
+                "Material property 'u' is not an enum but tries to store enum names." },
+            { [](MaterialTypeAssetCreator& c) { c.ConnectMaterialPropertyToShaderParameter(VQ::Name("m_i")); }, "BeginMaterialProperty() must be called first." },
+            { [](MaterialTypeAssetCreator& c) { c.BeginMaterialProperty(VQ::Name("v"), MaterialPropertyDataType::Invalid); }, "Material property 'v': Data type is invalid." },
+            { [](MaterialTypeAssetCreator& c) { c.BeginMaterialProperty(VQ::Name("o"), MaterialPropertyDataType::Bool); c.CreateMaterialShaderParameterLayout(); },
+                "EndMaterialProperty() must be called first." },
+        };
+        for (const auto& [step, message] : cases)
+        {
+            TearDown();
+            SetUp();
+            step(*m_creator);
+            EXPECT_EQ(m_trace.Errors(), Calls{ "MaterialTypeAsset: " + message });
+            Asset<MaterialTypeAsset> asset;
+            EXPECT_FALSE(m_creator->End(asset)) << message;
+        }
+    }
+
+    TEST_F(MaterialTypePropertyTest, EnableFlagsAndInternalPropertiesConnectWithinTheirScope)
+    {
+        Declare("depthBias", MaterialPropertyDataType::Float, VQ::Name("pipe"));
+        Declare("castShadows", MaterialPropertyDataType::Bool, VQ::Name("pipe"));
+        m_creator->BeginMaterialProperty(VQ::Name("shadowsOn"), MaterialPropertyDataType::Bool, VQ::Name("pipe"));
+        m_creator->ConnectMaterialPropertyToShaderEnabled(VQ::Name("c"));
+        m_creator->EndMaterialProperty();
+        m_creator->BeginMaterialProperty(VQ::Name("castShadows"), MaterialPropertyDataType::Bool);
+        m_creator->ConnectMaterialPropertyToShaderEnabled(VQ::Name("b"));
+        m_creator->ConnectMaterialPropertyToInternalProperty(VQ::Name("castShadows"));
+        m_creator->EndMaterialProperty();
+        EXPECT_EQ(m_trace.Errors(), Calls{});
+
+        const auto& enabled = Property("shadowsOn", VQ::Name("pipe")).GetOutputConnections();
+        ASSERT_EQ(enabled.size(), 1u);
+        EXPECT_EQ(enabled[0].m_type, MaterialPropertyOutputType::ShaderEnabled);
+        EXPECT_EQ(enabled[0].m_materialPipelineName, VQ::Name("pipe"));
+        EXPECT_EQ(enabled[0].m_containerIndex.GetIndex(), 0u);
+        const auto& main = Property("castShadows").GetOutputConnections();
+        ASSERT_EQ(main.size(), 2u);
+        EXPECT_EQ(main[0].m_type, MaterialPropertyOutputType::ShaderEnabled);
+        EXPECT_EQ(main[0].m_containerIndex.GetIndex(), 1u);
+        EXPECT_EQ(main[1].m_type, MaterialPropertyOutputType::InternalProperty);
+        EXPECT_EQ(main[1].m_materialPipelineName, VQ::Name("pipe"));
+        EXPECT_EQ(main[1].m_itemIndex.GetIndex(), 1u);
+
+        m_creator->BeginMaterialProperty(VQ::Name("bias"), MaterialPropertyDataType::Int);
+        m_creator->ConnectMaterialPropertyToInternalProperty(VQ::Name("depthBias"));
+        EXPECT_EQ(m_trace.Errors(),
+            Calls{ "MaterialTypeAsset: Material property 'bias': Cannot connect to internal property 'depthBias' because the data types do not match." });
+    }
+
+    TEST_F(MaterialTypePropertyTest, DefaultValuesAreCheckedAgainstTheirProperty)
+    {
+        {
+            Declare("albedo", MaterialPropertyDataType::Image);
+            Declare("scale", MaterialPropertyDataType::Float, VQ::Name("pipe"));
+            Asset<StreamingImageAsset> streaming;
+            streaming.m_assetId = VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 1000);
+            streaming.SetType(VQ::VqTypeInfo<StreamingImageAsset>::Uuid());
+            m_creator->SetPropertyValue(VQ::Name("albedo"), streaming);
+            m_creator->SetPropertyValue(VQ::Name("scale"), MaterialPropertyValue(2.0f), VQ::Name("pipe"));
+            m_creator->SetPropertyValue(VQ::Name("missing"), MaterialPropertyValue(1.0f));
+            EXPECT_EQ(m_trace.Warnings(), Calls{ "MaterialTypeAsset: Material property 'missing' not found" });
+            EXPECT_EQ(m_trace.Errors(), Calls{});
+
+            Asset<MaterialTypeAsset> asset;
+            ASSERT_TRUE(m_creator->End(asset)) << ::testing::PrintToString(m_trace.Errors());
+            const MaterialPropertyValue& albedo = asset->GetDefaultPropertyValues()[0];
+            ASSERT_TRUE(albedo.Is<Asset<ImageAsset>>());
+            EXPECT_EQ(albedo.GetValue<Asset<ImageAsset>>().GetId(), streaming.GetId());
+            EXPECT_EQ(asset->GetMaterialPipelinePayloads().at(VQ::Name("pipe")).m_defaultPropertyValues[0], MaterialPropertyValue(2.0f));
+        }
+        // Each case starts afresh, so nothing that holds a name may outlive the fixture: the pipeline is named by text.
+        for (const auto& [pipeline, expected] : std::vector<std::pair<const char*, std::string>>{
+                 { "nowhere", "MaterialTypeAsset: There is no material pipeline named 'nowhere'" },
+                 { "", "MaterialTypeAsset: Material property 'albedo': Type mismatch. Expected " } })
+        {
+            TearDown();
+            SetUp();
+            Declare("albedo", MaterialPropertyDataType::Image);
+            m_creator->SetPropertyValue(VQ::Name("albedo"), MaterialPropertyValue(true), VQ::Name(pipeline));
+            ASSERT_EQ(m_trace.Errors().size(), 1u) << expected;
+            EXPECT_EQ(m_trace.Errors()[0].rfind(expected, 0), 0u) << m_trace.Errors()[0];
+        }
+    }
+
+    TEST_F(MaterialTypePropertyTest, ShaderInputConnectionsResolveToTheirParameter)
+    {
+        const Asset<ShaderAsset> material = MaterialShader("m.shader", { Srg("MaterialSrg", 2, "m_unused") });
+        m_creator->AddShader(material, {}, VQ::Name("m"));
+        m_creator->BeginMaterialProperty(VQ::Name("scale"), MaterialPropertyDataType::Float);
+        m_creator->ConnectMaterialPropertyToShaderParameter(VQ::Name("m_scale"));
+        m_creator->EndMaterialProperty();
+        m_creator->SetMaterialShaderParameterLayout(m_creator->CreateMaterialShaderParameterLayout());
+        m_creator->UpdateShaderParameterConnections();
+        const MaterialShaderParameterLayout::Index index = m_creator->GetMaterialShaderParameterLayout().GetParameterIndex("m_scale");
+        ASSERT_TRUE(index.IsValid());
+        const auto& connections = Property("scale").GetOutputConnections();
+        ASSERT_EQ(connections.size(), 1u);
+        EXPECT_EQ(connections[0].m_type, MaterialPropertyOutputType::ShaderInput);
+        EXPECT_EQ(connections[0].m_shaderInputName, VQ::Name("m_scale"));
+        EXPECT_EQ(connections[0].m_itemIndex.GetIndex(), index.GetIndex());
+        Asset<MaterialTypeAsset> asset;
+        EXPECT_TRUE(m_creator->End(asset)) << ::testing::PrintToString(m_trace.Errors());
     }
 } // namespace

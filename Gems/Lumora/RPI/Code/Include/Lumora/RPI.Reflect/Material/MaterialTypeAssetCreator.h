@@ -6,6 +6,9 @@
 // later step refuses and End fails.
 
 #include <Lumora/RPI.Reflect/Asset/AssetCreator.h>
+#include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
+#include <Lumora/RPI.Reflect/Image/ImageAsset.h>
+#include <Lumora/RPI.Reflect/Image/StreamingImageAsset.h>
 #include <Lumora/RPI.Reflect/Material/MaterialTypeAsset.h>
 
 namespace VQ::RPI
@@ -41,7 +44,33 @@ namespace VQ::RPI
         //! False, with an error, while a property is still open.
         bool ValidateEndMaterialProperty();
 
+        // Properties, one open at a time: an empty pipeline name means a main property, any other an internal
+        // property of that pipeline (its payload created on first use).
+        void BeginMaterialProperty(const VQ::Name& materialPropertyName, MaterialPropertyDataType dataType,
+            const VQ::Name& materialPipelineName = VQ::Name());
+        void ConnectMaterialPropertyToShaderParameter(const VQ::Name& shaderInputName);
+        void ConnectMaterialPropertyToShaderOptions(const VQ::Name& shaderOptionName);
+        void ConnectMaterialPropertyToShaderEnabled(const VQ::Name& shaderTag);
+        void ConnectMaterialPropertyToInternalProperty(const VQ::Name& internalPropertyName);
+        void SetMaterialPropertyEnumNames(const VQStd::vector<VQStd::string>& enumNames);
+        void EndMaterialProperty();
+
+        //! Default values of properties already ended.
+        void SetPropertyValue(const VQ::Name& name, const MaterialPropertyValue& value, const VQ::Name& materialPipelineName = VQ::Name());
+        void SetPropertyValue(const VQ::Name& name, const VQ::Data::Asset<ImageAsset>& imageAsset, const VQ::Name& materialPipelineName = VQ::Name());
+        void SetPropertyValue(
+            const VQ::Name& name, const VQ::Data::Asset<StreamingImageAsset>& imageAsset, const VQ::Name& materialPipelineName = VQ::Name());
+        void SetPropertyValue(
+            const VQ::Name& name, const VQ::Data::Asset<AttachmentImageAsset>& imageAsset, const VQ::Name& materialPipelineName = VQ::Name());
+
+        //! The main layout, or an existing pipeline's; null for a pipeline with no payload.
+        const MaterialPropertiesLayout* GetMaterialPropertiesLayout(const VQ::Name& materialPipelineName = VQ::Name()) const;
+
     private:
+        bool ValidateBeginMaterialProperty();
+        void AddMaterialProperty(MaterialPropertyDescriptor&& materialProperty, const VQ::Name& materialPipelineName);
+        bool PropertyCheck(const VQ::Uuid& typeId, const VQ::Name& name, const VQ::Name& materialPipelineName);
+
         MaterialTypeAsset::MaterialPipelinePayload& GetMaterialPipelinePayload(const VQ::Name& materialPipelineName);
         bool UpdateShaderAssetForShaderResourceGroup(VQ::Data::Asset<ShaderAsset>& srgShaderAssetToUpdate,
             const VQ::Data::Asset<ShaderAsset>& newShaderAsset, uint32_t bindingSlot, const char* srgDebugName);
