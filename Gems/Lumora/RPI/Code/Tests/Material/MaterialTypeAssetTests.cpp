@@ -392,6 +392,31 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), Calls{});
     }
 
+    TEST_F(MaterialTypeAssetTest, ProductsThatCannotBeReadAreRefusedAndNeverWaitForTheInitTick)
+    {
+        const Asset<ShaderAsset> shader = MaterialShader("plain.shader", {});
+        MaterialTypeAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        creator.AddShader(shader, {}, VQ::Name("forward"));
+        Asset<MaterialTypeAsset> built;
+        ASSERT_TRUE(creator.End(built));
+        VQ::Data::AssetHandler& handler = *VQ::Data::AssetManager::Instance().GetHandler(MaterialTypeAsset::RTTI_Type());
+        VQStd::vector<VQ::u8> good;
+        VQ::IO::ByteContainerStream out(&good);
+        ASSERT_TRUE(handler.SaveAssetData(Asset<VQ::Data::AssetData>(built.Get(), VQ::Data::AssetLoadBehavior::Default), &out));
+
+        const std::string text(good.begin(), good.end());
+        const std::string wrongType = std::string(text).replace(text.find("{CD7803AB"), 9, "{DD7803AB");
+        for (const std::string& bytes : { std::string(), std::string("not an object stream"), text.substr(0, text.size() / 2), wrongType })
+        {
+            Asset<VQ::Data::AssetData> loaded(new MaterialTypeAsset(), VQ::Data::AssetLoadBehavior::Default);
+            auto stream = std::make_shared<VQ::Data::AssetDataStream>();
+            stream->Open(VQStd::vector<VQ::u8>(bytes.begin(), bytes.end()));
+            EXPECT_EQ(handler.LoadAssetData(loaded, stream, {}), VQ::Data::AssetHandler::LoadResult::Error) << bytes.size();
+            EXPECT_FALSE(static_cast<MaterialTypeAsset*>(loaded.GetData())->AssetInitBus::Handler::BusIsConnected());
+        }
+    }
+
     //! A begun creator over general shaders "a" (options o_a, o_b) and "b" (none), and pipeline "pipe" with shader "c" (o_b).
     class MaterialTypePropertyTest : public MaterialTypeAssetTest
     {

@@ -60,6 +60,10 @@ namespace
         EXPECT_FALSE(collection.HasShaderTag(VQ::Name()));
         EXPECT_TRUE(collection.InitializeShaderOptionGroups());
         EXPECT_EQ(collection.begin(), collection.end());
+        // Out of range is a caller error: asserted, and answered without reading past the end.
+        EXPECT_EQ(collection[0].GetShaderTag(), VQ::Name());
+        EXPECT_EQ(collection[VQ::Name("forward")].GetShaderTag(), VQ::Name());
+        EXPECT_EQ(m_trace.Asserts(), (Calls{ "index out of range", "index out of range" }));
     }
 
     TEST_F(ShaderCollectionTest, ANewItemIsEnabledWithNothingOverridden)

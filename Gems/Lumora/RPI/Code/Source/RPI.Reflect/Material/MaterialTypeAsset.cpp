@@ -75,7 +75,9 @@ namespace VQ::RPI
 
     const VQ::Data::Asset<ShaderAsset>& MaterialTypeAsset::GetShaderAssetForObjectSrg(ShaderCollection::Item::DrawItemType drawItemType) const
     {
-        return m_shaderWithObjectSrg.at(DrawItemIndex(drawItemType));
+        const uint32_t index = DrawItemIndex(drawItemType);
+        static const VQ::Data::Asset<ShaderAsset> s_none;
+        return index < DrawItemTypeCount ? m_shaderWithObjectSrg[index] : s_none;
     }
 
     const MaterialTypeAsset::SrgLayoutPtr& MaterialTypeAsset::FindSrgLayout(

@@ -186,6 +186,24 @@ namespace VQ::RPI
         }
     }
 
+    ShaderCollection::Item& ShaderCollection::operator[](size_t index)
+    {
+        if (index >= m_shaderItems.size())
+        {
+            VQ_Assert(false, "index out of range");
+            // A caller error: hand out a scratch item rather than memory past the end.
+            static Item s_outOfRange;
+            s_outOfRange = Item();
+            return s_outOfRange;
+        }
+        return m_shaderItems[index];
+    }
+
+    const ShaderCollection::Item& ShaderCollection::operator[](size_t index) const
+    {
+        return const_cast<ShaderCollection&>(*this)[index];
+    }
+
     bool ShaderCollection::InitializeShaderOptionGroups()
     {
         for (Item& item : m_shaderItems)

@@ -61,7 +61,7 @@ namespace VQ::RPI
         friend class MaterialTypeAssetHandler;
 
     public:
-        VQ_RTTI(MaterialTypeAsset, "{CD7803AD-4F4C-4F8A-9B38-6F42B1B2E67A}", VQ::Data::AssetData);
+        VQ_RTTI(MaterialTypeAsset, "{CD7803AB-9C4C-4A33-9A14-7412F1665464}", VQ::Data::AssetData);
         VQ_CLASS_ALLOCATOR(MaterialTypeAsset, VQ::SystemAllocator);
 
         static constexpr const char* DisplayName = "MaterialTypeAsset";

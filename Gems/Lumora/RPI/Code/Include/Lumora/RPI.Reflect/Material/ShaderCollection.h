@@ -110,11 +110,12 @@ namespace VQ::RPI
         static void Reflect(VQ::ReflectContext* context);
 
         size_t size() const { return m_shaderItems.size(); }
-        Item& operator[](size_t index) { return m_shaderItems.at(index); }
-        const Item& operator[](size_t index) const { return m_shaderItems.at(index); }
+        //! The index must be below the size; another asserts and answers a detached empty item.
+        Item& operator[](size_t index);
+        const Item& operator[](size_t index) const;
         //! The tag must be present: test with HasShaderTag first.
-        Item& operator[](const VQ::Name& shaderTag) { return m_shaderItems.at(m_shaderTagIndexMap.Find(shaderTag).GetIndex()); }
-        const Item& operator[](const VQ::Name& shaderTag) const { return m_shaderItems.at(m_shaderTagIndexMap.Find(shaderTag).GetIndex()); }
+        Item& operator[](const VQ::Name& shaderTag) { return (*this)[static_cast<size_t>(m_shaderTagIndexMap.Find(shaderTag).GetIndex())]; }
+        const Item& operator[](const VQ::Name& shaderTag) const { return (*this)[static_cast<size_t>(m_shaderTagIndexMap.Find(shaderTag).GetIndex())]; }
         bool HasShaderTag(const VQ::Name& shaderTag) const { return m_shaderTagIndexMap.Find(shaderTag).IsValid(); }
 
         using iterator = VQStd::vector<Item>::iterator;
