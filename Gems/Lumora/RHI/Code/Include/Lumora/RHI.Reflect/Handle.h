@@ -8,6 +8,7 @@
 
 #include <VqCore/RTTI/TypeInfo.h>
 
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -63,3 +64,10 @@ namespace VQ::RHI
         T m_index = NullIndex;
     };
 } // namespace VQ::RHI
+
+// Handles key the renderer's hashed sets (owned shader options, for one).
+template<class T, class NamespaceType>
+struct std::hash<VQ::RHI::Handle<T, NamespaceType>>
+{
+    size_t operator()(const VQ::RHI::Handle<T, NamespaceType>& handle) const noexcept { return std::hash<T>()(handle.GetIndex()); }
+};

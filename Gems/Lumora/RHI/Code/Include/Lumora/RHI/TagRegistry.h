@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 
 namespace VQ::RHI
 {
@@ -92,6 +93,24 @@ namespace VQ::RHI
             }
         }
 
+        //! The tag that the name already holds, or the null tag; registers nothing. Takes the reader lock.
+        TagType FindTag(const VQ::Name& name) const
+        {
+            if (name.IsEmpty())
+            {
+                return TagType();
+            }
+            std::shared_lock<VQStd::shared_spin_mutex> lock(m_lock);
+            for (size_t i = 0; i < MaxTagCount; ++i)
+            {
+                if (m_entries[i].m_refCount != 0 && m_entries[i].m_name.GetHash() == name.GetHash())
+                {
+                    return TagType(i);
+                }
+            }
+            return TagType();
+        }
+
         //! The name of the tag's entry, empty for a free entry or an index out of range. Takes no lock.
         VQ::Name GetName(TagType tag) const
         {
@@ -109,7 +128,7 @@ namespace VQ::RHI
 
         TagRegistry() = default;
 
-        VQStd::shared_spin_mutex m_lock;
+        mutable VQStd::shared_spin_mutex m_lock;
         std::array<Entry, MaxTagCount> m_entries;
         uint64_t m_allocatedTagCount = 0;
     };

@@ -21,6 +21,8 @@ namespace VQ::RPI
         using LayoutPtr = VQStd::intrusive_ptr<const ShaderOptionGroupLayout>;
 
         //! Asserts on a null layout.
+        //! No layout and no values: what a holder keeps until its shader is ready.
+        ShaderOptionGroup() = default;
         explicit ShaderOptionGroup(const LayoutPtr& layout);
         ShaderOptionGroup(const LayoutPtr& layout, const ShaderVariantId& id);
         ShaderOptionGroup(const ShaderOptionGroup&) = default;
