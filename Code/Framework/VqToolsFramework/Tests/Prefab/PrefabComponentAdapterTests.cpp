@@ -4,7 +4,14 @@
 #include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelDefinition.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+
 #include <VqFramework/DocumentPropertyEditor/AdapterBuilder.h>
+
+#include <VqCore/DOM/DomPatch.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include "../Undo/UndoTestHost.h"
 
 #include <set>
 
@@ -40,6 +47,51 @@ namespace
         std::vector<std::string> m_asked;
         std::vector<std::string> m_reverted;
     };
+
+    //! Says whether the wheel's prefab is the focused one or only inside it.
+    class FocusOwnership : public PrefabFocusPublicInterface
+    {
+    public:
+        FocusOwnership() { VQ::Interface<PrefabFocusPublicInterface>::Register(this); }
+        ~FocusOwnership() override { VQ::Interface<PrefabFocusPublicInterface>::Unregister(this); }
+        bool IsOwningPrefabBeingFocused(VQ::EntityId) const override { return m_focused; }
+        bool IsOwningPrefabInFocusHierarchy(VQ::EntityId) const override { return m_inHierarchy; }
+        // Focus changes are not part of these tests.
+        PrefabFocusOperationResult FocusOnOwningPrefab(VQ::EntityId) override { return PrefabFocusOperationResult::Failure("none"); }
+        PrefabFocusOperationResult FocusOnParentOfFocusedPrefab(VQ::Uuid) override { return PrefabFocusOperationResult::Failure("none"); }
+        PrefabFocusOperationResult FocusOnPathIndex(VQ::Uuid, int) override { return PrefabFocusOperationResult::Failure("none"); }
+        PrefabFocusOperationResult SetOwningPrefabInstanceOpenState(VQ::EntityId, bool) override { return PrefabFocusOperationResult::Failure("none"); }
+        VQ::EntityId GetFocusedPrefabContainerEntityId(VQ::Uuid) const override { return VQ::EntityId(); }
+        const VQ::IO::Path& GetPrefabFocusPath(VQ::Uuid) const override { return m_path; }
+        int GetPrefabFocusPathLength(VQ::Uuid) const override { return 0; }
+        void SetPrefabEditScope(VQ::Uuid, PrefabEditScope) override {}
+
+        bool m_focused = false;
+        bool m_inHierarchy = true;
+        VQ::IO::Path m_path;
+    };
+
+    //! The path of the row whose override label reads the text.
+    std::optional<VQ::Dom::Path> FindLabelledRow(const VQ::Dom::Value& node, std::string_view text, const VQ::Dom::Path& path = VQ::Dom::Path())
+    {
+        if (!node.IsNode())
+        {
+            return std::nullopt;
+        }
+        if (node.GetNodeName().GetStringView() == "Row" && node.ArraySize() > 1 &&
+            PrefabOverrideLabel::Value.ReadFromNode(node[std::size_t(0)]) == std::optional<VQStd::string_view>(text))
+        {
+            return path;
+        }
+        for (std::size_t index = 0; index < node.ArraySize(); ++index)
+        {
+            if (auto found = FindLabelledRow(node[index], text, path / index))
+            {
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
 
     class PrefabComponentAdapterTest : public VqTest::PrefabHierarchyFixture
     {
@@ -117,6 +169,60 @@ namespace
         EXPECT_EQ(PrefabOverrideLabel::RelativePath.ReadFromNode(Label("Value", "Value")),
             std::optional<VQStd::string_view>("/Components/Reference/Value"));
         m_adapter->SetComponent(nullptr);
+    }
+
+    class PrefabComponentAdapterEditTest : public PrefabComponentAdapterTest
+    {
+    protected:
+        // Rows come from the edit context.
+        void SetUp() override
+        {
+            PrefabComponentAdapterTest::SetUp();
+            VQ::EditContext* edit = m_app.Serialize().GetEditContext() ? m_app.Serialize().GetEditContext() : m_app.Serialize().CreateEditContext();
+            edit->Class<VqTest::ReferenceComponent>("Reference", "")->DataElement(0, &VqTest::ReferenceComponent::m_value, "Value", "");
+            m_adapter->SetComponent(m_reference);
+        }
+        VqTest::UndoTestHost m_host;
+        FocusOwnership m_ownership;
+    };
+
+    TEST_F(PrefabComponentAdapterEditTest, EditingANestedInstancesPropertyMarksItsRowOverriddenAtOnce)
+    {
+        const VQ::Dom::Value contents = m_adapter->GetContents();
+        const std::optional<VQ::Dom::Path> row = FindLabelledRow(contents, "Value");
+        ASSERT_TRUE(row.has_value());
+        std::vector<VQ::Dom::Patch> patches;
+        DPE::DocumentAdapter::ChangedEvent::Handler changed([&patches](const VQ::Dom::Patch& patch) { patches.push_back(patch); });
+        m_adapter->ConnectChangedHandler(changed);
+
+        const VQ::Dom::Path editor = *row / std::size_t(1);
+        const VQ::Dom::Value seven(7);
+        for (int step = 0; step < 3; ++step)
+        {
+            m_adapter->UpdateDomContents({ editor, seven, DPE::Nodes::ValueChangeType::InProgressEdit });
+        }
+        ASSERT_EQ(patches.size(), 3u);
+        ASSERT_EQ(patches[0].Size(), 2u);
+        EXPECT_EQ(patches[0][1].GetDestinationPath(), *row / std::size_t(0) / VQStd::string_view("IsOverridden"));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: New undo batch is being created in PrefabComponentAdapter. This is unusual. "
+                                                                "An undo batch should already have existed by this point." })
+            << "one batch for the whole drag";
+        EXPECT_EQ(m_host.m_dirty, (VqToolsFramework::EntityIdList{ Wheel(), Wheel(), Wheel() }));
+
+        m_adapter->UpdateDomContents({ editor, seven, DPE::Nodes::ValueChangeType::FinishedEdit });
+        EXPECT_EQ(patches.size(), 4u);
+
+        // The focused prefab's own entity shows the value only; an entity outside the focus changes nothing.
+        patches.clear();
+        m_ownership.m_focused = true;
+        const VQ::Dom::Value nine(9); // the document already shows 7
+        m_adapter->UpdateDomContents({ editor, nine, DPE::Nodes::ValueChangeType::FinishedEdit });
+        ASSERT_EQ(patches.size(), 1u);
+        EXPECT_EQ(patches[0].Size(), 1u);
+        m_ownership.m_focused = false;
+        m_ownership.m_inHierarchy = false;
+        m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(8), DPE::Nodes::ValueChangeType::FinishedEdit });
+        EXPECT_EQ(patches.size(), 1u);
     }
 
     TEST(PrefabComponentAdapterWithoutServices, MissingServicesAreAssertedAndLabelsAreNeverOverridden)
