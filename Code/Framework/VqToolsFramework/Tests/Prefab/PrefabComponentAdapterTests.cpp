@@ -225,6 +225,27 @@ namespace
         EXPECT_EQ(patches.size(), 1u);
     }
 
+    TEST_F(PrefabComponentAdapterEditTest, EditsGoIntoTheOwningTemplateOrIntoTheLinkAsOverrides)
+    {
+        const VQ::Dom::Path name("/Entities/Entity_[2]/Name");
+        const VQ::Dom::Value tyre(VQStd::string_view("Tyre"), true);
+        EXPECT_TRUE(m_adapter->CreateAndApplyComponentEditPatch("/Entities/Entity_[2]/Name", { name, tyre, DPE::Nodes::ValueChangeType::FinishedEdit }));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Tyre")");
+        EXPECT_FALSE(m_adapter->CreateAndApplyComponentEditPatch("/Entities/Entity_[2]/Name", { name, tyre, DPE::Nodes::ValueChangeType::FinishedEdit }))
+            << "the template holds the value already";
+        ASSERT_EQ(m_host.m_stack.GetRootCount(), 2u);
+        m_host.Undo();
+        m_host.Undo();
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Wheel")");
+
+        const VQ::Dom::Value flat(VQStd::string_view("Flat"), true);
+        EXPECT_TRUE(m_adapter->CreateAndApplyComponentOverridePatch(name, { name, flat, DPE::Nodes::ValueChangeType::FinishedEdit }));
+        auto patch = m_system.FindLink(m_car->GetLinkId())->get().GetOverridePatchAtExactPath(name);
+        ASSERT_TRUE(patch.has_value());
+        EXPECT_EQ(VqTest::WriteJson(patch->get()), R"({"op":"replace","path":"/Entities/Entity_[2]/Name","value":"Flat"})");
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Wheel")") << "the prefab itself keeps its value";
+    }
+
     TEST(PrefabComponentAdapterWithoutServices, MissingServicesAreAssertedAndLabelsAreNeverOverridden)
     {
         VqTest::RecordingTrace trace;

@@ -244,7 +244,8 @@ namespace VqToolsFramework::Prefab
         }
         ScopedUndoBatch undoBatch("Update component in a prefab template");
         auto* edit = new PrefabUndoComponentPropertyEdit("Undo Updating Component");
-        edit->SetParent(m_currentUndoBatch);
+        // Outside an edit there is no batch of the user's; the record must still have an owner.
+        edit->SetParent(m_currentUndoBatch ? m_currentUndoBatch : undoBatch.GetUndoBatch());
         edit->Capture(owner->get(), VQ::Dom::Path(relativePathFromOwningPrefab).ToString(), *value, true);
         edit->Redo();
         return edit->Changed();
@@ -265,8 +266,14 @@ namespace VqToolsFramework::Prefab
         {
             return false;
         }
+        // Outside an edit there is no batch of the user's; the record must still have an owner.
+        std::optional<ScopedUndoBatch> ownBatch;
+        if (!m_currentUndoBatch)
+        {
+            ownBatch.emplace("Undo overriding Component");
+        }
         auto* overrideNode = new PrefabUndoComponentPropertyOverride("Undo overriding Component");
-        overrideNode->SetParent(m_currentUndoBatch);
+        overrideNode->SetParent(m_currentUndoBatch ? m_currentUndoBatch : ownBatch->GetUndoBatch());
         overrideNode->CaptureAndRedo(owner->get(), relativePathFromOwningPrefab, *value);
         return overrideNode->Changed();
     }
