@@ -5,6 +5,7 @@
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+#include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 
 #include <VqFramework/DocumentPropertyEditor/AdapterBuilder.h>
 
@@ -71,6 +72,39 @@ namespace
         VQ::IO::Path m_path;
     };
 
+    //! Answers only which entities are container entities of instances.
+    class ContainerQuery : public PrefabPublicInterface
+    {
+    public:
+        ContainerQuery() { VQ::Interface<PrefabPublicInterface>::Register(this); }
+        ~ContainerQuery() { VQ::Interface<PrefabPublicInterface>::Unregister(this); }
+        PrefabOperationResult SavePrefab(VQ::IO::Path) override { return PrefabOperationResult::Failure("not used here"); }
+        CreatePrefabResult CreatePrefabInMemory(const VqToolsFramework::EntityIdList&, VQ::IO::PathView) override { return CreatePrefabResult::Failure("not used here"); }
+        CreatePrefabResult CreatePrefabAndSaveToDisk(const VqToolsFramework::EntityIdList&, VQ::IO::PathView) override { return CreatePrefabResult::Failure("not used here"); }
+        CreatePrefabResult CreatePrefabInDisk(const VqToolsFramework::EntityIdList&, VQ::IO::PathView) override { return CreatePrefabResult::Failure("not used here"); }
+        InstantiatePrefabResult InstantiatePrefab(VQStd::string_view, VQ::EntityId, const VQ::Transform&) override { return InstantiatePrefabResult::Failure("not used here"); }
+        InstantiatePrefabResult InstantiatePrefab(VQStd::string_view, VQ::EntityId, const VQ::Vector3&) override { return InstantiatePrefabResult::Failure("not used here"); }
+        BatchInstantiatePrefabResult BatchInstantiatePrefab(VQStd::string_view, VQ::EntityId, const VQStd::vector<VQ::Vector3>&, const VQStd::string&, int) override { return BatchInstantiatePrefabResult::Failure("not used here"); }
+        PrefabEntityResult CreateEntity(VQ::EntityId, const VQ::Vector3&) override { return PrefabEntityResult::Failure("not used here"); }
+        PrefabEntityResult CreateEntityWithComponent(VQ::EntityId, const VQ::Vector3&, const VQStd::function<void(VQ::Entity*)>&) override { return PrefabEntityResult::Failure("not used here"); }
+        PrefabOperationResult GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId, VqToolsFramework::UndoSystem::URSequencePoint*) override { return PrefabOperationResult::Failure("not used here"); }
+        bool IsOwnedByPrefabInstance(VQ::EntityId) const override { return false; }
+        bool IsOwnedByProceduralPrefabInstance(VQ::EntityId) const override { return false; }
+        bool IsInstanceContainerEntity(VQ::EntityId entityId) const override { return m_containers.count(VQ::u64(entityId)) != 0; }
+        bool IsLevelInstanceContainerEntity(VQ::EntityId) const override { return false; }
+        VQ::EntityId GetInstanceContainerEntityId(VQ::EntityId) const override { return {}; }
+        VQ::EntityId GetLevelInstanceContainerEntityId() const override { return {}; }
+        VQ::IO::Path GetOwningInstancePrefabPath(VQ::EntityId) const override { return {}; }
+        PrefabRequestResult HasUnsavedChanges(VQ::IO::Path) const override { return PrefabRequestResult::Failure("not used here"); }
+        bool EntitiesBelongToSameInstance(const VqToolsFramework::EntityIdList&) const override { return false; }
+        PrefabOperationResult DeleteEntitiesAndAllDescendantsInInstance(const VqToolsFramework::EntityIdList&) override { return PrefabOperationResult::Failure("not used here"); }
+        DuplicatePrefabResult DuplicateEntitiesInInstance(const VqToolsFramework::EntityIdList&) override { return DuplicatePrefabResult::Failure("not used here"); }
+        PrefabOperationResult DetachPrefab(const VQ::EntityId&) override { return PrefabOperationResult::Failure("not used here"); }
+        PrefabOperationResult DetachPrefabAndRemoveContainerEntity(const VQ::EntityId&) override { return PrefabOperationResult::Failure("not used here"); }
+
+        std::set<VQ::u64> m_containers;
+    };
+
     //! The path of the row whose override label reads the text.
     std::optional<VQ::Dom::Path> FindLabelledRow(const VQ::Dom::Value& node, std::string_view text, const VQ::Dom::Path& path = VQ::Dom::Path())
     {
@@ -125,6 +159,7 @@ namespace
         std::string Asked(const char* path) const { return std::to_string(VQ::u64(Wheel())) + " " + path; }
 
         OverrideService m_overrides;
+        ContainerQuery m_containers;
         VqTest::ReferenceComponent* m_reference = nullptr;
         std::unique_ptr<PrefabComponentAdapter> m_adapter;
     };
@@ -148,6 +183,14 @@ namespace
 
         m_adapter->CreateLabel(nullptr, "Value", "Value");
         EXPECT_TRUE(m_trace.HasAssert("PrefabComponentAdapter: CreateLabel called with null adapterBuilder!"));
+    }
+
+    TEST_F(PrefabComponentAdapterTest, AContainerEntitysPropertiesAreNeverShownOverridden)
+    {
+        m_overrides.m_overridden.insert("/Components/Reference/Value");
+        m_containers.m_containers.insert(VQ::u64(Wheel()));
+        EXPECT_EQ(PrefabOverrideLabel::IsOverridden.ReadFromNode(Label("Value", "Value")), std::optional<bool>(false));
+        EXPECT_TRUE(m_overrides.m_asked.empty());
     }
 
     TEST_F(PrefabComponentAdapterTest, TheLabelsRevertRequestRevertsThatProperty)
