@@ -52,6 +52,18 @@ namespace VqToolsFramework::Prefab
             VQ_Assert(owner.has_value(), "Entity owning the component doesn't have an owning prefab instance.");
             return owner;
         }
+
+        //! The new value as JSON and the instance whose template or link takes it; false when either is missing.
+        bool PrepareTemplateEdit(const VQ::Dom::Value& newValue, VQ::EntityId entityId, std::optional<PrefabDom>& value, InstanceOptionalReference& owner)
+        {
+            value = ToPrefabDom(newValue);
+            if (!value)
+            {
+                return false;
+            }
+            owner = FindOwningInstance(entityId);
+            return owner.has_value();
+        }
     } // namespace
 
     PrefabComponentAdapter::PrefabComponentAdapter()
@@ -232,13 +244,9 @@ namespace VqToolsFramework::Prefab
     {
         VQ_Assert(!propertyChangeInfo.m_newValue.IsOpaqueValue(),
             "Opaque property encountered in PrefabComponentAdapter::GeneratePropertyEditPatch. It should have been a serialized value.");
-        std::optional<PrefabDom> value = ToPrefabDom(propertyChangeInfo.m_newValue);
-        if (!value)
-        {
-            return false;
-        }
-        InstanceOptionalReference owner = FindOwningInstance(m_entityId);
-        if (!owner)
+        std::optional<PrefabDom> value;
+        InstanceOptionalReference owner;
+        if (!PrepareTemplateEdit(propertyChangeInfo.m_newValue, m_entityId, value, owner))
         {
             return false;
         }
@@ -256,13 +264,9 @@ namespace VqToolsFramework::Prefab
     {
         VQ_Assert(!propertyChangeInfo.m_newValue.IsOpaqueValue(),
             "Opaque property encountered in PrefabComponentAdapter::CreateAndApplyComponentOverridePatch. It should have been a serialized value.");
-        std::optional<PrefabDom> value = ToPrefabDom(propertyChangeInfo.m_newValue);
-        if (!value)
-        {
-            return false;
-        }
-        InstanceOptionalReference owner = FindOwningInstance(m_entityId);
-        if (!owner)
+        std::optional<PrefabDom> value;
+        InstanceOptionalReference owner;
+        if (!PrepareTemplateEdit(propertyChangeInfo.m_newValue, m_entityId, value, owner))
         {
             return false;
         }
