@@ -209,6 +209,35 @@ namespace
         EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
     }
 
+    TEST_F(PrefabFocusHandlerTest, AFocusRecordMovesTheFocusBetweenWhatWasFocusedAndTheEntitysPrefab)
+    {
+        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
+        PrefabFocusUndo record("Focus Prefab");
+        EXPECT_TRUE(record.Changed());
+        record.Capture(VQ::EntityId(11));
+        record.Redo();
+        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
+        record.Undo();
+        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(20));
+
+        // Never captured: both ends are the invalid entity, which stands for the root.
+        PrefabFocusUndo uncaptured("Focus Prefab");
+        uncaptured.Undo();
+        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST(PrefabFocusUndoWithoutServices, MissingFocusInterfacesAreAssertedAndUndoDoesNothing)
+    {
+        VqTest::RecordingTrace trace;
+        PrefabFocusUndo record("Focus Prefab");
+        EXPECT_TRUE(trace.HasAssert("PrefabFocusUndo - Failed to grab prefab focus interface"));
+        EXPECT_TRUE(trace.HasAssert("PrefabFocusUndo - Failed to grab prefab focus public interface"));
+        record.Capture(VQ::EntityId(5));
+        record.Undo();
+        record.Redo();
+    }
+
     TEST(PrefabFocusHandlerWithoutServices, MissingServicesAreAssertedAndTheRootCannotBeFocused)
     {
         VqTest::RecordingTrace trace;

@@ -3,6 +3,8 @@
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverrideHandler.h>
 
+#include "../Undo/UndoTestHost.h"
+
 namespace
 {
     using namespace VqToolsFramework::Prefab;
@@ -52,5 +54,145 @@ namespace
         }
         EXPECT_FALSE(handler.GetPatchType(VQ::Dom::Path("/Entities"), LinkId(4242)).has_value());
         EXPECT_FALSE(handler.AreOverridesPresent(VQ::Dom::Path("/Entities"), LinkId(4242)));
+    }
+
+    //! Records the property-display refreshes the handler asks for.
+    class RefreshRecorder : public VqToolsFramework::ToolsApplicationEventBus::Handler
+    {
+    public:
+        RefreshRecorder() { BusConnect(); }
+        ~RefreshRecorder() override { BusDisconnect(); }
+        void InvalidatePropertyDisplay(VqToolsFramework::PropertyModificationRefreshLevel level) override { m_levels.push_back(int(level)); }
+        std::vector<int> m_levels;
+    };
+
+    //! The street's own overrides of the car, as loaded, with undo batches recorded by a host.
+    class PrefabOverrideMovesTest : public VqTest::PrefabHierarchyFixture
+    {
+    protected:
+        // The handler looks the prefab system up when it is made, which is once the fixture is set up.
+        void SetUp() override
+        {
+            PrefabHierarchyFixture::SetUp();
+            m_handler = std::make_unique<PrefabOverrideHandler>();
+        }
+        Link& CarLink() { return m_system.FindLink(m_car->GetLinkId())->get(); }
+        Link& LampLink() { return m_system.FindLink(m_lamp->GetLinkId())->get(); }
+        std::vector<std::string> TopBatchChildren()
+        {
+            std::vector<std::string> names;
+            if (const auto* batch = m_host.m_stack.GetTop())
+            {
+                for (const auto* child : batch->GetChildren())
+                {
+                    names.emplace_back(child->GetName().c_str());
+                }
+            }
+            return names;
+        }
+
+        VqTest::UndoTestHost m_host;
+        RefreshRecorder m_refreshes;
+        std::unique_ptr<PrefabOverrideHandler> m_handler;
+    };
+
+    TEST_F(PrefabOverrideMovesTest, RevertingThrowsTheOverridesAwayUndoablyAndOnlyOnce)
+    {
+        const VQ::Dom::Path wheel("/Entities/Entity_[2]");
+        m_system.SetTemplateDirtyFlag(TemplateOf("Street.prefab"), false);
+        ASSERT_TRUE(m_handler->RevertOverrides(wheel, m_car->GetLinkId()));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(wheel, m_car->GetLinkId()));
+        EXPECT_TRUE(m_handler->AreOverridesPresent(VQ::Dom::Path("/ContainerEntity/Name"), m_car->GetLinkId())) << "a sibling stays";
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Name"), R"("Wheel")");
+        EXPECT_TRUE(m_system.IsTemplateDirty(TemplateOf("Street.prefab")));
+        EXPECT_EQ(m_refreshes.m_levels, std::vector<int>{ 3 });
+        ASSERT_EQ(m_host.m_stack.GetRootCount(), 1u);
+        EXPECT_EQ(m_host.m_stack.GetTop()->GetName(), "Revert Prefab Overrides");
+        EXPECT_EQ(TopBatchChildren(), std::vector<std::string>{ "Capture Override SubTree" });
+
+        m_host.Undo();
+        EXPECT_EQ(m_handler->GetPatchType(VQ::Dom::Path("/Entities/Entity_[2]/Name"), m_car->GetLinkId()), PatchType::Edit);
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Name"), R"("Spare")");
+        m_host.Redo();
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Name"), R"("Wheel")");
+
+        m_trace.Clear();
+        EXPECT_FALSE(m_handler->RevertOverrides(wheel, m_car->GetLinkId()));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: PrefabOverrideHandler::RevertOverrides is called on a path that has no overrides." });
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 1u) << "nothing recorded for a path without overrides";
+        EXPECT_FALSE(m_handler->RevertOverrides(wheel, LinkId(4242)));
+        EXPECT_EQ(m_refreshes.m_levels, std::vector<int>{ 3 });
+    }
+
+    TEST_F(PrefabOverrideMovesTest, PushingToThePrefabWritesTheValuesIntoTheInstancesOwnTemplate)
+    {
+        const VQ::Dom::Path wheel("/Entities/Entity_[2]");
+        // Not a prefix of the patch paths, which are used unchanged.
+        ASSERT_TRUE(m_handler->PushOverridesToPrefab(wheel, "/Instances/Instance_[7]", *m_car));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Spare")");
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Name"), R"("Spare")");
+        EXPECT_FALSE(m_handler->AreOverridesPresent(wheel, m_car->GetLinkId()));
+        EXPECT_EQ(m_refreshes.m_levels, std::vector<int>{ 2 });
+        EXPECT_EQ(m_host.m_stack.GetTop()->GetName(), "Apply Overrides to Prefab");
+        EXPECT_EQ(TopBatchChildren(), (std::vector<std::string>{ "Apply Override", "Capture Override SubTree" }));
+
+        m_host.Undo();
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Wheel")");
+        EXPECT_TRUE(m_handler->AreOverridesPresent(wheel, m_car->GetLinkId()));
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Name"), R"("Spare")");
+
+        m_trace.Clear();
+        EXPECT_FALSE(m_handler->PushOverridesToPrefab(VQ::Dom::Path("/Entities/Entity_[5]"), "", *m_car));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: PrefabOverrideHandler::PushOverrides is called on a path that has no overrides." });
+        EXPECT_FALSE(m_handler->PushOverridesToPrefab(wheel, "", std::nullopt));
+        EXPECT_FALSE(m_handler->PushOverridesToPrefab(wheel, "", *m_street)) << "the root has no link";
+    }
+
+    TEST_F(PrefabOverrideMovesTest, AnOverrideWithoutAValueStaysOutOfThePrefabButComesBackOnUndo)
+    {
+        CarLink().SetLinkPatches(VqTest::ParsePrefabDom(R"([
+            {"op":"replace","path":"/Entities/Entity_[2]/Name","value":"Spare"},
+            {"op":"remove","path":"/Entities/Entity_[2]/Tag"}])"));
+        ASSERT_TRUE(m_handler->PushOverridesToPrefab(VQ::Dom::Path("/Entities/Entity_[2]"), "", *m_car));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
+            "Prefab: PrefabOverrideHandler::PushOverrides - An override without a path or a value ('/Entities/Entity_[2]/Tag') is not written into the prefab." });
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Spare")");
+        m_host.Undo();
+        EXPECT_EQ(m_handler->GetPatchType(VQ::Dom::Path("/Entities/Entity_[2]/Tag"), m_car->GetLinkId()), PatchType::Remove);
+    }
+
+    TEST_F(PrefabOverrideMovesTest, PushingToALinkMovesTheOverridesOneInstanceDown)
+    {
+        CarLink().SetLinkPatches(VqTest::ParsePrefabDom(R"([
+            {"op":"replace","path":"/Instances/Instance_[3]/Entities/Entity_[1]/Name","value":"Dim"},
+            {"op":"replace","path":"/Entities/Entity_[2]/Name","value":"Spare"}])"));
+        CarLink().UpdateTarget();
+        const VQ::Dom::Path bulb("/Instances/Instance_[3]/Entities/Entity_[1]");
+        ASSERT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Instances/Instance_[3]/Entities/Entity_[1]/Name"), R"("Dim")");
+
+        ASSERT_TRUE(m_handler->PushOverridesToLink(bulb, "/Instances/Instance_[3]", m_car->GetLinkId(), m_lamp->GetLinkId()));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(bulb, m_car->GetLinkId()));
+        EXPECT_TRUE(m_handler->AreOverridesPresent(VQ::Dom::Path("/Entities/Entity_[2]"), m_car->GetLinkId()));
+        const VQ::Dom::Path moved("/Entities/Entity_[1]/Name");
+        EXPECT_EQ(m_handler->GetPatchType(moved, m_lamp->GetLinkId()), PatchType::Edit);
+        ASSERT_TRUE(LampLink().GetOverridePatchAtExactPath(moved).has_value());
+        EXPECT_EQ(VqTest::WriteJson(LampLink().GetOverridePatchAtExactPath(moved)->get()),
+            R"({"op":"replace","path":"/Entities/Entity_[1]/Name","value":"Dim"})");
+        EXPECT_EQ(TemplateText("Car.prefab", "/Instances/Instance_[3]/Entities/Entity_[1]/Name"), R"("Dim")");
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Instances/Instance_[3]/Entities/Entity_[1]/Name"), R"("Dim")");
+        EXPECT_TRUE(m_handler->AreOverridesPresent(VQ::Dom::Path("/ContainerEntity/Name"), m_lamp->GetLinkId())) << "the lamp link keeps its own";
+        EXPECT_EQ(m_refreshes.m_levels, std::vector<int>{ 2 });
+        EXPECT_EQ(TopBatchChildren(), (std::vector<std::string>{ "Capture Override SubTree", "Apply Overrides" }));
+
+        m_host.Undo();
+        EXPECT_EQ(m_handler->GetPatchType(bulb / VQStd::string_view("Name"), m_car->GetLinkId()), PatchType::Edit);
+        EXPECT_FALSE(m_handler->AreOverridesPresent(VQ::Dom::Path("/Entities/Entity_[1]"), m_lamp->GetLinkId()));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Instances/Instance_[3]/Entities/Entity_[1]/Name"), R"("Bulb")");
+
+        m_trace.Clear();
+        EXPECT_FALSE(m_handler->PushOverridesToLink(VQ::Dom::Path("/Instances/Instance_[3]/Entities/Entity_[4]"), "/Instances/Instance_[3]",
+            m_car->GetLinkId(), m_lamp->GetLinkId()));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: PrefabOverrideHandler::PushOverrides is called on a path that has no overrides." });
+        EXPECT_FALSE(m_handler->PushOverridesToLink(bulb, "/Instances/Instance_[3]", m_car->GetLinkId(), LinkId(4242)));
     }
 } // namespace

@@ -5,6 +5,10 @@
 #include <VqToolsFramework/ToolsComponents/EditorPendingCompositionComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 
+#include "../Undo/UndoTestHost.h"
+
+#include <VqCore/RTTI/BehaviorContext.h>
+
 namespace
 {
     using namespace VqToolsFramework::Prefab;
@@ -37,6 +41,23 @@ namespace
         VQ::EntityId Bulb() const { return m_lamp->GetEntityId("Entity_[1]"); }
         VQ::EntityId Wheel() const { return m_car->GetEntityId("Entity_[2]"); }
 
+        //! The wheel and the bulb take a reference component in their prefabs, and the street's
+        //! link edits its value on both, so that the overrides can be written anywhere.
+        void OverrideBothReferenceValues()
+        {
+            rapidjson::Pointer("/Entities/Entity_[2]/Components").Set(m_system.FindTemplateDom(TemplateOf("Car.prefab")),
+                VqTest::ParsePrefabDom(R"({"Reference":{"Value":1}})"));
+            rapidjson::Pointer("/Entities/Entity_[1]/Components").Set(m_system.FindTemplateDom(TemplateOf("Lamp.prefab")),
+                VqTest::ParsePrefabDom(R"({"Reference":{"Value":1}})"));
+            m_system.FindLink(m_lamp->GetLinkId())->get().UpdateTarget();
+            Link& carLink = m_system.FindLink(m_car->GetLinkId())->get();
+            carLink.SetLinkPatches(VqTest::ParsePrefabDom(R"([
+                {"op":"replace","path":"/Entities/Entity_[2]/Components/Reference/Value","value":5},
+                {"op":"replace","path":"/Instances/Instance_[3]/Entities/Entity_[1]/Components/Reference/Value","value":7}])"));
+            carLink.UpdateTarget();
+        }
+
+        VqTest::UndoTestHost m_host;
         std::unique_ptr<PrefabOverridePublicHandler> m_handler;
         VQ::EntityComponentIdPair m_wheelReference;
         VQ::EntityComponentIdPair m_bulbReference;
@@ -108,5 +129,71 @@ namespace
         ASSERT_TRUE(bulb.RemoveComponent(pending));
         delete pending;
         descriptor->ReleaseDescriptor();
+    }
+
+    TEST_F(PrefabOverridePublicHandlerTest, RevertingAPathOrAComponentThrowsAwayOnlyThoseOverrides)
+    {
+        EXPECT_TRUE(m_handler->RevertOverrides(Wheel(), "/Name"));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(Wheel(), "/Name"));
+        EXPECT_TRUE(m_handler->AreOverridesPresent(Wheel())) << "the component's override stays";
+        EXPECT_TRUE(m_handler->RevertComponentOverrides(m_wheelReference));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(Wheel()));
+        EXPECT_FALSE(m_handler->RevertComponentOverrides(m_wheelReference));
+
+        // An empty path reverts the whole entity.
+        EXPECT_TRUE(m_handler->RevertOverrides(Bulb()));
+        EXPECT_FALSE(m_handler->AreOverridesPresent(Bulb()));
+
+        m_trace.Clear();
+        EXPECT_FALSE(m_handler->RevertOverrides(m_street->GetContainerEntityId()));
+        EXPECT_TRUE(m_trace.Warnings().empty()) << "an entity of the focused prefab is not looked up in any link";
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 3u) << "one undo step per revert that did something";
+    }
+
+    TEST_F(PrefabOverridePublicHandlerTest, ApplyingPushesComponentOverridesOneLevelTowardsTheOwningPrefab)
+    {
+        OverrideBothReferenceValues();
+        ASSERT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Components/Reference/Value"), "5");
+
+        // The wheel's prefab sits right below the focus: the value goes into it.
+        ASSERT_TRUE(m_handler->ApplyComponentOverrides(m_wheelReference));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Components/Reference/Value"), "5");
+        EXPECT_FALSE(m_handler->AreComponentOverridesPresent(m_wheelReference));
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Entities/Entity_[2]/Components/Reference/Value"), "5");
+
+        // The bulb is two levels down: its override moves into the car's link to the lamp.
+        ASSERT_TRUE(m_handler->ApplyComponentOverrides(m_bulbReference));
+        EXPECT_FALSE(m_handler->AreComponentOverridesPresent(m_bulbReference));
+        EXPECT_TRUE(m_system.FindLink(m_lamp->GetLinkId())->get().GetOverridePatchAtExactPath(
+            VQ::Dom::Path("/Entities/Entity_[1]/Components/Reference/Value")).has_value());
+        EXPECT_EQ(TemplateText("Car.prefab", "/Instances/Instance_[3]/Entities/Entity_[1]/Components/Reference/Value"), "7");
+        EXPECT_EQ(TemplateText("Lamp.prefab", "/Entities/Entity_[1]/Components/Reference/Value"), "1");
+
+        m_host.Undo();
+        EXPECT_TRUE(m_handler->AreComponentOverridesPresent(m_bulbReference));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Instances/Instance_[3]/Entities/Entity_[1]/Components/Reference/Value"), "1");
+
+        EXPECT_FALSE(m_handler->ApplyComponentOverrides(m_wheelReference)) << "nothing left to apply";
+        m_focus.m_focused = m_car;
+        EXPECT_FALSE(m_handler->ApplyComponentOverrides(m_wheelReference)) << "the owning prefab is the focused one";
+        EXPECT_FALSE(m_handler->ApplyComponentOverrides(VQ::EntityComponentIdPair(Wheel(), 987654)));
+    }
+
+    TEST_F(PrefabOverridePublicHandlerTest, ScriptsCanAskAndRevertButNotApply)
+    {
+        VQ::BehaviorContext behavior;
+        PrefabOverridePublicHandler::Reflect(&behavior);
+        const VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName("PrefabOverridePublicRequestBus");
+        ASSERT_NE(bus, nullptr);
+        for (const char* event : { "AreOverridesPresent", "AreComponentOverridesPresent", "RevertOverrides" })
+        {
+            EXPECT_EQ(bus->m_events.count(event), 1u) << event;
+        }
+        EXPECT_EQ(bus->m_events.size(), 3u);
+
+        bool reverted = false;
+        PrefabOverridePublicRequestBus::BroadcastResult(reverted, &PrefabOverridePublicInterface::RevertOverrides, Wheel(), "");
+        EXPECT_TRUE(reverted);
+        EXPECT_FALSE(m_handler->AreOverridesPresent(Wheel()));
     }
 } // namespace

@@ -86,6 +86,7 @@ namespace VqTest
         {
             return batch;
         }
+        VqToolsFramework::UndoSystem::URSequencePoint* GetCurrentUndoBatch() override { return m_currentBatch; }
         bool EndUndoBatch() override
         {
             if (m_currentBatch == nullptr)

@@ -1,4 +1,4 @@
-#include <VqToolsFramework/Prefab/PrefabOverridePublicInterface.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoEntityOverrides.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoRevertOverrides.h>
 
@@ -22,6 +22,13 @@ namespace
             auto found = m_types.find(VQ::u64(entityId));
             return found == m_types.end() ? std::nullopt : std::optional<OverrideType>(found->second);
         }
+        // The records only ask for entity override types.
+        bool AreOverridesPresent(VQ::EntityId, VQStd::string_view) override { return false; }
+        bool AreComponentOverridesPresent(VQ::EntityComponentIdPair) override { return false; }
+        std::optional<OverrideType> GetComponentOverrideType(const VQ::EntityComponentIdPair&) override { return std::nullopt; }
+        bool RevertOverrides(VQ::EntityId, VQStd::string_view) override { return false; }
+        bool RevertComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
+        bool ApplyComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
         std::map<VQ::u64, OverrideType> m_types;
     };
 

@@ -5,6 +5,7 @@
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+#include <VqToolsFramework/Prefab/PrefabInstanceUtils.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 
@@ -58,7 +59,8 @@ namespace VqToolsFramework::Prefab
                 ->Attribute(Attributes::Category, static_cast<const char*>("Prefab"))
                 ->Attribute(Attributes::Module, static_cast<const char*>("prefab"))
                 ->Event("AreOverridesPresent", &PrefabOverridePublicInterface::AreOverridesPresent)
-                ->Event("AreComponentOverridesPresent", &PrefabOverridePublicInterface::AreComponentOverridesPresent);
+                ->Event("AreComponentOverridesPresent", &PrefabOverridePublicInterface::AreComponentOverridesPresent)
+                ->Event("RevertOverrides", &PrefabOverridePublicInterface::RevertOverrides);
         }
     }
 
@@ -141,18 +143,21 @@ namespace VqToolsFramework::Prefab
         return location;
     }
 
-    bool PrefabOverridePublicHandler::AreOverridesPresent(VQ::EntityId entityId, VQStd::string_view relativePathFromEntity)
+    PrefabOverridePublicHandler::PathAndLinkId PrefabOverridePublicHandler::EntityLocationWithRelativePath(
+        VQ::EntityId entityId, VQStd::string_view relativePathFromEntity)
     {
         PathAndLinkId location = GetEntityPathAndLinkIdFromFocusedPrefab(entityId);
-        if (!IsLocated(location))
-        {
-            return false;
-        }
-        if (!relativePathFromEntity.empty())
+        if (IsLocated(location) && !relativePathFromEntity.empty())
         {
             location.first /= VQ::Dom::Path(relativePathFromEntity);
         }
-        return m_prefabOverrideHandler.AreOverridesPresent(location.first, location.second);
+        return location;
+    }
+
+    bool PrefabOverridePublicHandler::AreOverridesPresent(VQ::EntityId entityId, VQStd::string_view relativePathFromEntity)
+    {
+        const PathAndLinkId location = EntityLocationWithRelativePath(entityId, relativePathFromEntity);
+        return IsLocated(location) && m_prefabOverrideHandler.AreOverridesPresent(location.first, location.second);
     }
 
     bool PrefabOverridePublicHandler::AreComponentOverridesPresent(VQ::EntityComponentIdPair entityComponentIdPair)
@@ -169,6 +174,57 @@ namespace VqToolsFramework::Prefab
     std::optional<OverrideType> PrefabOverridePublicHandler::GetComponentOverrideType(const VQ::EntityComponentIdPair& entityComponentIdPair)
     {
         return OverrideTypeAt(GetComponentPathAndLinkIdFromFocusedPrefab(entityComponentIdPair), OverrideType::AddComponent);
+    }
+
+    bool PrefabOverridePublicHandler::RevertOverrides(VQ::EntityId entityId, VQStd::string_view relativePathFromEntity)
+    {
+        const PathAndLinkId location = EntityLocationWithRelativePath(entityId, relativePathFromEntity);
+        return IsLocated(location) && m_prefabOverrideHandler.RevertOverrides(location.first, location.second);
+    }
+
+    bool PrefabOverridePublicHandler::RevertComponentOverrides(const VQ::EntityComponentIdPair& entityComponentIdPair)
+    {
+        const PathAndLinkId location = GetComponentPathAndLinkIdFromFocusedPrefab(entityComponentIdPair);
+        return IsLocated(location) && m_prefabOverrideHandler.RevertOverrides(location.first, location.second);
+    }
+
+    bool PrefabOverridePublicHandler::ApplyComponentOverrides(const VQ::EntityComponentIdPair& entityComponentIdPair)
+    {
+        const PathAndLinkId location = GetComponentPathAndLinkIdFromFocusedPrefab(entityComponentIdPair);
+        if (!IsLocated(location))
+        {
+            return false;
+        }
+        InstanceOptionalReference owner = m_instanceEntityMapperInterface
+            ? m_instanceEntityMapperInterface->FindOwningInstance(entityComponentIdPair.GetEntityId())
+            : std::nullopt;
+        if (!owner)
+        {
+            VQ_Warning(Window, false, "ApplyComponentOverrides failed - could not find owning prefab instance of entity being overridden.");
+            return false;
+        }
+        InstanceOptionalReference focused =
+            m_prefabFocusInterface ? m_prefabFocusInterface->GetFocusedPrefabInstance(GetEntityContextId()) : std::nullopt;
+        if (!focused || &focused->get() == &owner->get())
+        {
+            return false;
+        }
+
+        const InstanceClimbUpResult climb = PrefabInstanceUtils::ClimbUpToTargetOrRootInstance(owner->get(), &focused->get());
+        if (!climb.m_isTargetInstanceReached || climb.m_climbedInstances.empty())
+        {
+            return false;
+        }
+        if (climb.m_climbedInstances.size() == 1)
+        {
+            const VQStd::string relativePath = PrefabInstanceUtils::GetRelativePathBetweenInstances(focused->get(), owner->get());
+            return m_prefabOverrideHandler.PushOverridesToPrefab(location.first, relativePath, owner);
+        }
+        // The overrides sit in the link of the instance right below the focus; they go to its child on the way to the owner.
+        const Instance& top = *climb.m_climbedInstances.back();
+        const Instance& next = *climb.m_climbedInstances[climb.m_climbedInstances.size() - 2];
+        const VQStd::string relativePath = PrefabInstanceUtils::GetRelativePathBetweenInstances(top, next);
+        return m_prefabOverrideHandler.PushOverridesToLink(location.first, relativePath, top.GetLinkId(), next.GetLinkId());
     }
 
     std::optional<OverrideType> PrefabOverridePublicHandler::OverrideTypeAt(const PathAndLinkId& location, OverrideType firstOfKind) const

@@ -40,6 +40,9 @@ namespace VqToolsFramework::Prefab
         bool AreComponentOverridesPresent(VQ::EntityComponentIdPair entityComponentIdPair) override;
         std::optional<OverrideType> GetEntityOverrideType(VQ::EntityId entityId) override;
         std::optional<OverrideType> GetComponentOverrideType(const VQ::EntityComponentIdPair& entityComponentIdPair) override;
+        bool RevertOverrides(VQ::EntityId entityId, VQStd::string_view relativePathFromEntity = {}) override;
+        bool RevertComponentOverrides(const VQ::EntityComponentIdPair& entityComponentIdPair) override;
+        bool ApplyComponentOverrides(const VQ::EntityComponentIdPair& entityComponentIdPair) override;
 
         //! The entity's path in the link of the instance right below the focus, and that link;
         //! an empty path and InvalidLinkId when the entity can carry no overrides.
@@ -48,6 +51,8 @@ namespace VqToolsFramework::Prefab
         PathAndLinkId GetComponentPathAndLinkIdFromFocusedPrefab(const VQ::EntityComponentIdPair& entityComponentIdPair);
 
     private:
+        //! The entity's location with the path below it appended, when one is given.
+        PathAndLinkId EntityLocationWithRelativePath(VQ::EntityId entityId, VQStd::string_view relativePathFromEntity);
         //! The kind of override at the location, counted from the first kind of the entity or component group.
         std::optional<OverrideType> OverrideTypeAt(const PathAndLinkId& location, OverrideType firstOfKind) const;
 

@@ -27,6 +27,12 @@ namespace VqToolsFramework::Prefab
         virtual bool AreComponentOverridesPresent(VQ::EntityComponentIdPair entityComponentIdPair) = 0;
         virtual std::optional<OverrideType> GetEntityOverrideType(VQ::EntityId entityId) = 0;
         virtual std::optional<OverrideType> GetComponentOverrideType(const VQ::EntityComponentIdPair& entityComponentIdPair) = 0;
+
+        //! Throws away the overrides at the entity, or at the path below it when one is given.
+        virtual bool RevertOverrides(VQ::EntityId entityId, VQStd::string_view relativePathFromEntity = {}) = 0;
+        virtual bool RevertComponentOverrides(const VQ::EntityComponentIdPair& entityComponentIdPair) = 0;
+        //! Pushes the component's overrides one level down, towards the prefab that owns the entity.
+        virtual bool ApplyComponentOverrides(const VQ::EntityComponentIdPair& entityComponentIdPair) = 0;
     };
 
     class PrefabOverridePublicRequests : public VQ::EBusTraits

@@ -3,7 +3,7 @@
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
 #include <VqToolsFramework/Prefab/PrefabInstanceUtils.h>
-#include <VqToolsFramework/Prefab/PrefabOverridePublicInterface.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoUtils.h>
 

@@ -6,6 +6,7 @@
 // copied into the patch document's own allocator.
 
 #include <VqToolsFramework/Prefab/Instance/InstanceOptionalReference.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverrideTypes.h>
 #include <VqToolsFramework/Prefab/PrefabDomTypes.h>
 
 #include <VqCore/std/string/string.h>
@@ -16,13 +17,6 @@ namespace VqToolsFramework::Prefab
 {
     class Link;
     class PrefabSystemComponentInterface;
-
-    enum class PatchType : std::uint8_t
-    {
-        Add = 0,
-        Remove = 1,
-        Edit = 2,
-    };
 
     namespace PrefabUndoUtils
     {
