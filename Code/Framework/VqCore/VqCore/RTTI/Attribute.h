@@ -121,11 +121,16 @@ namespace VQ
         //! Set on attributes that describe the elements of a container rather than the container.
         void SetDescribesChildren(bool describesChildren) { m_describesChildren = describesChildren; }
         bool DescribesChildren() const { return m_describesChildren; }
+        //! Set on a children-describing attribute that must be read against each element rather than
+        //! against the object that owns the container.
+        void SetChildClassOwned(bool childClassOwned) { m_childClassOwned = childClassOwned; }
+        bool IsChildClassOwned() const { return m_childClassOwned; }
 
     private:
         static void NoContextDataDeleter(void*) {}
 
         bool m_describesChildren = false;
+        bool m_childClassOwned = false;
         void* m_contextData = nullptr;
         ContextDataDeleter m_contextDataDeleter = &NoContextDataDeleter;
     };

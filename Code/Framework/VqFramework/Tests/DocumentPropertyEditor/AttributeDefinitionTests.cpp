@@ -118,6 +118,25 @@ namespace
         EXPECT_EQ(crc.ValueToDom({ VQ::Crc32(5u), "five" })["value"].GetUint64(), 5u);
     }
 
+    TEST(AttributeDefinition, TextAndSwitchChoicesKeepTheirOwnKindOfValue)
+    {
+        const VQStd::vector<GenericValuePair<VQStd::string>> sizes{ { "s", "Small" }, { "l", "Large" } };
+        const Value sizesDom = Nodes::PropertyEditor::GenericValueList<VQStd::string>.ValueToDom(sizes);
+        ASSERT_TRUE(sizesDom.IsArray());
+        ASSERT_EQ(sizesDom.ArraySize(), 2u);
+        EXPECT_EQ(sizesDom[1]["value"].GetString(), "l");
+        EXPECT_EQ(Nodes::PropertyEditor::GenericValueList<VQStd::string>.DomToValue(sizesDom), sizes);
+
+        Value switches(VQ::Dom::Type::Array);
+        switches.ArrayPushBack(Pair(Value(true), Text("On")));
+        switches.ArrayPushBack(Pair(Value(1), Text("a number is no switch")));
+        switches.ArrayPushBack(Pair(Value(false), Text("Off")));
+        EXPECT_EQ(Nodes::PropertyEditor::GenericValueList<bool>.DomToValue(switches),
+            (VQStd::vector<GenericValuePair<bool>>{ { true, "On" }, { false, "Off" } }));
+        EXPECT_EQ(Nodes::PropertyEditor::GenericValue<bool>.ValueToDom({ false, "Off" })["value"].GetType(), VQ::Dom::Type::Bool);
+        EXPECT_FALSE(Nodes::PropertyEditor::GenericValue<VQStd::string>.DomToValue(Pair(Value(3), Text("three"))).has_value());
+    }
+
     TEST(AttributeDefinition, DocumentValuesBecomeLegacyAttributes)
     {
         EXPECT_FALSE(Nodes::Row::AutoExpand.DomValueToLegacyAttribute(Value(true), false));

@@ -73,11 +73,19 @@ namespace VQ::DocumentPropertyEditor
         {
         };
 
-        //! The integer under a number element of a generic value, in T's signedness.
+        //! The "value" member of a generic value: a bool, a string, or an integer in T's signedness.
         template<class T>
-        Dom::Value GenericNumberToDom(const T& value)
+        Dom::Value GenericEntryValueToDom(const T& value)
         {
-            if constexpr (std::is_same_v<T, Crc32>)
+            if constexpr (std::is_same_v<T, bool>)
+            {
+                return Dom::Value(value);
+            }
+            else if constexpr (std::is_same_v<T, VQStd::string>)
+            {
+                return Dom::Value(VQStd::string_view(value), true);
+            }
+            else if constexpr (std::is_same_v<T, Crc32>)
             {
                 return Dom::Value(static_cast<u64>(static_cast<u32>(value)));
             }
@@ -91,10 +99,24 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
+        //! Empty when the member is not of T's kind (a bool, a string, a number).
         template<class T>
-        std::optional<T> GenericNumberFromDom(const Dom::Value& value)
+        std::optional<T> GenericEntryValueFromDom(const Dom::Value& value)
         {
-            if constexpr (std::is_same_v<T, Crc32>)
+            if constexpr (std::is_same_v<T, bool>)
+            {
+                return value.IsBool() ? std::optional<T>(value.GetBool()) : std::nullopt;
+            }
+            else if constexpr (std::is_same_v<T, VQStd::string>)
+            {
+                if (!value.IsString())
+                {
+                    return std::nullopt;
+                }
+                const VQStd::string_view text = value.GetString();
+                return VQStd::string(text.data(), text.size());
+            }
+            else if constexpr (std::is_same_v<T, Crc32>)
             {
                 Crc32 crc;
                 if (!VQ::Internal::FromDomValue(value, crc))
@@ -120,7 +142,7 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
-        //! "value" and "description" members of a generic value; empty unless both are there and "value" is a number.
+        //! "value" and "description" members of a generic value; empty unless both are there and "value" is of T's kind.
         template<class T>
         std::optional<std::pair<T, VQStd::string>> GenericPairFromDom(const Dom::Value& value)
         {
@@ -128,7 +150,7 @@ namespace VQ::DocumentPropertyEditor
             {
                 return std::nullopt;
             }
-            std::optional<T> number = GenericNumberFromDom<T>(value["value"]);
+            std::optional<T> number = GenericEntryValueFromDom<T>(value["value"]);
             if (!number)
             {
                 return std::nullopt;
@@ -141,7 +163,7 @@ namespace VQ::DocumentPropertyEditor
         Dom::Value GenericPairToDom(const std::pair<T, VQStd::string>& pair)
         {
             Dom::Value object(Dom::Type::Object);
-            object.AddMember(VQStd::string_view("value"), GenericNumberToDom(pair.first));
+            object.AddMember(VQStd::string_view("value"), GenericEntryValueToDom(pair.first));
             object.AddMember(VQStd::string_view("description"), Dom::Value(VQStd::string_view(pair.second), true));
             return object;
         }

@@ -97,6 +97,8 @@ namespace VQ::DocumentPropertyEditor::Nodes
     VQ_DPE_GENERIC_VALUE_TYPE(long long)
     VQ_DPE_GENERIC_VALUE_TYPE(unsigned long long)
     VQ_DPE_GENERIC_VALUE_TYPE(Crc32)
+    VQ_DPE_GENERIC_VALUE_TYPE(bool)
+    VQ_DPE_GENERIC_VALUE_TYPE(VQStd::string)
 #undef VQ_DPE_GENERIC_VALUE_TYPE
 
     const CallbackAttributeDefinition<void()> Container::AddNotify{ "AddNotify" };

@@ -1,7 +1,7 @@
 #pragma once
-// What editor components ask of the editor host beyond its main window: view
-// panes, the Lua editor and entity icons. Without a host nothing happens and
-// every result keeps the value its caller started with.
+// What editor components ask of the editor host: view panes, the Lua editor,
+// entity icons and the window that parents their message boxes. Without a
+// host nothing happens and every result keeps the value its caller started with.
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/EBus/EBus.h>
@@ -50,6 +50,8 @@ namespace VqToolsFramework
         //! A new instance of the pane; null when the host made none.
         virtual QWidget* InstanceViewPane(const char* /*name*/) { return nullptr; }
         virtual void CloseViewPane(const char* /*name*/) {}
+        //! The window that parents message boxes when no window of the application is active; null when the host has none.
+        virtual QWidget* GetMainWindow() { return nullptr; }
 
         virtual ~EditorRequests() = default;
     };

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/Entity/EditorEntityIdContainer.h>
+#include <VqToolsFramework/UI/Outliner/EntityHighlightBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityIdQLineEdit.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -268,6 +270,35 @@ namespace
         control.ClearEntityId();
         EXPECT_EQ(changes.back(), VQ::EntityId());
         EXPECT_TRUE(control.GetLineEdit()->text().isEmpty());
+    }
+
+    TEST_F(EntityIdPropertyTest, APlainClickHighlightsTheEntityAndACtrlClickPicksInstead)
+    {
+        struct Highlighter : EntityHighlightMessageBus::Handler
+        {
+            Highlighter() { BusConnect(); }
+            ~Highlighter() override { BusDisconnect(); }
+            void EntityHighlightRequested(VQ::EntityId id) override { m_requests.push_back(id); }
+            std::vector<VQ::EntityId> m_requests;
+        } highlighter;
+        PropertyEntityIdCtrl control;
+        control.resize(200, 24);
+        control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+        QWidget* field = control.GetLineEdit();
+        const QPoint inside(10, field->height() / 2);
+
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, inside);
+        control.SetCurrentEntityId(VQ::EntityId(101), false, {});
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, inside);
+        EXPECT_EQ(highlighter.m_requests, (std::vector<VQ::EntityId>{ VQ::EntityId(), VQ::EntityId(101) }))
+            << "every plain click asks, an empty field too";
+        EXPECT_FALSE(control.IsPicking());
+
+        QTest::mouseClick(field, Qt::LeftButton, Qt::ControlModifier, inside);
+        EXPECT_TRUE(control.IsPicking());
+        EXPECT_EQ(highlighter.m_requests.size(), 2u) << "a Ctrl-click picks and highlights nothing";
+        control.StopEntityPickMode();
     }
 
     TEST_F(EntityIdPropertyTest, ServiceRequirementsAreCheckedAgainstTheReferencedComponents)

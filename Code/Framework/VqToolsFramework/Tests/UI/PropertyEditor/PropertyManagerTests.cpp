@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -402,6 +403,35 @@ namespace
         EXPECT_TRUE(generic.HandlesType(VQ::VqTypeInfo<Holder>::Uuid()));
         EXPECT_TRUE(generic.GetHandledType().IsNull());
     }
+    TEST_F(PropertyManagerTest, EveryComboBoxValueTypeDeclaresItsChoicesToTheDocumentPropertyEditor)
+    {
+        //! The value types of the registered definitions under one attribute name.
+        auto registeredTypes = [this](std::string_view name)
+        {
+            std::vector<VQ::Uuid> types;
+            m_system.EnumerateRegisteredAttributes(VQ::Name(name),
+                [&types](const VQ::DocumentPropertyEditor::AttributeDefinitionInterface& definition) { types.push_back(definition.GetTypeId()); });
+            return types;
+        };
+        auto registers = [](const std::vector<VQ::Uuid>& types, const VQ::Uuid& type)
+        {
+            return std::find(types.begin(), types.end(), type) != types.end();
+        };
+        GenericComboBoxHandler<VQStd::string> strings;
+        GenericComboBoxHandler<bool> switches;
+        strings.RegisterWithPropertySystem(&m_system);
+        switches.RegisterWithPropertySystem(&m_system);
+
+        using VQ::DocumentPropertyEditor::GenericValuePair;
+        const std::vector<VQ::Uuid> lists = registeredTypes("GenericValueList");
+        const std::vector<VQ::Uuid> singles = registeredTypes("GenericValue");
+        EXPECT_TRUE(registers(lists, VQ::VqTypeInfo<VQStd::vector<GenericValuePair<VQStd::string>>>::Uuid()));
+        EXPECT_TRUE(registers(lists, VQ::VqTypeInfo<VQStd::vector<GenericValuePair<bool>>>::Uuid()));
+        EXPECT_TRUE(registers(lists, VQ::VqTypeInfo<VQStd::vector<GenericValuePair<VQ::Crc32>>>::Uuid())) << "the built-in handler's";
+        EXPECT_TRUE(registers(singles, VQ::VqTypeInfo<GenericValuePair<VQStd::string>>::Uuid()));
+        EXPECT_TRUE(registers(singles, VQ::VqTypeInfo<GenericValuePair<bool>>::Uuid()));
+    }
+
     TEST_F(PropertyManagerTest, IdentifiersEditInTheBuiltInComboBox)
     {
         PropertyHandlerBase* found = Resolve(VQ::Crc32("ComboBox"), VQ::VqTypeInfo<VQ::Crc32>::Uuid());

@@ -1,3 +1,4 @@
+#include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
@@ -66,6 +67,22 @@ namespace
         int m_notified = 0;
         void OnChanged() { ++m_notified; }
         VQ::u32 RefreshAll() { return RefreshEntireTreeCrc; }
+    };
+
+    struct Item
+    {
+        VQ_TYPE_INFO(Item, "{6A0E3C51-2B4D-4E6F-9A81-0C1D2E3F4A04}")
+        VQStd::string m_name;
+        float m_weight = 0.0f;
+        VQStd::string Name() const { return m_name; }
+    };
+
+    struct Shelf
+    {
+        VQ_TYPE_INFO(Shelf, "{6A0E3C51-2B4D-4E6F-9A81-0C1D2E3F4A05}")
+        VQStd::vector<Item> m_items;
+        int m_changes = 0;
+        void OnItemChanged() { ++m_changes; }
     };
 
     //! Accepts the first value it is asked about after a reset and refuses every later one.
@@ -479,6 +496,62 @@ namespace
         EXPECT_EQ(shown, "Invalid Assignment: refused");
     }
 
+    TEST_F(PropertyRowWidgetTest, TheRefusalBoxSitsOnTheActiveWindowElseOnTheEditorsMainWindow)
+    {
+        //! Answers with its main window only.
+        struct EditorHost : EditorRequestBus::Handler
+        {
+            EditorHost() { BusConnect(); }
+            ~EditorHost() override { BusDisconnect(); }
+            void AddViewPane(const char*, const char*, const ViewPaneSettings&, const WidgetCreationFunc&) override {}
+            void OpenLuaEditor(const char*) override {}
+            VQStd::string GetDefaultEntityIcon() override { return {}; }
+            VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+            QWidget* GetMainWindow() override { return &m_mainWindow; }
+            QWidget m_mainWindow;
+        };
+
+        Owner first;
+        Owner second;
+        Build({ &first, &second });
+        PropertyRowWidget* row = Row(nullptr, Child(&m_hierarchy, "Plain"));
+        float proposed = 4.0f;
+        //! The parent of the refusal box, answered as a user would.
+        auto refusalParent = [&]() -> QWidget*
+        {
+            s_validations = 1;
+            QWidget* parent = nullptr;
+            std::function<void()> answer = [&]()
+            {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                {
+                    parent = box->parentWidget();
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+                else
+                {
+                    QTimer::singleShot(10, answer);
+                }
+            };
+            QTimer::singleShot(10, answer);
+            EXPECT_FALSE(row->ValidatePropertyChange(&proposed, VQ::VqTypeInfo<float>::Uuid()));
+            return parent;
+        };
+
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        EXPECT_EQ(refusalParent(), nullptr) << "without an editor the box stands alone";
+        {
+            EditorHost host;
+            EXPECT_EQ(refusalParent(), &host.m_mainWindow);
+
+            QWidget active;
+            active.show();
+            QApplication::setActiveWindow(&active);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+            EXPECT_EQ(refusalParent(), &active) << "the window the user works in comes first";
+        }
+    }
+
     TEST_F(PropertyRowWidgetTest, AHandlerWidgetReplacesTheDefaultLabelAndFollowsReadOnly)
     {
         Registry registry;
@@ -497,6 +570,47 @@ namespace
         EXPECT_FALSE(widget->isEnabled());
         row.Clear();
         EXPECT_FALSE(row.HasChildWidgetAlready());
+    }
+
+    TEST_F(PropertyRowWidgetTest, ElementAttributesAreReadAgainstTheOwnerOrTheElementAsTheyAsk)
+    {
+        constexpr VQ::u32 NameLabelOverrideId = 0x9ff79cab;
+        VQ::SerializeContext& serialize = m_app.Serialize();
+        serialize.Class<Item>()->Field("name", &Item::m_name)->Field("weight", &Item::m_weight);
+        serialize.Class<Shelf>()->Field("items", &Shelf::m_items);
+        serialize.GetEditContext()
+            ->Class<Shelf>("Shelf", "")
+            ->DataElement(0, &Shelf::m_items, "Items", "")
+            ->ElementAttribute(VQ::AttributeId(ChangeNotifyId), &Shelf::OnItemChanged);
+        // A member of the element class: read against the shelf it would read foreign memory.
+        VQ::Attribute* elementName = VQ::Internal::CreateAttribute(&Item::Name);
+        elementName->SetDescribesChildren(true);
+        elementName->SetChildClassOwned(true);
+        VQ::Edit::ClassData* shelfEdit = serialize.FindClassData(VQ::VqTypeInfo<Shelf>::Uuid())->m_editData;
+        shelfEdit->m_elements.back().m_attributes.emplace_back(VQ::AttributeId(NameLabelOverrideId), elementName);
+
+        Shelf shelf;
+        shelf.m_items = { Item{ "Apples", 1.0f }, Item{ "Pears", 2.0f } };
+        InstanceDataHierarchy hierarchy;
+        hierarchy.AddRootInstance(&shelf, VQ::VqTypeInfo<Shelf>::Uuid());
+        hierarchy.Build(&serialize, 0);
+        InstanceDataNode* items = Child(&hierarchy, "Items");
+        ASSERT_NE(items, nullptr);
+        ASSERT_EQ(items->GetChildren().size(), 2u);
+        PropertyRowWidget* container = Row(nullptr, items);
+        std::vector<PropertyRowWidget*> rows;
+        for (InstanceDataNode& element : items->GetChildren())
+        {
+            rows.push_back(Row(container, &element, 1));
+        }
+
+        EXPECT_EQ(rows[0]->label(), "Apples");
+        EXPECT_EQ(rows[1]->label(), "Pears");
+        EXPECT_EQ(rows[1]->GetNameLabel()->text(), "Pears") << "the label shows the element's own name";
+        EXPECT_EQ(container->label(), "Items") << "an attribute for the elements leaves the container's row alone";
+
+        rows[1]->DoPropertyNotify(1);
+        EXPECT_EQ(shelf.m_changes, 1) << "the shelf's notification runs on the shelf, not on the element";
     }
 
     TEST_F(PropertyRowWidgetTest, TheDragImageIsTheRowOnItsBackgroundInsideABorder)

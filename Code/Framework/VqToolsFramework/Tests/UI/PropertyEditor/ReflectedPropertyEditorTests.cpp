@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,46 @@ namespace
         EXPECT_FALSE(editor.HasFilteredOutNodes());
         EXPECT_TRUE(RowNamed(editor, "Transform")->property("Root").toBool());
         EXPECT_FALSE(RowNamed(editor, "Name")->property("Root").toBool()) << "a root row has child rows";
+    }
+
+    TEST_F(ReflectedPropertyEditorTest, AHostDrivesTheEditorThroughItsEditorIndependentFace)
+    {
+        ReflectedPropertyEditor editor(nullptr);
+        editor.Setup(&m_app.Serialize(), &m_notify, false);
+        IPropertyEditor* face = qobject_cast<IPropertyEditor*>(&editor);
+        ASSERT_EQ(face, static_cast<IPropertyEditor*>(&editor)) << "Qt finds the face by its name";
+        EXPECT_EQ(VQ::RttiCast<IPropertyEditor>(&editor), face);
+        EXPECT_EQ(VQ::VqTypeInfo<IPropertyEditor>::Uuid(), VQ::Uuid::CreateString("{78E75216-0559-43B9-93FE-33FD6EBF3B9C}"));
+        EXPECT_FALSE(face->HasVisibleNodes());
+
+        ASSERT_TRUE(face->AddInstance(&m_object, VQ::VqTypeInfo<Shown>::Uuid()));
+        //! The labels of the top-level rows, sorted, each checked to be a top row of its own node.
+        auto topLabels = [&]()
+        {
+            std::vector<std::string> labels;
+            for (PropertyRowWidget* row : face->GetTopLevelWidgets())
+            {
+                EXPECT_EQ(row->GetParentRow(), nullptr);
+                labels.push_back(row->label().toStdString());
+                if (labels.back() != "Physics") // a group row stands for no node of its own
+                {
+                    EXPECT_EQ(face->GetWidgetFromNode(row->GetNode()), row);
+                }
+            }
+            std::sort(labels.begin(), labels.end());
+            return labels;
+        };
+        face->InvalidateAll("pos");
+        EXPECT_TRUE(face->HasFilteredOutNodes());
+        EXPECT_EQ(topLabels(), (std::vector<std::string>{ "Closed", "Position", "Transform" }));
+        face->InvalidateAll();
+        EXPECT_EQ(topLabels(), (std::vector<std::string>{ "Closed", "Five", "MinusOne", "Name", "None", "OtherFive", "Physics", "Position", "Scale",
+                                   "Transform" }))
+            << "a group row counts, the rows under it do not";
+
+        face->ClearInstances();
+        EXPECT_FALSE(face->HasVisibleNodes());
+        EXPECT_TRUE(face->GetTopLevelWidgets().isEmpty());
     }
 
     TEST_F(ReflectedPropertyEditorTest, AFilterKeepsMatchesWithTheirAncestorsAndReportsWhatItHid)

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityIdQLineEdit.h>
 
+#include <VqToolsFramework/UI/Outliner/EntityHighlightBus.h>
+
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
@@ -45,6 +47,10 @@ namespace VqToolsFramework
         if (event->modifiers() & Qt::ControlModifier)
         {
             emit RequestPickObject();
+        }
+        else
+        {
+            EntityHighlightMessageBus::Broadcast(&EntityHighlightMessages::EntityHighlightRequested, m_entityId);
         }
         QLineEdit::mousePressEvent(event);
     }

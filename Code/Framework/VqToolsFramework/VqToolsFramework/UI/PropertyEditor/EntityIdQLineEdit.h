@@ -1,7 +1,8 @@
 #pragma once
 // A read-only line that holds one entity id and shows the entity's name; its
 // clear button stays usable although the text cannot be typed. A press with
-// Ctrl held asks for pick mode. GUI thread only.
+// Ctrl held asks for pick mode; a plain press asks for the referenced entity to
+// be highlighted wherever entities are listed. GUI thread only.
 
 #include <VqCore/Component/EntityId.h>
 

@@ -67,7 +67,8 @@ namespace VqToolsFramework
 
         //! The value types the document property editor has generic value definitions for.
         template<class T>
-        inline constexpr bool HasValueDefinitions = std::is_same_v<T, VQ::Crc32> || std::is_same_v<T, char> || std::is_same_v<T, signed char>
+        inline constexpr bool HasValueDefinitions = std::is_same_v<T, VQStd::string> || std::is_same_v<T, bool>
+            || std::is_same_v<T, VQ::Crc32> || std::is_same_v<T, char> || std::is_same_v<T, signed char>
             || std::is_same_v<T, unsigned char> || std::is_same_v<T, short> || std::is_same_v<T, unsigned short> || std::is_same_v<T, int>
             || std::is_same_v<T, unsigned int> || std::is_same_v<T, long long> || std::is_same_v<T, unsigned long long>;
     } // namespace GenericComboBoxDetail
@@ -275,12 +276,10 @@ namespace VqToolsFramework
 
         void RegisterWithPropertySystem(VQ::DocumentPropertyEditor::PropertyEditorSystemInterface* system) override
         {
-            if constexpr (GenericComboBoxDetail::HasValueDefinitions<T>)
-            {
-                namespace Nodes = VQ::DocumentPropertyEditor::Nodes;
-                system->RegisterNodeAttribute<Nodes::PropertyEditor>(Nodes::PropertyEditor::GenericValueList<T>);
-                system->RegisterNodeAttribute<Nodes::PropertyEditor>(Nodes::PropertyEditor::GenericValue<T>);
-            }
+            static_assert(GenericComboBoxDetail::HasValueDefinitions<T>, "The document property editor has no generic value definitions for this type.");
+            namespace Nodes = VQ::DocumentPropertyEditor::Nodes;
+            system->RegisterNodeAttribute<Nodes::PropertyEditor>(Nodes::PropertyEditor::GenericValueList<T>);
+            system->RegisterNodeAttribute<Nodes::PropertyEditor>(Nodes::PropertyEditor::GenericValue<T>);
         }
 
         QWidget* CreateGUI(QWidget* parent) override

@@ -3,6 +3,7 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 
+#include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyChangeNotification.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
@@ -108,7 +109,8 @@ namespace VqToolsFramework
                 {
                     if (attribute.second && attribute.second->DescribesChildren())
                     {
-                        PropertyAttributeReader reader(FirstInstance(owner), attribute.second);
+                        void* instance = attribute.second->IsChildClassOwned() ? FirstInstance(node) : FirstInstance(owner);
+                        PropertyAttributeReader reader(instance, attribute.second);
                         ConsumeAttribute(attribute.first, reader, initial);
                     }
                 }
@@ -396,7 +398,12 @@ namespace VqToolsFramework
                     }
                     if (verdict && !verdict->IsSuccess())
                     {
-                        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Invalid Assignment"),
+                        QWidget* parent = QApplication::activeWindow();
+                        if (!parent)
+                        {
+                            EditorRequestBus::BroadcastResult(parent, &EditorRequests::GetMainWindow);
+                        }
+                        QMessageBox::warning(parent, QStringLiteral("Invalid Assignment"),
                             QString::fromUtf8(verdict->GetError().c_str()), QMessageBox::Ok);
                         return false;
                     }

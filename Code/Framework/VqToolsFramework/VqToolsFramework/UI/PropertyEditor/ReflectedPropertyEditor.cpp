@@ -398,12 +398,12 @@ namespace VqToolsFramework
         m_impl->m_dynamicEditDataProvider = std::move(provider);
     }
 
-    QList<QWidget*> ReflectedPropertyEditor::GetTopLevelWidgets()
+    QSet<PropertyRowWidget*> ReflectedPropertyEditor::GetTopLevelWidgets()
     {
-        QList<QWidget*> tops;
+        QSet<PropertyRowWidget*> tops;
         for (PropertyRowWidget* row : m_impl->TopLevelRows())
         {
-            tops.append(row);
+            tops.insert(row);
         }
         return tops;
     }

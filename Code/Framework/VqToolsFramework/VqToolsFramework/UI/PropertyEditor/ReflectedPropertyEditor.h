@@ -37,16 +37,13 @@ namespace VqToolsFramework
         , public IPropertyEditor
     {
         Q_OBJECT
+        Q_INTERFACES(VqToolsFramework::IPropertyEditor)
     public:
         VQ_RTTI(ReflectedPropertyEditor, "{F5B220A4-16DF-4E03-B0B2-CF776D59B9B7}", IPropertyEditor)
         VQ_CLASS_ALLOCATOR(ReflectedPropertyEditor, VQ::SystemAllocator);
 
-        using ValueComparisonFunction = InstanceDataHierarchy::ValueComparisonFunction;
-        using NodeQuery = VQStd::function<bool(const InstanceDataNode*)>;
-        using IndicatorQuery = VQStd::function<const char*(const InstanceDataNode*)>;
         //! May change a node's visibility and whether it shows at all.
         using VisibilityCallback = VQStd::function<void(InstanceDataNode*, NodeDisplayVisibility&, bool&)>;
-        using DynamicEditDataProvider = InstanceDataHierarchy::DynamicEditDataProvider;
 
         explicit ReflectedPropertyEditor(QWidget* parent);
         ~ReflectedPropertyEditor() override;
@@ -54,30 +51,30 @@ namespace VqToolsFramework
         void Setup(VQ::SerializeContext* context, IPropertyEditorNotify* notify, bool enableScrollbars, int propertyLabelWidth = 200,
             ComponentEditor* componentEditor = nullptr);
 
-        virtual void SetHideRootProperties(bool hideRootProperties);
+        void SetHideRootProperties(bool hideRootProperties) override;
         //! False when an aggregate instance is given that no hierarchy holds; nothing is rebuilt.
-        virtual bool AddInstance(void* instance, const VQ::Uuid& classId, void* aggregateInstance = nullptr, void* compareInstance = nullptr);
+        bool AddInstance(void* instance, const VQ::Uuid& classId, void* aggregateInstance = nullptr, void* compareInstance = nullptr) override;
         void ClearInstances() override;
         //! Rebuilds every row; a null filter shows everything.
-        virtual void InvalidateAll(const char* filter = nullptr);
+        void InvalidateAll(const char* filter = nullptr) override;
         void SetFilterString(VQStd::string filter) override;
         const VQStd::string& GetFilterString() const { return m_filterString; }
         void SetSavedStateKey(VQ::u32 key, VQStd::string propertyEditorName = {}) override;
-        virtual void QueueInvalidation(PropertyModificationRefreshLevel level);
-        virtual void CancelQueuedRefresh();
-        virtual void PreventDataAccess(bool shouldPrevent);
-        virtual void SetAutoResizeLabels(bool autoResizeLabels);
-        virtual PropertyRowWidget* GetWidgetFromNode(InstanceDataNode* node) const;
-        virtual void EnumerateInstances(const VQStd::function<void(InstanceDataHierarchy&)>& enumerationFunction);
-        virtual void SetValueComparisonFunction(const ValueComparisonFunction& function);
-        virtual void SetReadOnlyQueryFunction(const NodeQuery& function);
-        virtual void SetHiddenQueryFunction(const NodeQuery& function);
+        void QueueInvalidation(PropertyModificationRefreshLevel level) override;
+        void CancelQueuedRefresh() override;
+        void PreventDataAccess(bool shouldPrevent) override;
+        void SetAutoResizeLabels(bool autoResizeLabels) override;
+        PropertyRowWidget* GetWidgetFromNode(InstanceDataNode* node) const override;
+        void EnumerateInstances(const VQStd::function<void(InstanceDataHierarchy&)>& enumerationFunction) override;
+        void SetValueComparisonFunction(const ValueComparisonFunction& function) override;
+        void SetReadOnlyQueryFunction(const NodeQuery& function) override;
+        void SetHiddenQueryFunction(const NodeQuery& function) override;
         bool HasFilteredOutNodes() const override;
         bool HasVisibleNodes() const override;
-        virtual void SetIndicatorQueryFunction(const IndicatorQuery& function);
-        virtual void SetDynamicEditDataProvider(DynamicEditDataProvider provider);
+        void SetIndicatorQueryFunction(const IndicatorQuery& function) override;
+        void SetDynamicEditDataProvider(DynamicEditDataProvider provider) override;
         //! The topmost ancestor row of every row.
-        QList<QWidget*> GetTopLevelWidgets() override;
+        QSet<PropertyRowWidget*> GetTopLevelWidgets() override;
 
         void SetLabelAutoResizeMinimumWidth(int width);
         void SetSelectionEnabled(bool selectionEnabled);
@@ -119,9 +116,9 @@ namespace VqToolsFramework
         int GetNodeIndexInContainer(InstanceDataNode* node);
         //! Indices outside the container, equal indices and associative containers change nothing.
         void ChangeNodeIndex(InstanceDataNode* containerNode, InstanceDataNode* node, int fromIndex, int toIndex);
-        virtual void MoveNodeToIndex(InstanceDataNode* node, int index);
-        virtual void MoveNodeBefore(InstanceDataNode* node, InstanceDataNode* target);
-        virtual void MoveNodeAfter(InstanceDataNode* node, InstanceDataNode* target);
+        void MoveNodeToIndex(InstanceDataNode* node, int index) override;
+        void MoveNodeBefore(InstanceDataNode* node, InstanceDataNode* target) override;
+        void MoveNodeAfter(InstanceDataNode* node, InstanceDataNode* target) override;
 
     signals:
         void OnExpansionContractionDone();
