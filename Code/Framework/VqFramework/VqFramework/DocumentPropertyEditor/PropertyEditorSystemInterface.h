@@ -8,6 +8,7 @@
 #include <VqCore/DOM/DomValue.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameHash.h>
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -76,10 +77,7 @@ namespace VQ::DocumentPropertyEditor
         const Name& PropertyEditorNodeName();
     } // namespace Internal
 
-    struct NameHasher
-    {
-        std::size_t operator()(const Name& name) const { return name.GetHash(); }
-    };
+    using NameHasher = VQ::NameHash;
 
     class PropertyEditorSystemInterface
     {

@@ -6,6 +6,7 @@
 // fetch typed pools belong to the code that uses them.
 
 #include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameHash.h>
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
 
@@ -49,11 +50,6 @@ namespace VQ
         void RemovePool(const Name& name) override;
 
     private:
-        struct NameHash
-        {
-            std::size_t operator()(const Name& name) const { return name.GetHash(); }
-        };
-
-        VQStd::unordered_map<Name, std::shared_ptr<InstancePoolBase>, NameHash> m_poolMap;
+        VQStd::unordered_map<Name, std::shared_ptr<InstancePoolBase>, VQ::NameHash> m_poolMap;
     };
 } // namespace VQ

@@ -7,6 +7,7 @@
 #include <VqNetworking/Framework/INetworkInterface.h>
 
 #include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameHash.h>
 #include <VqCore/RTTI/RTTI.h>
 
 #include <memory>
@@ -16,12 +17,7 @@ namespace VqNetworking
 {
     class IConnectionListener;
 
-    struct NameHash
-    {
-        std::size_t operator()(const VQ::Name& name) const { return name.GetHash(); }
-    };
-
-    using NetworkInterfaces = std::unordered_map<VQ::Name, std::unique_ptr<INetworkInterface>, NameHash>;
+    using NetworkInterfaces = std::unordered_map<VQ::Name, std::unique_ptr<INetworkInterface>, VQ::NameHash>;
 
     class INetworking
     {

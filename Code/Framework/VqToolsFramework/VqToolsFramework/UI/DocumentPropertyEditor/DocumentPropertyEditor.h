@@ -23,6 +23,7 @@
 #include <VqCore/DOM/DomPath.h>
 #include <VqCore/EBus/Event.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameHash.h>
 #include <VqCore/Serialization/ClassData.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -155,11 +156,7 @@ namespace VqToolsFramework
         bool m_isBeingCleared = false;
         std::shared_ptr<VQ::InstancePool<DPERowWidget>> m_rowPool;
         std::shared_ptr<VQ::InstancePool<VqQtComponents::ElidingLabel>> m_labelPool;
-        struct NameHash
-        {
-            std::size_t operator()(const VQ::Name& name) const { return name.GetHash(); }
-        };
-        std::unordered_map<VQ::Name, std::shared_ptr<VQ::InstancePoolBase>, NameHash> m_handlerPools;
+        std::unordered_map<VQ::Name, std::shared_ptr<VQ::InstancePoolBase>, VQ::NameHash> m_handlerPools;
     };
 } // namespace VqToolsFramework
 

@@ -13,6 +13,7 @@
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/OSAllocator.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameHash.h>
 #include <VqCore/std/containers.h>
 
 #include <list>
@@ -46,12 +47,7 @@ namespace VqToolsFramework
         void RegisterDefaultHandlers();
 
     private:
-        struct NameHash
-        {
-            std::size_t operator()(const VQ::Name& name) const { return name.GetHash(); }
-        };
-
-        std::unordered_map<VQ::Name, std::list<HandlerData>, NameHash> m_handlersByName;
+        std::unordered_map<VQ::Name, std::list<HandlerData>, VQ::NameHash> m_handlersByName;
         std::vector<PropertyHandlerId> m_defaultHandlers;
         VQ::DocumentPropertyEditor::PropertyEditorSystem m_propertyEditorSystem;
     };

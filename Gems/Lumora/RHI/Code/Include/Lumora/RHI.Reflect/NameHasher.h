@@ -1,14 +1,9 @@
 #pragma once
-// Hashes names by their interned 32-bit hash, for maps keyed by names.
+// The hardware interface's name for the framework's hasher of name-keyed maps.
 
-#include <VqCore/Name/Name.h>
-
-#include <cstddef>
+#include <VqCore/Name/NameHash.h>
 
 namespace VQ::RHI
 {
-    struct NameHasher
-    {
-        std::size_t operator()(const VQ::Name& name) const { return name.GetHash(); }
-    };
+    using NameHasher = VQ::NameHash;
 } // namespace VQ::RHI

@@ -10,23 +10,19 @@
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameHash.h>
 #include <VqCore/std/containers.h>
 
 #include <algorithm>
 
 namespace VQ::RPI::AssetTagTable
 {
-    struct NameHash
-    {
-        std::size_t operator()(const VQ::Name& name) const { return name.GetHash(); }
-    };
-
     //! TagDataT has m_quality; Assets names its set of asset ids.
     template<class TagDataT, VQStd::unordered_set<Data::AssetId> TagDataT::*Assets>
     class Table
     {
     public:
-        using Map = VQStd::unordered_map<VQ::Name, TagDataT, NameHash>;
+        using Map = VQStd::unordered_map<VQ::Name, TagDataT, VQ::NameHash>;
 
         Table(Map& tags, const char* window, const char* kind)
             : m_tags(tags)
