@@ -1,11 +1,11 @@
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
 
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapperInterface.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
-#include <VqCore/Utils/TypeHash.h>
 
 #include <vector>
 
@@ -92,9 +92,7 @@ namespace VqToolsFramework::Prefab
             VQ::IO::Path containerPath = m_parent->GetAbsoluteInstanceAliasPath();
             containerPath /= m_alias;
             containerPath /= ContainerEntityAlias;
-            const VQStd::string& text = containerPath.Native();
-            m_containerEntity->SetId(VQ::EntityId(static_cast<VQ::u64>(
-                VQ::TypeHash64(reinterpret_cast<const VQ::u8*>(text.data()), text.size(), VQ::HashValue64(EntityIdSeed)))));
+            m_containerEntity->SetId(InstanceEntityIdMapper::GenerateEntityIdForAliasPath(containerPath.Native()));
         }
         RegisterEntity(m_containerEntity->GetId(), ContainerEntityAlias);
     }

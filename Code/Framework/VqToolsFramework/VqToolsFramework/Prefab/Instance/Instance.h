@@ -55,7 +55,6 @@ namespace VqToolsFramework::Prefab
         using EntityFilter = std::function<bool(const std::unique_ptr<VQ::Entity>&)>;
 
         static constexpr const char* ContainerEntityAlias = "ContainerEntity";
-        static constexpr VQ::u64 EntityIdSeed = 5915587277ull;
         static inline bool s_DomCachingEnabledDefault = false;
 
         Instance();
