@@ -13,10 +13,12 @@
 
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Spawnable/Spawnable.h>
+#include <VqFramework/Spawnable/SpawnableAssetHandler.h>
 
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/ComponentDescriptor.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,9 +63,13 @@ namespace VqTest
             m_descriptors = { ReferenceComponent::CreateDescriptor(), VqFramework::TransformComponent::CreateDescriptor(),
                 NeedsMissingServiceComponent::CreateDescriptor() };
             VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            m_spawnableHandler = std::make_unique<VqFramework::SpawnableAssetHandler>();
+            VQ::Data::AssetManager::Instance().RegisterHandler(m_spawnableHandler.get(), VQ::VqTypeInfo<VqFramework::Spawnable>::Uuid());
         }
         void TearDown() override
         {
+            VQ::Data::AssetManager::Instance().UnregisterHandler(m_spawnableHandler.get());
+            m_spawnableHandler.reset();
             VQ::Data::AssetManager::Destroy();
             for (VQ::ComponentDescriptor* descriptor : m_descriptors)
             {
@@ -129,5 +135,6 @@ namespace VqTest
         }
 
         std::vector<VQ::ComponentDescriptor*> m_descriptors;
+        std::unique_ptr<VqFramework::SpawnableAssetHandler> m_spawnableHandler;
     };
 } // namespace VqTest
