@@ -1,7 +1,7 @@
 #pragma once
 // A prefab system and an asset manager over reflection contexts that know
-// the conversion pipeline, the catchment processor, spawnables and the
-// transform component, with component descriptors registered so entities
+// the conversion pipeline and the catchment processor (through the prefab
+// system's reflection), spawnables and the transform component, with component descriptors registered so entities
 // can be checked for activation: what converting prefab documents into
 // spawnable products needs. Profiles are written inline beside the test.
 
@@ -58,8 +58,6 @@ namespace VqTest
             VqFramework::SpawnableMetaData::Reflect(&serialize);
             VqFramework::Spawnable::Reflect(&serialize);
             NeedsMissingServiceComponent::Reflect(&serialize);
-            VqToolsFramework::Prefab::PrefabConversionUtils::PrefabConversionPipeline::Reflect(&serialize);
-            VqToolsFramework::Prefab::PrefabConversionUtils::PrefabCatchmentProcessor::Reflect(&serialize);
             m_descriptors = { ReferenceComponent::CreateDescriptor(), VqFramework::TransformComponent::CreateDescriptor(),
                 NeedsMissingServiceComponent::CreateDescriptor() };
             VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
