@@ -170,4 +170,29 @@ namespace
         ASSERT_EQ(storeTracker->GetTrackedAssets().size(), 1u);
         EXPECT_EQ(storeTracker->GetTrackedAssets()[0].GetId(), known);
     }
+    TEST_F(AssetJson, TheEntryPointsHandTrackedAssetsBackInTheCallersMetadata)
+    {
+        const Asset<AssetData> asset(AssetId(VQ::Uuid::CreateName("tracked"), 4), TextAsset::RTTI_Type(), "tracked.txt");
+        const VQ::Uuid type = VQ::VqTypeInfo<Asset<AssetData>>::Uuid();
+
+        rapidjson::Document document;
+        VQ::JsonSerializerSettings storeSettings;
+        storeSettings.m_serializeContext = &m_serialize;
+        storeSettings.m_registrationContext = &m_json;
+        ASSERT_TRUE(storeSettings.m_metadata.Add(SerializedAssetTracker::RTTI_Type(), SerializedAssetTracker()));
+        VQ::JsonSerialization::Store(document, document.GetAllocator(), &asset, nullptr, type, storeSettings);
+        const auto* stored = storeSettings.m_metadata.Find<SerializedAssetTracker>(SerializedAssetTracker::RTTI_Type());
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(stored->GetTrackedAssets().size(), 1u);
+        EXPECT_EQ(stored->GetTrackedAssets().front().GetId(), asset.GetId());
+
+        ASSERT_TRUE(m_loadSettings.m_metadata.Add(SerializedAssetTracker::RTTI_Type(), SerializedAssetTracker()));
+        Asset<AssetData> loaded;
+        VQ::JsonSerialization::Load(&loaded, type, document, m_loadSettings);
+        EXPECT_EQ(loaded.GetId(), asset.GetId());
+        const auto* read = m_loadSettings.m_metadata.Find<SerializedAssetTracker>(SerializedAssetTracker::RTTI_Type());
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetTrackedAssets().size(), 1u);
+        EXPECT_EQ(read->GetTrackedAssets().front().GetId(), asset.GetId());
+    }
 } // namespace

@@ -227,7 +227,7 @@ namespace VQ
         }
 
         // The common steps of the entry points: contexts from the settings, then the operation on a copy of the
-        // settings whose callback falls back to the default reporter for this call only.
+        // settings whose callback falls back to the default reporter for this call only; the metadata goes back.
         template<class Settings, class Run>
         ResultCode WithContexts(Settings& settings, Run&& run)
         {
@@ -239,7 +239,10 @@ namespace VQ
             }
             Settings local = settings;
             local.m_issueCallback = WithDefaultReporter(settings, scratch);
-            return run(local);
+            const ResultCode result = run(local);
+            // Serializers file what they gather (the tracked assets, for one) in the metadata: the caller reads it there.
+            settings.m_metadata = std::move(local.m_metadata);
+            return result;
         }
     } // namespace
 
