@@ -3,6 +3,7 @@
 #include <VqToolsFramework/Prefab/Spawnable/PrefabProcessorContext.h>
 #include <VqToolsFramework/Prefab/Spawnable/SpawnableUtils.h>
 
+#include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
@@ -14,6 +15,23 @@ namespace
     using namespace VqToolsFramework::Prefab::PrefabConversionUtils;
 
     const VQ::Uuid SourceUuid = VQ::Uuid::CreateString("{7C3A9E10-2B4D-4F61-8A5C-0D9E1F2A3B4C}");
+
+    //! A component that refers to an asset, for the referenced assets of a product.
+    class AssetHolderComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(AssetHolderComponent, "{9D3F5B72-4C1E-4A08-B6D9-3E7F1A2C5B84}", VQ::Component)
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<AssetHolderComponent, VQ::Component>()->Field("Asset", &AssetHolderComponent::m_asset);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        VQ::Data::Asset<VQ::Data::AssetData> m_asset;
+    };
 
     //! A catchment processor with a format that its settings cannot express.
     class FormatCatchmentProcessor : public PrefabCatchmentProcessor
@@ -172,6 +190,35 @@ namespace
             "Prefabs: Entity 'Broken' [" + std::to_string(static_cast<VQ::u64>(brokenId)) + "] cannot be activated for the following reason: ";
         EXPECT_EQ(errors[0].rfind(expectedStart, 0), 0u) << errors[0];
         EXPECT_GT(errors[0].size(), expectedStart.size()) << "the reason is given";
+    }
+
+    TEST_F(PrefabCatchmentProcessorTest, TheProductRefersToTheAssetsItsDocumentRefersTo)
+    {
+        AssetHolderComponent::Reflect(&m_app.Serialize());
+        VQ::AssetManagerComponent::Reflect(&m_app.Registration());
+        VQ::ComponentDescriptor* descriptor = AssetHolderComponent::CreateDescriptor();
+        const VQ::Data::AssetId meshId(VQ::Uuid::CreateName("car.mesh"), 3);
+        Instance root;
+        auto holder = std::make_unique<VQ::Entity>("Holder");
+        auto* component = new AssetHolderComponent();
+        component->m_asset = VQ::Data::Asset<VQ::Data::AssetData>(meshId, VQ::VqTypeInfo<VQ::Data::AssetData>::Uuid(), "car.mesh");
+        holder->AddComponent(component);
+        root.AddEntity(std::move(holder), "Entity_Holder");
+        PrefabDom dom;
+        ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(root, dom));
+
+        auto context = ContextWith("Car", dom);
+        PrefabCatchmentProcessor().Process(*context);
+        ASSERT_EQ(context->GetProcessedObjects().size(), 1u);
+        const auto& referenced = context->GetProcessedObjects().front().GetReferencedAssets();
+        ASSERT_EQ(referenced.size(), 1u);
+        EXPECT_EQ(referenced.front().GetId(), meshId);
+        EXPECT_TRUE(context->HasCompletedSuccessfully());
+        context.reset();
+        descriptor->ReleaseDescriptor();
+        m_app.Registration().EnableRemoveReflection();
+        VQ::AssetManagerComponent::Reflect(&m_app.Registration());
+        m_app.Registration().DisableRemoveReflection();
     }
 
     TEST_F(PrefabCatchmentProcessorTest, ADocumentOfOnlyItsContainerYieldsAOneEntitySpawnable)
