@@ -16,11 +16,6 @@
 
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
-    namespace
-    {
-        constexpr const char* SpawnableExtension = ".spawnable";
-    } // namespace
-
     void PrefabCatchmentProcessor::Process(PrefabProcessorContext& context)
     {
         const VQ::DataStream::StreamType serializationFormat =
@@ -35,7 +30,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     void PrefabCatchmentProcessor::ProcessPrefab(
         PrefabProcessorContext& context, PrefabDocument& prefab, VQ::DataStream::StreamType serializationFormat)
     {
-        VQStd::string uniqueName = prefab.GetName() + SpawnableExtension;
+        VQStd::string uniqueName = prefab.GetName() + "." + VqFramework::Spawnable::FileExtension;
 
         auto serializer = [serializationFormat](VQStd::vector<VQ::u8>& output, const ProcessedObjectStore& object) -> bool
         {
