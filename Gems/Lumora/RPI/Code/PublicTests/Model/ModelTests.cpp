@@ -159,4 +159,40 @@ namespace RpiTest
         // Scaled by 2, the triangle reaches x = 12 but not y = 1.5 at x = 11.5.
         EXPECT_FALSE(model->RayIntersection(transform, VQ::Vector3(2, 2, 0), VQ::Vector3(11.5f, 1.5f, 5), VQ::Vector3(0, 0, -10), distance, normal));
     }
+
+    TEST_F(ModelRuntimeModelTest, OrphanedInstancesStayUsableAndTheNextRequestBuildsNewOnes)
+    {
+        MeshDescription mesh;
+        mesh.m_streams = { Stream("POSITION"), Stream("NORMAL") };
+        const Asset<ModelLodAsset> lod = Lod({ mesh });
+        const Asset<ModelAsset> asset = ModelOf({ lod });
+        const VQ::Data::Instance<Model> model = Model::FindOrCreate(asset);
+        ASSERT_TRUE(model);
+        const VQ::Data::Instance<Buffer> normals = model->GetLods()[0]->GetTrackedBuffers()[2];
+
+        Model::TEMPOrphanFromDatabase(asset);
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Model>::Instance().GetInstanceCount(), 0u);
+        EXPECT_EQ(LodCount(), 0u);
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Buffer>::Instance().GetInstanceCount(), 0u);
+        EXPECT_EQ(model->GetLods()[0]->GetMeshes().size(), 1u) << "still usable";
+
+        const VQ::Data::Instance<Model> rebuilt = Model::FindOrCreate(asset);
+        ASSERT_TRUE(rebuilt);
+        EXPECT_NE(rebuilt.get(), model.get());
+        EXPECT_NE(rebuilt->GetLods()[0].get(), model->GetLods()[0].get());
+        EXPECT_NE(rebuilt->GetLods()[0]->GetTrackedBuffers()[2].get(), normals.get());
+
+        // An asset without instances, or no asset at all, changes nothing.
+        Model::TEMPOrphanFromDatabase(ModelOf({ Lod({ mesh }) }));
+        Model::TEMPOrphanFromDatabase({});
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Model>::Instance().GetInstanceCount(), 1u);
+        EXPECT_EQ(Model::FindOrCreate(asset).get(), rebuilt.get());
+    }
+
+    TEST_F(ModelRuntimeModelTest, FindOrCreateGivesNullForAnEmptyOrUnloadableAsset)
+    {
+        EXPECT_FALSE(Model::FindOrCreate({}));
+        EXPECT_FALSE(Model::FindOrCreate(Asset<ModelAsset>(AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<ModelAsset>::Uuid())));
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Model>::Instance().GetInstanceCount(), 0u);
+    }
 } // namespace RpiTest
