@@ -78,9 +78,14 @@ namespace VQ::RPI
         m_lods.clear();
     }
 
-    bool Model::ResizeLods(const ModelAsset& modelAsset)
+    bool Model::ResizeLods(const VQ::Data::Asset<ModelAsset>& modelAsset)
     {
-        const std::size_t lodCount = modelAsset.GetLodAssets().size();
+        if (!modelAsset)
+        {
+            VQ_Error(ModelWindow, false, "A model needs a loaded model asset.");
+            return false;
+        }
+        const std::size_t lodCount = modelAsset->GetLodAssets().size();
         if (lodCount > MaxLodCount)
         {
             VQ_Error(ModelWindow, false, "The model has %zu LODs; a model holds at most %zu.", lodCount, MaxLodCount);
@@ -88,6 +93,17 @@ namespace VQ::RPI
         }
         m_lods.resize(lodCount);
         return true;
+    }
+
+    VQ::Data::Instance<ModelLod> Model::FindOrCreateLod(const VQ::Data::Asset<ModelAsset>& modelAsset, std::size_t lodIndex)
+    {
+        const VQ::Data::Asset<ModelLodAsset>& lodAsset = modelAsset->GetLodAssets()[lodIndex];
+        if (!lodAsset)
+        {
+            VQ_Error(ModelWindow, false, "Invalid Operation: Last ModelLod is not loaded.");
+            return nullptr;
+        }
+        return ModelLod::FindOrCreate(lodAsset, modelAsset);
     }
 
     void Model::CollectUvNames(const ModelLod& lod)
@@ -107,24 +123,13 @@ namespace VQ::RPI
     VQ::RHI::ResultCode Model::Init(const VQ::Data::Asset<ModelAsset>& modelAsset)
     {
         VQ_PROFILE_SCOPE(RPI, "Model: Init");
-        if (!modelAsset)
-        {
-            VQ_Error(ModelWindow, false, "A model needs a loaded model asset.");
-            return VQ::RHI::ResultCode::Fail;
-        }
-        if (!ResizeLods(*modelAsset.Get()))
+        if (!ResizeLods(modelAsset))
         {
             return VQ::RHI::ResultCode::Fail;
         }
-        const std::span<const VQ::Data::Asset<ModelLodAsset>> lodAssets = modelAsset->GetLodAssets();
-        for (std::size_t lodIndex = 0; lodIndex < lodAssets.size(); ++lodIndex)
+        for (std::size_t lodIndex = 0; lodIndex < m_lods.size(); ++lodIndex)
         {
-            if (!lodAssets[lodIndex])
-            {
-                VQ_Error(ModelWindow, false, "Invalid Operation: Last ModelLod is not loaded.");
-                return VQ::RHI::ResultCode::Fail;
-            }
-            VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(lodAssets[lodIndex], modelAsset);
+            VQ::Data::Instance<ModelLod> lod = FindOrCreateLod(modelAsset, lodIndex);
             if (!lod)
             {
                 return VQ::RHI::ResultCode::Fail;
@@ -141,31 +146,20 @@ namespace VQ::RPI
     {
         VQ_PROFILE_SCOPE(RPI, "Model: Init");
         m_lods.clear();
-        if (!modelAsset)
-        {
-            VQ_Error(ModelWindow, false, "A model needs a loaded model asset.");
-            return VQ::RHI::ResultCode::Fail;
-        }
-        if (!ResizeLods(*modelAsset.Get()))
+        if (!ResizeLods(modelAsset))
         {
             return VQ::RHI::ResultCode::Fail;
         }
         VQ::RHI::ResultCode result = VQ::RHI::ResultCode::Success;
-        const std::span<const VQ::Data::Asset<ModelLodAsset>> lodAssets = modelAsset->GetLodAssets();
-        for (std::size_t lodIndex = 0; lodIndex < lodAssets.size(); ++lodIndex)
+        for (std::size_t lodIndex = 0; lodIndex < m_lods.size(); ++lodIndex)
         {
-            if (!lodAssets[lodIndex])
-            {
-                VQ_Error(ModelWindow, false, "Invalid Operation: Last ModelLod is not loaded.");
-                return VQ::RHI::ResultCode::Fail;
-            }
-            VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(lodAssets[lodIndex], modelAsset);
+            VQ::Data::Instance<ModelLod> lod = FindOrCreateLod(modelAsset, lodIndex);
             if (!lod)
             {
                 return VQ::RHI::ResultCode::Fail;
             }
             // The other LODs are still rebuilt, but a LOD that failed to rebuild fails the update.
-            if (lod->UpdateModelLod(lodAssets[lodIndex], modelAsset) != VQ::RHI::ResultCode::Success)
+            if (lod->UpdateModelLod(modelAsset->GetLodAssets()[lodIndex], modelAsset) != VQ::RHI::ResultCode::Success)
             {
                 result = VQ::RHI::ResultCode::Fail;
             }
