@@ -142,4 +142,25 @@ namespace RpiTest
         EXPECT_TRUE(lod->GetMeshes().empty());
         EXPECT_TRUE(lod->IsUploadPending());
     }
+
+    TEST_F(ModelLodTest, AMeshWithoutIndicesKeepsTheDefaultDrawAndItsDummyViewHasNoBuffer)
+    {
+        Asset<ModelLodAsset> lodAsset(AssetId(VQ::Uuid::CreateRandom(), 0), new ModelLodAsset(), VQ::Data::AssetLoadBehavior::Default);
+        lodAsset->AddMesh(ModelLodAsset::Mesh());
+        lodAsset->SetReady();
+        const VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(lodAsset, ModelOf({ lodAsset }));
+        ASSERT_TRUE(lod);
+        ASSERT_EQ(lod->GetMeshes().size(), 1u);
+        EXPECT_FALSE(lod->GetMeshes()[0].GetIndexBufferView());
+        EXPECT_TRUE(std::holds_alternative<VQ::RHI::DrawLinear>(lod->GetMeshes()[0].GetDrawArguments()));
+        EXPECT_TRUE(lod->GetTrackedBuffers().empty());
+
+        ShaderInputContract contract;
+        contract.m_streamChannels.push_back({ VQ::RHI::ShaderSemantic("NORMAL"), 3, true, ShaderOptionIndex(0u) });
+        VQ::RHI::InputStreamLayout layout;
+        VQ::RHI::StreamBufferIndices indices;
+        EXPECT_TRUE(lod->GetStreamsForMesh(layout, indices, nullptr, contract, 0));
+        ASSERT_EQ(lod->GetMeshes()[0].GetDummyStreamBufferIndex(), 0);
+        EXPECT_EQ(lod->GetMeshes()[0].GetStreamBufferViews()[0].GetBuffer(), nullptr);
+    }
 } // namespace RpiTest
