@@ -163,4 +163,42 @@ namespace RpiTest
         ASSERT_EQ(lod->GetMeshes()[0].GetDummyStreamBufferIndex(), 0);
         EXPECT_EQ(lod->GetMeshes()[0].GetStreamBufferViews()[0].GetBuffer(), nullptr);
     }
+
+    TEST_F(ModelLodTest, BuffersThatCannotBeMadeFailTheBuildWithTheirResult)
+    {
+        MeshDescription good;
+        good.m_streams = { Stream("POSITION") };
+        const Asset<ModelLodAsset> goodAsset = Lod({ good });
+        const Asset<ModelAsset> model = ModelOf({ goodAsset });
+        const VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(goodAsset, model);
+        ASSERT_TRUE(lod);
+
+        // A buffer whose pool asset describes an image pool has data but cannot be made.
+        const Asset<BufferAsset> poolless = MakeAsset("poolless", Descriptor(36, VQ::RHI::BufferBindFlags::InputAssembly), std::vector<uint8_t>(36),
+            CommonBufferPoolType::StaticInputAssembly, MakePoolAsset("image pool", std::make_unique<VQ::RHI::ImagePoolDescriptor>()), 12);
+        MeshDescription badStream = good;
+        badStream.m_streams[0].m_buffer = poolless;
+        MeshDescription badIndex = good;
+        badIndex.m_indexBuffer = poolless;
+        struct Case
+        {
+            const char* m_name;
+            MeshDescription m_mesh;
+            VQ::RHI::ResultCode m_result;
+            bool m_streamError;
+        };
+        const Case cases[] = {
+            { "stream", badStream, VQ::RHI::ResultCode::InvalidOperation, true },
+            { "index", badIndex, VQ::RHI::ResultCode::Fail, false },
+        };
+        for (const Case& c : cases)
+        {
+            const Asset<ModelLodAsset> bad = Lod({ good, c.m_mesh });
+            m_trace.Clear();
+            EXPECT_EQ(lod->UpdateModelLod(bad, model), c.m_result) << c.m_name;
+            EXPECT_EQ(SawError("Failed to create stream buffer! Possibly out of memory!"), c.m_streamError) << c.m_name;
+            EXPECT_EQ(lod->GetMeshes().size(), 1u) << c.m_name << ": the mesh built before the failure stays";
+            EXPECT_FALSE(ModelLod::FindOrCreate(bad, model)) << c.m_name;
+        }
+    }
 } // namespace RpiTest
