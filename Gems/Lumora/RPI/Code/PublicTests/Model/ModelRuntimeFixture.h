@@ -64,7 +64,8 @@ namespace RpiTest
         //! A ready buffer of the bytes in the static input-assembly pool.
         static Asset<BufferAsset> BufferOf(const std::vector<uint8_t>& bytes, uint32_t elementSize)
         {
-            return MakeAsset("model buffer", Descriptor(bytes.size(), VQ::RHI::BufferBindFlags::InputAssembly), bytes,
+            // The bind flags of the static input-assembly pool, which validation requires of its buffers.
+            return MakeAsset("model buffer", Descriptor(bytes.size(), VQ::RHI::BufferBindFlags::InputAssembly | VQ::RHI::BufferBindFlags::ShaderRead), bytes,
                 CommonBufferPoolType::StaticInputAssembly, {}, elementSize);
         }
         static Asset<BufferAsset> BufferOf(uint32_t elementSize, uint32_t count)
