@@ -7,6 +7,8 @@
 #include <Lumora/RPI.Public/Material/MaterialPropertyCollection.h>
 #include <Lumora/RPI.Reflect/Material/ShaderCollection.h>
 
+#include <Lumora/RHI.Reflect/NameHasher.h>
+
 #include <VqCore/Name/Name.h>
 #include <VqCore/std/containers.h>
 
@@ -18,5 +20,5 @@ namespace VQ::RPI
         MaterialPropertyCollection m_materialProperties;
     };
 
-    using MaterialPipelineStateMap = VQStd::unordered_map<VQ::Name, MaterialPipelineState>;
+    using MaterialPipelineStateMap = VQStd::unordered_map<VQ::Name, MaterialPipelineState, VQ::RHI::NameHasher>;
 } // namespace VQ::RPI
