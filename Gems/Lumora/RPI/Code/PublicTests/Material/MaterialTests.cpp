@@ -48,9 +48,29 @@ namespace
         MaterialPropertyPsoHandling m_psoHandling = MaterialPropertyPsoHandling::Error;
     };
 
+    //! Counts its runs in a material pipeline; depends on internal property 0.
+    class PipelineFunctor final : public MaterialFunctor
+    {
+    public:
+        PipelineFunctor() { m_materialPropertyDependencies.set(0); }
+        void Process(MaterialFunctorAPI::PipelineRuntimeContext& context) override
+        {
+            ++m_runs;
+            m_seen = context.GetMaterialPropertyValue(MaterialPropertyIndex(0)).GetValue<bool>();
+        }
+        int m_runs = 0;
+        bool m_seen = false;
+    };
+
     class MaterialTest : public RpiTest::MaterialRuntimeTest
     {
     protected:
+        void TearDown() override
+        {
+            m_shader.Reset();
+            MaterialRuntimeTest::TearDown();
+        }
+
         //! Properties "flag" (bool, into shader input "flag"), "tint" (colour, into "tint"), "roughness" (float, into
         //! "roughness"), "fog" (bool, into shader option "o_fog"), "visible" (bool, enables the shader) and "count" (int).
         Asset<MaterialTypeAsset> StandardType(const std::vector<VQStd::intrusive_ptr<MaterialFunctor>>& functors = {})
@@ -355,5 +375,62 @@ namespace
         m_trace.Clear();
         EXPECT_FALSE(Material::Create(asset));
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "InstanceDatabase<Material> has not been initialized yet." });
+    }
+
+    TEST_F(MaterialTest, MaterialPipelinesGetTheirOwnShadersInternalPropertiesAndFunctors)
+    {
+        const VQ::Name forward("forward");
+        auto* functor = new PipelineFunctor();
+        const Asset<MaterialTypeAsset> type = MaterialType(
+            [&](MaterialTypeAssetCreator& c)
+            {
+                c.AddShader(MaterialShader(Layout({ Bool("o_fog", 0, 0) })), ShaderVariantId(), VQ::Name("shadow"),
+                    ShaderCollection::Item::DrawItemType::Raster, forward);
+                c.BeginMaterialProperty(VQ::Name("castShadows"), DataType::Bool, forward);
+                c.ConnectMaterialPropertyToShaderEnabled(VQ::Name("shadow"));
+                c.EndMaterialProperty();
+                c.SetPropertyValue(VQ::Name("castShadows"), Value(true), forward);
+                c.AddMaterialFunctor(VQStd::intrusive_ptr<MaterialFunctor>(functor), forward);
+                c.BeginMaterialProperty(VQ::Name("shadows"), DataType::Bool);
+                c.ConnectMaterialPropertyToInternalProperty(VQ::Name("castShadows"));
+                c.EndMaterialProperty();
+                c.SetPropertyValue(VQ::Name("shadows"), Value(true));
+            });
+        const VQ::Data::Instance<Material> material = Create(MaterialOf(type));
+        ASSERT_TRUE(material);
+        ASSERT_EQ(material->GetShaderCollection(forward).size(), 1u);
+        EXPECT_TRUE(material->GetShaderCollection(forward)[0].IsEnabled());
+        EXPECT_EQ(functor->m_runs, 1);
+        std::vector<std::string> visited;
+        material->ForAllShaderItems(
+            [&](const VQ::Name& pipeline, const ShaderCollection::Item& item)
+            {
+                visited.push_back(std::string(pipeline.GetStringView()) + ":" + std::string(item.GetShaderTag().GetStringView()));
+                return true;
+            });
+        EXPECT_EQ(visited, std::vector<std::string>{ "forward:shadow" });
+
+        // The material property writes the internal one, which the same Compile applies to the pipeline's shader.
+        EXPECT_TRUE(material->SetPropertyValue(material->FindPropertyIndex(VQ::Name("shadows")), false));
+        EXPECT_TRUE(material->Compile());
+        EXPECT_FALSE(material->GetShaderCollection(forward)[0].IsEnabled());
+        EXPECT_EQ(functor->m_runs, 2);
+        EXPECT_FALSE(functor->m_seen);
+        EXPECT_TRUE(type->GetMaterialPipelinePayloads().at(forward).m_shaderCollection[0].IsEnabled()) << "the type's shaders stay as they are";
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
+
+    TEST_F(MaterialTest, AMaterialWhoseAssetIsNotReadyDoesNotInitialise)
+    {
+        const Asset<MaterialAsset> asset = MaterialOf(StandardType());
+        const Asset<MaterialAsset> unready(new MaterialAsset(), VQ::Data::AssetLoadBehavior::Default);
+        m_trace.Clear();
+        Material material;
+        EXPECT_EQ(material.Init(*unready.Get()), VQ::RHI::ResultCode::Fail);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0].rfind("Material: Material::Init failed because shader asset is not ready. materialAsset uuid=", 0), 0u);
+        EXPECT_FALSE(material.CanCompile());
+        EXPECT_FALSE(material.Compile());
+        EXPECT_EQ(material.GetMaterialTypeId(), -1);
     }
 } // namespace

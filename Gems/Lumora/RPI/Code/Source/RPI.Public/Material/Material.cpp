@@ -420,11 +420,24 @@ namespace VQ::RPI
             const MaterialPropertyValue value = m_materialProperties.GetPropertyValue(index);
             for (const MaterialPropertyOutputId& connection : layout->GetPropertyDescriptor(index)->GetOutputConnections())
             {
-                if (!TryApplyPropertyConnectionToShaderInput(value, connection) && !TryApplyPropertyConnectionToShaderOption(value, connection) &&
-                    !TryApplyPropertyConnectionToShaderEnable(value, connection) &&
-                    !TryApplyPropertyConnectionToInternalProperty(value, connection))
+                // Each kind settles its own connection, also when its write is refused (that write reports why).
+                switch (connection.m_type)
                 {
+                case MaterialPropertyOutputType::ShaderInput:
+                    TryApplyPropertyConnectionToShaderInput(value, connection);
+                    break;
+                case MaterialPropertyOutputType::ShaderOption:
+                    TryApplyPropertyConnectionToShaderOption(value, connection);
+                    break;
+                case MaterialPropertyOutputType::ShaderEnabled:
+                    TryApplyPropertyConnectionToShaderEnable(value, connection);
+                    break;
+                case MaterialPropertyOutputType::InternalProperty:
+                    TryApplyPropertyConnectionToInternalProperty(value, connection);
+                    break;
+                default:
                     VQ_Error(Window, false, "Connections of type %s are not supported by material properties.", ToString(connection.m_type));
+                    break;
                 }
             }
         }

@@ -29,20 +29,18 @@ namespace VQ::RPI
     {
         constexpr const char* Window = "MaterialSystem";
         constexpr const char* SceneMaterialSrgShaderPath = "shaders/scenematerialsrg.vqshader";
-        const VQ::Name& SceneMaterialSrgName()
+        // Names are made where they are used: a static name would outlive the name dictionary.
+        VQ::Name SceneMaterialSrgName()
         {
-            static const VQ::Name name("SceneMaterialSrg");
-            return name;
+            return VQ::Name("SceneMaterialSrg");
         }
-        const VQ::Name& SamplersInputName()
+        VQ::Name SamplersInputName()
         {
-            static const VQ::Name name("m_samplers");
-            return name;
+            return VQ::Name("m_samplers");
         }
-        const VQ::Name& NullTextureIndexName()
+        VQ::Name NullTextureIndexName()
         {
-            static const VQ::Name name("m_nullTextureIndex");
-            return name;
+            return VQ::Name("m_nullTextureIndex");
         }
 
         RHI::SamplerState DefaultSamplerState()
