@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Public/Model/ModelLod.h>
 
+#include <Lumora/RPI.Public/Material/Material.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
@@ -135,6 +136,13 @@ namespace VQ::RPI
             const ModelMaterialSlot& slot = modelAsset->FindMaterialSlot(assetMesh.GetMaterialSlotId());
             mesh.m_materialSlotStableId = slot.m_stableId;
             mesh.m_materialSlotName = slot.m_displayName;
+            // A default material still loading is not waited for: the mesh draws with whatever replaces it later.
+            const VQ::Data::AssetStatus materialStatus = slot.m_defaultMaterialAsset.GetStatus();
+            if (slot.m_defaultMaterialAsset &&
+                (materialStatus == VQ::Data::AssetStatus::ReadyNotifyPending || materialStatus == VQ::Data::AssetStatus::Ready))
+            {
+                mesh.m_material = Material::FindOrCreate(slot.m_defaultMaterialAsset);
+            }
 
             m_meshes.push_back(std::move(mesh));
         }

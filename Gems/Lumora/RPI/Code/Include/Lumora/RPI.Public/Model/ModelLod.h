@@ -2,7 +2,9 @@
 // One level of detail of a model at run time: the meshes of a model LOD asset,
 // each a geometry view ready to draw (index buffer view, indexed draw
 // arguments, one stream buffer view per vertex stream) with a description of
-// its streams, its material slot and the slot's default material.
+// its streams, its material slot and the slot's default material (the shared
+// runtime material of the slot's default material asset, when that asset was
+// ready as the mesh was built).
 //
 // A model LOD is the one shared instance of its LOD asset, kept in the
 // ModelLod instance database that the model system creates; every model using
@@ -47,6 +49,7 @@
 
 namespace VQ::RPI
 {
+    class Material;
     class ShaderOptionGroup;
 
     //! Hash of a semantic for the UV override map: its name and index.
@@ -97,6 +100,8 @@ namespace VQ::RPI
             StreamInfoList m_streamInfo;
             ModelMaterialSlot::StableId m_materialSlotStableId = ModelMaterialSlot::InvalidStableId;
             VQ::Name m_materialSlotName;
+            //! The slot's default material; null unless its asset was ready when the mesh was built.
+            VQ::Data::Instance<Material> m_material;
         };
 
         //! The shared LOD of the LOD asset, built with the model asset's material slots; null on any failure.
