@@ -220,6 +220,11 @@ namespace
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Calling AddDummyStreamBufferView but dummy view is already set." });
         EXPECT_EQ(geometry.GetStreamBufferViews().size(), 2u);
         EXPECT_EQ(geometry.GetDeviceGeometryView(1)->GetStreamBufferViews().size(), 2u);
+
+        DeviceGeometryView cleared = *geometry.GetDeviceGeometryView(0);
+        cleared.ClearStreamBufferViews();
+        EXPECT_EQ(cleared.GetDummyStreamBufferIndex(), InvalidStreamBufferIndex);
+        EXPECT_TRUE(cleared.GetStreamBufferViews().empty());
     }
 
     TEST(StreamBufferIndicesTest, PacksTwelveNibblesLowFirst)

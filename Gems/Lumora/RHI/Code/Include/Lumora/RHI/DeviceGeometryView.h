@@ -30,7 +30,12 @@ namespace VQ::RHI
 
         //! Appends a view and returns its position, the value a draw item's indices name.
         uint8_t AddStreamBufferView(const DeviceStreamBufferView& view);
-        void ClearStreamBufferViews() { m_streamBufferViews.clear(); }
+        //! The dummy view goes with the others.
+        void ClearStreamBufferViews()
+        {
+            m_streamBufferViews.clear();
+            m_dummyStreamBufferIndex = InvalidStreamBufferIndex;
+        }
         const VQStd::vector<DeviceStreamBufferView>& GetStreamBufferViews() const { return m_streamBufferViews; }
         //! The view at the position; past the end reported and an empty view.
         const DeviceStreamBufferView& GetStreamBufferView(size_t position) const;
