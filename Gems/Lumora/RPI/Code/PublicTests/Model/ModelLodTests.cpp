@@ -201,4 +201,32 @@ namespace RpiTest
             EXPECT_FALSE(ModelLod::FindOrCreate(bad, model)) << c.m_name;
         }
     }
+
+    class TwoDeviceModelLodTest : public ModelRuntimeTest
+    {
+    protected:
+        int DeviceCount() const override { return 2; }
+    };
+
+    TEST_F(TwoDeviceModelLodTest, EveryDeviceGetsTheMeshsViewsAndDraw)
+    {
+        MeshDescription description;
+        description.m_indexCount = 6;
+        description.m_streams = { Stream("POSITION") };
+        const Asset<ModelLodAsset> lodAsset = Lod({ description });
+        const VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(lodAsset, ModelOf({ lodAsset }));
+        ASSERT_TRUE(lod);
+        const ModelLod::Mesh& mesh = lod->GetMeshes()[0];
+        for (int device : { 0, 1 })
+        {
+            const VQ::RHI::DeviceGeometryView* view = mesh.GetDeviceGeometryView(device);
+            ASSERT_NE(view, nullptr) << device;
+            ASSERT_TRUE(view->GetIndexBufferView()) << device;
+            EXPECT_EQ(view->GetIndexBufferView()->GetBuffer(), mesh.GetIndexBufferView()->GetBuffer()->GetDeviceBuffer(device).get()) << device;
+            ASSERT_TRUE(std::holds_alternative<VQ::RHI::DrawIndexed>(view->GetDrawArguments())) << device;
+            EXPECT_EQ(std::get<VQ::RHI::DrawIndexed>(view->GetDrawArguments()).m_indexCount, 6u) << device;
+            ASSERT_EQ(view->GetStreamBufferViews().size(), 1u) << device;
+            EXPECT_EQ(view->GetStreamBufferViews()[0].GetBuffer(), mesh.GetStreamBufferViews()[0].GetBuffer()->GetDeviceBuffer(device).get()) << device;
+        }
+    }
 } // namespace RpiTest
