@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace
@@ -193,6 +194,37 @@ namespace
         trace.Clear();
         EXPECT_EQ(geometry.GetDeviceGeometryView(2), nullptr);
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "GeometryView: No DeviceGeometryView found for device index 2\n" });
+    }
+
+    TEST_F(BufferViewsTest, OneDummyViewAndTheDrawArgumentsReachEveryDevice)
+    {
+        GeometryView geometry(0b11);
+        EXPECT_EQ(geometry.GetDummyStreamBufferIndex(), InvalidStreamBufferIndex);
+        EXPECT_TRUE(std::holds_alternative<DrawLinear>(geometry.GetDrawArguments()));
+        geometry.SetDrawArguments(DrawIndexed(36, 0, 0));
+        geometry.AddStreamBufferView(StreamBufferView(*m_buffer, 0, 64, 12));
+        geometry.AddDummyStreamBufferView(StreamBufferView(*m_other, 0, 0, 16));
+        EXPECT_EQ(geometry.GetDummyStreamBufferIndex(), 1);
+        ASSERT_EQ(geometry.GetStreamBufferViews().size(), 2u);
+        for (int device : { 0, 1 })
+        {
+            const DeviceGeometryView& deviceView = *geometry.GetDeviceGeometryView(device);
+            EXPECT_EQ(deviceView.GetDummyStreamBufferIndex(), 1) << device;
+            EXPECT_EQ(deviceView.GetStreamBufferView(1).GetBuffer(), m_other->GetDeviceBuffer(device).get()) << device;
+            ASSERT_TRUE(std::holds_alternative<DrawIndexed>(deviceView.GetDrawArguments())) << device;
+            EXPECT_EQ(std::get<DrawIndexed>(deviceView.GetDrawArguments()).m_indexCount, 36u) << device;
+        }
+
+        VqTest::RecordingTrace trace;
+        geometry.AddDummyStreamBufferView(StreamBufferView(*m_buffer, 0, 0, 16));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Calling AddDummyStreamBufferView but dummy view is already set." });
+        EXPECT_EQ(geometry.GetStreamBufferViews().size(), 2u);
+        EXPECT_EQ(geometry.GetDeviceGeometryView(1)->GetStreamBufferViews().size(), 2u);
+
+        DeviceGeometryView cleared = *geometry.GetDeviceGeometryView(0);
+        cleared.ClearStreamBufferViews();
+        EXPECT_EQ(cleared.GetDummyStreamBufferIndex(), InvalidStreamBufferIndex);
+        EXPECT_TRUE(cleared.GetStreamBufferViews().empty());
     }
 
     TEST(StreamBufferIndicesTest, PacksTwelveNibblesLowFirst)

@@ -31,6 +31,16 @@ namespace VQ::RHI
         return m_streamBufferViews[position];
     }
 
+    void DeviceGeometryView::AddDummyStreamBufferView(const DeviceStreamBufferView& view)
+    {
+        if (m_dummyStreamBufferIndex != InvalidStreamBufferIndex)
+        {
+            VQ_Assert(false, "Calling AddDummyStreamBufferView but dummy view is already set.");
+            return;
+        }
+        m_dummyStreamBufferIndex = AddStreamBufferView(view);
+    }
+
     GeometryView::GeometryView(MultiDevice::DeviceMask deviceMask)
         : m_deviceMask(deviceMask)
     {
@@ -40,6 +50,15 @@ namespace VQ::RHI
                 m_deviceGeometryViews.emplace(deviceIndex, DeviceGeometryView{});
                 return true;
             });
+    }
+
+    void GeometryView::SetDrawArguments(const DrawArguments& arguments)
+    {
+        m_drawArguments = arguments;
+        for (auto& [deviceIndex, deviceView] : m_deviceGeometryViews)
+        {
+            deviceView.SetDrawArguments(arguments);
+        }
     }
 
     void GeometryView::SetIndexBufferView(const IndexBufferView& view)
@@ -63,6 +82,21 @@ namespace VQ::RHI
             deviceView.AddStreamBufferView(view.GetBuffer() ? view.GetDeviceStreamBufferView(deviceIndex) : DeviceStreamBufferView{});
         }
         return static_cast<uint8_t>(m_streamBufferViews.size() - 1);
+    }
+
+    void GeometryView::AddDummyStreamBufferView(const StreamBufferView& view)
+    {
+        if (m_dummyStreamBufferIndex != InvalidStreamBufferIndex)
+        {
+            VQ_Assert(false, "Calling AddDummyStreamBufferView but dummy view is already set.");
+            return;
+        }
+        m_dummyStreamBufferIndex = static_cast<uint8_t>(m_streamBufferViews.size());
+        m_streamBufferViews.push_back(view);
+        for (auto& [deviceIndex, deviceView] : m_deviceGeometryViews)
+        {
+            deviceView.AddDummyStreamBufferView(view.GetBuffer() ? view.GetDeviceStreamBufferView(deviceIndex) : DeviceStreamBufferView{});
+        }
     }
 
     const StreamBufferView& GeometryView::GetStreamBufferView(size_t position) const

@@ -1,4 +1,7 @@
+#include "ModelRuntimeFixture.h"
+
 #include <Lumora/RPI.Public/Model/ModelLodUtils.h>
+#include <Lumora/RPI.Public/View.h>
 
 #include <gtest/gtest.h>
 
@@ -47,3 +50,50 @@ namespace
         EXPECT_FLOAT_EQ(ApproxScreenPercentage(VQ::Vector3::CreateZero(), 4.0f, VQ::Vector3::CreateZero(), 1.0f, false), 1.0f);
     }
 } // namespace
+
+namespace RpiTest
+{
+    using ModelLodSelectionTest = ModelRuntimeTest;
+    using VQ::RPI::ModelLodUtils::LodIndex;
+    using VQ::RPI::ModelLodUtils::SelectLod;
+
+    TEST_F(ModelLodSelectionTest, TheModelsBoundingSphereAtItsPositionChoosesTheLodUnlessOverridden)
+    {
+        MeshDescription mesh;
+        mesh.m_streams = { Stream("POSITION") };
+        const Asset<ModelLodAsset> lod = Lod({ mesh });
+        // The box from -1 to 1: a sphere of radius sqrt(3).
+        const VQ::Data::Instance<Model> three = Model::FindOrCreate(ModelOf({ lod, Lod({ mesh }), Lod({ mesh }) }));
+        const VQ::Data::Instance<Model> one = Model::FindOrCreate(ModelOf({ lod }));
+        ASSERT_TRUE(three && one);
+
+        const VQ::RPI::ViewPtr view = VQ::RPI::View::CreateView(VQ::Name("camera"), VQ::RPI::View::UsageCameraView);
+        view->SetWorldToViewMatrix(VQ::Matrix4x4::CreateIdentity());
+        // A projection scale of 1: the coverage is sqrt(3) over the distance.
+        view->SetViewToClipMatrix(VQ::Matrix4x4::CreateScale(VQ::Vector3(2.0f, 2.0f, 1.0f)));
+        struct Case
+        {
+            const char* m_name;
+            float m_distance;
+            LodIndex m_override;
+            uint32_t m_lod;
+        };
+        const Case cases[] = {
+            { "near", 5.0f, {}, 0 },
+            { "middle", 10.0f, {}, 1 },
+            { "far", 100.0f, {}, 2 },
+            { "an override is not clamped", 5.0f, LodIndex(5u), 5 },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::Vector3 position(0, 0, c.m_distance);
+            EXPECT_EQ(SelectLod(view.get(), position, *three, c.m_override).GetIndex(), c.m_lod) << c.m_name;
+            EXPECT_EQ(SelectLod(view.get(), VQ::Transform::CreateTranslation(position), *three, c.m_override).GetIndex(), c.m_lod) << c.m_name;
+        }
+        EXPECT_EQ(SelectLod(view.get(), VQ::Vector3(0, 0, 100), *one, LodIndex(2u)).GetIndex(), 0u) << "one LOD ignores the override";
+
+        m_trace.Clear();
+        EXPECT_EQ(SelectLod(nullptr, VQ::Vector3(0, 0, 100), *three).GetIndex(), 0u);
+        EXPECT_TRUE(SawError("SelectLod needs a view."));
+    }
+} // namespace RpiTest

@@ -1,9 +1,14 @@
+#include <Lumora/RPI.Public/Model/Model.h>
+#include <Lumora/RPI.Public/Model/ModelLod.h>
 #include <Lumora/RPI.Public/Model/ModelSystem.h>
 #include <Lumora/RPI.Reflect/Model/ModelAsset.h>
 
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
 #include <Tests/Asset/AssetTestFixture.h>
+#include <Tests/Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
@@ -37,5 +42,29 @@ namespace
         // The handlers leave the manager as they go.
         handlers.clear();
         EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<VQ::RPI::ModelAsset>::Uuid()), nullptr);
+    }
+
+    TEST_F(ModelSystemTest, TheInstanceDatabasesLiveFromInitToShutdown)
+    {
+        using VQ::Data::InstanceDatabase;
+        EXPECT_FALSE(InstanceDatabase<VQ::RPI::Model>::IsReady());
+        VQ::RPI::ModelSystem::Init();
+        EXPECT_TRUE(InstanceDatabase<VQ::RPI::ModelLod>::IsReady());
+        EXPECT_TRUE(InstanceDatabase<VQ::RPI::Model>::IsReady());
+        {
+            VqTest::RecordingTrace trace;
+            VQ::RPI::ModelSystem::Init();
+            EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "InstanceDatabase already created!", "InstanceDatabase already created!" }));
+        }
+        VQ::RPI::ModelSystem::Shutdown();
+        EXPECT_FALSE(InstanceDatabase<VQ::RPI::Model>::IsReady());
+        EXPECT_FALSE(InstanceDatabase<VQ::RPI::ModelLod>::IsReady());
+
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(VQ::RPI::Model::FindOrCreate({}));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "InstanceDatabase<Model> has not been initialized yet." });
+        trace.Clear();
+        VQ::RPI::ModelSystem::Shutdown();
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "InstanceDatabase not created!", "InstanceDatabase not created!" }));
     }
 } // namespace

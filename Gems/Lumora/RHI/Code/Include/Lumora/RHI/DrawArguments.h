@@ -5,6 +5,7 @@
 // instance range of a draw is DrawInstanceArguments (DrawItem.h).
 
 #include <cstdint>
+#include <variant>
 
 namespace VQ::RHI
 {
@@ -60,4 +61,7 @@ namespace VQ::RHI
         uint16_t m_threadsPerGroupY = 1;
         uint16_t m_threadsPerGroupZ = 1;
     };
+
+    //! What a geometry view draws: an empty linear draw until its owner says otherwise.
+    using DrawArguments = std::variant<DrawLinear, DrawIndexed>;
 } // namespace VQ::RHI

@@ -1,7 +1,8 @@
 #pragma once
-// The geometry of a draw over several devices: the multi-device index and
-// stream buffer views and, for every device of the mask given at
-// construction, a DeviceGeometryView made of the views' device buffers.
+// The geometry of a draw over several devices: the draw arguments, the
+// multi-device index and stream buffer views (with at most one dummy view for
+// optional inputs the geometry lacks) and, for every device of the mask given
+// at construction, a DeviceGeometryView made of the views' device buffers.
 
 #include <Lumora/RHI/DeviceGeometryView.h>
 #include <Lumora/RHI.Reflect/ResourcePoolDescriptor.h>
@@ -20,6 +21,10 @@ namespace VQ::RHI
 
         MultiDevice::DeviceMask GetDeviceMask() const { return m_deviceMask; }
 
+        //! Sets the arguments here and on every device view.
+        void SetDrawArguments(const DrawArguments& arguments);
+        const DrawArguments& GetDrawArguments() const { return m_drawArguments; }
+
         //! Sets the view here and its device form on every device view.
         void SetIndexBufferView(const IndexBufferView& view);
         const std::optional<IndexBufferView>& GetIndexBufferView() const { return m_indexBufferView; }
@@ -30,11 +35,19 @@ namespace VQ::RHI
         //! The view at the position; past the end reported and an empty view.
         const StreamBufferView& GetStreamBufferView(size_t position) const;
 
+        //! Appends the view as the dummy, here and (in device form) on every device view, recording its position.
+        //! A geometry view that has a dummy already keeps it and reports the assertion.
+        void AddDummyStreamBufferView(const StreamBufferView& view);
+        //! InvalidStreamBufferIndex while there is no dummy view.
+        uint8_t GetDummyStreamBufferIndex() const { return m_dummyStreamBufferIndex; }
+
         //! The device view of the index; null, with the error, when there is none.
         const DeviceGeometryView* GetDeviceGeometryView(int deviceIndex) const;
 
     private:
         MultiDevice::DeviceMask m_deviceMask = 0;
+        DrawArguments m_drawArguments;
+        uint8_t m_dummyStreamBufferIndex = InvalidStreamBufferIndex;
         std::optional<IndexBufferView> m_indexBufferView;
         VQStd::vector<StreamBufferView> m_streamBufferViews;
         VQStd::unordered_map<int, DeviceGeometryView> m_deviceGeometryViews;

@@ -1,9 +1,51 @@
 #include <Lumora/RPI.Public/Model/ModelLodUtils.h>
 
+#include <Lumora/RPI.Public/Model/Model.h>
+#include <Lumora/RPI.Public/RPIBudget.h>
+#include <Lumora/RPI.Public/View.h>
+
+#include <VqCore/Debug/Report.h>
+
 #include <algorithm>
 
 namespace VQ::RPI::ModelLodUtils
 {
+    LodIndex SelectLod(const View* view, const VQ::Transform& entityTransform, const Model& model, LodIndex lodOverride)
+    {
+        return SelectLod(view, entityTransform.GetTranslation(), model, lodOverride);
+    }
+
+    LodIndex SelectLod(const View* view, const VQ::Vector3& position, const Model& model, LodIndex lodOverride)
+    {
+        VQ_PROFILE_SCOPE(RPI, "ModelLodUtils: SelectLod");
+        if (model.GetLodCount() == 1)
+        {
+            return LodIndex(0u);
+        }
+        if (lodOverride.IsValid())
+        {
+            return lodOverride;
+        }
+        if (!view)
+        {
+            VQ_Error("ModelLodUtils", false, "SelectLod needs a view.");
+            return LodIndex(0u);
+        }
+        if (!model.GetModelAsset())
+        {
+            // Only a model that failed to initialise has no asset; it is never drawn.
+            return LodIndex(0u);
+        }
+        const VQ::Aabb& box = model.GetModelAsset()->GetAabb();
+        const VQ::Vector3 minimum = box.GetMin() + position;
+        const VQ::Vector3 maximum = box.GetMax() + position;
+        const VQ::Vector3 center = (minimum + maximum) * 0.5f;
+        const float radius = center.GetDistance(maximum);
+        const std::size_t lodCount = std::min<std::size_t>(model.GetLodCount(), 255);
+        return LodIndex(static_cast<uint32_t>(SelectLodFromBoundingSphere(
+            center, radius, static_cast<uint8_t>(lodCount), view->GetWorldToViewMatrix(), view->GetViewToClipMatrix())));
+    }
+
     uint8_t SelectLodFromBoundingSphere(const VQ::Vector3& center, float radius, uint8_t lodCount, const VQ::Matrix4x4& worldToView,
         const VQ::Matrix4x4& viewToClip)
     {

@@ -1,0 +1,198 @@
+#include "ModelRuntimeFixture.h"
+
+#include <VqCore/Math/Transform.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace RpiTest
+{
+    using ModelRuntimeModelTest = ModelRuntimeTest;
+
+    std::vector<std::string> Sorted(const VQStd::unordered_set<VQ::Name, VQ::NameHash>& names)
+    {
+        std::vector<std::string> texts;
+        for (const VQ::Name& name : names)
+        {
+            texts.emplace_back(name.GetStringView());
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    TEST_F(ModelRuntimeModelTest, LodsAreSharedAndUvNamesComeFromCustomNamesOrSemantics)
+    {
+        MeshDescription mesh;
+        mesh.m_streams = { Stream("POSITION"), Stream("UV0", "", VQ::RHI::Format::R32G32_FLOAT, 8),
+            Stream("UV1", "detailUv", VQ::RHI::Format::R32G32_FLOAT, 8) };
+        MeshDescription other;
+        // "U" alone is not a UV stream; "UVW" is.
+        other.m_streams = { Stream("POSITION"), Stream("U", "notUv", VQ::RHI::Format::R32G32_FLOAT, 8),
+            Stream("UVW", "", VQ::RHI::Format::R32G32_FLOAT, 8) };
+        const Asset<ModelLodAsset> lod0 = Lod({ mesh });
+        const Asset<ModelLodAsset> lod1 = Lod({ other });
+        const Asset<ModelAsset> asset = ModelOf({ lod0, lod1 });
+
+        const VQ::Data::Instance<Model> model = Model::FindOrCreate(asset);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(Model::FindOrCreate(asset).get(), model.get());
+        ASSERT_EQ(model->GetLodCount(), 2u);
+        EXPECT_EQ(model->GetLods()[0].get(), ModelLod::FindOrCreate(lod0, asset).get());
+        EXPECT_EQ(Sorted(model->GetUvNames()), (std::vector<std::string>{ "UV0", "UVW0", "detailUv" }));
+        EXPECT_EQ(model->GetModelAsset().Get(), asset.Get());
+
+        EXPECT_TRUE(model->IsUploadPending());
+        model->WaitForUpload();
+        EXPECT_FALSE(model->IsUploadPending());
+        EXPECT_FALSE(model->GetLods()[1]->IsUploadPending());
+
+        // A second model of the same LOD asset shares the LOD.
+        const VQ::Data::Instance<Model> twin = Model::FindOrCreate(ModelOf({ lod0 }));
+        ASSERT_TRUE(twin);
+        EXPECT_NE(twin.get(), model.get());
+        EXPECT_EQ(twin->GetLods()[0].get(), model->GetLods()[0].get());
+    }
+
+    TEST_F(ModelRuntimeModelTest, AModelWithoutLodsIsEmptyAndAwaitsUpload)
+    {
+        const VQ::Data::Instance<Model> model = Model::FindOrCreate(ModelOf({}));
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->GetLodCount(), 0u);
+        EXPECT_TRUE(model->IsUploadPending());
+    }
+
+    TEST_F(ModelRuntimeModelTest, AnUnloadedOrRefusedLodMakesNoModel)
+    {
+        MeshDescription mesh;
+        mesh.m_streams = { Stream("POSITION") };
+        MeshDescription badIndices = mesh;
+        badIndices.m_indexElementSize = 1;
+        const Asset<ModelLodAsset> unloaded(AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<ModelLodAsset>::Uuid());
+
+        EXPECT_FALSE(Model::FindOrCreate(ModelOf({ Lod({ mesh }), unloaded })));
+        EXPECT_TRUE(SawError("Invalid Operation: Last ModelLod is not loaded."));
+        m_trace.Clear();
+        EXPECT_FALSE(Model::FindOrCreate(ModelOf({ Lod({ mesh }), Lod({ badIndices }) })));
+        EXPECT_FALSE(SawError("Invalid Operation: Last ModelLod is not loaded."));
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Model>::Instance().GetInstanceCount(), 0u);
+        EXPECT_EQ(LodCount(), 0u) << "the first LOD goes with the refused model";
+    }
+
+    TEST_F(ModelRuntimeModelTest, UpdateDataRebuildsTheSharedLodsAndKeepsEarlierUvNames)
+    {
+        MeshDescription mesh;
+        mesh.m_streams = { Stream("POSITION"), Stream("UV0", "first", VQ::RHI::Format::R32G32_FLOAT, 8) };
+        const Asset<ModelLodAsset> lod = Lod({ mesh });
+        const Asset<ModelAsset> asset = ModelOf({ lod });
+        const VQ::Data::Instance<Model> model = Model::FindOrCreate(asset);
+        ASSERT_TRUE(model);
+        model->WaitForUpload();
+
+        MeshDescription changed;
+        changed.m_streams = { Stream("POSITION"), Stream("UV0", "second", VQ::RHI::Format::R32G32_FLOAT, 8), Stream("NORMAL") };
+        const Asset<ModelAsset> changedAsset = ModelOf({ Lod({ changed, changed }) });
+        EXPECT_EQ(model->UpdateData(changedAsset), VQ::RHI::ResultCode::Success);
+        EXPECT_EQ(model->UpdateData(changedAsset), VQ::RHI::ResultCode::Success);
+        EXPECT_EQ(Sorted(model->GetUvNames()), (std::vector<std::string>{ "first", "second" }));
+        ASSERT_EQ(model->GetLodCount(), 1u);
+        ASSERT_EQ(model->GetLods()[0]->GetMeshes().size(), 2u) << "rebuilt once per update, not appended to";
+        EXPECT_EQ(model->GetLods()[0]->GetMeshes()[0].m_streamInfo.size(), 3u);
+        EXPECT_EQ(model->GetModelAsset().Get(), changedAsset.Get());
+        EXPECT_TRUE(model->IsUploadPending());
+    }
+
+    TEST_F(ModelRuntimeModelTest, AnUpdateWhoseLodFailsToRebuildFails)
+    {
+        MeshDescription mesh;
+        mesh.m_streams = { Stream("POSITION") };
+        const Asset<ModelLodAsset> lod = Lod({ mesh });
+        const Asset<ModelAsset> asset = ModelOf({ lod });
+        const VQ::Data::Instance<Model> model = Model::FindOrCreate(asset);
+        ASSERT_TRUE(model);
+        model->WaitForUpload();
+
+        // Another user keeps the LOD listed, so the update finds it and rebuilds it in place; once the LOD asset
+        // has let go of its buffers' data, that rebuild fails.
+        const VQ::Data::Instance<ModelLod> shared = model->GetLods()[0];
+        lod->ReleaseBufferAssets();
+        EXPECT_EQ(model->UpdateData(asset), VQ::RHI::ResultCode::Fail);
+        ASSERT_EQ(model->GetLodCount(), 1u);
+        EXPECT_EQ(model->GetLods()[0].get(), shared.get());
+        EXPECT_TRUE(shared->GetMeshes().empty());
+        EXPECT_FALSE(shared->IsUploadPending());
+    }
+
+    TEST_F(ModelRuntimeModelTest, RaysAreTestedInModelAndWorldSpace)
+    {
+        // One triangle in the plane z = 0 covering x and y from 0 to 1, seen from +z.
+        const std::vector<float> positions = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+        std::vector<uint8_t> indexBytes(12);
+        const uint32_t indices[] = { 0, 1, 2 };
+        std::memcpy(indexBytes.data(), indices, sizeof indices);
+        MeshDescription mesh;
+        mesh.m_indexBuffer = BufferOf(indexBytes, 4);
+        StreamSource position = Stream("POSITION");
+        position.m_buffer = FloatBuffer(positions, 12);
+        mesh.m_streams = { position };
+        const Asset<ModelAsset> asset = ModelOf({ Lod({ mesh }) }, {}, VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 0));
+        const VQ::Data::Instance<Model> model = Model::FindOrCreate(asset);
+        ASSERT_TRUE(model);
+
+        float distance = 0;
+        VQ::Vector3 normal = VQ::Vector3::CreateZero();
+        // The direction has zero x and y: the box test still runs on infinite reciprocals.
+        ASSERT_TRUE(model->LocalRayIntersection(VQ::Vector3(0.25f, 0.25f, 2), VQ::Vector3(0, 0, -4), distance, normal));
+        EXPECT_NEAR(distance, 0.5f, 1e-5f);
+        EXPECT_NEAR(normal.GetZ(), 1.0f, 1e-5f);
+        EXPECT_FALSE(model->LocalRayIntersection(VQ::Vector3(3, 3, 2), VQ::Vector3(0, 0, -4), distance, normal)) << "misses the box";
+
+        // Placed at x = 10, scaled by 2 in x and y and flattened to 0 in z (clamped to 0.0001).
+        const VQ::Transform transform = VQ::Transform::CreateTranslation(VQ::Vector3(10, 0, 0));
+        distance = 0;
+        normal = VQ::Vector3::CreateZero();
+        ASSERT_TRUE(model->RayIntersection(transform, VQ::Vector3(2, 2, 0), VQ::Vector3(10.5f, 0.5f, 5), VQ::Vector3(0, 0, -10), distance, normal));
+        EXPECT_NEAR(distance, 0.5f, 1e-4f);
+        EXPECT_NEAR(normal.GetZ(), 1.0f, 1e-5f);
+        EXPECT_NEAR(normal.GetLength(), 1.0f, 1e-5f);
+        // Scaled by 2, the triangle reaches x = 12 but not y = 1.5 at x = 11.5.
+        EXPECT_FALSE(model->RayIntersection(transform, VQ::Vector3(2, 2, 0), VQ::Vector3(11.5f, 1.5f, 5), VQ::Vector3(0, 0, -10), distance, normal));
+    }
+
+    TEST_F(ModelRuntimeModelTest, OrphanedInstancesStayUsableAndTheNextRequestBuildsNewOnes)
+    {
+        MeshDescription mesh;
+        mesh.m_streams = { Stream("POSITION"), Stream("NORMAL") };
+        const Asset<ModelLodAsset> lod = Lod({ mesh });
+        const Asset<ModelAsset> asset = ModelOf({ lod });
+        const VQ::Data::Instance<Model> model = Model::FindOrCreate(asset);
+        ASSERT_TRUE(model);
+        const VQ::Data::Instance<Buffer> normals = model->GetLods()[0]->GetTrackedBuffers()[2];
+
+        Model::TEMPOrphanFromDatabase(asset);
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Model>::Instance().GetInstanceCount(), 0u);
+        EXPECT_EQ(LodCount(), 0u);
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Buffer>::Instance().GetInstanceCount(), 0u);
+        EXPECT_EQ(model->GetLods()[0]->GetMeshes().size(), 1u) << "still usable";
+
+        const VQ::Data::Instance<Model> rebuilt = Model::FindOrCreate(asset);
+        ASSERT_TRUE(rebuilt);
+        EXPECT_NE(rebuilt.get(), model.get());
+        EXPECT_NE(rebuilt->GetLods()[0].get(), model->GetLods()[0].get());
+        EXPECT_NE(rebuilt->GetLods()[0]->GetTrackedBuffers()[2].get(), normals.get());
+
+        // An asset without instances, or no asset at all, changes nothing.
+        Model::TEMPOrphanFromDatabase(ModelOf({ Lod({ mesh }) }));
+        Model::TEMPOrphanFromDatabase({});
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Model>::Instance().GetInstanceCount(), 1u);
+        EXPECT_EQ(Model::FindOrCreate(asset).get(), rebuilt.get());
+    }
+
+    TEST_F(ModelRuntimeModelTest, FindOrCreateGivesNullForAnEmptyOrUnloadableAsset)
+    {
+        EXPECT_FALSE(Model::FindOrCreate({}));
+        EXPECT_FALSE(Model::FindOrCreate(Asset<ModelAsset>(AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<ModelAsset>::Uuid())));
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Model>::Instance().GetInstanceCount(), 0u);
+    }
+} // namespace RpiTest
