@@ -170,4 +170,31 @@ namespace
         ASSERT_EQ(storeTracker->GetTrackedAssets().size(), 1u);
         EXPECT_EQ(storeTracker->GetTrackedAssets()[0].GetId(), known);
     }
+
+    TEST_F(AssetJson, TheEntryPointsLeaveWhatTheSerializersRecordedInTheCallersMetadata)
+    {
+        const AssetId known = AddTextAsset("entry.txt", "entry", 2);
+        Asset<AssetData> asset(known, TextAsset::RTTI_Type(), "entry.txt");
+        ASSERT_TRUE(m_loadSettings.m_metadata.Add(SerializedAssetTracker::RTTI_Type(), SerializedAssetTracker()));
+        VQ::JsonSerializerSettings storeSettings;
+        storeSettings.m_serializeContext = &m_serialize;
+        storeSettings.m_registrationContext = &m_json;
+        ASSERT_TRUE(storeSettings.m_metadata.Add(SerializedAssetTracker::RTTI_Type(), SerializedAssetTracker()));
+        const VQ::Uuid type = VQ::VqTypeInfo<Asset<AssetData>>::Uuid();
+
+        rapidjson::Document document;
+        VQ::JsonSerialization::Store(document, document.GetAllocator(), &asset, nullptr, type, storeSettings);
+        Asset<AssetData> loaded;
+        VQ::JsonSerialization::Load(&loaded, type, document, m_loadSettings);
+
+        for (const VQ::JsonSerializationMetadata* metadata : { &storeSettings.m_metadata, &m_loadSettings.m_metadata })
+        {
+            const auto* tracker = metadata->Find<SerializedAssetTracker>(SerializedAssetTracker::RTTI_Type());
+            ASSERT_NE(tracker, nullptr);
+            ASSERT_EQ(tracker->GetTrackedAssets().size(), 1u);
+            EXPECT_EQ(tracker->GetTrackedAssets()[0].GetId(), known);
+        }
+        EXPECT_TRUE(m_loadSettings.m_issueCallback) << "the caller's own callback is back in place";
+        storeSettings.m_metadata = VQ::JsonSerializationMetadata();
+    }
 } // namespace

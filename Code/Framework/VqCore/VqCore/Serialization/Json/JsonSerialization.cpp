@@ -226,8 +226,9 @@ namespace VQ
             return FindRegistrationContext(settings, settings.m_registrationContext);
         }
 
-        // The common steps of the entry points: contexts from the settings, then the operation on a copy of the
-        // settings whose callback falls back to the default reporter for this call only.
+        // The common steps of the entry points: contexts from the settings, then the operation on the caller's
+        // settings, so that what serializers file in the metadata (tracked assets, dropped components) reaches
+        // the caller; a missing callback is stood in for by the default reporter for this call only.
         template<class Settings, class Run>
         ResultCode WithContexts(Settings& settings, Run&& run)
         {
@@ -237,9 +238,11 @@ namespace VQ
             {
                 return contexts;
             }
-            Settings local = settings;
-            local.m_issueCallback = WithDefaultReporter(settings, scratch);
-            return run(local);
+            JsonIssueCallback callerCallback = settings.m_issueCallback;
+            settings.m_issueCallback = WithDefaultReporter(settings, scratch);
+            const ResultCode result = run(settings);
+            settings.m_issueCallback = std::move(callerCallback);
+            return result;
         }
     } // namespace
 
