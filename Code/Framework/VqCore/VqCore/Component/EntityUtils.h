@@ -61,10 +61,14 @@ namespace VQ
         void Reflect(ReflectContext* context);
     } // namespace EntityUtils
 
-    //! The deprecated component types met while loading.
+    //! The deprecated component types met while loading. Filed in a load's
+    //! JSON metadata under its type id, where the serializers that drop such
+    //! components find it.
     class DeprecatedComponentMetadata
     {
     public:
+        VQ_TYPE_INFO(DeprecatedComponentMetadata, "{B0A5E0C4-35D9-4E06-8F2B-6A1C7D94E3B1}")
+
         using TrackingCallback = VQStd::function<bool()>;
 
         void SetEnableDeprecationTrackingCallback(TrackingCallback callback) { m_trackingCallback = std::move(callback); }

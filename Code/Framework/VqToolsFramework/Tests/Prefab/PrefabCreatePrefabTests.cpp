@@ -148,6 +148,19 @@ namespace
         EXPECT_EQ(m_trace.Warnings().front(), "Prefab: This function is marked for deprecation. Please use CreatePrefabAndSaveToDisk instead.");
     }
 
+    TEST_F(PrefabCreatePrefabTest, SavingToDiskWantsAnAbsolutePathAndKeepsThePrefabInMemoryWhenTheSaveFails)
+    {
+        Focus(11);
+        Place(m_a->GetEntity("E")->get(), 10);
+        AddPlaced(*m_a, 12, "Wall", 11, VQ::Vector3::CreateZero());
+        m_loader.m_succeeds = false;
+        m_trace.Clear();
+        const CreatePrefabResult result = m_handler->CreatePrefabAndSaveToDisk({ VQ::EntityId(12) }, VQ::IO::PathView("Lamp.prefab"));
+        EXPECT_EQ(result.GetError(), "CreatePrefabAndSaveToDisk - Could not save the newly created prefab to file path Lamp.prefab - internal error ");
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "CreatePrefabAndSaveToDisk requires an absolute file path." });
+        EXPECT_TRUE(m_a->FindNestedInstance("L").has_value()) << "the prefab stays created in memory";
+    }
+
     TEST(PrefabContainerTransform, TheContainerTakesOneEntitysPlaceOrTheMeanOfMany)
     {
         VqTest::NameDictionaryScope names;

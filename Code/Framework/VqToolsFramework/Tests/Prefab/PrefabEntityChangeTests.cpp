@@ -1,5 +1,7 @@
 #include "PrefabPublicHandlerTestWorld.h"
 
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 #include <VqToolsFramework/Undo/UndoCacheInterface.h>
 
 #include <VqFramework/Components/TransformComponent.h>
@@ -17,6 +19,13 @@ namespace
         void SetUp() override
         {
             PrefabPublicHandlerTestWorld::SetUp();
+            // Instances moving between prefabs are stored for real, as the editor stores them.
+            Reflect(&m_app.Serialize());
+            Reflect(&m_app.Registration());
+            m_bridge.m_instanceDom = [](PrefabDom& out, const Instance& instance)
+            {
+                return PrefabDomUtils::StoreInstanceInPrefabDom(instance, out);
+            };
             // The template's state of an entity, as the instance DOM generator gives it.
             m_bridge.m_fromTemplate = [this](PrefabDom& out, const VQ::Entity& entity)
             {
@@ -35,8 +44,27 @@ namespace
         }
         void TearDown() override
         {
+            m_app.Registration().EnableRemoveReflection();
+            Reflect(&m_app.Registration());
+            m_app.Registration().DisableRemoveReflection();
             PrefabPublicHandlerTestWorld::TearDown();
             m_transformDescriptor->ReleaseDescriptor();
+        }
+
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            VQ::Entity::Reflect(context);
+            PrefabSystemComponent::Reflect(context);
+            VqFramework::TransformComponent::Reflect(context);
+        }
+        std::string EntityAliases(const Instance& instance)
+        {
+            std::string aliases;
+            for (const auto& member : m_system.FindTemplateDom(instance.GetTemplateId())["Entities"].GetObject())
+            {
+                aliases += std::string(aliases.empty() ? "" : " ") + member.name.GetString();
+            }
+            return aliases;
         }
 
         //! Gives the entity a transform under the parent and lets the undo cache see it.
@@ -113,6 +141,42 @@ namespace
         EXPECT_EQ(Recorded(), (std::vector<std::string>{ "Undo Updating Entity", "Update prior prefab instance", "Update new prefab instance" }));
         EXPECT_FALSE(m_a->GetEntity("E").has_value());
         EXPECT_TRUE(m_b->FindInstanceAndAlias(VQ::EntityId(11)).first == m_b) << "the entity now belongs to the nested prefab";
+        EXPECT_EQ(EntityAliases(*m_a), "");
+        EXPECT_EQ(m_system.FindTemplateDom(m_b->GetTemplateId())["Entities"].MemberCount(), 2u)
+            << "the nested prefab's template holds the moved entity under a fresh alias";
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        m_batch.RunUndo();
+        EXPECT_EQ(EntityAliases(*m_a), "E");
+        EXPECT_EQ(EntityAliases(*m_b), "E");
+    }
+
+    TEST_F(PrefabEntityChangeTest, AMovedEntityTakesTheNestedPrefabsItCarriesAlongWithTheirLinks)
+    {
+        Focus(11);
+        VqTest::EntityChildren children;
+        children.Set(11, { VQ::EntityId(20) });
+        VQ::Entity& house = Live(*m_a);
+        Place(house, 10);
+        Place(m_b->GetContainerEntity()->get(), 11);
+        VQ::TransformBus::Event(house.GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId(2));
+
+        ASSERT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(11), &m_batch).IsSuccess());
+        EXPECT_EQ(Recorded(), (std::vector<std::string>{ "Undo Updating Entity", "Remove Link", "Update prior prefab instance", "Create Link",
+                                  "Update new prefab instance" }));
+        EXPECT_TRUE(m_root->FindNestedInstance("B").has_value()) << "the car now sits in the level";
+        EXPECT_FALSE(m_a->FindNestedInstance("B").has_value());
+        const PrefabDom& levelDom = m_system.FindTemplateDom(m_root->GetTemplateId());
+        EXPECT_TRUE(levelDom["Instances"].HasMember("B"));
+        EXPECT_EQ(levelDom["Entities"].MemberCount(), 2u);
+        EXPECT_FALSE(m_system.FindTemplateDom(m_a->GetTemplateId())["Instances"].HasMember("B"));
+        EXPECT_EQ(EntityAliases(*m_a), "");
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        m_batch.RunUndo();
+        EXPECT_TRUE(m_system.FindTemplateDom(m_a->GetTemplateId())["Instances"].HasMember("B"));
+        EXPECT_FALSE(m_system.FindTemplateDom(m_root->GetTemplateId())["Instances"].HasMember("B"));
+        EXPECT_EQ(EntityAliases(*m_a), "E");
     }
 
     TEST_F(PrefabEntityChangeTest, NestingAPrefabInsideItselfIsUndoneAndRefused)

@@ -97,6 +97,16 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST(PrefabUndoCacheServices, MissingPrefabServicesAreAssertedAtInitialization)
+    {
+        VqTest::RecordingTrace trace;
+        PrefabUndoCache cache;
+        cache.Initialize();
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "PrefabUndoCache - Could not retrieve instance of InstanceToTemplateInterface",
+                                       "PrefabUndoCache - Could not retrieve instance of InstanceEntityMapperInterface" }));
+        cache.Destroy();
+    }
+
     TEST_F(PrefabUndoCacheTest, CachesTheTransformParentOfPrefabEntitiesOnlyAndHandsItOutOnce)
     {
         struct Case

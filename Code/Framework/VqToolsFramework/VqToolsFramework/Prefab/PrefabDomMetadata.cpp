@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Prefab/PrefabDomMetadata.h>
 
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
+
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
 
@@ -23,5 +25,14 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
         asset = VQ::Data::AssetManager::Instance().FindOrCreateAsset(catalogId, asset.GetType(), loadBehavior);
         asset.SetHint(hint);
         asset.SetAutoLoadBehavior(loadBehavior);
+    }
+
+    VQ::DeprecatedComponentMetadata::TrackingCallback MakeDeprecationTrackingPredicate(
+        const Instance& instance, const InstanceEntityIdMapper& mapper)
+    {
+        return [&instance, &mapper]
+        {
+            return mapper.GetLoadingInstance() == &instance;
+        };
     }
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal

@@ -6,7 +6,14 @@
 // loaded from reload only what changed.
 
 #include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/RTTI/RTTI.h>
+
+namespace VqToolsFramework::Prefab
+{
+    class Instance;
+    class InstanceEntityIdMapper;
+} // namespace VqToolsFramework::Prefab
 
 namespace VqToolsFramework::Prefab::PrefabDomUtils
 {
@@ -30,5 +37,11 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
         //! the id the asset catalog has for the path; any other reference, and
         //! a path the catalog does not know, is left as it is.
         void FixUpAssetReference(VQ::Data::Asset<VQ::Data::AssetData>& asset);
+
+        //! True exactly while the mapper reads the instance's own document, so
+        //! that components dropped inside its nested instances are not
+        //! reported against it. Both must outlive the predicate.
+        VQ::DeprecatedComponentMetadata::TrackingCallback MakeDeprecationTrackingPredicate(
+            const Instance& instance, const InstanceEntityIdMapper& mapper);
     } // namespace Internal
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils

@@ -352,12 +352,32 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
         {
             settings.m_metadata.Add(InstanceEntityScrubber::RTTI_Type(), InstanceEntityScrubber(*newlyAddedEntities));
         }
+        const VQ::Uuid deprecatedComponentsType = VQ::VqTypeInfo<VQ::DeprecatedComponentMetadata>::Uuid();
+        const bool reportDeprecatedComponents = HasFlag(flags, LoadFlags::ReportDeprecatedComponents);
+        if (reportDeprecatedComponents)
+        {
+            VQ::DeprecatedComponentMetadata deprecatedComponents;
+            deprecatedComponents.SetEnableDeprecationTrackingCallback(MakeDeprecationTrackingPredicate(instance, mapper));
+            settings.m_metadata.Add(deprecatedComponentsType, std::move(deprecatedComponents));
+        }
 
         const ResultCode result = VQ::JsonSerialization::Load(&instance, VQ::VqTypeInfo<Instance>::Uuid(), prefabDom, settings);
         if (result.GetProcessing() == Processing::Halted)
         {
             VQ_Error("Prefab", false, "Failed to de-serialize Prefab Instance from Prefab DOM. Unable to proceed.");
             return false;
+        }
+        if (const auto* deprecatedComponents =
+                reportDeprecatedComponents ? settings.m_metadata.Find<VQ::DeprecatedComponentMetadata>(deprecatedComponentsType) : nullptr)
+        {
+            const VQ::IO::Path& sourcePath = instance.GetTemplateSourcePath();
+            const VQStd::string fileName(sourcePath.Filename().Native());
+            for (const VQStd::string& componentName : deprecatedComponents->GetComponentNames())
+            {
+                VQ_Warning("JSON Serialization", false,
+                    "[INFORMATION] %s data has been altered to remove component '%s'. Please edit and save %s to persist the change.",
+                    fileName.c_str(), componentName.c_str(), sourcePath.c_str());
+            }
         }
         if (referencedAssets)
         {

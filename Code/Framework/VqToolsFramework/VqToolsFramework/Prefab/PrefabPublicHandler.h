@@ -160,6 +160,10 @@ namespace VqToolsFramework::Prefab
         //! instance of the old parent to the instance of the new one.
         void Internal_HandleInstanceChange(
             UndoSystem::URSequencePoint* parentUndoBatch, VQ::Entity* entity, VQ::EntityId beforeParentId, VQ::EntityId afterParentId);
+        //! One template edit of the entity from the before to the after state;
+        //! the redo leaves out the given instance, which already shows it.
+        static void Internal_HandleEntityChange(UndoSystem::URSequencePoint* parentUndoBatch, VQ::EntityId entityId, const PrefabDom& beforeState,
+            const PrefabDom& afterState, InstanceOptionalConstReference instanceToExclude = std::nullopt);
         static void Internal_HandleContainerOverride(
             UndoSystem::URSequencePoint* parentUndoBatch, VQ::EntityId entityId, const PrefabDom& patch, LinkId linkId);
         //! The entity's patch from one state to the other, rooted at its alias path.

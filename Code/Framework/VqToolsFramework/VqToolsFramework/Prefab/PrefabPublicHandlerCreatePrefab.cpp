@@ -152,16 +152,18 @@ namespace VqToolsFramework::Prefab
 
     CreatePrefabResult PrefabPublicHandler::CreatePrefabAndSaveToDisk(const EntityIdList& entityIds, VQ::IO::PathView filePath)
     {
+        VQ_Assert(filePath.IsAbsolute(), "CreatePrefabAndSaveToDisk requires an absolute file path.");
         CreatePrefabResult result = CreatePrefabInMemory(entityIds, filePath);
         if (!result.IsSuccess())
         {
             return result;
         }
+        // The prefab stays created in memory whether or not it reaches the disk.
         InstanceOptionalReference created = m_instanceEntityMapperInterface->FindOwningInstance(result.GetValue());
         if (!created || !m_prefabLoaderInterface || !m_prefabLoaderInterface->SaveTemplateToFile(created->get().GetTemplateId(), filePath))
         {
-            return CreatePrefabResult::Failure("Could not save the newly created prefab to file path " + VQStd::string(filePath.Native()) +
-                " - internal error");
+            return CreatePrefabResult::Failure("CreatePrefabAndSaveToDisk - Could not save the newly created prefab to file path " +
+                VQStd::string(filePath.Native()) + " - internal error ");
         }
         return result;
     }

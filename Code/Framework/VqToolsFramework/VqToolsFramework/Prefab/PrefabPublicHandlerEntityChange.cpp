@@ -109,19 +109,14 @@ namespace VqToolsFramework::Prefab
                     {
                         PrefabDomUtils::GetTemplateSourcePaths(m_prefabSystemComponentInterface->FindTemplateDom(examined->GetTemplateId()), sourcePaths);
                     }
-                    for (const Instance* ancestor = &afterOwner->get(); ancestor;)
+                    if (IsCyclicalDependencyFound(afterOwner->get(), sourcePaths))
                     {
-                        if (sourcePaths.count(ancestor->GetTemplateSourcePath()) != 0)
-                        {
-                            VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, beforeParentId);
-                            m_prefabUndoCache.UpdateCache(entityId);
-                            char message[1024];
-                            std::snprintf(message, sizeof(message), "Reparent Prefab operation aborted - Cyclical dependency detected\n(%s depends on %s).",
-                                examined->GetTemplateSourcePath().c_str(), afterOwner->get().GetTemplateSourcePath().c_str());
-                            return PrefabOperationResult::Failure(message);
-                        }
-                        InstanceOptionalConstReference parent = ancestor->GetParentInstance();
-                        ancestor = parent ? &parent->get() : nullptr;
+                        VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, beforeParentId);
+                        m_prefabUndoCache.UpdateCache(entityId);
+                        char message[1024];
+                        std::snprintf(message, sizeof(message), "Reparent Prefab operation aborted - Cyclical dependency detected\n(%s depends on %s).",
+                            examined->GetTemplateSourcePath().c_str(), afterOwner->get().GetTemplateSourcePath().c_str());
+                        return PrefabOperationResult::Failure(message);
                     }
                 }
 
@@ -213,6 +208,12 @@ namespace VqToolsFramework::Prefab
             }
         }
         PrefabUndoHelpers::UpdatePrefabInstance(newInstance, "Update new prefab instance", newInstanceDom, parentUndoBatch);
+    }
+
+    void PrefabPublicHandler::Internal_HandleEntityChange(UndoSystem::URSequencePoint* parentUndoBatch, VQ::EntityId entityId,
+        const PrefabDom& beforeState, const PrefabDom& afterState, InstanceOptionalConstReference instanceToExclude)
+    {
+        PrefabUndoHelpers::UpdateEntity(beforeState, afterState, entityId, parentUndoBatch, true, instanceToExclude);
     }
 
     void PrefabPublicHandler::Internal_HandleContainerOverride(

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Prefab/PrefabUndoCache.h>
 
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
 
 #include <VqFramework/VqFrameworkBudget.h>
 
@@ -43,6 +44,8 @@ namespace VqToolsFramework::Prefab
 
     void PrefabUndoCache::Initialize()
     {
+        // Not used by the cache itself: asked for so that a host lacking it hears so when prefab editing starts.
+        VQ_Assert(VQ::Interface<InstanceToTemplateInterface>::Get(), "PrefabUndoCache - Could not retrieve instance of InstanceToTemplateInterface");
         m_instanceEntityMapperInterface = VQ::Interface<InstanceEntityMapperInterface>::Get();
         VQ_Assert(m_instanceEntityMapperInterface, "PrefabUndoCache - Could not retrieve instance of InstanceEntityMapperInterface");
 

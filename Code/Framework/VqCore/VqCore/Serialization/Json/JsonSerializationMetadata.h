@@ -3,6 +3,7 @@
 // serializers that need more than the value itself (an entity-id mapper, for
 // instance). The metadata owns what it holds; a pointer held here owns nothing.
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/std/containers.h>
 
@@ -11,8 +12,14 @@ namespace VQ
     class JsonSerializationMetadata
     {
     public:
-        //! Files the value under the id; false when the id already holds one, which is kept.
-        bool Add(const Uuid& id, VQStd::any value) { return m_entries.try_emplace(id, std::move(value)).second; }
+        //! Files the value under the id. A second value for an id is asserted
+        //! and refused (false); the first one stays.
+        bool Add(const Uuid& id, VQStd::any value)
+        {
+            const bool added = m_entries.try_emplace(id, std::move(value)).second;
+            VQ_Assert(added, "Metadata object of type %s already added", id.ToString<VQStd::string>().c_str());
+            return added;
+        }
 
         //! The value filed under the id when it is a T, else null.
         template<class T>

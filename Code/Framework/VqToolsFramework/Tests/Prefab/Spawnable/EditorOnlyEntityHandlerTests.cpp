@@ -1,4 +1,5 @@
 #include <VqToolsFramework/Prefab/Spawnable/EditorOnlyEntityHandler.h>
+#include <VqToolsFramework/Prefab/Spawnable/ComponentRequirementsValidator.h>
 #include <VqToolsFramework/Slice/UiFrameworkBus.h>
 
 #include <VqFramework/Components/TransformComponent.h>
@@ -205,5 +206,11 @@ namespace
         EXPECT_TRUE(ui.HandleEditorOnlyEntities({ uiElement }, ids, m_context).IsSuccess());
         EXPECT_EQ(system.m_handled, 1u);
         EXPECT_TRUE(world.RTTI_IsTypeOf(EditorOnlyEntityHandler::RTTI_Type()));
+    }
+
+    TEST(ExportCheckTypeNames, TheExportChecksGoByTheirFullNames)
+    {
+        EXPECT_STREQ(EditorOnlyEntityHandler::RTTI_TypeName(), "VqToolsFramework::Prefab::PrefabConversionUtils::EditorOnlyEntityHandler");
+        EXPECT_STREQ(ComponentRequirementsValidator::RTTI_TypeName(), "VqToolsFramework::Prefab::PrefabConversionUtils::ComponentRequirementsValidator");
     }
 } // namespace

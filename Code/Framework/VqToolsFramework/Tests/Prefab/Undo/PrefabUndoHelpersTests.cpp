@@ -101,3 +101,66 @@ namespace
         EXPECT_TRUE(m_system.FindLink(linkId)) << "the link is made and its id handed out before the record goes";
     }
 } // namespace
+
+#include "../PrefabSerializationFixture.h"
+
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+
+namespace
+{
+    TEST_F(PrefabUndoHelpersTest, AnInstanceThatCannotBeStoredLeavesItsTemplateAlone)
+    {
+        // Nothing here can store an instance (no reflection): no after-state, no record.
+        const std::string before = TemplateJson();
+        PrefabDom instanceDomBefore;
+        instanceDomBefore.CopyFrom(m_system.FindTemplateDom(m_templateId), instanceDomBefore.GetAllocator());
+        PrefabUndoHelpers::UpdatePrefabInstance(*m_instance, "Update prior prefab instance", instanceDomBefore, &m_batch);
+        EXPECT_TRUE(m_batch.GetChildren().empty());
+        EXPECT_EQ(TemplateJson(), before);
+        ASSERT_FALSE(m_trace.Errors().empty());
+        EXPECT_EQ(m_trace.Errors().back().rfind("Prefab: Failed to serialize prefab instance with source path", 0), 0u);
+    }
+
+    class PrefabUndoInstanceUpdateTest : public VqTest::PrefabSerializationFixture
+    {
+    protected:
+        VqTest::BatchPoint m_batch{ "Reparent" };
+    };
+
+    TEST_F(PrefabUndoInstanceUpdateTest, TheStoredInstanceIsTheTemplatesNewStateAndUndoRestoresTheOldOne)
+    {
+        WriteFile("Lamp.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},"Entities":{"Entity_[1]":{"Id":"Entity_[1]","Name":"Bulb"}}})");
+        std::unique_ptr<Instance> lamp = m_system.InstantiatePrefab(VQ::IO::PathView("Lamp.prefab"));
+        ASSERT_NE(lamp, nullptr);
+        const InstanceAlias lampAlias = lamp->GetInstanceAlias();
+        VQStd::vector<std::unique_ptr<Instance>> nested;
+        nested.push_back(std::move(lamp));
+        std::map<EntityAlias, VQ::Entity*> entities{ { "Entity_Body", MakeEntity("Body", VQ::EntityId(), 0).release() },
+            { "Entity_Door", MakeEntity("Door", VQ::EntityId(), 1).release() } };
+        std::unique_ptr<Instance> car = m_system.CreatePrefabWithCustomEntityAliases(entities, std::move(nested), VQ::IO::PathView("Car.prefab"));
+        ASSERT_NE(car, nullptr);
+        const TemplateId carTemplate = car->GetTemplateId();
+        const LinkId linkId = car->FindNestedInstance(lampAlias)->get().GetLinkId();
+        ASSERT_NE(linkId, InvalidLinkId);
+
+        PrefabDom before;
+        ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(*car, before));
+        std::unique_ptr<VQ::Entity> door = car->DetachEntity(car->GetEntity("Entity_Door")->get().GetId());
+        ASSERT_NE(door, nullptr);
+        const std::string lampBefore = WriteJson(m_system.FindTemplateDom(carTemplate)["Instances"][lampAlias.c_str()]);
+
+        PrefabUndoHelpers::UpdatePrefabInstance(*car, "Update prior prefab instance", before, &m_batch);
+        ASSERT_EQ(m_batch.GetChildren().size(), 1u);
+        EXPECT_EQ(m_batch.GetChildren()[0]->GetName(), "Update prior prefab instance");
+        const PrefabDom& carDom = m_system.FindTemplateDom(carTemplate);
+        EXPECT_FALSE(carDom["Entities"].HasMember("Entity_Door"));
+        EXPECT_TRUE(carDom["Entities"].HasMember("Entity_Body"));
+        EXPECT_EQ(WriteJson(carDom["Instances"][lampAlias.c_str()]), lampBefore)
+            << "both states carry the nested instance's link id, so the update leaves it alone";
+
+        m_batch.RunUndo();
+        EXPECT_TRUE(m_system.FindTemplateDom(carTemplate)["Entities"].HasMember("Entity_Door"));
+        m_batch.RunRedo();
+        EXPECT_FALSE(m_system.FindTemplateDom(carTemplate)["Entities"].HasMember("Entity_Door"));
+    }
+} // namespace

@@ -75,6 +75,10 @@ namespace VqTest
         //! The container, the entities and the nested instances, with "LinkId" for a nested one.
         bool GenerateInstanceDomBySerializing(PrefabDom& instanceDom, const VqToolsFramework::Prefab::Instance& instance) override
         {
+            if (m_instanceDom)
+            {
+                return m_instanceDom(instanceDom, instance);
+            }
             instanceDom.SetObject();
             WriteInstance(instanceDom, instance, instanceDom.GetAllocator());
             return true;
@@ -185,6 +189,8 @@ namespace VqTest
         mutable int m_generatedFromTemplate = 0;
         //! When set, answers instead of the container stand-in.
         std::function<void(PrefabDom&, const VQ::Entity&)> m_fromTemplate;
+        //! When set, writes instance documents instead of the stand-in format.
+        std::function<bool(PrefabDom&, const VqToolsFramework::Prefab::Instance&)> m_instanceDom;
         //! Prepended paths are written with a pool of the bridge's own, like a
         //! bridge that re-roots patches it did not make.
         rapidjson::MemoryPoolAllocator<> m_patchAllocator;

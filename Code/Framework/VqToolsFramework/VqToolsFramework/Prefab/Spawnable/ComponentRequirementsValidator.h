@@ -19,7 +19,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     {
     public:
         VQ_CLASS_ALLOCATOR(ComponentRequirementsValidator, VQ::SystemAllocator);
-        VQ_RTTI(ComponentRequirementsValidator, "{1E9CD55D-FFEA-4E71-A316-731E25E6C981}");
+        VQ_RTTI(VqToolsFramework::Prefab::PrefabConversionUtils::ComponentRequirementsValidator, "{1E9CD55D-FFEA-4E71-A316-731E25E6C981}");
 
         using ValidationResult = VQStd::expected<void, VQStd::string>;
 

@@ -27,7 +27,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     {
     public:
         VQ_CLASS_ALLOCATOR(EditorOnlyEntityHandler, VQ::SystemAllocator);
-        VQ_RTTI(EditorOnlyEntityHandler, "{C420F65D-18AE-4CAF-BB18-70FA4FE73243}");
+        VQ_RTTI(VqToolsFramework::Prefab::PrefabConversionUtils::EditorOnlyEntityHandler, "{C420F65D-18AE-4CAF-BB18-70FA4FE73243}");
 
         using Result = VQ::Outcome<void, VQStd::string>;
 

@@ -1,7 +1,7 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoHelpers.h>
 
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
-#include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndo.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntity.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntityAsOverride.h>
@@ -11,7 +11,6 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoEntityUpdate.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoInstanceLink.h>
 
-#include <VqCore/Interface/Interface.h>
 
 namespace VqToolsFramework::Prefab::PrefabUndoHelpers
 {
@@ -106,11 +105,14 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
     void UpdatePrefabInstance(const Instance& instance, VQStd::string_view undoMessage, const PrefabDom& instanceDomBeforeUpdate,
         URSequencePoint* undoBatch)
     {
-        // The instance as its template would hold it, link id included, as the state after the update.
+        // The instance as its template would hold it, link ids included, is the
+        // state after the update. A store that failed or wrote no object (the
+        // store reports why) leaves no usable after-state: a patch towards it
+        // would wipe the template.
         PrefabDom instanceDomAfterUpdate;
-        if (auto* instanceToTemplate = VQ::Interface<InstanceToTemplateInterface>::Get())
+        if (!PrefabDomUtils::StoreInstanceInPrefabDom(instance, instanceDomAfterUpdate) || !instanceDomAfterUpdate.IsObject())
         {
-            instanceToTemplate->GenerateInstanceDomBySerializing(instanceDomAfterUpdate, instance);
+            return;
         }
         auto* node = new PrefabUndoInstance(VQStd::string(undoMessage));
         node->Capture(instanceDomBeforeUpdate, instanceDomAfterUpdate, instance.GetTemplateId());

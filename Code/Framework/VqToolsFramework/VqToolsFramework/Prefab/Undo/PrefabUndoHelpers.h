@@ -48,6 +48,8 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
     void UpdateEntitiesAsOverrides(
         const VQStd::vector<const VQ::Entity*>& entityList, Instance& owningInstance, Instance& focusedInstance, URSequencePoint* undoBatch);
     //! The instance's document now against the given one from before its update.
+    //! When the instance cannot be stored (reported by the store) nothing is
+    //! recorded and the template stays as it is.
     void UpdatePrefabInstance(const Instance& instance, VQStd::string_view undoMessage, const PrefabDom& instanceDomBeforeUpdate,
         URSequencePoint* undoBatch);
     //! The id the prefab system gave the new link.
