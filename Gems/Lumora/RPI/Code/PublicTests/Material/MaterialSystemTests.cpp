@@ -1,9 +1,14 @@
 #include "MaterialTestFixture.h"
 
+#include <Tests/Common/NameDictionaryScope.h>
+
+#include <Tests/Asset/AssetTestFixture.h>
 #include <Tests/RHI/TestBufferPool.h>
 #include <Tests/RHI/TestImagesAndBuffers.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
 
 #include <gtest/gtest.h>
 
@@ -252,5 +257,56 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "ImageSystem needs to be initialized before the MaterialSystem." });
         EXPECT_FALSE(m_materialSystem->GetNullTexture());
         EXPECT_EQ(VQ::Interface<IMaterialInstanceHandler>::Get(), m_materialSystem.get());
+    }
+
+    TEST_F(MaterialSystemTest, AGrowingParameterBufferUploadsEveryInstanceAgain)
+    {
+        AddSceneShader();
+        const Asset<MaterialTypeAsset> shared = SharedType();
+        const Instance<Material> first = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.5f) } })));
+        ASSERT_TRUE(first && first->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+        const Instance<Buffer> parameters = m_materialSystem->GetMaterialParameterBuffer(0);
+        ASSERT_TRUE(parameters);
+        const uint64_t stride = parameters->GetBufferSize();
+
+        const Instance<Material> second = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.75f) } })));
+        m_materialSystem->Compile();
+        EXPECT_EQ(parameters->GetBufferSize(), 2 * stride);
+        const std::vector<uint32_t> words = Words(Memory(*parameters));
+        ASSERT_EQ(words.size(), 2 * stride / 4);
+        float values[2] = {};
+        std::memcpy(&values[0], &words[2], 4);
+        std::memcpy(&values[1], &words[stride / 4 + 2], 4);
+        EXPECT_EQ(values[0], 0.5f) << "the first instance's bytes are written again into the new buffer";
+        EXPECT_EQ(values[1], 0.75f);
+        EXPECT_EQ(words[stride / 4 + 1], 1u);
+    }
+
+    using MaterialSystemHandlerTest = VqAssetTest::AssetFixture;
+
+    TEST_F(MaterialSystemHandlerTest, TheMaterialHandlersAreTheTypeThenTheMaterialInTheMaterialGroup)
+    {
+        VqTest::NameDictionaryScope names;
+        VQStd::vector<std::unique_ptr<VQ::Data::AssetHandler>> handlers;
+        MaterialSystem::GetAssetHandlers(handlers);
+        ASSERT_EQ(handlers.size(), 2u);
+        const std::vector<std::pair<VQ::Uuid, std::string>> expected = { { MaterialTypeAsset::RTTI_Type(), "vqmaterialtype" },
+            { MaterialAsset::RTTI_Type(), "vqmaterial" } };
+        for (std::size_t i = 0; i < handlers.size(); ++i)
+        {
+            VQ::Data::AssetTypeList types;
+            handlers[i]->GetHandledAssetTypes(types);
+            ASSERT_EQ(types.size(), 1u);
+            EXPECT_EQ(types[0], expected[i].first);
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(types[0]), handlers[i].get());
+            const char* group = nullptr;
+            VQ::AssetTypeInfoBus::EventResult(group, types[0], &VQ::AssetTypeInfo::GetGroup);
+            EXPECT_STREQ(group, "Material");
+            VQStd::vector<VQStd::string> extensions;
+            VQ::AssetTypeInfoBus::Event(types[0], &VQ::AssetTypeInfo::GetAssetTypeExtensions, extensions);
+            ASSERT_EQ(extensions.size(), 1u);
+            EXPECT_EQ(extensions[0], expected[i].second.c_str());
+        }
     }
 } // namespace
