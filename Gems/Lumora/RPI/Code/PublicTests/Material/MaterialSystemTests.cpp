@@ -2,6 +2,12 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 
+#include <Lumora/RPI.Public/Image/AttachmentImagePool.h>
+#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
+#include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
+
+#include <Lumora/RHI.Reflect/PoolDescriptors.h>
+
 #include <Tests/Asset/AssetTestFixture.h>
 #include <Tests/RHI/TestBufferPool.h>
 #include <Tests/RHI/TestImagesAndBuffers.h>
@@ -308,5 +314,67 @@ namespace
             ASSERT_EQ(extensions.size(), 1u);
             EXPECT_EQ(extensions[0], expected[i].second.c_str());
         }
+    }
+
+    TEST_F(MaterialSystemTest, TheNullTextureIndexReachesTheSceneSrgAndOwnSrgsThatAskForIt)
+    {
+        // An image system with an attachment pool: the material system makes its null texture there.
+        VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<ResourcePoolAsset>(), ResourcePoolAsset::RTTI_Type());
+        VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<AttachmentImageAsset>(), AttachmentImageAsset::RTTI_Type());
+        VQ::Data::InstanceHandler<AttachmentImagePool> poolHandler;
+        poolHandler.m_createFunction = [](VQ::Data::AssetData* asset) { return AttachmentImagePool::CreateInternal(*static_cast<ResourcePoolAsset*>(asset)); };
+        VQ::Data::InstanceDatabase<AttachmentImagePool>::Create(ResourcePoolAsset::RTTI_Type(), poolHandler);
+        VQ::Data::InstanceHandler<AttachmentImage> imageHandler;
+        imageHandler.m_createFunction = [](VQ::Data::AssetData* asset) { return AttachmentImage::CreateInternal(*static_cast<AttachmentImageAsset*>(asset)); };
+        VQ::Data::InstanceDatabase<AttachmentImage>::Create(AttachmentImageAsset::RTTI_Type(), imageHandler);
+        ResourcePoolAssetCreator poolCreator;
+        poolCreator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("material system pool"), 0));
+        poolCreator.SetPoolDescriptor(std::make_unique<VQ::RHI::ImagePoolDescriptor>());
+        poolCreator.SetPoolName("SystemAttachmentPool");
+        Asset<ResourcePoolAsset> poolAsset;
+        ASSERT_TRUE(poolCreator.End(poolAsset));
+        m_materialSystem->Shutdown();
+        Instance<AttachmentImagePool> pool = AttachmentImagePool::FindOrCreate(poolAsset);
+        ASSERT_TRUE(pool) << ::testing::PrintToString(m_trace.Errors());
+        m_imageSystem.reset();
+        m_imageSystem = std::make_unique<RpiTest::TestImageSystem>(pool);
+        m_materialSystem->Init();
+
+        const Instance<AttachmentImage>& nullTexture = m_materialSystem->GetNullTexture();
+        ASSERT_TRUE(nullTexture);
+        EXPECT_EQ(nullTexture->GetDescriptor().m_size.m_width, 8u);
+        EXPECT_EQ(nullTexture->GetDescriptor().m_size.m_height, 8u);
+        EXPECT_EQ(nullTexture->GetDescriptor().m_format, VQ::RHI::Format::R8G8B8A8_UNORM);
+        ASSERT_TRUE(nullTexture->GetImageView());
+        static_cast<VqTest::Rhi::TestDeviceView<VQ::RHI::DeviceImageView>&>(*nullTexture->GetImageView()->GetDeviceImageView(0))
+            .SetBindlessIndices(7, 8);
+
+        AddSceneShader();
+        const Instance<Material> shared = Keep(Material::Create(MaterialOf(SharedType())));
+        const Asset<ShaderAsset> ownShader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }), { "m_nullTextureIndex" });
+        const Instance<Material> own = Keep(Material::Create(MaterialOf(MaterialType([&](MaterialTypeAssetCreator& c) { c.AddShader(ownShader); }))));
+        ASSERT_TRUE(shared && own);
+        m_materialSystem->Compile();
+
+        const auto constantOf = [](ShaderResourceGroup& srg)
+        {
+            const std::span<const uint8_t> bytes = srg.GetConstantRaw(srg.FindShaderInputConstantIndex(VQ::Name("m_nullTextureIndex")));
+            uint32_t value = 0;
+            if (bytes.size() == 4)
+            {
+                std::memcpy(&value, bytes.data(), 4);
+            }
+            return value;
+        };
+        EXPECT_EQ(constantOf(*m_materialSystem->GetSceneMaterialSrg()), 7u);
+        EXPECT_EQ(constantOf(*own->GetShaderResourceGroup()), 7u);
+
+        m_materials.clear();
+        m_materialSystem->Shutdown();
+        m_imageSystem.reset();
+        pool = nullptr;
+        poolAsset.Reset();
+        VQ::Data::InstanceDatabase<AttachmentImage>::Destroy();
+        VQ::Data::InstanceDatabase<AttachmentImagePool>::Destroy();
     }
 } // namespace
