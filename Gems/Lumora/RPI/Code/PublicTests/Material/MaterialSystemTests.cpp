@@ -1,6 +1,7 @@
 #include "MaterialTestFixture.h"
 
 #include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/ReflectionApplicationStub.h>
 
 #include <Lumora/RPI.Public/Image/AttachmentImagePool.h>
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
@@ -11,6 +12,8 @@
 #include <Tests/Asset/AssetTestFixture.h>
 #include <Tests/RHI/TestBufferPool.h>
 #include <Tests/RHI/TestImagesAndBuffers.h>
+
+#include <Lumora/RHI/ReflectSystemComponent.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
@@ -376,5 +379,21 @@ namespace
         poolAsset.Reset();
         VQ::Data::InstanceDatabase<AttachmentImage>::Destroy();
         VQ::Data::InstanceDatabase<AttachmentImagePool>::Destroy();
+    }
+
+    TEST_F(MaterialSystemHandlerTest, ReflectionKnowsTheMaterialProductsAndTheirValues)
+    {
+        VqTest::NameDictionaryScope names;
+        VqTest::ReflectionApplicationStub application;
+        VQ::SerializeContext& context = application.Serialize();
+        VQ::Data::AssetData::Reflect(&context);
+        VQ::Name::Reflect(&context);
+        VQ::RHI::ReflectSystemComponent::Reflect(&context);
+        MaterialSystem::Reflect(&context);
+        for (const VQ::Uuid& type : { MaterialAsset::RTTI_Type(), MaterialTypeAsset::RTTI_Type(), VQ::VqTypeInfo<MaterialPropertyValue>::Uuid(),
+                 VQ::VqTypeInfo<MaterialPropertiesLayout>::Uuid(), MaterialFunctor::RTTI_Type() })
+        {
+            EXPECT_NE(context.FindClassData(type), nullptr) << type.ToString<std::string>();
+        }
     }
 } // namespace
