@@ -6,6 +6,7 @@
 
 #include "ShaderAssetTestFixture.h"
 
+#include <Lumora/RPI.Public/Buffer/BufferSystem.h>
 #include <Lumora/RPI.Public/Material/Material.h>
 #include <Lumora/RPI.Public/Material/MaterialSystem.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
@@ -41,11 +42,15 @@ namespace RpiTest
             MaterialAsset::Reflect(&context);
             VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
             VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialAssetHandler(), MaterialAsset::RTTI_Type());
+            // The material system's parameter buffers are built as buffer products in memory.
+            VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<BufferAsset>(), BufferAsset::RTTI_Type());
 
             m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>();
             m_rhi->System().SetPipelineStateCache(VQ::RHI::PipelineStateCache::Create(1));
             m_shaderSystem = std::make_unique<ShaderSystem>();
             m_shaderSystem->Init();
+            m_bufferSystem = std::make_unique<BufferSystem>();
+            m_bufferSystem->Init();
             m_imageSystem = std::make_unique<TestImageSystem>(nullptr);
             m_materialSystem = std::make_unique<MaterialSystem>();
             m_materialSystem->Init();
@@ -59,6 +64,8 @@ namespace RpiTest
             m_shaders.clear();
             m_materialSystem.reset();
             m_imageSystem.reset();
+            m_bufferSystem->Shutdown();
+            m_bufferSystem.reset();
             m_shaderSystem.reset();
             m_rhi.reset();
             ShaderAssetTest::TearDown();
@@ -81,6 +88,12 @@ namespace RpiTest
             {
                 srg->AddShaderInput(VQ::RHI::ShaderInputSamplerDescriptor(VQ::Name("m_samplers"), 4, 0, 1));
             }
+            return ShaderWithSrg(options, srg);
+        }
+
+        //! A shader with the options and the one SRG layout.
+        VQ::Data::Asset<ShaderAsset> ShaderWithSrg(ShaderOptionGroup::LayoutPtr options, VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> srg)
+        {
             ShaderAssetCreator creator;
             creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
             creator.SetName(VQ::Name("MaterialShader"));
@@ -147,6 +160,7 @@ namespace RpiTest
 
         std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
         std::unique_ptr<ShaderSystem> m_shaderSystem;
+        std::unique_ptr<BufferSystem> m_bufferSystem;
         std::unique_ptr<TestImageSystem> m_imageSystem;
         std::unique_ptr<MaterialSystem> m_materialSystem;
         std::vector<VQ::Data::Asset<ShaderAsset>> m_shaders;

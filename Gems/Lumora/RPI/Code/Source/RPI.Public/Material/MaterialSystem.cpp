@@ -446,6 +446,11 @@ namespace VQ::RPI
                 continue;
             }
             const std::size_t size = ParameterSize(type);
+            if (size == 0)
+            {
+                // Nothing to hold (reported by the upload step); a buffer needs a non-zero element size.
+                continue;
+            }
             if (!type.m_parameterBuffer)
             {
                 if (!bufferSystem)

@@ -1,0 +1,399 @@
+#include "MaterialTestFixture.h"
+
+#include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/ReflectionApplicationStub.h>
+
+#include <Lumora/RPI.Public/Image/AttachmentImagePool.h>
+#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
+#include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
+
+#include <Lumora/RHI.Reflect/PoolDescriptors.h>
+
+#include <Tests/Asset/AssetTestFixture.h>
+#include <Tests/RHI/TestBufferPool.h>
+#include <Tests/RHI/TestImagesAndBuffers.h>
+
+#include <Lumora/RHI/ReflectSystemComponent.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using VQ::Data::Asset;
+    using VQ::Data::Instance;
+    using DataType = MaterialPropertyDataType;
+
+    class MaterialSystemTest : public RpiTest::MaterialRuntimeTest
+    {
+    protected:
+        //! A type whose shader has a material SRG of its own (with a sampler array when asked) and a float property.
+        Asset<MaterialTypeAsset> OwnSrgType(bool withSamplers = false)
+        {
+            const Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }), {}, withSamplers);
+            return MaterialType(
+                [&](MaterialTypeAssetCreator& c)
+                {
+                    c.AddShader(shader);
+                    c.BeginMaterialProperty(VQ::Name("roughness"), DataType::Float);
+                    c.ConnectMaterialPropertyToShaderParameter(VQ::Name("roughness"));
+                    c.EndMaterialProperty();
+                });
+        }
+
+        //! The scene material SRG's layout: the per-type index buffer, the null texture index and eight samplers.
+        static VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> SceneSrgLayout()
+        {
+            auto srg = VQ::RHI::ShaderResourceGroupLayout::Create();
+            srg->SetName(VQ::Name("SceneMaterialSrg"));
+            srg->SetBindingSlot(2);
+            srg->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(VQ::Name("m_materialTypeBufferIndices"),
+                VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Typed, 1, 4, 0, 1));
+            srg->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_nullTextureIndex"), 0, 4, 0, 1));
+            srg->AddShaderInput(VQ::RHI::ShaderInputSamplerDescriptor(VQ::Name("m_samplers"), MaterialSystem::MaxSceneSamplers, 1, 1));
+            return srg;
+        }
+
+        //! The scene material SRG shader, found by the material system under its product path.
+        Asset<ShaderAsset> AddSceneShader()
+        {
+            const Asset<ShaderAsset> shader = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+            m_catalog->AddAt(shader.GetId(), "shaders/scenematerialsrg.vqshader", (m_folder / "scenematerialsrg.vqshader").string(),
+                ShaderAsset::RTTI_Type());
+            return shader;
+        }
+
+        //! A type whose material SRG is the scene SRG's layout, with a float property.
+        Asset<MaterialTypeAsset> SharedType()
+        {
+            const Asset<ShaderAsset> shader = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+            return MaterialType(
+                [&](MaterialTypeAssetCreator& c)
+                {
+                    c.AddShader(shader);
+                    c.BeginMaterialProperty(VQ::Name("roughness"), DataType::Float);
+                    c.ConnectMaterialPropertyToShaderParameter(VQ::Name("roughness"));
+                    c.EndMaterialProperty();
+                });
+        }
+
+        static std::vector<uint8_t> Memory(const Buffer& buffer)
+        {
+            const auto& pool = static_cast<const VQ::RHI::BufferPool&>(*buffer.GetRHIBuffer()->GetPool());
+            return static_cast<VqTest::Rhi::TestDeviceBufferPool&>(*pool.GetDeviceBufferPool(0)).Memory(*buffer.GetRHIBuffer()->GetDeviceBuffer(0));
+        }
+        static std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes)
+        {
+            std::vector<uint32_t> words(bytes.size() / 4);
+            std::memcpy(words.data(), bytes.data(), words.size() * 4);
+            return words;
+        }
+    };
+
+    TEST_F(MaterialSystemTest, TypesAndInstancesGetDenseIdsThatAreReused)
+    {
+        const Asset<MaterialTypeAsset> typeA = OwnSrgType();
+        const Asset<MaterialTypeAsset> typeB = OwnSrgType();
+        const Asset<MaterialAsset> a = MaterialOf(typeA);
+        Instance<Material> a0 = Material::Create(a);
+        Instance<Material> a1 = Material::Create(a);
+        Instance<Material> b0 = Material::Create(MaterialOf(typeB));
+        ASSERT_TRUE(a0 && a1 && b0);
+        EXPECT_EQ(std::make_pair(a0->GetMaterialTypeId(), a0->GetMaterialInstanceId()), std::make_pair(0, 0));
+        EXPECT_EQ(std::make_pair(a1->GetMaterialTypeId(), a1->GetMaterialInstanceId()), std::make_pair(0, 1));
+        EXPECT_EQ(std::make_pair(b0->GetMaterialTypeId(), b0->GetMaterialInstanceId()), std::make_pair(1, 0));
+
+        // Instance 0 goes: the type stays and the next material of it takes instance 0 again.
+        a0 = nullptr;
+        a0 = Material::Create(a);
+        EXPECT_EQ(std::make_pair(a0->GetMaterialTypeId(), a0->GetMaterialInstanceId()), std::make_pair(0, 0));
+
+        // Every material of type 0 goes: its id is free for the next new type.
+        a1 = nullptr;
+        a0 = nullptr;
+        Instance<Material> c0 = Material::Create(MaterialOf(OwnSrgType()));
+        EXPECT_EQ(std::make_pair(c0->GetMaterialTypeId(), c0->GetMaterialInstanceId()), std::make_pair(0, 0));
+
+        // With every material gone the tables are empty and numbering starts over.
+        c0 = nullptr;
+        b0 = nullptr;
+        Instance<Material> again = Material::Create(MaterialOf(typeB));
+        EXPECT_EQ(std::make_pair(again->GetMaterialTypeId(), again->GetMaterialInstanceId()), std::make_pair(0, 0));
+    }
+
+    TEST_F(MaterialSystemTest, TypesWithTheirOwnMaterialSrgGiveEachMaterialOneAndOnlyThoseWithALayout)
+    {
+        const Instance<Material> own = Keep(Material::Create(MaterialOf(OwnSrgType())));
+        ASSERT_TRUE(own);
+        EXPECT_FALSE(own->UsesSceneMaterialSrg());
+        ASSERT_TRUE(own->GetShaderResourceGroup());
+        EXPECT_EQ(own->GetRHIShaderResourceGroup(), own->GetShaderResourceGroup()->GetRHIShaderResourceGroup());
+        EXPECT_TRUE(own->GetMaterialShaderParameter());
+        const Instance<Material> second = Keep(Material::Create(own->GetAsset()));
+        EXPECT_NE(second->GetShaderResourceGroup().get(), own->GetShaderResourceGroup().get());
+
+        const Instance<Material> bare = Keep(Material::Create(MaterialOf(MaterialType([](MaterialTypeAssetCreator&) {}))));
+        ASSERT_TRUE(bare);
+        EXPECT_FALSE(bare->GetShaderResourceGroup());
+        EXPECT_FALSE(bare->GetMaterialShaderParameter());
+        EXPECT_EQ(bare->GetRHIShaderResourceGroup(), nullptr);
+        // Without a scene SRG shader the first registration warned, and nothing is on the shared path.
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "MaterialSystem: Unable to locate the Material SRG shader asset, try again"), 3)
+            << "one per registration: the load is tried again each time";
+        m_materialSystem->Compile();
+        EXPECT_FALSE(m_materialSystem->GetMaterialTypeBufferIndicesBuffer()) << "no scene SRG: the buffer step waits";
+    }
+
+    TEST_F(MaterialSystemTest, SamplersAreSharedPerStateInTheMaterialsOwnRegistry)
+    {
+        const Instance<Material> material = Keep(Material::Create(MaterialOf(OwnSrgType(true))));
+        ASSERT_TRUE(material);
+        const int32_t type = material->GetMaterialTypeId();
+        const int32_t instance = material->GetMaterialInstanceId();
+        const VQ::RHI::SamplerState clamp = VQ::RHI::SamplerState::CreateAnisotropic(2, VQ::RHI::AddressMode::Clamp);
+
+        const auto first = m_materialSystem->RegisterTextureSampler(type, instance, clamp);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(m_materialSystem->RegisterTextureSampler(type, instance, clamp), first);
+        EXPECT_EQ(m_materialSystem->GetRegisteredTextureSampler(type, instance, first->m_samplerIndex), clamp);
+        const VQ::RHI::SamplerState fallback = m_materialSystem->GetRegisteredTextureSampler(type, instance, 99);
+        EXPECT_EQ(fallback.m_anisotropyMax, 16u) << "an index out of range gives the registry's default entry";
+        EXPECT_TRUE(fallback.m_anisotropyEnable);
+
+        // Compiling the material's SRG writes the registry's states into its sampler array.
+        EXPECT_TRUE(material->SetPropertyValue(material->FindPropertyIndex(VQ::Name("roughness")), 0.5f));
+        m_materialSystem->Compile();
+        ShaderResourceGroup& srg = *material->GetShaderResourceGroup();
+        const std::span<const VQ::RHI::SamplerState> samplers = srg.GetSamplerArray(srg.FindShaderInputSamplerIndex(VQ::Name("m_samplers")));
+        ASSERT_EQ(samplers.size(), 4u);
+        EXPECT_EQ(samplers[first->m_samplerIndex], clamp);
+
+        // A material without a registry, and ids that name nothing, get a default-constructed state.
+        const Instance<Material> plain = Keep(Material::Create(MaterialOf(OwnSrgType(false))));
+        EXPECT_FALSE(m_materialSystem->RegisterTextureSampler(plain->GetMaterialTypeId(), plain->GetMaterialInstanceId(), clamp));
+        EXPECT_EQ(m_materialSystem->GetRegisteredTextureSampler(plain->GetMaterialTypeId(), plain->GetMaterialInstanceId(), 0),
+            VQ::RHI::SamplerState());
+        EXPECT_EQ(m_materialSystem->GetRegisteredTextureSampler(7, 7, 0), VQ::RHI::SamplerState());
+        EXPECT_EQ(m_materialSystem->RegisterMaterialTexture(type, instance, nullptr), -1);
+    }
+
+    TEST_F(MaterialSystemTest, TypesMatchingTheSceneSrgShareItAndTheirParametersLiveInOneBufferPerType)
+    {
+        AddSceneShader();
+        const Asset<MaterialTypeAsset> shared = SharedType();
+        const Instance<Material> first = Keep(Material::Create(MaterialOf(shared)));
+        const Instance<Material> second = Keep(Material::Create(MaterialOf(shared)));
+        const Instance<Material> own = Keep(Material::Create(MaterialOf(OwnSrgType())));
+        ASSERT_TRUE(first && second && own);
+        ASSERT_TRUE(m_materialSystem->GetSceneMaterialSrg());
+        EXPECT_TRUE(first->UsesSceneMaterialSrg());
+        EXPECT_EQ(first->GetShaderResourceGroup().get(), m_materialSystem->GetSceneMaterialSrg().get());
+        EXPECT_EQ(second->GetShaderResourceGroup().get(), m_materialSystem->GetSceneMaterialSrg().get());
+        EXPECT_FALSE(own->UsesSceneMaterialSrg());
+
+        EXPECT_TRUE(second->SetPropertyValue(second->FindPropertyIndex(VQ::Name("roughness")), 0.25f));
+        EXPECT_TRUE(second->Compile());
+        m_materialSystem->Compile();
+
+        // Instance i's bytes at i x the parameter size; the type index buffer names only shared types.
+        const Instance<Buffer> parameters = m_materialSystem->GetMaterialParameterBuffer(first->GetMaterialTypeId());
+        ASSERT_TRUE(parameters);
+        EXPECT_FALSE(m_materialSystem->GetMaterialParameterBuffer(own->GetMaterialTypeId()));
+        const std::vector<uint32_t> words = Words(Memory(*parameters));
+        ASSERT_EQ(words.size() % 2, 0u);
+        const std::size_t stride = words.size() / 2;
+        ASSERT_GE(stride, 3u) << "type id, instance id, roughness";
+        EXPECT_EQ(words[0], 0u);
+        EXPECT_EQ(words[1], 0u);
+        EXPECT_EQ(words[stride + 0], 0u);
+        EXPECT_EQ(words[stride + 1], 1u);
+        float roughness = 0.0f;
+        std::memcpy(&roughness, &words[stride + 2], 4);
+        EXPECT_EQ(roughness, 0.25f);
+
+        const Instance<Buffer> indices = m_materialSystem->GetMaterialTypeBufferIndicesBuffer();
+        ASSERT_TRUE(indices);
+        ShaderResourceGroup& scene = *m_materialSystem->GetSceneMaterialSrg();
+        EXPECT_EQ(scene.GetBuffer(scene.FindShaderInputBufferIndex(VQ::Name("m_materialTypeBufferIndices"))).get(), indices.get());
+        // The back end gives the parameter buffer's view a bindless index; the next registration change publishes it.
+        const VQ::RHI::Ptr<VQ::RHI::BufferView> view = parameters->GetRHIBuffer()->GetBufferView(
+            VQ::RHI::BufferViewDescriptor::CreateRaw(0, static_cast<uint32_t>(parameters->GetBufferSize())));
+        static_cast<VqTest::Rhi::TestDeviceView<VQ::RHI::DeviceBufferView>&>(*view->GetDeviceBufferView(0)).SetBindlessIndices(42, 43);
+        const Instance<Material> third = Keep(Material::Create(MaterialOf(OwnSrgType())));
+        m_materialSystem->Compile();
+        const std::vector<uint32_t> typeIndices = Words(Memory(*indices));
+        ASSERT_GE(typeIndices.size(), 3u);
+        EXPECT_EQ(typeIndices[0], 42u);
+        EXPECT_EQ(typeIndices[1], 0xFFFFFFFFu) << "type 1 has SRGs of its own";
+        EXPECT_EQ(typeIndices[2], 0xFFFFFFFFu);
+
+        // A shared sampler is registered once and reaches the scene SRG at the next Compile.
+        const VQ::RHI::SamplerState clamp = VQ::RHI::SamplerState::CreateAnisotropic(2, VQ::RHI::AddressMode::Clamp);
+        const auto sampler = m_materialSystem->RegisterTextureSampler(first->GetMaterialTypeId(), first->GetMaterialInstanceId(), clamp);
+        ASSERT_TRUE(sampler);
+        EXPECT_EQ(m_materialSystem->RegisterTextureSampler(second->GetMaterialTypeId(), second->GetMaterialInstanceId(), clamp), sampler);
+        m_materialSystem->Compile();
+        EXPECT_EQ(scene.GetSamplerArray(scene.FindShaderInputSamplerIndex(VQ::Name("m_samplers")))[sampler->m_samplerIndex], clamp);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    TEST_F(MaterialSystemTest, ShutdownUnregistersOnceAndMaterialsOutlivingItReleaseNothing)
+    {
+        Instance<Material> survivor = Material::Create(MaterialOf(OwnSrgType()));
+        ASSERT_TRUE(survivor);
+        m_materialSystem->Shutdown();
+        EXPECT_EQ(VQ::Interface<IMaterialInstanceHandler>::Get(), nullptr);
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<Material>::IsReady());
+        m_materialSystem->Shutdown();
+        m_trace.Clear();
+        survivor = nullptr;
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+
+        // Init without an image system asserts and goes on without a null texture.
+        m_imageSystem.reset();
+        m_trace.Clear();
+        m_materialSystem->Init();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "ImageSystem needs to be initialized before the MaterialSystem." });
+        EXPECT_FALSE(m_materialSystem->GetNullTexture());
+        EXPECT_EQ(VQ::Interface<IMaterialInstanceHandler>::Get(), m_materialSystem.get());
+    }
+
+    TEST_F(MaterialSystemTest, AGrowingParameterBufferUploadsEveryInstanceAgain)
+    {
+        AddSceneShader();
+        const Asset<MaterialTypeAsset> shared = SharedType();
+        const Instance<Material> first = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.5f) } })));
+        ASSERT_TRUE(first && first->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+        const Instance<Buffer> parameters = m_materialSystem->GetMaterialParameterBuffer(0);
+        ASSERT_TRUE(parameters);
+        const uint64_t stride = parameters->GetBufferSize();
+
+        const Instance<Material> second = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.75f) } })));
+        m_materialSystem->Compile();
+        EXPECT_EQ(parameters->GetBufferSize(), 2 * stride);
+        const std::vector<uint32_t> words = Words(Memory(*parameters));
+        ASSERT_EQ(words.size(), 2 * stride / 4);
+        float values[2] = {};
+        std::memcpy(&values[0], &words[2], 4);
+        std::memcpy(&values[1], &words[stride / 4 + 2], 4);
+        EXPECT_EQ(values[0], 0.5f) << "the first instance's bytes are written again into the new buffer";
+        EXPECT_EQ(values[1], 0.75f);
+        EXPECT_EQ(words[stride / 4 + 1], 1u);
+    }
+
+    using MaterialSystemHandlerTest = VqAssetTest::AssetFixture;
+
+    TEST_F(MaterialSystemHandlerTest, TheMaterialHandlersAreTheTypeThenTheMaterialInTheMaterialGroup)
+    {
+        VqTest::NameDictionaryScope names;
+        VQStd::vector<std::unique_ptr<VQ::Data::AssetHandler>> handlers;
+        MaterialSystem::GetAssetHandlers(handlers);
+        ASSERT_EQ(handlers.size(), 2u);
+        const std::vector<std::pair<VQ::Uuid, std::string>> expected = { { MaterialTypeAsset::RTTI_Type(), "vqmaterialtype" },
+            { MaterialAsset::RTTI_Type(), "vqmaterial" } };
+        for (std::size_t i = 0; i < handlers.size(); ++i)
+        {
+            VQ::Data::AssetTypeList types;
+            handlers[i]->GetHandledAssetTypes(types);
+            ASSERT_EQ(types.size(), 1u);
+            EXPECT_EQ(types[0], expected[i].first);
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(types[0]), handlers[i].get());
+            const char* group = nullptr;
+            VQ::AssetTypeInfoBus::EventResult(group, types[0], &VQ::AssetTypeInfo::GetGroup);
+            EXPECT_STREQ(group, "Material");
+            VQStd::vector<VQStd::string> extensions;
+            VQ::AssetTypeInfoBus::Event(types[0], &VQ::AssetTypeInfo::GetAssetTypeExtensions, extensions);
+            ASSERT_EQ(extensions.size(), 1u);
+            EXPECT_EQ(extensions[0], expected[i].second.c_str());
+        }
+    }
+
+    TEST_F(MaterialSystemTest, TheNullTextureIndexReachesTheSceneSrgAndOwnSrgsThatAskForIt)
+    {
+        // An image system with an attachment pool: the material system makes its null texture there.
+        VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<ResourcePoolAsset>(), ResourcePoolAsset::RTTI_Type());
+        VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<AttachmentImageAsset>(), AttachmentImageAsset::RTTI_Type());
+        VQ::Data::InstanceHandler<AttachmentImagePool> poolHandler;
+        poolHandler.m_createFunction = [](VQ::Data::AssetData* asset) { return AttachmentImagePool::CreateInternal(*static_cast<ResourcePoolAsset*>(asset)); };
+        VQ::Data::InstanceDatabase<AttachmentImagePool>::Create(ResourcePoolAsset::RTTI_Type(), poolHandler);
+        VQ::Data::InstanceHandler<AttachmentImage> imageHandler;
+        imageHandler.m_createFunction = [](VQ::Data::AssetData* asset) { return AttachmentImage::CreateInternal(*static_cast<AttachmentImageAsset*>(asset)); };
+        VQ::Data::InstanceDatabase<AttachmentImage>::Create(AttachmentImageAsset::RTTI_Type(), imageHandler);
+        ResourcePoolAssetCreator poolCreator;
+        poolCreator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("material system pool"), 0));
+        poolCreator.SetPoolDescriptor(std::make_unique<VQ::RHI::ImagePoolDescriptor>());
+        poolCreator.SetPoolName("SystemAttachmentPool");
+        Asset<ResourcePoolAsset> poolAsset;
+        ASSERT_TRUE(poolCreator.End(poolAsset));
+        m_materialSystem->Shutdown();
+        Instance<AttachmentImagePool> pool = AttachmentImagePool::FindOrCreate(poolAsset);
+        ASSERT_TRUE(pool) << ::testing::PrintToString(m_trace.Errors());
+        m_imageSystem.reset();
+        m_imageSystem = std::make_unique<RpiTest::TestImageSystem>(pool);
+        m_materialSystem->Init();
+
+        const Instance<AttachmentImage>& nullTexture = m_materialSystem->GetNullTexture();
+        ASSERT_TRUE(nullTexture);
+        EXPECT_EQ(nullTexture->GetDescriptor().m_size.m_width, 8u);
+        EXPECT_EQ(nullTexture->GetDescriptor().m_size.m_height, 8u);
+        EXPECT_EQ(nullTexture->GetDescriptor().m_format, VQ::RHI::Format::R8G8B8A8_UNORM);
+        ASSERT_TRUE(nullTexture->GetImageView());
+        static_cast<VqTest::Rhi::TestDeviceView<VQ::RHI::DeviceImageView>&>(*nullTexture->GetImageView()->GetDeviceImageView(0))
+            .SetBindlessIndices(7, 8);
+
+        AddSceneShader();
+        const Instance<Material> shared = Keep(Material::Create(MaterialOf(SharedType())));
+        const Asset<ShaderAsset> ownShader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }), { "m_nullTextureIndex" });
+        const Instance<Material> own = Keep(Material::Create(MaterialOf(MaterialType([&](MaterialTypeAssetCreator& c) { c.AddShader(ownShader); }))));
+        ASSERT_TRUE(shared && own);
+        m_materialSystem->Compile();
+
+        const auto constantOf = [](ShaderResourceGroup& srg)
+        {
+            const std::span<const uint8_t> bytes = srg.GetConstantRaw(srg.FindShaderInputConstantIndex(VQ::Name("m_nullTextureIndex")));
+            uint32_t value = 0;
+            if (bytes.size() == 4)
+            {
+                std::memcpy(&value, bytes.data(), 4);
+            }
+            return value;
+        };
+        EXPECT_EQ(constantOf(*m_materialSystem->GetSceneMaterialSrg()), 7u);
+        EXPECT_EQ(constantOf(*own->GetShaderResourceGroup()), 7u);
+
+        m_materials.clear();
+        m_materialSystem->Shutdown();
+        m_imageSystem.reset();
+        pool = nullptr;
+        poolAsset.Reset();
+        VQ::Data::InstanceDatabase<AttachmentImage>::Destroy();
+        VQ::Data::InstanceDatabase<AttachmentImagePool>::Destroy();
+    }
+
+    TEST_F(MaterialSystemHandlerTest, ReflectionKnowsTheMaterialProductsAndTheirValues)
+    {
+        VqTest::NameDictionaryScope names;
+        VqTest::ReflectionApplicationStub application;
+        VQ::SerializeContext& context = application.Serialize();
+        VQ::Data::AssetData::Reflect(&context);
+        VQ::Name::Reflect(&context);
+        VQ::RHI::ReflectSystemComponent::Reflect(&context);
+        MaterialSystem::Reflect(&context);
+        for (const VQ::Uuid& type : { MaterialAsset::RTTI_Type(), MaterialTypeAsset::RTTI_Type(), VQ::VqTypeInfo<MaterialPropertyValue>::Uuid(),
+                 VQ::VqTypeInfo<MaterialPropertiesLayout>::Uuid(), MaterialFunctor::RTTI_Type() })
+        {
+            EXPECT_NE(context.FindClassData(type), nullptr) << type.ToString<std::string>();
+        }
+    }
+} // namespace
