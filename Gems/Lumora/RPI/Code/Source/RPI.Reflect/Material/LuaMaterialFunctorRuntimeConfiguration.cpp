@@ -5,12 +5,6 @@
 
 namespace VQ::RPI::LuaMaterialFunctorAPI
 {
-    namespace
-    {
-        constexpr uint32_t PsoChangesRefused = 0;
-        constexpr uint32_t PsoChangesWarned = 1;
-    } // namespace
-
     CommonRuntimeConfiguration::CommonRuntimeConfiguration(MaterialPropertyPsoHandling psoHandling,
         const MaterialPropertyFlags* materialPropertyDependencies, const MaterialPropertiesLayout* materialPropertiesLayout)
         : m_psoHandling(psoHandling)
@@ -21,8 +15,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     bool CommonRuntimeConfiguration::CheckPsoChangesAllowed()
     {
-        const uint32_t handling = static_cast<uint32_t>(m_psoHandling);
-        if (handling == PsoChangesRefused)
+        if (m_psoHandling == MaterialPropertyPsoHandling::Error)
         {
             if (!m_psoChangesReported)
             {
@@ -33,7 +26,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
             }
             return false;
         }
-        if (handling == PsoChangesWarned && !m_psoChangesReported)
+        if (m_psoHandling == MaterialPropertyPsoHandling::Warning && !m_psoChangesReported)
         {
             LuaScriptUtilities::Warning(VQStd::string::format(
                 "The following material properties should not be changed at runtime because they impact Pipeline State Objects: %s",

@@ -6,6 +6,7 @@
 // reported at most once per call.
 
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>
+#include <Lumora/RPI.Reflect/Material/MaterialPropertyPsoHandling.h>
 
 #include <VqCore/std/string/string.h>
 
@@ -14,7 +15,6 @@
 namespace VQ::RPI
 {
     class MaterialPropertiesLayout;
-    enum class MaterialPropertyPsoHandling : uint32_t;
 
     namespace LuaMaterialFunctorAPI
     {
@@ -25,7 +25,7 @@ namespace VQ::RPI
             CommonRuntimeConfiguration(MaterialPropertyPsoHandling psoHandling, const MaterialPropertyFlags* materialPropertyDependencies,
                 const MaterialPropertiesLayout* materialPropertiesLayout);
 
-            //! Whether the script may touch render states: handling 0 refuses with an error, 1 allows
+            //! Whether the script may touch render states: Error refuses with an error, Warning allows
             //! with a warning, anything else allows silently; each report is made once per configuration.
             bool CheckPsoChangesAllowed();
 
