@@ -601,6 +601,11 @@ namespace VQ::RPI
         return SetTypedConstant(inputIndex, value);
     }
 
+    bool ShaderResourceGroup::SetConstant(ConstantIndex inputIndex, const VQStd::unordered_map<int, uint32_t>& valuePerDevice)
+    {
+        return m_data.SetConstant(inputIndex, valuePerDevice);
+    }
+
     template bool ShaderResourceGroup::SetConstant(ConstantIndex, const int&);
     template bool ShaderResourceGroup::SetConstant(ConstantIndex, const unsigned int&);
     template bool ShaderResourceGroup::SetConstant(ConstantIndex, const float&);

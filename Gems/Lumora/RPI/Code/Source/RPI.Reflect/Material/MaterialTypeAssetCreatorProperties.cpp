@@ -2,6 +2,8 @@
 // connecting them to what their values drive, and their default values.
 #include <Lumora/RPI.Reflect/Material/MaterialTypeAssetCreator.h>
 
+#include "ImageAssetReference.h"
+
 #include <VqCore/Debug/Report.h>
 
 namespace VQ::RPI
@@ -37,21 +39,6 @@ namespace VQ::RPI
             default:
                 return MaterialPropertyValue();
             }
-        }
-
-        template<class ImageAssetT>
-        VQ::Data::Asset<ImageAsset> AsImageAsset(const VQ::Data::Asset<ImageAssetT>& reference)
-        {
-            VQ::Data::Asset<ImageAsset> image;
-            image.m_assetId = reference.GetId();
-            image.SetType(reference.GetType());
-            image.SetHint(reference.GetHint());
-            image.SetAutoLoadBehavior(reference.GetAutoLoadBehavior());
-            if (reference.Get())
-            {
-                image.SetData(reference.Get());
-            }
-            return image;
         }
     } // namespace
 

@@ -1,5 +1,7 @@
 #include <Lumora/RPI.Reflect/Material/MaterialVersionUpdate.h>
 
+#include <Lumora/RPI.Reflect/Material/MaterialAsset.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
@@ -480,5 +482,41 @@ namespace VQ::RPI
             }
         }
         return true;
+    }
+    bool MaterialVersionUpdates::ApplyVersionUpdates(MaterialAsset& materialAsset, const ErrorCallback& onError) const
+    {
+        const MaterialPropertiesLayout* layout = materialAsset.GetMaterialPropertiesLayout();
+        if (!ValidateUpdates(materialAsset.MaterialType().GetVersion(), layout, onError))
+        {
+            return false;
+        }
+        bool changed = false;
+        // Old names may appear in a material of any version, so every update renames.
+        for (const MaterialVersionUpdate& update : m_versionUpdates)
+        {
+            for (auto& [name, value] : materialAsset.m_namedPropertyValues)
+            {
+                changed = update.ApplyPropertyRenames(name) || changed;
+            }
+        }
+        // Without a version nothing tells which values the material already has, so none is set.
+        const uint32_t fromVersion = materialAsset.m_materialTypeVersion;
+        if (fromVersion != MaterialAsset::UnspecifiedMaterialTypeVersion)
+        {
+            const MaterialVersionUpdate::PropertyHelper propertyHelper = MakePropertyHelper(layout);
+            for (const MaterialVersionUpdate& update : m_versionUpdates)
+            {
+                if (update.GetVersion() > fromVersion)
+                {
+                    // A failing update does not stop the later ones.
+                    changed = update.ApplySetValues(materialAsset.m_namedPropertyValues, propertyHelper, onError) || changed;
+                }
+            }
+        }
+        if (!m_versionUpdates.empty())
+        {
+            materialAsset.m_materialTypeVersion = m_versionUpdates.back().GetVersion();
+        }
+        return changed;
     }
 } // namespace VQ::RPI

@@ -143,6 +143,8 @@ namespace VQ::RPI
         //! The first rows of the matrix, four floats each (a 3x3 row padded with a zero).
         bool SetConstantMatrixRows(ConstantIndex inputIndex, const VQ::Matrix3x3& value, uint32_t rowCount);
         bool SetConstantMatrixRows(ConstantIndex inputIndex, const VQ::Matrix4x4& value, uint32_t rowCount);
+        //! A 32-bit value that differs per device (a bindless read index): each device gets its own entry.
+        bool SetConstant(ConstantIndex inputIndex, const VQStd::unordered_map<int, uint32_t>& valuePerDevice);
 
         //! Unbinds every view in the data; the pipeline-level references stay.
         void ResetViews();

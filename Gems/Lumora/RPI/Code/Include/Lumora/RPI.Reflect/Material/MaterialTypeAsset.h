@@ -148,6 +148,7 @@ namespace VQ::RPI
         using Base = AssetHandler<MaterialTypeAsset>;
 
     public:
+        VQ_RTTI(MaterialTypeAssetHandler, "{08568C59-CB7A-4F8F-AFCD-0B69F645B43F}");
         VQ_CLASS_ALLOCATOR(MaterialTypeAssetHandler, VQ::SystemAllocator)
 
         //! The generic read, then a wait for the next PostLoadInit.

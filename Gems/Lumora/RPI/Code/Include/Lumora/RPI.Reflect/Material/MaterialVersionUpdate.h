@@ -28,6 +28,8 @@ namespace VQ
 
 namespace VQ::RPI
 {
+    class MaterialAsset;
+
     using ErrorCallback = VQStd::function<void(const char*)>;
 
     class MaterialVersionUpdate
@@ -168,6 +170,11 @@ namespace VQ::RPI
         //! A property helper over the layout whose renames are this list's; it must not outlive either.
         MaterialVersionUpdate::PropertyHelper MakePropertyHelper(const MaterialPropertiesLayout* layout) const;
         bool ValidateUpdates(uint32_t materialTypeVersion, const MaterialPropertiesLayout* layout, const ErrorCallback& onError) const;
+
+        //! Brings a material's values set by name to this list's newest version: renames from every update, values
+        //! only from updates newer than the material's (known) version; stamps the last update's version.
+        //! Nothing changes when the list does not validate. True when any name or value changed.
+        bool ApplyVersionUpdates(MaterialAsset& materialAsset, const ErrorCallback& onError) const;
 
     private:
         VQStd::vector<MaterialVersionUpdate> m_versionUpdates;
