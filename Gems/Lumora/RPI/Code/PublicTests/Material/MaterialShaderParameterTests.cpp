@@ -1,6 +1,9 @@
 #include "ShaderAssetTestFixture.h"
 
 #include <Lumora/RPI.Public/Image/Image.h>
+#include <Lumora/RPI.Public/Material/MaterialInstanceData.h>
+#include <Lumora/RPI.Public/Material/MaterialInstanceHandlerInterface.h>
+#include <Lumora/RPI.Public/Material/TextureSamplerRegistry.h>
 #include <Lumora/RPI.Public/Material/MaterialShaderParameter.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
@@ -44,6 +47,30 @@ namespace
         }
         return bytes;
     }
+
+    //! The material system's sampler registry for one material, recording the ids it is asked with.
+    class SamplerHandler : public VQ::Interface<IMaterialInstanceHandler>::Registrar
+    {
+    public:
+        SamplerHandler() { m_registry.Init(4, VQ::RHI::SamplerState()); }
+        MaterialInstanceData RegisterMaterialInstance(VQ::Data::Instance<Material>) override { return {}; }
+        void ReleaseMaterialInstance(const MaterialInstanceData&) override {}
+        int32_t RegisterMaterialTexture(int32_t, int32_t, VQ::Data::Instance<Image>) override { return -1; }
+        void ReleaseMaterialTexture(int32_t, int32_t, int32_t) override {}
+        VQStd::shared_ptr<SharedSamplerState> RegisterTextureSampler(int32_t typeId, int32_t instanceId, const VQ::RHI::SamplerState& state) override
+        {
+            m_ids = { typeId, instanceId };
+            return m_registry.RegisterTextureSampler(state).first;
+        }
+        VQ::RHI::SamplerState GetRegisteredTextureSampler(int32_t, int32_t, uint32_t index) override
+        {
+            return m_registry.GetSharedSamplerState(index)->m_samplerState;
+        }
+        void Compile() override {}
+
+        TextureSamplerRegistry m_registry;
+        std::pair<int32_t, int32_t> m_ids{ -1, -1 };
+    };
 
     //! Two devices, a material SRG with constants of every width the members need and one image input.
     class MaterialShaderParameterTest : public RpiTest::ShaderAssetTest
@@ -245,6 +272,27 @@ namespace
         EXPECT_EQ(Read(parameter, "sampler", 0), BytesOf(0xFFFFFFFFu));
         EXPECT_EQ(Read(parameter, "sampler", 1), BytesOf(0xFFFFFFFFu));
         EXPECT_TRUE(parameter.GetSharedSamplerState(0) == VQ::RHI::SamplerState());
+    }
+
+    TEST_F(MaterialShaderParameterTest, ASamplerIsRegisteredWithTheMaterialSystemAndHeldWhileUsed)
+    {
+        SamplerHandler handler;
+        const VQ::RHI::SamplerState linear =
+            VQ::RHI::SamplerState::Create(VQ::RHI::FilterMode::Linear, VQ::RHI::FilterMode::Linear, VQ::RHI::AddressMode::Clamp);
+        {
+            MaterialShaderParameter parameter(2, 5, &m_layout, nullptr);
+            EXPECT_TRUE(parameter.SetParameter(m_layout.GetParameterIndex("sampler"), linear));
+            EXPECT_EQ(handler.m_ids, (std::pair<int32_t, int32_t>{ 2, 5 }));
+            EXPECT_EQ(Read(parameter, "sampler", 1), BytesOf(1u));
+            EXPECT_TRUE(parameter.GetSharedSamplerState(1) == linear);
+            // Held by the member: the same state comes back under the same index.
+            EXPECT_EQ(handler.m_registry.RegisterTextureSampler(linear).first->m_samplerIndex, 1u);
+        }
+        // Released with the object: the index is free for the next new state.
+        const VQ::RHI::SamplerState point =
+            VQ::RHI::SamplerState::Create(VQ::RHI::FilterMode::Point, VQ::RHI::FilterMode::Linear, VQ::RHI::AddressMode::Mirror);
+        const auto next = handler.m_registry.RegisterTextureSampler(point);
+        EXPECT_EQ(next.first->m_samplerIndex, 1u);
     }
 
     TEST_F(MaterialShaderParameterTest, AWrongSizeIsAssertedAndWritesOnlyTheMember)
