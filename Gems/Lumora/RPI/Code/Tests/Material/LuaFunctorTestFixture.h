@@ -21,6 +21,7 @@
 #include <VqCore/Script/ScriptDataContext.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace RpiTest
@@ -98,6 +99,41 @@ namespace RpiTest
             }
             dc.Reset();
             return called;
+        }
+
+        //! The global's value; T's default, and a failed test, when it is missing or of another type.
+        //! Objects of reflected classes are read as copies.
+        template<class T>
+        T Global(const char* name)
+        {
+            T value{};
+            VQ::ScriptDataContext dc;
+            bool found = m_script->FindGlobal(name, dc);
+            if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, const char*>)
+            {
+                found = found && dc.ReadValue(0, value);
+            }
+            else
+            {
+                T* object = nullptr;
+                found = found && dc.ReadValue(0, object) && object;
+                if (found)
+                {
+                    value = *object;
+                }
+            }
+            dc.Reset();
+            EXPECT_TRUE(found) << name;
+            return value;
+        }
+
+        //! Whether the global is nil (or absent).
+        bool IsNil(const char* name)
+        {
+            VQ::ScriptDataContext dc;
+            const bool nil = !m_script->FindGlobal(name, dc) || dc.IsNil(0);
+            dc.Reset();
+            return nil;
         }
 
         //! The first script fault, for failure messages.
