@@ -64,14 +64,15 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         return s_scratch;
     }
 
-    VQ::RHI::TargetBlendState* RenderStates::BlendTarget(const char* operation, std::size_t index) const
+    template<class Field>
+    void RenderStates::WriteBlendTarget(const char* operation, std::size_t index, Field VQ::RHI::TargetBlendState::*field, Field value)
     {
         if (index >= BlendTargetCount)
         {
             ReportIndexOutOfRange(operation, index, BlendTargetCount);
-            return nullptr;
+            return;
         }
-        return &m_renderStates->m_blendState.m_targets[index];
+        m_renderStates->m_blendState.m_targets[index].*field = value;
     }
 
     void RenderStates::SetMultisampleCustomPosition(std::size_t index, uint8_t x, uint8_t y)
@@ -155,115 +156,67 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     void RenderStates::SetBlendEnabled(std::size_t index, bool value)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("SetBlendEnabled", index))
-        {
-            target->m_enable = Flag(value);
-        }
+        WriteBlendTarget("SetBlendEnabled", index, &VQ::RHI::TargetBlendState::m_enable, Flag(value));
     }
     void RenderStates::ClearBlendEnabled(std::size_t index)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("ClearBlendEnabled", index))
-        {
-            target->m_enable = InvalidTarget().m_enable;
-        }
+        WriteBlendTarget("ClearBlendEnabled", index, &VQ::RHI::TargetBlendState::m_enable, InvalidTarget().m_enable);
     }
     void RenderStates::SetBlendWriteMask(std::size_t index, uint32_t value)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("SetBlendWriteMask", index))
-        {
-            target->m_writeMask = value;
-        }
+        WriteBlendTarget("SetBlendWriteMask", index, &VQ::RHI::TargetBlendState::m_writeMask, value);
     }
     void RenderStates::ClearBlendWriteMask(std::size_t index)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("ClearBlendWriteMask", index))
-        {
-            target->m_writeMask = InvalidTarget().m_writeMask;
-        }
+        WriteBlendTarget("ClearBlendWriteMask", index, &VQ::RHI::TargetBlendState::m_writeMask, InvalidTarget().m_writeMask);
     }
     void RenderStates::SetBlendSource(std::size_t index, uint32_t value)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("SetBlendSource", index))
-        {
-            target->m_blendSource = static_cast<VQ::RHI::BlendFactor>(value);
-        }
+        WriteBlendTarget("SetBlendSource", index, &VQ::RHI::TargetBlendState::m_blendSource, static_cast<VQ::RHI::BlendFactor>(value));
     }
     void RenderStates::ClearBlendSource(std::size_t index)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("ClearBlendSource", index))
-        {
-            target->m_blendSource = InvalidTarget().m_blendSource;
-        }
+        WriteBlendTarget("ClearBlendSource", index, &VQ::RHI::TargetBlendState::m_blendSource, InvalidTarget().m_blendSource);
     }
     void RenderStates::SetBlendDest(std::size_t index, uint32_t value)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("SetBlendDest", index))
-        {
-            target->m_blendDest = static_cast<VQ::RHI::BlendFactor>(value);
-        }
+        WriteBlendTarget("SetBlendDest", index, &VQ::RHI::TargetBlendState::m_blendDest, static_cast<VQ::RHI::BlendFactor>(value));
     }
     void RenderStates::ClearBlendDest(std::size_t index)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("ClearBlendDest", index))
-        {
-            target->m_blendDest = InvalidTarget().m_blendDest;
-        }
+        WriteBlendTarget("ClearBlendDest", index, &VQ::RHI::TargetBlendState::m_blendDest, InvalidTarget().m_blendDest);
     }
     void RenderStates::SetBlendOp(std::size_t index, uint32_t value)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("SetBlendOp", index))
-        {
-            target->m_blendOp = static_cast<VQ::RHI::BlendOp>(value);
-        }
+        WriteBlendTarget("SetBlendOp", index, &VQ::RHI::TargetBlendState::m_blendOp, static_cast<VQ::RHI::BlendOp>(value));
     }
     void RenderStates::ClearBlendOp(std::size_t index)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("ClearBlendOp", index))
-        {
-            target->m_blendOp = InvalidTarget().m_blendOp;
-        }
+        WriteBlendTarget("ClearBlendOp", index, &VQ::RHI::TargetBlendState::m_blendOp, InvalidTarget().m_blendOp);
     }
     void RenderStates::SetBlendAlphaSource(std::size_t index, uint32_t value)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("SetBlendAlphaSource", index))
-        {
-            target->m_blendAlphaSource = static_cast<VQ::RHI::BlendFactor>(value);
-        }
+        WriteBlendTarget("SetBlendAlphaSource", index, &VQ::RHI::TargetBlendState::m_blendAlphaSource, static_cast<VQ::RHI::BlendFactor>(value));
     }
     void RenderStates::ClearBlendAlphaSource(std::size_t index)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("ClearBlendAlphaSource", index))
-        {
-            target->m_blendAlphaSource = InvalidTarget().m_blendAlphaSource;
-        }
+        WriteBlendTarget("ClearBlendAlphaSource", index, &VQ::RHI::TargetBlendState::m_blendAlphaSource, InvalidTarget().m_blendAlphaSource);
     }
     void RenderStates::SetBlendAlphaDest(std::size_t index, uint32_t value)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("SetBlendAlphaDest", index))
-        {
-            target->m_blendAlphaDest = static_cast<VQ::RHI::BlendFactor>(value);
-        }
+        WriteBlendTarget("SetBlendAlphaDest", index, &VQ::RHI::TargetBlendState::m_blendAlphaDest, static_cast<VQ::RHI::BlendFactor>(value));
     }
     void RenderStates::ClearBlendAlphaDest(std::size_t index)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("ClearBlendAlphaDest", index))
-        {
-            target->m_blendAlphaDest = InvalidTarget().m_blendAlphaDest;
-        }
+        WriteBlendTarget("ClearBlendAlphaDest", index, &VQ::RHI::TargetBlendState::m_blendAlphaDest, InvalidTarget().m_blendAlphaDest);
     }
     void RenderStates::SetBlendAlphaOp(std::size_t index, uint32_t value)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("SetBlendAlphaOp", index))
-        {
-            target->m_blendAlphaOp = static_cast<VQ::RHI::BlendOp>(value);
-        }
+        WriteBlendTarget("SetBlendAlphaOp", index, &VQ::RHI::TargetBlendState::m_blendAlphaOp, static_cast<VQ::RHI::BlendOp>(value));
     }
     void RenderStates::ClearBlendAlphaOp(std::size_t index)
     {
-        if (VQ::RHI::TargetBlendState* target = BlendTarget("ClearBlendAlphaOp", index))
-        {
-            target->m_blendAlphaOp = InvalidTarget().m_blendAlphaOp;
-        }
+        WriteBlendTarget("ClearBlendAlphaOp", index, &VQ::RHI::TargetBlendState::m_blendAlphaOp, InvalidTarget().m_blendAlphaOp);
     }
 
     void RenderStates::SetDepthEnabled(bool value) { m_renderStates->m_depthStencilState.m_depth.m_enable = Flag(value); }

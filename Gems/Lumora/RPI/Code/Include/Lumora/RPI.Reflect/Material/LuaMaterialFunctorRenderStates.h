@@ -123,8 +123,9 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         void ClearStencilBackFaceFunc();
 
     private:
-        //! The blend target at the index, or null after reporting the operation's range error.
-        VQ::RHI::TargetBlendState* BlendTarget(const char* operation, std::size_t index) const;
+        //! Writes the field of the blend target at the index, or reports the operation's range error and writes nothing.
+        template<class Field>
+        void WriteBlendTarget(const char* operation, std::size_t index, Field VQ::RHI::TargetBlendState::*field, Field value);
 
         VQ::RHI::RenderStates* m_renderStates = nullptr;
     };
