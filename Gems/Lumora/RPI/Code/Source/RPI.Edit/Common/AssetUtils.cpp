@@ -62,24 +62,6 @@ namespace VQ::RPI::AssetUtils
         }
     } // namespace
 
-    void ReportIssue(TraceLevel traceLevel, const char* message)
-    {
-        switch (traceLevel)
-        {
-        case TraceLevel::Assert:
-            VQ_Assert(false, "%s", message);
-            break;
-        case TraceLevel::Error:
-            VQ_Error("AssetUtils", false, "%s", message);
-            break;
-        case TraceLevel::Warning:
-            VQ_Warning("AssetUtils", false, "%s", message);
-            break;
-        case TraceLevel::None:
-            break;
-        }
-    }
-
     VQStd::string ResolvePathReference(const VQStd::string& originatingSourceFilePath, const VQStd::string& referencedSourceFilePath)
     {
         const VQ::IO::FixedMaxPath originating = Normalized(originatingSourceFilePath);

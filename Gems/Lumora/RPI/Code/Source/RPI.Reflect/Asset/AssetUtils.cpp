@@ -38,22 +38,40 @@ namespace VQ::RPI::AssetUtils
         }
         if (!id.IsValid())
         {
-            constexpr const char* format = "Unable to find product asset '%s'. Has the source asset finished building?";
-            switch (reporting)
-            {
-            case TraceLevel::None:
-                break;
-            case TraceLevel::Warning:
-                VQ_Warning(Window, false, format, productPath);
-                break;
-            case TraceLevel::Error:
-                VQ_Error(Window, false, format, productPath);
-                break;
-            case TraceLevel::Assert:
-                VQ_Assert(false, format, productPath);
-                break;
-            }
+            ReportIssue(reporting,
+                VQStd::string::format("Unable to find product asset '%s'. Has the source asset finished building?", productPath).c_str());
         }
         return id;
+    }
+
+    void ReportIssue(TraceLevel traceLevel, const char* message)
+    {
+        switch (traceLevel)
+        {
+        case TraceLevel::Assert:
+            VQ_Assert(false, "%s", message);
+            break;
+        case TraceLevel::Error:
+            VQ_Error(Window, false, "%s", message);
+            break;
+        case TraceLevel::Warning:
+            VQ_Warning(Window, false, "%s", message);
+            break;
+        case TraceLevel::None:
+            break;
+        }
+    }
+
+    bool TryToCompileAsset(const char* productPath, TraceLevel reporting)
+    {
+        VqFramework::AssetSystem::AssetStatus status = VqFramework::AssetSystem::AssetStatus_Unknown;
+        VqFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            status, &VqFramework::AssetSystem::AssetSystemRequests::CompileAssetSync, VQStd::string(productPath ? productPath : ""));
+        if (status != VqFramework::AssetSystem::AssetStatus_Compiled && status != VqFramework::AssetSystem::AssetStatus_Unknown)
+        {
+            ReportIssue(reporting, VQStd::string::format("Could not compile asset '%s'", productPath ? productPath : "").c_str());
+            return false;
+        }
+        return status == VqFramework::AssetSystem::AssetStatus_Compiled;
     }
 } // namespace VQ::RPI::AssetUtils

@@ -33,9 +33,6 @@ namespace VQ::RPI::AssetUtils
     //! and of underscores; trailing dots go.
     VQStd::string SanitizeFileName(VQStd::string filename);
 
-    //! Reports the message at the level, in the window "AssetUtils".
-    void ReportIssue(TraceLevel traceLevel, const char* message);
-
     //! The referenced path resolved against the referring source file or a scan folder.
     VQStd::string ResolvePathReference(const VQStd::string& originatingSourceFilePath, const VQStd::string& referencedSourceFilePath);
 
