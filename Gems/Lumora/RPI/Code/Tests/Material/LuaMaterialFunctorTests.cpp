@@ -292,3 +292,34 @@ namespace
         EXPECT_TRUE(loaded.RTTI_IsTypeOf(MaterialFunctor::RTTI_Type()));
     }
 } // namespace
+
+namespace
+{
+    TEST_F(LuaFunctorProcessTest, WhatAScriptKeepsFromACallIsRefusedInLaterCalls)
+    {
+        auto keeper = BuiltIn("function Process(context) kept = context\n keptItem = context:GetShader(0)\n"
+                              " keptStates = keptItem:GetRenderStatesOverride() end");
+        ProcessRuntime(*keeper);
+        // The shaders the kept objects pointed to are gone; a later call of another functor tries them.
+        m_shaders = ShaderCollection();
+        Shaders(1);
+        auto user = BuiltIn("function Process(context) keptItem:SetEnabled(false)\n keptStates:SetCullMode(0)\n"
+                            " fresh = context:GetShaderCount() end");
+        ProcessRuntime(*user);
+        const std::string stale = "() was called on an object kept from an earlier call. Objects a script receives are valid only during that call.";
+        EXPECT_EQ(m_trace.Errors(), (Calls{ "LuaScriptUtilities: Lua script: SetEnabled" + stale, "LuaScriptUtilities: Lua script: SetCullMode" + stale }));
+        EXPECT_EQ(Global<int>("fresh"), 1);
+        EXPECT_TRUE(m_shaders[0].IsEnabled());
+        EXPECT_EQ(*m_shaders[0].GetRenderStatesOverlay(), VQ::RHI::GetInvalidRenderStates());
+
+        // The kept context itself, once no call is running. (During a later call it may be that call's own
+        // context, in the same place: then it is live and acts on that call.)
+        m_trace.Clear();
+        ASSERT_TRUE(Run("late = kept:GetShaderCount()\nlateValue = kept:GetMaterialPropertyValue_float('scale')")) << FirstScriptError();
+        EXPECT_EQ(m_trace.Errors(), (Calls{ "LuaScriptUtilities: Lua script: GetShaderCount" + stale,
+                                        "LuaScriptUtilities: Lua script: GetMaterialPropertyValue" + stale }));
+        EXPECT_EQ(Global<int>("late"), 0);
+        EXPECT_EQ(Global<float>("lateValue"), 0.0f);
+        LuaMaterialFunctorAPI::RenderStates::GetScratchRenderStates() = VQ::RHI::RenderStates();
+    }
+} // namespace

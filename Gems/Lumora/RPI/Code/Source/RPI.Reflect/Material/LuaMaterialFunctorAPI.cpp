@@ -127,12 +127,20 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<class Context, class T>
         T ForwardGetMaterialPropertyValue(Context* self, const VQStd::string& name)
         {
+            if (!CallScope::IsLiveContext(self, "GetMaterialPropertyValue"))
+            {
+                return ZeroValue<T>();
+            }
             return self->GetReadMaterialPropertyValues().template GetMaterialPropertyValue<T>(name);
         }
 
         template<class Context>
         bool ForwardHasMaterialProperty(Context* self, const VQStd::string& name)
         {
+            if (!CallScope::IsLiveContext(self, "HasMaterialProperty"))
+            {
+                return false;
+            }
             return self->GetReadMaterialPropertyValues().HasMaterialProperty(name);
         }
     } // namespace
@@ -219,36 +227,64 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<class Context>
         bool ForwardSetShaderOptionValueBool(Context* self, const VQStd::string& name, bool value)
         {
+            if (!CallScope::IsLiveContext(self, "SetShaderOptionValue_bool"))
+            {
+                return false;
+            }
             return self->GetConfigureShaders().SetShaderOptionValue_bool(name, value);
         }
         template<class Context>
         bool ForwardSetShaderOptionValueUint(Context* self, const VQStd::string& name, uint32_t value)
         {
+            if (!CallScope::IsLiveContext(self, "SetShaderOptionValue_uint"))
+            {
+                return false;
+            }
             return self->GetConfigureShaders().SetShaderOptionValue_uint(name, value);
         }
         template<class Context>
         bool ForwardSetShaderOptionValueEnum(Context* self, const VQStd::string& name, const VQStd::string& valueName)
         {
+            if (!CallScope::IsLiveContext(self, "SetShaderOptionValue_enum"))
+            {
+                return false;
+            }
             return self->GetConfigureShaders().SetShaderOptionValue_enum(name, valueName);
         }
         template<class Context>
         std::size_t ForwardGetShaderCount(Context* self)
         {
+            if (!CallScope::IsLiveContext(self, "GetShaderCount"))
+            {
+                return 0;
+            }
             return self->GetConfigureShaders().GetShaderCount();
         }
         template<class Context>
         ShaderItem ForwardGetShader(Context* self, std::size_t index)
         {
+            if (!CallScope::IsLiveContext(self, "GetShader"))
+            {
+                return ShaderItem();
+            }
             return self->GetConfigureShaders().GetShader(index);
         }
         template<class Context>
         ShaderItem ForwardGetShaderByTag(Context* self, const VQStd::string& shaderTag)
         {
+            if (!CallScope::IsLiveContext(self, "GetShaderByTag"))
+            {
+                return ShaderItem();
+            }
             return self->GetConfigureShaders().GetShaderByTag(shaderTag);
         }
         template<class Context>
         bool ForwardHasShaderWithTag(Context* self, const VQStd::string& shaderTag)
         {
+            if (!CallScope::IsLiveContext(self, "HasShaderWithTag"))
+            {
+                return false;
+            }
             return self->GetConfigureShaders().HasShaderWithTag(shaderTag);
         }
     } // namespace
@@ -269,7 +305,8 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     RuntimeContext::RuntimeContext(MaterialFunctorAPI::RuntimeContext& runtimeContextImpl,
         const MaterialPropertyFlags* materialPropertyDependencies, const MaterialNameContext* materialNameContext)
-        : m_commonRuntimeConfiguration(runtimeContextImpl.GetMaterialPropertyPsoHandling(), materialPropertyDependencies,
+        : m_callScope(this)
+        , m_commonRuntimeConfiguration(runtimeContextImpl.GetMaterialPropertyPsoHandling(), materialPropertyDependencies,
               runtimeContextImpl.GetMaterialPropertiesLayout())
         , m_readMaterialPropertyValues(&runtimeContextImpl, materialNameContext)
         , m_configureShaders(&runtimeContextImpl, materialNameContext, &m_commonRuntimeConfiguration)
@@ -300,11 +337,19 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<class T>
         bool ForwardSetShaderParameterValue(RuntimeContext* self, const VQStd::string& name, const T& value)
         {
+            if (!CallScope::IsLiveContext(self, "SetShaderParameterValue"))
+            {
+                return false;
+            }
             return self->SetShaderParameterValue(name, value);
         }
         template<class T>
         bool ForwardSetInternalMaterialPropertyValue(RuntimeContext* self, const VQStd::string& name, T value)
         {
+            if (!CallScope::IsLiveContext(self, "SetInternalMaterialPropertyValue"))
+            {
+                return false;
+            }
             return self->SetInternalMaterialPropertyValue(name, value);
         }
 
@@ -351,7 +396,8 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     PipelineRuntimeContext::PipelineRuntimeContext(MaterialFunctorAPI::PipelineRuntimeContext& runtimeContextImpl,
         const MaterialPropertyFlags* materialPropertyDependencies, const MaterialNameContext* materialNameContext)
-        : m_commonRuntimeConfiguration(runtimeContextImpl.GetMaterialPropertyPsoHandling(), materialPropertyDependencies,
+        : m_callScope(this)
+        , m_commonRuntimeConfiguration(runtimeContextImpl.GetMaterialPropertyPsoHandling(), materialPropertyDependencies,
               runtimeContextImpl.GetMaterialPropertiesLayout())
         , m_readMaterialPropertyValues(&runtimeContextImpl, materialNameContext)
         , m_configureShaders(&runtimeContextImpl, materialNameContext, &m_commonRuntimeConfiguration)
@@ -372,7 +418,8 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     // ---- Editor context ----
 
     EditorContext::EditorContext(MaterialFunctorAPI::EditorContext& editorContextImpl, const MaterialNameContext* materialNameContext)
-        : m_readMaterialPropertyValues(&editorContextImpl, materialNameContext)
+        : m_callScope(this)
+        , m_readMaterialPropertyValues(&editorContextImpl, materialNameContext)
         , m_editorContextImpl(&editorContextImpl)
         , m_materialNameContext(materialNameContext)
     {
@@ -380,27 +427,47 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     bool EditorContext::SetMaterialPropertyVisibility(const VQStd::string& name, uint32_t visibility)
     {
+        if (!CallScope::IsLiveContext(this, "SetMaterialPropertyVisibility"))
+        {
+            return false;
+        }
         return m_editorContextImpl->SetMaterialPropertyVisibility(
             m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyVisibility>(visibility));
     }
 
     bool EditorContext::SetMaterialPropertyDescription(const VQStd::string& name, const VQStd::string& description)
     {
+        if (!CallScope::IsLiveContext(this, "SetMaterialPropertyDescription"))
+        {
+            return false;
+        }
         return m_editorContextImpl->SetMaterialPropertyDescription(m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), description);
     }
 
     bool EditorContext::SetMaterialPropertyGroupVisibility(const VQStd::string& name, uint32_t visibility)
     {
+        if (!CallScope::IsLiveContext(this, "SetMaterialPropertyGroupVisibility"))
+        {
+            return false;
+        }
         return m_editorContextImpl->SetMaterialPropertyGroupVisibility(
             m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyGroupVisibility>(visibility));
     }
 
+    namespace
+    {
+        const char* RangeOperationName(EditorContext::Range which)
+        {
+            static constexpr const char* Names[] = { "SetMaterialPropertyMinValue", "SetMaterialPropertyMaxValue",
+                "SetMaterialPropertySoftMinValue", "SetMaterialPropertySoftMaxValue" };
+            return Names[static_cast<int>(which)];
+        }
+    } // namespace
+
     template<EditorContext::Range Which, class T>
     bool EditorContext::SetMaterialPropertyRange(const VQStd::string& name, T value)
     {
-        static constexpr const char* OperationNames[] = { "SetMaterialPropertyMinValue", "SetMaterialPropertyMaxValue",
-            "SetMaterialPropertySoftMinValue", "SetMaterialPropertySoftMaxValue" };
-        const MaterialPropertyIndex index = m_readMaterialPropertyValues.GetMaterialPropertyIndex(name, OperationNames[static_cast<int>(Which)]);
+        const MaterialPropertyIndex index = m_readMaterialPropertyValues.GetMaterialPropertyIndex(name, RangeOperationName(Which));
         if (!index.IsValid())
         {
             return false;
@@ -429,6 +496,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<EditorContext::Range Which, class T>
         bool ForwardSetMaterialPropertyRange(EditorContext* self, const VQStd::string& name, T value)
         {
+            if (!CallScope::IsLiveContext(self, RangeOperationName(Which)))
+            {
+                return false;
+            }
             return self->template SetMaterialPropertyRange<Which, T>(name, value);
         }
 

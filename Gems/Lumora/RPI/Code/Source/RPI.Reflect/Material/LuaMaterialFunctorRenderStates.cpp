@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRenderStates.h>
 
+#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
 #include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
@@ -55,7 +56,18 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     RenderStates::RenderStates(VQ::RHI::RenderStates* renderStates)
         : m_renderStates(renderStates ? renderStates : &GetScratchRenderStates())
+        , m_generation(CallScope::CurrentGeneration())
+        , m_onScratch(m_renderStates == &GetScratchRenderStates())
     {
+    }
+
+    VQ::RHI::RenderStates* RenderStates::Target(const char* operation) const
+    {
+        if (m_onScratch || CallScope::IsLive(m_generation, operation))
+        {
+            return m_renderStates;
+        }
+        return &GetScratchRenderStates();
     }
 
     VQ::RHI::RenderStates& RenderStates::GetScratchRenderStates()
@@ -72,7 +84,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
             ReportIndexOutOfRange(operation, index, BlendTargetCount);
             return;
         }
-        m_renderStates->m_blendState.m_targets[index].*field = value;
+        Target(operation)->m_blendState.m_targets[index].*field = value;
     }
 
     void RenderStates::SetMultisampleCustomPosition(std::size_t index, uint8_t x, uint8_t y)
@@ -82,8 +94,9 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
             ReportIndexOutOfRange("SetMultisampleCustomPosition", index, CustomPositionCount);
             return;
         }
-        m_renderStates->m_multisampleState.m_customPositions[index].m_x = x;
-        m_renderStates->m_multisampleState.m_customPositions[index].m_y = y;
+        VQ::RHI::SamplePosition& position = Target(__func__)->m_multisampleState.m_customPositions[index];
+        position.m_x = x;
+        position.m_y = y;
     }
 
     void RenderStates::ClearMultisampleCustomPosition(std::size_t index)
@@ -93,7 +106,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
             ReportIndexOutOfRange("ClearMultisampleCustomPosition", index, CustomPositionCount);
             return;
         }
-        m_renderStates->m_multisampleState.m_customPositions[index] = InvalidMultisample().m_customPositions[index];
+        Target(__func__)->m_multisampleState.m_customPositions[index] = InvalidMultisample().m_customPositions[index];
     }
 
     void RenderStates::SetMultisampleCustomPositionCount(uint32_t value)
@@ -105,53 +118,53 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
                 "SetMultisampleCustomPositionCount(%u) value is out of range. Must be less than %u.", value, CustomPositionCount));
             return;
         }
-        m_renderStates->m_multisampleState.m_customPositionsCount = value;
+        Target(__func__)->m_multisampleState.m_customPositionsCount = value;
     }
 
     void RenderStates::ClearMultisampleCustomPositionCount()
     {
-        m_renderStates->m_multisampleState.m_customPositionsCount = InvalidMultisample().m_customPositionsCount;
+        Target(__func__)->m_multisampleState.m_customPositionsCount = InvalidMultisample().m_customPositionsCount;
     }
 
-    void RenderStates::SetMultisampleCount(uint16_t value) { m_renderStates->m_multisampleState.m_samples = value; }
-    void RenderStates::ClearMultisampleCount() { m_renderStates->m_multisampleState.m_samples = InvalidMultisample().m_samples; }
-    void RenderStates::SetMultisampleQuality(uint16_t value) { m_renderStates->m_multisampleState.m_quality = value; }
-    void RenderStates::ClearMultisampleQuality() { m_renderStates->m_multisampleState.m_quality = InvalidMultisample().m_quality; }
+    void RenderStates::SetMultisampleCount(uint16_t value) { Target(__func__)->m_multisampleState.m_samples = value; }
+    void RenderStates::ClearMultisampleCount() { Target(__func__)->m_multisampleState.m_samples = InvalidMultisample().m_samples; }
+    void RenderStates::SetMultisampleQuality(uint16_t value) { Target(__func__)->m_multisampleState.m_quality = value; }
+    void RenderStates::ClearMultisampleQuality() { Target(__func__)->m_multisampleState.m_quality = InvalidMultisample().m_quality; }
 
-    void RenderStates::SetFillMode(uint32_t value) { m_renderStates->m_rasterState.m_fillMode = static_cast<VQ::RHI::FillMode>(value); }
-    void RenderStates::ClearFillMode() { m_renderStates->m_rasterState.m_fillMode = InvalidRaster().m_fillMode; }
-    void RenderStates::SetCullMode(uint32_t value) { m_renderStates->m_rasterState.m_cullMode = static_cast<VQ::RHI::CullMode>(value); }
-    void RenderStates::ClearCullMode() { m_renderStates->m_rasterState.m_cullMode = InvalidRaster().m_cullMode; }
-    void RenderStates::SetDepthBias(int32_t value) { m_renderStates->m_rasterState.m_depthBias = value; }
-    void RenderStates::ClearDepthBias() { m_renderStates->m_rasterState.m_depthBias = InvalidRaster().m_depthBias; }
-    void RenderStates::SetDepthBiasClamp(float value) { m_renderStates->m_rasterState.m_depthBiasClamp = value; }
-    void RenderStates::ClearDepthBiasClamp() { m_renderStates->m_rasterState.m_depthBiasClamp = InvalidRaster().m_depthBiasClamp; }
-    void RenderStates::SetDepthBiasSlopeScale(float value) { m_renderStates->m_rasterState.m_depthBiasSlopeScale = value; }
+    void RenderStates::SetFillMode(uint32_t value) { Target(__func__)->m_rasterState.m_fillMode = static_cast<VQ::RHI::FillMode>(value); }
+    void RenderStates::ClearFillMode() { Target(__func__)->m_rasterState.m_fillMode = InvalidRaster().m_fillMode; }
+    void RenderStates::SetCullMode(uint32_t value) { Target(__func__)->m_rasterState.m_cullMode = static_cast<VQ::RHI::CullMode>(value); }
+    void RenderStates::ClearCullMode() { Target(__func__)->m_rasterState.m_cullMode = InvalidRaster().m_cullMode; }
+    void RenderStates::SetDepthBias(int32_t value) { Target(__func__)->m_rasterState.m_depthBias = value; }
+    void RenderStates::ClearDepthBias() { Target(__func__)->m_rasterState.m_depthBias = InvalidRaster().m_depthBias; }
+    void RenderStates::SetDepthBiasClamp(float value) { Target(__func__)->m_rasterState.m_depthBiasClamp = value; }
+    void RenderStates::ClearDepthBiasClamp() { Target(__func__)->m_rasterState.m_depthBiasClamp = InvalidRaster().m_depthBiasClamp; }
+    void RenderStates::SetDepthBiasSlopeScale(float value) { Target(__func__)->m_rasterState.m_depthBiasSlopeScale = value; }
     void RenderStates::ClearDepthBiasSlopeScale()
     {
-        m_renderStates->m_rasterState.m_depthBiasSlopeScale = InvalidRaster().m_depthBiasSlopeScale;
+        Target(__func__)->m_rasterState.m_depthBiasSlopeScale = InvalidRaster().m_depthBiasSlopeScale;
     }
-    void RenderStates::SetMultisampleEnabled(bool value) { m_renderStates->m_rasterState.m_multisampleEnable = Flag(value); }
-    void RenderStates::ClearMultisampleEnabled() { m_renderStates->m_rasterState.m_multisampleEnable = InvalidRaster().m_multisampleEnable; }
-    void RenderStates::SetDepthClipEnabled(bool value) { m_renderStates->m_rasterState.m_depthClipEnable = Flag(value); }
-    void RenderStates::ClearDepthClipEnabled() { m_renderStates->m_rasterState.m_depthClipEnable = InvalidRaster().m_depthClipEnable; }
-    void RenderStates::SetConservativeRasterEnabled(bool value) { m_renderStates->m_rasterState.m_conservativeRasterEnable = Flag(value); }
+    void RenderStates::SetMultisampleEnabled(bool value) { Target(__func__)->m_rasterState.m_multisampleEnable = Flag(value); }
+    void RenderStates::ClearMultisampleEnabled() { Target(__func__)->m_rasterState.m_multisampleEnable = InvalidRaster().m_multisampleEnable; }
+    void RenderStates::SetDepthClipEnabled(bool value) { Target(__func__)->m_rasterState.m_depthClipEnable = Flag(value); }
+    void RenderStates::ClearDepthClipEnabled() { Target(__func__)->m_rasterState.m_depthClipEnable = InvalidRaster().m_depthClipEnable; }
+    void RenderStates::SetConservativeRasterEnabled(bool value) { Target(__func__)->m_rasterState.m_conservativeRasterEnable = Flag(value); }
     void RenderStates::ClearConservativeRasterEnabled()
     {
-        m_renderStates->m_rasterState.m_conservativeRasterEnable = InvalidRaster().m_conservativeRasterEnable;
+        Target(__func__)->m_rasterState.m_conservativeRasterEnable = InvalidRaster().m_conservativeRasterEnable;
     }
-    void RenderStates::SetForcedSampleCount(uint32_t value) { m_renderStates->m_rasterState.m_forcedSampleCount = value; }
-    void RenderStates::ClearForcedSampleCount() { m_renderStates->m_rasterState.m_forcedSampleCount = InvalidRaster().m_forcedSampleCount; }
+    void RenderStates::SetForcedSampleCount(uint32_t value) { Target(__func__)->m_rasterState.m_forcedSampleCount = value; }
+    void RenderStates::ClearForcedSampleCount() { Target(__func__)->m_rasterState.m_forcedSampleCount = InvalidRaster().m_forcedSampleCount; }
 
-    void RenderStates::SetAlphaToCoverageEnabled(bool value) { m_renderStates->m_blendState.m_alphaToCoverageEnable = Flag(value); }
+    void RenderStates::SetAlphaToCoverageEnabled(bool value) { Target(__func__)->m_blendState.m_alphaToCoverageEnable = Flag(value); }
     void RenderStates::ClearAlphaToCoverageEnabled()
     {
-        m_renderStates->m_blendState.m_alphaToCoverageEnable = GetInvalidRenderStates().m_blendState.m_alphaToCoverageEnable;
+        Target(__func__)->m_blendState.m_alphaToCoverageEnable = GetInvalidRenderStates().m_blendState.m_alphaToCoverageEnable;
     }
-    void RenderStates::SetIndependentBlendEnabled(bool value) { m_renderStates->m_blendState.m_independentBlendEnable = Flag(value); }
+    void RenderStates::SetIndependentBlendEnabled(bool value) { Target(__func__)->m_blendState.m_independentBlendEnable = Flag(value); }
     void RenderStates::ClearIndependentBlendEnabled()
     {
-        m_renderStates->m_blendState.m_independentBlendEnable = GetInvalidRenderStates().m_blendState.m_independentBlendEnable;
+        Target(__func__)->m_blendState.m_independentBlendEnable = GetInvalidRenderStates().m_blendState.m_independentBlendEnable;
     }
 
     void RenderStates::SetBlendEnabled(std::size_t index, bool value)
@@ -219,89 +232,89 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         WriteBlendTarget("ClearBlendAlphaOp", index, &VQ::RHI::TargetBlendState::m_blendAlphaOp, InvalidTarget().m_blendAlphaOp);
     }
 
-    void RenderStates::SetDepthEnabled(bool value) { m_renderStates->m_depthStencilState.m_depth.m_enable = Flag(value); }
-    void RenderStates::ClearDepthEnabled() { m_renderStates->m_depthStencilState.m_depth.m_enable = InvalidDepth().m_enable; }
+    void RenderStates::SetDepthEnabled(bool value) { Target(__func__)->m_depthStencilState.m_depth.m_enable = Flag(value); }
+    void RenderStates::ClearDepthEnabled() { Target(__func__)->m_depthStencilState.m_depth.m_enable = InvalidDepth().m_enable; }
     void RenderStates::SetDepthWriteMask(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_depth.m_writeMask = static_cast<VQ::RHI::DepthWriteMask>(value);
+        Target(__func__)->m_depthStencilState.m_depth.m_writeMask = static_cast<VQ::RHI::DepthWriteMask>(value);
     }
-    void RenderStates::ClearDepthWriteMask() { m_renderStates->m_depthStencilState.m_depth.m_writeMask = InvalidDepth().m_writeMask; }
+    void RenderStates::ClearDepthWriteMask() { Target(__func__)->m_depthStencilState.m_depth.m_writeMask = InvalidDepth().m_writeMask; }
     void RenderStates::SetDepthComparisonFunc(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_depth.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
+        Target(__func__)->m_depthStencilState.m_depth.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
     }
-    void RenderStates::ClearDepthComparisonFunc() { m_renderStates->m_depthStencilState.m_depth.m_func = InvalidDepth().m_func; }
+    void RenderStates::ClearDepthComparisonFunc() { Target(__func__)->m_depthStencilState.m_depth.m_func = InvalidDepth().m_func; }
 
-    void RenderStates::SetStencilEnabled(bool value) { m_renderStates->m_depthStencilState.m_stencil.m_enable = Flag(value); }
-    void RenderStates::ClearStencilEnabled() { m_renderStates->m_depthStencilState.m_stencil.m_enable = InvalidStencil().m_enable; }
-    void RenderStates::SetStencilReadMask(uint32_t value) { m_renderStates->m_depthStencilState.m_stencil.m_readMask = value; }
-    void RenderStates::ClearStencilReadMask() { m_renderStates->m_depthStencilState.m_stencil.m_readMask = InvalidStencil().m_readMask; }
-    void RenderStates::SetStencilWriteMask(uint32_t value) { m_renderStates->m_depthStencilState.m_stencil.m_writeMask = value; }
-    void RenderStates::ClearStencilWriteMask() { m_renderStates->m_depthStencilState.m_stencil.m_writeMask = InvalidStencil().m_writeMask; }
+    void RenderStates::SetStencilEnabled(bool value) { Target(__func__)->m_depthStencilState.m_stencil.m_enable = Flag(value); }
+    void RenderStates::ClearStencilEnabled() { Target(__func__)->m_depthStencilState.m_stencil.m_enable = InvalidStencil().m_enable; }
+    void RenderStates::SetStencilReadMask(uint32_t value) { Target(__func__)->m_depthStencilState.m_stencil.m_readMask = value; }
+    void RenderStates::ClearStencilReadMask() { Target(__func__)->m_depthStencilState.m_stencil.m_readMask = InvalidStencil().m_readMask; }
+    void RenderStates::SetStencilWriteMask(uint32_t value) { Target(__func__)->m_depthStencilState.m_stencil.m_writeMask = value; }
+    void RenderStates::ClearStencilWriteMask() { Target(__func__)->m_depthStencilState.m_stencil.m_writeMask = InvalidStencil().m_writeMask; }
 
     void RenderStates::SetStencilFrontFaceFailOp(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_frontFace.m_failOp = static_cast<VQ::RHI::StencilOp>(value);
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_failOp = static_cast<VQ::RHI::StencilOp>(value);
     }
     void RenderStates::ClearStencilFrontFaceFailOp()
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_frontFace.m_failOp = InvalidStencil().m_frontFace.m_failOp;
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_failOp = InvalidStencil().m_frontFace.m_failOp;
     }
     void RenderStates::SetStencilFrontFaceDepthFailOp(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_frontFace.m_depthFailOp = static_cast<VQ::RHI::StencilOp>(value);
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_depthFailOp = static_cast<VQ::RHI::StencilOp>(value);
     }
     void RenderStates::ClearStencilFrontFaceDepthFailOp()
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_frontFace.m_depthFailOp = InvalidStencil().m_frontFace.m_depthFailOp;
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_depthFailOp = InvalidStencil().m_frontFace.m_depthFailOp;
     }
     void RenderStates::SetStencilFrontFacePassOp(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_frontFace.m_passOp = static_cast<VQ::RHI::StencilOp>(value);
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_passOp = static_cast<VQ::RHI::StencilOp>(value);
     }
     void RenderStates::ClearStencilFrontFacePassOp()
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_frontFace.m_passOp = InvalidStencil().m_frontFace.m_passOp;
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_passOp = InvalidStencil().m_frontFace.m_passOp;
     }
     void RenderStates::SetStencilFrontFaceFunc(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_frontFace.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
     }
     void RenderStates::ClearStencilFrontFaceFunc()
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_frontFace.m_func = InvalidStencil().m_frontFace.m_func;
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_func = InvalidStencil().m_frontFace.m_func;
     }
     void RenderStates::SetStencilBackFaceFailOp(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_backFace.m_failOp = static_cast<VQ::RHI::StencilOp>(value);
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_failOp = static_cast<VQ::RHI::StencilOp>(value);
     }
     void RenderStates::ClearStencilBackFaceFailOp()
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_backFace.m_failOp = InvalidStencil().m_backFace.m_failOp;
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_failOp = InvalidStencil().m_backFace.m_failOp;
     }
     void RenderStates::SetStencilBackFaceDepthFailOp(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_backFace.m_depthFailOp = static_cast<VQ::RHI::StencilOp>(value);
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_depthFailOp = static_cast<VQ::RHI::StencilOp>(value);
     }
     void RenderStates::ClearStencilBackFaceDepthFailOp()
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_backFace.m_depthFailOp = InvalidStencil().m_backFace.m_depthFailOp;
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_depthFailOp = InvalidStencil().m_backFace.m_depthFailOp;
     }
     void RenderStates::SetStencilBackFacePassOp(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_backFace.m_passOp = static_cast<VQ::RHI::StencilOp>(value);
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_passOp = static_cast<VQ::RHI::StencilOp>(value);
     }
     void RenderStates::ClearStencilBackFacePassOp()
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_backFace.m_passOp = InvalidStencil().m_backFace.m_passOp;
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_passOp = InvalidStencil().m_backFace.m_passOp;
     }
     void RenderStates::SetStencilBackFaceFunc(uint32_t value)
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_backFace.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
     }
     void RenderStates::ClearStencilBackFaceFunc()
     {
-        m_renderStates->m_depthStencilState.m_stencil.m_backFace.m_func = InvalidStencil().m_backFace.m_func;
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_func = InvalidStencil().m_backFace.m_func;
     }
 
     void RenderStates::Reflect(VQ::BehaviorContext* context)

@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorShaderItem.h>
 
+#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
 #include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRuntimeConfiguration.h>
 #include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
 
@@ -11,16 +12,18 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     ShaderItem::ShaderItem(ShaderCollection::Item* shaderItem, CommonRuntimeConfiguration* commonRuntimeConfiguration)
         : m_commonRuntimeConfiguration(commonRuntimeConfiguration)
         , m_shaderItem(shaderItem)
+        , m_generation(CallScope::CurrentGeneration())
     {
+    }
+
+    bool ShaderItem::IsUsable(const char* operation) const
+    {
+        return m_shaderItem && m_commonRuntimeConfiguration && CallScope::IsLive(m_generation, operation);
     }
 
     RenderStates ShaderItem::GetRenderStatesOverride()
     {
-        if (!m_shaderItem || !m_commonRuntimeConfiguration)
-        {
-            return RenderStates();
-        }
-        if (!m_commonRuntimeConfiguration->CheckPsoChangesAllowed())
+        if (!IsUsable("GetRenderStatesOverride") || !m_commonRuntimeConfiguration->CheckPsoChangesAllowed())
         {
             return RenderStates();
         }
@@ -29,7 +32,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     void ShaderItem::SetEnabled(bool enable)
     {
-        if (m_shaderItem)
+        if (IsUsable("SetEnabled"))
         {
             m_shaderItem->SetEnabled(enable);
         }
@@ -37,7 +40,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     void ShaderItem::SetDrawListTagOverride(const VQStd::string& drawListTag)
     {
-        if (m_shaderItem)
+        if (IsUsable("SetDrawListTagOverride"))
         {
             m_shaderItem->SetDrawListTagOverride(VQ::Name(drawListTag));
         }
@@ -46,7 +49,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     template<class Value>
     void ShaderItem::SetShaderOptionValue(const VQStd::string& name, const Value& value)
     {
-        if (!m_shaderItem)
+        if (!IsUsable("SetShaderOptionValue"))
         {
             return;
         }

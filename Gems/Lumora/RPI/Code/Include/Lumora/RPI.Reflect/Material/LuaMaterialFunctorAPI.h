@@ -14,8 +14,12 @@
 // operation reports and gives that type's zero value.
 //
 // The contexts own nothing: they point into the functor and the functor
-// context and live on the stack of the call that made them.
+// context and live on the stack of the call that made them. Each opens a
+// call scope for its lifetime, so what a script keeps of it (or of the
+// shader items and render states it handed out) is refused, with a report,
+// once the call is over.
 
+#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
 #include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRuntimeConfiguration.h>
 #include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorShaderItem.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>
@@ -119,6 +123,8 @@ namespace VQ::RPI
             bool SetInternalMaterialPropertyValue(const VQStd::string& name, const T& value);
 
         private:
+            //! Open for the context's lifetime: what the script keeps of it is refused after the call.
+            CallScope m_callScope;
             CommonRuntimeConfiguration m_commonRuntimeConfiguration;
             ReadMaterialPropertyValues m_readMaterialPropertyValues;
             ConfigureShaders m_configureShaders;
@@ -144,6 +150,7 @@ namespace VQ::RPI
             ConfigureShaders& GetConfigureShaders() { return m_configureShaders; }
 
         private:
+            CallScope m_callScope;
             CommonRuntimeConfiguration m_commonRuntimeConfiguration;
             ReadMaterialPropertyValues m_readMaterialPropertyValues;
             ConfigureShaders m_configureShaders;
@@ -180,6 +187,7 @@ namespace VQ::RPI
             bool SetMaterialPropertyRange(const VQStd::string& name, T value);
 
         private:
+            CallScope m_callScope;
             ReadMaterialPropertyValues m_readMaterialPropertyValues;
             MaterialFunctorAPI::EditorContext* m_editorContextImpl = nullptr;
             const MaterialNameContext* m_materialNameContext = nullptr;

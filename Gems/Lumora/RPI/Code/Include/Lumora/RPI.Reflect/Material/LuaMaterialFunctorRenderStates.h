@@ -127,6 +127,12 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<class Field>
         void WriteBlendTarget(const char* operation, std::size_t index, Field VQ::RHI::TargetBlendState::*field, Field value);
 
+        //! The record to write: the scratch one, after a report, when the object is kept from an earlier call.
+        VQ::RHI::RenderStates* Target(const char* operation) const;
+
         VQ::RHI::RenderStates* m_renderStates = nullptr;
+        //! The script call the object was made in; the scratch record outlives every call.
+        uint64_t m_generation = 0;
+        bool m_onScratch = true;
     };
 } // namespace VQ::RPI::LuaMaterialFunctorAPI

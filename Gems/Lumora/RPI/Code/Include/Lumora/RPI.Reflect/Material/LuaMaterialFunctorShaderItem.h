@@ -52,7 +52,12 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<class Value>
         void SetShaderOptionValue(const VQStd::string& name, const Value& value);
 
+        //! Whether the item points somewhere that still exists; reports `operation` when it is kept from an earlier call.
+        bool IsUsable(const char* operation) const;
+
         CommonRuntimeConfiguration* m_commonRuntimeConfiguration = nullptr;
         ShaderCollection::Item* m_shaderItem = nullptr;
+        //! The script call the item was made in.
+        uint64_t m_generation = 0;
     };
 } // namespace VQ::RPI::LuaMaterialFunctorAPI
