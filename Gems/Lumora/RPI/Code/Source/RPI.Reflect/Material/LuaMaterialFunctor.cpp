@@ -160,7 +160,7 @@ namespace VQ::RPI
         VQ::ScriptDataContext call;
         if (scriptContext->Call(functionName, call))
         {
-            // By reference: the script works on this object and must not keep it past the call.
+            // By reference: the script works on this object; what it keeps past the call is refused by the wrapper's call scope.
             call.PushArg(&wrapper);
             // A fault inside the function is the script context's to report; the script stays loaded.
             call.CallExecute();
