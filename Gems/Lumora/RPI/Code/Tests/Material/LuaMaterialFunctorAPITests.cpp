@@ -21,6 +21,11 @@ namespace
 
     const std::string ScriptError = "LuaScriptUtilities: Lua script: ";
 
+    //! A runtime image with nothing behind it: scripts only pass image pointers along.
+    class PlainImage final : public Image
+    {
+    };
+
     //! A material inside the property group "general": its properties, general shaders, one pipeline with an
     //! internal property "scale", and the shader parameter "general_scale".
     class LuaContextTest : public RpiTest::LuaFunctorTest
@@ -47,8 +52,9 @@ namespace
                 m_dependencies.set(index);
             }
 
-            auto internalLayout = MaterialPropertiesLayoutTester::Make({ MakeDescriptor("scale", Type::Float) });
-            ASSERT_TRUE(m_pipelines[VQ::Name("pipe")].m_materialProperties.Init(MaterialPropertyCollection::LayoutPtr(internalLayout.get()), { 0.0f }));
+            auto internalLayout = MaterialPropertiesLayoutTester::Make({ MakeDescriptor("scale", Type::Float), MakeDescriptor("map", Type::Image) });
+            ASSERT_TRUE(m_pipelines[VQ::Name("pipe")].m_materialProperties.Init(
+                MaterialPropertyCollection::LayoutPtr(internalLayout.get()), { 0.0f, VQ::Data::Instance<Image>() }));
 
             m_nameContext.ExtendPropertyIdContext("general");
             m_nameContext.ExtendSrgInputContext("general_");
@@ -196,6 +202,31 @@ namespace
         EXPECT_TRUE(Global<bool>("r_last"));
         EXPECT_EQ(m_trace.Errors(), Calls{ "MaterialFunctor: Shader option 'o_free' is not owned by this material." });
         EXPECT_TRUE(m_trace.HasAssert("Member index general_missing not found in MaterialShaderParameter"));
+    }
+
+    TEST_F(LuaContextTest, ImagesPassOnlyWithinTheCallThatReadThem)
+    {
+        Shaders();
+        const VQ::Data::Instance<Image> image(new PlainImage());
+        ASSERT_TRUE(m_properties.SetPropertyValue(MaterialPropertyIndex(9), MaterialPropertyValue(image)));
+        const MaterialPropertyCollection& internal = m_pipelines[VQ::Name("pipe")].m_materialProperties;
+        const auto internalImage = [&internal]() { return internal.GetPropertyValue(MaterialPropertyIndex(1)).GetValue<VQ::Data::Instance<Image>>().get(); };
+
+        ProcessRuntime("keptImage = context:GetMaterialPropertyValue_Image('map')\n"
+                       "r_set = context:SetInternalMaterialPropertyValue_Image('map', keptImage)");
+        EXPECT_TRUE(Global<bool>("r_set"));
+        EXPECT_EQ(internalImage(), image.get());
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        ProcessRuntime("r_cleared = context:SetInternalMaterialPropertyValue_Image('map', nil)");
+        EXPECT_TRUE(Global<bool>("r_cleared"));
+        EXPECT_EQ(internalImage(), nullptr);
+
+        // An image kept from an earlier call may be gone by now: refused.
+        ProcessRuntime("r_kept = context:SetInternalMaterialPropertyValue_Image('map', keptImage)");
+        EXPECT_FALSE(Global<bool>("r_kept"));
+        EXPECT_EQ(internalImage(), nullptr);
+        EXPECT_EQ(m_trace.Errors(), Calls{ ScriptError + "SetInternalMaterialPropertyValue_Image() was given an image that was not read in this call." });
     }
 
     TEST_F(LuaContextTest, ShadersAreFoundByIndexAndTagAndAFailedLookupGivesAnItemThatDoesNothing)

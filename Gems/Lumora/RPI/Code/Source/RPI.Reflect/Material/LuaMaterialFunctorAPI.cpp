@@ -13,6 +13,7 @@
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace VQ::RPI::LuaMaterialFunctorAPI
@@ -95,7 +96,12 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
             if constexpr (std::is_same_v<T, Image*>)
             {
                 // The property keeps its reference; the script's pointer adds none.
-                return value.GetValue<Stored>().get();
+                Image* image = value.GetValue<Stored>().get();
+                if (image)
+                {
+                    m_imagesHandedOut.push_back(image);
+                }
+                return image;
             }
             else
             {
@@ -112,6 +118,11 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
                 VQStd::string::format("GetMaterialPropertyValue() accessed property '%s' using the wrong data type.", name.c_str()));
         }
         return ZeroValue<T>();
+    }
+
+    bool ReadMaterialPropertyValues::HandedOut(const Image* image) const
+    {
+        return std::find(m_imagesHandedOut.begin(), m_imagesHandedOut.end(), image) != m_imagesHandedOut.end();
     }
 
     bool ReadMaterialPropertyValues::HasMaterialProperty(const VQStd::string& name) const
@@ -329,6 +340,16 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     template<class T>
     bool RuntimeContext::SetInternalMaterialPropertyValue(const VQStd::string& name, const T& value)
     {
+        if constexpr (std::is_same_v<T, Image*>)
+        {
+            // A script can only get images by reading them; one kept from an earlier call may be gone.
+            if (value && !m_readMaterialPropertyValues.HandedOut(value))
+            {
+                LuaScriptUtilities::Error(
+                    "SetInternalMaterialPropertyValue_Image() was given an image that was not read in this call.");
+                return false;
+            }
+        }
         return m_runtimeContextImpl->SetInternalMaterialPropertyValue(VQ::Name(name), ToPropertyValue(value));
     }
 

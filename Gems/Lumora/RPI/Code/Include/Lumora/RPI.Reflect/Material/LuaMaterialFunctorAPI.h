@@ -64,10 +64,14 @@ namespace VQ::RPI
             template<class T>
             T GetMaterialPropertyValue(const VQStd::string& name) const;
             bool HasMaterialProperty(const VQStd::string& name) const;
+            //! Whether this part handed the image to the script during this call: the only images a
+            //! script can be sure are still alive.
+            bool HandedOut(const Image* image) const;
 
         private:
             const MaterialNameContext* m_materialNameContext = nullptr;
             MaterialFunctorAPI::ReadMaterialPropertyValues* m_underlyingPropertyValues = nullptr;
+            mutable VQStd::vector<const Image*> m_imagesHandedOut;
         };
 
         //! The shader-configuring part of the two runtime contexts.
