@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Script/LuaSymbolsReporterSystemComponent.h>
 
 #include <Common/RecordingTrace.h>
+#include <Common/TestScriptSystem.h>
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -40,32 +41,7 @@ namespace
     };
     using SignalBus = VQ::EBus<Signals>;
 
-    //! The script system as far as the reporter asks it: context 0, when one is given.
-    class FakeScriptSystem : public VQ::ScriptSystemRequestBus::Handler
-    {
-    public:
-        explicit FakeScriptSystem(VQ::ScriptContext* context)
-            : m_context(context)
-        {
-            BusConnect();
-        }
-        ~FakeScriptSystem() override { BusDisconnect(); }
-        VQ::ScriptContext* GetContext(VQ::ScriptContextId id) override { return id == 0 ? m_context : nullptr; }
-        VQ::ScriptContext* AddContext(VQ::ScriptContext*, int) override { return nullptr; }
-        VQ::ScriptContext* AddContextWithId(VQ::ScriptContextId) override { return nullptr; }
-        bool RemoveContext(VQ::ScriptContext*) override { return false; }
-        bool RemoveContextWithId(VQ::ScriptContextId) override { return false; }
-        void GarbageCollect() override {}
-        void GarbageCollectStep(int) override {}
-        bool Load(const VQ::Data::Asset<VQ::ScriptAsset>&, const char*, VQ::ScriptContextId) override { return false; }
-        VQ::NativeLoadResult LoadAndGetNativeContext(const VQ::Data::Asset<VQ::ScriptAsset>&, const char*, VQ::ScriptContextId) override { return {}; }
-        void ClearAssetReferences(VQ::Data::AssetId) override {}
-        void RestoreDefaultRequireHook(VQ::ScriptContextId) override {}
-        void UseInMemoryRequireHook(const InMemoryModules&, VQ::ScriptContextId) override {}
-
-    private:
-        VQ::ScriptContext* m_context;
-    };
+    using FakeScriptSystem = VqTest::TestScriptSystem;
 
     TEST(LuaSymbols, RecordsPrintThemselves)
     {

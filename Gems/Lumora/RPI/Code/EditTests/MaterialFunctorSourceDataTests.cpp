@@ -61,8 +61,6 @@ namespace
         {
             MaterialFunctor::Reflect(&m_serialize);
             MaterialFunctorSourceData::Reflect(&m_serialize);
-            MaterialFunctorSourceDataHolder::Reflect(&m_serialize);
-            MaterialFunctorSourceDataHolder::Reflect(&m_registration);
             ScaleFunctorSourceData::Reflect(&m_serialize);
             m_serialize.Class<UnregisteredFunctorSourceData, MaterialFunctorSourceData>();
             m_registry.Init();
@@ -71,9 +69,6 @@ namespace
         ~MaterialFunctorSourceDataTest() override
         {
             m_registry.Shutdown();
-            m_registration.EnableRemoveReflection();
-            MaterialFunctorSourceDataHolder::Reflect(&m_registration);
-            m_registration.DisableRemoveReflection();
         }
 
         struct Loaded

@@ -112,13 +112,21 @@ namespace VQ::RPI
 
     void MaterialFunctorSourceDataHolder::Reflect(VQ::ReflectContext* context)
     {
+        // Every source kind that holds functors reflects the holder: only the first registration counts.
+        const VQ::Uuid holderType = VQ::VqTypeInfo<MaterialFunctorSourceDataHolder>::Uuid();
         if (auto* registration = VQ::RttiCast<VQ::JsonRegistrationContext>(context))
         {
-            registration->Serializer<JsonMaterialFunctorSourceDataSerializer>()->HandlesTypeId(VQ::VqTypeInfo<MaterialFunctorSourceDataHolder>::Uuid());
+            if ((registration->GetSerializerForType(holderType) != nullptr) == registration->IsRemovingReflection())
+            {
+                registration->Serializer<JsonMaterialFunctorSourceDataSerializer>()->HandlesTypeId(holderType);
+            }
         }
         else if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            serialize->Class<MaterialFunctorSourceDataHolder>()->SerializeWithNoData();
+            if ((serialize->FindClassData(holderType) != nullptr) == serialize->IsRemovingReflection())
+            {
+                serialize->Class<MaterialFunctorSourceDataHolder>()->SerializeWithNoData();
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 #include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
 #include <Lumora/RPI.Public/Material/Material.h>
 #include <Lumora/RPI.Public/Shader/LoadShaderAsset.h>
+#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialAsset.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>
@@ -73,6 +74,7 @@ namespace VQ::RPI
         MaterialPropertiesLayout::Reflect(context);
         MaterialFunctor::Reflect(context);
         MaterialNameContext::Reflect(context);
+        LuaMaterialFunctor::Reflect(context);
         ReflectMaterialDynamicMetadata(context);
     }
 

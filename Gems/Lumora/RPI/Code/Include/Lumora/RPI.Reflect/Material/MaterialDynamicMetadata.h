@@ -52,7 +52,8 @@ namespace VQ::RPI
         MaterialPropertyGroupVisibility m_visibility = MaterialPropertyGroupVisibility::Enabled;
     };
 
-    //! Registers the two visibility enumerations with a serialize context.
+    //! Registers the two visibility enumerations with a serialize context, and their values as
+    //! read-only script constants with a behavior context.
     void ReflectMaterialDynamicMetadata(VQ::ReflectContext* context);
 
     inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<MaterialPropertyVisibility>)

@@ -97,6 +97,8 @@ namespace VQ::RPI
             bool SetShaderOptionValue(const VQ::Name& optionName, const VQ::Name& valueName);
 
             std::size_t GetShaderCount() const;
+            //! The collection this part configures (not the pipelines a runtime context also visits).
+            ShaderCollection* GetShaderCollection() const { return m_localShaderCollection; }
             // Items by index (below GetShaderCount) or by a tag of the collection.
             void SetShaderEnabled(std::size_t shaderIndex, bool enabled);
             void SetShaderEnabled(const VQ::Name& shaderTag, bool enabled);

@@ -1,0 +1,402 @@
+#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRenderStates.h>
+
+#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
+#include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
+
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+
+namespace VQ::RPI::LuaMaterialFunctorAPI
+{
+    namespace
+    {
+        using VQ::RHI::GetInvalidRenderStates;
+
+        constexpr uint32_t CustomPositionCount = VQ::RHI::MultisampleState::MaxCustomPositions;
+        constexpr uint32_t BlendTargetCount = VQ::RHI::BlendState::MaxTargets;
+
+        //! The value stored in the 32-bit enable fields.
+        uint32_t Flag(bool value)
+        {
+            return value ? 1u : 0u;
+        }
+
+        void ReportIndexOutOfRange(const char* operation, std::size_t index, uint32_t limit)
+        {
+            LuaScriptUtilities::Error(
+                VQStd::string::format("%s(%zu,...) index is out of range. Must be less than %u.", operation, index, limit));
+        }
+
+        const VQ::RHI::MultisampleState& InvalidMultisample()
+        {
+            return GetInvalidRenderStates().m_multisampleState;
+        }
+        const VQ::RHI::RasterState& InvalidRaster()
+        {
+            return GetInvalidRenderStates().m_rasterState;
+        }
+        const VQ::RHI::TargetBlendState& InvalidTarget()
+        {
+            return GetInvalidRenderStates().m_blendState.m_targets[0];
+        }
+        const VQ::RHI::DepthState& InvalidDepth()
+        {
+            return GetInvalidRenderStates().m_depthStencilState.m_depth;
+        }
+        const VQ::RHI::StencilState& InvalidStencil()
+        {
+            return GetInvalidRenderStates().m_depthStencilState.m_stencil;
+        }
+    } // namespace
+
+    RenderStates::RenderStates()
+        : m_renderStates(&GetScratchRenderStates())
+    {
+    }
+
+    RenderStates::RenderStates(VQ::RHI::RenderStates* renderStates)
+        : m_renderStates(renderStates ? renderStates : &GetScratchRenderStates())
+        , m_generation(CallScope::CurrentGeneration())
+        , m_onScratch(m_renderStates == &GetScratchRenderStates())
+    {
+    }
+
+    VQ::RHI::RenderStates* RenderStates::Target(const char* operation) const
+    {
+        if (m_onScratch || CallScope::IsLive(m_generation, operation))
+        {
+            return m_renderStates;
+        }
+        return &GetScratchRenderStates();
+    }
+
+    VQ::RHI::RenderStates& RenderStates::GetScratchRenderStates()
+    {
+        static VQ::RHI::RenderStates s_scratch;
+        return s_scratch;
+    }
+
+    template<class Field>
+    void RenderStates::WriteBlendTarget(const char* operation, std::size_t index, Field VQ::RHI::TargetBlendState::*field, Field value)
+    {
+        if (index >= BlendTargetCount)
+        {
+            ReportIndexOutOfRange(operation, index, BlendTargetCount);
+            return;
+        }
+        Target(operation)->m_blendState.m_targets[index].*field = value;
+    }
+
+    void RenderStates::SetMultisampleCustomPosition(std::size_t index, uint8_t x, uint8_t y)
+    {
+        if (index >= CustomPositionCount)
+        {
+            ReportIndexOutOfRange("SetMultisampleCustomPosition", index, CustomPositionCount);
+            return;
+        }
+        VQ::RHI::SamplePosition& position = Target(__func__)->m_multisampleState.m_customPositions[index];
+        position.m_x = x;
+        position.m_y = y;
+    }
+
+    void RenderStates::ClearMultisampleCustomPosition(std::size_t index)
+    {
+        if (index >= CustomPositionCount)
+        {
+            ReportIndexOutOfRange("ClearMultisampleCustomPosition", index, CustomPositionCount);
+            return;
+        }
+        Target(__func__)->m_multisampleState.m_customPositions[index] = InvalidMultisample().m_customPositions[index];
+    }
+
+    void RenderStates::SetMultisampleCustomPositionCount(uint32_t value)
+    {
+        // The not-set marker is accepted too: it has the effect of the Clear operation.
+        if (value >= CustomPositionCount && value != InvalidMultisample().m_customPositionsCount)
+        {
+            LuaScriptUtilities::Error(VQStd::string::format(
+                "SetMultisampleCustomPositionCount(%u) value is out of range. Must be less than %u.", value, CustomPositionCount));
+            return;
+        }
+        Target(__func__)->m_multisampleState.m_customPositionsCount = value;
+    }
+
+    void RenderStates::ClearMultisampleCustomPositionCount()
+    {
+        Target(__func__)->m_multisampleState.m_customPositionsCount = InvalidMultisample().m_customPositionsCount;
+    }
+
+    void RenderStates::SetMultisampleCount(uint16_t value) { Target(__func__)->m_multisampleState.m_samples = value; }
+    void RenderStates::ClearMultisampleCount() { Target(__func__)->m_multisampleState.m_samples = InvalidMultisample().m_samples; }
+    void RenderStates::SetMultisampleQuality(uint16_t value) { Target(__func__)->m_multisampleState.m_quality = value; }
+    void RenderStates::ClearMultisampleQuality() { Target(__func__)->m_multisampleState.m_quality = InvalidMultisample().m_quality; }
+
+    void RenderStates::SetFillMode(uint32_t value) { Target(__func__)->m_rasterState.m_fillMode = static_cast<VQ::RHI::FillMode>(value); }
+    void RenderStates::ClearFillMode() { Target(__func__)->m_rasterState.m_fillMode = InvalidRaster().m_fillMode; }
+    void RenderStates::SetCullMode(uint32_t value) { Target(__func__)->m_rasterState.m_cullMode = static_cast<VQ::RHI::CullMode>(value); }
+    void RenderStates::ClearCullMode() { Target(__func__)->m_rasterState.m_cullMode = InvalidRaster().m_cullMode; }
+    void RenderStates::SetDepthBias(int32_t value) { Target(__func__)->m_rasterState.m_depthBias = value; }
+    void RenderStates::ClearDepthBias() { Target(__func__)->m_rasterState.m_depthBias = InvalidRaster().m_depthBias; }
+    void RenderStates::SetDepthBiasClamp(float value) { Target(__func__)->m_rasterState.m_depthBiasClamp = value; }
+    void RenderStates::ClearDepthBiasClamp() { Target(__func__)->m_rasterState.m_depthBiasClamp = InvalidRaster().m_depthBiasClamp; }
+    void RenderStates::SetDepthBiasSlopeScale(float value) { Target(__func__)->m_rasterState.m_depthBiasSlopeScale = value; }
+    void RenderStates::ClearDepthBiasSlopeScale()
+    {
+        Target(__func__)->m_rasterState.m_depthBiasSlopeScale = InvalidRaster().m_depthBiasSlopeScale;
+    }
+    void RenderStates::SetMultisampleEnabled(bool value) { Target(__func__)->m_rasterState.m_multisampleEnable = Flag(value); }
+    void RenderStates::ClearMultisampleEnabled() { Target(__func__)->m_rasterState.m_multisampleEnable = InvalidRaster().m_multisampleEnable; }
+    void RenderStates::SetDepthClipEnabled(bool value) { Target(__func__)->m_rasterState.m_depthClipEnable = Flag(value); }
+    void RenderStates::ClearDepthClipEnabled() { Target(__func__)->m_rasterState.m_depthClipEnable = InvalidRaster().m_depthClipEnable; }
+    void RenderStates::SetConservativeRasterEnabled(bool value) { Target(__func__)->m_rasterState.m_conservativeRasterEnable = Flag(value); }
+    void RenderStates::ClearConservativeRasterEnabled()
+    {
+        Target(__func__)->m_rasterState.m_conservativeRasterEnable = InvalidRaster().m_conservativeRasterEnable;
+    }
+    void RenderStates::SetForcedSampleCount(uint32_t value) { Target(__func__)->m_rasterState.m_forcedSampleCount = value; }
+    void RenderStates::ClearForcedSampleCount() { Target(__func__)->m_rasterState.m_forcedSampleCount = InvalidRaster().m_forcedSampleCount; }
+
+    void RenderStates::SetAlphaToCoverageEnabled(bool value) { Target(__func__)->m_blendState.m_alphaToCoverageEnable = Flag(value); }
+    void RenderStates::ClearAlphaToCoverageEnabled()
+    {
+        Target(__func__)->m_blendState.m_alphaToCoverageEnable = GetInvalidRenderStates().m_blendState.m_alphaToCoverageEnable;
+    }
+    void RenderStates::SetIndependentBlendEnabled(bool value) { Target(__func__)->m_blendState.m_independentBlendEnable = Flag(value); }
+    void RenderStates::ClearIndependentBlendEnabled()
+    {
+        Target(__func__)->m_blendState.m_independentBlendEnable = GetInvalidRenderStates().m_blendState.m_independentBlendEnable;
+    }
+
+    void RenderStates::SetBlendEnabled(std::size_t index, bool value)
+    {
+        WriteBlendTarget("SetBlendEnabled", index, &VQ::RHI::TargetBlendState::m_enable, Flag(value));
+    }
+    void RenderStates::ClearBlendEnabled(std::size_t index)
+    {
+        WriteBlendTarget("ClearBlendEnabled", index, &VQ::RHI::TargetBlendState::m_enable, InvalidTarget().m_enable);
+    }
+    void RenderStates::SetBlendWriteMask(std::size_t index, uint32_t value)
+    {
+        WriteBlendTarget("SetBlendWriteMask", index, &VQ::RHI::TargetBlendState::m_writeMask, value);
+    }
+    void RenderStates::ClearBlendWriteMask(std::size_t index)
+    {
+        WriteBlendTarget("ClearBlendWriteMask", index, &VQ::RHI::TargetBlendState::m_writeMask, InvalidTarget().m_writeMask);
+    }
+    void RenderStates::SetBlendSource(std::size_t index, uint32_t value)
+    {
+        WriteBlendTarget("SetBlendSource", index, &VQ::RHI::TargetBlendState::m_blendSource, static_cast<VQ::RHI::BlendFactor>(value));
+    }
+    void RenderStates::ClearBlendSource(std::size_t index)
+    {
+        WriteBlendTarget("ClearBlendSource", index, &VQ::RHI::TargetBlendState::m_blendSource, InvalidTarget().m_blendSource);
+    }
+    void RenderStates::SetBlendDest(std::size_t index, uint32_t value)
+    {
+        WriteBlendTarget("SetBlendDest", index, &VQ::RHI::TargetBlendState::m_blendDest, static_cast<VQ::RHI::BlendFactor>(value));
+    }
+    void RenderStates::ClearBlendDest(std::size_t index)
+    {
+        WriteBlendTarget("ClearBlendDest", index, &VQ::RHI::TargetBlendState::m_blendDest, InvalidTarget().m_blendDest);
+    }
+    void RenderStates::SetBlendOp(std::size_t index, uint32_t value)
+    {
+        WriteBlendTarget("SetBlendOp", index, &VQ::RHI::TargetBlendState::m_blendOp, static_cast<VQ::RHI::BlendOp>(value));
+    }
+    void RenderStates::ClearBlendOp(std::size_t index)
+    {
+        WriteBlendTarget("ClearBlendOp", index, &VQ::RHI::TargetBlendState::m_blendOp, InvalidTarget().m_blendOp);
+    }
+    void RenderStates::SetBlendAlphaSource(std::size_t index, uint32_t value)
+    {
+        WriteBlendTarget("SetBlendAlphaSource", index, &VQ::RHI::TargetBlendState::m_blendAlphaSource, static_cast<VQ::RHI::BlendFactor>(value));
+    }
+    void RenderStates::ClearBlendAlphaSource(std::size_t index)
+    {
+        WriteBlendTarget("ClearBlendAlphaSource", index, &VQ::RHI::TargetBlendState::m_blendAlphaSource, InvalidTarget().m_blendAlphaSource);
+    }
+    void RenderStates::SetBlendAlphaDest(std::size_t index, uint32_t value)
+    {
+        WriteBlendTarget("SetBlendAlphaDest", index, &VQ::RHI::TargetBlendState::m_blendAlphaDest, static_cast<VQ::RHI::BlendFactor>(value));
+    }
+    void RenderStates::ClearBlendAlphaDest(std::size_t index)
+    {
+        WriteBlendTarget("ClearBlendAlphaDest", index, &VQ::RHI::TargetBlendState::m_blendAlphaDest, InvalidTarget().m_blendAlphaDest);
+    }
+    void RenderStates::SetBlendAlphaOp(std::size_t index, uint32_t value)
+    {
+        WriteBlendTarget("SetBlendAlphaOp", index, &VQ::RHI::TargetBlendState::m_blendAlphaOp, static_cast<VQ::RHI::BlendOp>(value));
+    }
+    void RenderStates::ClearBlendAlphaOp(std::size_t index)
+    {
+        WriteBlendTarget("ClearBlendAlphaOp", index, &VQ::RHI::TargetBlendState::m_blendAlphaOp, InvalidTarget().m_blendAlphaOp);
+    }
+
+    void RenderStates::SetDepthEnabled(bool value) { Target(__func__)->m_depthStencilState.m_depth.m_enable = Flag(value); }
+    void RenderStates::ClearDepthEnabled() { Target(__func__)->m_depthStencilState.m_depth.m_enable = InvalidDepth().m_enable; }
+    void RenderStates::SetDepthWriteMask(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_depth.m_writeMask = static_cast<VQ::RHI::DepthWriteMask>(value);
+    }
+    void RenderStates::ClearDepthWriteMask() { Target(__func__)->m_depthStencilState.m_depth.m_writeMask = InvalidDepth().m_writeMask; }
+    void RenderStates::SetDepthComparisonFunc(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_depth.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
+    }
+    void RenderStates::ClearDepthComparisonFunc() { Target(__func__)->m_depthStencilState.m_depth.m_func = InvalidDepth().m_func; }
+
+    void RenderStates::SetStencilEnabled(bool value) { Target(__func__)->m_depthStencilState.m_stencil.m_enable = Flag(value); }
+    void RenderStates::ClearStencilEnabled() { Target(__func__)->m_depthStencilState.m_stencil.m_enable = InvalidStencil().m_enable; }
+    void RenderStates::SetStencilReadMask(uint32_t value) { Target(__func__)->m_depthStencilState.m_stencil.m_readMask = value; }
+    void RenderStates::ClearStencilReadMask() { Target(__func__)->m_depthStencilState.m_stencil.m_readMask = InvalidStencil().m_readMask; }
+    void RenderStates::SetStencilWriteMask(uint32_t value) { Target(__func__)->m_depthStencilState.m_stencil.m_writeMask = value; }
+    void RenderStates::ClearStencilWriteMask() { Target(__func__)->m_depthStencilState.m_stencil.m_writeMask = InvalidStencil().m_writeMask; }
+
+    void RenderStates::SetStencilFrontFaceFailOp(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_failOp = static_cast<VQ::RHI::StencilOp>(value);
+    }
+    void RenderStates::ClearStencilFrontFaceFailOp()
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_failOp = InvalidStencil().m_frontFace.m_failOp;
+    }
+    void RenderStates::SetStencilFrontFaceDepthFailOp(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_depthFailOp = static_cast<VQ::RHI::StencilOp>(value);
+    }
+    void RenderStates::ClearStencilFrontFaceDepthFailOp()
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_depthFailOp = InvalidStencil().m_frontFace.m_depthFailOp;
+    }
+    void RenderStates::SetStencilFrontFacePassOp(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_passOp = static_cast<VQ::RHI::StencilOp>(value);
+    }
+    void RenderStates::ClearStencilFrontFacePassOp()
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_passOp = InvalidStencil().m_frontFace.m_passOp;
+    }
+    void RenderStates::SetStencilFrontFaceFunc(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
+    }
+    void RenderStates::ClearStencilFrontFaceFunc()
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_func = InvalidStencil().m_frontFace.m_func;
+    }
+    void RenderStates::SetStencilBackFaceFailOp(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_failOp = static_cast<VQ::RHI::StencilOp>(value);
+    }
+    void RenderStates::ClearStencilBackFaceFailOp()
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_failOp = InvalidStencil().m_backFace.m_failOp;
+    }
+    void RenderStates::SetStencilBackFaceDepthFailOp(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_depthFailOp = static_cast<VQ::RHI::StencilOp>(value);
+    }
+    void RenderStates::ClearStencilBackFaceDepthFailOp()
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_depthFailOp = InvalidStencil().m_backFace.m_depthFailOp;
+    }
+    void RenderStates::SetStencilBackFacePassOp(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_passOp = static_cast<VQ::RHI::StencilOp>(value);
+    }
+    void RenderStates::ClearStencilBackFacePassOp()
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_passOp = InvalidStencil().m_backFace.m_passOp;
+    }
+    void RenderStates::SetStencilBackFaceFunc(uint32_t value)
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
+    }
+    void RenderStates::ClearStencilBackFaceFunc()
+    {
+        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_func = InvalidStencil().m_backFace.m_func;
+    }
+
+    void RenderStates::Reflect(VQ::BehaviorContext* context)
+    {
+        if (!context)
+        {
+            return;
+        }
+        context->Class<RenderStates>("LuaMaterialFunctorAPI::RenderStates")
+            ->Method("SetMultisampleCustomPosition", &RenderStates::SetMultisampleCustomPosition)
+            ->Method("ClearMultisampleCustomPosition", &RenderStates::ClearMultisampleCustomPosition)
+            ->Method("SetMultisampleCustomPositionCount", &RenderStates::SetMultisampleCustomPositionCount)
+            ->Method("ClearMultisampleCustomPositionCount", &RenderStates::ClearMultisampleCustomPositionCount)
+            ->Method("SetMultisampleCount", &RenderStates::SetMultisampleCount)
+            ->Method("ClearMultisampleCount", &RenderStates::ClearMultisampleCount)
+            ->Method("SetMultisampleQuality", &RenderStates::SetMultisampleQuality)
+            ->Method("ClearMultisampleQuality", &RenderStates::ClearMultisampleQuality)
+            ->Method("SetFillMode", &RenderStates::SetFillMode)
+            ->Method("ClearFillMode", &RenderStates::ClearFillMode)
+            ->Method("SetCullMode", &RenderStates::SetCullMode)
+            ->Method("ClearCullMode", &RenderStates::ClearCullMode)
+            ->Method("SetDepthBias", &RenderStates::SetDepthBias)
+            ->Method("ClearDepthBias", &RenderStates::ClearDepthBias)
+            ->Method("SetDepthBiasClamp", &RenderStates::SetDepthBiasClamp)
+            ->Method("ClearDepthBiasClamp", &RenderStates::ClearDepthBiasClamp)
+            ->Method("SetDepthBiasSlopeScale", &RenderStates::SetDepthBiasSlopeScale)
+            ->Method("ClearDepthBiasSlopeScale", &RenderStates::ClearDepthBiasSlopeScale)
+            ->Method("SetMultisampleEnabled", &RenderStates::SetMultisampleEnabled)
+            ->Method("ClearMultisampleEnabled", &RenderStates::ClearMultisampleEnabled)
+            ->Method("SetDepthClipEnabled", &RenderStates::SetDepthClipEnabled)
+            ->Method("ClearDepthClipEnabled", &RenderStates::ClearDepthClipEnabled)
+            ->Method("SetConservativeRasterEnabled", &RenderStates::SetConservativeRasterEnabled)
+            ->Method("ClearConservativeRasterEnabled", &RenderStates::ClearConservativeRasterEnabled)
+            ->Method("SetForcedSampleCount", &RenderStates::SetForcedSampleCount)
+            ->Method("ClearForcedSampleCount", &RenderStates::ClearForcedSampleCount)
+            ->Method("SetAlphaToCoverageEnabled", &RenderStates::SetAlphaToCoverageEnabled)
+            ->Method("ClearAlphaToCoverageEnabled", &RenderStates::ClearAlphaToCoverageEnabled)
+            ->Method("SetIndependentBlendEnabled", &RenderStates::SetIndependentBlendEnabled)
+            ->Method("ClearIndependentBlendEnabled", &RenderStates::ClearIndependentBlendEnabled)
+            ->Method("SetBlendEnabled", &RenderStates::SetBlendEnabled)
+            ->Method("ClearBlendEnabled", &RenderStates::ClearBlendEnabled)
+            ->Method("SetBlendWriteMask", &RenderStates::SetBlendWriteMask)
+            ->Method("ClearBlendWriteMask", &RenderStates::ClearBlendWriteMask)
+            ->Method("SetBlendSource", &RenderStates::SetBlendSource)
+            ->Method("ClearBlendSource", &RenderStates::ClearBlendSource)
+            ->Method("SetBlendDest", &RenderStates::SetBlendDest)
+            ->Method("ClearBlendDest", &RenderStates::ClearBlendDest)
+            ->Method("SetBlendOp", &RenderStates::SetBlendOp)
+            ->Method("ClearBlendOp", &RenderStates::ClearBlendOp)
+            ->Method("SetBlendAlphaSource", &RenderStates::SetBlendAlphaSource)
+            ->Method("ClearBlendAlphaSource", &RenderStates::ClearBlendAlphaSource)
+            ->Method("SetBlendAlphaDest", &RenderStates::SetBlendAlphaDest)
+            ->Method("ClearBlendAlphaDest", &RenderStates::ClearBlendAlphaDest)
+            ->Method("SetBlendAlphaOp", &RenderStates::SetBlendAlphaOp)
+            ->Method("ClearBlendAlphaOp", &RenderStates::ClearBlendAlphaOp)
+            ->Method("SetDepthEnabled", &RenderStates::SetDepthEnabled)
+            ->Method("ClearDepthEnabled", &RenderStates::ClearDepthEnabled)
+            ->Method("SetDepthWriteMask", &RenderStates::SetDepthWriteMask)
+            ->Method("ClearDepthWriteMask", &RenderStates::ClearDepthWriteMask)
+            ->Method("SetDepthComparisonFunc", &RenderStates::SetDepthComparisonFunc)
+            ->Method("ClearDepthComparisonFunc", &RenderStates::ClearDepthComparisonFunc)
+            ->Method("SetStencilEnabled", &RenderStates::SetStencilEnabled)
+            ->Method("ClearStencilEnabled", &RenderStates::ClearStencilEnabled)
+            ->Method("SetStencilReadMask", &RenderStates::SetStencilReadMask)
+            ->Method("ClearStencilReadMask", &RenderStates::ClearStencilReadMask)
+            ->Method("SetStencilWriteMask", &RenderStates::SetStencilWriteMask)
+            ->Method("ClearStencilWriteMask", &RenderStates::ClearStencilWriteMask)
+            ->Method("SetStencilFrontFaceFailOp", &RenderStates::SetStencilFrontFaceFailOp)
+            ->Method("ClearStencilFrontFaceFailOp", &RenderStates::ClearStencilFrontFaceFailOp)
+            ->Method("SetStencilFrontFaceDepthFailOp", &RenderStates::SetStencilFrontFaceDepthFailOp)
+            ->Method("ClearStencilFrontFaceDepthFailOp", &RenderStates::ClearStencilFrontFaceDepthFailOp)
+            ->Method("SetStencilFrontFacePassOp", &RenderStates::SetStencilFrontFacePassOp)
+            ->Method("ClearStencilFrontFacePassOp", &RenderStates::ClearStencilFrontFacePassOp)
+            ->Method("SetStencilFrontFaceFunc", &RenderStates::SetStencilFrontFaceFunc)
+            ->Method("ClearStencilFrontFaceFunc", &RenderStates::ClearStencilFrontFaceFunc)
+            ->Method("SetStencilBackFaceFailOp", &RenderStates::SetStencilBackFaceFailOp)
+            ->Method("ClearStencilBackFaceFailOp", &RenderStates::ClearStencilBackFaceFailOp)
+            ->Method("SetStencilBackFaceDepthFailOp", &RenderStates::SetStencilBackFaceDepthFailOp)
+            ->Method("ClearStencilBackFaceDepthFailOp", &RenderStates::ClearStencilBackFaceDepthFailOp)
+            ->Method("SetStencilBackFacePassOp", &RenderStates::SetStencilBackFacePassOp)
+            ->Method("ClearStencilBackFacePassOp", &RenderStates::ClearStencilBackFacePassOp)
+            ->Method("SetStencilBackFaceFunc", &RenderStates::SetStencilBackFaceFunc)
+            ->Method("ClearStencilBackFaceFunc", &RenderStates::ClearStencilBackFaceFunc);
+    }
+} // namespace VQ::RPI::LuaMaterialFunctorAPI

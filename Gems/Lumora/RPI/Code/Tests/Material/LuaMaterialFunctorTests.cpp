@@ -1,0 +1,325 @@
+#include "LuaFunctorTestFixture.h"
+
+#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctor.h>
+#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+
+#include <Lumora/RPI.Public/Material/MaterialPipelineState.h>
+#include <Lumora/RPI.Public/Material/MaterialPropertyCollection.h>
+
+#include <Tests/Common/TestScriptSystem.h>
+#include <Tests/RPI/MaterialPropertiesLayoutTester.h>
+
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace VQ::RPI
+{
+    //! What the material-type builder fills in, and the state the functor keeps to itself.
+    class LuaMaterialFunctorTestAccess
+    {
+    public:
+        static void SetBuiltInScript(LuaMaterialFunctor& functor, const std::string& script)
+        {
+            functor.m_scriptBuffer.assign(script.begin(), script.end());
+        }
+        static void SetScriptAsset(LuaMaterialFunctor& functor, const VQ::Data::Asset<VQ::ScriptAsset>& asset) { functor.m_scriptAsset = asset; }
+        static MaterialNameContext& NameContext(LuaMaterialFunctor& functor) { return functor.m_materialNameContext; }
+        static LuaMaterialFunctor::ScriptStatus Status(const LuaMaterialFunctor& functor) { return functor.m_scriptStatus; }
+    };
+} // namespace VQ::RPI
+
+namespace
+{
+    using namespace VQ::RPI;
+    using Access = LuaMaterialFunctorTestAccess;
+    using Status = LuaMaterialFunctor::ScriptStatus;
+    using Calls = std::vector<std::string>;
+
+    //! A compiled script product that is ready without a load.
+    class ReadyScriptAsset : public VQ::ScriptAsset
+    {
+    public:
+        ReadyScriptAsset(const std::string& script)
+            : VQ::ScriptAsset(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 1))
+        {
+            m_data.m_script.assign(script.begin(), script.end());
+            ExchangeStatus(VQ::Data::AssetStatus::Ready);
+        }
+    };
+
+    class LuaFunctorProcessTest : public RpiTest::LuaFunctorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            LuaFunctorTest::SetUp();
+            LuaMaterialFunctor::ReflectScriptContext(&m_behavior);
+            Bind();
+            m_scriptSystem = std::make_unique<VqTest::TestScriptSystem>(m_script.get());
+            auto layout = MaterialPropertiesLayoutTester::Make({ MakeDescriptor("scale", MaterialPropertyDataType::Float) });
+            ASSERT_TRUE(m_properties.Init(MaterialPropertyCollection::LayoutPtr(layout.get()), { 0.5f }));
+            Shaders();
+        }
+        void TearDown() override
+        {
+            m_scriptSystem.reset();
+            m_properties = MaterialPropertyCollection();
+            LuaFunctorTest::TearDown();
+        }
+
+        VQStd::intrusive_ptr<LuaMaterialFunctor> BuiltIn(const std::string& script)
+        {
+            VQStd::intrusive_ptr<LuaMaterialFunctor> functor(new LuaMaterialFunctor());
+            Access::SetBuiltInScript(*functor, script);
+            return functor;
+        }
+
+        void ProcessRuntime(LuaMaterialFunctor& functor)
+        {
+            MaterialFunctorAPI::RuntimeContext context(m_properties, &functor.GetMaterialPropertyDependencies(), MaterialPropertyPsoHandling::Allowed,
+                nullptr, &m_shaders, &m_pipelines);
+            functor.Process(context);
+        }
+        void ProcessPipeline(LuaMaterialFunctor& functor)
+        {
+            MaterialFunctorAPI::PipelineRuntimeContext context(
+                m_properties, &functor.GetMaterialPropertyDependencies(), MaterialPropertyPsoHandling::Allowed, &m_shaders);
+            functor.Process(context);
+        }
+        void ProcessEditor(LuaMaterialFunctor& functor)
+        {
+            MaterialFunctorAPI::EditorContext::PropertyMetadataMap metadata;
+            MaterialFunctorAPI::EditorContext::GroupMetadataMap groups;
+            MaterialFunctorAPI::EditorContext::NameSet updated;
+            MaterialFunctorAPI::EditorContext::NameSet updatedGroups;
+            MaterialFunctorAPI::EditorContext context(m_properties, metadata, groups, updated, updatedGroups, &functor.GetMaterialPropertyDependencies());
+            functor.Process(context);
+        }
+
+        std::string Text(const char* global)
+        {
+            return IsNil(global) ? std::string("nil") : std::string(Global<const char*>(global));
+        }
+
+        std::unique_ptr<VqTest::TestScriptSystem> m_scriptSystem;
+        MaterialPropertyCollection m_properties;
+        MaterialPipelineStateMap m_pipelines;
+    };
+
+    TEST_F(LuaFunctorProcessTest, EveryCallLoadsTheScriptAndRunsItsFunctionOnTheContextItself)
+    {
+        auto functor = BuiltIn("loads = (rawget(_G, 'loads') or 0) + 1\n"
+                               "function Process(context) runs = (rawget(_G, 'runs') or 0) + 1\n"
+                               "  context:GetShader(0):SetEnabled(false)\n"
+                               "  seen = context:GetMaterialPropertyValue_float('scale') end");
+        EXPECT_STREQ(functor->GetScriptDescription(), "<built-in functor script>");
+        EXPECT_EQ(Access::Status(*functor), Status::Uninitialized);
+        ProcessRuntime(*functor);
+        ProcessPipeline(*functor);
+        EXPECT_EQ(Access::Status(*functor), Status::Ready);
+        EXPECT_EQ(Global<int>("loads"), 2);
+        EXPECT_EQ(Global<int>("runs"), 2);
+        EXPECT_FALSE(m_shaders[0].IsEnabled());
+        EXPECT_FLOAT_EQ(Global<float>("seen"), 0.5f);
+
+        // No "ProcessEditor": the editor call loads the script and calls nothing, silently.
+        ProcessEditor(*functor);
+        EXPECT_EQ(Global<int>("loads"), 3);
+        EXPECT_EQ(Global<int>("runs"), 2);
+        EXPECT_TRUE(m_scriptErrors.empty()) << FirstScriptError();
+        // The functor never declared "scale": the functor context says so, the script carries on.
+        EXPECT_EQ(m_trace.Errors(), (Calls{ "MaterialFunctor: Material functor accessing an unregistered material property 'scale'.",
+                                        "MaterialFunctor: Material functor accessing an unregistered material property 'scale'." }));
+    }
+
+    TEST_F(LuaFunctorProcessTest, FunctorsCalledInTurnEachRunTheirOwnFunctions)
+    {
+        auto first = BuiltIn("function Process(context) last = 'first' end\nfunction ProcessEditor(context) edited = 'first' end");
+        auto second = BuiltIn("function Process(context) last = 'second' end");
+        ProcessRuntime(*first);
+        EXPECT_EQ(Text("last"), "first");
+        ProcessRuntime(*second);
+        EXPECT_EQ(Text("last"), "second");
+        ProcessRuntime(*first);
+        EXPECT_EQ(Text("last"), "first");
+        // The first functor's "ProcessEditor" is gone once the second one loads.
+        ProcessEditor(*second);
+        EXPECT_EQ(Text("edited"), "nil");
+        ProcessEditor(*first);
+        EXPECT_EQ(Text("edited"), "first");
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(LuaFunctorProcessTest, AScriptThatFailsToLoadIsReportedOnceAndNotRunAgain)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::string m_script;
+        };
+        const Case cases[] = {
+            { "syntax error", "function Process(context) runs = 1" },
+            { "error at top level", "function Process(context) runs = 1 end\nerror('refused')" },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            m_scriptErrors.clear();
+            auto functor = BuiltIn(c.m_script);
+            for (int call = 0; call < 3; ++call)
+            {
+                ProcessRuntime(*functor);
+            }
+            EXPECT_EQ(Access::Status(*functor), Status::Failed) << c.m_name;
+            EXPECT_EQ(m_trace.Errors(), Calls{ std::string("LuaScriptUtilities: Error initializing script '") + VQ::Data::Asset<VQ::ScriptAsset>().ToString().c_str() + "'." })
+                << c.m_name;
+            EXPECT_EQ(m_scriptErrors.size(), 1u) << c.m_name;
+            EXPECT_TRUE(IsNil("runs")) << c.m_name;
+        }
+    }
+
+    TEST_F(LuaFunctorProcessTest, AnErrorInsideProcessIsTheScriptContextsToReportAndTheScriptStaysLoaded)
+    {
+        auto functor = BuiltIn("function Process(context) runs = (rawget(_G, 'runs') or 0) + 1\n  context:NoSuchOperation() end");
+        ProcessRuntime(*functor);
+        ProcessRuntime(*functor);
+        EXPECT_EQ(Access::Status(*functor), Status::Ready);
+        EXPECT_EQ(Global<int>("runs"), 2);
+        const auto raised = std::count_if(m_scriptErrors.begin(), m_scriptErrors.end(),
+            [](const std::string& error) { return error.find("attempt to call a nil value (method 'NoSuchOperation')") != std::string::npos; });
+        EXPECT_EQ(raised, 2);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(LuaFunctorProcessTest, WithoutADefaultContextNothingRunsAndTheFirstTimeIsReported)
+    {
+        // The report is made once per process; this is the only test that calls without a context.
+        m_scriptSystem.reset();
+        auto good = BuiltIn("function Process(context) runs = (rawget(_G, 'runs') or 0) + 1 end");
+        auto broken = BuiltIn("function Process(context)");
+        m_scriptSystem = std::make_unique<VqTest::TestScriptSystem>(m_script.get());
+        ProcessRuntime(*broken);
+        EXPECT_EQ(Access::Status(*broken), Status::Failed);
+        m_scriptSystem.reset();
+        m_trace.Clear();
+
+        ProcessRuntime(*good);
+        ProcessRuntime(*broken);
+        ProcessEditor(*good);
+        EXPECT_EQ(m_trace.Errors(), Calls{ "LuaScriptUtilities: Global script context is not available. Cannot initialize scripts" });
+        EXPECT_EQ(Access::Status(*good), Status::Uninitialized);
+        // A missing context resets a failed functor, which then tries its script again.
+        EXPECT_EQ(Access::Status(*broken), Status::Uninitialized);
+        EXPECT_TRUE(IsNil("runs"));
+
+        m_scriptSystem = std::make_unique<VqTest::TestScriptSystem>(m_script.get());
+        m_trace.Clear();
+        ProcessRuntime(*good);
+        ProcessRuntime(*broken);
+        EXPECT_EQ(Global<int>("runs"), 1);
+        EXPECT_EQ(Access::Status(*good), Status::Ready);
+        EXPECT_EQ(Access::Status(*broken), Status::Failed);
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+    }
+
+    TEST_F(LuaFunctorProcessTest, TheScriptComesFromTheBuiltInCopyFirstThenFromAReadyAsset)
+    {
+        VQ::Data::Asset<VQ::ScriptAsset> asset(new ReadyScriptAsset("function Process(context) last = 'asset' end"), VQ::Data::AssetLoadBehavior::Default);
+        asset.SetHint("materials/scale.lua");
+
+        LuaMaterialFunctor fromAsset;
+        Access::SetScriptAsset(fromAsset, asset);
+        EXPECT_STREQ(fromAsset.GetScriptDescription(), "materials/scale.lua");
+        ProcessRuntime(fromAsset);
+        EXPECT_EQ(Text("last"), "asset");
+        EXPECT_TRUE(m_trace.Warnings().empty());
+
+        // Both: the built-in script wins, and the asset's presence is pointed out at every load.
+        LuaMaterialFunctor both;
+        Access::SetScriptAsset(both, asset);
+        Access::SetBuiltInScript(both, "function Process(context) last = 'built-in' end");
+        ProcessRuntime(both);
+        ProcessRuntime(both);
+        EXPECT_EQ(Text("last"), "built-in");
+        const std::string warning =
+            "LuaMaterialFunctor: LuaMaterialFunctor has both a built-in script and an external script asset. The external script will be ignored.";
+        EXPECT_EQ(m_trace.Warnings(), (Calls{ warning, warning }));
+
+        // An asset that is not ready gives no script: reported, and the functor fails without running anything.
+        m_trace.Clear();
+        LuaMaterialFunctor none;
+        Access::SetScriptAsset(none, VQ::Data::Asset<VQ::ScriptAsset>(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 1), VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid()));
+        EXPECT_STREQ(none.GetScriptDescription(), "<none>");
+        m_trace.Clear();
+        ProcessRuntime(none);
+        ProcessRuntime(none);
+        EXPECT_EQ(Access::Status(none), Status::Failed);
+        ASSERT_EQ(m_trace.Errors().size(), 2u);
+        EXPECT_EQ(m_trace.Errors()[0], "LuaMaterialFunctor: LuaMaterialFunctor has no script data.");
+        EXPECT_EQ(m_trace.Errors()[1].rfind("LuaScriptUtilities: Error initializing script '[AssetId=", 0), 0u) << m_trace.Errors()[1];
+        EXPECT_EQ(Text("last"), "built-in");
+    }
+
+    TEST_F(LuaFunctorProcessTest, TheStoredFormKeepsTheScriptAssetAndNameContextOnly)
+    {
+        VQ::SerializeContext& context = Context();
+        MaterialNameContext::Reflect(&context);
+        LuaMaterialFunctor::Reflect(&context);
+        LuaMaterialFunctor functor;
+        Access::SetBuiltInScript(functor, "function Process(context) secret = 1 end");
+        const VQ::Data::AssetId scriptId(VQ::Uuid::CreateRandom(), 1);
+        Access::SetScriptAsset(functor, VQ::Data::Asset<VQ::ScriptAsset>(scriptId, VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid(), "materials/scale.lua"));
+        Access::NameContext(functor).ExtendPropertyIdContext("general");
+        ProcessRuntime(functor);
+
+        const std::string stored = Save(functor);
+        EXPECT_NE(stored.find("scriptAsset"), std::string::npos);
+        EXPECT_NE(stored.find("materialNameContext"), std::string::npos);
+        EXPECT_NE(stored.find("general."), std::string::npos);
+        EXPECT_EQ(stored.find("secret"), std::string::npos);
+
+        VQ::IO::ByteContainerStream::Container data(stored.begin(), stored.end());
+        VQ::IO::ByteContainerStream in(&data);
+        LuaMaterialFunctor loaded;
+        ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<LuaMaterialFunctor>::Uuid(), &loaded));
+        EXPECT_EQ(Access::Status(loaded), Status::Uninitialized);
+        EXPECT_EQ(Access::NameContext(loaded).GetContextualizedProperty(VQ::Name("scale")), VQ::Name("general.scale"));
+        EXPECT_STREQ(loaded.GetScriptDescription(), "<none>");
+        EXPECT_STREQ(LuaMaterialFunctor::RTTI_TypeName(), "VQ::RPI::LuaMaterialFunctor");
+        EXPECT_TRUE(loaded.RTTI_IsTypeOf(MaterialFunctor::RTTI_Type()));
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(LuaFunctorProcessTest, WhatAScriptKeepsFromACallIsRefusedInLaterCalls)
+    {
+        auto keeper = BuiltIn("function Process(context) kept = context\n keptItem = context:GetShader(0)\n"
+                              " keptStates = keptItem:GetRenderStatesOverride() end");
+        ProcessRuntime(*keeper);
+        // The shaders the kept objects pointed to are gone; a later call of another functor tries them.
+        m_shaders = ShaderCollection();
+        Shaders(1);
+        auto user = BuiltIn("function Process(context) keptItem:SetEnabled(false)\n keptStates:SetCullMode(0)\n"
+                            " fresh = context:GetShaderCount() end");
+        ProcessRuntime(*user);
+        const std::string stale = "() was called on an object kept from an earlier call. Objects a script receives are valid only during that call.";
+        EXPECT_EQ(m_trace.Errors(), (Calls{ "LuaScriptUtilities: Lua script: SetEnabled" + stale, "LuaScriptUtilities: Lua script: SetCullMode" + stale }));
+        EXPECT_EQ(Global<int>("fresh"), 1);
+        EXPECT_TRUE(m_shaders[0].IsEnabled());
+        EXPECT_EQ(*m_shaders[0].GetRenderStatesOverlay(), VQ::RHI::GetInvalidRenderStates());
+
+        // The kept context itself, once no call is running. (During a later call it may be that call's own
+        // context, in the same place: then it is live and acts on that call.)
+        m_trace.Clear();
+        ASSERT_TRUE(Run("late = kept:GetShaderCount()\nlateValue = kept:GetMaterialPropertyValue_float('scale')")) << FirstScriptError();
+        EXPECT_EQ(m_trace.Errors(), (Calls{ "LuaScriptUtilities: Lua script: GetShaderCount" + stale,
+                                        "LuaScriptUtilities: Lua script: GetMaterialPropertyValue" + stale }));
+        EXPECT_EQ(Global<int>("late"), 0);
+        EXPECT_EQ(Global<float>("lateValue"), 0.0f);
+        LuaMaterialFunctorAPI::RenderStates::GetScratchRenderStates() = VQ::RHI::RenderStates();
+    }
+} // namespace
