@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Prefab/Spawnable/PrefabConversionPipeline.h>
 
 #include <VqToolsFramework/Debug/TraceContextBus.h>
+#include <VqToolsFramework/Prefab/Spawnable/AssetPlatformComponentRemover.h>
 #include <VqToolsFramework/Prefab/Spawnable/EditorInfoRemover.h>
 #include <VqToolsFramework/Prefab/Spawnable/PrefabProcessorContext.h>
 
@@ -115,5 +116,6 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         }
         // The processors of this framework, so that stacks can name them by type.
         EditorInfoRemover::Reflect(context);
+        AssetPlatformComponentRemover::Reflect(context);
     }
 } // namespace VqToolsFramework::Prefab::PrefabConversionUtils
