@@ -10,7 +10,6 @@
 
 #include <VqCore/Component/ExportedComponent.h>
 #include <VqCore/Component/TransformBus.h>
-#include <VqCore/Math/MathReflection.h>
 #include <VqCore/Serialization/EditContext.h>
 
 #include <gtest/gtest.h>
@@ -317,7 +316,6 @@ namespace
             s_live = 0;
             VQ::SerializeContext& serialize = m_app.Serialize();
             serialize.CreateEditContext();
-            VQ::MathReflect(&serialize);
             VqToolsFramework::Components::EditorComponentBase::Reflect(&serialize);
             VqFramework::TransformComponent::Reflect(&serialize);
             EditorOnlyEntityComponent::Reflect(&serialize);
