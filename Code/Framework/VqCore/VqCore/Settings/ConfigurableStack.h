@@ -6,6 +6,7 @@
 // "$stack_after"; later settings layers add to what earlier ones loaded.
 // Names need not be unique: look-ups take the first match.
 
+#include <VqCore/RTTI/ContainerTypeInfo.h>
 #include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
 #include <VqCore/std/containers.h>

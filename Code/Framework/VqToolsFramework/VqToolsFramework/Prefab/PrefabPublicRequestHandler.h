@@ -1,9 +1,12 @@
 #pragma once
 // Serves the prefab request bus for scripts by forwarding to the public prefab
-// interface. The prefab system component holds it and connects it while it is
-// active.
+// interface, and keeps the in-memory spawnables that scripts make from prefab
+// files. The prefab system component holds it and connects it while it is
+// active; the spawnable converter activates on the first request that needs
+// it and is dropped, with every in-memory spawnable, on Disconnect.
 
 #include <VqToolsFramework/Prefab/PrefabPublicRequestBus.h>
+#include <VqToolsFramework/Prefab/Spawnable/PrefabInMemorySpawnableConverter.h>
 
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -39,7 +42,16 @@ namespace VqToolsFramework::Prefab
         DuplicatePrefabResult DuplicateEntitiesInInstance(const EntityIdList& entityIds) override;
         VQStd::string GetOwningInstancePrefabPath(VQ::EntityId entityId) const override;
 
+        //! True when the converter is active or could be activated with the scripts' processing stack.
+        bool TryActivateSpawnableAssetContainer();
+        CreateSpawnableResult CreateInMemorySpawnableAsset(VQStd::string_view prefabFilePath, VQStd::string_view spawnableName) override;
+        RemoveSpawnableResult RemoveInMemorySpawnableAsset(VQStd::string_view spawnableName) override;
+        bool HasInMemorySpawnableAsset(VQStd::string_view spawnableName) const override;
+        VQ::Data::AssetId GetInMemorySpawnableAssetId(VQStd::string_view spawnableName) const override;
+        void RemoveAllInMemorySpawnableAssets() override;
+
     private:
+        PrefabConversionUtils::PrefabInMemorySpawnableConverter m_spawnableAssetContainer;
         PrefabPublicInterface* m_prefabPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework::Prefab

@@ -10,6 +10,12 @@
 
 namespace VqToolsFramework::Prefab
 {
+    namespace
+    {
+        //! The processing stack that scripted spawnables are made with; the converter keeps a view of this text.
+        constexpr const char* IntegrationTestsStackProfile = "IntegrationTests";
+    } // namespace
+
     void PrefabPublicRequestHandler::Reflect(VQ::ReflectContext* context)
     {
         auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context);
@@ -28,7 +34,12 @@ namespace VqToolsFramework::Prefab
             ->Event("DetachPrefab", &PrefabPublicRequests::DetachPrefab)
             ->Event("DetachPrefabAndRemoveContainerEntity", &PrefabPublicRequests::DetachPrefabAndRemoveContainerEntity)
             ->Event("DuplicateEntitiesInInstance", &PrefabPublicRequests::DuplicateEntitiesInInstance)
-            ->Event("GetOwningInstancePrefabPath", &PrefabPublicRequests::GetOwningInstancePrefabPath);
+            ->Event("GetOwningInstancePrefabPath", &PrefabPublicRequests::GetOwningInstancePrefabPath)
+            ->Event("CreateInMemorySpawnableAsset", &PrefabPublicRequests::CreateInMemorySpawnableAsset)
+            ->Event("RemoveInMemorySpawnableAsset", &PrefabPublicRequests::RemoveInMemorySpawnableAsset)
+            ->Event("HasInMemorySpawnableAsset", &PrefabPublicRequests::HasInMemorySpawnableAsset)
+            ->Event("GetInMemorySpawnableAssetId", &PrefabPublicRequests::GetInMemorySpawnableAssetId)
+            ->Event("RemoveAllInMemorySpawnableAssets", &PrefabPublicRequests::RemoveAllInMemorySpawnableAssets);
     }
 
     void PrefabPublicRequestHandler::Connect()
@@ -41,6 +52,7 @@ namespace VqToolsFramework::Prefab
     void PrefabPublicRequestHandler::Disconnect()
     {
         BusDisconnect();
+        m_spawnableAssetContainer.Deactivate();
         m_prefabPublicInterface = nullptr;
     }
 
@@ -77,6 +89,50 @@ namespace VqToolsFramework::Prefab
     VQStd::string PrefabPublicRequestHandler::GetOwningInstancePrefabPath(VQ::EntityId entityId) const
     {
         return m_prefabPublicInterface->GetOwningInstancePrefabPath(entityId).Native();
+    }
+
+    bool PrefabPublicRequestHandler::TryActivateSpawnableAssetContainer()
+    {
+        if (m_spawnableAssetContainer.IsActivated())
+        {
+            return true;
+        }
+        return m_spawnableAssetContainer.Activate(IntegrationTestsStackProfile);
+    }
+
+    PrefabPublicRequests::CreateSpawnableResult PrefabPublicRequestHandler::CreateInMemorySpawnableAsset(
+        VQStd::string_view prefabFilePath, VQStd::string_view spawnableName)
+    {
+        if (!TryActivateSpawnableAssetContainer())
+        {
+            return CreateSpawnableResult::Failure(VQStd::string("Failed to activate Spawnable Asset Container"));
+        }
+        auto created = m_spawnableAssetContainer.CreateInMemorySpawnableAsset(prefabFilePath, spawnableName, false);
+        if (!created.IsSuccess())
+        {
+            return CreateSpawnableResult::Failure(created.GetError());
+        }
+        return CreateSpawnableResult::Success(created.GetValue().get().GetId());
+    }
+
+    PrefabPublicRequests::RemoveSpawnableResult PrefabPublicRequestHandler::RemoveInMemorySpawnableAsset(VQStd::string_view spawnableName)
+    {
+        return m_spawnableAssetContainer.GetAssetContainer().RemoveInMemorySpawnableAsset(spawnableName);
+    }
+
+    bool PrefabPublicRequestHandler::HasInMemorySpawnableAsset(VQStd::string_view spawnableName) const
+    {
+        return m_spawnableAssetContainer.GetAssetContainerConst().HasInMemorySpawnableAsset(spawnableName);
+    }
+
+    VQ::Data::AssetId PrefabPublicRequestHandler::GetInMemorySpawnableAssetId(VQStd::string_view spawnableName) const
+    {
+        return m_spawnableAssetContainer.GetAssetContainerConst().GetInMemorySpawnableAssetId(spawnableName);
+    }
+
+    void PrefabPublicRequestHandler::RemoveAllInMemorySpawnableAssets()
+    {
+        m_spawnableAssetContainer.GetAssetContainer().ClearAllInMemorySpawnableAssets();
     }
 
     void PrefabPublicNotificationHandler::Reflect(VQ::ReflectContext* context)

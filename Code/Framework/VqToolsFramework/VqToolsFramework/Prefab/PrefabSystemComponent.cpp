@@ -5,6 +5,10 @@
 #include <VqToolsFramework/Prefab/PrefabLoader/ScriptingPrefabLoader.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
+#include <VqToolsFramework/Prefab/PrefabPublicNotificationHandler.h>
+#include <VqToolsFramework/Prefab/PrefabPublicRequestHandler.h>
+#include <VqToolsFramework/Prefab/Spawnable/PrefabCatchmentProcessor.h>
+#include <VqToolsFramework/Prefab/Spawnable/PrefabConversionPipeline.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -24,6 +28,11 @@ namespace VqToolsFramework::Prefab
         PrefabLoader::Reflect(context);
         PrefabSystemScriptingHandler::Reflect(context);
         PrefabOverridePublicHandler::Reflect(context);
+        PrefabPublicRequestHandler::Reflect(context);
+        PrefabPublicNotificationHandler::Reflect(context);
+        // Processing stacks in the settings name their processors by reflected type.
+        PrefabConversionUtils::PrefabConversionPipeline::Reflect(context);
+        PrefabConversionUtils::PrefabCatchmentProcessor::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<PrefabSystemComponent, VQ::Component>()->Version(1);

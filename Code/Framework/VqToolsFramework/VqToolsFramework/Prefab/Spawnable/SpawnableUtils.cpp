@@ -1,5 +1,8 @@
 #include <VqToolsFramework/Prefab/Spawnable/SpawnableUtils.h>
 
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/TransformBus.h>
@@ -100,6 +103,34 @@ namespace VqToolsFramework::Prefab::SpawnableUtils
                 name.data(), IdText(parentId).c_str());
         }
     } // namespace Internal
+
+    bool CreateSpawnable(VqFramework::Spawnable& spawnable, const PrefabDom& prefabDom)
+    {
+        AssetList referencedAssets;
+        return CreateSpawnable(spawnable, prefabDom, referencedAssets);
+    }
+
+    bool CreateSpawnable(VqFramework::Spawnable& spawnable, const PrefabDom& prefabDom, AssetList& referencedAssets)
+    {
+        Instance instance;
+        // Random ids: the same prefab may be spawned more than once side by side.
+        const bool loaded =
+            PrefabDomUtils::LoadInstanceFromPrefabDom(instance, prefabDom, referencedAssets, PrefabDomUtils::LoadFlags::AssignRandomEntityIds);
+        if (loaded)
+        {
+            VqFramework::Spawnable::EntityList& entities = spawnable.GetEntities();
+            instance.DetachAllEntitiesInHierarchy(
+                [&entities](std::unique_ptr<VQ::Entity> entity)
+                {
+                    // An instance whose container was taken hands over an empty slot.
+                    if (entity)
+                    {
+                        entities.push_back(std::move(entity));
+                    }
+                });
+        }
+        return loaded;
+    }
 
     template<class EntityPtr>
     void SortEntitiesByTransformHierarchy(VQStd::vector<EntityPtr>& entities)

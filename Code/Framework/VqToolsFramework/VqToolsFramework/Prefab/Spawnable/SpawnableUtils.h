@@ -20,6 +20,15 @@ namespace VQ
 
 namespace VqToolsFramework::Prefab::SpawnableUtils
 {
+    using AssetList = VQStd::vector<VQ::Data::Asset<VQ::Data::AssetData>>;
+
+    //! Appends the entities of the prefab document, under fresh random ids, to
+    //! the spawnable's list (unsorted; entities already there stay in front).
+    //! False, adding nothing, when the document cannot be loaded.
+    bool CreateSpawnable(VqFramework::Spawnable& spawnable, const PrefabDom& prefabDom);
+    //! The same, appending the assets the document refers to.
+    bool CreateSpawnable(VqFramework::Spawnable& spawnable, const PrefabDom& prefabDom, AssetList& referencedAssets);
+
     //! Breadth first from the entities whose parent is missing; siblings keep
     //! their order. Entities without an id or with a repeated id are dropped
     //! (destroyed when the list owns them) and parenting loops are broken,
