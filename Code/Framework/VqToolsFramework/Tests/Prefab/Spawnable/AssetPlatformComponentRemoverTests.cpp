@@ -6,8 +6,6 @@
 #include <VqToolsFramework/Prefab/Spawnable/PrefabProcessorContext.h>
 #include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
 
-#include <VqCore/Settings/SettingsRegistryImpl.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,11 +170,8 @@ namespace
 
     TEST_F(AssetPlatformComponentRemoverTest, AStackProfileFillsTheExclusionsByPlatformName)
     {
-        VQ::SerializeContext& serialize = m_app.Serialize();
-        PrefabConversionPipeline::Reflect(&serialize);
-        auto& registry = static_cast<VQ::SettingsRegistryImpl&>(m_settings.Registry());
-        registry.SetContext(&serialize);
-        registry.SetContext(&m_app.Registration());
+        // The prefab system reflects the processors that stacks name by type.
+        VQ::SettingsRegistryInterface& registry = m_settings.Registry();
         const std::string settings = R"({"Vantor":{"Tools":{"Prefab":{"Processing":{"Stack":{"Play":{"Strip":{)"
                                      R"("$type":"VqToolsFramework::Prefab::PrefabConversionUtils::AssetPlatformComponentRemover",)"
                                      R"("PlatformExcludedComponents":{"PC":[")" +

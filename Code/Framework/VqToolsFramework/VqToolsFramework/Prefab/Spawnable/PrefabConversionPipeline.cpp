@@ -1,8 +1,6 @@
 #include <VqToolsFramework/Prefab/Spawnable/PrefabConversionPipeline.h>
 
 #include <VqToolsFramework/Debug/TraceContextBus.h>
-#include <VqToolsFramework/Prefab/Spawnable/AssetPlatformComponentRemover.h>
-#include <VqToolsFramework/Prefab/Spawnable/EditorInfoRemover.h>
 #include <VqToolsFramework/Prefab/Spawnable/PrefabProcessorContext.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
@@ -114,8 +112,5 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             serialize->Class<PrefabProcessor>()->Version(1);
             VQ::SerializeGenericTypeInfo<PrefabProcessorStack>::GetGenericInfo()->Reflect(serialize);
         }
-        // The processors of this framework, so that stacks can name them by type.
-        EditorInfoRemover::Reflect(context);
-        AssetPlatformComponentRemover::Reflect(context);
     }
 } // namespace VqToolsFramework::Prefab::PrefabConversionUtils
