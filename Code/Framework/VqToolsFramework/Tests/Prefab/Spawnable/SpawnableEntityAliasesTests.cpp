@@ -260,6 +260,22 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(SpawnableEntityAliasesTest, AMoveIntoATakenAliasPutsTheEntityBackInTheSource)
+    {
+        VQ::Entity* occupant = Add(m_target, "Lamp", VQ::EntityId(), 0);
+        EXPECT_EQ(Alias("Entity_Lamp", EntityAliasType::MoveReplace), nullptr);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
+        EXPECT_EQ(Find(m_source, "Entity_Lamp"), m_lamp);
+        EXPECT_EQ(m_lamp->GetId(), m_lampId);
+        EXPECT_EQ(m_lamp->GetComponents().size(), 2u);
+        EXPECT_EQ(Find(m_target, "Entity_Lamp"), occupant);
+
+        m_trace.Clear();
+        ConvertBoth();
+        EXPECT_TRUE(Committed().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(SpawnableEntityAliasesTest, AnEntityOfANestedInstanceIsAliasedByItsPathFromTheDocument)
     {
         Instance& nested = m_source.GetInstance().AddInstance(

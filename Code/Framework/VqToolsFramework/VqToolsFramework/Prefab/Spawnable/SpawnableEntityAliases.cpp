@@ -63,9 +63,17 @@ namespace VqToolsFramework::Prefab::SpawnableUtils
         VQ::Entity* added = aliasEntity.get();
         if (!addTo.AddEntity(std::move(aliasEntity), EntityAlias(sourceAlias.Filename().Native())))
         {
-            // A moved entity left its placeholder behind, so it must not just vanish.
             VQ_Assert(false, "The alias entity for entity with id %zu could not be added to prefab '%s'.", IdValue(entityId),
                 targetPrefabName.c_str());
+            if (aliasType == EntityAliasType::MoveReplace)
+            {
+                // A moved entity goes back in place of its placeholder (which carries its id now) rather than being lost.
+                auto [owner, alias] = source.FindInstanceAndAlias(entityId);
+                if (owner)
+                {
+                    owner->ReplaceEntity(std::move(aliasEntity), alias);
+                }
+            }
             return nullptr;
         }
 
