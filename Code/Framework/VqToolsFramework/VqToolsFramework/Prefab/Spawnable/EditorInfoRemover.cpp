@@ -232,6 +232,10 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     {
         if (m_editorOnlyEntityHandler)
         {
+            if (!m_serializeContext)
+            {
+                return Unexpected(VQStd::string("Invalid Serialize Context used."));
+            }
             const EditorOnlyEntityHandler::Result handled =
                 m_editorOnlyEntityHandler->HandleEditorOnlyEntities(entities, m_editorOnlyEntityIds, *m_serializeContext);
             if (!handled.IsSuccess())
@@ -326,8 +330,9 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         }
 
         const bool madeForExport = exported.m_deleteAfterExport && exported.m_component != component;
-        VQ::Component* runtimeComponent =
-            madeForExport ? exported.m_component : VQ::EntityUtils::CloneComponent(*exported.m_component, *m_serializeContext);
+        VQ::Component* runtimeComponent = madeForExport ? exported.m_component
+            : m_serializeContext                        ? VQ::EntityUtils::CloneComponent(*exported.m_component, *m_serializeContext)
+                                                        : nullptr;
         if (!runtimeComponent)
         {
             return Unexpected(VQStd::string::format("Entity '%s' %s - component '%s' could not be cloned for runtime use.",
