@@ -695,6 +695,22 @@ namespace
         EXPECT_EQ(&m_document->GetInstance().FindNestedInstance("Instance_N")->get().GetEntity("Entity_Twin")->get(), second);
     }
 
+    TEST_F(EditorInfoRemoverTest, WithoutASerializeContextNothingIsClonedOrConverted)
+    {
+        VQ::Entity* editor = Add("A", { new Plain() });
+        EditorInfoRemover fresh;
+        VQ::Entity game(editor->GetId(), "A");
+        const EditorInfoRemover::Result exported = fresh.ExportComponent(editor->GetComponents()[0], m_context, editor, &game);
+        ASSERT_FALSE(exported);
+        EXPECT_EQ(exported.error(), "Entity 'A' " + IdText(*editor) + " - component 'Plain' could not be cloned for runtime use.");
+        EXPECT_TRUE(game.GetComponents().empty());
+
+        const EditorInfoRemover::Result removed = fresh.RemoveEditorInfo(*m_document, nullptr, m_context);
+        ASSERT_FALSE(removed);
+        EXPECT_EQ(removed.error(), "Invalid Serialize Context used.");
+        EXPECT_EQ(Find("A"), editor);
+    }
+
     TEST_F(EditorInfoRemoverTest, ProcessReportsAFailedDocumentAndGoesOnWithTheNext)
     {
         Add("A", { new Refusing() });
