@@ -55,6 +55,9 @@ namespace VQ
         EntityId GetEntityId() const;
         NamedEntityId GetNamedEntityId() const;
         ComponentId GetId() const { return m_id; }
+        //! For the owner, which keeps ids unique within its entity; exported
+        //! runtime components take the ids of the editor components they stand for.
+        void SetId(ComponentId id) { m_id = id; }
 
         //! Wrapper components answer the type they wrap.
         virtual Uuid GetUnderlyingComponentType() const { return RTTI_GetType(); }

@@ -104,6 +104,18 @@ namespace VQ::EntityUtils
         return context;
     }
 
+    Component* CloneComponent(const Component& component, SerializeContext& serializeContext)
+    {
+        const Uuid typeId = component.RTTI_GetType();
+        const Serialize::ClassData* classData = serializeContext.FindClassData(typeId);
+        if (!classData || !classData->m_azRtti)
+        {
+            return nullptr;
+        }
+        void* clone = serializeContext.CloneObject(&component, typeId);
+        return clone ? static_cast<Component*>(classData->m_azRtti->Cast(clone, Component::RTTI_Type())) : nullptr;
+    }
+
     namespace
     {
         constexpr const char* NoSerializeContextMessage = "No serialize context provided! Failed to get component application default "

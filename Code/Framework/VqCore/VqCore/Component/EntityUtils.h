@@ -52,6 +52,10 @@ namespace VQ
 
         SerializeContext* GetApplicationSerializeContext();
 
+        //! A deep copy of the component as its own most derived type, owned by the
+        //! caller; null when the context cannot make one.
+        Component* CloneComponent(const Component& component, SerializeContext& serializeContext);
+
         void EnumerateEntityIds(const void* classPtr, const Uuid& classUuid, const EntityIdVisitor& visitor, SerializeContext* context = nullptr);
         //! Visits the reflected bases at every depth; always false (the visitor carries the answers).
         bool EnumerateBaseRecursive(SerializeContext* context, const EnumerateBaseRecursiveVisitor& visitor, const Uuid& typeToExamine);

@@ -1,10 +1,14 @@
 #pragma once
 // Reading a typed value out of a reflection attribute: a data attribute of the
 // type (read against the instance, for member data), or a function attribute
-// returning it (called with the instance, for member functions). No conversion
-// between value types takes place.
+// returning it (called with the instance, for member functions), and calling
+// a function attribute with arguments. No conversion between value types or
+// signatures takes place.
 
 #include <VqCore/RTTI/Attribute.h>
+
+#include <type_traits>
+#include <utility>
 
 namespace VQ
 {
@@ -26,5 +30,26 @@ namespace VQ
             return true;
         }
         return false;
+    }
+
+    //! Calls a function attribute of exactly the signature R(Args...) (a free
+    //! function, or a member of the instance's class called on the instance)
+    //! and stores what it returns; false, with the result untouched, for an
+    //! attribute of any other kind or signature.
+    template<class R, class... Args>
+    bool InvokeAttribute(Attribute* attribute, void* instance, R& result, std::type_identity_t<Args>... args)
+    {
+        if (!attribute)
+        {
+            return false;
+        }
+        using Function = AttributeFunction<R(Args...)>;
+        auto* function = static_cast<Function*>(attribute->RTTI_AddressOf(Function::TYPEINFO_Uuid()));
+        if (!function)
+        {
+            return false;
+        }
+        result = function->Invoke(instance, std::forward<Args>(args)...);
+        return true;
     }
 } // namespace VQ

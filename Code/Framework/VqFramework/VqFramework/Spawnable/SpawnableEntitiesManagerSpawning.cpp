@@ -28,19 +28,6 @@ namespace VqFramework
         {
             container.reserve(static_cast<size_t>(std::ceil(static_cast<float>(count) / container.max_load_factor())));
         }
-
-        //! A deep copy of a component as its own most derived type, seen as a component; null when it cannot be made.
-        VQ::Component* CloneComponent(const VQ::Component& component, VQ::SerializeContext& serializeContext)
-        {
-            const VQ::Uuid typeId = component.RTTI_GetType();
-            const VQ::Serialize::ClassData* classData = serializeContext.FindClassData(typeId);
-            if (!classData || !classData->m_azRtti)
-            {
-                return nullptr;
-            }
-            void* clone = serializeContext.CloneObject(&component, typeId);
-            return clone ? static_cast<VQ::Component*>(classData->m_azRtti->Cast(clone, VQ::Component::RTTI_Type())) : nullptr;
-        }
     } // namespace
 
     void SpawnableEntitiesManager::InitializeEntityIdMappings(
@@ -87,7 +74,7 @@ namespace VqFramework
     {
         for (const VQ::Component* component : componentsToAdd)
         {
-            VQ::Component* clone = component ? CloneComponent(*component, serializeContext) : nullptr;
+            VQ::Component* clone = component ? VQ::EntityUtils::CloneComponent(*component, serializeContext) : nullptr;
             if (!clone)
             {
                 VQ_Assert(false, "Unable to clone component for entity '%s' (%zu).", target.GetName().c_str(),

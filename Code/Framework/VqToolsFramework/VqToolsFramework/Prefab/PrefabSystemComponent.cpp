@@ -7,6 +7,8 @@
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationHandler.h>
 #include <VqToolsFramework/Prefab/PrefabPublicRequestHandler.h>
+#include <VqToolsFramework/Prefab/Spawnable/AssetPlatformComponentRemover.h>
+#include <VqToolsFramework/Prefab/Spawnable/EditorInfoRemover.h>
 #include <VqToolsFramework/Prefab/Spawnable/PrefabCatchmentProcessor.h>
 #include <VqToolsFramework/Prefab/Spawnable/PrefabConversionPipeline.h>
 
@@ -33,6 +35,8 @@ namespace VqToolsFramework::Prefab
         // Processing stacks in the settings name their processors by reflected type.
         PrefabConversionUtils::PrefabConversionPipeline::Reflect(context);
         PrefabConversionUtils::PrefabCatchmentProcessor::Reflect(context);
+        PrefabConversionUtils::EditorInfoRemover::Reflect(context);
+        PrefabConversionUtils::AssetPlatformComponentRemover::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<PrefabSystemComponent, VQ::Component>()->Version(1);

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Prefab/Spawnable/PrefabDocument.h>
 
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+#include <VqToolsFramework/Prefab/Spawnable/SpawnableEntityAliases.h>
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Debug/Report.h>
@@ -96,6 +97,21 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
                 }
                 return callback(instance.GetAliasPathRelativeToInstance(entity.GetId()));
             });
+    }
+
+    VQ::Entity* PrefabDocument::CreateEntityAlias(PrefabDocument& source, VQ::IO::PathView entity, EntityAliasType aliasType,
+        EntityAliasSpawnableLoadBehavior loadBehavior, const VQ::Crc32& tag, PrefabProcessorContext& context)
+    {
+        const auto [owner, entityId] = static_cast<const PrefabDocument&>(source).GetInstance().GetInstanceAndEntityIdFromAliasPath(entity);
+        if (!owner || !entityId.IsValid())
+        {
+            return nullptr;
+        }
+        // Both instances may change: a moved entity leaves a placeholder in the source.
+        Instance& sourceInstance = source.GetInstance();
+        Instance& targetInstance = GetInstance();
+        return SpawnableUtils::CreateEntityAlias(
+            source.GetName(), sourceInstance, GetName(), targetInstance, targetInstance, entityId, aliasType, loadBehavior, tag, context);
     }
 
     // The list holds what the last load or store met, never a mix of both.

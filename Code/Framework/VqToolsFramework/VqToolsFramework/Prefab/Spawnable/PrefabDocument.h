@@ -12,10 +12,21 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
+#include <cstdint>
 #include <memory>
+
+namespace VQ
+{
+    class Crc32;
+    class Entity;
+} // namespace VQ
 
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
+    enum class EntityAliasType : std::uint8_t;
+    enum class EntityAliasSpawnableLoadBehavior : std::uint8_t;
+    class PrefabProcessorContext;
+
     class PrefabDocument
     {
     public:
@@ -48,6 +59,15 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         //! The alias paths, relative to the document's instance, of entities
         //! with a component of the type; the callback answers false to stop.
         void ListEntitiesWithComponentType(const VQ::Uuid& type, const VQStd::function<bool(VQ::IO::Path&&)>& callback) const;
+
+        //! Adds to this document an alias of the entity at the path in the source
+        //! document and registers it with the context; the alias entity, owned by
+        //! this document's instance, or null (without a report) when the path
+        //! addresses no entity. The path stays relative to the source document's
+        //! instance, also for entities of nested instances, which is where the
+        //! alias is looked up again once the source has become a spawnable.
+        VQ::Entity* CreateEntityAlias(PrefabDocument& source, VQ::IO::PathView entity, EntityAliasType aliasType,
+            EntityAliasSpawnableLoadBehavior loadBehavior, const VQ::Crc32& tag, PrefabProcessorContext& context);
 
     private:
         void RefreshPrefabDom() const;

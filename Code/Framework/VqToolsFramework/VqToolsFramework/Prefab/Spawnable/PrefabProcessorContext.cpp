@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Prefab/Spawnable/PrefabProcessorContext.h>
 
+#include <VqToolsFramework/Prefab/Spawnable/SpawnableEntityAliases.h>
+
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
@@ -10,20 +12,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
     namespace
     {
-        constexpr VQ::u32 InvalidEntityIndex = 0xFFFFFFFFu;
-
-        VQ::u32 FindEntityIndex(const VQ::EntityId& entityId, const VqFramework::Spawnable& spawnable)
-        {
-            const auto& entities = spawnable.GetEntities();
-            for (std::size_t index = 0; index < entities.size(); ++index)
-            {
-                if (entities[index] && entities[index]->GetId() == entityId)
-                {
-                    return static_cast<VQ::u32>(index);
-                }
-            }
-            return InvalidEntityIndex;
-        }
+        using SpawnableUtils::FindEntityIndex;
+        using SpawnableUtils::InvalidEntityIndex;
 
         std::size_t IdValue(const VQ::EntityId& id)
         {
