@@ -209,7 +209,8 @@ namespace VQ::RPI
         template<class T>
         const T& ReadMaterialPropertyValues::GetMaterialPropertyValue(const VQ::Name& propertyId) const
         {
-            return GetMaterialPropertyValue<T>(GetMaterialPropertiesLayout()->FindPropertyIndex(propertyId));
+            const MaterialPropertiesLayout* layout = GetMaterialPropertiesLayout();
+            return GetMaterialPropertyValue<T>(layout ? layout->FindPropertyIndex(propertyId) : MaterialPropertyIndex());
         }
     } // namespace MaterialFunctorAPI
 } // namespace VQ::RPI
