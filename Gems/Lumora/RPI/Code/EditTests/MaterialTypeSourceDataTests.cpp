@@ -1,3 +1,4 @@
+#include <Lumora/RPI.Edit/Material/MaterialFunctorSourceDataRegistration.h>
 #include <Lumora/RPI.Edit/Material/MaterialTypeSourceData.h>
 
 #include <MaterialJsonFixture.h>
@@ -254,5 +255,51 @@ namespace
         messages.clear();
         Load(group, "[1]", &messages);
         EXPECT_EQ(messages.back(), "Property group must be a JSON object.");
+    }
+
+    TEST_F(MaterialTypeSourceDataTest, ShadersFunctorsAndMaterialPipelinesRoundTrip)
+    {
+        MaterialFunctor::Reflect(&m_serialize);
+        MaterialFunctorSourceData::Reflect(&m_serialize);
+        MaterialFunctorSourceDataRegistration registry;
+        registry.Init();
+        registry.RegisterMaterialFunctor("Plain", VQ::VqTypeInfo<MaterialFunctorSourceData>::Uuid());
+
+        Source source;
+        const JSR::ResultCode result = Load(source, R"({
+            "shaders": [{"file": "Forward.shader", "tag": "forward", "options": {"o_fog": "true"}},
+                        {"file": "Shadow.shader", "type": "Dispatch"}],
+            "functors": [{"type": "Plain", "args": {"shaderParameters": [{"name": "m_scale", "type": "float", "size": 4}]}}],
+            "propertyLayout": {"propertyGroups": [{"name": "a", "functors": [{"type": "Plain"}], "properties": [{"name": "c", "type": "Float"}]}]},
+            "materialPipelines": {"deferred": {"properties": [{"name": "castShadows", "type": "Bool"}],
+                                               "shaders": [{"file": "Depth.shader", "tag": "depth"}],
+                                               "functors": [{"type": "Plain"}]}}})");
+        EXPECT_EQ(result.GetProcessing(), JSR::Processing::Completed);
+        ASSERT_EQ(source.m_shaderCollection.size(), 2u);
+        EXPECT_EQ(source.m_shaderCollection[0].m_shaderFilePath, "Forward.shader");
+        EXPECT_EQ(source.m_shaderCollection[0].m_shaderTag, VQ::Name("forward"));
+        EXPECT_EQ(source.m_shaderCollection[0].m_shaderOptionValues.at(VQ::Name("o_fog")), VQ::Name("true"));
+        EXPECT_EQ(source.m_shaderCollection[0].m_drawItemType, ShaderCollection::Item::DrawItemType::Raster);
+        EXPECT_EQ(source.m_shaderCollection[1].m_drawItemType, ShaderCollection::Item::DrawItemType::Dispatch);
+        ASSERT_EQ(source.m_materialFunctorSourceData.size(), 1u);
+        ASSERT_TRUE(source.m_materialFunctorSourceData[0]->GetActualSourceData());
+        EXPECT_EQ(source.m_materialFunctorSourceData[0]->GetActualSourceData()->m_shaderParameters[0].m_name, "m_scale");
+        EXPECT_EQ(source.FindPropertyGroup("a")->GetFunctors().size(), 1u);
+        const Source::MaterialPipelineState& deferred = source.m_pipelineData.at(VQ::Name("deferred"));
+        ASSERT_EQ(deferred.m_materialTypeProperties.size(), 1u);
+        EXPECT_EQ(deferred.m_materialTypeProperties[0].GetName(), "castShadows");
+        EXPECT_EQ(deferred.m_shaderCollection[0].m_shaderTag, VQ::Name("depth"));
+        EXPECT_EQ(deferred.m_materialFunctorSourceData.size(), 1u);
+
+        const std::string json = Store(source, nullptr, false);
+        Source back;
+        EXPECT_EQ(Load(back, json.c_str()).GetProcessing(), JSR::Processing::Completed) << json;
+        EXPECT_EQ(back.m_shaderCollection.size(), 2u);
+        EXPECT_EQ(back.m_shaderCollection[1].m_drawItemType, ShaderCollection::Item::DrawItemType::Dispatch);
+        ASSERT_EQ(back.m_materialFunctorSourceData.size(), 1u);
+        EXPECT_EQ(back.m_materialFunctorSourceData[0]->GetActualSourceData()->m_shaderParameters.size(), 1u);
+        EXPECT_EQ(back.FindPropertyGroup("a")->GetFunctors().size(), 1u);
+        EXPECT_EQ(back.m_pipelineData.at(VQ::Name("deferred")).m_shaderCollection[0].m_shaderFilePath, "Depth.shader");
+        registry.Shutdown();
     }
 } // namespace

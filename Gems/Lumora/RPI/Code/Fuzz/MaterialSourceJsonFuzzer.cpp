@@ -5,11 +5,13 @@
 // sorted and walked), or be refused with a report. A value that loads must store again with success
 // (every alternative the reader makes has a JSON form), casting it to every
 // alternative's type must not touch memory outside the value, and a loaded
-// definition must store and load again.
+// definition must store and load again. Functor entries resolve against a
+// registry that offers the plain functor kind.
 
 #include "../../../../../Code/Framework/VqCore/Fuzz/QuietTrace.h"
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
+#include <Lumora/RPI.Edit/Material/MaterialFunctorSourceDataRegistration.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSerializer.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSourceData.h>
@@ -49,10 +51,15 @@ namespace
             VQ::RPI::MaterialSourceData::Reflect(&m_serialize);
             VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_serialize);
             VQ::RPI::MaterialTypeSourceData::Reflect(&m_serialize);
+            VQ::RPI::MaterialFunctor::Reflect(&m_serialize);
+            VQ::RPI::MaterialFunctorSourceData::Reflect(&m_serialize);
+            m_functors.Init();
+            m_functors.RegisterMaterialFunctor("Plain", VQ::VqTypeInfo<VQ::RPI::MaterialFunctorSourceData>::Uuid());
         }
 
         VQ::SerializeContext m_serialize{ true, false };
         VQ::JsonRegistrationContext m_registration;
+        VQ::RPI::MaterialFunctorSourceDataRegistration m_functors;
     };
 
     template<std::size_t... I>
@@ -142,5 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             materialType.FindProperty(context.GetContextualizedProperty(found->GetName()));
             return true;
         });
+    // Shaders, functors and material pipelines are written back too.
+    rapidjson::Document storedType;
+    VQ::JsonSerialization::Store(
+        storedType, storedType.GetAllocator(), &materialType, nullptr, VQ::VqTypeInfo<VQ::RPI::MaterialTypeSourceData>::Uuid(), storeSettings);
     return 0;
 }

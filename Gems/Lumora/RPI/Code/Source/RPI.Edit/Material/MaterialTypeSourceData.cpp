@@ -129,6 +129,8 @@ namespace VQ::RPI
 
     void MaterialTypeSourceData::Reflect(VQ::ReflectContext* context)
     {
+        // Functor lists hold their entries through holders, which material pipeline sources share.
+        MaterialFunctorSourceDataHolder::Reflect(context);
         if (auto* registration = VQ::RttiCast<VQ::JsonRegistrationContext>(context))
         {
             registration->Serializer<JsonMaterialPropertyGroupSerializer>()->HandlesTypeId(VQ::VqTypeInfo<GroupDefinition>::Uuid());
@@ -146,6 +148,28 @@ namespace VQ::RPI
                 ->Field("toVersion", &VersionUpdateDefinition::m_toVersion)
                 ->Field("actions", &VersionUpdateDefinition::m_actions);
 
+            // The draw item kinds are the shader collection's; a host may have reflected it already.
+            if (serialize->IsRemovingReflection() ||
+                !serialize->FindClassData(VQ::VqTypeInfo<ShaderCollection::Item::DrawItemType>::Uuid()))
+            {
+                serialize->Enum<ShaderCollection::Item::DrawItemType>()
+                    ->Value("Raster", ShaderCollection::Item::DrawItemType::Raster)
+                    ->Value("Dispatch", ShaderCollection::Item::DrawItemType::Dispatch)
+                    ->Value("Deferred", ShaderCollection::Item::DrawItemType::Deferred)
+                    ->Value("RayTracing", ShaderCollection::Item::DrawItemType::RayTracing)
+                    ->Value("Custom", ShaderCollection::Item::DrawItemType::Custom);
+            }
+            VQ::SerializeGenericTypeInfo<decltype(ShaderVariantReferenceData::m_shaderOptionValues)>::GetGenericInfo()->Reflect(serialize);
+            serialize->Class<ShaderVariantReferenceData>()
+                ->Version(2)
+                ->Field("file", &ShaderVariantReferenceData::m_shaderFilePath)
+                ->Field("tag", &ShaderVariantReferenceData::m_shaderTag)
+                ->Field("type", &ShaderVariantReferenceData::m_drawItemType)
+                ->Field("options", &ShaderVariantReferenceData::m_shaderOptionValues);
+
+            VQ::SerializeGenericTypeInfo<VQStd::intrusive_ptr<MaterialFunctorSourceDataHolder>>::GetGenericInfo()->Reflect(serialize);
+            VQ::SerializeGenericTypeInfo<MaterialFunctorSourceDataHolderList>::GetGenericInfo()->Reflect(serialize);
+
             serialize->Class<PropertyGroup>()
                 ->Version(2)
                 ->Field("name", &PropertyGroup::m_name)
@@ -154,7 +178,8 @@ namespace VQ::RPI
                 ->Field("shaderInputsPrefix", &PropertyGroup::m_shaderInputsPrefix)
                 ->Field("shaderOptionsPrefix", &PropertyGroup::m_shaderOptionsPrefix)
                 ->Field("properties", &PropertyGroup::m_properties)
-                ->Field("propertyGroups", &PropertyGroup::m_propertyGroups);
+                ->Field("propertyGroups", &PropertyGroup::m_propertyGroups)
+                ->Field("functors", &PropertyGroup::m_materialFunctorSourceData);
 
             VQ::SerializeGenericTypeInfo<VQStd::vector<GroupDefinition>>::GetGenericInfo()->Reflect(serialize);
             VQ::SerializeGenericTypeInfo<VQStd::vector<MaterialPropertySourceData>>::GetGenericInfo()->Reflect(serialize);
@@ -165,6 +190,14 @@ namespace VQ::RPI
                 ->Field("groups", &PropertyLayout::m_groupsOld)
                 ->Field("properties", &PropertyLayout::m_propertiesOld)
                 ->Field("propertyGroups", &PropertyLayout::m_propertyGroups);
+
+            VQ::SerializeGenericTypeInfo<VQStd::vector<ShaderVariantReferenceData>>::GetGenericInfo()->Reflect(serialize);
+            serialize->Class<MaterialPipelineState>()
+                ->Version(1)
+                ->Field("properties", &MaterialPipelineState::m_materialTypeProperties)
+                ->Field("shaders", &MaterialPipelineState::m_shaderCollection)
+                ->Field("functors", &MaterialPipelineState::m_materialFunctorSourceData);
+            VQ::SerializeGenericTypeInfo<decltype(MaterialTypeSourceData::m_pipelineData)>::GetGenericInfo()->Reflect(serialize);
 
             VQ::SerializeGenericTypeInfo<VQStd::vector<VersionUpdateDefinition>>::GetGenericInfo()->Reflect(serialize);
             VQ::SerializeGenericTypeInfo<VQStd::map<VQStd::string, VQStd::string>>::GetGenericInfo()->Reflect(serialize);
@@ -177,6 +210,9 @@ namespace VQ::RPI
                 ->Field("lightingModel", &MaterialTypeSourceData::m_lightingModel)
                 ->Field("materialShaderCode", &MaterialTypeSourceData::m_materialShaderCode)
                 ->Field("materialShaderDefines", &MaterialTypeSourceData::m_materialShaderDefines)
+                ->Field("shaders", &MaterialTypeSourceData::m_shaderCollection)
+                ->Field("functors", &MaterialTypeSourceData::m_materialFunctorSourceData)
+                ->Field("materialPipelines", &MaterialTypeSourceData::m_pipelineData)
                 ->Field("uvNameMap", &MaterialTypeSourceData::m_uvNameMap);
         }
     }

@@ -570,8 +570,8 @@ namespace VQ::RPI
 
     // ---- Data mappings ------------------------------------------------------------------------------------------
 
-    template<class T>
-    bool ShaderResourceGroup::SetTypedConstant(ConstantIndex inputIndex, const T& value)
+    template<class Write>
+    bool ShaderResourceGroup::SetConstantThroughLayout(ConstantIndex inputIndex, Write write)
     {
         const VQ::RHI::ConstantsLayout* constantsLayout = m_layout->GetConstantsLayout();
         if (!constantsLayout)
@@ -581,12 +581,49 @@ namespace VQ::RPI
         // The typed setter knows how the type lies in a constant (a 3-vector in 12 bytes, a 3x3 matrix in rows of
         // four); the bytes it lays out then go to the data like any raw write, which reaches every device.
         VQ::RHI::ConstantsData scratch(constantsLayout);
-        if (!scratch.SetConstant(inputIndex, value))
+        if (!write(scratch))
         {
             return false;
         }
         const std::span<const uint8_t> bytes = scratch.GetConstantRaw(inputIndex);
         return m_data.SetConstantRaw(inputIndex, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+
+    template<class T>
+    bool ShaderResourceGroup::SetTypedConstant(ConstantIndex inputIndex, const T& value)
+    {
+        return SetConstantThroughLayout(inputIndex, [&](VQ::RHI::ConstantsData& scratch) { return scratch.SetConstant(inputIndex, value); });
+    }
+
+    template<class T>
+    bool ShaderResourceGroup::SetConstant(ConstantIndex inputIndex, const T& value)
+    {
+        return SetTypedConstant(inputIndex, value);
+    }
+
+    bool ShaderResourceGroup::SetConstant(ConstantIndex inputIndex, const VQStd::unordered_map<int, uint32_t>& valuePerDevice)
+    {
+        return m_data.SetConstant(inputIndex, valuePerDevice);
+    }
+
+    template bool ShaderResourceGroup::SetConstant(ConstantIndex, const int&);
+    template bool ShaderResourceGroup::SetConstant(ConstantIndex, const unsigned int&);
+    template bool ShaderResourceGroup::SetConstant(ConstantIndex, const float&);
+    template bool ShaderResourceGroup::SetConstant(ConstantIndex, const VQ::Vector2&);
+    template bool ShaderResourceGroup::SetConstant(ConstantIndex, const VQ::Vector3&);
+    template bool ShaderResourceGroup::SetConstant(ConstantIndex, const VQ::Vector4&);
+    template bool ShaderResourceGroup::SetConstant(ConstantIndex, const VQ::Color&);
+
+    bool ShaderResourceGroup::SetConstantMatrixRows(ConstantIndex inputIndex, const VQ::Matrix3x3& value, uint32_t rowCount)
+    {
+        return SetConstantThroughLayout(
+            inputIndex, [&](VQ::RHI::ConstantsData& scratch) { return scratch.SetConstantMatrixRows(inputIndex, value, rowCount); });
+    }
+
+    bool ShaderResourceGroup::SetConstantMatrixRows(ConstantIndex inputIndex, const VQ::Matrix4x4& value, uint32_t rowCount)
+    {
+        return SetConstantThroughLayout(
+            inputIndex, [&](VQ::RHI::ConstantsData& scratch) { return scratch.SetConstantMatrixRows(inputIndex, value, rowCount); });
     }
 
     template<class MappingT>

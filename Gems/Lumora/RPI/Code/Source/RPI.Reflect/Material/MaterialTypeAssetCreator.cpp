@@ -224,7 +224,7 @@ namespace VQ::RPI
         }
         for (const auto& functor : m_asset->m_materialFunctors)
         {
-            for (const MaterialFunctorShaderParameter& parameter : functor->GetFunctorShaderParameters())
+            for (const MaterialFunctorShaderParameter& parameter : functor->GetMaterialFunctorShaderParameters())
             {
                 layout.AddParameterFromFunctor(parameter.m_name, parameter.m_typeName, parameter.m_typeSize);
             }

@@ -7,12 +7,19 @@
 // name context by its name and its shader input and option prefixes. An
 // older layout (group definitions beside a map of properties per group) is
 // merged into the tree by UpgradeLegacyFormat, which the loader calls right
-// after reading, before ResolveUvEnums. Groups own their subtrees uniquely;
+// after reading, before ResolveUvEnums. Shaders, functors and material
+// pipelines (additions that apply under one pipeline only) sit beside the
+// layout; groups carry functors of their own. Groups own their subtrees uniquely;
 // the model is movable, not copyable, and meant for one thread at a time.
 
+#include <Lumora/RPI.Edit/Material/MaterialFunctorSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialNameContext.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
+#include <Lumora/RPI.Reflect/Material/ShaderCollection.h>
+
+#include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameHash.h>
 
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
@@ -56,6 +63,34 @@ namespace VQ::RPI
             VQStd::vector<Action> m_actions;
         };
 
+        //! One shader the material type draws with: its source (relative to the `.materialtype`), its tag,
+        //! the kind of draw item it makes and the option values fixed for it.
+        struct ShaderVariantReferenceData
+        {
+            VQ_TYPE_INFO(VQ::RPI::MaterialTypeSourceData::ShaderVariantReferenceData, "{927F3AAE-C0A9-4B79-B773-A97211E4E514}");
+
+            ShaderVariantReferenceData() = default;
+            explicit ShaderVariantReferenceData(std::string_view shaderFilePath)
+                : m_shaderFilePath(shaderFilePath)
+            {
+            }
+
+            VQStd::string m_shaderFilePath;
+            VQ::Name m_shaderTag;
+            ShaderCollection::Item::DrawItemType m_drawItemType = ShaderCollection::Item::DrawItemType::Raster;
+            VQStd::unordered_map<VQ::Name, VQ::Name, VQ::NameHash> m_shaderOptionValues;
+        };
+
+        //! What applies only under one material pipeline: its own properties (by bare name), shaders and functors.
+        struct MaterialPipelineState
+        {
+            VQ_TYPE_INFO(VQ::RPI::MaterialTypeSourceData::MaterialPipelineState, "{AA4648A2-4E0A-4AAB-BC85-FE762D449CA7}");
+
+            VQStd::vector<MaterialPropertySourceData> m_materialTypeProperties;
+            VQStd::vector<ShaderVariantReferenceData> m_shaderCollection;
+            MaterialFunctorSourceDataHolderList m_materialFunctorSourceData;
+        };
+
         class PropertyGroup
         {
             friend class MaterialTypeSourceData;
@@ -80,6 +115,7 @@ namespace VQ::RPI
             const VQStd::string& GetShaderOptionsPrefix() const { return m_shaderOptionsPrefix; }
             const PropertyList& GetProperties() const { return m_properties; }
             const GroupList& GetPropertyGroups() const { return m_propertyGroups; }
+            const MaterialFunctorSourceDataHolderList& GetFunctors() const { return m_materialFunctorSourceData; }
 
             void SetDisplayName(std::string_view displayName) { m_displayName = displayName; }
             void SetDescription(std::string_view description) { m_description = description; }
@@ -100,6 +136,7 @@ namespace VQ::RPI
             VQStd::string m_shaderOptionsPrefix;
             PropertyList m_properties;
             GroupList m_propertyGroups;
+            MaterialFunctorSourceDataHolderList m_materialFunctorSourceData;
         };
 
         struct PropertyLayout
@@ -173,6 +210,10 @@ namespace VQ::RPI
         VQStd::string m_lightingModel;
         VQStd::string m_materialShaderDefines;
         VQStd::string m_materialShaderCode;
+        VQStd::vector<ShaderVariantReferenceData> m_shaderCollection;
+        //! Functors tied to no property group.
+        MaterialFunctorSourceDataHolderList m_materialFunctorSourceData;
+        VQStd::unordered_map<VQ::Name, MaterialPipelineState, VQ::NameHash> m_pipelineData;
         VQStd::map<VQStd::string, VQStd::string> m_uvNameMap;
 
     private:

@@ -136,6 +136,15 @@ namespace VQ::RPI
         bool SetConstantRaw(ConstantIndex inputIndex, const void* bytes, uint32_t byteOffset, uint32_t byteCount);
         std::span<const uint8_t> GetConstantRaw(ShaderInputNameIndex& inputIndex) const;
         std::span<const uint8_t> GetConstantRaw(ConstantIndex inputIndex) const;
+        //! A typed value (int, unsigned int, float, the vectors, a colour) laid out as the constant layout
+        //! lays out its type, on every device; false, after the layout's assertion, when the sizes differ.
+        template<class T>
+        bool SetConstant(ConstantIndex inputIndex, const T& value);
+        //! The first rows of the matrix, four floats each (a 3x3 row padded with a zero).
+        bool SetConstantMatrixRows(ConstantIndex inputIndex, const VQ::Matrix3x3& value, uint32_t rowCount);
+        bool SetConstantMatrixRows(ConstantIndex inputIndex, const VQ::Matrix4x4& value, uint32_t rowCount);
+        //! A 32-bit value that differs per device (a bindless read index): each device gets its own entry.
+        bool SetConstant(ConstantIndex inputIndex, const VQStd::unordered_map<int, uint32_t>& valuePerDevice);
 
         //! Unbinds every view in the data; the pipeline-level references stay.
         void ResetViews();
@@ -185,6 +194,9 @@ namespace VQ::RPI
         //! Writes a typed value with the constant layout's own rules for the type, to every device.
         template<class T>
         bool SetTypedConstant(ConstantIndex inputIndex, const T& value);
+        //! `write` fills a scratch copy of the constants through their layout; its bytes then go to every device.
+        template<class Write>
+        bool SetConstantThroughLayout(ConstantIndex inputIndex, Write write);
 
         static const ImageRef s_nullImage;
         static const BufferRef s_nullBuffer;

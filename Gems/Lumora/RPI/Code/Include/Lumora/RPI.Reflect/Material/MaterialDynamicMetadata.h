@@ -2,8 +2,11 @@
 // How the editor shows a material property or property group; material
 // sources store it, and functors may change it while a material is edited.
 
+#include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
+
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/RTTI/TypeInfo.h>
+#include <VqCore/std/string/string.h>
 
 #include <cstdint>
 
@@ -25,6 +28,28 @@ namespace VQ::RPI
     {
         Enabled = 0,
         Hidden = 2,
+    };
+
+    //! The limits an editor offers for a property's value; empty values mean no limit.
+    struct MaterialPropertyRange
+    {
+        MaterialPropertyValue m_max;
+        MaterialPropertyValue m_min;
+        MaterialPropertyValue m_softMax;
+        MaterialPropertyValue m_softMin;
+    };
+
+    //! What an editor shows of one property; functors may change it while a material is edited.
+    struct MaterialPropertyDynamicMetadata
+    {
+        MaterialPropertyVisibility m_visibility = MaterialPropertyVisibility::Enabled;
+        VQStd::string m_description;
+        MaterialPropertyRange m_propertyRange;
+    };
+
+    struct MaterialPropertyGroupDynamicMetadata
+    {
+        MaterialPropertyGroupVisibility m_visibility = MaterialPropertyGroupVisibility::Enabled;
     };
 
     //! Registers the two visibility enumerations with a serialize context.

@@ -79,7 +79,12 @@ namespace VQ::RPI
         virtual void Process(MaterialFunctorAPI::PipelineRuntimeContext& context);
 
         const MaterialPropertyFlags& GetMaterialPropertyDependencies() const { return m_materialPropertyDependencies; }
-        const VQStd::vector<MaterialFunctorShaderParameter>& GetFunctorShaderParameters() const { return m_functorShaderParameters; }
+        const VQStd::vector<MaterialFunctorShaderParameter>& GetMaterialFunctorShaderParameters() const { return m_functorShaderParameters; }
+        //! Whether a property the functor reads is among the dirty ones; never for a functor that reads none.
+        bool NeedsProcess(const MaterialPropertyFlags& materialPropertyDirtyFlags) const
+        {
+            return (m_materialPropertyDependencies & materialPropertyDirtyFlags).any();
+        }
 
     protected:
         MaterialPropertyFlags m_materialPropertyDependencies;

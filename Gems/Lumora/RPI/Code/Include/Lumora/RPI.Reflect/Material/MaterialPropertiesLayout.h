@@ -27,6 +27,10 @@ namespace VQ::RPI
         //! Registers the layout, its name map and the descriptor types.
         static void Reflect(VQ::ReflectContext* context);
 
+        // Shared read-only, so counted pointers to a const layout may hold it too.
+        void add_ref() const { const_cast<MaterialPropertiesLayout*>(this)->intrusive_base::add_ref(); }
+        void release() const { const_cast<MaterialPropertiesLayout*>(this)->intrusive_base::release(); }
+
         std::size_t GetPropertyCount() const { return m_materialPropertyDescriptors.size(); }
         //! The index of the property of that name, or the null index.
         MaterialPropertyIndex FindPropertyIndex(const VQ::Name& propertyId) const;

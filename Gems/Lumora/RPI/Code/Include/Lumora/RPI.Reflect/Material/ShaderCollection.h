@@ -29,6 +29,7 @@ namespace VQ::RPI
     {
         friend class MaterialTypeAssetCreator;
         friend class ShaderVariantReferenceSerializationEvents;
+        friend struct ShaderCollectionTester;
 
     public:
         VQ_TYPE_INFO(ShaderCollection, "{8A9F3B1E-2C41-4D7A-9E55-6B0C1D2E3F40}")
@@ -38,6 +39,7 @@ namespace VQ::RPI
             friend class ShaderCollection;
             friend class ShaderVariantReferenceSerializationEvents;
             friend class MaterialTypeAssetCreator;
+            friend struct ShaderCollectionTester;
 
         public:
             VQ_TYPE_INFO(Item, "{3F2E1D0C-9B8A-4765-8432-10FEDCBA9876}")
