@@ -1,5 +1,3 @@
-#include "FakeAssetSystem.h"
-
 #include <Lumora/RPI.Edit/Common/AssetUtils.h>
 #include <Lumora/RPI.Edit/Material/MaterialUtils.h>
 #include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
@@ -12,6 +10,7 @@
 
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 
+#include <FakeAssetSystem.h>
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RPI/MaterialPropertiesLayoutTester.h>
@@ -27,7 +26,6 @@
 namespace
 {
     using namespace VQ::RPI;
-
     using RpiEditTest::FakeAssetSystem;
 
     class AssetReferenceTest : public ::testing::Test

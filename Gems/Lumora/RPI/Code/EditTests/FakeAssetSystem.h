@@ -1,10 +1,13 @@
 #pragma once
-// A tools asset system that knows only the sources a test enters: by full
-// path, by path relative to the watch folder, and by guid.
+// The tools asset system as the source-side tests need it: it knows the
+// sources a test enters, by full path and by path relative to their watch
+// folder, gives each a guid, answers by guid too, and records the paths it
+// was asked about.
 
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 
 #include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Math/Uuid.h>
 
 #include <map>
 #include <string>
@@ -12,8 +15,10 @@
 
 namespace RpiEditTest
 {
+    using VqToolsFramework::AssetSystem::AssetSystemRequestBus;
+
     //! Knows the sources the test enters, under the paths the asset system would answer for.
-    class FakeAssetSystem : public VqToolsFramework::AssetSystem::AssetSystemRequestBus::Handler
+    class FakeAssetSystem : public AssetSystemRequestBus::Handler
     {
     public:
         struct Source
@@ -77,4 +82,5 @@ namespace RpiEditTest
         std::map<std::string, Source> m_sources;
         std::vector<std::string> m_asked;
     };
+
 } // namespace RpiEditTest

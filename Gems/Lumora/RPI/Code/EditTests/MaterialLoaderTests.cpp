@@ -1,4 +1,5 @@
 #include <Lumora/RHI/ReflectSystemComponent.h>
+#include <Lumora/RPI.Edit/Material/MaterialFunctorSourceDataRegistration.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialUtils.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
@@ -35,9 +36,11 @@ namespace
             MaterialPropertySourceData::Reflect(&serialize);
             MaterialSourceData::Reflect(&serialize);
             MaterialTypeSourceData::Reflect(&serialize);
+            MaterialPipelineSourceData::Reflect(&serialize);
             VQ::Name::Reflect(&m_application.Registration());
             MaterialPropertySourceData::Reflect(&m_application.Registration());
             MaterialTypeSourceData::Reflect(&m_application.Registration());
+            MaterialPipelineSourceData::Reflect(&m_application.Registration());
 
             m_folder = std::filesystem::temp_directory_path() / ("rpi_loaders_" + std::to_string(::getpid()));
             std::filesystem::create_directories(m_folder);
@@ -152,5 +155,51 @@ namespace
         m_trace.Clear();
         EXPECT_FALSE(MaterialUtils::LoadMaterialTypeSourceData((m_folder / "missing.materialtype").string()));
         EXPECT_EQ(m_trace.Errors().size(), 1u);
+    }
+
+    TEST_F(MaterialLoaderTest, MaterialPipelineSourcesLoadWithTheirImports)
+    {
+        MaterialFunctorSourceData::Reflect(&m_application.Serialize());
+        MaterialFunctorSourceDataRegistration registry;
+        registry.Init();
+        registry.RegisterMaterialFunctor("Plain", VQ::VqTypeInfo<MaterialFunctorSourceData>::Uuid());
+
+        Write("runtime.json", R"({"properties": [{"name": "castShadows", "type": "Bool"}], "functors": [{"type": "Plain"}, {"type": "Blur"}]})");
+        const std::string path = Write("forward.materialpipeline", R"({
+            "shaderTemplates": [{"shader": "Forward.shader", "vqsli": "Forward.vqsli", "tag": "forward", "type": "Deferred"}],
+            "runtime": {"$import": "runtime.json"}, "pipelineScript": "pipeline.lua",
+            "objectSrgAdditions": ["uint m_id;"], "drawSrgAdditions": ["float m_lod;"]})");
+        MaterialUtils::ImportedJsonFiles imported;
+        const auto loaded = MaterialUtils::LoadMaterialPipelineSourceData(path, nullptr, &imported);
+        ASSERT_TRUE(loaded);
+        const MaterialPipelineSourceData& pipeline = loaded.GetValue();
+        ASSERT_EQ(pipeline.m_shaderTemplates.size(), 1u);
+        EXPECT_EQ(pipeline.m_shaderTemplates[0].m_shader, "Forward.shader");
+        EXPECT_EQ(pipeline.m_shaderTemplates[0].m_includeFile, "Forward.vqsli");
+        EXPECT_EQ(pipeline.m_shaderTemplates[0].m_shaderTag, VQ::Name("forward"));
+        EXPECT_EQ(pipeline.m_shaderTemplates[0].m_drawItemType, ShaderCollection::Item::DrawItemType::Deferred);
+        ASSERT_EQ(pipeline.m_runtimeControls.m_materialTypeProperties.size(), 1u);
+        EXPECT_EQ(pipeline.m_runtimeControls.m_materialTypeProperties[0].GetName(), "castShadows");
+        // The unregistered kind is a warning: its entry is left out and the load goes on.
+        ASSERT_EQ(pipeline.m_runtimeControls.m_materialFunctorSourceData.size(), 1u);
+        EXPECT_TRUE(pipeline.m_runtimeControls.m_materialFunctorSourceData[0]->GetActualSourceData());
+        EXPECT_EQ(pipeline.m_pipelineScript, "pipeline.lua");
+        EXPECT_EQ(pipeline.m_objectSrgAdditions, VQStd::vector<VQStd::string>{ "uint m_id;" });
+        EXPECT_EQ(pipeline.m_drawSrgAdditions, VQStd::vector<VQStd::string>{ "float m_lod;" });
+        EXPECT_EQ(imported.size(), 1u);
+        bool reported = false;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            reported = reported || warning.find("Functor type name is not registered.") != std::string::npos;
+        }
+        EXPECT_TRUE(reported);
+
+        const auto empty = MaterialUtils::LoadMaterialPipelineSourceData(Write("empty.materialpipeline", "{}"));
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty.GetValue().m_shaderTemplates.empty());
+        EXPECT_TRUE(empty.GetValue().m_runtimeControls.m_materialFunctorSourceData.empty());
+        EXPECT_TRUE(empty.GetValue().m_pipelineScript.empty());
+        EXPECT_FALSE(MaterialUtils::LoadMaterialPipelineSourceData(Write("broken.materialpipeline", "{\"runtime\": ")));
+        registry.Shutdown();
     }
 } // namespace

@@ -6,12 +6,14 @@
 // (every alternative the reader makes has a JSON form), casting it to every
 // alternative's type must not touch memory outside the value, and a loaded
 // definition must store and load again. Functor entries resolve against a
-// registry that offers the plain functor kind.
+// registry that offers the plain functor kind. Material pipeline sources load
+// and store too.
 
 #include "../../../../../Code/Framework/VqCore/Fuzz/QuietTrace.h"
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
 #include <Lumora/RPI.Edit/Material/MaterialFunctorSourceDataRegistration.h>
+#include <Lumora/RPI.Edit/Material/MaterialPipelineSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSerializer.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertyValueSourceData.h>
@@ -51,6 +53,7 @@ namespace
             VQ::RPI::MaterialSourceData::Reflect(&m_serialize);
             VQ::RPI::MaterialPropertyValueSourceData::Reflect(&m_serialize);
             VQ::RPI::MaterialTypeSourceData::Reflect(&m_serialize);
+            VQ::RPI::MaterialPipelineSourceData::Reflect(&m_serialize);
             VQ::RPI::MaterialFunctor::Reflect(&m_serialize);
             VQ::RPI::MaterialFunctorSourceData::Reflect(&m_serialize);
             m_functors.Init();
@@ -149,6 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             materialType.FindProperty(context.GetContextualizedProperty(found->GetName()));
             return true;
         });
+    using Pipeline = VQ::RPI::MaterialPipelineSourceData;
+    Pipeline pipeline;
+    VQ::JsonSerialization::Load(&pipeline, VQ::VqTypeInfo<Pipeline>::Uuid(), document, loadSettings);
+    rapidjson::Document storedPipeline;
+    VQ::JsonSerialization::Store(storedPipeline, storedPipeline.GetAllocator(), &pipeline, nullptr, VQ::VqTypeInfo<Pipeline>::Uuid(), storeSettings);
+
     // Shaders, functors and material pipelines are written back too.
     rapidjson::Document storedType;
     VQ::JsonSerialization::Store(

@@ -171,7 +171,8 @@ namespace RpiTest
         //! Opens and fills one supervariant with layouts, a pipeline layout, attribute maps and a root variant.
         void AddSupervariant(ShaderAssetCreator& creator, const char* name,
             std::initializer_list<VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> layouts = {},
-            std::initializer_list<VQ::RHI::ShaderStage> stages = { VQ::RHI::ShaderStage::Vertex }, bool specialize = false)
+            std::initializer_list<VQ::RHI::ShaderStage> stages = { VQ::RHI::ShaderStage::Vertex }, bool specialize = false,
+            const ShaderInputContract* inputContract = nullptr)
         {
             ShaderResourceGroupLayoutList list;
             for (const auto& layout : layouts)
@@ -184,6 +185,10 @@ namespace RpiTest
             creator.SetShaderStageAttributeMapList(AttributeMaps());
             creator.SetRootShaderVariantAsset(RootVariant(stages));
             creator.SetUseSpecializationConstants(specialize);
+            if (inputContract)
+            {
+                creator.SetInputContract(*inputContract);
+            }
             EXPECT_TRUE(creator.EndSupervariant()) << name;
         }
 

@@ -148,17 +148,7 @@ namespace VQ::RPI
                 ->Field("toVersion", &VersionUpdateDefinition::m_toVersion)
                 ->Field("actions", &VersionUpdateDefinition::m_actions);
 
-            // The draw item kinds are the shader collection's; a host may have reflected it already.
-            if (serialize->IsRemovingReflection() ||
-                !serialize->FindClassData(VQ::VqTypeInfo<ShaderCollection::Item::DrawItemType>::Uuid()))
-            {
-                serialize->Enum<ShaderCollection::Item::DrawItemType>()
-                    ->Value("Raster", ShaderCollection::Item::DrawItemType::Raster)
-                    ->Value("Dispatch", ShaderCollection::Item::DrawItemType::Dispatch)
-                    ->Value("Deferred", ShaderCollection::Item::DrawItemType::Deferred)
-                    ->Value("RayTracing", ShaderCollection::Item::DrawItemType::RayTracing)
-                    ->Value("Custom", ShaderCollection::Item::DrawItemType::Custom);
-            }
+            ShaderCollection::Item::ReflectDrawItemType(*serialize);
             VQ::SerializeGenericTypeInfo<decltype(ShaderVariantReferenceData::m_shaderOptionValues)>::GetGenericInfo()->Reflect(serialize);
             serialize->Class<ShaderVariantReferenceData>()
                 ->Version(2)

@@ -332,6 +332,12 @@ namespace VQ::RPI::MaterialUtils
         return VQ::Outcome<MaterialTypeSourceData, void>::Success(std::move(materialType));
     }
 
+    VQ::Outcome<MaterialPipelineSourceData, void> LoadMaterialPipelineSourceData(
+        const VQStd::string& filePath, rapidjson::Document* document, ImportedJsonFiles* importedFiles)
+    {
+        return LoadJsonSourceDataWithImports<MaterialPipelineSourceData>(filePath, document, importedFiles);
+    }
+
     VQ::Outcome<MaterialSourceData, void> LoadMaterialSourceData(
         const VQStd::string& filePath, const rapidjson::Value* document, bool warningsAsErrors)
     {

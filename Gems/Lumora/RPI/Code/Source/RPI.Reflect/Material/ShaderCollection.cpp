@@ -134,16 +134,25 @@ namespace VQ::RPI
         }
     }
 
+    void ShaderCollection::Item::ReflectDrawItemType(VQ::SerializeContext& serializeContext)
+    {
+        if (!serializeContext.IsRemovingReflection() && serializeContext.FindClassData(VQ::VqTypeInfo<DrawItemType>::Uuid()))
+        {
+            return;
+        }
+        serializeContext.Enum<DrawItemType>()
+            ->Value("Raster", DrawItemType::Raster)
+            ->Value("Dispatch", DrawItemType::Dispatch)
+            ->Value("Deferred", DrawItemType::Deferred)
+            ->Value("RayTracing", DrawItemType::RayTracing)
+            ->Value("Custom", DrawItemType::Custom);
+    }
+
     void ShaderCollection::Item::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            serializeContext->Enum<DrawItemType>()
-                ->Value("Raster", DrawItemType::Raster)
-                ->Value("Dispatch", DrawItemType::Dispatch)
-                ->Value("Deferred", DrawItemType::Deferred)
-                ->Value("RayTracing", DrawItemType::RayTracing)
-                ->Value("Custom", DrawItemType::Custom);
+            ReflectDrawItemType(*serializeContext);
 
             static ShaderVariantReferenceSerializationEvents s_events;
             serializeContext->Class<Item>()

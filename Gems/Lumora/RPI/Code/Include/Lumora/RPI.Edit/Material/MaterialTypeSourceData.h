@@ -15,11 +15,15 @@
 #include <Lumora/RPI.Edit/Material/MaterialFunctorSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialNameContext.h>
+#include <Lumora/RPI.Public/Material/MaterialShaderParameterLayout.h>
+#include <Lumora/RPI.Reflect/Material/MaterialPropertiesLayout.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
+#include <Lumora/RPI.Reflect/Material/MaterialTypeAsset.h>
 #include <Lumora/RPI.Reflect/Material/ShaderCollection.h>
 
 #include <VqCore/Name/Name.h>
 #include <VqCore/Name/NameHash.h>
+#include <VqCore/Outcome/Outcome.h>
 
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
@@ -37,6 +41,8 @@ namespace VQ
 
 namespace VQ::RPI
 {
+    class MaterialTypeAssetCreator;
+
     class MaterialTypeSourceData
     {
     public:
@@ -157,6 +163,14 @@ namespace VQ::RPI
             PropertyGroup::GroupList m_propertyGroups;
         };
 
+        //! Intermediate sources carry a lighting model and shader code but no shaders; explicit ones list their shaders.
+        enum class Format
+        {
+            Invalid,
+            Intermediate,
+            Explicit,
+        };
+
         using PropertyGroupChain = VQStd::vector<const PropertyGroup*>;
         using EnumeratePropertyGroupsCallback = VQStd::function<bool(const PropertyGroupChain&)>;
         using EnumeratePropertiesCallback = VQStd::function<bool(const MaterialPropertySourceData*, const MaterialNameContext&)>;
@@ -204,6 +218,24 @@ namespace VQ::RPI
 
         const PropertyLayout& GetPropertyLayout() const { return m_propertyLayout; }
 
+        // Building the material type asset. Failures are reported through the creator (window
+        // "MaterialTypeAsset") or the trace and end in a failed outcome.
+
+        //! The explicit source as an asset; an intermediate or invalid source fails at once.
+        VQ::Outcome<VQ::Data::Asset<MaterialTypeAsset>, void> CreateMaterialTypeAsset(
+            VQ::Data::AssetId assetId, std::string_view materialTypeSourceFilePath = "", bool elevateWarnings = true) const;
+        //! Invalid, with an error, for shaders or pipelines combined with a lighting model or shader code.
+        Format GetFormat() const;
+        //! The main shaders, then each material pipeline's.
+        VQStd::vector<ShaderVariantReferenceData> GetShaderReferences() const;
+        //! The ids, every shader input connection and every functor parameter, from the source alone.
+        MaterialShaderParameterLayout CreateMaterialShaderParameterLayout() const;
+        //! The source value in the form the asset stores: an enum name as its value, an image path as its asset.
+        //! An unknown property, enum name or image is reported through the callback; the value then stays.
+        static MaterialPropertyValue ResolveSourceValue(const VQ::Name& propertyId, const MaterialPropertyValue& sourceValue,
+            std::string_view materialTypeSourceFilePath, const MaterialPropertiesLayout* materialPropertiesLayout,
+            const VQStd::function<void(const char*)>& onError);
+
         VQStd::string m_description;
         uint32_t m_version = 1;
         VQStd::vector<VersionUpdateDefinition> m_versionUpdates;
@@ -217,6 +249,16 @@ namespace VQ::RPI
         VQStd::map<VQStd::string, VQStd::string> m_uvNameMap;
 
     private:
+        bool AddShaders(MaterialTypeAssetCreator& creator, const VQ::Name& materialPipelineName,
+            const VQStd::vector<ShaderVariantReferenceData>& shaderList, std::string_view materialTypeSourceFilePath) const;
+        bool AddFunctors(MaterialTypeAssetCreator& creator, const VQ::Name& materialPipelineName,
+            const MaterialFunctorSourceDataHolderList& functorList, std::string_view materialTypeSourceFilePath) const;
+        bool BuildPropertyList(const VQStd::string& materialTypeSourceFilePath, MaterialTypeAssetCreator& creator,
+            MaterialNameContext materialNameContext, const PropertyGroup* propertyGroup) const;
+        bool BuildProperty(const VQStd::string& materialTypeSourceFilePath, MaterialTypeAssetCreator& creator,
+            const VQ::Name& materialPipelineName, MaterialNameContext materialNameContext, const VQ::Name& propertyId,
+            const MaterialPropertySourceData& propertySourceData) const;
+
         bool EnumeratePropertyGroups(const EnumeratePropertyGroupsCallback& callback, PropertyGroupChain& chain,
             const PropertyGroup::GroupList& groups) const;
         bool EnumerateProperties(

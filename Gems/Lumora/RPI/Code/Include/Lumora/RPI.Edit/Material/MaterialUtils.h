@@ -4,6 +4,7 @@
 // know (as skipped fields, which a JsonReportingHelper prints as warnings),
 // and how image, enum and material type references of sources resolve.
 
+#include <Lumora/RPI.Edit/Material/MaterialPipelineSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialTypeSourceData.h>
 #include <Lumora/RPI.Reflect/Image/ImageAsset.h>
@@ -124,6 +125,10 @@ namespace VQ::RPI::MaterialUtils
 
     //! Reads a `.materialtype` source with its imports, then upgrades its older layout and fills its UV enums.
     VQ::Outcome<MaterialTypeSourceData, void> LoadMaterialTypeSourceData(
+        const VQStd::string& filePath, rapidjson::Document* document = nullptr, ImportedJsonFiles* importedFiles = nullptr);
+
+    //! Reads a material pipeline source with its imports.
+    VQ::Outcome<MaterialPipelineSourceData, void> LoadMaterialPipelineSourceData(
         const VQStd::string& filePath, rapidjson::Document* document = nullptr, ImportedJsonFiles* importedFiles = nullptr);
 
     //! Reads a `.material` source (the document given, else the file; no imports) and upgrades its older

@@ -30,13 +30,10 @@ namespace VQ::RPI
 
         int GetErrorCount() const { return m_errorCount; }
         int GetWarningCount() const { return m_warningCount; }
+        //! The build can no longer succeed: an error was counted, or a warning while warnings count as errors.
+        bool IsFailed() const { return m_errorCount > 0 || (m_warningsAsErrors && m_warningCount > 0); }
 
-    protected:
-        void BeginCommon(const VQ::Data::AssetId& assetId);
-        bool EndCommon(VQ::Data::Asset<AssetDataT>& result);
-        bool ValidateIsReady();
-        bool ValidateIsAssetBuilt();
-
+        // Counted reports under the asset class's name, for the steps of the creator and of those driving it.
         template<class... Args>
         void ReportError(const char* format, Args... args)
         {
@@ -54,6 +51,12 @@ namespace VQ::RPI
             std::snprintf(message, sizeof message, format, args...);
             VQ_Warning(m_assetClassName, false, "%s", message);
         }
+
+    protected:
+        void BeginCommon(const VQ::Data::AssetId& assetId);
+        bool EndCommon(VQ::Data::Asset<AssetDataT>& result);
+        bool ValidateIsReady();
+        bool ValidateIsAssetBuilt();
 
         VQ::Data::Asset<AssetDataT> m_asset;
         const char* m_assetClassName = VQ::VqTypeInfo<AssetDataT>::Name();

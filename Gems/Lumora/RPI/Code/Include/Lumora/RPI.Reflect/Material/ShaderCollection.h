@@ -21,6 +21,7 @@
 namespace VQ
 {
     class ReflectContext;
+    class SerializeContext;
 }
 
 namespace VQ::RPI
@@ -62,6 +63,8 @@ namespace VQ::RPI
                 const ShaderVariantId& variantId = ShaderVariantId());
 
             static void Reflect(VQ::ReflectContext* context);
+            //! The kinds by name, registered once however many sources hold them.
+            static void ReflectDrawItemType(VQ::SerializeContext& serializeContext);
 
             const Data::Asset<ShaderAsset>& GetShaderAsset() const { return m_shaderAsset; }
             //! The id held by the loaded shader data; the shader must be loaded.
