@@ -124,6 +124,95 @@ namespace VQ::RPI
         return Finish(creator);
     }
 
+    Result MaterialSourceData::CreateMaterialAssetFromSourceData(const VQ::Data::AssetId& assetId, std::string_view materialSourceFilePath,
+        bool elevateWarnings, VQStd::unordered_set<VQ::IO::Path>* sourceDependencies) const
+    {
+        const VQStd::string materialPath(materialSourceFilePath.data(), materialSourceFilePath.size());
+        if (m_materialType.empty())
+        {
+            VQ_Error(Window, false, "materialType was not specified");
+            return Result::Failure();
+        }
+        const VQStd::string materialTypePath = MaterialUtils::GetFinalMaterialTypeSourcePath(materialPath, m_materialType);
+        const auto materialTypeId = MaterialUtils::GetFinalMaterialTypeAssetId(materialPath, m_materialType);
+        if (!materialTypeId || materialTypePath.empty())
+        {
+            VQ_Error(Window, false, "Could not find material type file: '%s'.", m_materialType.c_str());
+            return Result::Failure();
+        }
+        auto materialTypeSource = MaterialUtils::LoadMaterialTypeSourceData(materialTypePath, nullptr, sourceDependencies);
+        if (!materialTypeSource)
+        {
+            VQ_Error(Window, false, "Failed to load MaterialTypeSourceData: '%s'.", materialTypePath.c_str());
+            return Result::Failure();
+        }
+        const auto materialType = materialTypeSource.GetValue().CreateMaterialTypeAsset(materialTypeId.GetValue(), materialTypePath, elevateWarnings);
+        if (!materialType)
+        {
+            VQ_Error(Window, false, "Failed to create material type asset from source data: '%s'.", materialTypePath.c_str());
+            return Result::Failure();
+        }
+
+        // The material's own path is kept exactly as given, so a chain that leads back to it ends at the latest
+        // one step after the same absolute path repeats.
+        VQStd::unordered_set<VQStd::string> visited{ materialPath, materialTypePath };
+        VQStd::vector<std::pair<VQStd::string, MaterialSourceData>> parents;
+        VQStd::string relativeParentPath = m_parentMaterial;
+        VQStd::string parentPath = AssetUtils::ResolvePathReference(materialPath, relativeParentPath);
+        while (!relativeParentPath.empty())
+        {
+            if (!visited.insert(parentPath).second)
+            {
+                VQ_Error(Window, false, "Detected circular dependency between materials: '%s' and '%s'.", materialPath.c_str(), parentPath.c_str());
+                return Result::Failure();
+            }
+            auto parent = MaterialUtils::LoadMaterialSourceData(parentPath, nullptr, false);
+            if (!parent)
+            {
+                VQ_Error(Window, false, "Failed to load MaterialSourceData for parent material: '%s'.", parentPath.c_str());
+                return Result::Failure();
+            }
+            const auto parentTypeId = MaterialUtils::GetFinalMaterialTypeAssetId(parentPath, parent.GetValue().m_materialType);
+            if (!parentTypeId)
+            {
+                VQ_Error(Window, false, "Parent material asset ID wasn't found: '%s'.", parentPath.c_str());
+                return Result::Failure();
+            }
+            if (!SameAsset(parentTypeId.GetValue(), materialTypeId.GetValue()))
+            {
+                VQ_Error(Window, false, "This material and its parent material do not share the same material type.");
+                return Result::Failure();
+            }
+            // Each parent's own parent resolves against the parent's file.
+            relativeParentPath = parent.GetValue().m_parentMaterial;
+            VQStd::string nextParentPath = AssetUtils::ResolvePathReference(parentPath, relativeParentPath);
+            parents.emplace_back(std::move(parentPath), parent.GetValue());
+            parentPath = std::move(nextParentPath);
+        }
+
+        MaterialAssetCreator creator;
+        creator.SetWarningsAsErrors(elevateWarnings);
+        creator.Begin(assetId, materialType.GetValue());
+        creator.SetMaterialTypeVersion(m_materialTypeVersion);
+        // The farthest parent first, so that a nearer material's value replaces a farther one's.
+        while (!parents.empty())
+        {
+            parents.back().second.ApplyPropertiesToAssetCreator(creator, std::string_view(parents.back().first.c_str(), parents.back().first.size()));
+            parents.pop_back();
+        }
+        ApplyPropertiesToAssetCreator(creator, materialSourceFilePath);
+
+        Result result = Finish(creator);
+        if (result && sourceDependencies)
+        {
+            for (const VQStd::string& path : visited)
+            {
+                sourceDependencies->insert(VQ::IO::Path(path, VQ::IO::PosixPathSeparator));
+            }
+        }
+        return result;
+    }
+
     void MaterialSourceData::ApplyPropertiesToAssetCreator(MaterialAssetCreator& materialAssetCreator, const std::string_view& materialSourceFilePath) const
     {
         for (const auto& [propertyId, value] : m_propertyValues)

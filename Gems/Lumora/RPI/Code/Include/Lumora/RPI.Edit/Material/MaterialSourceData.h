@@ -69,6 +69,10 @@ namespace VQ::RPI
         //! from every final value of the parent. Textures are not loaded.
         MaterialAssetResult CreateMaterialAsset(
             const VQ::Data::AssetId& assetId, const VQStd::string& materialSourceFilePath, bool elevateWarnings) const;
+        //! Builds from the material type's source and the whole chain of parent sources, the farthest parent's
+        //! values first. On success every source read is added to `sourceDependencies` when it is given.
+        MaterialAssetResult CreateMaterialAssetFromSourceData(const VQ::Data::AssetId& assetId, std::string_view materialSourceFilePath,
+            bool elevateWarnings, VQStd::unordered_set<VQ::IO::Path>* sourceDependencies = nullptr) const;
         //! Hands this source's values to a begun creator, image file paths (resolved against the source file) as
         //! image references; invalid values and images that cannot be found are creator warnings.
         void ApplyPropertiesToAssetCreator(MaterialAssetCreator& materialAssetCreator, const std::string_view& materialSourceFilePath) const;
