@@ -1,7 +1,8 @@
 #pragma once
 // The tools asset system as the source-side tests need it: it knows the
 // sources a test enters, by full path and by path relative to their watch
-// folder, gives each a guid, and records the paths it was asked about.
+// folder, gives each a guid, answers by guid too, and records the paths it
+// was asked about.
 
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 
@@ -63,7 +64,20 @@ namespace RpiEditTest
             rootFolder = found->second.m_watchFolder.c_str();
             return true;
         }
-        bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string&) override { return false; }
+        bool GetSourceInfoBySourceUUID(const VQ::Uuid& guid, VQ::Data::AssetInfo& assetInfo, VQStd::string& watchFolder) override
+        {
+            for (const auto& [path, source] : m_sources)
+            {
+                if (source.m_guid == guid)
+                {
+                    assetInfo.m_assetId = VQ::Data::AssetId(guid, 0);
+                    assetInfo.m_relativePath = source.m_relativePath.c_str();
+                    watchFolder = source.m_watchFolder.c_str();
+                    return true;
+                }
+            }
+            return false;
+        }
 
         std::map<std::string, Source> m_sources;
         std::vector<std::string> m_asked;

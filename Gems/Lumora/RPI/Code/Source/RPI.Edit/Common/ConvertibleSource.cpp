@@ -8,7 +8,8 @@ namespace VQ::RPI
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            serialize->Class<ConvertibleSource>()->Version(0);
+            // No data and no version: a derived source stores only its own fields.
+            serialize->Class<ConvertibleSource>();
         }
     }
 

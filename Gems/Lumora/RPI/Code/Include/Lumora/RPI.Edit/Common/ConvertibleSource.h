@@ -18,7 +18,7 @@ namespace VQ::RPI
     class ConvertibleSource
     {
     public:
-        VQ_RTTI(ConvertibleSource, "{B5C59233-A42E-4AE3-98C2-DBA3E4B9A728}");
+        VQ_RTTI(ConvertibleSource, "{478DDAAC-E4A4-47B1-8E83-62F239D5BB57}");
         VQ_CLASS_ALLOCATOR(ConvertibleSource, VQ::SystemAllocator)
 
         static void Reflect(VQ::ReflectContext* context);

@@ -6,14 +6,26 @@
 // is read and written through reflection; the older layout, with values
 // grouped one level deep under "properties", is moved into "propertyValues"
 // by UpgradeLegacyFormat right after a read.
+//
+// A source becomes a material product through a material asset creator, built
+// either against the compiled material type and parent products
+// (CreateMaterialAsset, an asset builder's processing step) or from the
+// sources alone, the material type and every parent included
+// (CreateMaterialAssetFromSourceData). Both block while products load, report
+// through the trace and the creator's counters, and return no payload on
+// failure.
 
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
 
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/IO/Path/Path.h>
 #include <VqCore/Name/NameHash.h>
+#include <VqCore/Outcome/Outcome.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace VQ
 {
@@ -22,6 +34,10 @@ namespace VQ
 
 namespace VQ::RPI
 {
+    class MaterialAsset;
+    class MaterialAssetCreator;
+    class MaterialTypeAsset;
+
     class MaterialSourceData
     {
     public:
@@ -46,6 +62,23 @@ namespace VQ::RPI
         //! Moves the grouped values of the older layout into the property values, replacing values of
         //! the same id, and empties the grouped layout.
         void UpgradeLegacyFormat();
+
+        using MaterialAssetResult = VQ::Outcome<VQ::Data::Asset<MaterialAsset>, void>;
+
+        //! Builds against the material type product and, when there is a parent, the parent's product, starting
+        //! from every final value of the parent. Textures are not loaded.
+        MaterialAssetResult CreateMaterialAsset(
+            const VQ::Data::AssetId& assetId, const VQStd::string& materialSourceFilePath, bool elevateWarnings) const;
+        //! Builds from the material type's source and the whole chain of parent sources, the farthest parent's
+        //! values first. On success every source read is added to `sourceDependencies` when it is given.
+        MaterialAssetResult CreateMaterialAssetFromSourceData(const VQ::Data::AssetId& assetId, std::string_view materialSourceFilePath,
+            bool elevateWarnings, VQStd::unordered_set<VQ::IO::Path>* sourceDependencies = nullptr) const;
+        //! Hands this source's values to a begun creator, image file paths (resolved against the source file) as
+        //! image references; invalid values and images that cannot be found are creator warnings.
+        void ApplyPropertiesToAssetCreator(MaterialAssetCreator& materialAssetCreator, const std::string_view& materialSourceFilePath) const;
+        //! A source that lists the default of every property of a loaded material type, for reference.
+        static MaterialSourceData CreateAllPropertyDefaultsMaterial(
+            const VQ::Data::Asset<MaterialTypeAsset>& materialType, const VQStd::string& materialTypeSourcePath);
 
         VQStd::string m_description;
         VQStd::string m_materialType;

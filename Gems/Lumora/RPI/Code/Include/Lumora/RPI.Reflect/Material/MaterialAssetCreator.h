@@ -17,6 +17,9 @@ namespace VQ::RPI
     class MaterialAssetCreator : public AssetCreator<MaterialAsset>
     {
     public:
+        //! Builders count their own findings about the values they hand over with the creator's.
+        using AssetCreator<MaterialAsset>::ReportWarning;
+
         //! A material type without data is an error: the build then refuses every later step.
         void Begin(const VQ::Data::AssetId& assetId, const VQ::Data::Asset<MaterialTypeAsset>& materialType);
         void SetMaterialTypeVersion(uint32_t version);

@@ -33,6 +33,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <variant>
 
 namespace VQ::RPI
 {
@@ -206,11 +208,42 @@ namespace VQ::RPI
             return value.GetValue<T>();
         }
 
+        namespace Internal
+        {
+            //! The position of T among the alternatives of a material property value.
+            template<class T, class Variant>
+            struct AlternativeIndex;
+            template<class T, class... Alternatives>
+            struct AlternativeIndex<T, std::variant<Alternatives...>>
+            {
+                static constexpr std::size_t value = []
+                {
+                    constexpr bool same[] = { std::is_same_v<T, Alternatives>... };
+                    for (std::size_t i = 0; i < sizeof...(Alternatives); ++i)
+                    {
+                        if (same[i])
+                        {
+                            return i;
+                        }
+                    }
+                    return sizeof...(Alternatives);
+                }();
+            };
+        } // namespace Internal
+
         template<class T>
         const T& ReadMaterialPropertyValues::GetMaterialPropertyValue(const VQ::Name& propertyId) const
         {
-            const MaterialPropertiesLayout* layout = GetMaterialPropertiesLayout();
-            return GetMaterialPropertyValue<T>(layout ? layout->FindPropertyIndex(propertyId) : MaterialPropertyIndex());
+            constexpr std::size_t alternative = Internal::AlternativeIndex<T, MaterialPropertyValue::ValueType>::value;
+            const MaterialPropertyValue& value = GetMaterialPropertyValue(propertyId);
+            if (!value.Is<T>())
+            {
+                // Never read the stored value as another type: the type's default stands in.
+                static const T empty{};
+                VQ_Assert(false, "bad_variant_access: Variant does not contain alternative at index %zu", alternative);
+                return empty;
+            }
+            return value.GetValue<T>();
         }
     } // namespace MaterialFunctorAPI
 } // namespace VQ::RPI
