@@ -167,6 +167,7 @@ namespace VqTest
         void SetFocusRoot(VQ::EntityId entityId) override { m_focusRoot = entityId; }
         bool IsReadOnly(const VQ::EntityId& entityId) override { return m_readOnly.count(VQ::u64(entityId)) != 0; }
         void RefreshReadOnlyState(const VqToolsFramework::EntityIdList& entityIds) override { m_refreshed.push_back(entityIds); }
+        void RefreshReadOnlyStateForAllEntities() override {}
         void AddInstanceToQueue(InstanceOptionalReference instance) override { m_queued.push_back(instance ? &instance->get() : nullptr); }
 
         Instance* m_root = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // Whether editor entities may be changed: the public side answers, the query
 // side re-evaluates entities whose state may have changed. Both are found in
-// the interface registry.
+// the interface registry; the read-only entity system component provides them.
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 
@@ -13,19 +13,22 @@ namespace VqToolsFramework
     class ReadOnlyEntityPublicInterface
     {
     public:
-        VQ_RTTI(ReadOnlyEntityPublicInterface, "{7D2B8E41-1F6C-4A93-B5D0-2E9C4A7F8B16}");
+        VQ_RTTI(ReadOnlyEntityPublicInterface, "{921FE15B-6EBD-47F0-8238-BC63318DEDEA}");
         virtual ~ReadOnlyEntityPublicInterface() = default;
 
-        //! False for the invalid id.
+        //! False for the invalid id. An entity's first answer is kept until it is refreshed.
         virtual bool IsReadOnly(const VQ::EntityId& entityId) = 0;
     };
 
     class ReadOnlyEntityQueryInterface
     {
     public:
-        VQ_RTTI(ReadOnlyEntityQueryInterface, "{A63E0F27-8C5B-4D1E-97A4-6B3F2C8D0E59}");
+        VQ_RTTI(ReadOnlyEntityQueryInterface, "{2ACD63C5-1F3E-4DE8-880E-8115F857D329}");
         virtual ~ReadOnlyEntityQueryInterface() = default;
 
+        //! Asks the deciders again about these entities and announces those whose state changed.
         virtual void RefreshReadOnlyState(const EntityIdList& entityIds) = 0;
+        //! The same for every entity asked about since the last context reset.
+        virtual void RefreshReadOnlyStateForAllEntities() = 0;
     };
 } // namespace VqToolsFramework

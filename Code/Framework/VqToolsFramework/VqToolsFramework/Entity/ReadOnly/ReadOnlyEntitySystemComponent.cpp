@@ -1,0 +1,102 @@
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntitySystemComponent.h>
+
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityBus.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqToolsFramework
+{
+    ReadOnlyEntitySystemComponent::~ReadOnlyEntitySystemComponent()
+    {
+        EditorEntityContextNotificationBus::Handler::BusDisconnect();
+    }
+
+    void ReadOnlyEntitySystemComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<ReadOnlyEntitySystemComponent, VQ::Component>()->Version(1);
+        }
+    }
+
+    void ReadOnlyEntitySystemComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(VQ::Crc32("ReadOnlyEntityService"));
+    }
+
+    void ReadOnlyEntitySystemComponent::Activate()
+    {
+        // A refusal leaves the slot to the instance that holds it.
+        VQ::Interface<ReadOnlyEntityQueryInterface>::Register(this);
+        VQ::Interface<ReadOnlyEntityPublicInterface>::Register(this);
+        EditorEntityContextNotificationBus::Handler::BusConnect();
+    }
+
+    void ReadOnlyEntitySystemComponent::Deactivate()
+    {
+        EditorEntityContextNotificationBus::Handler::BusDisconnect();
+        VQ::Interface<ReadOnlyEntityPublicInterface>::Unregister(this);
+        VQ::Interface<ReadOnlyEntityQueryInterface>::Unregister(this);
+    }
+
+    bool ReadOnlyEntitySystemComponent::IsReadOnly(const VQ::EntityId& entityId)
+    {
+        if (!entityId.IsValid())
+        {
+            return false;
+        }
+        auto cached = m_readOnlyStates.find(entityId);
+        if (cached == m_readOnlyStates.end())
+        {
+            QueryReadOnlyStateForEntity(entityId);
+            cached = m_readOnlyStates.find(entityId);
+        }
+        return cached->second;
+    }
+
+    void ReadOnlyEntitySystemComponent::RefreshReadOnlyState(const EntityIdList& entityIds)
+    {
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            RefreshEntity(entityId);
+        }
+    }
+
+    void ReadOnlyEntitySystemComponent::RefreshReadOnlyStateForAllEntities()
+    {
+        // The ids are taken first: a decider or listener that asks about a new
+        // entity meanwhile adds to the cache, which must not move under the walk.
+        EntityIdList cachedIds;
+        cachedIds.reserve(m_readOnlyStates.size());
+        for (const auto& [entityId, readOnly] : m_readOnlyStates)
+        {
+            cachedIds.push_back(entityId);
+        }
+        RefreshReadOnlyState(cachedIds);
+    }
+
+    void ReadOnlyEntitySystemComponent::RefreshEntity(const VQ::EntityId& entityId)
+    {
+        const bool wasReadOnly = m_readOnlyStates.try_emplace(entityId, false).first->second;
+        QueryReadOnlyStateForEntity(entityId);
+        const bool isReadOnly = m_readOnlyStates[entityId];
+        if (isReadOnly != wasReadOnly)
+        {
+            ReadOnlyEntityPublicNotificationBus::Broadcast(&ReadOnlyEntityPublicNotifications::OnReadOnlyEntityStatusChanged, entityId, isReadOnly);
+        }
+    }
+
+    void ReadOnlyEntitySystemComponent::OnPrepareForContextReset()
+    {
+        VQStd::unordered_map<VQ::EntityId, bool>().swap(m_readOnlyStates);
+    }
+
+    void ReadOnlyEntitySystemComponent::QueryReadOnlyStateForEntity(const VQ::EntityId& entityId)
+    {
+        bool isReadOnly = false;
+        ReadOnlyEntityQueryRequestBus::Broadcast(&ReadOnlyEntityQueryRequests::IsReadOnly, entityId, isReadOnly);
+        m_readOnlyStates[entityId] = isReadOnly;
+    }
+} // namespace VqToolsFramework
