@@ -164,6 +164,23 @@ namespace VqTest
             m_open[VQ::u64(entityId)] = open;
             return VqToolsFramework::ContainerEntityOperationResult::Success();
         }
+        // The rest of the container registry is not asked for by the focus handler.
+        VqToolsFramework::ContainerEntityOperationResult RegisterEntityAsContainer(VQ::EntityId) override
+        {
+            return VqToolsFramework::ContainerEntityOperationResult::Success();
+        }
+        VqToolsFramework::ContainerEntityOperationResult UnregisterEntityAsContainer(VQ::EntityId) override
+        {
+            return VqToolsFramework::ContainerEntityOperationResult::Success();
+        }
+        bool IsContainer(VQ::EntityId entityId) const override { return m_open.count(VQ::u64(entityId)) != 0; }
+        VQ::EntityId FindHighestSelectableEntity(VQ::EntityId entityId) const override { return entityId; }
+        void RefreshAllContainerEntities(VQ::Uuid) const override {}
+        VqToolsFramework::ContainerEntityOperationResult Clear(VQ::Uuid) override
+        {
+            return VqToolsFramework::ContainerEntityOperationResult::Success();
+        }
+        bool IsUnderClosedContainerEntity(VQ::EntityId) const override { return false; }
         void SetFocusRoot(VQ::EntityId entityId) override { m_focusRoot = entityId; }
         bool IsReadOnly(const VQ::EntityId& entityId) override { return m_readOnly.count(VQ::u64(entityId)) != 0; }
         void RefreshReadOnlyState(const VqToolsFramework::EntityIdList& entityIds) override { m_refreshed.push_back(entityIds); }

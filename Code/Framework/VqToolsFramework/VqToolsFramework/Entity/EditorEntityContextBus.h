@@ -30,6 +30,8 @@ namespace VqToolsFramework
         virtual ~EditorEntityContextNotification() = default;
 
         virtual void OnPrepareForContextReset() {}
+        //! A level was loaded from a stream and its entities are set up.
+        virtual void OnEntityStreamLoadSuccess() {}
         //! While set, an entity that gets a new parent goes to the end of that
         //! parent's child order.
         virtual void SetForceAddEntitiesToBackFlag(bool /*forceAddToBack*/) {}

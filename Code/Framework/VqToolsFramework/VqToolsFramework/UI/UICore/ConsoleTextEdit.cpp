@@ -1,9 +1,8 @@
 #include <VqToolsFramework/UI/UICore/ConsoleTextEdit.h>
 
-#include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
+#include <VqToolsFramework/ActionManager/ActionContextWidgetHelpers.h>
 
 #include <VqCore/Debug/Report.h>
-#include <VqCore/Interface/Interface.h>
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,23 +13,6 @@ namespace VqToolsFramework
     namespace
     {
         constexpr const char* ConsoleActionContextIdentifier = "zeno.context.editor.console";
-
-        // Bindings may be asked for before the contexts exist; the registration helper holds them until then.
-        void AssignToConsoleContext(QWidget* widget)
-        {
-            if (auto* registration = VQ::Interface<HotKeyWidgetRegistrationInterface>::Get())
-            {
-                registration->AssignWidgetToActionContext(ConsoleActionContextIdentifier, widget);
-            }
-        }
-
-        void RemoveFromConsoleContext(QWidget* widget)
-        {
-            if (auto* hotKeys = VQ::Interface<HotKeyManagerInterface>::Get())
-            {
-                hotKeys->RemoveWidgetFromActionContext(ConsoleActionContextIdentifier, widget);
-            }
-        }
     } // namespace
 
     ConsoleTextEdit::ConsoleTextEdit(QWidget* parent)
@@ -70,12 +52,12 @@ namespace VqToolsFramework
             selectAllEntry->setEnabled(hasText);
         });
 
-        AssignToConsoleContext(this);
+        AssignWidgetToActionContextHelper(ConsoleActionContextIdentifier, this);
     }
 
     ConsoleTextEdit::~ConsoleTextEdit()
     {
-        RemoveFromConsoleContext(this);
+        RemoveWidgetFromActionContextHelper(ConsoleActionContextIdentifier, this);
         delete m_contextMenu;
     }
 
