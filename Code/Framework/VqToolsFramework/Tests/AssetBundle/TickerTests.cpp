@@ -3,6 +3,7 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -68,5 +69,23 @@ namespace
         EXPECT_TRUE(thread.isNull());
         // Neither cancelling nor destroying the ticker touches the deleted thread again.
         ticker.Cancel();
+    }
+
+    TEST_F(TickerTest, ItsMetaObjectOffersTheTickSignalAndAPrivateLoopSlot)
+    {
+        const QMetaObject& meta = VqToolsFramework::Ticker::staticMetaObject;
+        EXPECT_STREQ(meta.className(), "VqToolsFramework::Ticker");
+        EXPECT_EQ(meta.methodCount() - meta.methodOffset(), 2);
+        const QMetaMethod tick = QMetaMethod::fromSignal(&VqToolsFramework::Ticker::Tick);
+        EXPECT_EQ(tick.methodIndex() - meta.methodOffset(), 0);
+        const QMetaMethod loop = meta.method(meta.methodOffset() + 1);
+        EXPECT_EQ(loop.name(), "Loop");
+        EXPECT_EQ(loop.methodType(), QMetaMethod::Slot);
+        EXPECT_EQ(loop.access(), QMetaMethod::Private);
+
+        QObject owner;
+        VqToolsFramework::Ticker ticker(&owner, 1.0f);
+        EXPECT_EQ(qobject_cast<VqToolsFramework::Ticker*>(static_cast<QObject*>(&ticker)), &ticker);
+        EXPECT_NE(ticker.qt_metacast("VqToolsFramework::Ticker"), nullptr);
     }
 } // namespace

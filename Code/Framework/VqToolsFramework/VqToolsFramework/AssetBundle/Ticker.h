@@ -28,7 +28,8 @@ namespace VqToolsFramework
     Q_SIGNALS:
         void Tick();
 
-    public Q_SLOTS:
+    private Q_SLOTS:
+        //! Emits Tick and arms the next one, until cancelled.
         void Loop();
 
     private:
