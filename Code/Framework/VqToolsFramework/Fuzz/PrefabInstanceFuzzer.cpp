@@ -53,14 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         Instance instance;
         instance.EnableDomCaching(true);
-        PrefabDomUtils::LoadInstanceFromPrefabDom(instance, dom, PrefabDomUtils::LoadFlags::UseInstanceDomCache);
-        PrefabDomUtils::LoadInstanceFromPrefabDom(instance, dom, PrefabDomUtils::LoadFlags::UseInstanceDomCache);
+        PrefabDomUtils::LoadInstanceFromPrefabDom(instance, dom, PrefabDomUtils::LoadFlags::SelectiveLoading);
+        PrefabDomUtils::LoadInstanceFromPrefabDom(instance, dom, PrefabDomUtils::LoadFlags::SelectiveLoading);
         PrefabDom stored;
         PrefabDomUtils::StoreInstanceInPrefabDom(instance, stored);
     }
     {
         Instance random;
-        PrefabDomUtils::LoadInstanceFromPrefabDom(random, dom, PrefabDomUtils::LoadFlags::AssignRandomEntityIds);
+        PrefabDomUtils::LoadInstanceFromPrefabDom(random, dom, PrefabDomUtils::LoadFlags::RandomEntityIds);
     }
     return 0;
 }

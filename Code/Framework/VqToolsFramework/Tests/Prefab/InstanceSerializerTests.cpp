@@ -100,8 +100,8 @@ namespace
         // Random ids let two live copies of one document exist side by side.
         Instance randomA(InstanceAlias("Root"));
         Instance randomB(InstanceAlias("Root"));
-        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(randomA, dom, PrefabDomUtils::LoadFlags::AssignRandomEntityIds));
-        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(randomB, dom, PrefabDomUtils::LoadFlags::AssignRandomEntityIds));
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(randomA, dom, PrefabDomUtils::LoadFlags::RandomEntityIds));
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(randomB, dom, PrefabDomUtils::LoadFlags::RandomEntityIds));
         for (Instance* instance : { &randomA, &randomB })
         {
             const VQ::EntityId aId = instance->GetEntityId("Entity_A");
@@ -126,10 +126,10 @@ namespace
         const Case cases[] = {
             { StoreFlags::None, 7, true, true },
             { StoreFlags::None, InvalidLinkId, true, true },
-            { StoreFlags::StripLinkIds, 7, true, false },
-            { StoreFlags::StripDefaultValues, 7, false, true },
-            { StoreFlags::StripDefaultValues, InvalidLinkId, false, false },
-            { StoreFlags::StripDefaultValues | StoreFlags::StripLinkIds, 7, false, false },
+            { StoreFlags::OmitLinkIds, 7, true, false },
+            { StoreFlags::OmitDefaults, 7, false, true },
+            { StoreFlags::OmitDefaults, InvalidLinkId, false, false },
+            { StoreFlags::OmitDefaults | StoreFlags::OmitLinkIds, 7, false, false },
         };
         for (const Case& c : cases)
         {
@@ -167,7 +167,7 @@ namespace
         }
         Instance loaded;
         loaded.EnableDomCaching(true);
-        const auto flags = PrefabDomUtils::LoadFlags::UseInstanceDomCache;
+        const auto flags = PrefabDomUtils::LoadFlags::SelectiveLoading;
         ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom, flags));
         const VQ::Entity* a = &loaded.GetEntity("Entity_A")->get();
         const VQ::Entity* b = &loaded.GetEntity("Entity_B")->get();

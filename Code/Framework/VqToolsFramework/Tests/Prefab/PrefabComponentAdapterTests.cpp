@@ -53,8 +53,6 @@ namespace
     class FocusOwnership : public PrefabFocusPublicInterface
     {
     public:
-        FocusOwnership() { VQ::Interface<PrefabFocusPublicInterface>::Register(this); }
-        ~FocusOwnership() override { VQ::Interface<PrefabFocusPublicInterface>::Unregister(this); }
         bool IsOwningPrefabBeingFocused(VQ::EntityId) const override { return m_focused; }
         bool IsOwningPrefabInFocusHierarchy(VQ::EntityId) const override { return m_inHierarchy; }
         // Focus changes are not part of these tests.
@@ -70,14 +68,13 @@ namespace
         bool m_focused = false;
         bool m_inHierarchy = true;
         VQ::IO::Path m_path;
+        VqTest::InterfaceStandIn<PrefabFocusPublicInterface> m_registration{ this };
     };
 
     //! Answers only which entities are container entities of instances.
     class ContainerQuery : public PrefabPublicInterface
     {
     public:
-        ContainerQuery() { VQ::Interface<PrefabPublicInterface>::Register(this); }
-        ~ContainerQuery() { VQ::Interface<PrefabPublicInterface>::Unregister(this); }
         PrefabOperationResult SavePrefab(VQ::IO::Path) override { return PrefabOperationResult::Failure("not used here"); }
         CreatePrefabResult CreatePrefabInMemory(const VqToolsFramework::EntityIdList&, VQ::IO::PathView) override { return CreatePrefabResult::Failure("not used here"); }
         CreatePrefabResult CreatePrefabAndSaveToDisk(const VqToolsFramework::EntityIdList&, VQ::IO::PathView) override { return CreatePrefabResult::Failure("not used here"); }
@@ -103,6 +100,7 @@ namespace
         PrefabOperationResult DetachPrefabAndRemoveContainerEntity(const VQ::EntityId&) override { return PrefabOperationResult::Failure("not used here"); }
 
         std::set<VQ::u64> m_containers;
+        VqTest::InterfaceStandIn<PrefabPublicInterface> m_registration{ this };
     };
 
     //! The path of the row whose override label reads the text.
@@ -133,6 +131,7 @@ namespace
         void SetUp() override
         {
             PrefabHierarchyFixture::SetUp();
+            m_containers.m_registration.Install(); // before the adapter looks it up
             m_reference = new VqTest::ReferenceComponent();
             m_car->GetEntity("Entity_[2]")->get().AddComponent(m_reference);
             m_adapter = std::make_unique<PrefabComponentAdapter>();
@@ -142,6 +141,7 @@ namespace
         void TearDown() override
         {
             m_adapter.reset();
+            m_containers.m_registration.Uninstall();
             PrefabHierarchyFixture::TearDown();
         }
 
@@ -221,9 +221,15 @@ namespace
         void SetUp() override
         {
             PrefabComponentAdapterTest::SetUp();
+            m_ownership.m_registration.Install();
             VQ::EditContext* edit = m_app.Serialize().GetEditContext() ? m_app.Serialize().GetEditContext() : m_app.Serialize().CreateEditContext();
             edit->Class<VqTest::ReferenceComponent>("Reference", "")->DataElement(0, &VqTest::ReferenceComponent::m_value, "Value", "");
             m_adapter->SetComponent(m_reference);
+        }
+        void TearDown() override
+        {
+            m_ownership.m_registration.Uninstall();
+            PrefabComponentAdapterTest::TearDown();
         }
         VqTest::UndoTestHost m_host;
         FocusOwnership m_ownership;

@@ -163,9 +163,9 @@ namespace
             std::vector<std::string> m_expected;
         };
         const Case cases[] = {
-            { retired, "", PrefabDomUtils::LoadFlags::ReportDeprecatedComponents, { report } },
-            { "", retired, PrefabDomUtils::LoadFlags::ReportDeprecatedComponents, {} },
-            { retired, retired, PrefabDomUtils::LoadFlags::ReportDeprecatedComponents, { report } },
+            { retired, "", PrefabDomUtils::LoadFlags::ReportRemovedComponents, { report } },
+            { "", retired, PrefabDomUtils::LoadFlags::ReportRemovedComponents, {} },
+            { retired, retired, PrefabDomUtils::LoadFlags::ReportRemovedComponents, { report } },
             { retired, "", PrefabDomUtils::LoadFlags::None, {} },
         };
         for (const Case& c : cases)

@@ -17,12 +17,12 @@ namespace
 
     TEST_F(PrefabFocusHandlerTest, RegistersBothInterfacesAndStartsWithoutFocus)
     {
-        EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), &m_handler);
-        EXPECT_EQ(VQ::Interface<PrefabFocusPublicInterface>::Get(), &m_handler);
-        EXPECT_EQ(m_handler.GetPrefabFocusPathLength(AnyContext), 0);
+        EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), m_handler);
+        EXPECT_EQ(VQ::Interface<PrefabFocusPublicInterface>::Get(), m_handler);
+        EXPECT_EQ(m_handler->GetPrefabFocusPathLength(AnyContext), 0);
         EXPECT_EQ(FocusPath(), "");
-        EXPECT_EQ(m_handler.GetFocusedPrefabTemplateId(AnyContext), InvalidTemplateId);
-        EXPECT_FALSE(m_handler.GetFocusedPrefabContainerEntityId(AnyContext).IsValid());
+        EXPECT_EQ(m_handler->GetFocusedPrefabTemplateId(AnyContext), InvalidTemplateId);
+        EXPECT_FALSE(m_handler->GetFocusedPrefabContainerEntityId(AnyContext).IsValid());
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
@@ -30,12 +30,12 @@ namespace
     {
         VqTest::FocusEvents events;
         m_system.SetTemplateDirtyFlag(m_a->GetTemplateId(), true);
-        ASSERT_TRUE(m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21)).IsSuccess());
+        ASSERT_TRUE(m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21)).IsSuccess());
 
-        EXPECT_EQ(m_handler.GetPrefabFocusPathLength(AnyContext), 3);
+        EXPECT_EQ(m_handler->GetPrefabFocusPathLength(AnyContext), 3);
         EXPECT_EQ(FocusPath(), "Level/House*/Car.prefab");
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(VQ::Uuid::CreateNull()), VQ::EntityId(20));
-        EXPECT_EQ(m_handler.GetFocusedPrefabTemplateId(AnyContext), m_b->GetTemplateId());
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(VQ::Uuid::CreateNull()), VQ::EntityId(20));
+        EXPECT_EQ(m_handler->GetFocusedPrefabTemplateId(AnyContext), m_b->GetTemplateId());
         EXPECT_EQ(m_services.m_focusRoot, VQ::EntityId(20));
         EXPECT_EQ(m_services.m_open, (std::map<VQ::u64, bool>{ { 1, true }, { 10, true }, { 20, true }, { 30, true } }));
         EXPECT_EQ(events.m_events, std::vector<std::string>{ "changed " + std::to_string(VQ::u64(VQ::EntityId())) + " 20" });
@@ -46,25 +46,25 @@ namespace
 
     TEST_F(PrefabFocusHandlerTest, RefocusingTheSamePrefabSendsNoChangeAndQueuesItOnce)
     {
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
         m_services.m_queued.clear();
         m_services.m_open.clear();
         VqTest::FocusEvents events;
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(10));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(10));
         EXPECT_TRUE(events.m_events.empty());
         EXPECT_EQ(m_services.m_queued, std::vector<const Instance*>{ m_a });
         EXPECT_EQ(m_services.m_open[10], true) << "closed and opened again";
 
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(31));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(31));
         EXPECT_EQ(m_services.m_queued, (std::vector<const Instance*>{ m_a, m_a, m_c })) << "the old focus is queued before the new one";
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(2));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(2));
         EXPECT_EQ(m_services.m_queued, (std::vector<const Instance*>{ m_a, m_a, m_c, m_root.get() }))
             << "an old focus below the new one is rebuilt with it and not queued";
     }
 
     TEST_F(PrefabFocusHandlerTest, OwnershipQueriesFollowTheFocusHierarchy)
     {
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
         struct Case
         {
             VQ::u64 m_entity;
@@ -75,39 +75,39 @@ namespace
                                { 11, false, false }, { 999, false, false } };
         for (const Case& c : cases)
         {
-            EXPECT_EQ(m_handler.IsOwningPrefabInFocusHierarchy(VQ::EntityId(c.m_entity)), c.m_inHierarchy) << c.m_entity;
-            EXPECT_EQ(m_handler.IsOwningPrefabBeingFocused(VQ::EntityId(c.m_entity)), c.m_focused) << c.m_entity;
+            EXPECT_EQ(m_handler->IsOwningPrefabInFocusHierarchy(VQ::EntityId(c.m_entity)), c.m_inHierarchy) << c.m_entity;
+            EXPECT_EQ(m_handler->IsOwningPrefabBeingFocused(VQ::EntityId(c.m_entity)), c.m_focused) << c.m_entity;
         }
-        EXPECT_FALSE(m_handler.IsOwningPrefabInFocusHierarchy(VQ::EntityId()));
+        EXPECT_FALSE(m_handler->IsOwningPrefabInFocusHierarchy(VQ::EntityId()));
     }
 
     TEST_F(PrefabFocusHandlerTest, TheRootHasNoParentToFocusAndClearsTheFocusModeRoot)
     {
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId());
-        EXPECT_EQ(m_handler.GetPrefabFocusPathLength(AnyContext), 1);
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId());
+        EXPECT_EQ(m_handler->GetPrefabFocusPathLength(AnyContext), 1);
         EXPECT_FALSE(m_services.m_focusRoot.IsValid());
         EXPECT_EQ(FocusPath(), "Level.prefab");
-        const PrefabFocusOperationResult result = m_handler.FocusOnParentOfFocusedPrefab(AnyContext);
+        const PrefabFocusOperationResult result = m_handler->FocusOnParentOfFocusedPrefab(AnyContext);
         ASSERT_FALSE(result.IsSuccess());
         EXPECT_EQ(result.GetError(), "Prefab Focus Handler: Could not complete FocusOnParentOfFocusedPrefab operation while focusing on the root.");
         EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u) << "nothing is recorded for a refused change";
 
-        const PrefabFocusOperationResult noOwner = m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(999));
+        const PrefabFocusOperationResult noOwner = m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(999));
         EXPECT_EQ(noOwner.GetError(), "Prefab Focus Handler: invalid instance to focus on.");
     }
 
     TEST_F(PrefabFocusHandlerTest, FocusOnPathIndexIsAnUndoableEditPrefabStep)
     {
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
         for (int index : { 3, -1 })
         {
-            EXPECT_EQ(m_handler.FocusOnPathIndex(AnyContext, index).GetError(), "Prefab Focus Handler: Invalid index on FocusOnPathIndex.");
+            EXPECT_EQ(m_handler->FocusOnPathIndex(AnyContext, index).GetError(), "Prefab Focus Handler: Invalid index on FocusOnPathIndex.");
         }
         EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
 
         m_host.m_selection = { VQ::EntityId(21) };
-        ASSERT_TRUE(m_handler.FocusOnPathIndex(AnyContext, 1).IsSuccess());
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
+        ASSERT_TRUE(m_handler->FocusOnPathIndex(AnyContext, 1).IsSuccess());
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
         EXPECT_TRUE(m_host.m_selection.empty());
         ASSERT_EQ(m_host.m_stack.GetRootCount(), 1u);
         const auto* batch = m_host.m_stack.GetTop();
@@ -117,21 +117,21 @@ namespace
         EXPECT_EQ(batch->GetChildren()[1]->GetName(), "Focus Prefab");
 
         m_host.Undo();
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(20));
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(20));
         EXPECT_EQ(m_host.m_selection, VqToolsFramework::EntityIdList{ VQ::EntityId(21) });
         m_host.Redo();
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
 
-        ASSERT_TRUE(m_handler.FocusOnParentOfFocusedPrefab(AnyContext).IsSuccess());
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
+        ASSERT_TRUE(m_handler->FocusOnParentOfFocusedPrefab(AnyContext).IsSuccess());
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
     }
 
     TEST_F(PrefabFocusHandlerTest, FocusingAnEntityOutsideEveryPrefabRecordsButChangesNothing)
     {
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
         m_host.m_selection = { VQ::EntityId(11) };
-        EXPECT_TRUE(m_handler.FocusOnOwningPrefab(VQ::EntityId(999)).IsSuccess());
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
+        EXPECT_TRUE(m_handler->FocusOnOwningPrefab(VQ::EntityId(999)).IsSuccess());
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
         EXPECT_TRUE(m_host.m_selection.empty());
         ASSERT_EQ(m_host.m_stack.GetRootCount(), 1u);
         EXPECT_EQ(m_host.m_stack.GetTop()->GetChildren().size(), 2u);
@@ -140,17 +140,17 @@ namespace
     TEST_F(PrefabFocusHandlerTest, ContainersOpenAndCloseWithTheOwningPrefabAndTheEditScope)
     {
         VqTest::FocusEvents events;
-        EXPECT_TRUE(m_handler.SetOwningPrefabInstanceOpenState(VQ::EntityId(31), false).IsSuccess());
+        EXPECT_TRUE(m_handler->SetOwningPrefabInstanceOpenState(VQ::EntityId(31), false).IsSuccess());
         EXPECT_FALSE(m_services.IsContainerOpen(VQ::EntityId(30)));
         EXPECT_TRUE(events.m_events.empty());
-        m_handler.SetOwningPrefabInstanceOpenState(VQ::EntityId(31), true);
+        m_handler->SetOwningPrefabInstanceOpenState(VQ::EntityId(31), true);
         EXPECT_EQ(events.m_events, std::vector<std::string>{ "opened 30" });
-        EXPECT_EQ(m_handler.SetOwningPrefabInstanceOpenState(VQ::EntityId(999), true).GetError(),
+        EXPECT_EQ(m_handler->SetOwningPrefabInstanceOpenState(VQ::EntityId(999), true).GetError(),
             "Prefab Focus Handler: Could not find owning instance of entity");
 
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
         events.m_events.clear();
-        m_handler.SetPrefabEditScope(AnyContext, PrefabEditScope::NestedContainersClosed);
+        m_handler->SetPrefabEditScope(AnyContext, PrefabEditScope::NestedContainersClosed);
         EXPECT_EQ(m_services.m_open, (std::map<VQ::u64, bool>{ { 1, true }, { 10, true }, { 20, false }, { 30, false } }))
             << "every depth below the focus closes, the focus itself stays open";
         EXPECT_EQ(events.m_events, std::vector<std::string>{ "scope" });
@@ -158,24 +158,24 @@ namespace
 
     TEST_F(PrefabFocusHandlerTest, PatchesOfAnEditBelowTheFocusGoToTheLinkRightBelowIt)
     {
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
         PrefabDom patches = ParsePrefabDom(R"([{"op":"replace","path":"/Name","value":"n"}])");
-        EXPECT_EQ(m_handler.PrependPathFromFocusedInstanceToPatchPaths(patches, VQ::EntityId(31)), m_b->GetLinkId());
+        EXPECT_EQ(m_handler->PrependPathFromFocusedInstanceToPatchPaths(patches, VQ::EntityId(31)), m_b->GetLinkId());
         EXPECT_EQ(WriteJson(patches), R"([{"op":"replace","path":"/Instances/C/Entities/E/Name","value":"n"}])");
 
         PrefabDom own = ParsePrefabDom(R"([{"op":"replace","path":"/Name","value":"n"}])");
-        EXPECT_EQ(m_handler.PrependPathFromFocusedInstanceToPatchPaths(own, VQ::EntityId(11)), InvalidLinkId);
+        EXPECT_EQ(m_handler->PrependPathFromFocusedInstanceToPatchPaths(own, VQ::EntityId(11)), InvalidLinkId);
         EXPECT_EQ(WriteJson(own), R"([{"op":"replace","path":"/Entities/E/Name","value":"n"}])");
 
         PrefabDom outside = ParsePrefabDom("[]");
-        EXPECT_EQ(m_handler.PrependPathFromFocusedInstanceToPatchPaths(outside, VQ::EntityId(2)), InvalidLinkId);
+        EXPECT_EQ(m_handler->PrependPathFromFocusedInstanceToPatchPaths(outside, VQ::EntityId(2)), InvalidLinkId);
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: PrefabFocusHandler::PrependPathFromFocusedInstanceToPatchPaths - Entity id is "
                                                               "not owned by a descendant of the focused prefab instance." });
     }
 
     TEST_F(PrefabFocusHandlerTest, RenamesAndDirtyFlagsOnTheFocusPathRefreshTheBreadcrumb)
     {
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
         VqTest::FocusEvents events;
         VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
             &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedName, VQ::EntityId(21), "not a container");
@@ -193,7 +193,7 @@ namespace
 
     TEST_F(PrefabFocusHandlerTest, TheFocusReturnsToTheRootWhenItsInstanceIsGoneOrTheContextResets)
     {
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(31));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(31));
         VqTest::FocusEvents events;
         VqToolsFramework::Prefab::PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabInstancePropagationEnd);
         EXPECT_EQ(events.m_events, (std::vector<std::string>{ "refreshed", "scope" }));
@@ -202,28 +202,28 @@ namespace
         events.m_events.clear();
         VqToolsFramework::Prefab::PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabInstancePropagationEnd);
         EXPECT_EQ(events.m_events, std::vector<std::string>{ "changed " + std::to_string(VQ::u64(VQ::EntityId())) + " 1" });
-        EXPECT_EQ(m_handler.GetPrefabFocusPathLength(AnyContext), 1);
+        EXPECT_EQ(m_handler->GetPrefabFocusPathLength(AnyContext), 1);
 
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
         VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(&VqToolsFramework::EditorEntityContextNotification::OnPrepareForContextReset);
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
     }
 
     TEST_F(PrefabFocusHandlerTest, AFocusRecordMovesTheFocusBetweenWhatWasFocusedAndTheEntitysPrefab)
     {
-        m_handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
         PrefabFocusUndo record("Focus Prefab");
         EXPECT_TRUE(record.Changed());
         record.Capture(VQ::EntityId(11));
         record.Redo();
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
         record.Undo();
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(20));
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(20));
 
         // Never captured: both ends are the invalid entity, which stands for the root.
         PrefabFocusUndo uncaptured("Focus Prefab");
         uncaptured.Undo();
-        EXPECT_EQ(m_handler.GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 

@@ -254,6 +254,13 @@ namespace VqTest
             m_system.Deactivate();
         }
 
+        //! The public prefab handler that the system component registered on activation.
+        VqToolsFramework::Prefab::PrefabPublicHandler& PublicHandler() const
+        {
+            return *static_cast<VqToolsFramework::Prefab::PrefabPublicHandler*>(
+                VQ::Interface<VqToolsFramework::Prefab::PrefabPublicInterface>::Get());
+        }
+
         //! Its template, registered under the source name, holds its container
         //! entity and its entity "E" as {"Id":"[<id>]","Name":..}.
         std::unique_ptr<Instance> NewInstance(const char* alias, const char* source, VQ::u64 containerId)
@@ -300,17 +307,13 @@ namespace VqTest
         void SetUp() override
         {
             PrefabEditorTestWorld::SetUp();
-            m_handler.RegisterPrefabFocusInterface();
-            m_handler.InitializeEditorInterfaces();
-        }
-        void TearDown() override
-        {
-            m_handler.UnregisterPrefabFocusInterface();
-            PrefabEditorTestWorld::TearDown();
+            m_handler = &PublicHandler().GetPrefabFocusHandler();
+            m_handler->InitializeEditorInterfaces();
         }
 
-        std::string FocusPath() const { return m_handler.GetPrefabFocusPath(VQ::Uuid::CreateNull()).c_str(); }
+        std::string FocusPath() const { return m_handler->GetPrefabFocusPath(VQ::Uuid::CreateNull()).c_str(); }
 
-        VqToolsFramework::Prefab::PrefabFocusHandler m_handler;
+        //! The system component's, registered with its public handler.
+        VqToolsFramework::Prefab::PrefabFocusHandler* m_handler = nullptr;
     };
 } // namespace VqTest

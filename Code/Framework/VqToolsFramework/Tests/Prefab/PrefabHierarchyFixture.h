@@ -4,6 +4,7 @@
 // test points at any of the three instances. Street's link overrides the car's
 // container name and its wheel; Car's link overrides the lamp's container name.
 
+#include "InterfaceStandIn.h"
 #include "PrefabSerializationFixture.h"
 
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
@@ -29,8 +30,7 @@ namespace VqTest
             return VqToolsFramework::Prefab::InvalidLinkId;
         }
 
-        FocusStub() { VQ::Interface<PrefabFocusInterface>::Register(this); }
-        ~FocusStub() override { VQ::Interface<PrefabFocusInterface>::Unregister(this); }
+        FocusStub() = default;
         FocusStub(const FocusStub&) = delete;
         FocusStub& operator=(const FocusStub&) = delete;
 
@@ -44,6 +44,8 @@ namespace VqTest
         }
 
         VqToolsFramework::Prefab::Instance* m_focused = nullptr;
+        //! Installed over the system component's focus handler while the fixture runs.
+        InterfaceStandIn<VqToolsFramework::Prefab::PrefabFocusInterface> m_registration{ this };
     };
 
     class PrefabHierarchyFixture : public PrefabSerializationFixture
@@ -52,6 +54,7 @@ namespace VqTest
         void SetUp() override
         {
             PrefabSerializationFixture::SetUp();
+            m_focus.m_registration.Install();
             WriteFile("Lamp.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},
                 "Entities":{"Entity_[1]":{"Id":"Entity_[1]","Name":"Bulb"}}})");
             WriteFile("Car.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
@@ -72,6 +75,7 @@ namespace VqTest
         void TearDown() override
         {
             m_street.reset();
+            m_focus.m_registration.Uninstall();
             PrefabSerializationFixture::TearDown();
         }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The editor world of the prefab focus tests with the public prefab handler
-// registered in it, a prefab loader that records what it saves, and the
+// The editor world of the prefab focus tests with the system component's
+// public prefab handler registered in it, a prefab loader that records what it saves, and the
 // editor's entity hierarchy as the tests set it.
 
 #include "PrefabFocusTestWorld.h"
@@ -62,14 +62,7 @@ namespace VqTest
         void SetUp() override
         {
             PrefabEditorTestWorld::SetUp();
-            m_handler = std::make_unique<VqToolsFramework::Prefab::PrefabPublicHandler>();
-            m_handler->RegisterPrefabPublicHandlerInterface();
-        }
-        void TearDown() override
-        {
-            m_handler->UnregisterPrefabPublicHandlerInterface();
-            m_handler.reset();
-            PrefabEditorTestWorld::TearDown();
+            m_handler = &PublicHandler();
         }
 
         VQ::Entity* Add(Instance& instance, VQ::u64 id, const char* alias)
@@ -83,6 +76,7 @@ namespace VqTest
         VQ::Entity* Entity(VQ::u64 id) { return m_app.m_entities.at(VQ::EntityId(id)); }
 
         FakeLoader m_loader;
-        std::unique_ptr<VqToolsFramework::Prefab::PrefabPublicHandler> m_handler;
+        //! The system component's, registered on its activation.
+        VqToolsFramework::Prefab::PrefabPublicHandler* m_handler = nullptr;
     };
 } // namespace VqTest

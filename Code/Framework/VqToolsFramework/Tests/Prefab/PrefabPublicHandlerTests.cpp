@@ -10,7 +10,7 @@ namespace
 
     TEST_F(PrefabPublicHandlerTest, RegistersItselfAndItsFocusHandler)
     {
-        EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), m_handler.get());
+        EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), m_handler);
         EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), &m_handler->GetPrefabFocusHandler());
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
         EXPECT_STREQ(m_handler->RTTI_GetTypeName(), "PrefabPublicHandler");

@@ -73,8 +73,7 @@ namespace
 
     TEST_F(PrefabScriptingRequestsTest, RequestsAreForwardedToThePublicInterface)
     {
-        PrefabPublicRequestHandler requests;
-        requests.Connect();
+        // The system component's request handler serves the bus.
         VQStd::string path;
         PrefabPublicRequestBus::BroadcastResult(path, &PrefabPublicRequests::GetOwningInstancePrefabPath, VQ::EntityId(21));
         EXPECT_EQ(path, "Prefabs/Car.prefab");
@@ -83,8 +82,10 @@ namespace
         PrefabOperationResult deleted = PrefabOperationResult::Success();
         PrefabPublicRequestBus::BroadcastResult(deleted, &PrefabPublicRequests::DetachPrefab, VQ::EntityId());
         EXPECT_EQ(deleted.GetError(), "Cannot detach Prefab Instance with invalid container entity.");
-        requests.Disconnect();
+        m_system.Deactivate();
         EXPECT_FALSE(PrefabPublicRequestBus::HasHandlers());
+        m_system.Activate();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST(PrefabScripting, ConnectingWithoutThePublicInterfaceIsAsserted)

@@ -1,7 +1,11 @@
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
+#include <VqToolsFramework/Prefab/PrefabPublicRequestBus.h>
+#include <VqToolsFramework/Undo/UndoCacheInterface.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 
 #include "PrefabTestDom.h"
+#include "PrefabTestSettings.h"
 
 #include <Common/RecordingTrace.h>
 
@@ -160,5 +164,34 @@ namespace
         EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), &m_system);
         m_system.Deactivate();
         EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), nullptr);
+    }
+
+    TEST_F(PrefabSystemComponentTest, ActivationPublishesThePublicHandlerAndServesScriptRequestsThroughIt)
+    {
+        VqTest::ScopedSettingsRegistry settings{ "/project" };
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            m_system.Activate();
+            auto* publicInterface = VQ::Interface<PrefabPublicInterface>::Get();
+            ASSERT_NE(publicInterface, nullptr);
+            EXPECT_STREQ(publicInterface->RTTI_GetTypeName(), "PrefabPublicHandler");
+            EXPECT_NE(VQ::Interface<PrefabFocusInterface>::Get(), nullptr);
+            EXPECT_NE(VQ::Interface<VqToolsFramework::UndoSystem::UndoCacheInterface>::Get(), nullptr);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+
+            // The public handler's own refusal, so the answer cannot be the bus's default.
+            PrefabOperationResult detached = PrefabOperationResult::Success();
+            PrefabPublicRequestBus::BroadcastResult(detached, &PrefabPublicRequests::DetachPrefab, VQ::EntityId());
+            ASSERT_FALSE(detached.IsSuccess());
+            EXPECT_EQ(detached.GetError(), "Cannot detach Prefab Instance with invalid container entity.");
+
+            m_system.Deactivate();
+            EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), nullptr);
+            EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), nullptr);
+            EXPECT_EQ(VQ::Interface<VqToolsFramework::UndoSystem::UndoCacheInterface>::Get(), nullptr);
+            EXPECT_FALSE(PrefabPublicRequestBus::HasHandlers());
+            EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        }
     }
 } // namespace

@@ -41,11 +41,12 @@ namespace
         {
             m_system.Activate();
             m_instance = std::make_unique<Instance>();
-            m_cache.Initialize();
+            // The system component's public handler initialises its cache on activation.
+            m_cache = static_cast<PrefabUndoCache*>(VQ::Interface<UndoCacheInterface>::Get());
+            ASSERT_NE(m_cache, nullptr);
         }
         void TearDown() override
         {
-            m_cache.Destroy();
             m_instance.reset();
             m_loose.clear();
             m_system.Deactivate();
@@ -87,14 +88,17 @@ namespace
         PrefabSystemComponent m_system;
         std::unique_ptr<Instance> m_instance;
         std::vector<std::unique_ptr<VQ::Entity>> m_loose;
-        PrefabUndoCache m_cache;
+        PrefabUndoCache* m_cache = nullptr;
     };
 
     TEST_F(PrefabUndoCacheTest, RegistersAsTheEditorsUndoCacheUnderTheInterfacesIdentity)
     {
-        EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), &m_cache);
-        EXPECT_STREQ(m_cache.RTTI_GetTypeName(), "UndoCacheInterface");
+        EXPECT_STREQ(m_cache->RTTI_GetTypeName(), "UndoCacheInterface");
         EXPECT_TRUE(m_trace.Asserts().empty());
+        m_system.Deactivate();
+        EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), nullptr);
+        m_system.Activate();
+        EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), m_cache) << "the same cache comes back";
     }
 
     TEST(PrefabUndoCacheServices, MissingPrefabServicesAreAssertedAtInitialization)
@@ -127,11 +131,11 @@ namespace
         {
             Make(testCase.m_id, testCase.m_parent ? VQ::EntityId(testCase.m_parent) : VQ::EntityId(), testCase.m_inPrefab,
                 testCase.m_withTransform);
-            m_cache.UpdateCache(VQ::EntityId(testCase.m_id));
+            m_cache->UpdateCache(VQ::EntityId(testCase.m_id));
             VQ::EntityId parent(777);
-            EXPECT_EQ(m_cache.Retrieve(VQ::EntityId(testCase.m_id), parent), testCase.m_cached) << testCase.m_id;
+            EXPECT_EQ(m_cache->Retrieve(VQ::EntityId(testCase.m_id), parent), testCase.m_cached) << testCase.m_id;
             EXPECT_EQ(parent, testCase.m_cached ? testCase.m_expected : VQ::EntityId(777)) << testCase.m_id;
-            EXPECT_FALSE(m_cache.Retrieve(VQ::EntityId(testCase.m_id), parent)) << "consumed: " << testCase.m_id;
+            EXPECT_FALSE(m_cache->Retrieve(VQ::EntityId(testCase.m_id), parent)) << "consumed: " << testCase.m_id;
         }
         EXPECT_TRUE(m_trace.Warnings().empty());
     }
@@ -139,44 +143,44 @@ namespace
     TEST_F(PrefabUndoCacheTest, ALaterUpdateReplacesTheParentAndUnknownEntitiesAreWarnedAbout)
     {
         VQ::Entity& entity = Make(21, VQ::EntityId(5));
-        m_cache.UpdateCache(entity.GetId());
+        m_cache->UpdateCache(entity.GetId());
         m_app.m_entities.erase(entity.GetId());
-        m_cache.UpdateCache(entity.GetId());
+        m_cache->UpdateCache(entity.GetId());
         EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "Undo: PrefabUndoCache was told to update the cache for entity of id 21, "
                                                                  "but that entity is not available in FindEntity" }));
         m_app.m_entities[entity.GetId()] = &entity;
         VQ::TransformBus::Event(entity.GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId(6));
-        m_cache.UpdateCache(entity.GetId());
+        m_cache->UpdateCache(entity.GetId());
         VQ::EntityId parent;
-        EXPECT_TRUE(m_cache.Retrieve(entity.GetId(), parent));
+        EXPECT_TRUE(m_cache->Retrieve(entity.GetId(), parent));
         EXPECT_EQ(parent, VQ::EntityId(6));
     }
 
     TEST_F(PrefabUndoCacheTest, StoredPurgedAndClearedEntriesNeedNoEntity)
     {
-        m_cache.Store(VQ::EntityId(100), VQ::EntityId(200));
-        m_cache.Store(VQ::EntityId(101), VQ::EntityId(201));
-        m_cache.Store(VQ::EntityId(102), VQ::EntityId(202));
-        m_cache.Validate(VQ::EntityId(100));
-        m_cache.PurgeCache(VQ::EntityId(101));
-        m_cache.PurgeCache(VQ::EntityId(999));
+        m_cache->Store(VQ::EntityId(100), VQ::EntityId(200));
+        m_cache->Store(VQ::EntityId(101), VQ::EntityId(201));
+        m_cache->Store(VQ::EntityId(102), VQ::EntityId(202));
+        m_cache->Validate(VQ::EntityId(100));
+        m_cache->PurgeCache(VQ::EntityId(101));
+        m_cache->PurgeCache(VQ::EntityId(999));
         VQ::EntityId parent;
-        EXPECT_TRUE(m_cache.Retrieve(VQ::EntityId(100), parent));
+        EXPECT_TRUE(m_cache->Retrieve(VQ::EntityId(100), parent));
         EXPECT_EQ(parent, VQ::EntityId(200));
-        EXPECT_FALSE(m_cache.Retrieve(VQ::EntityId(101), parent));
-        m_cache.Clear();
-        EXPECT_FALSE(m_cache.Retrieve(VQ::EntityId(102), parent));
+        EXPECT_FALSE(m_cache->Retrieve(VQ::EntityId(101), parent));
+        m_cache->Clear();
+        EXPECT_FALSE(m_cache->Retrieve(VQ::EntityId(102), parent));
     }
 
     TEST_F(PrefabUndoCacheTest, ASecondCacheCannotTakeTheRegistration)
     {
         PrefabUndoCache second;
         second.Initialize();
-        EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), &m_cache);
+        EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), m_cache);
         ASSERT_EQ(m_trace.Asserts().size(), 1u);
         EXPECT_NE(m_trace.Asserts()[0].find("already registered"), std::string::npos);
         second.Destroy();
         EXPECT_EQ(m_trace.Asserts().size(), 2u);
-        EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), &m_cache);
+        EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), m_cache);
     }
 } // namespace

@@ -84,7 +84,7 @@ namespace VqToolsFramework::Prefab
             return InvalidTemplateId;
         }
         PrefabDom newDom;
-        if (!PrefabDomUtils::StoreInstanceInPrefabDom(instance, newDom, PrefabDomUtils::StoreFlags::StripLinkIds))
+        if (!PrefabDomUtils::StoreInstanceInPrefabDom(instance, newDom, PrefabDomUtils::StoreFlags::OmitLinkIds))
         {
             return InvalidTemplateId;
         }
@@ -191,7 +191,7 @@ namespace VqToolsFramework::Prefab
         auto newInstance = std::make_unique<Instance>(parent);
         EntityList newEntities;
         if (!PrefabDomUtils::LoadInstanceFromPrefabDom(
-                *newInstance, newEntities, prefabTemplate->get().GetPrefabDom(), PrefabDomUtils::LoadFlags::UseInstanceDomCache))
+                *newInstance, newEntities, prefabTemplate->get().GetPrefabDom(), PrefabDomUtils::LoadFlags::SelectiveLoading))
         {
             VQ_Error("Prefab", false, "Failed to Load Prefab Template associated with path %s. Instantiation Failed",
                 prefabTemplate->get().GetFilePath().c_str());
@@ -243,7 +243,7 @@ namespace VqToolsFramework::Prefab
                 [&, index]
                 {
                     results[index] = PrefabDomUtils::LoadInstanceFromPrefabDom(
-                        *newInstances[index], entityLists[index], templateDom, PrefabDomUtils::LoadFlags::UseInstanceDomCache);
+                        *newInstances[index], entityLists[index], templateDom, PrefabDomUtils::LoadFlags::SelectiveLoading);
                 },
                 true, jobContext);
             job->SetDependent(completion);

@@ -274,8 +274,8 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
             {
                 settings.m_metadata.Add(VQ::Data::SerializedAssetTracker::RTTI_Type(), VQ::Data::SerializedAssetTracker());
             }
-            settings.m_keepDefaults = !HasFlag(flags, StoreFlags::StripDefaultValues);
-            if (!HasFlag(flags, StoreFlags::StripLinkIds))
+            settings.m_keepDefaults = !HasFlag(flags, StoreFlags::OmitDefaults);
+            if (!HasFlag(flags, StoreFlags::OmitLinkIds))
             {
                 settings.m_metadata.Add(LinkIdMetadata::RTTI_Type(), LinkIdMetadata());
             }
@@ -333,7 +333,7 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
 
         InstanceEntityIdMapper mapper;
         mapper.SetLoadingInstance(instance);
-        if (HasFlag(flags, LoadFlags::AssignRandomEntityIds))
+        if (HasFlag(flags, LoadFlags::RandomEntityIds))
         {
             mapper.SetEntityIdGenerationApproach(InstanceEntityIdMapper::EntityIdGenerationApproach::Random);
         }
@@ -344,7 +344,7 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
         VQ::JsonEntityIdSerializer::JsonEntityIdMapper::Add(settings.m_metadata, &mapper);
         settings.m_metadata.Add(InstanceEntityIdMapper::RTTI_Type(), &mapper);
         settings.m_metadata.Add(VQ::Data::SerializedAssetTracker::RTTI_Type(), std::move(tracker));
-        if (HasFlag(flags, LoadFlags::UseInstanceDomCache))
+        if (HasFlag(flags, LoadFlags::SelectiveLoading))
         {
             settings.m_metadata.Add(InstanceDomMetadata::RTTI_Type(), InstanceDomMetadata());
         }
@@ -353,7 +353,7 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
             settings.m_metadata.Add(InstanceEntityScrubber::RTTI_Type(), InstanceEntityScrubber(*newlyAddedEntities));
         }
         const VQ::Uuid deprecatedComponentsType = VQ::VqTypeInfo<VQ::DeprecatedComponentMetadata>::Uuid();
-        const bool reportDeprecatedComponents = HasFlag(flags, LoadFlags::ReportDeprecatedComponents);
+        const bool reportDeprecatedComponents = HasFlag(flags, LoadFlags::ReportRemovedComponents);
         if (reportDeprecatedComponents)
         {
             VQ::DeprecatedComponentMetadata deprecatedComponents;
@@ -408,7 +408,7 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
 
         VQ::JsonSerializerSettings settings;
         VQ::JsonEntityIdSerializer::JsonEntityIdMapper::Add(settings.m_metadata, &mapper);
-        settings.m_keepDefaults = !HasFlag(flags, StoreFlags::StripDefaultValues);
+        settings.m_keepDefaults = !HasFlag(flags, StoreFlags::OmitDefaults);
         VQStd::string scratchBuffer;
         settings.m_issueCallback = Internal::MakeIssueReporter(scratchBuffer);
 

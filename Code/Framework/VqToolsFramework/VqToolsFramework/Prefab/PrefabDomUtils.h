@@ -96,19 +96,19 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
     {
         //! Default values and link ids are written.
         None = 0,
-        StripDefaultValues = 1 << 0,
-        StripLinkIds = 1 << 1,
+        OmitDefaults = 1 << 0,
+        OmitLinkIds = 1 << 1,
     };
 
     enum class LoadFlags : std::uint8_t
     {
         //! Entity ids are hashed from alias paths with the fixed seed.
         None = 0,
-        AssignRandomEntityIds = 1 << 0,
+        RandomEntityIds = 1 << 0,
         //! Instances that hold a cached document reload only what changed.
-        UseInstanceDomCache = 1 << 1,
+        SelectiveLoading = 1 << 1,
         //! Deprecated components dropped from the top instance's own entities are reported.
-        ReportDeprecatedComponents = 1 << 2,
+        ReportRemovedComponents = 1 << 2,
     };
 
     constexpr StoreFlags operator|(StoreFlags lhs, StoreFlags rhs)

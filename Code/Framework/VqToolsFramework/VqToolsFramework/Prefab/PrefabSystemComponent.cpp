@@ -66,6 +66,10 @@ namespace VqToolsFramework::Prefab
         // The executor looks up the DOM generator that the propagator registers.
         m_instanceUpdateExecutor.RegisterInstanceUpdateExecutorInterface();
         m_prefabSystemScriptingHandler.Connect(this);
+        // The public handler looks up the services registered above, and the
+        // request handler looks up the public handler.
+        m_prefabPublicHandler.RegisterPrefabPublicHandlerInterface();
+        m_prefabPublicRequestHandler.Connect();
         VQ::SystemTickBus::Handler::BusConnect();
         AssetBrowser::AssetBrowserFileActionNotificationBus::Handler::BusConnect();
         VqFramework::AssetCatalogEventBus::Handler::BusConnect();
@@ -76,6 +80,8 @@ namespace VqToolsFramework::Prefab
         VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
         AssetBrowser::AssetBrowserFileActionNotificationBus::Handler::BusDisconnect();
         VQ::SystemTickBus::Handler::BusDisconnect();
+        m_prefabPublicRequestHandler.Disconnect();
+        m_prefabPublicHandler.UnregisterPrefabPublicHandlerInterface();
         m_prefabSystemScriptingHandler.Disconnect();
         m_instanceUpdateExecutor.UnregisterInstanceUpdateExecutorInterface();
         m_instanceToTemplatePropagator.UnregisterInstanceToTemplateInterface();

@@ -2,8 +2,10 @@
 // The editor's system component that owns every prefab template and link. It
 // hands out template and link ids (never reused), finds templates by id and by
 // project-relative path, and removes them again. While active it is the
-// PrefabSystemComponentInterface of the interface registry. Everything here
-// runs on the editor's main thread; only the id counters are interlocked.
+// PrefabSystemComponentInterface of the interface registry, and the public
+// prefab handler it owns is the PrefabPublicInterface, also served to scripts
+// on the prefab request bus. Everything here runs on the editor's main thread;
+// only the id counters are interlocked.
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
@@ -12,6 +14,8 @@
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
+#include <VqToolsFramework/Prefab/PrefabPublicHandler.h>
+#include <VqToolsFramework/Prefab/PrefabPublicRequestHandler.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 #include <VqToolsFramework/Prefab/PrefabSystemScriptingHandler.h>
 #include <VqToolsFramework/Prefab/Template/Template.h>
@@ -137,6 +141,10 @@ namespace VqToolsFramework::Prefab
         InstanceToTemplatePropagator m_instanceToTemplatePropagator;
         InstanceUpdateExecutor m_instanceUpdateExecutor{ 0 };
         PrefabSystemScriptingHandler m_prefabSystemScriptingHandler;
+        //! The process-wide public prefab interface while the component is active.
+        PrefabPublicHandler m_prefabPublicHandler;
+        //! Serves the scripts' prefab requests through m_prefabPublicHandler.
+        PrefabPublicRequestHandler m_prefabPublicRequestHandler;
         InstanceEntityMapper m_instanceEntityMapper;
         TemplateInstanceMapper m_templateInstanceMapper;
         std::atomic<TemplateId> m_templateIdCounter{ 0 };

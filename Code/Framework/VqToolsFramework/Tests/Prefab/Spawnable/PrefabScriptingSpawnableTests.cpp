@@ -25,13 +25,6 @@ namespace
             ASSERT_NE(m_system.AddTemplate(VQ::IO::Path(LevelPath), MakeLevelDom()), InvalidTemplateId);
         }
 
-        //! The public prefab interface is not needed for in-memory spawnables: its absence is only asserted.
-        void Connect(PrefabPublicRequestHandler& requests)
-        {
-            VqTest::RecordingTrace trace;
-            requests.Connect();
-        }
-
         static CreateResult Create(const char* path, const char* name)
         {
             CreateResult result = CreateResult::Failure(VQStd::string("not handled"));
@@ -58,8 +51,7 @@ namespace
 
     TEST_F(PrefabScriptingSpawnableTest, ScriptsMakeFindAndRemoveInMemorySpawnablesByName)
     {
-        PrefabPublicRequestHandler requests;
-        Connect(requests);
+        // The system component's request handler serves the bus.
         EXPECT_EQ(ErrorOf(Create(LevelPath, "Level")), "Failed to activate Spawnable Asset Container") << "no stack for scripts yet";
 
         CatchmentProfile("IntegrationTests");
@@ -87,26 +79,31 @@ namespace
 
         PrefabPublicRequestBus::Broadcast(&PrefabPublicRequests::RemoveAllInMemorySpawnableAssets);
         EXPECT_FALSE(Has("Level"));
-        requests.Disconnect();
     }
 
-    TEST_F(PrefabScriptingSpawnableTest, DisconnectingDropsTheSpawnablesAndTheConverterUntilTheNextCreation)
+    TEST_F(PrefabScriptingSpawnableTest, DeactivatingDropsTheSpawnablesAndTheConverterUntilTheNextCreation)
     {
         CatchmentProfile("IntegrationTests");
-        PrefabPublicRequestHandler requests;
-        Connect(requests);
-        EXPECT_TRUE(requests.TryActivateSpawnableAssetContainer());
         ASSERT_TRUE(Create(LevelPath, "Level").IsSuccess());
-        requests.Disconnect();
+        m_system.Deactivate();
         EXPECT_FALSE(PrefabPublicRequestBus::HasHandlers());
-        EXPECT_FALSE(requests.HasInMemorySpawnableAsset("Level"));
 
-        // Inactive after reconnecting: the next creation loads the stack again and sees it gone.
+        // Inactive after reactivating: the next creation loads the stack again and sees it gone.
+        m_system.Activate();
+        EXPECT_FALSE(Has("Level"));
         ASSERT_TRUE(m_settings.Registry().Remove(ScriptProfileKey));
-        Connect(requests);
         EXPECT_EQ(ErrorOf(Create(LevelPath, "Level")), "Failed to activate Spawnable Asset Container");
+    }
+
+    TEST_F(PrefabScriptingSpawnableTest, TheConverterActivatesOnlyWithTheScriptsStack)
+    {
+        // Not connected: activation needs no bus, and the system's handler keeps the bus.
+        PrefabPublicRequestHandler requests;
         EXPECT_FALSE(requests.TryActivateSpawnableAssetContainer());
-        requests.Disconnect();
+        CatchmentProfile("IntegrationTests");
+        EXPECT_TRUE(requests.TryActivateSpawnableAssetContainer());
+        ASSERT_TRUE(m_settings.Registry().Remove(ScriptProfileKey));
+        EXPECT_TRUE(requests.TryActivateSpawnableAssetContainer()) << "already active";
     }
 
     TEST(PrefabScriptingSpawnableReflection, ScriptsSeeTheInMemorySpawnableRequests)

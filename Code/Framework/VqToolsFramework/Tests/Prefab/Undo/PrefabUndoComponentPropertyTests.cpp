@@ -3,6 +3,7 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoComponentPropertyOverride.h>
 
 #include "PrefabUndoTestWorld.h"
+#include "../InterfaceStandIn.h"
 
 namespace
 {
@@ -17,9 +18,8 @@ namespace
         explicit FixedFocus(Instance& focused)
             : m_focused(focused)
         {
-            VQ::Interface<PrefabFocusInterface>::Register(this);
+            m_registration.Install();
         }
-        ~FixedFocus() override { VQ::Interface<PrefabFocusInterface>::Unregister(this); }
         void InitializeEditorInterfaces() override {}
         PrefabFocusOperationResult FocusOnPrefabInstanceOwningEntityId(VQ::EntityId) override { return PrefabFocusOperationResult::Success(); }
         TemplateId GetFocusedPrefabTemplateId(VQ::Uuid) const override { return m_focused.GetTemplateId(); }
@@ -27,6 +27,7 @@ namespace
         bool IsFocusedPrefabInstanceReadOnly(VQ::Uuid) const override { return false; }
         LinkId PrependPathFromFocusedInstanceToPatchPaths(PrefabDom&, VQ::EntityId) const override { return InvalidLinkId; }
         Instance& m_focused;
+        VqTest::InterfaceStandIn<PrefabFocusInterface> m_registration{ this };
     };
 
     class PrefabUndoComponentPropertyTest : public VqTest::NestedPrefabUndoTestWorld

@@ -215,7 +215,7 @@ namespace VqToolsFramework::Prefab
             }
 
             EntityList newEntities;
-            if (!PrefabDomUtils::LoadInstanceFromPrefabDom(*instance, newEntities, instanceDom, PrefabDomUtils::LoadFlags::UseInstanceDomCache))
+            if (!PrefabDomUtils::LoadInstanceFromPrefabDom(*instance, newEntities, instanceDom, PrefabDomUtils::LoadFlags::SelectiveLoading))
             {
                 continue;
             }

@@ -490,7 +490,7 @@ namespace VqToolsFramework::Prefab
         }
         PrefabDom& dom = prefabDom->get();
         Instance instance;
-        if (!PrefabDomUtils::LoadInstanceFromPrefabDom(instance, dom, PrefabDomUtils::LoadFlags::ReportDeprecatedComponents))
+        if (!PrefabDomUtils::LoadInstanceFromPrefabDom(instance, dom, PrefabDomUtils::LoadFlags::ReportRemovedComponents))
         {
             return false;
         }
@@ -518,7 +518,7 @@ namespace VqToolsFramework::Prefab
         }
         PrefabDom stored(&dom.GetAllocator());
         if (!PrefabDomUtils::StoreInstanceInPrefabDom(
-                instance, stored, PrefabDomUtils::StoreFlags::StripDefaultValues | PrefabDomUtils::StoreFlags::StripLinkIds))
+                instance, stored, PrefabDomUtils::StoreFlags::OmitDefaults | PrefabDomUtils::StoreFlags::OmitLinkIds))
         {
             return false;
         }

@@ -115,7 +115,7 @@ namespace VqToolsFramework::Prefab::SpawnableUtils
         Instance instance;
         // Random ids: the same prefab may be spawned more than once side by side.
         const bool loaded =
-            PrefabDomUtils::LoadInstanceFromPrefabDom(instance, prefabDom, referencedAssets, PrefabDomUtils::LoadFlags::AssignRandomEntityIds);
+            PrefabDomUtils::LoadInstanceFromPrefabDom(instance, prefabDom, referencedAssets, PrefabDomUtils::LoadFlags::RandomEntityIds);
         if (loaded)
         {
             VqFramework::Spawnable::EntityList& entities = spawnable.GetEntities();
