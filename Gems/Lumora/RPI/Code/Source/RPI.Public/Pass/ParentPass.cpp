@@ -14,13 +14,13 @@ namespace VQ::RPI
     {
     }
 
-    void ParentPass::AddChild(const Ptr<Pass>& child)
+    void ParentPass::AddChild(Pass* child)
     {
         if (!child)
         {
             VQ_Assert(false, "ParentPass::AddChild was given a null pass");
             return;
         }
-        m_children.push_back(child);
+        m_children.push_back(Ptr<Pass>(child));
     }
 } // namespace VQ::RPI

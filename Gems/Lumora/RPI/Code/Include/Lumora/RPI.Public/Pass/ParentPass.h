@@ -22,7 +22,7 @@ namespace VQ::RPI
         const ParentPass* AsParent() const override { return this; }
 
         //! Appends the child; a null child is asserted and ignored.
-        void AddChild(const Ptr<Pass>& child);
+        void AddChild(Pass* child);
         const VQStd::vector<Ptr<Pass>>& GetChildren() const { return m_children; }
 
     protected:
