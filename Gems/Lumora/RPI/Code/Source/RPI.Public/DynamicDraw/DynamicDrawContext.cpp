@@ -1,8 +1,11 @@
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawContext.h>
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawInterface.h>
+#include <Lumora/RPI.Public/View.h>
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Scene.h>
 
+#include <Lumora/RHI/MultiDeviceObject.h>
 #include <Lumora/RHI.Reflect/InputStreamLayoutBuilder.h>
 
 #include <VqCore/Debug/Report.h>
@@ -16,6 +19,8 @@ namespace VQ::RPI
         // Each warning is given at most once per run, whichever context meets it.
         std::atomic<bool> s_warnedUseShaderVariant{ false };
         std::atomic<bool> s_warnedSetShaderVariant{ false };
+        std::atomic<bool> s_warnedDrawIndexed{ false };
+        std::atomic<bool> s_warnedDrawLinear{ false };
 
         bool Has(DynamicDrawContext::DrawStateOptions options, DynamicDrawContext::DrawStateOptions flag)
         {
@@ -41,6 +46,19 @@ namespace VQ::RPI
         }
 
         const VQ::Name PerContextSrgName("PerContextSrg");
+
+        //! Calls back with every device item the draw item has, in device order.
+        template<class Callback>
+        void ForEachDeviceItem(RHI::DrawItem& drawItem, Callback&& callback)
+        {
+            for (int deviceIndex = 0; deviceIndex < 32; ++deviceIndex)
+            {
+                if (RHI::DeviceDrawItem* deviceItem = drawItem.GetDeviceDrawItem(deviceIndex))
+                {
+                    callback(deviceIndex, *deviceItem);
+                }
+            }
+        }
     } // namespace
 
     void DynamicDrawContext::MultiStates::UpdateHash(DrawStateOptions options)
@@ -470,6 +488,203 @@ namespace VQ::RPI
         m_rhiPipelineState = m_pipelineState->Finalize();
         m_cachedRhiPipelineStates[m_currentStates.m_hash] = m_rhiPipelineState;
         return m_rhiPipelineState;
+    }
+
+    // Recording ----------------------------------------------------------------------------------------------------
+
+    void DynamicDrawContext::DrawIndexed(const void* vertexData, uint32_t vertexCount, const void* indexData, uint32_t indexCount,
+        RHI::IndexFormat indexFormat, VQ::Data::Instance<ShaderResourceGroup> drawSrg)
+    {
+        RecordDraw(vertexData, vertexCount, indexData, indexCount, indexFormat, drawSrg, true);
+    }
+
+    void DynamicDrawContext::DrawLinear(const void* vertexData, uint32_t vertexCount, VQ::Data::Instance<ShaderResourceGroup> drawSrg)
+    {
+        RecordDraw(vertexData, vertexCount, nullptr, 0, RHI::IndexFormat::Uint16, drawSrg, false);
+    }
+
+    void DynamicDrawContext::RecordDraw(const void* vertexData, uint32_t vertexCount, const void* indexData, uint32_t indexCount,
+        RHI::IndexFormat indexFormat, const VQ::Data::Instance<ShaderResourceGroup>& drawSrg, bool indexed)
+    {
+        if (!m_initialized)
+        {
+            std::atomic<bool>& warned = indexed ? s_warnedDrawIndexed : s_warnedDrawLinear;
+            if (!warned.exchange(true))
+            {
+                VQ_Warning("DynamicDrawContext", false, "%s This function has been disabled because of failed initialization.\n",
+                    indexed ? "DrawIndexed" : "DrawLinear");
+            }
+            return;
+        }
+        if (m_drawFinalized)
+        {
+            VQ_Assert(false, "Can't add draw calls after draw data was finalized");
+            return;
+        }
+        if (m_drawSrgLayout && !drawSrg)
+        {
+            VQ_Assert(false, "drawSrg need to be provided since the shader requires it");
+            return;
+        }
+        if (indexed && (vertexCount == 0 || !vertexData || !indexData || indexCount == 0))
+        {
+            VQ_Assert(false, "Failed to draw due to invalid index or vertex data");
+            return;
+        }
+        if (!indexed && (vertexCount == 0 || !vertexData))
+        {
+            VQ_Assert(false, "Failed to draw due to invalid vertex data");
+            return;
+        }
+        DynamicDrawInterface* dynamicDraw = DynamicDrawInterface::Get();
+        if (!dynamicDraw)
+        {
+            return;
+        }
+        const uint32_t vertexBytes = vertexCount * m_perVertexDataSize;
+        RHI::Ptr<DynamicBuffer> vertexBuffer = dynamicDraw->GetDynamicBuffer(vertexBytes, 4);
+        if (!vertexBuffer)
+        {
+            return;
+        }
+        RHI::Ptr<DynamicBuffer> indexBuffer;
+        if (indexed)
+        {
+            indexBuffer = dynamicDraw->GetDynamicBuffer(indexCount * RHI::GetIndexFormatSize(indexFormat), 4);
+            if (!indexBuffer)
+            {
+                return;
+            }
+        }
+
+        const int deviceCount = RHI::MultiDeviceObject::GetDeviceCount();
+        const RHI::MultiDevice::DeviceMask allDevices = deviceCount >= 32 ? 0xFFFFFFFFu : ((1u << deviceCount) - 1u);
+        RHI::DrawItem drawItem(0xFFFFFFFFu);
+        RHI::GeometryView geometryView(allDevices);
+        if (indexed)
+        {
+            geometryView.SetDrawArguments(RHI::DrawIndexed(indexCount, 0, 0));
+        }
+        else
+        {
+            geometryView.SetDrawArguments(RHI::DrawLinear(vertexCount, 0));
+        }
+        vertexBuffer->Write(vertexData, vertexBytes);
+        geometryView.AddStreamBufferView(vertexBuffer->GetStreamBufferView(m_perVertexDataSize));
+        if (indexed)
+        {
+            indexBuffer->Write(indexData, indexCount * RHI::GetIndexFormatSize(indexFormat));
+            geometryView.SetIndexBufferView(indexBuffer->GetIndexBufferView(indexFormat));
+        }
+
+        const RHI::PipelineState* pipelineState = GetCurrentPipelineState();
+        ForEachDeviceItem(drawItem,
+            [&](int deviceIndex, RHI::DeviceDrawItem& deviceItem)
+            {
+                deviceItem.m_streamIndices.Reset();
+                for (std::size_t stream = 0; stream < geometryView.GetStreamBufferViews().size(); ++stream)
+                {
+                    deviceItem.m_streamIndices.AddIndex(static_cast<uint8_t>(stream));
+                }
+                deviceItem.m_pipelineState = pipelineState ? pipelineState->GetDevicePipelineState(deviceIndex).get() : nullptr;
+                if (drawSrg && drawSrg->GetRHIShaderResourceGroup())
+                {
+                    deviceItem.m_uniqueShaderResourceGroup = drawSrg->GetRHIShaderResourceGroup()->GetDeviceShaderResourceGroup(deviceIndex).get();
+                }
+                if (m_useScissor)
+                {
+                    deviceItem.m_scissorsCount = 1;
+                    deviceItem.m_scissors = &m_scissor;
+                }
+                if (m_useViewport)
+                {
+                    deviceItem.m_viewportsCount = 1;
+                    deviceItem.m_viewports = &m_viewport;
+                }
+                if (indexed)
+                {
+                    deviceItem.m_stencilRef = m_stencilRef;
+                }
+            });
+        if (m_rhiSrgPerContext)
+        {
+            const RHI::ShaderResourceGroup* shared[] = { m_rhiSrgPerContext };
+            drawItem.SetShaderResourceGroups(shared);
+        }
+
+        m_cachedGeometryViews.push_back(std::move(geometryView));
+        DrawItemInfo& info = m_cachedDrawItems.emplace_back(std::move(drawItem));
+        info.m_sortKey = m_sortKey++;
+        info.m_geometryViewIndex = static_cast<uint32_t>(m_cachedGeometryViews.size() - 1);
+    }
+
+    VQ::Data::Instance<ShaderResourceGroup> DynamicDrawContext::NewDrawSrg()
+    {
+        if (!m_drawSrgLayout)
+        {
+            return nullptr;
+        }
+        VQ::Data::Instance<ShaderResourceGroup> drawSrg;
+        if (m_nextDrawSrgIdx == m_cachedDrawSrg.size())
+        {
+            drawSrg = ShaderResourceGroup::Create(m_shader->GetAsset(), m_shader->GetSupervariantIndex(), m_drawSrgLayout->GetName());
+            m_cachedDrawSrg.push_back(drawSrg);
+        }
+        else if (m_nextDrawSrgIdx < m_cachedDrawSrg.size())
+        {
+            drawSrg = m_cachedDrawSrg[m_nextDrawSrgIdx];
+        }
+        else
+        {
+            VQ_Assert(false, "Unexpected next draw srg index");
+        }
+        ++m_nextDrawSrgIdx;
+        if (drawSrg && m_hasShaderVariantKeyFallbackEntry)
+        {
+            if (m_supportShaderVariants)
+            {
+                drawSrg->SetShaderVariantKeyFallbackValue(m_currentStates.m_shaderVariantId.m_key);
+            }
+            else if (m_pipelineState)
+            {
+                m_pipelineState->UpdateSrgVariantFallback(drawSrg);
+            }
+        }
+        return drawSrg;
+    }
+
+    void DynamicDrawContext::FinalizeDrawList()
+    {
+        if (m_drawFinalized)
+        {
+            return;
+        }
+        VQ_Assert(m_cachedDrawList.empty(), "m_cachedDrawList should be cleared ine the end of last frame ");
+        // Geometry views are bound only now: the view vector may have moved while draws were recorded.
+        for (DrawItemInfo& info : m_cachedDrawItems)
+        {
+            if (info.m_geometryViewIndex != 0xFFFFFFFFu)
+            {
+                const RHI::GeometryView& geometryView = m_cachedGeometryViews[info.m_geometryViewIndex];
+                ForEachDeviceItem(info.m_drawItem,
+                    [&geometryView](int deviceIndex, RHI::DeviceDrawItem& deviceItem)
+                    { deviceItem.m_geometryView = geometryView.GetDeviceGeometryView(deviceIndex); });
+            }
+            m_cachedDrawList.push_back({ &info.m_drawItem, info.m_sortKey, m_drawFilter, 0.0f });
+        }
+        m_drawFinalized = true;
+    }
+
+    void DynamicDrawContext::SubmitDrawList(const std::shared_ptr<View>& view)
+    {
+        if (!m_initialized || m_outputScope == DrawScope::RasterPass || !view || !view->HasDrawListTag(m_drawListTag))
+        {
+            return;
+        }
+        for (const RHI::DrawItemProperties& properties : m_cachedDrawList)
+        {
+            view->AddDrawItem(m_drawListTag, properties);
+        }
     }
 
     void DynamicDrawContext::FrameEnd()

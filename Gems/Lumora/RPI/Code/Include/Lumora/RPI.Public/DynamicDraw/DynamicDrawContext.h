@@ -25,6 +25,7 @@
 #include <Lumora/RHI/DrawItem.h>
 #include <Lumora/RHI/DrawListTag.h>
 #include <Lumora/RHI/GeometryView.h>
+#include <Lumora/RHI/IndexBufferView.h>
 #include <Lumora/RHI/PipelineState.h>
 #include <Lumora/RHI.Reflect/InputStreamLayout.h>
 #include <Lumora/RHI.Reflect/RenderStates.h>
@@ -41,6 +42,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 
 namespace VQ::RPI
@@ -48,6 +51,7 @@ namespace VQ::RPI
     class Scene;
     class RenderPipeline;
     class RasterPass;
+    class View;
 
     class DynamicDrawContext final
         : public VQStd::intrusive_base
@@ -155,6 +159,26 @@ namespace VQ::RPI
         //! The pipeline state of the current states, built and cached on first use of a combination.
         const RHI::PipelineState* GetCurrentPipelineState();
 
+        // Recording, every frame ------------------------------------------------------------------------------
+
+        //! Copies vertex count x GetPerVertexDataSize bytes and the indices into this frame's scratch buffers and records
+        //! one draw with the current states. Refused (reported) before EndInit, after FinalizeDrawList, without the draw
+        //! group the shader needs, or without data; dropped silently when the frame's scratch memory is used up.
+        void DrawIndexed(const void* vertexData, uint32_t vertexCount, const void* indexData, uint32_t indexCount,
+            RHI::IndexFormat indexFormat, VQ::Data::Instance<ShaderResourceGroup> drawSrg = nullptr);
+        //! As DrawIndexed without indices; the stencil reference is not applied.
+        void DrawLinear(const void* vertexData, uint32_t vertexCount, VQ::Data::Instance<ShaderResourceGroup> drawSrg = nullptr);
+        //! A per-draw group for the next draw, from a pool reused in the same order every frame; null without a draw group layout.
+        VQ::Data::Instance<ShaderResourceGroup> NewDrawSrg();
+
+        //! Builds the frame's draw list once; no draw may be added afterwards this frame.
+        void FinalizeDrawList();
+        //! Adds the frame's draw list to the view, when the view renders the context's draw list and the output is no raster pass.
+        void SubmitDrawList(const std::shared_ptr<View>& view);
+        std::span<const RHI::DrawItemProperties> GetDrawList() const { return m_cachedDrawList; }
+        Scene* GetOutputScene() const { return m_scene; }
+        RasterPass* GetOutputPass() const { return m_pass; }
+
         //! Clears the frame's draws; the per-draw group pool stays.
         void FrameEnd();
 
@@ -189,6 +213,9 @@ namespace VQ::RPI
         void OnPipelineStateLookupRebuilt() override;
 
         bool Refuses(DrawStateOptions option, const char* warning) const;
+        //! The draw's vertices in a new geometry view; false when refused or out of scratch memory.
+        void RecordDraw(const void* vertexData, uint32_t vertexCount, const void* indexData, uint32_t indexCount, RHI::IndexFormat indexFormat,
+            const VQ::Data::Instance<ShaderResourceGroup>& drawSrg, bool indexed);
         void ConnectToScene(Scene* scene);
 
         MultiStates m_currentStates;
