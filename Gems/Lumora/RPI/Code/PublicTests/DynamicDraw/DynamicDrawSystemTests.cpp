@@ -245,4 +245,29 @@ namespace
         context->DrawLinear(Triangle, 3, none);
         EXPECT_TRUE(m_trace.Saw("drawSrg need to be provided since the shader requires it"));
     }
+
+    TEST_F(DynamicDrawRecordingTest, DrawGroupsCarryTheKeyOfTheCurrentVariant)
+    {
+        VQ::RHI::Ptr<DynamicDrawContext> context = m_system.CreateDynamicDrawContext();
+        context->InitShader(m_shader);
+        context->AddDrawStateOptions(DynamicDrawContext::DrawStateOptions::ShaderVariant);
+        context->SetOutputScope(m_scene.get());
+        context->EndInit();
+        ASSERT_TRUE(context->IsReady());
+        context->SetShaderVariant(context->UseShaderVariant({ { VQ::Name("o_fog"), VQ::Name("True") } }));
+        const auto fogGroup = context->NewDrawSrg();
+        ASSERT_TRUE(fogGroup);
+        const auto key = fogGroup->FindShaderInputConstantIndex(VQ::Name("m_key"));
+        EXPECT_EQ(fogGroup->GetConstantRaw(key)[0] & 1u, 1u);
+        context->SetShaderVariant(ShaderVariantId());
+        EXPECT_EQ(context->NewDrawSrg()->GetConstantRaw(key)[0] & 1u, 0u);
+
+        // A context of one fixed variant lets its pipeline state decide; the root stands in, so the key travels.
+        VQ::RHI::Ptr<DynamicDrawContext> fixed = m_system.CreateDynamicDrawContext();
+        const ShaderOptionList fog = { { VQ::Name("o_fog"), VQ::Name("True") } };
+        fixed->InitShaderWithVariant(m_shader, &fog);
+        fixed->SetOutputScope(m_scene.get());
+        fixed->EndInit();
+        EXPECT_EQ(fixed->NewDrawSrg()->GetConstantRaw(key)[0] & 1u, 1u);
+    }
 } // namespace

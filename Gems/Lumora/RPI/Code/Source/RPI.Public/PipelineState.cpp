@@ -6,6 +6,18 @@
 
 namespace VQ::RPI
 {
+    ShaderVariantId GetShaderVariantIdFromOptions(const Shader& shader, const ShaderOptionList& optionAndValues)
+    {
+        ShaderOptionGroup options = shader.CreateShaderOptionGroup();
+        options.SetUnspecifiedToDefaultValues();
+        for (const auto& [option, value] : optionAndValues)
+        {
+            // An unknown option or value is reported by the group; the rest of the list still applies.
+            options.SetValue(option, value);
+        }
+        return options.GetShaderVariantId();
+    }
+
     PipelineStateForDraw::PipelineStateForDraw()
         : m_renderStatesOverlay(RHI::GetInvalidRenderStates())
         , m_initDataFromShader(false)
@@ -43,19 +55,7 @@ namespace VQ::RPI
 
     void PipelineStateForDraw::Init(const VQ::Data::Instance<Shader>& shader, const ShaderOptionList* optionAndValues)
     {
-        ShaderVariantId variantId;
-        if (optionAndValues && shader)
-        {
-            ShaderOptionGroup options = shader->CreateShaderOptionGroup();
-            options.SetUnspecifiedToDefaultValues();
-            for (const auto& [option, value] : *optionAndValues)
-            {
-                // An unknown option or value is reported by the group; the rest of the list still applies.
-                options.SetValue(option, value);
-            }
-            variantId = options.GetShaderVariantId();
-        }
-        Init(shader, variantId);
+        Init(shader, optionAndValues && shader ? GetShaderVariantIdFromOptions(*shader, *optionAndValues) : ShaderVariantId());
     }
 
     void PipelineStateForDraw::Init(const VQ::Data::Instance<Shader>& shader, const ShaderVariantId& shaderVariantId)

@@ -45,6 +45,9 @@ namespace VQ::RPI
     //! (option name, value name) pairs, applied in order.
     using ShaderOptionList = VQStd::vector<std::pair<VQ::Name, VQ::Name>>;
 
+    //! The variant id of the shader's options with the list applied in order and every other option at its default.
+    ShaderVariantId GetShaderVariantIdFromOptions(const Shader& shader, const ShaderOptionList& optionAndValues);
+
     class PipelineStateForDraw final
         : public VQStd::intrusive_base
         , public ShaderReloadNotificationBus::MultiHandler

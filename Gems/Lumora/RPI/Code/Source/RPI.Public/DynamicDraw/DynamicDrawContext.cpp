@@ -34,18 +34,7 @@ namespace VQ::RPI
             return TypeHash64(reinterpret_cast<const u8*>(&value), sizeof(T), seed);
         }
 
-        ShaderVariantId OptionsVariantId(const Shader& shader, const ShaderOptionList& optionAndValues)
-        {
-            ShaderOptionGroup options = shader.CreateShaderOptionGroup();
-            options.SetUnspecifiedToDefaultValues();
-            for (const auto& [option, value] : optionAndValues)
-            {
-                options.SetValue(option, value);
-            }
-            return options.GetShaderVariantId();
-        }
-
-        const VQ::Name PerContextSrgName("PerContextSrg");
+        constexpr const char* PerContextSrgName = "PerContextSrg";
 
         //! Calls back with every device item the draw item has, in device order.
         template<class Callback>
@@ -147,9 +136,10 @@ namespace VQ::RPI
         {
             m_drawListTag = m_shader->GetDrawListTag();
         }
-        if (m_shader->FindShaderResourceGroupLayout(PerContextSrgName))
+        const VQ::Name perContextSrgName(PerContextSrgName);
+        if (m_shader->FindShaderResourceGroupLayout(perContextSrgName))
         {
-            m_srgPerContext = ShaderResourceGroup::Create(m_shader->GetAsset(), m_shader->GetSupervariantIndex(), PerContextSrgName);
+            m_srgPerContext = ShaderResourceGroup::Create(m_shader->GetAsset(), m_shader->GetSupervariantIndex(), perContextSrgName);
             m_rhiSrgPerContext = m_srgPerContext ? m_srgPerContext->GetRHIShaderResourceGroup() : nullptr;
         }
         m_drawSrgLayout = m_shader->FindShaderResourceGroupLayout(0u);
@@ -417,7 +407,7 @@ namespace VQ::RPI
     {
         if (m_initialized && m_supportShaderVariants)
         {
-            return OptionsVariantId(*m_shader, optionAndValues);
+            return GetShaderVariantIdFromOptions(*m_shader, optionAndValues);
         }
         if (!s_warnedUseShaderVariant.exchange(true))
         {
