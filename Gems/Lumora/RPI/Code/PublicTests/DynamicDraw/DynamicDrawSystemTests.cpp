@@ -270,4 +270,28 @@ namespace
         fixed->EndInit();
         EXPECT_EQ(fixed->NewDrawSrg()->GetConstantRaw(key)[0] & 1u, 1u);
     }
+
+    TEST_F(DynamicDrawRecordingTest, EveryContextOfAPassWithDrawsGivesItAListInCreationOrder)
+    {
+        VQ::RHI::Ptr<DynamicDrawContext> first = SystemContext();
+        VQ::RHI::Ptr<DynamicDrawContext> empty = SystemContext();
+        VQ::RHI::Ptr<DynamicDrawContext> second = SystemContext();
+        for (const auto& context : { first, empty, second })
+        {
+            context->SetOutputScope(m_raster.get());
+        }
+        first->DrawLinear(Triangle, 3, first->NewDrawSrg());
+        second->DrawLinear(Triangle, 3, second->NewDrawSrg());
+        second->DrawLinear(Triangle, 3, second->NewDrawSrg());
+        const auto lists = m_system.GetDrawListsForPass(m_raster.get());
+        ASSERT_EQ(lists.size(), 2u) << "a context without draws adds nothing";
+        EXPECT_EQ(lists[0].data(), first->GetDrawList().data());
+        EXPECT_EQ(lists[1].size(), 2u);
+
+        // A scene that has neither contexts nor packets this frame submits nothing.
+        const ViewPtr view = ViewDrawing(m_shader->GetDrawListTag());
+        m_system.SubmitDrawData(m_scene.get(), { view });
+        view->FinalizeDrawLists();
+        EXPECT_TRUE(view->GetDrawList(m_shader->GetDrawListTag()).empty());
+    }
 } // namespace
