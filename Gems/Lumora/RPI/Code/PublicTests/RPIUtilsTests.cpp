@@ -267,7 +267,7 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Saw("Unsupported pixel index for BC4: 18"));
     }
 
-    TEST_F(ImageDataPixelTest, BlockImagesAreAddressedInBlocksOfFourWithRowsRoundedDown)
+    TEST_F(ImageDataPixelTest, BlockImagesAreAddressedInBlocksOfFourWithRowsRoundedUpToWholeBlocks)
     {
         // A 6-texel-wide BC1 level is stored as two blocks per row (the row rounded up to whole blocks), so
         // pixel (5, 0) lies in block 1 and pixel (0, 4) in block 2, the first of the second row.
