@@ -1,5 +1,7 @@
 // The per-frame half of the scene: simulation, render preparation and frame
-// end, fanned out to jobs or to the task graph.
+// end, fanned out to jobs or to the task graph. Every task graph here is
+// submitted once and not retained, so that its tasks outlive the graph
+// object when the wait happens elsewhere.
 
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -135,6 +137,7 @@ namespace VQ::RPI
             graph.AddTask(SimulateTask, [this, processor]() { processor->Simulate(m_simulatePacket); });
         }
         m_simulationFinishedTGEvent = std::make_unique<VQ::TaskGraphEvent>("RPI::Scene::Simulate Wait");
+        graph.SetRetained(false);
         graph.Submit(m_simulationFinishedTGEvent.get());
     }
 
@@ -279,6 +282,7 @@ namespace VQ::RPI
             FeatureProcessor* processor = featureProcessor.get();
             collectDrawPackets.AddTask(CollectDrawPacketsTask, [this, processor]() { processor->Render(m_renderPacket); });
         }
+        collectDrawPackets.SetRetained(false);
         collectDrawPackets.Submit(&collectDrawPacketsEvent);
 
         m_cullingScene->BeginCulling(*this, m_renderPacket.m_views);
@@ -297,6 +301,7 @@ namespace VQ::RPI
                         m_cullingScene->ProcessCullablesTG(*this, *viewRaw, subgraph, processCullablesEvent);
                         if (!subgraph.IsEmpty())
                         {
+                            subgraph.SetRetained(false);
                             subgraph.Submit(&processCullablesEvent);
                         }
                     });
@@ -313,6 +318,7 @@ namespace VQ::RPI
         }
         if (hasCullingTasks)
         {
+            processCullables.SetRetained(false);
             processCullables.Submit(&processCullablesEvent);
         }
         collectDrawPacketsEvent.Wait();
@@ -372,6 +378,7 @@ namespace VQ::RPI
         {
             finalizeDrawLists.AddTask(FinalizeDrawListsTask, [view, &finalizeDrawListsEvent]() { view->FinalizeDrawListsTG(finalizeDrawListsEvent); });
         }
+        finalizeDrawLists.SetRetained(false);
         finalizeDrawLists.Submit(&finalizeDrawListsEvent);
         finalizeDrawListsEvent.Wait();
     }
