@@ -82,12 +82,6 @@ namespace RpiTest
             VQ::RHI::DrawListTag m_forward;
             VQ::RHI::DrawListTag m_shadow;
         };
-
-        std::vector<std::string> Without(std::vector<std::string> calls, const std::string& prefix)
-        {
-            std::erase_if(calls, [&prefix](const std::string& call) { return call.rfind(prefix, 0) == 0; });
-            return calls;
-        }
     } // namespace
 
     TEST_F(SceneFrameTest, AFrameRunsEveryPhaseInOrderOnEveryKindOfWorker)

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+namespace VQ::RHI
+{
+    class XRRenderingInterface;
+}
+
 namespace VQ::RPI
 {
     class XRRenderingInterface
@@ -14,5 +19,7 @@ namespace VQ::RPI
 
         //! The number of eye views the display renders (two for a headset).
         virtual uint32_t GetXRViewCount() const = 0;
+        //! The hardware-interface side of the display, which the pipeline system registers with the RHI; may be null.
+        virtual VQ::RHI::XRRenderingInterface* GetHardwareXRInterface() const = 0;
     };
 } // namespace VQ::RPI
