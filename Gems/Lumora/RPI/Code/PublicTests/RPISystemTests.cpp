@@ -2,9 +2,11 @@
 
 #include <Lumora/RPI.Public/RPISystem.h>
 #include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Reflect/System/AnyAsset.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderSystemInterface.h>
 
 #include <Tests/Asset/AssetTestFixture.h>
+#include <Tests/Common/CommandLineApplication.h>
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestFactory.h>
@@ -222,6 +224,71 @@ namespace RpiTest
         system.SetFrameGraphBuildSuspended(true);
         system.RenderTick();
         EXPECT_EQ(system.GetCurrentTick(), 2u) << "a suspended frame graph still ends the frame";
+        system.Shutdown();
+    }
+    TEST_F(RPISystemTest, TheDeviceCountIsTheLastDeviceCountSwitchAndOneWithoutIt)
+    {
+        struct Case
+        {
+            VQStd::vector<VQStd::string> m_arguments;
+            int m_devices;
+        };
+        const Case cases[] = {
+            { { "app" }, 1 },
+            { { "app", "--device-count=" }, 1 },
+            { { "app", "--device-count=2" }, 2 },
+            { { "app", "--device-count=2", "--device-count=1" }, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::CommandLineApplication application(c.m_arguments);
+            RPISystem& system = Start();
+            EXPECT_EQ(system.GetRHISystem().GetDeviceCount(), c.m_devices) << c.m_arguments.back().c_str();
+            system.Shutdown();
+            m_system.reset();
+        }
+    }
+
+    TEST_F(RPISystemTest, AnXRSystemIsKeptOnlyWhenTheHardwareInterfaceTakesIt)
+    {
+        class Display final : public VQ::RPI::XRRenderingInterface
+        {
+        public:
+            uint32_t GetXRViewCount() const override { return 2; }
+            VQ::RHI::XRRenderingInterface* GetHardwareXRInterface() const override { return nullptr; }
+        };
+        RPISystem& system = Start();
+        Display display;
+        system.RegisterXRSystem(&display);
+        EXPECT_EQ(system.GetXRSystem(), nullptr) << "the test back end supports no XR";
+        system.UnregisterXRSystem();
+        EXPECT_TRUE(m_trace.HasAssert("XR System is not registered"));
+        system.Shutdown();
+    }
+
+    TEST_F(RPISystemTest, ScenesAreMadeFromSceneDescriptorAssets)
+    {
+        RPISystem& system = Start();
+        RegisterTestProcessors(*VQ::RPI::FeatureProcessorFactory::Get());
+        VQ::RPI::SceneDescriptor descriptor;
+        descriptor.m_nameId = VQ::Name("FromAsset");
+        descriptor.m_featureProcessorNames = { "MeshProcessor" };
+        VQ::Data::Asset<VQ::RPI::AnyAsset> sceneAsset;
+        ASSERT_TRUE(VQ::RPI::AnyAssetCreator::CreateAnyAsset(
+            VQStd::any(descriptor), VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), sceneAsset));
+        sceneAsset->SetReady();
+        ScenePtr scene = Scene::CreateSceneFromAsset(sceneAsset);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetName(), VQ::Name("FromAsset"));
+        EXPECT_NE(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")), nullptr);
+
+        VQ::Data::Asset<VQ::RPI::AnyAsset> otherAsset;
+        ASSERT_TRUE(VQ::RPI::AnyAssetCreator::CreateAnyAsset(VQStd::any(42), VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), otherAsset));
+        otherAsset->SetReady();
+        m_trace.Clear();
+        EXPECT_EQ(Scene::CreateSceneFromAsset(otherAsset), nullptr);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_NE(m_trace.Errors()[0].find("doesn't have expected data"), std::string::npos) << m_trace.Errors()[0];
         system.Shutdown();
     }
 } // namespace RpiTest
