@@ -6,6 +6,9 @@
 
 #include <Lumora/RHI/RHISystemInterface.h>
 
+#include <VqFramework/Entity/EntityContext.h>
+#include <VqFramework/Entity/EntityContextBus.h>
+#include <VqFramework/Scene/Scene.h>
 #include <VqFramework/Visibility/IVisibilitySystem.h>
 
 #include <VqCore/Debug/Report.h>
@@ -65,6 +68,24 @@ namespace VQ::RPI
             return nullptr;
         }
         return scene;
+    }
+
+    Scene* Scene::GetSceneForEntityContextId(const VQ::Uuid& entityContextId)
+    {
+        VQStd::shared_ptr<VqFramework::Scene> frameworkScene = VqFramework::EntityContext::FindContainingScene(entityContextId);
+        if (!frameworkScene)
+        {
+            return nullptr;
+        }
+        const ScenePtr* renderScene = frameworkScene->FindSubsystem<ScenePtr>();
+        return renderScene ? renderScene->get() : nullptr;
+    }
+
+    Scene* Scene::GetSceneForEntityId(const VQ::EntityId& entityId)
+    {
+        VqFramework::EntityContextId contextId;
+        VqFramework::EntityIdContextQueryBus::EventResult(contextId, entityId, &VqFramework::EntityIdContextQueries::GetOwningContextId);
+        return contextId.IsNull() ? nullptr : GetSceneForEntityContextId(contextId);
     }
 
     Scene::Scene()

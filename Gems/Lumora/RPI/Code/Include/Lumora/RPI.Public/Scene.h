@@ -32,6 +32,7 @@
 #include <Lumora/RHI.Reflect/RenderAttachmentLayout.h>
 #include <Lumora/RHI.Reflect/ShaderInputNameIndex.h>
 
+#include <VqCore/Component/EntityId.h>
 #include <VqCore/EBus/Event.h>
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/Memory/ClassAllocator.h>
@@ -81,6 +82,10 @@ namespace VQ::RPI
         static ScenePtr CreateScene(const SceneDescriptor& sceneDescriptor);
         //! Null, with the error reported, when the asset does not load or holds no scene descriptor.
         static ScenePtr CreateSceneFromAsset(VQ::Data::Asset<AnyAsset> sceneAsset);
+        //! The renderer scene kept (as a ScenePtr subsystem) by the framework scene that holds the entity context.
+        static Scene* GetSceneForEntityContextId(const VQ::Uuid& entityContextId);
+        //! As GetSceneForEntityContextId, for the context that owns the entity; null for an entity no context owns.
+        static Scene* GetSceneForEntityId(const VQ::EntityId& entityId);
 
         Scene();
         ~Scene();
