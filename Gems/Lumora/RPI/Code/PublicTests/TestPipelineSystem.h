@@ -49,12 +49,13 @@ namespace RpiTest
         void SetApplicationMultisampleState(const VQ::RHI::MultisampleState&) override {}
         const VQ::RHI::MultisampleState& GetApplicationMultisampleState() const override { return m_multisampleState; }
         VQ::Data::Asset<VQ::RPI::ShaderAsset> GetCommonShaderAssetForSrgs() const override { return m_asset; }
-        VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> GetSceneSrgLayout() const override { return nullptr; }
+        VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> GetSceneSrgLayout() const override { return m_sceneLayout; }
         VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> GetViewSrgLayout() const override { return m_viewLayout; }
         VQ::RPI::XRRenderingInterface* GetXRSystem() const override { return m_xrSystem; }
 
         VQ::Data::Asset<VQ::RPI::ShaderAsset> m_asset;
         VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> m_viewLayout;
+        VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> m_sceneLayout;
         VQ::RPI::XRRenderingInterface* m_xrSystem = nullptr;
         VQ::RPI::RPISystemDescriptor m_descriptor;
         VQ::RHI::MultisampleState m_multisampleState;
