@@ -2,6 +2,8 @@
 
 #include <Lumora/RPI.Public/RPISystem.h>
 #include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Reflect/Asset/AssetReference.h>
+#include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderSystemInterface.h>
 
@@ -10,6 +12,8 @@
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestFactory.h>
+
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
@@ -290,5 +294,42 @@ namespace RpiTest
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_NE(m_trace.Errors()[0].find("doesn't have expected data"), std::string::npos) << m_trace.Errors()[0];
         system.Shutdown();
+    }
+
+    TEST(RPISystemReflection, RegistersTheSettingsTheSceneDescriptorAndTheProductsButNotTheFeatureProcessorSettings)
+    {
+        VqTest::NameDictionaryScope names;
+        VQ::SerializeContext context;
+        RPISystem::Reflect(&context);
+        struct Case
+        {
+            VQ::Uuid m_type;
+            unsigned int m_version;
+            std::vector<std::string> m_fields;
+        };
+        const Case cases[] = {
+            { VQ::VqTypeInfo<VQ::RPI::SceneDescriptor>::Uuid(), 1, { "FeatureProcessors", "Name" } },
+            { VQ::VqTypeInfo<VQ::RPI::RPISystemDescriptor>::Uuid(), 7,
+                { "CommonSrgsShaderAssetPath", "ImageSystemDescriptor", "GpuQuerySystemDescriptor", "DynamicDrawSystemDescriptor",
+                    "RayTracingSystemDescriptor", "NullRenderer" } },
+            { VQ::VqTypeInfo<VQ::RPI::GpuQuerySystemDescriptor>::Uuid(), 0,
+                { "OcclusionQueryCount", "StatisticsQueryCount", "TimestampQueryCount", "StatisticsQueryFlags" } },
+            { VQ::VqTypeInfo<VQ::RPI::AssetReference>::Uuid(), 0, { "FilePath", "AssetId" } },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::Serialize::ClassData* data = context.FindClassData(c.m_type);
+            ASSERT_NE(data, nullptr) << c.m_fields.front();
+            std::vector<std::string> fields;
+            for (const VQ::Serialize::ClassElement& element : data->m_elements)
+            {
+                fields.emplace_back(element.m_name);
+            }
+            EXPECT_EQ(fields, c.m_fields);
+            EXPECT_EQ(data->m_version, c.m_version) << c.m_fields.front();
+        }
+        EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ResourcePoolAsset>::Uuid()), nullptr);
+        EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ImageSystemDescriptor>::Uuid()), nullptr) << "through the image system";
+        EXPECT_EQ(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::FeatureProcessorDescriptor>::Uuid()), nullptr);
     }
 } // namespace RpiTest
