@@ -1,4 +1,5 @@
 #include "SceneTestSupport.h"
+#include "System/ReflectedClassFields.h"
 
 #include <Lumora/RPI.Public/RPISystem.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -301,13 +302,7 @@ namespace RpiTest
         VqTest::NameDictionaryScope names;
         VQ::SerializeContext context;
         RPISystem::Reflect(&context);
-        struct Case
-        {
-            VQ::Uuid m_type;
-            unsigned int m_version;
-            std::vector<std::string> m_fields;
-        };
-        const Case cases[] = {
+        const ExpectedClass cases[] = {
             { VQ::VqTypeInfo<VQ::RPI::SceneDescriptor>::Uuid(), 1, { "FeatureProcessors", "Name" } },
             { VQ::VqTypeInfo<VQ::RPI::RPISystemDescriptor>::Uuid(), 7,
                 { "CommonSrgsShaderAssetPath", "ImageSystemDescriptor", "GpuQuerySystemDescriptor", "DynamicDrawSystemDescriptor",
@@ -316,17 +311,9 @@ namespace RpiTest
                 { "OcclusionQueryCount", "StatisticsQueryCount", "TimestampQueryCount", "StatisticsQueryFlags" } },
             { VQ::VqTypeInfo<VQ::RPI::AssetReference>::Uuid(), 0, { "FilePath", "AssetId" } },
         };
-        for (const Case& c : cases)
+        for (const ExpectedClass& c : cases)
         {
-            const VQ::Serialize::ClassData* data = context.FindClassData(c.m_type);
-            ASSERT_NE(data, nullptr) << c.m_fields.front();
-            std::vector<std::string> fields;
-            for (const VQ::Serialize::ClassElement& element : data->m_elements)
-            {
-                fields.emplace_back(element.m_name);
-            }
-            EXPECT_EQ(fields, c.m_fields);
-            EXPECT_EQ(data->m_version, c.m_version) << c.m_fields.front();
+            ExpectReflectedAs(context, c);
         }
         EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ResourcePoolAsset>::Uuid()), nullptr);
         EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ImageSystemDescriptor>::Uuid()), nullptr) << "through the image system";

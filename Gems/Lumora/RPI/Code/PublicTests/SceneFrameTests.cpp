@@ -244,4 +244,25 @@ namespace RpiTest
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "MeshProcessor.Simulate"), 2) << "both simulations ran before the scene went";
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "SkyProcessor.Simulate"), 2);
     }
+
+    TEST_F(SceneFrameTest, ATaskGraphReportedActiveWithoutAnExecutorFallsBackInsteadOfWaitingForEver)
+    {
+        class ActiveWithoutExecutor final : public VQ::Interface<VQ::TaskGraphActiveInterface>::Registrar
+        {
+        public:
+            bool IsTaskGraphActive() const override { return true; }
+        };
+        ActiveWithoutExecutor active;
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        ViewPtr other = View::CreateView(VQ::Name("Other"), View::UsageCameraView);
+        AddPipeline("First", camera, { m_forward });
+        AddPipeline("Second", other, { m_forward });
+        SceneLog().Take();
+        m_scene->Simulate(JobPolicy::Parallel, 1.0f);
+        m_scene->PrepareRender(JobPolicy::Parallel, 1.0f);
+        const std::vector<std::string> calls = SceneLog().Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "MeshProcessor.Render 2"), 1);
+        EXPECT_EQ(calls.back(), "Scene.EndPrepareRender");
+    }
 } // namespace RpiTest

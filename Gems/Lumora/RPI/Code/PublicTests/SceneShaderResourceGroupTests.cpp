@@ -2,7 +2,6 @@
 #include "TestPipelineSystem.h"
 
 #include <Lumora/RPI.Public/Scene.h>
-#include <Lumora/RPI.Reflect/Shader/ShaderAssetCreator.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,16 +33,7 @@ namespace RpiTest
                 layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_time"), 0, 4, 0, 0));
                 layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_prevTime"), 4, 4, 0, 0));
                 m_source.m_sceneLayout = layout;
-                ShaderAssetCreator creator;
-                creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
-                creator.SetName(VQ::Name("CommonSrgs"));
-                creator.SetDrawListName(VQ::Name("forward"));
-                const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
-                creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
-                creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
-                AddSupervariant(creator, "", { layout });
-                EXPECT_TRUE(creator.EndAPI());
-                EXPECT_TRUE(creator.End(m_source.m_asset));
+                m_source.m_asset = CreateCommonSrgsAsset({ layout });
             }
 
             static float ReadFloat(ShaderResourceGroup& group, const char* name)

@@ -13,16 +13,18 @@
 #include <VqCore/Jobs/JobFunction.h>
 #include <VqCore/Task/TaskGraph.h>
 #include <VqCore/Task/TaskGraphActiveInterface.h>
+#include <VqCore/Task/TaskExecutor.h>
 #include <VqCore/Task/TaskGraphEvent.h>
 
 namespace VQ::RPI
 {
     namespace
     {
+        //! Also false without an executor: a graph submitted then would never run, and its wait would never end.
         bool IsTaskGraphActive()
         {
             const VQ::TaskGraphActiveInterface* taskGraph = VQ::Interface<VQ::TaskGraphActiveInterface>::Get();
-            return taskGraph && taskGraph->IsTaskGraphActive();
+            return taskGraph && taskGraph->IsTaskGraphActive() && VQ::TaskExecutor::Instance();
         }
 
         //! Starts an auto-deleting job that runs the function and that the completion waits for.
