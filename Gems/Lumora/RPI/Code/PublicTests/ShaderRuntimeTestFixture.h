@@ -6,7 +6,6 @@
 #include "ShaderAssetTestFixture.h"
 
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
-#include <Lumora/RPI.Reflect/Shader/ShaderAssetCreator.h>
 
 #include <RHI/TestRhiEnvironment.h>
 
@@ -32,24 +31,6 @@ namespace RpiTest
             m_system.reset();
             m_rhi.reset();
             ShaderAssetTest::TearDown();
-        }
-
-        //! A ready "CommonSrgs" shader asset whose one supervariant holds the layouts, as the pipeline system's
-        //! common shader asset would.
-        VQ::Data::Asset<ShaderAsset> CreateCommonSrgsAsset(std::initializer_list<VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> layouts)
-        {
-            ShaderAssetCreator creator;
-            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
-            creator.SetName(VQ::Name("CommonSrgs"));
-            creator.SetDrawListName(VQ::Name("forward"));
-            const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
-            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
-            creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
-            AddSupervariant(creator, "", layouts);
-            EXPECT_TRUE(creator.EndAPI());
-            VQ::Data::Asset<ShaderAsset> asset;
-            EXPECT_TRUE(creator.End(asset));
-            return asset;
         }
 
         std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
