@@ -3,6 +3,7 @@
 
 #include <Lumora/RPI.Public/RPISystem.h>
 #include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
 #include <Lumora/RPI.Reflect/Asset/AssetReference.h>
 #include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
@@ -124,6 +125,31 @@ namespace RpiTest
         system.UnregisterScene(scene);
         system.Shutdown();
         EXPECT_EQ(RPISystemInterface::Get(), nullptr);
+    }
+
+    TEST_F(RPISystemTest, EverySimulationTickFinishesTheSetUpOfLoadedAssets)
+    {
+        class AwaitingAsset final : public VQ::RPI::AssetInitBus::Handler
+        {
+        public:
+            AwaitingAsset() { BusConnect(); }
+            ~AwaitingAsset() override { BusDisconnect(); }
+            bool PostLoadInit() override
+            {
+                ++m_calls;
+                return true;
+            }
+            int m_calls = 0;
+        };
+        RPISystem& system = Start();
+        AwaitingAsset asset;
+        system.SimulationTick();
+        EXPECT_EQ(asset.m_calls, 0) << "not before the system assets are initialised";
+        system.InitializeSystemAssetsForTests();
+        system.SimulationTick();
+        system.SimulationTick();
+        EXPECT_EQ(asset.m_calls, 2);
+        system.Shutdown();
     }
 
     TEST_F(RPISystemTest, TheNullRendererNeverTicksItsScenes)
