@@ -1,4 +1,5 @@
 #include "SceneTestSupport.h"
+#include "TestPipelineSystem.h"
 #include "System/ReflectedClassFields.h"
 
 #include <Lumora/RPI.Public/RPISystem.h>
@@ -282,14 +283,8 @@ namespace RpiTest
 
     TEST_F(RPISystemTest, AnXRSystemIsKeptOnlyWhenTheHardwareInterfaceTakesIt)
     {
-        class Display final : public VQ::RPI::XRRenderingInterface
-        {
-        public:
-            uint32_t GetXRViewCount() const override { return 2; }
-            VQ::RHI::XRRenderingInterface* GetHardwareXRInterface() const override { return nullptr; }
-        };
         RPISystem& system = Start();
-        Display display;
+        TestXRSystem display(2);
         system.RegisterXRSystem(&display);
         EXPECT_EQ(system.GetXRSystem(), nullptr) << "the test back end supports no XR";
         system.UnregisterXRSystem();

@@ -21,5 +21,7 @@ namespace VQ::RHI
         bool m_fixedSizeBindlessArrays = false;
         //! The renderer writes a pipeline library's serialized data to the library's file itself; otherwise the device library saves its own file.
         bool m_pipelineCacheSavedByRenderer = false;
+        //! How a swap chain may scale its images to the window: 2 stretches them, 4 keeps their aspect ratio; 0 neither.
+        uint32_t m_swapchainScalingFlags = 0;
     };
 } // namespace VQ::RHI

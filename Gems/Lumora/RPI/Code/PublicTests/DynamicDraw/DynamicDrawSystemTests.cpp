@@ -1,0 +1,273 @@
+#include "DynamicDrawFixture.h"
+
+#include <Lumora/RPI.Public/Buffer/BufferSystem.h>
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
+#include <Lumora/RPI.Public/View.h>
+
+#include <Lumora/RHI/DrawPacket.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+
+    struct Vertex
+    {
+        float m_position[3];
+        uint8_t m_color[4];
+    };
+    static_assert(sizeof(Vertex) == 16);
+
+    const Vertex Triangle[3] = { { { 0, 0, 0 }, { 255, 0, 0, 255 } }, { { 1, 0, 0 }, { 0, 255, 0, 255 } }, { { 0, 1, 0 }, { 0, 0, 255, 255 } } };
+    const uint16_t TriangleIndices[3] = { 0, 1, 2 };
+
+    class DynamicDrawRecordingTest : public RpiTest::DynamicDrawContextTest
+    {
+    protected:
+        void SetUp() override
+        {
+            DynamicDrawContextTest::SetUp();
+            // The scratch buffers come from the buffer system's common pools.
+            m_buffers.Init();
+            DynamicDrawSystemDescriptor descriptor;
+            descriptor.m_dynamicBufferPoolSize = 4096;
+            m_system.Init(descriptor);
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_system.Shutdown();
+            m_buffers.Shutdown();
+            DynamicDrawContextTest::TearDown();
+        }
+
+        //! A context made by the system, ready on the scene.
+        VQ::RHI::Ptr<DynamicDrawContext> SystemContext()
+        {
+            VQ::RHI::Ptr<DynamicDrawContext> context = m_system.CreateDynamicDrawContext();
+            context->InitShader(m_shader);
+            context->InitVertexFormat({ { "POSITION", VQ::RHI::Format::R32G32B32_FLOAT }, { "COLOR", VQ::RHI::Format::R8G8B8A8_UNORM } });
+            context->SetOutputScope(m_scene.get());
+            context->EndInit();
+            EXPECT_TRUE(context->IsReady());
+            return context;
+        }
+
+        ViewPtr ViewDrawing(VQ::RHI::DrawListTag tag)
+        {
+            ViewPtr view = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+            VQ::RHI::DrawListMask mask;
+            mask.set(tag.GetIndex());
+            view->SetDrawListMask(mask);
+            return view;
+        }
+
+        static const VQ::RHI::DeviceDrawItem& DeviceItem(const VQ::RHI::DrawItemProperties& properties)
+        {
+            return *properties.m_item->GetDeviceDrawItem(0);
+        }
+
+        BufferSystem m_buffers;
+        DynamicDrawSystem m_system;
+    };
+
+    TEST_F(DynamicDrawRecordingTest, DrawsGetRisingSortKeysTheirOwnGeometryAndTheCurrentStates)
+    {
+        const auto context = SystemContext();
+        context->SetStencilReference(7);
+        context->SetScissor(VQ::RHI::Scissor(1, 2, 30, 40));
+        context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        context->UnsetScissor();
+        context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+        context->SetSortKey(5);
+        context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        EXPECT_TRUE(context->GetDrawList().empty()) << "built only by FinalizeDrawList";
+        context->FinalizeDrawList();
+        context->FinalizeDrawList();
+        const auto list = context->GetDrawList();
+        ASSERT_EQ(list.size(), 4u);
+        const int64_t keys[] = { 0, 1, 5, 6 };
+        for (std::size_t i = 0; i < list.size(); ++i)
+        {
+            EXPECT_EQ(list[i].m_sortKey, keys[i]) << i;
+            EXPECT_EQ(list[i].m_drawFilterMask, 0xFFFFFFFFu);
+            const VQ::RHI::DeviceDrawItem& item = DeviceItem(list[i]);
+            ASSERT_NE(item.m_geometryView, nullptr) << i;
+            EXPECT_EQ(item.m_pipelineState, context->GetCurrentPipelineState()->GetDevicePipelineState(0).get());
+            EXPECT_EQ(item.m_streamIndices.Size(), 1u);
+        }
+        EXPECT_EQ(DeviceItem(list[0]).m_stencilRef, 7);
+        EXPECT_EQ(DeviceItem(list[1]).m_stencilRef, 0) << "linear draws keep the default stencil reference";
+        EXPECT_EQ(std::get<VQ::RHI::DrawIndexed>(DeviceItem(list[0]).m_geometryView->GetDrawArguments()).m_indexCount, 3u);
+        EXPECT_EQ(std::get<VQ::RHI::DrawLinear>(DeviceItem(list[1]).m_geometryView->GetDrawArguments()).m_vertexCount, 3u);
+        const VQ::RHI::DeviceGeometryView& indexedGeometry = *DeviceItem(list[0]).m_geometryView;
+        ASSERT_EQ(indexedGeometry.GetStreamBufferViews().size(), 1u);
+        EXPECT_EQ(indexedGeometry.GetStreamBufferViews()[0].GetByteCount(), 48u) << "three 16-byte vertices";
+        EXPECT_EQ(indexedGeometry.GetStreamBufferViews()[0].GetByteStride(), 16u);
+        ASSERT_TRUE(indexedGeometry.GetIndexBufferView());
+        EXPECT_EQ(indexedGeometry.GetIndexBufferView()->GetByteCount(), 6u);
+        EXPECT_FALSE(DeviceItem(list[1]).m_geometryView->GetIndexBufferView());
+        ASSERT_EQ(DeviceItem(list[0]).m_scissorsCount, 1);
+        EXPECT_EQ(DeviceItem(list[1]).m_scissorsCount, 0);
+        context->SetScissor(VQ::RHI::Scissor(9, 9, 99, 99));
+        EXPECT_EQ(DeviceItem(list[0]).m_scissors->m_minX, 9) << "draws point at the context's scissor";
+
+        context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+        EXPECT_TRUE(m_trace.Saw("Can't add draw calls after draw data was finalized"));
+        EXPECT_EQ(context->GetDrawList().size(), 4u);
+
+        context->FrameEnd();
+        EXPECT_TRUE(context->GetDrawList().empty());
+        context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+        context->FinalizeDrawList();
+        ASSERT_EQ(context->GetDrawList().size(), 1u);
+        EXPECT_EQ(context->GetDrawList()[0].m_sortKey, 0);
+    }
+
+    TEST_F(DynamicDrawRecordingTest, InvalidDrawsAreRefusedAndNotReadyContextsWarnOnce)
+    {
+        const auto context = SystemContext();
+        struct Case
+        {
+            const void* m_vertices;
+            uint32_t m_vertexCount;
+            const void* m_indices;
+            uint32_t m_indexCount;
+        };
+        const Case cases[] = { { Triangle, 0, TriangleIndices, 3 }, { nullptr, 3, TriangleIndices, 3 }, { Triangle, 3, nullptr, 3 }, { Triangle, 3, TriangleIndices, 0 } };
+        for (const Case& c : cases)
+        {
+            context->DrawIndexed(c.m_vertices, c.m_vertexCount, c.m_indices, c.m_indexCount, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(4, "Failed to draw due to invalid index or vertex data"));
+        m_trace.Clear();
+        context->DrawLinear(nullptr, 3, context->NewDrawSrg());
+        context->DrawLinear(Triangle, 0, context->NewDrawSrg());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "Failed to draw due to invalid vertex data"));
+        context->FinalizeDrawList();
+        EXPECT_TRUE(context->GetDrawList().empty());
+
+        DynamicDrawContext notReady;
+        notReady.DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16);
+        notReady.DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16);
+        notReady.DrawLinear(Triangle, 3);
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{
+                                          "DynamicDrawContext: DrawIndexed This function has been disabled because of failed initialization.\n",
+                                          "DynamicDrawContext: DrawLinear This function has been disabled because of failed initialization.\n" }));
+
+        // The frame's scratch memory runs out: the draw is dropped without a report of its own.
+        std::vector<Vertex> many(300, Triangle[0]);
+        m_trace.Clear();
+        context->FrameEnd();
+        context->DrawLinear(many.data(), static_cast<uint32_t>(many.size()), context->NewDrawSrg());
+        context->FinalizeDrawList();
+        EXPECT_TRUE(context->GetDrawList().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DynamicDrawRecordingTest, ScenesViewsGetTheDrawsOfTheirContextsAndPacketsAndFrameEndResetsThem)
+    {
+        const auto context = SystemContext();
+        const auto passContext = SystemContext();
+        passContext->SetOutputScope(m_raster.get());
+        context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        passContext->DrawLinear(Triangle, 3, passContext->NewDrawSrg());
+
+        const ViewPtr drawing = ViewDrawing(m_shader->GetDrawListTag());
+        const ViewPtr other = ViewDrawing(m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("shadow")));
+        VQ::RHI::Ptr<VQ::RHI::DrawPacket> packet = new VQ::RHI::DrawPacket();
+        m_system.AddDrawPacket(m_scene.get(), packet);
+        m_system.SubmitDrawData(m_scene.get(), { drawing, other });
+        drawing->FinalizeDrawLists();
+        other->FinalizeDrawLists();
+        EXPECT_EQ(drawing->GetDrawList(m_shader->GetDrawListTag()).size(), 1u) << "the pass's context submits to no view";
+        EXPECT_EQ(other->GetDrawList(m_shader->GetDrawListTag()).size(), 0u);
+        EXPECT_EQ(packet->use_count(), 2u) << "held for the frame";
+
+        const auto passLists = m_system.GetDrawListsForPass(m_raster.get());
+        ASSERT_EQ(passLists.size(), 1u);
+        EXPECT_EQ(passLists[0].size(), 1u);
+
+        m_system.FrameEnd();
+        EXPECT_EQ(packet->use_count(), 1u) << "packets are dropped at the frame's end";
+        EXPECT_TRUE(context->GetDrawList().empty());
+        EXPECT_TRUE(m_system.GetDrawListsForPass(m_raster.get()).empty()) << "a context with no draws contributes nothing";
+    }
+
+    TEST_F(DynamicDrawRecordingTest, ContextsTheirOwnersDroppedAreDestroyedAtFrameEnd)
+    {
+        VQ::RHI::Ptr<DynamicDrawContext> kept = SystemContext();
+        VQ::RHI::Ptr<DynamicDrawContext> dropped = SystemContext();
+        dropped->SetOutputScope(m_raster.get());
+        dropped->DrawLinear(Triangle, 3, dropped->NewDrawSrg());
+        DynamicDrawContext* droppedAddress = dropped.get();
+        dropped = nullptr;
+        const auto lists = m_system.GetDrawListsForPass(m_raster.get());
+        EXPECT_EQ(lists.size(), 1u) << "still served until the frame ends";
+        EXPECT_EQ(kept->use_count(), 2u);
+        m_system.FrameEnd();
+        EXPECT_TRUE(m_system.GetDrawListsForPass(m_raster.get()).empty());
+        (void)droppedAddress;
+
+        m_system.Shutdown();
+        EXPECT_EQ(kept->use_count(), 1u) << "the system let go of its contexts";
+        EXPECT_EQ(m_system.GetDynamicBuffer(16, 4), nullptr) << "no buffers after Shutdown";
+        EXPECT_EQ(DynamicDrawInterface::Get(), nullptr);
+        m_system.DrawGeometry(nullptr, GeometryData{}, nullptr);
+        EXPECT_TRUE(m_trace.Errors() == std::vector<std::string>{ "RPI: Unimplemented function" });
+    }
+
+    TEST_F(DynamicDrawRecordingTest, PooledDrawGroupsAreReusedInOrderEveryFrame)
+    {
+        const auto context = SystemContext();
+        std::vector<ShaderResourceGroup*> first;
+        for (int i = 0; i < 3; ++i)
+        {
+            auto srg = context->NewDrawSrg();
+            ASSERT_TRUE(srg);
+            first.push_back(srg.get());
+        }
+        context->FrameEnd();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(context->NewDrawSrg().get(), first[i]) << i;
+        }
+        EXPECT_NE(context->NewDrawSrg().get(), nullptr) << "a fourth one is made";
+
+        // The shader has a draw group, so a draw without one is refused.
+        context->FrameEnd();
+        VQ::Data::Instance<ShaderResourceGroup> none;
+        context->DrawLinear(Triangle, 3, none);
+        EXPECT_TRUE(m_trace.Saw("drawSrg need to be provided since the shader requires it"));
+    }
+
+    TEST_F(DynamicDrawRecordingTest, DrawGroupsCarryTheKeyOfTheCurrentVariant)
+    {
+        VQ::RHI::Ptr<DynamicDrawContext> context = m_system.CreateDynamicDrawContext();
+        context->InitShader(m_shader);
+        context->AddDrawStateOptions(DynamicDrawContext::DrawStateOptions::ShaderVariant);
+        context->SetOutputScope(m_scene.get());
+        context->EndInit();
+        ASSERT_TRUE(context->IsReady());
+        context->SetShaderVariant(context->UseShaderVariant({ { VQ::Name("o_fog"), VQ::Name("True") } }));
+        const auto fogGroup = context->NewDrawSrg();
+        ASSERT_TRUE(fogGroup);
+        const auto key = fogGroup->FindShaderInputConstantIndex(VQ::Name("m_key"));
+        EXPECT_EQ(fogGroup->GetConstantRaw(key)[0] & 1u, 1u);
+        context->SetShaderVariant(ShaderVariantId());
+        EXPECT_EQ(context->NewDrawSrg()->GetConstantRaw(key)[0] & 1u, 0u);
+
+        // A context of one fixed variant lets its pipeline state decide; the root stands in, so the key travels.
+        VQ::RHI::Ptr<DynamicDrawContext> fixed = m_system.CreateDynamicDrawContext();
+        const ShaderOptionList fog = { { VQ::Name("o_fog"), VQ::Name("True") } };
+        fixed->InitShaderWithVariant(m_shader, &fog);
+        fixed->SetOutputScope(m_scene.get());
+        fixed->EndInit();
+        EXPECT_EQ(fixed->NewDrawSrg()->GetConstantRaw(key)[0] & 1u, 1u);
+    }
+} // namespace

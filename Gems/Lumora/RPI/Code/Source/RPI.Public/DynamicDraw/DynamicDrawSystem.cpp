@@ -1,0 +1,138 @@
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
+#include <Lumora/RPI.Public/View.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RPI
+{
+    DynamicDrawSystem::~DynamicDrawSystem()
+    {
+        if (m_registered)
+        {
+            VQ::Interface<DynamicDrawInterface>::Unregister(this);
+        }
+    }
+
+    void DynamicDrawSystem::Init(const DynamicDrawSystemDescriptor& descriptor)
+    {
+        m_bufferAlloc = std::make_unique<DynamicBufferAllocator>();
+        m_bufferAlloc->Init(descriptor.m_dynamicBufferPoolSize);
+        const auto registered = VQ::Interface<DynamicDrawInterface>::Register(this);
+        if (registered.IsSuccess())
+        {
+            m_registered = true;
+        }
+        else if (!m_registered)
+        {
+            VQ_Assert(false, "%s", registered.GetError().c_str());
+        }
+    }
+
+    void DynamicDrawSystem::Shutdown()
+    {
+        if (m_bufferAlloc)
+        {
+            const auto unregistered = VQ::Interface<DynamicDrawInterface>::Unregister(this);
+            VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
+            m_registered = false;
+            m_bufferAlloc->Shutdown();
+            m_bufferAlloc.reset();
+        }
+        m_dynamicDrawContexts.clear();
+    }
+
+    RHI::Ptr<DynamicDrawContext> DynamicDrawSystem::CreateDynamicDrawContext()
+    {
+        RHI::Ptr<DynamicDrawContext> context = new DynamicDrawContext();
+        std::lock_guard<std::mutex> lock(m_drawContextMutex);
+        m_dynamicDrawContexts.push_back(context);
+        return context;
+    }
+
+    RHI::Ptr<DynamicBuffer> DynamicDrawSystem::GetDynamicBuffer(uint32_t size, uint32_t alignment)
+    {
+        std::lock_guard<std::mutex> lock(m_bufferAllocMutex);
+        return m_bufferAlloc ? m_bufferAlloc->Allocate(size, alignment) : nullptr;
+    }
+
+    void DynamicDrawSystem::DrawGeometry(VQ::Data::Instance<Material>, const GeometryData&, std::shared_ptr<Scene>)
+    {
+        VQ_Error("RPI", false, "Unimplemented function");
+    }
+
+    void DynamicDrawSystem::AddDrawPacket(Scene* scene, std::unique_ptr<const RHI::DrawPacket> drawPacket)
+    {
+        // The counted reference cannot point at a constant packet; the system only ever reads it.
+        AddDrawPacket(scene, RHI::Ptr<RHI::DrawPacket>(const_cast<RHI::DrawPacket*>(drawPacket.release())));
+    }
+
+    void DynamicDrawSystem::AddDrawPacket(Scene* scene, RHI::Ptr<RHI::DrawPacket> drawPacket)
+    {
+        std::lock_guard<std::mutex> lock(m_drawPacketMutex);
+        m_drawPackets[scene].push_back(std::move(drawPacket));
+    }
+
+    VQStd::vector<DynamicDrawInterface::DrawList> DynamicDrawSystem::GetDrawListsForPass(const RasterPass* pass)
+    {
+        VQStd::vector<DrawList> drawLists;
+        std::lock_guard<std::mutex> lock(m_drawContextMutex);
+        for (const RHI::Ptr<DynamicDrawContext>& context : m_dynamicDrawContexts)
+        {
+            if (context->GetOutputPass() == pass)
+            {
+                context->FinalizeDrawList();
+                if (!context->GetDrawList().empty())
+                {
+                    drawLists.push_back(context->GetDrawList());
+                }
+            }
+        }
+        return drawLists;
+    }
+
+    void DynamicDrawSystem::SubmitDrawData(Scene* scene, const VQStd::vector<std::shared_ptr<View>>& views)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_drawContextMutex);
+            for (const RHI::Ptr<DynamicDrawContext>& context : m_dynamicDrawContexts)
+            {
+                if (context->GetOutputScene() == scene)
+                {
+                    context->FinalizeDrawList();
+                    for (const std::shared_ptr<View>& view : views)
+                    {
+                        context->SubmitDrawList(view);
+                    }
+                }
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_drawPacketMutex);
+        for (const RHI::Ptr<RHI::DrawPacket>& drawPacket : m_drawPackets[scene])
+        {
+            for (const std::shared_ptr<View>& view : views)
+            {
+                view->AddDrawPacket(drawPacket.get(), 0.0f);
+            }
+        }
+    }
+
+    void DynamicDrawSystem::FrameEnd()
+    {
+        if (m_bufferAlloc)
+        {
+            std::lock_guard<std::mutex> lock(m_bufferAllocMutex);
+            m_bufferAlloc->FrameEnd();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_drawContextMutex);
+            // A context only the system still holds was dropped by its owner.
+            m_dynamicDrawContexts.remove_if([](const RHI::Ptr<DynamicDrawContext>& context) { return context->use_count() == 1; });
+            for (const RHI::Ptr<DynamicDrawContext>& context : m_dynamicDrawContexts)
+            {
+                context->FrameEnd();
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_drawPacketMutex);
+        m_drawPackets.clear();
+    }
+} // namespace VQ::RPI
