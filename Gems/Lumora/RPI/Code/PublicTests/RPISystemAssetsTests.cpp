@@ -1,6 +1,10 @@
 #include "ShaderAssetTestFixture.h"
 
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawInterface.h>
 #include <Lumora/RPI.Public/RPISystem.h>
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <Lumora/RHI/DrawPacket.h>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,16 @@ namespace RpiTest
                 m_trace.Clear();
                 system.InitializeSystemAssets();
                 EXPECT_TRUE(m_trace.Reports().empty()) << "a second call returns at once, silently";
+
+                // The dynamic draw service runs with the system: its packets last until the render tick ends.
+                VQ::RPI::DynamicDrawInterface* dynamicDraw = VQ::RPI::DynamicDrawInterface::Get();
+                ASSERT_NE(dynamicDraw, nullptr);
+                VQ::RPI::ScenePtr scene = VQ::RPI::Scene::CreateScene({});
+                VQ::RHI::Ptr<VQ::RHI::DrawPacket> packet = new VQ::RHI::DrawPacket();
+                dynamicDraw->AddDrawPacket(scene.get(), packet);
+                EXPECT_EQ(packet->use_count(), 2u);
+                system.RenderTick();
+                EXPECT_EQ(packet->use_count(), 1u);
             }
             else if (c.m_slots == std::vector<uint32_t>{ 6, 7 })
             {
@@ -102,6 +116,7 @@ namespace RpiTest
                 EXPECT_EQ(system.GetViewSrgLayout(), nullptr);
             }
             system.Shutdown();
+            EXPECT_EQ(VQ::RPI::DynamicDrawInterface::Get(), nullptr);
             // The catalog cannot forget an entry: move the old asset off the path for the next case.
             m_catalog->AddAt(m_asset.GetId(), "retired/" + label, (m_folder / "retired.vqshader").string(), ShaderAsset::RTTI_Type());
             m_asset.Reset();

@@ -99,6 +99,7 @@ namespace VQ::RPI
             m_registered = false;
         }
         m_featureProcessorFactory.Shutdown();
+        m_dynamicDrawSystem.Shutdown();
         ModelSystem::Shutdown();
         m_materialSystem.Shutdown();
         m_shaderSystem.Shutdown();
@@ -153,6 +154,7 @@ namespace VQ::RPI
         m_rhiSystem.Init(bindlessLayout);
         m_imageSystem.Init(m_descriptor.m_imageSystemDescriptor);
         m_bufferSystem.Init();
+        m_dynamicDrawSystem.Init(m_descriptor.m_dynamicDrawSystemDescriptor);
         m_materialSystem.Init();
         m_systemAssetsInitialized = true;
         if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
@@ -323,6 +325,7 @@ namespace VQ::RPI
     {
         if (!m_systemAssetsInitialized || IsNullRenderer())
         {
+            m_dynamicDrawSystem.FrameEnd();
             return;
         }
         uint16_t activePipelines = 0;
@@ -350,6 +353,7 @@ namespace VQ::RPI
             });
         {
             VQ_PROFILE_SCOPE(RPI, "RPISystem: FrameEnd");
+            m_dynamicDrawSystem.FrameEnd();
             for (const ScenePtr& scene : m_scenes)
             {
                 scene->OnFrameEnd();

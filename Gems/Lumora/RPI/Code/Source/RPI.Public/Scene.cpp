@@ -1,4 +1,5 @@
 #include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
@@ -132,6 +133,7 @@ namespace VQ::RPI
         {
             featureProcessor->Activate();
         }
+        m_dynamicDrawSystem = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get());
     }
 
     void Scene::Deactivate()
@@ -147,6 +149,7 @@ namespace VQ::RPI
         m_cullingScene->Deactivate();
         m_activated = false;
         m_pipelineStatesLookup.clear();
+        m_dynamicDrawSystem = nullptr;
     }
 
     // Feature processors ------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // submitted once and not retained, so that its tasks outlive the graph
 // object when the wait happens elsewhere.
 
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
 
@@ -232,6 +233,10 @@ namespace VQ::RPI
             CollectDrawPacketsJobs();
         }
         m_cullingScene->EndCulling(*this, m_renderPacket.m_views);
+        if (m_dynamicDrawSystem)
+        {
+            m_dynamicDrawSystem->SubmitDrawData(this, m_renderPacket.m_views);
+        }
 
         {
             VQ_PROFILE_SCOPE(RPI, "Scene FinalizeVisibleObjectLists");

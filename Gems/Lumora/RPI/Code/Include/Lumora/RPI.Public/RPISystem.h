@@ -3,7 +3,8 @@
 // with its start-up settings, InitializeSystemAssets once the asset catalog
 // is loaded, SimulationTick and RenderTick once per frame, and Shutdown at
 // the end. It owns the hardware-interface system, the pipeline's services
-// (images, buffers, models, shaders, materials, feature-processor factory),
+// (images, buffers, models, shaders, materials, dynamic drawing,
+// feature-processor factory),
 // the asset handlers of the renderer's products and the list of registered
 // scenes, and publishes itself as RPISystemInterface from Initialize to
 // Shutdown. Until the system assets are initialised (and always with the
@@ -12,10 +13,11 @@
 // frame work out to workers and wait for it before a tick returns.
 //
 // Not driven yet, as those services do not exist in this tree: the pass
-// system, the dynamic draw system, the GPU query system, the viewport-context
-// manager and the XR device, session and swap-chain start-up.
+// system, the GPU query system, the viewport-context manager and the XR
+// device, session and swap-chain start-up.
 
 #include <Lumora/RPI.Public/Buffer/BufferSystem.h>
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
 #include <Lumora/RPI.Public/Image/ImageSystem.h>
 #include <Lumora/RPI.Public/Material/MaterialSystem.h>
@@ -115,6 +117,7 @@ namespace VQ::RPI
         ShaderSystem m_shaderSystem;
         BufferSystem m_bufferSystem;
         ImageSystem m_imageSystem;
+        DynamicDrawSystem m_dynamicDrawSystem;
         FeatureProcessorFactory m_featureProcessorFactory;
         VQStd::vector<ScenePtr> m_scenes;
         VQ::RHI::JobPolicy m_simulationJobPolicy = VQ::RHI::JobPolicy::Serial;

@@ -55,6 +55,7 @@ namespace VqFramework
 
 namespace VQ::RPI
 {
+    class DynamicDrawSystem;
     class Scene;
     using ScenePtr = std::shared_ptr<Scene>;
 
@@ -206,6 +207,8 @@ namespace VQ::RPI
         RenderPipelinePtr m_defaultPipeline;
         bool m_pipelineStatesLookupNeedsRebuild = false;
         VQStd::map<VQ::RHI::DrawListTag, PipelineStateList> m_pipelineStatesLookup;
+        //! The registered dynamic draw service while activated; null otherwise.
+        DynamicDrawSystem* m_dynamicDrawSystem = nullptr;
         VQ::RHI::Ptr<VQ::RHI::TagBitRegistry<uint32_t>> m_viewTagBitRegistry;
         VQ::RHI::Ptr<DrawFilterTagRegistry> m_drawFilterTagRegistry;
         VQ::RHI::ShaderInputNameIndex m_timeInputIndex = "m_time";
