@@ -16,6 +16,10 @@
 // Jobs are used unless the task graph is active ("cl_activateTaskGraph"),
 // sampled at every Simulate. Everything else runs on the thread that ticks
 // the pipeline system.
+//
+// The pass system is not in this tree yet, so activation and pipeline
+// addition apply no queued pass changes; feature processors still contribute
+// their passes to modifiable pipelines.
 
 #include <Lumora/RPI.Public/Culling/CullingScene.h>
 #include <Lumora/RPI.Public/FeatureProcessor.h>
