@@ -12,6 +12,7 @@
 
 #include <VqCore/Interface/Interface.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ namespace RpiTest
     {
         static CallLog log;
         return log;
+    }
+
+    //! The calls that do not start with the prefix.
+    inline std::vector<std::string> Without(std::vector<std::string> calls, const std::string& prefix)
+    {
+        std::erase_if(calls, [&prefix](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+        return calls;
     }
 
     //! The interface two of the test processors implement.
@@ -106,6 +114,13 @@ namespace RpiTest
         VQ_RTTI(OtherSkyProcessor, "{2D8A3E4F-5C6B-4A7F-8E9D-8C7B6A5F4E3D}", SkyInterface)
     };
 
+    inline void RegisterTestProcessors(VQ::RPI::FeatureProcessorFactory& factory)
+    {
+        factory.RegisterFeatureProcessor<MeshProcessor>();
+        factory.RegisterFeatureProcessorWithInterface<SkyProcessor, SkyInterface>();
+        factory.RegisterFeatureProcessorWithInterface<OtherSkyProcessor, SkyInterface>();
+    }
+
     //! The factory, initialised and knowing the three processors, for the object's lifetime.
     class TestFeatureProcessorFactory
     {
@@ -113,9 +128,7 @@ namespace RpiTest
         TestFeatureProcessorFactory()
         {
             m_factory.Init();
-            m_factory.RegisterFeatureProcessor<MeshProcessor>();
-            m_factory.RegisterFeatureProcessorWithInterface<SkyProcessor, SkyInterface>();
-            m_factory.RegisterFeatureProcessorWithInterface<OtherSkyProcessor, SkyInterface>();
+            RegisterTestProcessors(m_factory);
         }
         ~TestFeatureProcessorFactory() { m_factory.Shutdown(); }
 

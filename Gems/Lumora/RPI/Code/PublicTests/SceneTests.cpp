@@ -8,6 +8,9 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
 
+#include <VqFramework/Entity/EntityContext.h>
+#include <VqFramework/Scene/SceneSystemComponent.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -313,5 +316,22 @@ namespace RpiTest
         EXPECT_EQ(prepared, 0);
         EXPECT_NE(scene->GetId(), MakeScene()->GetId());
         EXPECT_EQ(scene->GetName(), VQ::Name("Main"));
+    }
+
+    TEST_F(SceneTest, ARenderSceneIsFoundThroughTheFrameworkSceneThatHoldsAnEntityContext)
+    {
+        VqFramework::SceneSystemComponent sceneSystem;
+        auto game = sceneSystem.CreateScene("Game");
+        ASSERT_TRUE(game.has_value());
+        VqFramework::EntityContext context(VQ::Uuid::CreateRandom());
+        EXPECT_EQ(Scene::GetSceneForEntityContextId(context.GetContextId()), nullptr) << "in no framework scene";
+        ASSERT_TRUE((*game)->SetSubsystem<VqFramework::EntityContext*>(&context));
+        EXPECT_EQ(Scene::GetSceneForEntityContextId(context.GetContextId()), nullptr) << "the framework scene holds no render scene";
+        ScenePtr scene = MakeScene();
+        ASSERT_TRUE((*game)->SetSubsystem(scene));
+        EXPECT_EQ(Scene::GetSceneForEntityContextId(context.GetContextId()), scene.get());
+        EXPECT_EQ(Scene::GetSceneForEntityId(VQ::EntityId(1234)), nullptr) << "an entity no context owns";
+        (*game)->UnsetSubsystem(scene);
+        (*game)->UnsetSubsystem<VqFramework::EntityContext*>(&context);
     }
 } // namespace RpiTest

@@ -45,16 +45,7 @@ namespace RpiTest
             void Publish()
             {
                 m_source.m_viewLayout = ViewLayout();
-                ShaderAssetCreator creator;
-                creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
-                creator.SetName(VQ::Name("CommonSrgs"));
-                creator.SetDrawListName(VQ::Name("forward"));
-                const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
-                creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
-                creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
-                AddSupervariant(creator, "", { m_source.m_viewLayout });
-                EXPECT_TRUE(creator.EndAPI());
-                EXPECT_TRUE(creator.End(m_source.m_asset));
+                m_source.m_asset = CreateCommonSrgsAsset({ m_source.m_viewLayout });
             }
 
             template<class T>

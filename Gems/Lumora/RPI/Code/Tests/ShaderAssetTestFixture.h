@@ -168,6 +168,24 @@ namespace RpiTest
             return maps;
         }
 
+        //! A ready "CommonSrgs" shader asset whose one supervariant holds the layouts, as the pipeline system's
+        //! common shader asset would.
+        VQ::Data::Asset<ShaderAsset> CreateCommonSrgsAsset(std::initializer_list<VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> layouts)
+        {
+            ShaderAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.SetName(VQ::Name("CommonSrgs"));
+            creator.SetDrawListName(VQ::Name("forward"));
+            const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
+            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+            creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+            AddSupervariant(creator, "", layouts);
+            EXPECT_TRUE(creator.EndAPI());
+            VQ::Data::Asset<ShaderAsset> asset;
+            EXPECT_TRUE(creator.End(asset));
+            return asset;
+        }
+
         //! Opens and fills one supervariant with layouts, a pipeline layout, attribute maps and a root variant.
         void AddSupervariant(ShaderAssetCreator& creator, const char* name,
             std::initializer_list<VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> layouts = {},

@@ -1,4 +1,5 @@
 #include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
@@ -6,6 +7,9 @@
 
 #include <Lumora/RHI/RHISystemInterface.h>
 
+#include <VqFramework/Entity/EntityContext.h>
+#include <VqFramework/Entity/EntityContextBus.h>
+#include <VqFramework/Scene/Scene.h>
 #include <VqFramework/Visibility/IVisibilitySystem.h>
 
 #include <VqCore/Debug/Report.h>
@@ -67,6 +71,24 @@ namespace VQ::RPI
         return scene;
     }
 
+    Scene* Scene::GetSceneForEntityContextId(const VQ::Uuid& entityContextId)
+    {
+        VQStd::shared_ptr<VqFramework::Scene> frameworkScene = VqFramework::EntityContext::FindContainingScene(entityContextId);
+        if (!frameworkScene)
+        {
+            return nullptr;
+        }
+        const ScenePtr* renderScene = frameworkScene->FindSubsystem<ScenePtr>();
+        return renderScene ? renderScene->get() : nullptr;
+    }
+
+    Scene* Scene::GetSceneForEntityId(const VQ::EntityId& entityId)
+    {
+        VqFramework::EntityContextId contextId;
+        VqFramework::EntityIdContextQueryBus::EventResult(contextId, entityId, &VqFramework::EntityIdContextQueries::GetOwningContextId);
+        return contextId.IsNull() ? nullptr : GetSceneForEntityContextId(contextId);
+    }
+
     Scene::Scene()
         : m_id(VQ::Uuid::CreateRandom())
         , m_cullingScene(new CullingScene())
@@ -111,6 +133,7 @@ namespace VQ::RPI
         {
             featureProcessor->Activate();
         }
+        m_dynamicDrawSystem = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get());
     }
 
     void Scene::Deactivate()
@@ -126,6 +149,7 @@ namespace VQ::RPI
         m_cullingScene->Deactivate();
         m_activated = false;
         m_pipelineStatesLookup.clear();
+        m_dynamicDrawSystem = nullptr;
     }
 
     // Feature processors ------------------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // The per-frame half of the scene: simulation, render preparation and frame
-// end, fanned out to jobs or to the task graph.
+// end, fanned out to jobs or to the task graph. Every task graph here is
+// submitted once and not retained, so that its tasks outlive the graph
+// object when the wait happens elsewhere.
 
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
 
@@ -11,16 +14,18 @@
 #include <VqCore/Jobs/JobFunction.h>
 #include <VqCore/Task/TaskGraph.h>
 #include <VqCore/Task/TaskGraphActiveInterface.h>
+#include <VqCore/Task/TaskExecutor.h>
 #include <VqCore/Task/TaskGraphEvent.h>
 
 namespace VQ::RPI
 {
     namespace
     {
+        //! Also false without an executor: a graph submitted then would never run, and its wait would never end.
         bool IsTaskGraphActive()
         {
             const VQ::TaskGraphActiveInterface* taskGraph = VQ::Interface<VQ::TaskGraphActiveInterface>::Get();
-            return taskGraph && taskGraph->IsTaskGraphActive();
+            return taskGraph && taskGraph->IsTaskGraphActive() && VQ::TaskExecutor::Instance();
         }
 
         //! Starts an auto-deleting job that runs the function and that the completion waits for.
@@ -135,6 +140,7 @@ namespace VQ::RPI
             graph.AddTask(SimulateTask, [this, processor]() { processor->Simulate(m_simulatePacket); });
         }
         m_simulationFinishedTGEvent = std::make_unique<VQ::TaskGraphEvent>("RPI::Scene::Simulate Wait");
+        graph.SetRetained(false);
         graph.Submit(m_simulationFinishedTGEvent.get());
     }
 
@@ -227,6 +233,10 @@ namespace VQ::RPI
             CollectDrawPacketsJobs();
         }
         m_cullingScene->EndCulling(*this, m_renderPacket.m_views);
+        if (m_dynamicDrawSystem)
+        {
+            m_dynamicDrawSystem->SubmitDrawData(this, m_renderPacket.m_views);
+        }
 
         {
             VQ_PROFILE_SCOPE(RPI, "Scene FinalizeVisibleObjectLists");
@@ -279,6 +289,7 @@ namespace VQ::RPI
             FeatureProcessor* processor = featureProcessor.get();
             collectDrawPackets.AddTask(CollectDrawPacketsTask, [this, processor]() { processor->Render(m_renderPacket); });
         }
+        collectDrawPackets.SetRetained(false);
         collectDrawPackets.Submit(&collectDrawPacketsEvent);
 
         m_cullingScene->BeginCulling(*this, m_renderPacket.m_views);
@@ -297,6 +308,7 @@ namespace VQ::RPI
                         m_cullingScene->ProcessCullablesTG(*this, *viewRaw, subgraph, processCullablesEvent);
                         if (!subgraph.IsEmpty())
                         {
+                            subgraph.SetRetained(false);
                             subgraph.Submit(&processCullablesEvent);
                         }
                     });
@@ -313,6 +325,7 @@ namespace VQ::RPI
         }
         if (hasCullingTasks)
         {
+            processCullables.SetRetained(false);
             processCullables.Submit(&processCullablesEvent);
         }
         collectDrawPacketsEvent.Wait();
@@ -372,6 +385,7 @@ namespace VQ::RPI
         {
             finalizeDrawLists.AddTask(FinalizeDrawListsTask, [view, &finalizeDrawListsEvent]() { view->FinalizeDrawListsTG(finalizeDrawListsEvent); });
         }
+        finalizeDrawLists.SetRetained(false);
         finalizeDrawLists.Submit(&finalizeDrawListsEvent);
         finalizeDrawListsEvent.Wait();
     }

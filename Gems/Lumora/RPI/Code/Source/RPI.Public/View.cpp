@@ -557,6 +557,7 @@ namespace VQ::RPI
     {
         VQ_PROFILE_SCOPE(RPI, "View: SortFinalizedDrawLists");
         VQ::RHI::DrawListsByTag& lists = m_drawListContext.GetMergedDrawListsByTag();
+        // Not retained: the graph object goes with this call while its tasks still run; the caller waits on the event.
         VQ::TaskGraph graph("DrawList Sort");
         bool addedAny = false;
         for (size_t tag = 0; tag < lists.size(); ++tag)
@@ -575,6 +576,7 @@ namespace VQ::RPI
         }
         if (addedAny)
         {
+            graph.SetRetained(false);
             graph.Submit(&finalizeDrawListsEvent);
         }
     }

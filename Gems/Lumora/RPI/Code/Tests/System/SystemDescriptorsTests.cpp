@@ -1,6 +1,8 @@
 #include <Lumora/RPI.Reflect/Asset/AssetReference.h>
 #include <Lumora/RPI.Reflect/System/SystemDescriptors.h>
 
+#include "ReflectedClassFields.h"
+
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -23,13 +25,7 @@ namespace
         GpuQuerySystemDescriptor::Reflect(&context);
         FeatureProcessorDescriptor::Reflect(&context);
         AssetReference::Reflect(&context);
-        struct Case
-        {
-            VQ::Uuid m_type;
-            unsigned int m_version;
-            std::vector<std::string> m_fields;
-        };
-        const Case cases[] = {
+        const RpiTest::ExpectedClass cases[] = {
             { VQ::VqTypeInfo<RPISystemDescriptor>::Uuid(), 7,
                 { "CommonSrgsShaderAssetPath", "ImageSystemDescriptor", "GpuQuerySystemDescriptor", "DynamicDrawSystemDescriptor", "RayTracingSystemDescriptor",
                     "NullRenderer" } },
@@ -41,17 +37,9 @@ namespace
             { VQ::VqTypeInfo<FeatureProcessorDescriptor>::Uuid(), 0, { "MaxRenderGraphLatency" } },
             { VQ::VqTypeInfo<AssetReference>::Uuid(), 0, { "FilePath", "AssetId" } },
         };
-        for (const Case& c : cases)
+        for (const RpiTest::ExpectedClass& c : cases)
         {
-            const VQ::Serialize::ClassData* data = context.FindClassData(c.m_type);
-            ASSERT_NE(data, nullptr) << c.m_fields.front();
-            std::vector<std::string> fields;
-            for (const VQ::Serialize::ClassElement& element : data->m_elements)
-            {
-                fields.emplace_back(element.m_name);
-            }
-            EXPECT_EQ(fields, c.m_fields);
-            EXPECT_EQ(data->m_version, c.m_version) << c.m_fields.front();
+            RpiTest::ExpectReflectedAs(context, c);
         }
         EXPECT_EQ(VQ::VqTypeInfo<RPISystemDescriptor>::Uuid(), VQ::Uuid::CreateString("{96DAC3DA-40D4-4C03-8D6A-3181E843262A}"));
     }

@@ -16,6 +16,10 @@
 // Jobs are used unless the task graph is active ("cl_activateTaskGraph"),
 // sampled at every Simulate. Everything else runs on the thread that ticks
 // the pipeline system.
+//
+// The pass system is not in this tree yet, so activation and pipeline
+// addition apply no queued pass changes; feature processors still contribute
+// their passes to modifiable pipelines.
 
 #include <Lumora/RPI.Public/Culling/CullingScene.h>
 #include <Lumora/RPI.Public/FeatureProcessor.h>
@@ -32,6 +36,7 @@
 #include <Lumora/RHI.Reflect/RenderAttachmentLayout.h>
 #include <Lumora/RHI.Reflect/ShaderInputNameIndex.h>
 
+#include <VqCore/Component/EntityId.h>
 #include <VqCore/EBus/Event.h>
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/Memory/ClassAllocator.h>
@@ -54,6 +59,7 @@ namespace VqFramework
 
 namespace VQ::RPI
 {
+    class DynamicDrawSystem;
     class Scene;
     using ScenePtr = std::shared_ptr<Scene>;
 
@@ -81,6 +87,10 @@ namespace VQ::RPI
         static ScenePtr CreateScene(const SceneDescriptor& sceneDescriptor);
         //! Null, with the error reported, when the asset does not load or holds no scene descriptor.
         static ScenePtr CreateSceneFromAsset(VQ::Data::Asset<AnyAsset> sceneAsset);
+        //! The renderer scene kept (as a ScenePtr subsystem) by the framework scene that holds the entity context.
+        static Scene* GetSceneForEntityContextId(const VQ::Uuid& entityContextId);
+        //! As GetSceneForEntityContextId, for the context that owns the entity; null for an entity no context owns.
+        static Scene* GetSceneForEntityId(const VQ::EntityId& entityId);
 
         Scene();
         ~Scene();
@@ -201,6 +211,8 @@ namespace VQ::RPI
         RenderPipelinePtr m_defaultPipeline;
         bool m_pipelineStatesLookupNeedsRebuild = false;
         VQStd::map<VQ::RHI::DrawListTag, PipelineStateList> m_pipelineStatesLookup;
+        //! The registered dynamic draw service while activated; null otherwise.
+        DynamicDrawSystem* m_dynamicDrawSystem = nullptr;
         VQ::RHI::Ptr<VQ::RHI::TagBitRegistry<uint32_t>> m_viewTagBitRegistry;
         VQ::RHI::Ptr<DrawFilterTagRegistry> m_drawFilterTagRegistry;
         VQ::RHI::ShaderInputNameIndex m_timeInputIndex = "m_time";

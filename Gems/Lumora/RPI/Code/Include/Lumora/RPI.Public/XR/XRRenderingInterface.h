@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+namespace VQ::RHI
+{
+    class XRRenderingInterface;
+}
+
 namespace VQ::RPI
 {
     class XRRenderingInterface
@@ -16,6 +21,8 @@ namespace VQ::RPI
 
         //! The number of eye views the display renders (two for a headset).
         virtual uint32_t GetXRViewCount() const = 0;
+        //! The hardware-interface side of the display, which the pipeline system registers with the RHI; may be null.
+        virtual VQ::RHI::XRRenderingInterface* GetHardwareXRInterface() const = 0;
         //! The size and format of the swap chain an eye view presents into.
         virtual uint32_t GetSwapChainWidth(uint32_t viewIndex) const = 0;
         virtual uint32_t GetSwapChainHeight(uint32_t viewIndex) const = 0;

@@ -1,0 +1,343 @@
+#include "SceneTestSupport.h"
+#include "TestPipelineSystem.h"
+#include "System/ReflectedClassFields.h"
+
+#include <Lumora/RPI.Public/RPISystem.h>
+#include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
+#include <Lumora/RPI.Reflect/Asset/AssetReference.h>
+#include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
+#include <Lumora/RPI.Reflect/System/AnyAsset.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderSystemInterface.h>
+
+#include <Tests/Asset/AssetTestFixture.h>
+#include <Tests/Common/CommandLineApplication.h>
+#include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/RHI/TestFactory.h>
+
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    namespace
+    {
+        using VQ::RPI::RenderPipeline;
+        using VQ::RPI::RenderPipelinePtr;
+        using VQ::RPI::RPISystem;
+        using VQ::RPI::RPISystemInterface;
+        using VQ::RPI::Scene;
+        using VQ::RPI::ScenePtr;
+
+        class RPISystemTest : public VqAssetTest::AssetFixture
+        {
+        protected:
+            void SetUp() override
+            {
+                AssetFixture::SetUp();
+                VQ::RHI::Factory::Register(&m_factory);
+            }
+            void TearDown() override
+            {
+                m_system.reset();
+                VQ::RHI::Factory::Unregister(&m_factory);
+                AssetFixture::TearDown();
+                SceneLog().Take();
+            }
+
+            RPISystem& Start(VQ::RPI::RPISystemDescriptor descriptor = {})
+            {
+                m_system = std::make_unique<RPISystem>();
+                m_system->Initialize(descriptor);
+                EXPECT_TRUE(m_trace.Asserts().empty());
+                return *m_system;
+            }
+
+            static ScenePtr MakeScene(const char* name, VQStd::vector<VQStd::string> processors = {})
+            {
+                VQ::RPI::SceneDescriptor descriptor;
+                descriptor.m_nameId = VQ::Name(name);
+                descriptor.m_featureProcessorNames = std::move(processors);
+                return Scene::CreateScene(descriptor);
+            }
+
+            static RenderPipelinePtr MakePipeline(const char* name)
+            {
+                VQ::RPI::RenderPipelineDescriptor descriptor;
+                descriptor.m_name = VQ::Name(name);
+                return RenderPipeline::CreateRenderPipeline(descriptor);
+            }
+
+            VqTest::NameDictionaryScope m_names;
+            VqTest::RecordingTrace m_trace;
+            VqTest::Rhi::TestFactory m_factory{ { "Test Adapter 0", "Test Adapter 1" } };
+            std::unique_ptr<RPISystem> m_system;
+        };
+    } // namespace
+
+    TEST_F(RPISystemTest, TicksDoNoSceneWorkUntilTheSystemAssetsAreInitialised)
+    {
+        RPISystem& system = Start();
+        EXPECT_EQ(RPISystemInterface::Get(), &system);
+        EXPECT_EQ(system.GetRHISystem().GetDeviceCount(), 1) << "one device without a device-count switch";
+        EXPECT_FALSE(system.IsInitialized());
+        EXPECT_EQ(system.GetDescriptor().m_commonSrgsShaderAssetPath, "shaders/sceneandviewsrgs.vqshader");
+
+        EXPECT_EQ(system.GetViewSrgLayout(), nullptr);
+        EXPECT_TRUE(m_trace.HasAssert("InitializeSystemAssets() should be called once when asset catalog loaded'"));
+
+        RegisterTestProcessors(*VQ::RPI::FeatureProcessorFactory::Get());
+        ScenePtr scene = MakeScene("Main", { "MeshProcessor" });
+        scene->Activate();
+        system.RegisterScene(scene);
+        SceneLog().Take();
+        system.SimulationTick();
+        system.RenderTick();
+        EXPECT_TRUE(SceneLog().Take().empty());
+        EXPECT_EQ(system.GetCurrentTick(), 0u);
+
+        m_trace.Clear();
+        system.InitializeSystemAssets();
+        EXPECT_EQ(m_trace.Errors().back(), "RPI system: Failed to load RPI system asset shaders/sceneandviewsrgs.vqshader");
+        EXPECT_FALSE(system.IsInitialized()) << "a failed start-up may be repeated";
+
+        system.InitializeSystemAssetsForTests();
+        EXPECT_TRUE(system.IsInitialized());
+        m_trace.Clear();
+        system.InitializeSystemAssetsForTests();
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "RPISystem: InitializeSystemAssets should only be called once'" }));
+        system.InitializeSystemAssets();
+        EXPECT_TRUE(m_trace.Errors().empty()) << "initialised already: returns at once";
+
+        system.SimulationTick();
+        system.RenderTick();
+        const std::vector<std::string> calls = Without(SceneLog().Take(), "SkyProcessor");
+        EXPECT_EQ(calls, (std::vector<std::string>{ "MeshProcessor.Simulate", "MeshProcessor.OnFrameEnd" }))
+            << "a scene with no pipeline renders nothing but still ends its frame";
+        EXPECT_EQ(system.GetCurrentTick(), 1u);
+        EXPECT_EQ(system.GetRHISystem().GetNumActiveRenderPipelines(), 0u);
+
+        system.UnregisterScene(scene);
+        system.Shutdown();
+        EXPECT_EQ(RPISystemInterface::Get(), nullptr);
+    }
+
+    TEST_F(RPISystemTest, EverySimulationTickFinishesTheSetUpOfLoadedAssets)
+    {
+        class AwaitingAsset final : public VQ::RPI::AssetInitBus::Handler
+        {
+        public:
+            AwaitingAsset() { BusConnect(); }
+            ~AwaitingAsset() override { BusDisconnect(); }
+            bool PostLoadInit() override
+            {
+                ++m_calls;
+                return true;
+            }
+            int m_calls = 0;
+        };
+        RPISystem& system = Start();
+        AwaitingAsset asset;
+        system.SimulationTick();
+        EXPECT_EQ(asset.m_calls, 0) << "not before the system assets are initialised";
+        system.InitializeSystemAssetsForTests();
+        system.SimulationTick();
+        system.SimulationTick();
+        EXPECT_EQ(asset.m_calls, 2);
+        system.Shutdown();
+    }
+
+    TEST_F(RPISystemTest, TheNullRendererNeverTicksItsScenes)
+    {
+        VQ::RPI::RPISystemDescriptor descriptor;
+        descriptor.m_isNullRenderer = true;
+        RPISystem& system = Start(descriptor);
+        system.InitializeSystemAssetsForTests();
+        RegisterTestProcessors(*VQ::RPI::FeatureProcessorFactory::Get());
+        ScenePtr scene = MakeScene("Main", { "MeshProcessor" });
+        scene->Activate();
+        system.RegisterScene(scene);
+        SceneLog().Take();
+        ASSERT_NE(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")), nullptr);
+        system.SimulationTick();
+        system.RenderTick();
+        EXPECT_TRUE(SceneLog().Take().empty());
+        EXPECT_EQ(system.GetCurrentTick(), 0u);
+        EXPECT_TRUE(system.IsNullRenderer());
+        system.Shutdown();
+    }
+
+    TEST_F(RPISystemTest, ScenesAreRegisteredOnceAndFoundByIdNameAndWindow)
+    {
+        RPISystem& system = Start();
+        ScenePtr first = MakeScene("Editor");
+        ScenePtr main = MakeScene("Main");
+        ScenePtr sameName = MakeScene("Main");
+        ScenePtr unnamed = MakeScene("");
+        ScenePtr alsoUnnamed = MakeScene("");
+        system.RegisterScene(first);
+        system.RegisterScene(main);
+        system.RegisterScene(main);
+        EXPECT_TRUE(m_trace.HasAssert("Scene was already registered"));
+        system.RegisterScene(sameName);
+        system.RegisterScene(unnamed);
+        system.RegisterScene(alsoUnnamed);
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "RPISystem: There is a registered scene with same name [Main]" }))
+            << "empty names are not compared";
+        EXPECT_EQ(system.GetNumScenes(), 5u);
+        EXPECT_EQ(system.GetDefaultScene(), main) << "the first scene named Main, not the first registered";
+        EXPECT_EQ(system.GetScene(sameName->GetId()), sameName.get());
+        EXPECT_EQ(system.GetSceneByName(VQ::Name("Editor")), first.get());
+        EXPECT_EQ(system.GetScene(VQ::Uuid::CreateRandom()), nullptr);
+
+        int window = 0;
+        RenderPipelinePtr eye = MakePipeline("Eye");
+        eye->SetWindowHandle(&window);
+        eye->SetViewType(VQ::RPI::ViewType::XrRight);
+        first->AddRenderPipeline(eye);
+        EXPECT_EQ(system.GetRenderPipelineForWindow(&window), nullptr) << "eye pipelines do not count";
+        RenderPipelinePtr mono = MakePipeline("Mono");
+        mono->SetWindowHandle(&window);
+        sameName->AddRenderPipeline(mono);
+        EXPECT_EQ(system.GetRenderPipelineForWindow(&window), mono);
+
+        system.UnregisterScene(main);
+        system.UnregisterScene(main);
+        EXPECT_TRUE(m_trace.HasAssert("Can't unregister scene which wasn't registered"));
+        EXPECT_EQ(system.GetDefaultScene(), sameName);
+        EXPECT_EQ(system.GetNumScenes(), 4u);
+        system.Shutdown();
+    }
+
+    TEST_F(RPISystemTest, TheApplicationMultisampleStateReachesEveryPipelineAndPicksTheSupervariant)
+    {
+        RPISystem& system = Start();
+        ScenePtr scene = MakeScene("Main");
+        RenderPipelinePtr pipeline = MakePipeline("Main");
+        scene->AddRenderPipeline(pipeline);
+        system.RegisterScene(scene);
+        auto* shaders = VQ::RPI::ShaderSystemInterface::Get();
+        ASSERT_NE(shaders, nullptr);
+
+        system.SetApplicationMultisampleState(VQ::RHI::MultisampleState(4, 0));
+        EXPECT_EQ(system.GetApplicationMultisampleState().m_samples, 4u);
+        EXPECT_EQ(pipeline->GetRenderSettings().m_multisampleState.m_samples, 4u);
+        EXPECT_EQ(pipeline->GetPipelinePassChanges(), VQ::RPI::PipelinePassChangeBits::MultisampleStateChanged);
+        EXPECT_TRUE(shaders->GetSupervariantName().IsEmpty());
+        system.SetApplicationMultisampleState(VQ::RHI::MultisampleState(1, 0));
+        EXPECT_EQ(shaders->GetSupervariantName(), VQ::Name("NoMSAA"));
+        system.Shutdown();
+    }
+
+    TEST_F(RPISystemTest, TheJobPoliciesReachTheScenesAndASuspendedFrameGraphStillEndsTheFrame)
+    {
+        RPISystem& system = Start();
+        system.InitializeSystemAssetsForTests();
+        system.SetSimulationJobPolicy(VQ::RHI::JobPolicy::Parallel);
+        system.SetRenderPrepareJobPolicy(VQ::RHI::JobPolicy::Parallel);
+        EXPECT_EQ(system.GetSimulationJobPolicy(), VQ::RHI::JobPolicy::Parallel);
+        ScenePtr scene = MakeScene("Main");
+        scene->Activate();
+        RenderPipelinePtr pipeline = MakePipeline("Main");
+        VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
+        pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
+        scene->AddRenderPipeline(pipeline);
+        system.RegisterScene(scene);
+        system.RenderTick();
+        EXPECT_EQ(scene->GetRenderPacket().m_jobPolicy, VQ::RHI::JobPolicy::Parallel);
+        EXPECT_EQ(system.GetRHISystem().GetNumActiveRenderPipelines(), 1u);
+        EXPECT_EQ(system.GetCurrentTick(), 1u);
+        system.SetFrameGraphBuildSuspended(true);
+        system.RenderTick();
+        EXPECT_EQ(system.GetCurrentTick(), 2u) << "a suspended frame graph still ends the frame";
+        system.Shutdown();
+    }
+    TEST_F(RPISystemTest, TheDeviceCountIsTheLastDeviceCountSwitchAndOneWithoutIt)
+    {
+        struct Case
+        {
+            VQStd::vector<VQStd::string> m_arguments;
+            int m_devices;
+        };
+        const Case cases[] = {
+            { { "app" }, 1 },
+            { { "app", "--device-count=" }, 1 },
+            { { "app", "--device-count=2" }, 2 },
+            { { "app", "--device-count=2", "--device-count=1" }, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::CommandLineApplication application(c.m_arguments);
+            RPISystem& system = Start();
+            EXPECT_EQ(system.GetRHISystem().GetDeviceCount(), c.m_devices) << c.m_arguments.back().c_str();
+            system.Shutdown();
+            m_system.reset();
+        }
+    }
+
+    TEST_F(RPISystemTest, AnXRSystemIsKeptOnlyWhenTheHardwareInterfaceTakesIt)
+    {
+        RPISystem& system = Start();
+        TestXRSystem display(2);
+        system.RegisterXRSystem(&display);
+        EXPECT_EQ(system.GetXRSystem(), nullptr) << "the test back end supports no XR";
+        system.UnregisterXRSystem();
+        EXPECT_TRUE(m_trace.HasAssert("XR System is not registered"));
+        system.Shutdown();
+    }
+
+    TEST_F(RPISystemTest, ScenesAreMadeFromSceneDescriptorAssets)
+    {
+        RPISystem& system = Start();
+        RegisterTestProcessors(*VQ::RPI::FeatureProcessorFactory::Get());
+        VQ::RPI::SceneDescriptor descriptor;
+        descriptor.m_nameId = VQ::Name("FromAsset");
+        descriptor.m_featureProcessorNames = { "MeshProcessor" };
+        VQ::Data::Asset<VQ::RPI::AnyAsset> sceneAsset;
+        ASSERT_TRUE(VQ::RPI::AnyAssetCreator::CreateAnyAsset(
+            VQStd::any(descriptor), VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), sceneAsset));
+        sceneAsset->SetReady();
+        ScenePtr scene = Scene::CreateSceneFromAsset(sceneAsset);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetName(), VQ::Name("FromAsset"));
+        EXPECT_NE(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")), nullptr);
+
+        VQ::Data::Asset<VQ::RPI::AnyAsset> otherAsset;
+        ASSERT_TRUE(VQ::RPI::AnyAssetCreator::CreateAnyAsset(VQStd::any(42), VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), otherAsset));
+        otherAsset->SetReady();
+        m_trace.Clear();
+        EXPECT_EQ(Scene::CreateSceneFromAsset(otherAsset), nullptr);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_NE(m_trace.Errors()[0].find("doesn't have expected data"), std::string::npos) << m_trace.Errors()[0];
+        system.Shutdown();
+    }
+
+    TEST(RPISystemReflection, RegistersTheSettingsTheSceneDescriptorAndTheProductsButNotTheFeatureProcessorSettings)
+    {
+        VqTest::NameDictionaryScope names;
+        VQ::SerializeContext context;
+        RPISystem::Reflect(&context);
+        const ExpectedClass cases[] = {
+            { VQ::VqTypeInfo<VQ::RPI::SceneDescriptor>::Uuid(), 1, { "FeatureProcessors", "Name" } },
+            { VQ::VqTypeInfo<VQ::RPI::RPISystemDescriptor>::Uuid(), 7,
+                { "CommonSrgsShaderAssetPath", "ImageSystemDescriptor", "GpuQuerySystemDescriptor", "DynamicDrawSystemDescriptor",
+                    "RayTracingSystemDescriptor", "NullRenderer" } },
+            { VQ::VqTypeInfo<VQ::RPI::GpuQuerySystemDescriptor>::Uuid(), 0,
+                { "OcclusionQueryCount", "StatisticsQueryCount", "TimestampQueryCount", "StatisticsQueryFlags" } },
+            { VQ::VqTypeInfo<VQ::RPI::AssetReference>::Uuid(), 0, { "FilePath", "AssetId" } },
+        };
+        for (const ExpectedClass& c : cases)
+        {
+            ExpectReflectedAs(context, c);
+        }
+        EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ResourcePoolAsset>::Uuid()), nullptr);
+        EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ImageSystemDescriptor>::Uuid()), nullptr) << "through the image system";
+        EXPECT_EQ(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::FeatureProcessorDescriptor>::Uuid()), nullptr);
+    }
+} // namespace RpiTest

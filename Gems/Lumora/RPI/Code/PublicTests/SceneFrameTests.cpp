@@ -1,0 +1,268 @@
+#include "FrameWorkers.h"
+#include "SceneTestSupport.h"
+
+#include <Lumora/RPI.Public/Pass/RasterPass.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/RHI/TestRhiEnvironment.h>
+
+#include <Lumora/RHI/DrawItem.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    namespace
+    {
+        using VQ::RHI::JobPolicy;
+        using VQ::RPI::RenderPipeline;
+        using VQ::RPI::RenderPipelinePtr;
+        using VQ::RPI::Scene;
+        using VQ::RPI::ScenePtr;
+        using VQ::RPI::View;
+        using VQ::RPI::ViewPtr;
+
+        class PhaseRecorder final : public VQ::RPI::SceneNotificationBus::Handler
+        {
+        public:
+            void OnBeginPrepareRender() override { SceneLog().Add("Scene.BeginPrepareRender"); }
+            void OnEndPrepareRender() override { SceneLog().Add("Scene.EndPrepareRender"); }
+        };
+
+        class SceneFrameTest : public ::testing::Test
+        {
+        protected:
+            SceneFrameTest()
+            {
+                VQ::RPI::SceneDescriptor descriptor;
+                descriptor.m_nameId = VQ::Name("Main");
+                descriptor.m_featureProcessorNames = { "MeshProcessor", "SkyProcessor" };
+                m_scene = Scene::CreateScene(descriptor);
+                m_mesh = static_cast<MeshProcessor*>(m_scene->GetFeatureProcessor(VQ::Name("MeshProcessor")));
+                m_phases.BusConnect(m_scene->GetId());
+                m_forward = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+                m_shadow = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("shadow"));
+            }
+            ~SceneFrameTest() override
+            {
+                m_phases.BusDisconnect();
+                m_scene.reset();
+                SceneLog().Take();
+            }
+
+            //! A pipeline whose persistent camera view draws the given lists; forward is sorted by depth.
+            RenderPipelinePtr AddPipeline(const char* name, const ViewPtr& camera, std::initializer_list<VQ::RHI::DrawListTag> tags)
+            {
+                VQ::RPI::RenderPipelineDescriptor descriptor;
+                descriptor.m_name = VQ::Name(name);
+                RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+                VQ::RHI::DrawListMask mask;
+                for (VQ::RHI::DrawListTag tag : tags)
+                {
+                    mask.set(tag.GetIndex());
+                }
+                pipeline->SetDrawListMaskForViewTag(VQ::Name("MainCamera"), mask);
+                pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
+                m_scene->AddRenderPipeline(pipeline);
+                return pipeline;
+            }
+
+            VqTest::RecordingTrace m_trace;
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            TestFeatureProcessorFactory m_factory;
+            ScenePtr m_scene;
+            MeshProcessor* m_mesh = nullptr;
+            PhaseRecorder m_phases;
+            VQ::RHI::DrawListTag m_forward;
+            VQ::RHI::DrawListTag m_shadow;
+        };
+    } // namespace
+
+    TEST_F(SceneFrameTest, AFrameRunsEveryPhaseInOrderOnEveryKindOfWorker)
+    {
+        struct Case
+        {
+            Workers m_workers;
+            JobPolicy m_policy;
+        };
+        const Case cases[] = {
+            { Workers::None, JobPolicy::Serial },
+            { Workers::None, JobPolicy::Parallel },
+            { Workers::Jobs, JobPolicy::Serial },
+            { Workers::Jobs, JobPolicy::Parallel },
+            { Workers::TaskGraph, JobPolicy::Parallel },
+        };
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        ViewPtr shadowView = View::CreateView(VQ::Name("Shadow"), View::UsageCameraView);
+        AddPipeline("First", camera, { m_forward });
+        RenderPipelinePtr second = AddPipeline("Second", camera, { m_shadow });
+        second->SetDrawListMaskForViewTag(VQ::Name("Cascade"), {});
+        auto forwardPass = VQ::RPI::RasterPass::Create(VQ::RPI::PassDescriptor(VQ::Name("Forward")));
+        forwardPass->SetDrawListTag(m_forward);
+        forwardPass->SetDrawListSortType(VQ::RHI::DrawListSortType::DepthThenKey);
+        const_cast<VQ::RPI::View::PassesByDrawList*>(camera->GetPassesByDrawList())->emplace(m_forward, forwardPass.get());
+
+        VQ::RHI::DrawItem items[3] = { VQ::RHI::DrawItem(1), VQ::RHI::DrawItem(1), VQ::RHI::DrawItem(1) };
+        m_mesh->m_onRender = [&](const VQ::RPI::FeatureProcessor::RenderPacket& packet)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                VQ::RHI::DrawItemProperties properties;
+                properties.m_item = &items[i];
+                properties.m_depth = float(3 - i);
+                for (const ViewPtr& view : packet.m_views)
+                {
+                    view->AddDrawItem(m_forward, properties);
+                    view->AddDrawItem(m_shadow, properties);
+                }
+            }
+            camera->ApplyFlags(6);
+        };
+        m_mesh->m_onCollectTransientViews = [&](VQ::RPI::FeatureProcessor::TransientViewList& views)
+        {
+            shadowView->SetDrawListMask(VQ::RHI::DrawListMask().set(m_shadow.GetIndex()));
+            views.emplace_back(VQ::Name("Cascade"), shadowView);
+        };
+
+        for (const Case& c : cases)
+        {
+            FrameWorkers workers(c.m_workers);
+            SceneLog().Take();
+            m_scene->Simulate(c.m_policy, 0.5f);
+            m_scene->PrepareRender(c.m_policy, 0.5f);
+            std::vector<std::string> calls = SceneLog().Take();
+            // Simulation and rendering may interleave among the processors; the phases may not.
+            const std::vector<std::string> simulate = { calls.begin(), calls.begin() + 2 };
+            EXPECT_TRUE(std::is_permutation(simulate.begin(), simulate.end(),
+                std::vector<std::string>{ "MeshProcessor.Simulate", "SkyProcessor.Simulate" }.begin()))
+                << ToString(c.m_workers);
+            const std::vector<std::string> rest = { calls.begin() + 2, calls.end() };
+            std::vector<std::string> expected = { "Scene.BeginPrepareRender", "MeshProcessor.CollectTransientViews 1",
+                "SkyProcessor.CollectTransientViews 1", "MeshProcessor.Render 2", "SkyProcessor.Render 2", "MeshProcessor.OnEndCulling",
+                "SkyProcessor.OnEndCulling", "Scene.EndPrepareRender" };
+            std::vector<std::string> sortedRest = rest;
+            std::sort(sortedRest.begin() + 3, sortedRest.begin() + 5);
+            EXPECT_EQ(sortedRest, expected) << ToString(c.m_workers) << " policy " << int(c.m_policy);
+
+            EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 2u);
+            const auto& packet = m_scene->GetRenderPacket();
+            ASSERT_EQ(packet.m_views.size(), 2u);
+            EXPECT_EQ(packet.m_views[0], camera) << "a view of two pipelines is listed once";
+            EXPECT_EQ(packet.m_views[1], shadowView);
+            EXPECT_TRUE(camera->HasDrawListTag(m_forward) && camera->HasDrawListTag(m_shadow)) << "with the union of its masks";
+            EXPECT_EQ(packet.m_jobPolicy, c.m_policy);
+            EXPECT_EQ(packet.m_cullingScene, m_scene->GetCullingScene());
+
+            std::vector<float> depths;
+            for (const auto& properties : camera->GetDrawList(m_forward))
+            {
+                depths.push_back(properties.m_depth);
+            }
+            EXPECT_EQ(depths, (std::vector<float>{ 1, 2, 3 })) << "finalised and sorted by the forward pass: " << ToString(c.m_workers);
+            EXPECT_EQ(camera->GetDrawList(m_shadow).size(), 3u);
+            EXPECT_EQ(shadowView->GetDrawList(m_shadow).size(), 3u);
+            EXPECT_TRUE(shadowView->GetDrawList(m_forward).empty());
+            EXPECT_FALSE(camera->GetMaskedOcclusionCullingDirty()) << "culling began for the view";
+            EXPECT_EQ(second->GetPipelineViews().at(VQ::Name("Cascade")).m_views.size(), 1u) << "the transient view joined its tag";
+
+            EXPECT_EQ(camera->GetAndFlags(), 6u);
+            m_scene->OnFrameEnd();
+            EXPECT_EQ(Without(SceneLog().Take(), "Scene."), (std::vector<std::string>{ "MeshProcessor.OnFrameEnd", "SkyProcessor.OnFrameEnd" }));
+            EXPECT_EQ(camera->GetAndFlags(), 0xFFFFFFFFu) << "the flags are cleared at frame end";
+        }
+        for (const std::string& message : m_trace.Asserts())
+        {
+            ADD_FAILURE() << message;
+        }
+    }
+
+    TEST_F(SceneFrameTest, AnInactiveSceneDoesNothingAndOffPipelinesKeepLastFramesViews)
+    {
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline("First", camera, { m_forward });
+        SceneLog().Take();
+        m_scene->Simulate(JobPolicy::Serial, 1.0f);
+        m_scene->PrepareRender(JobPolicy::Serial, 1.0f);
+        EXPECT_TRUE(SceneLog().Take().empty()) << "not activated";
+
+        m_scene->Activate();
+        SceneLog().Take();
+        m_scene->PrepareRender(JobPolicy::Serial, 1.0f);
+        EXPECT_EQ(m_scene->GetRenderPacket().m_views.size(), 1u);
+
+        pipeline->SetRenderMode(RenderPipeline::RenderMode::Off);
+        SceneLog().Take();
+        m_scene->PrepareRender(JobPolicy::Serial, 1.0f);
+        EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "Scene.BeginPrepareRender", "Scene.EndPrepareRender" }));
+        EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u);
+        EXPECT_EQ(m_scene->GetRenderPacket().m_views.size(), 1u) << "last frame's views stay";
+    }
+
+    TEST_F(SceneFrameTest, APipelineRenderedForTheNextTickOnlyIsPreparedInExactlyOneFrame)
+    {
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline("Once", camera, { m_forward });
+        pipeline->SetRenderMode(RenderPipeline::RenderMode::NextTickOnly);
+        m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+        EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 1u);
+        m_scene->OnFrameEnd();
+        EXPECT_EQ(pipeline->GetRenderMode(), RenderPipeline::RenderMode::Off);
+        m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+        EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u);
+    }
+
+    TEST_F(SceneFrameTest, TheRenderPacketsMaskKeepsEveryTagAViewHasUsed)
+    {
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline("First", camera, { m_forward });
+        m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+        pipeline->SetDrawListMaskForViewTag(VQ::Name("MainCamera"), VQ::RHI::DrawListMask().set(m_shadow.GetIndex()));
+        m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+        EXPECT_FALSE(camera->HasDrawListTag(m_forward)) << "the view follows its pipeline";
+        EXPECT_TRUE(m_scene->GetRenderPacket().m_drawListMask.test(m_forward.GetIndex())) << "the scene's mask keeps the old tag";
+        EXPECT_TRUE(m_scene->GetRenderPacket().m_drawListMask.test(m_shadow.GetIndex()));
+    }
+
+    TEST_F(SceneFrameTest, ADeferredSimulationIsAwaitedByTheNextPhaseAndByDestruction)
+    {
+        FrameWorkers workers(Workers::Jobs);
+        m_scene->Activate();
+        SceneLog().Take();
+        m_scene->Simulate(JobPolicy::Parallel, 1.0f);
+        m_scene->Simulate(JobPolicy::Parallel, 2.0f);
+        m_scene.reset();
+        std::vector<std::string> calls = SceneLog().Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "MeshProcessor.Simulate"), 2) << "both simulations ran before the scene went";
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SkyProcessor.Simulate"), 2);
+    }
+
+    TEST_F(SceneFrameTest, ATaskGraphReportedActiveWithoutAnExecutorFallsBackInsteadOfWaitingForEver)
+    {
+        class ActiveWithoutExecutor final : public VQ::Interface<VQ::TaskGraphActiveInterface>::Registrar
+        {
+        public:
+            bool IsTaskGraphActive() const override { return true; }
+        };
+        ActiveWithoutExecutor active;
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        ViewPtr other = View::CreateView(VQ::Name("Other"), View::UsageCameraView);
+        AddPipeline("First", camera, { m_forward });
+        AddPipeline("Second", other, { m_forward });
+        SceneLog().Take();
+        m_scene->Simulate(JobPolicy::Parallel, 1.0f);
+        m_scene->PrepareRender(JobPolicy::Parallel, 1.0f);
+        const std::vector<std::string> calls = SceneLog().Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "MeshProcessor.Render 2"), 1);
+        EXPECT_EQ(calls.back(), "Scene.EndPrepareRender");
+    }
+} // namespace RpiTest
