@@ -1,5 +1,6 @@
 #include "FakeAssetSystem.h"
 
+#include <MaterialProductSetup.h>
 #include <ProductAssetFixture.h>
 
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
@@ -38,14 +39,7 @@ namespace
             VQ::SerializeContext* context = Context();
             ShaderVariantId::Reflect(context);
             ShaderOptionGroupLayout::Reflect(context);
-            MaterialPropertyDescriptor::Reflect(context);
-            MaterialPropertiesLayout::Reflect(context);
-            MaterialPropertyValue::Reflect(context);
-            MaterialFunctor::Reflect(context);
-            MaterialTypeAsset::Reflect(context);
-            MaterialAsset::Reflect(context);
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialAssetHandler(), MaterialAsset::RTTI_Type());
+            RpiTest::ReflectMaterialProducts(context);
             m_previousFileIO = VQ::IO::FileIOBase::GetInstance();
             VQ::IO::FileIOBase::SetInstance(&m_fileIO);
             m_fileIO.SetAlias("@products@", m_folder.string().c_str());
@@ -68,19 +62,7 @@ namespace
         {
             MaterialTypeAssetCreator creator;
             creator.Begin(AssetId(m_assets.Add(Root, relativePath), 0));
-            creator.BeginMaterialProperty(VQ::Name("f"), MaterialPropertyDataType::Float);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("e"), MaterialPropertyDataType::Enum);
-            creator.SetMaterialPropertyEnumNames({ "Low", "High" });
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("img"), MaterialPropertyDataType::Image);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("spare"), MaterialPropertyDataType::Image);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("c"), MaterialPropertyDataType::Color);
-            creator.EndMaterialProperty();
-            creator.SetPropertyValue(VQ::Name("f"), MaterialPropertyValue(0.5f));
-            creator.SetPropertyValue(VQ::Name("e"), MaterialPropertyValue(1u));
+            RpiTest::AddBasicMaterialProperties(creator, { "spare" });
             creator.SetPropertyValue(VQ::Name("img"), Asset<ImageAsset>(AssetId(m_oak, 1000), VQ::VqTypeInfo<StreamingImageAsset>::Uuid()));
             creator.SetVersion(2);
             Asset<MaterialTypeAsset> type;

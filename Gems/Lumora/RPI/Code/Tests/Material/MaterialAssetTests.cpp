@@ -1,3 +1,4 @@
+#include <MaterialProductSetup.h>
 #include <ProductAssetFixture.h>
 
 #include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
@@ -50,14 +51,7 @@ namespace
             VQ::SerializeContext* context = Context();
             ShaderVariantId::Reflect(context);
             ShaderOptionGroupLayout::Reflect(context);
-            MaterialPropertyDescriptor::Reflect(context);
-            MaterialPropertiesLayout::Reflect(context);
-            MaterialPropertyValue::Reflect(context);
-            MaterialFunctor::Reflect(context);
-            MaterialTypeAsset::Reflect(context);
-            MaterialAsset::Reflect(context);
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialAssetHandler(), MaterialAsset::RTTI_Type());
+            RpiTest::ReflectMaterialProducts(context);
             m_type = MakeType(1, {});
             m_trace.Clear();
         }
@@ -72,17 +66,7 @@ namespace
         {
             MaterialTypeAssetCreator creator;
             creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
-            creator.BeginMaterialProperty(VQ::Name("f"), MaterialPropertyDataType::Float);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("e"), MaterialPropertyDataType::Enum);
-            creator.SetMaterialPropertyEnumNames({ "Low", "High" });
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("img"), MaterialPropertyDataType::Image);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("c"), MaterialPropertyDataType::Color);
-            creator.EndMaterialProperty();
-            creator.SetPropertyValue(VQ::Name("f"), MaterialPropertyValue(0.5f));
-            creator.SetPropertyValue(VQ::Name("e"), MaterialPropertyValue(1u));
+            RpiTest::AddBasicMaterialProperties(creator);
             creator.SetVersion(version);
             for (const MaterialVersionUpdate& update : updates)
             {
