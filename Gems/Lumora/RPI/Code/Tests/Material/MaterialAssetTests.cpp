@@ -77,6 +77,21 @@ namespace
             return type;
         }
 
+        //! A material of the fixture's type with no value set, in its handler's save form; empty, and a failed test, when
+        //! it cannot be built.
+        std::vector<VQ::u8> SavedMaterial()
+        {
+            MaterialAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), m_type);
+            Asset<MaterialAsset> built;
+            if (!creator.End(built))
+            {
+                ADD_FAILURE() << ::testing::PrintToString(m_trace.Errors());
+                return {};
+            }
+            return Save(HandlerOf<MaterialAsset>(), *built.Get());
+        }
+
         static MaterialVersionUpdate Update(uint32_t version, std::initializer_list<Action> actions)
         {
             MaterialVersionUpdate update(version);
@@ -379,12 +394,9 @@ namespace
 
     TEST_F(MaterialAssetTest, UnreadableProductsAreRefusedAndNeverWaitForTheInitTick)
     {
-        MaterialAssetCreator creator;
-        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), m_type);
-        Asset<MaterialAsset> built;
-        ASSERT_TRUE(creator.End(built));
         VQ::Data::AssetHandler& handler = HandlerOf<MaterialAsset>();
-        const std::vector<VQ::u8> good = Save(handler, *built.Get());
+        const std::vector<VQ::u8> good = SavedMaterial();
+        ASSERT_FALSE(good.empty());
         const std::string text(good.begin(), good.end());
         const std::string wrongType = std::string(text).replace(text.find("{522C7BE0"), 9, "{622C7BE0");
         for (const std::string& bytes : { std::string(), std::string("not an object stream"), text.substr(0, text.size() / 2), wrongType })
@@ -398,12 +410,9 @@ namespace
 
     TEST_F(MaterialAssetTest, AStoredValueListThatDoesNotMatchTheLayoutIsReportedOnEveryRead)
     {
-        MaterialAssetCreator creator;
-        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), m_type);
-        Asset<MaterialAsset> built;
-        ASSERT_TRUE(creator.End(built));
         VQ::Data::AssetHandler& handler = HandlerOf<MaterialAsset>();
-        std::vector<VQ::u8> bytes = Save(handler, *built.Get());
+        std::vector<VQ::u8> bytes = SavedMaterial();
+        ASSERT_FALSE(bytes.empty());
         std::string text(bytes.begin(), bytes.end());
         // Drop the last stored value element.
         const std::size_t last = text.rfind("<Class name=\"VQ::RPI::MaterialPropertyValue\"");
