@@ -1,7 +1,6 @@
 #include "FakeAssetSystem.h"
 
-#include <MaterialProductSetup.h>
-#include <ProductAssetFixture.h>
+#include <MaterialProductFixture.h>
 
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialAsset.h>
@@ -30,16 +29,12 @@ namespace
 
     //! Material types and material products held by the asset manager under the ids of the sources the
     //! fake asset system knows, so that the builders load them as an asset builder would.
-    class MaterialAssetBuildTest : public RpiTest::ProductAssetTest
+    class MaterialAssetBuildTest : public RpiTest::MaterialProductTest
     {
     protected:
         void SetUp() override
         {
-            ProductAssetTest::SetUp();
-            VQ::SerializeContext* context = Context();
-            ShaderVariantId::Reflect(context);
-            ShaderOptionGroupLayout::Reflect(context);
-            RpiTest::ReflectMaterialProducts(context);
+            MaterialProductTest::SetUp();
             m_previousFileIO = VQ::IO::FileIOBase::GetInstance();
             VQ::IO::FileIOBase::SetInstance(&m_fileIO);
             m_fileIO.SetAlias("@products@", m_folder.string().c_str());
@@ -53,7 +48,7 @@ namespace
             m_products.clear();
             m_type.Reset();
             VQ::IO::FileIOBase::SetInstance(m_previousFileIO);
-            ProductAssetTest::TearDown();
+            MaterialProductTest::TearDown();
         }
 
         //! Properties "f" (float, 0.5), "e" (enum Low/High, High), "img" (image, the oak texture), "spare" (image, none)

@@ -1,5 +1,4 @@
-#include <MaterialProductSetup.h>
-#include <ProductAssetFixture.h>
+#include <MaterialProductFixture.h>
 
 #include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
 #include <Lumora/RPI.Reflect/Material/MaterialAsset.h>
@@ -42,23 +41,19 @@ namespace
         MaterialAsset& Building() { return *m_asset.Get(); }
     };
 
-    class MaterialAssetTest : public RpiTest::ProductAssetTest
+    class MaterialAssetTest : public RpiTest::MaterialProductTest
     {
     protected:
         void SetUp() override
         {
-            ProductAssetTest::SetUp();
-            VQ::SerializeContext* context = Context();
-            ShaderVariantId::Reflect(context);
-            ShaderOptionGroupLayout::Reflect(context);
-            RpiTest::ReflectMaterialProducts(context);
+            MaterialProductTest::SetUp();
             m_type = MakeType(1, {});
             m_trace.Clear();
         }
         void TearDown() override
         {
             m_type.Reset();
-            ProductAssetTest::TearDown();
+            MaterialProductTest::TearDown();
         }
 
         //! Properties "f" (float, 0.5), "e" (enum Low/High, High), "img" (image) and "c" (colour), at `version` with `updates`.
