@@ -1,6 +1,6 @@
 #include "FakeAssetSystem.h"
 
-#include <ProductAssetFixture.h>
+#include <MaterialProductFixture.h>
 
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialAsset.h>
@@ -29,23 +29,12 @@ namespace
 
     //! Material types and material products held by the asset manager under the ids of the sources the
     //! fake asset system knows, so that the builders load them as an asset builder would.
-    class MaterialAssetBuildTest : public RpiTest::ProductAssetTest
+    class MaterialAssetBuildTest : public RpiTest::MaterialProductTest
     {
     protected:
         void SetUp() override
         {
-            ProductAssetTest::SetUp();
-            VQ::SerializeContext* context = Context();
-            ShaderVariantId::Reflect(context);
-            ShaderOptionGroupLayout::Reflect(context);
-            MaterialPropertyDescriptor::Reflect(context);
-            MaterialPropertiesLayout::Reflect(context);
-            MaterialPropertyValue::Reflect(context);
-            MaterialFunctor::Reflect(context);
-            MaterialTypeAsset::Reflect(context);
-            MaterialAsset::Reflect(context);
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialAssetHandler(), MaterialAsset::RTTI_Type());
+            MaterialProductTest::SetUp();
             m_previousFileIO = VQ::IO::FileIOBase::GetInstance();
             VQ::IO::FileIOBase::SetInstance(&m_fileIO);
             m_fileIO.SetAlias("@products@", m_folder.string().c_str());
@@ -59,7 +48,7 @@ namespace
             m_products.clear();
             m_type.Reset();
             VQ::IO::FileIOBase::SetInstance(m_previousFileIO);
-            ProductAssetTest::TearDown();
+            MaterialProductTest::TearDown();
         }
 
         //! Properties "f" (float, 0.5), "e" (enum Low/High, High), "img" (image, the oak texture), "spare" (image, none)
@@ -68,19 +57,7 @@ namespace
         {
             MaterialTypeAssetCreator creator;
             creator.Begin(AssetId(m_assets.Add(Root, relativePath), 0));
-            creator.BeginMaterialProperty(VQ::Name("f"), MaterialPropertyDataType::Float);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("e"), MaterialPropertyDataType::Enum);
-            creator.SetMaterialPropertyEnumNames({ "Low", "High" });
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("img"), MaterialPropertyDataType::Image);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("spare"), MaterialPropertyDataType::Image);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("c"), MaterialPropertyDataType::Color);
-            creator.EndMaterialProperty();
-            creator.SetPropertyValue(VQ::Name("f"), MaterialPropertyValue(0.5f));
-            creator.SetPropertyValue(VQ::Name("e"), MaterialPropertyValue(1u));
+            RpiTest::AddBasicMaterialProperties(creator, { "spare" });
             creator.SetPropertyValue(VQ::Name("img"), Asset<ImageAsset>(AssetId(m_oak, 1000), VQ::VqTypeInfo<StreamingImageAsset>::Uuid()));
             creator.SetVersion(2);
             Asset<MaterialTypeAsset> type;

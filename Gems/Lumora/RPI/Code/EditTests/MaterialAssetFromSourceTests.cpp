@@ -1,5 +1,6 @@
 #include "FakeAssetSystem.h"
 
+#include "MaterialProductSetup.h"
 #include "ShaderAssetTestFixture.h"
 
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
@@ -33,12 +34,7 @@ namespace
             ShaderAssetTest::SetUp();
             VQ::SerializeContext* context = &Context();
             VQ::RHI::ReflectSystemComponent::Reflect(context);
-            MaterialPropertyDescriptor::Reflect(context);
-            MaterialPropertiesLayout::Reflect(context);
-            MaterialPropertyValue::Reflect(context);
-            MaterialFunctor::Reflect(context);
-            MaterialTypeAsset::Reflect(context);
-            MaterialAsset::Reflect(context);
+            RpiTest::ReflectMaterialProducts(context);
             ReflectMaterialDynamicMetadata(context);
             MaterialPropertySourceData::Reflect(context);
             MaterialSourceData::Reflect(context);
@@ -46,8 +42,6 @@ namespace
             VQ::Name::Reflect(&m_application.Registration());
             MaterialPropertySourceData::Reflect(&m_application.Registration());
             MaterialTypeSourceData::Reflect(&m_application.Registration());
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialAssetHandler(), MaterialAsset::RTTI_Type());
             m_previousFileIO = VQ::IO::FileIOBase::GetInstance();
             VQ::IO::FileIOBase::SetInstance(&m_fileIO);
             m_fileIO.SetAlias("@products@", (m_folder / "Cache").string().c_str());

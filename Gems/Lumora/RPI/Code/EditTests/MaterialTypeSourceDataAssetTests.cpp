@@ -1,3 +1,4 @@
+#include "MaterialProductSetup.h"
 #include "ShaderAssetTestFixture.h"
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
@@ -74,19 +75,15 @@ namespace
                 channel.m_semantic = VQ::RHI::ShaderSemantic(std::string_view(uv).substr(0, uv[0] == 'U' ? 2 : 8), uv[0] == 'U' ? std::stoul(uv + 2) : 0);
                 uvs.m_streamChannels.push_back(channel);
             }
-            // The manager hands built products back to their handler when the last reference goes.
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
             AddShaderSource("Forward.shader", { MaterialSrg() }, &uvs);
             AddShaderSource("Depth.shader", {});
 
             VQ::SerializeContext& serialize = m_application.Serialize();
             VQ::RHI::ReflectSystemComponent::Reflect(&serialize);
-            MaterialPropertyDescriptor::Reflect(&serialize);
+            RpiTest::ReflectMaterialTypeProduct(&serialize);
             ReflectMaterialDynamicMetadata(&serialize);
-            MaterialPropertyValue::Reflect(&serialize);
             MaterialPropertySourceData::Reflect(&serialize);
             MaterialTypeSourceData::Reflect(&serialize);
-            MaterialFunctor::Reflect(&serialize);
             MaterialFunctorSourceData::Reflect(&serialize);
             serialize.Class<TintFunctorSourceData, MaterialFunctorSourceData>()->Field("createNothing", &TintFunctorSourceData::m_createNothing);
             VQ::Name::Reflect(&m_application.Registration());

@@ -3,44 +3,30 @@
 // and initialisation answer without touching anything outside its lists,
 // whatever shaders, payloads, draw item types and tags it claims.
 
-#include "../../../../../Code/Framework/VqCore/Fuzz/QuietTrace.h"
+#include "ProductFuzzing.h"
 
 #include <Lumora/RPI.Reflect/Material/MaterialTypeAsset.h>
-
-#include <Lumora/RHI/ReflectSystemComponent.h>
-
-#include <VqCore/IO/GenericStreams.h>
-#include <VqCore/Name/NameDictionary.h>
-#include <VqCore/Serialization/ObjectStreamUtils.h>
-#include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static VqFuzz::QuietTrace s_trace;
-    static VQ::SerializeContext* s_serialize = []()
-    {
-        VQ::NameDictionary::Create();
-        auto* context = new VQ::SerializeContext();
-        VQ::RHI::ReflectSystemComponent::Reflect(context);
-        VQ::Data::AssetData::Reflect(context);
-        VQ::Name::Reflect(context);
-        VQ::RPI::ShaderVariantId::Reflect(context);
-        VQ::RPI::ShaderOptionGroupLayout::Reflect(context);
-        VQ::RPI::MaterialPropertyDescriptor::Reflect(context);
-        VQ::RPI::MaterialPropertiesLayout::Reflect(context);
-        VQ::RPI::MaterialPropertyValue::Reflect(context);
-        VQ::RPI::MaterialFunctor::Reflect(context);
-        VQ::RPI::MaterialTypeAsset::Reflect(context);
-        return context;
-    }();
+    VQ::SerializeContext* serialize = VqFuzz::ProductContext(
+        [](VQ::SerializeContext* context)
+        {
+            VQ::RPI::ShaderVariantId::Reflect(context);
+            VQ::RPI::ShaderOptionGroupLayout::Reflect(context);
+            VQ::RPI::MaterialPropertyDescriptor::Reflect(context);
+            VQ::RPI::MaterialPropertiesLayout::Reflect(context);
+            VQ::RPI::MaterialPropertyValue::Reflect(context);
+            VQ::RPI::MaterialFunctor::Reflect(context);
+            VQ::RPI::MaterialTypeAsset::Reflect(context);
+        });
 
     using namespace VQ::RPI;
     MaterialTypeAsset asset;
-    VQ::IO::MemoryStream in(data, size);
-    if (!VQ::Utils::LoadObjectFromStreamInPlace(in, s_serialize, VQ::VqTypeInfo<MaterialTypeAsset>::Uuid(), &asset))
+    if (!VqFuzz::LoadProduct(data, size, serialize, asset))
     {
         return 0;
     }

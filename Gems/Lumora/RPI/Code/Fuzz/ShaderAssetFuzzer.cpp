@@ -3,43 +3,29 @@
 // layout and attribute queries and variant requests answer without touching
 // anything outside its lists, whatever counts, names and stages it claims.
 
-#include "../../../../../Code/Framework/VqCore/Fuzz/QuietTrace.h"
+#include "ProductFuzzing.h"
 
 #include <Lumora/RPI.Reflect/Shader/ShaderAsset.h>
-
-#include <Lumora/RHI/ReflectSystemComponent.h>
-
-#include <VqCore/IO/GenericStreams.h>
-#include <VqCore/Name/NameDictionary.h>
-#include <VqCore/Serialization/ObjectStreamUtils.h>
-#include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static VqFuzz::QuietTrace s_trace;
-    static VQ::SerializeContext* s_serialize = []()
-    {
-        VQ::NameDictionary::Create();
-        auto* context = new VQ::SerializeContext();
-        VQ::RHI::ReflectSystemComponent::Reflect(context);
-        VQ::Data::AssetData::Reflect(context);
-        VQ::Name::Reflect(context);
-        VQ::RPI::ShaderVariantId::Reflect(context);
-        VQ::RPI::ShaderOptionGroupLayout::Reflect(context);
-        VQ::RPI::ShaderInputContract::Reflect(context);
-        VQ::RPI::ShaderOutputContract::Reflect(context);
-        VQ::RPI::ShaderVariantAsset::Reflect(context);
-        VQ::RPI::ShaderAsset::Reflect(context);
-        return context;
-    }();
+    VQ::SerializeContext* serialize = VqFuzz::ProductContext(
+        [](VQ::SerializeContext* context)
+        {
+            VQ::RPI::ShaderVariantId::Reflect(context);
+            VQ::RPI::ShaderOptionGroupLayout::Reflect(context);
+            VQ::RPI::ShaderInputContract::Reflect(context);
+            VQ::RPI::ShaderOutputContract::Reflect(context);
+            VQ::RPI::ShaderVariantAsset::Reflect(context);
+            VQ::RPI::ShaderAsset::Reflect(context);
+        });
 
     using namespace VQ::RPI;
     ShaderAsset shader;
-    VQ::IO::MemoryStream in(data, size);
-    if (!VQ::Utils::LoadObjectFromStreamInPlace(in, s_serialize, VQ::VqTypeInfo<ShaderAsset>::Uuid(), &shader) || !shader.SelectShaderApiData())
+    if (!VqFuzz::LoadProduct(data, size, serialize, shader) || !shader.SelectShaderApiData())
     {
         return 0;
     }

@@ -39,15 +39,7 @@ namespace
         //! A type whose shader has a material SRG of its own (with a sampler array when asked) and a float property.
         Asset<MaterialTypeAsset> OwnSrgType(bool withSamplers = false)
         {
-            const Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }), {}, withSamplers);
-            return MaterialType(
-                [&](MaterialTypeAssetCreator& c)
-                {
-                    c.AddShader(shader);
-                    c.BeginMaterialProperty(VQ::Name("roughness"), DataType::Float);
-                    c.ConnectMaterialPropertyToShaderParameter(VQ::Name("roughness"));
-                    c.EndMaterialProperty();
-                });
+            return RoughnessType(MaterialShader(Layout({ Bool("o_fog", 0, 0) }), {}, withSamplers));
         }
 
         //! The scene material SRG's layout: the per-type index buffer, the null texture index and eight samplers.
@@ -75,7 +67,12 @@ namespace
         //! A type whose material SRG is the scene SRG's layout, with a float property.
         Asset<MaterialTypeAsset> SharedType()
         {
-            const Asset<ShaderAsset> shader = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+            return RoughnessType(ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout()));
+        }
+
+        //! A type of the one shader with a float property "roughness" connected to its shader parameter.
+        Asset<MaterialTypeAsset> RoughnessType(const Asset<ShaderAsset>& shader)
+        {
             return MaterialType(
                 [&](MaterialTypeAssetCreator& c)
                 {

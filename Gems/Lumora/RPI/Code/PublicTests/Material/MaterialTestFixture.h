@@ -4,6 +4,7 @@
 // with helpers that build shaders carrying a material SRG, material types
 // (through the material type creator, as the type builder does) and materials.
 
+#include "MaterialProductSetup.h"
 #include "ShaderAssetTestFixture.h"
 
 #include <Lumora/RPI.Public/Buffer/BufferSystem.h>
@@ -34,14 +35,7 @@ namespace RpiTest
         {
             ShaderAssetTest::SetUp();
             VQ::SerializeContext& context = Context();
-            MaterialPropertyDescriptor::Reflect(&context);
-            MaterialPropertiesLayout::Reflect(&context);
-            MaterialPropertyValue::Reflect(&context);
-            MaterialFunctor::Reflect(&context);
-            MaterialTypeAsset::Reflect(&context);
-            MaterialAsset::Reflect(&context);
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialAssetHandler(), MaterialAsset::RTTI_Type());
+            ReflectMaterialProducts(&context);
             // The material system's parameter buffers are built as buffer products in memory.
             VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<BufferAsset>(), BufferAsset::RTTI_Type());
 

@@ -6,6 +6,7 @@
 // Scripts run for real; what they report arrives through the recording trace
 // and, for faults of the Lua code itself, the context's error hook.
 
+#include "MaterialProductSetup.h"
 #include "ShaderAssetTestFixture.h"
 
 #include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRenderStates.h>
@@ -33,12 +34,7 @@ namespace RpiTest
         {
             ShaderAssetTest::SetUp();
             VQ::SerializeContext& context = Context();
-            MaterialPropertyDescriptor::Reflect(&context);
-            MaterialPropertiesLayout::Reflect(&context);
-            MaterialPropertyValue::Reflect(&context);
-            MaterialFunctor::Reflect(&context);
-            MaterialTypeAsset::Reflect(&context);
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
+            ReflectMaterialTypeProduct(&context);
             m_script = std::make_unique<VQ::ScriptContext>();
             m_script->SetErrorHook([this](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { m_scriptErrors.emplace_back(message); });
             m_trace.Clear();

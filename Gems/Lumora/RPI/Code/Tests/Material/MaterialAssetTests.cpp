@@ -1,4 +1,4 @@
-#include <ProductAssetFixture.h>
+#include <MaterialProductFixture.h>
 
 #include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
 #include <Lumora/RPI.Reflect/Material/MaterialAsset.h>
@@ -41,30 +41,19 @@ namespace
         MaterialAsset& Building() { return *m_asset.Get(); }
     };
 
-    class MaterialAssetTest : public RpiTest::ProductAssetTest
+    class MaterialAssetTest : public RpiTest::MaterialProductTest
     {
     protected:
         void SetUp() override
         {
-            ProductAssetTest::SetUp();
-            VQ::SerializeContext* context = Context();
-            ShaderVariantId::Reflect(context);
-            ShaderOptionGroupLayout::Reflect(context);
-            MaterialPropertyDescriptor::Reflect(context);
-            MaterialPropertiesLayout::Reflect(context);
-            MaterialPropertyValue::Reflect(context);
-            MaterialFunctor::Reflect(context);
-            MaterialTypeAsset::Reflect(context);
-            MaterialAsset::Reflect(context);
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialAssetHandler(), MaterialAsset::RTTI_Type());
+            MaterialProductTest::SetUp();
             m_type = MakeType(1, {});
             m_trace.Clear();
         }
         void TearDown() override
         {
             m_type.Reset();
-            ProductAssetTest::TearDown();
+            MaterialProductTest::TearDown();
         }
 
         //! Properties "f" (float, 0.5), "e" (enum Low/High, High), "img" (image) and "c" (colour), at `version` with `updates`.
@@ -72,17 +61,7 @@ namespace
         {
             MaterialTypeAssetCreator creator;
             creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
-            creator.BeginMaterialProperty(VQ::Name("f"), MaterialPropertyDataType::Float);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("e"), MaterialPropertyDataType::Enum);
-            creator.SetMaterialPropertyEnumNames({ "Low", "High" });
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("img"), MaterialPropertyDataType::Image);
-            creator.EndMaterialProperty();
-            creator.BeginMaterialProperty(VQ::Name("c"), MaterialPropertyDataType::Color);
-            creator.EndMaterialProperty();
-            creator.SetPropertyValue(VQ::Name("f"), MaterialPropertyValue(0.5f));
-            creator.SetPropertyValue(VQ::Name("e"), MaterialPropertyValue(1u));
+            RpiTest::AddBasicMaterialProperties(creator);
             creator.SetVersion(version);
             for (const MaterialVersionUpdate& update : updates)
             {
@@ -91,6 +70,21 @@ namespace
             Asset<MaterialTypeAsset> type;
             EXPECT_TRUE(creator.End(type)) << ::testing::PrintToString(m_trace.Errors());
             return type;
+        }
+
+        //! A material of the fixture's type with no value set, in its handler's save form; empty, and a failed test, when
+        //! it cannot be built.
+        std::vector<VQ::u8> SavedMaterial()
+        {
+            MaterialAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), m_type);
+            Asset<MaterialAsset> built;
+            if (!creator.End(built))
+            {
+                ADD_FAILURE() << ::testing::PrintToString(m_trace.Errors());
+                return {};
+            }
+            return Save(HandlerOf<MaterialAsset>(), *built.Get());
         }
 
         static MaterialVersionUpdate Update(uint32_t version, std::initializer_list<Action> actions)
@@ -395,12 +389,9 @@ namespace
 
     TEST_F(MaterialAssetTest, UnreadableProductsAreRefusedAndNeverWaitForTheInitTick)
     {
-        MaterialAssetCreator creator;
-        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), m_type);
-        Asset<MaterialAsset> built;
-        ASSERT_TRUE(creator.End(built));
         VQ::Data::AssetHandler& handler = HandlerOf<MaterialAsset>();
-        const std::vector<VQ::u8> good = Save(handler, *built.Get());
+        const std::vector<VQ::u8> good = SavedMaterial();
+        ASSERT_FALSE(good.empty());
         const std::string text(good.begin(), good.end());
         const std::string wrongType = std::string(text).replace(text.find("{522C7BE0"), 9, "{622C7BE0");
         for (const std::string& bytes : { std::string(), std::string("not an object stream"), text.substr(0, text.size() / 2), wrongType })
@@ -414,12 +405,9 @@ namespace
 
     TEST_F(MaterialAssetTest, AStoredValueListThatDoesNotMatchTheLayoutIsReportedOnEveryRead)
     {
-        MaterialAssetCreator creator;
-        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), m_type);
-        Asset<MaterialAsset> built;
-        ASSERT_TRUE(creator.End(built));
         VQ::Data::AssetHandler& handler = HandlerOf<MaterialAsset>();
-        std::vector<VQ::u8> bytes = Save(handler, *built.Get());
+        std::vector<VQ::u8> bytes = SavedMaterial();
+        ASSERT_FALSE(bytes.empty());
         std::string text(bytes.begin(), bytes.end());
         // Drop the last stored value element.
         const std::size_t last = text.rfind("<Class name=\"VQ::RPI::MaterialPropertyValue\"");

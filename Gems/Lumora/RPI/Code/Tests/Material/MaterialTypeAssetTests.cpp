@@ -1,3 +1,4 @@
+#include "MaterialProductSetup.h"
 #include "ShaderAssetTestFixture.h"
 
 #include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
@@ -55,13 +56,8 @@ namespace
         {
             ShaderAssetTest::SetUp();
             VQ::SerializeContext& context = Context();
-            MaterialPropertyDescriptor::Reflect(&context);
-            MaterialPropertiesLayout::Reflect(&context);
-            MaterialPropertyValue::Reflect(&context);
-            MaterialFunctor::Reflect(&context);
-            MaterialTypeAsset::Reflect(&context);
+            RpiTest::ReflectMaterialTypeProduct(&context);
             context.Class<ParameterFunctor, MaterialFunctor>()->Version(0)->Field("connects", &ParameterFunctor::m_connects);
-            VQ::Data::AssetManager::Instance().RegisterHandler(new MaterialTypeAssetHandler(), MaterialTypeAsset::RTTI_Type());
             m_options = Layout({ Bool("o_a", 0, 0), Bool("o_b", 1, 1) });
             m_trace.Clear();
         }

@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorAPI.h>
 
+#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
 #include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
@@ -37,6 +38,18 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
             {
                 return T{};
             }
+        }
+
+        //! What `call` answers when `context` is the live context wrapper; `fallback`, with the report, when a script
+        //! kept the wrapper past its call.
+        template<class Context, class Call>
+        std::invoke_result_t<Call> CallIfLive(const Context* context, const char* operation, std::invoke_result_t<Call> fallback, Call&& call)
+        {
+            if (!CallScope::IsLiveContext(context, operation))
+            {
+                return fallback;
+            }
+            return call();
         }
 
         //! The property value a script's argument becomes.
@@ -138,21 +151,15 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<class Context, class T>
         T ForwardGetMaterialPropertyValue(Context* self, const VQStd::string& name)
         {
-            if (!CallScope::IsLiveContext(self, "GetMaterialPropertyValue"))
-            {
-                return ZeroValue<T>();
-            }
-            return self->GetReadMaterialPropertyValues().template GetMaterialPropertyValue<T>(name);
+            return CallIfLive(self, "GetMaterialPropertyValue", ZeroValue<T>(),
+                [&] { return self->GetReadMaterialPropertyValues().template GetMaterialPropertyValue<T>(name); });
         }
 
         template<class Context>
         bool ForwardHasMaterialProperty(Context* self, const VQStd::string& name)
         {
-            if (!CallScope::IsLiveContext(self, "HasMaterialProperty"))
-            {
-                return false;
-            }
-            return self->GetReadMaterialPropertyValues().HasMaterialProperty(name);
+            return CallIfLive(self, "HasMaterialProperty", false,
+                [&] { return self->GetReadMaterialPropertyValues().HasMaterialProperty(name); });
         }
     } // namespace
 
@@ -238,65 +245,40 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<class Context>
         bool ForwardSetShaderOptionValueBool(Context* self, const VQStd::string& name, bool value)
         {
-            if (!CallScope::IsLiveContext(self, "SetShaderOptionValue_bool"))
-            {
-                return false;
-            }
-            return self->GetConfigureShaders().SetShaderOptionValue_bool(name, value);
+            return CallIfLive(self, "SetShaderOptionValue_bool", false,
+                [&] { return self->GetConfigureShaders().SetShaderOptionValue_bool(name, value); });
         }
         template<class Context>
         bool ForwardSetShaderOptionValueUint(Context* self, const VQStd::string& name, uint32_t value)
         {
-            if (!CallScope::IsLiveContext(self, "SetShaderOptionValue_uint"))
-            {
-                return false;
-            }
-            return self->GetConfigureShaders().SetShaderOptionValue_uint(name, value);
+            return CallIfLive(self, "SetShaderOptionValue_uint", false,
+                [&] { return self->GetConfigureShaders().SetShaderOptionValue_uint(name, value); });
         }
         template<class Context>
         bool ForwardSetShaderOptionValueEnum(Context* self, const VQStd::string& name, const VQStd::string& valueName)
         {
-            if (!CallScope::IsLiveContext(self, "SetShaderOptionValue_enum"))
-            {
-                return false;
-            }
-            return self->GetConfigureShaders().SetShaderOptionValue_enum(name, valueName);
+            return CallIfLive(self, "SetShaderOptionValue_enum", false,
+                [&] { return self->GetConfigureShaders().SetShaderOptionValue_enum(name, valueName); });
         }
         template<class Context>
         std::size_t ForwardGetShaderCount(Context* self)
         {
-            if (!CallScope::IsLiveContext(self, "GetShaderCount"))
-            {
-                return 0;
-            }
-            return self->GetConfigureShaders().GetShaderCount();
+            return CallIfLive(self, "GetShaderCount", 0, [&] { return self->GetConfigureShaders().GetShaderCount(); });
         }
         template<class Context>
         ShaderItem ForwardGetShader(Context* self, std::size_t index)
         {
-            if (!CallScope::IsLiveContext(self, "GetShader"))
-            {
-                return ShaderItem();
-            }
-            return self->GetConfigureShaders().GetShader(index);
+            return CallIfLive(self, "GetShader", ShaderItem(), [&] { return self->GetConfigureShaders().GetShader(index); });
         }
         template<class Context>
         ShaderItem ForwardGetShaderByTag(Context* self, const VQStd::string& shaderTag)
         {
-            if (!CallScope::IsLiveContext(self, "GetShaderByTag"))
-            {
-                return ShaderItem();
-            }
-            return self->GetConfigureShaders().GetShaderByTag(shaderTag);
+            return CallIfLive(self, "GetShaderByTag", ShaderItem(), [&] { return self->GetConfigureShaders().GetShaderByTag(shaderTag); });
         }
         template<class Context>
         bool ForwardHasShaderWithTag(Context* self, const VQStd::string& shaderTag)
         {
-            if (!CallScope::IsLiveContext(self, "HasShaderWithTag"))
-            {
-                return false;
-            }
-            return self->GetConfigureShaders().HasShaderWithTag(shaderTag);
+            return CallIfLive(self, "HasShaderWithTag", false, [&] { return self->GetConfigureShaders().HasShaderWithTag(shaderTag); });
         }
     } // namespace
 
@@ -358,20 +340,13 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<class T>
         bool ForwardSetShaderParameterValue(RuntimeContext* self, const VQStd::string& name, const T& value)
         {
-            if (!CallScope::IsLiveContext(self, "SetShaderParameterValue"))
-            {
-                return false;
-            }
-            return self->SetShaderParameterValue(name, value);
+            return CallIfLive(self, "SetShaderParameterValue", false, [&] { return self->SetShaderParameterValue(name, value); });
         }
         template<class T>
         bool ForwardSetInternalMaterialPropertyValue(RuntimeContext* self, const VQStd::string& name, T value)
         {
-            if (!CallScope::IsLiveContext(self, "SetInternalMaterialPropertyValue"))
-            {
-                return false;
-            }
-            return self->SetInternalMaterialPropertyValue(name, value);
+            return CallIfLive(self, "SetInternalMaterialPropertyValue", false,
+                [&] { return self->SetInternalMaterialPropertyValue(name, value); });
         }
 
         //! The ten shader-parameter setters under one prefix; the runtime context offers them under two.
@@ -448,31 +423,20 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     bool EditorContext::SetMaterialPropertyVisibility(const VQStd::string& name, uint32_t visibility)
     {
-        if (!CallScope::IsLiveContext(this, "SetMaterialPropertyVisibility"))
-        {
-            return false;
-        }
-        return m_editorContextImpl->SetMaterialPropertyVisibility(
-            m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyVisibility>(visibility));
+        return CallIfLive(this, "SetMaterialPropertyVisibility", false,
+            [&] { return m_editorContextImpl->SetMaterialPropertyVisibility( m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyVisibility>(visibility)); });
     }
 
     bool EditorContext::SetMaterialPropertyDescription(const VQStd::string& name, const VQStd::string& description)
     {
-        if (!CallScope::IsLiveContext(this, "SetMaterialPropertyDescription"))
-        {
-            return false;
-        }
-        return m_editorContextImpl->SetMaterialPropertyDescription(m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), description);
+        return CallIfLive(this, "SetMaterialPropertyDescription", false,
+            [&] { return m_editorContextImpl->SetMaterialPropertyDescription(m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), description); });
     }
 
     bool EditorContext::SetMaterialPropertyGroupVisibility(const VQStd::string& name, uint32_t visibility)
     {
-        if (!CallScope::IsLiveContext(this, "SetMaterialPropertyGroupVisibility"))
-        {
-            return false;
-        }
-        return m_editorContextImpl->SetMaterialPropertyGroupVisibility(
-            m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyGroupVisibility>(visibility));
+        return CallIfLive(this, "SetMaterialPropertyGroupVisibility", false,
+            [&] { return m_editorContextImpl->SetMaterialPropertyGroupVisibility( m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyGroupVisibility>(visibility)); });
     }
 
     namespace
@@ -517,11 +481,8 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         template<EditorContext::Range Which, class T>
         bool ForwardSetMaterialPropertyRange(EditorContext* self, const VQStd::string& name, T value)
         {
-            if (!CallScope::IsLiveContext(self, RangeOperationName(Which)))
-            {
-                return false;
-            }
-            return self->template SetMaterialPropertyRange<Which, T>(name, value);
+            return CallIfLive(self, RangeOperationName(Which), false,
+                [&] { return self->template SetMaterialPropertyRange<Which, T>(name, value); });
         }
 
         template<EditorContext::Range Which>

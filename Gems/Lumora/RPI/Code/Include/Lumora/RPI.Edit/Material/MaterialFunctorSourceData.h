@@ -44,11 +44,12 @@ namespace VQ::RPI
             VQStd::string m_jobKey;
         };
 
-        //! What a functor is built against: the layout under construction and the name context of its group.
-        class RuntimeContext
+        //! What every functor context holds: the material type's source path, the layout under construction and the
+        //! name context of the functor's group.
+        class FunctorContext
         {
         public:
-            RuntimeContext(VQStd::string materialTypeSourceFilePath, const MaterialPropertiesLayout* materialPropertiesLayout,
+            FunctorContext(VQStd::string materialTypeSourceFilePath, const MaterialPropertiesLayout* materialPropertiesLayout,
                 const MaterialNameContext* materialNameContext)
                 : m_materialTypeSourceFilePath(std::move(materialTypeSourceFilePath))
                 , m_materialPropertiesLayout(materialPropertiesLayout)
@@ -59,36 +60,28 @@ namespace VQ::RPI
             const VQStd::string& GetMaterialTypeSourceFilePath() const { return m_materialTypeSourceFilePath; }
             const MaterialPropertiesLayout* GetMaterialPropertiesLayout() const { return m_materialPropertiesLayout; }
             const MaterialNameContext* GetNameContext() const { return m_materialNameContext; }
-            //! The index of the property named relative to the functor's group; the invalid index, with an error, when absent.
-            MaterialPropertyIndex FindMaterialPropertyIndex(VQ::Name propertyId) const;
 
-        private:
+        protected:
             VQStd::string m_materialTypeSourceFilePath;
             const MaterialPropertiesLayout* m_materialPropertiesLayout = nullptr;
             const MaterialNameContext* m_materialNameContext = nullptr;
         };
 
-        //! The same for functors that run in an editor.
-        class EditorContext
+        //! What a functor is built against: the layout under construction and the name context of its group.
+        class RuntimeContext : public FunctorContext
         {
         public:
-            EditorContext(VQStd::string materialTypeSourceFilePath, const MaterialPropertiesLayout* materialPropertiesLayout,
-                const MaterialNameContext* materialNameContext)
-                : m_materialTypeSourceFilePath(std::move(materialTypeSourceFilePath))
-                , m_materialPropertiesLayout(materialPropertiesLayout)
-                , m_materialNameContext(materialNameContext)
-            {
-            }
-
-            const VQStd::string& GetMaterialTypeSourceFilePath() const { return m_materialTypeSourceFilePath; }
-            const MaterialPropertiesLayout* GetMaterialPropertiesLayout() const { return m_materialPropertiesLayout; }
-            const MaterialNameContext* GetNameContext() const { return m_materialNameContext; }
+            using FunctorContext::FunctorContext;
+            //! The index of the property named relative to the functor's group; the invalid index, with an error, when absent.
             MaterialPropertyIndex FindMaterialPropertyIndex(VQ::Name propertyId) const;
+        };
 
-        private:
-            VQStd::string m_materialTypeSourceFilePath;
-            const MaterialPropertiesLayout* m_materialPropertiesLayout = nullptr;
-            const MaterialNameContext* m_materialNameContext = nullptr;
+        //! The same for functors that run in an editor.
+        class EditorContext : public FunctorContext
+        {
+        public:
+            using FunctorContext::FunctorContext;
+            MaterialPropertyIndex FindMaterialPropertyIndex(VQ::Name propertyId) const;
         };
 
         MaterialFunctorSourceData() = default;
