@@ -267,6 +267,27 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Saw("Unsupported pixel index for BC4: 18"));
     }
 
+    TEST_F(ImageDataPixelTest, BlocksAreReadFromDataAtAnyOffset)
+    {
+        // Image data handed over by callers may start anywhere in a larger buffer: a block at an odd
+        // address reads the same as an aligned one (run under the sanitizers, this also guards the copy-out).
+        const std::vector<uint8_t> block = Bc1(0xF800, 0x001F, 2);
+        std::vector<uint8_t> buffer(1, 0xAB);
+        buffer.insert(buffer.end(), block.begin(), block.end());
+        const std::span<const uint8_t> odd(buffer.data() + 1, block.size());
+        const auto descriptor = Descriptor(4, 4, Format::BC1_UNORM);
+        ExpectColor(GetImageDataPixelValue<VQ::Color>(odd, descriptor, 2, 1), 2.0f / 3.0f, 0, 1.0f / 3.0f, 1, "BC1 at an odd address");
+        EXPECT_NEAR(GetImageDataPixelValue<float>(odd, descriptor, 2, 1, 2), 1.0f / 3.0f, 1e-5f);
+
+        const BC4Block red = Bc4(255, 0, {});
+        std::vector<uint8_t> bc4(3, 0);
+        bc4.resize(3 + sizeof(red));
+        std::memcpy(bc4.data() + 3, &red, sizeof(red));
+        EXPECT_NEAR(GetImageDataPixelValue<float>(std::span<const uint8_t>(bc4.data() + 3, sizeof(red)), Descriptor(4, 4, Format::BC4_UNORM), 1, 1),
+                    1.0f, 1e-5f) << "BC4 at an odd address";
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ImageDataPixelTest, BlockImagesAreAddressedInBlocksOfFourWithRowsRoundedUpToWholeBlocks)
     {
         // A 6-texel-wide BC1 level is stored as two blocks per row (the row rounded up to whole blocks), so

@@ -81,14 +81,17 @@ namespace VQ::RPI
         // A channel of a decoded BC1 colour stored back as a byte, for the sRGB table.
         uint8_t ChannelByte(float channel) { return static_cast<uint8_t>(static_cast<int>(channel * 255.0f) & 0xFF); }
 
-        const BC1Block& Bc1At(const uint8_t* data, std::size_t blockIndex)
+        // Blocks are copied out: image data carries no alignment promise, and a block read in place
+        // from an odd offset is undefined behaviour.
+        template<class Block>
+        Block BlockAt(const uint8_t* data, std::size_t blockIndex)
         {
-            return *reinterpret_cast<const BC1Block*>(data + blockIndex * sizeof(BC1Block));
+            Block block;
+            std::memcpy(&block, data + blockIndex * sizeof(Block), sizeof(Block));
+            return block;
         }
-        const BC4Block& Bc4At(const uint8_t* data, std::size_t blockIndex)
-        {
-            return *reinterpret_cast<const BC4Block*>(data + blockIndex * sizeof(BC4Block));
-        }
+        BC1Block Bc1At(const uint8_t* data, std::size_t blockIndex) { return BlockAt<BC1Block>(data, blockIndex); }
+        BC4Block Bc4At(const uint8_t* data, std::size_t blockIndex) { return BlockAt<BC4Block>(data, blockIndex); }
 
         bool IsBlockFormat(Format format)
         {
