@@ -40,26 +40,18 @@ namespace VqToolsFramework::Script
                                                      "\n"
                                                      "return $SCRIPT_NAME";
 
-        // The last path component, '/' separating.
-        VQStd::string_view FileNameOf(VQStd::string_view path)
-        {
-            const std::size_t slash = path.rfind('/');
-            return slash == VQStd::string_view::npos ? path : path.substr(slash + 1);
-        }
-
         VQStd::string ExtensionOf(VQStd::string_view path)
         {
-            const VQStd::string_view name = FileNameOf(path);
-            const std::size_t dot = name.rfind('.');
-            return dot == VQStd::string_view::npos ? VQStd::string() : VQStd::string(name.substr(dot).data(), name.size() - dot);
+            VQStd::string extension;
+            VQ::StringFunc::Path::GetExtension(VQStd::string(path.data(), path.size()).c_str(), extension);
+            return extension;
         }
 
         VQStd::string StemOf(VQStd::string_view path)
         {
-            const VQStd::string_view name = FileNameOf(path);
-            const std::size_t dot = name.rfind('.');
-            const VQStd::string_view stem = dot == VQStd::string_view::npos ? name : name.substr(0, dot);
-            return VQStd::string(stem.data(), stem.size());
+            VQStd::string stem;
+            VQ::StringFunc::Path::GetFileName(VQStd::string(path.data(), path.size()).c_str(), stem);
+            return stem;
         }
 
         bool IsLuaPath(VQStd::string_view path)
