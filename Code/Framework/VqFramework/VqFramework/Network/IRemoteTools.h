@@ -6,6 +6,7 @@
 // own key and sees the endpoints connected under it. The process-wide transport
 // is found through VQ::Interface<IRemoteTools> and may be absent.
 
+#include <VqCore/EBus/Event.h>
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/OSAllocator.h>
 #include <VqCore/RTTI/RTTI.h>
@@ -90,5 +91,17 @@ namespace VqFramework
         virtual bool IsEndpointOnline(VQ::u32 key, VQ::u32 persistentId) const = 0;
         //! Sends to the endpoint; the caller keeps the message.
         virtual void SendRemoteToolsMessage(const RemoteToolsEndpointInfo& target, const RemoteToolsMessage& message) = 0;
+
+        // The chosen target of a key. A connection without target choice keeps
+        // these defaults: no targets, none chosen, nothing online, no events.
+
+        //! The handler hears true or false when the key's chosen target connects or disconnects.
+        virtual void AddTargetConnectedHandler([[maybe_unused]] VQ::u32 key, [[maybe_unused]] VQ::EventHandler<bool>& handler) {}
+        //! Adds the key's known targets by persistent id.
+        virtual void EnumerateTargets([[maybe_unused]] VQ::u32 key, [[maybe_unused]] VQStd::unordered_map<VQ::u32, RemoteToolsEndpointInfo>& targets) {}
+        //! 0 chooses no target.
+        virtual void SetDesiredTarget([[maybe_unused]] VQ::u32 key, [[maybe_unused]] VQ::u32 persistentId) {}
+        virtual RemoteToolsEndpointInfo GetDesiredTarget([[maybe_unused]] VQ::u32 key) { return {}; }
+        virtual bool IsTargetOnline(VQ::u32 key, VQ::u32 id) { return IsEndpointOnline(key, id); }
     };
 } // namespace VqFramework

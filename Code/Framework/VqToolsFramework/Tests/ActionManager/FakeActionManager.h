@@ -5,6 +5,7 @@
 // contexts have a plain object as their widget watcher. Registered in the
 // interface registry for its lifetime.
 
+#include <VqToolsFramework/ActionManager/Action/ActionContextWidgetWatcher.h>
 #include <VqToolsFramework/ActionManager/Action/EditorAction.h>
 #include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>
 #include <VqToolsFramework/ActionManager/ActionManagerNotificationBus.h>
@@ -22,9 +23,13 @@
 namespace VqTest
 {
     //! Stands in for an action context's widget watcher: counts the user events of the widgets it watches.
-    class ContextWatcher : public QObject
+    class ContextWatcher : public VqToolsFramework::ActionContextWidgetWatcher
     {
     public:
+        ContextWatcher()
+            : ActionContextWidgetWatcher(nullptr, nullptr)
+        {
+        }
         bool eventFilter(QObject*, QEvent* event) override
         {
             m_userEvents += event->type() == QEvent::User ? 1 : 0;
@@ -55,7 +60,8 @@ namespace VqTest
                      Visibility toolBarVisibility = Visibility::ShowAlways)
         {
             auto& entry = m_actions[identifier];
-            entry.m_action = std::make_unique<VqToolsFramework::EditorAction>(nullptr, identifier.c_str(), identifier.c_str(), "");
+            entry.m_action = std::make_unique<VqToolsFramework::EditorAction>("", identifier.c_str(), identifier.c_str(), "", "", "",
+                menuVisibility, toolBarVisibility, VQStd::function<void()>(), VQStd::function<bool()>());
             entry.m_menuVisibility = menuVisibility;
             entry.m_toolBarVisibility = toolBarVisibility;
             entry.m_active = active;
@@ -94,7 +100,7 @@ namespace VqTest
         {
             return m_widgetActions.count(identifier.c_str()) != 0;
         }
-        VQ::Outcome<bool, VQStd::string> IsActionActiveInCurrentMode(const VQStd::string& identifier) override
+        VQ::Outcome<bool, VQStd::string> IsActionActiveInCurrentMode(const VQStd::string& identifier) const override
         {
             const auto found = m_actions.find(identifier.c_str());
             if (found == m_actions.end())
@@ -114,7 +120,7 @@ namespace VqTest
             const auto found = m_actions.find(identifier.c_str());
             return found == m_actions.end() ? nullptr : found->second.m_action.get();
         }
-        QObject* GetActionContextWidgetWatcher(const VQStd::string& identifier) override
+        VqToolsFramework::ActionContextWidgetWatcher* GetActionContextWidgetWatcher(const VQStd::string& identifier) override
         {
             const auto found = m_contexts.find(identifier.c_str());
             return found == m_contexts.end() ? nullptr : found->second.get();
@@ -138,6 +144,54 @@ namespace VqTest
             }
             return new QLabel(QString::fromUtf8(found->second));
         }
+
+        // The surfaces under test use none of what follows; each says so if called.
+        using Result = VqToolsFramework::ActionManagerOperationResult;
+        using Getter = VqToolsFramework::ActionManagerGetterResult;
+        static constexpr const char* Unsupported = "FakeActionManager - not supported";
+        Result RegisterActionContext(const VQStd::string&, const VqToolsFramework::ActionContextProperties&) override { return Result::Failure(Unsupported); }
+        bool IsActionContextRegistered(const VQStd::string& identifier) const override { return m_contexts.count(identifier.c_str()) != 0; }
+        Result RegisterActionContextMode(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Result RegisterCheckableAction(const VQStd::string&, const VQStd::string&, const VqToolsFramework::ActionProperties&,
+            VQStd::function<void()>, VQStd::function<bool()>) override { return Result::Failure(Unsupported); }
+        Getter GetActionName(const VQStd::string&) override { return Getter::Failure(Unsupported); }
+        Result SetActionName(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Getter GetActionDescription(const VQStd::string&) override { return Getter::Failure(Unsupported); }
+        Result SetActionDescription(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Getter GetActionCategory(const VQStd::string&) override { return Getter::Failure(Unsupported); }
+        Result SetActionCategory(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Getter GetActionIconPath(const VQStd::string&) override { return Getter::Failure(Unsupported); }
+        Result SetActionIconPath(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        VQ::Outcome<bool, VQStd::string> IsActionEnabled(const VQStd::string&) const override { return VQ::Outcome<bool, VQStd::string>::Failure(Unsupported); }
+        Result TriggerAction(const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Result InstallEnabledStateCallback(const VQStd::string&, VQStd::function<bool()>) override { return Result::Failure(Unsupported); }
+        Result UpdateAction(const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Result RegisterActionUpdater(const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Result AddActionToUpdater(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Result TriggerActionUpdater(const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Result RegisterWidgetAction(const VQStd::string&, const VqToolsFramework::WidgetActionProperties&, VQStd::function<QWidget*()>) override
+        {
+            return Result::Failure(Unsupported);
+        }
+        Getter GetWidgetActionName(const VQStd::string&) override { return Getter::Failure(Unsupported); }
+        Result SetWidgetActionName(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Getter GetWidgetActionCategory(const VQStd::string&) override { return Getter::Failure(Unsupported); }
+        Result SetWidgetActionCategory(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Result AssignModeToAction(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Result SetActiveActionContextMode(const VQStd::string&, const VQStd::string&) override { return Result::Failure(Unsupported); }
+        Getter GetActiveActionContextMode(const VQStd::string&) const override { return Getter::Failure(Unsupported); }
+        const QAction* GetActionConst(const VQStd::string& identifier) const override
+        {
+            const auto found = m_actions.find(identifier.c_str());
+            return found == m_actions.end() ? nullptr : std::as_const(*found->second.m_action).GetAction();
+        }
+        const VqToolsFramework::EditorAction* GetEditorActionConst(const VQStd::string& identifier) const override
+        {
+            const auto found = m_actions.find(identifier.c_str());
+            return found == m_actions.end() ? nullptr : found->second.m_action.get();
+        }
+        void UpdateAllActionsInActionContext(const VQStd::string&) override {}
+        void Reset() override {}
 
     private:
         struct Entry

@@ -3,4 +3,5 @@
 namespace VqToolsFramework
 {
     ActionProperties::~ActionProperties() = default;
+    WidgetActionProperties::~WidgetActionProperties() = default;
 } // namespace VqToolsFramework

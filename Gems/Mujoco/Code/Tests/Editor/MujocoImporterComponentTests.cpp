@@ -35,10 +35,52 @@ namespace
         int GenerateActionAlphabeticalSortKey(const VQStd::string&) override { return -27; }
         bool IsActionRegistered(const VQStd::string&) const override { return false; }
         bool IsWidgetActionRegistered(const VQStd::string&) const override { return false; }
-        VQ::Outcome<bool, VQStd::string> IsActionActiveInCurrentMode(const VQStd::string&) override
+        VQ::Outcome<bool, VQStd::string> IsActionActiveInCurrentMode(const VQStd::string&) const override
         {
             return VQ::Outcome<bool, VQStd::string>::Failure("unknown");
         }
+
+        // The component uses only RegisterAction and the sort key; everything else refuses.
+        using Id = const VQStd::string&;
+        using Getter = VqToolsFramework::ActionManagerGetterResult;
+        static ActionManagerOperationResult No() { return ActionManagerOperationResult::Failure("unused"); }
+        ActionManagerOperationResult RegisterActionContext(Id, const VqToolsFramework::ActionContextProperties&) override { return No(); }
+        bool IsActionContextRegistered(Id) const override { return false; }
+        ActionManagerOperationResult RegisterActionContextMode(Id, Id) override { return No(); }
+        ActionManagerOperationResult RegisterCheckableAction(
+            Id, Id, const VqToolsFramework::ActionProperties&, VQStd::function<void()>, VQStd::function<bool()>) override
+        {
+            return No();
+        }
+        Getter GetActionName(Id) override { return Getter::Failure("unused"); }
+        ActionManagerOperationResult SetActionName(Id, Id) override { return No(); }
+        Getter GetActionDescription(Id) override { return Getter::Failure("unused"); }
+        ActionManagerOperationResult SetActionDescription(Id, Id) override { return No(); }
+        Getter GetActionCategory(Id) override { return Getter::Failure("unused"); }
+        ActionManagerOperationResult SetActionCategory(Id, Id) override { return No(); }
+        Getter GetActionIconPath(Id) override { return Getter::Failure("unused"); }
+        ActionManagerOperationResult SetActionIconPath(Id, Id) override { return No(); }
+        VqToolsFramework::ActionManagerBooleanResult IsActionEnabled(Id) const override
+        {
+            return VqToolsFramework::ActionManagerBooleanResult::Failure("unused");
+        }
+        ActionManagerOperationResult TriggerAction(Id) override { return No(); }
+        ActionManagerOperationResult InstallEnabledStateCallback(Id, VQStd::function<bool()>) override { return No(); }
+        ActionManagerOperationResult UpdateAction(Id) override { return No(); }
+        ActionManagerOperationResult RegisterActionUpdater(Id) override { return No(); }
+        ActionManagerOperationResult AddActionToUpdater(Id, Id) override { return No(); }
+        ActionManagerOperationResult TriggerActionUpdater(Id) override { return No(); }
+        ActionManagerOperationResult RegisterWidgetAction(Id, const VqToolsFramework::WidgetActionProperties&, VQStd::function<QWidget*()>) override
+        {
+            return No();
+        }
+        Getter GetWidgetActionName(Id) override { return Getter::Failure("unused"); }
+        ActionManagerOperationResult SetWidgetActionName(Id, Id) override { return No(); }
+        Getter GetWidgetActionCategory(Id) override { return Getter::Failure("unused"); }
+        ActionManagerOperationResult SetWidgetActionCategory(Id, Id) override { return No(); }
+        ActionManagerOperationResult AssignModeToAction(Id, Id) override { return No(); }
+        ActionManagerOperationResult SetActiveActionContextMode(Id, Id) override { return No(); }
+        Getter GetActiveActionContextMode(Id) const override { return Getter::Failure("unused"); }
 
         struct Registration
         {

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
 
+#include <VqToolsFramework/ActionManager/Action/ActionContextWidgetWatcher.h>
 #include <VqToolsFramework/ActionManager/Action/EditorAction.h>
 #include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>
 

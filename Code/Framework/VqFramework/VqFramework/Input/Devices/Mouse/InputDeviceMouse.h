@@ -130,6 +130,10 @@ namespace VqFramework
 
         static void Reflect(VQ::ReflectContext* context);
 
+    protected:
+        //! The position and delta that the cursor channel and every button share.
+        InputChannel::PositionData2D& GetCursorPositionData() { return *m_cursorPositionData; }
+
     private:
         InputChannelByIdMap m_allChannelsById;
         VQStd::unordered_map<InputChannelId, InputChannelDigitalWithSharedPosition2D*> m_buttonChannelsById;

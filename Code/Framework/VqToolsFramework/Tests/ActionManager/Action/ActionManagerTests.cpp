@@ -1,0 +1,242 @@
+#include <VqToolsFramework/ActionManager/Action/ActionManager.h>
+
+#include <VqToolsFramework/ActionManager/Action/EditorAction.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::ActionManager;
+    using VqToolsFramework::ActionVisibility;
+
+    template<class Outcome>
+    std::string Error(const Outcome& outcome)
+    {
+        return outcome.IsSuccess() ? "<success>" : outcome.GetError().c_str();
+    }
+
+    VqToolsFramework::WidgetActionProperties WidgetProperties(const char* name, const char* category)
+    {
+        VqToolsFramework::WidgetActionProperties properties;
+        properties.m_name = name;
+        properties.m_category = category;
+        return properties;
+    }
+
+    class ActionManagerTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE(m_manager.RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+            ASSERT_TRUE(m_manager.RegisterActionContext("zeno.context.b", { "B" }).IsSuccess());
+        }
+        VqToolsFramework::ActionManagerOperationResult Register(const char* action, const char* name = "Action", const char* context = "zeno.context.a")
+        {
+            VqToolsFramework::ActionProperties properties;
+            properties.m_name = name;
+            return m_manager.RegisterAction(context, action, properties, [this]() { ++m_triggered; });
+        }
+
+        ActionManager m_manager;
+        int m_triggered = 0;
+    };
+
+    TEST_F(ActionManagerTest, RegistersItselfUnderBothInterfacesForItsLifetime)
+    {
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::ActionManagerInterface>::Get(), &m_manager);
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::ActionManagerInternalInterface>::Get(), &m_manager);
+    }
+
+    TEST_F(ActionManagerTest, RegistrationFailuresNameTheirCause)
+    {
+        ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+        struct Case
+        {
+            std::string m_got;
+            std::string m_expected;
+        };
+        const Case cases[] = {
+            { Error(m_manager.RegisterActionContext("zeno.context.a", {})),
+              "Action Manager - Could not register action context \"zeno.context.a\" twice." },
+            // A missing context is reported even though the identifier is also taken.
+            { Error(Register("zeno.action.x", "X", "zeno.context.none")),
+              "Action Manager - Could not register action \"zeno.action.x\" - context \"zeno.context.none\" has not been registered." },
+            { Error(Register("zeno.action.x", "X", "zeno.context.b")), "Action Manager - Could not register action \"zeno.action.x\" twice." },
+            { Error(m_manager.RegisterActionContextMode("zeno.context.a", "default")),
+              "Action Manager - Could not register mode \"default\" for action context \"zeno.context.a\" - mode with the same identifier already exists." },
+            { Error(m_manager.RegisterActionContextMode("zeno.context.none", "edit")),
+              "Action Manager - Could not register mode \"edit\" for action context \"zeno.context.none\" as this context has not been registered." },
+            { Error(m_manager.GetActionName("nope")),
+              "Action Manager - Could not get name of action \"nope\" as no action with that identifier was registered." },
+            { Error(m_manager.SetActionCategory("nope", "c")),
+              "Action Manager - Could not set name of category \"nope\" as no action with that identifier was registered." },
+            { Error(m_manager.IsActionEnabled("nope")),
+              "Action Manager - Could not retrieve enabled state of action \"nope\" as no action with that identifier was registered." },
+            { Error(m_manager.TriggerAction("nope")),
+              "Action Manager - Could not trigger action \"nope\" as no action with that identifier was registered." },
+            { Error(m_manager.GetActiveActionContextMode("zeno.context.none")),
+              "Action Manager - Could not retrieve active mode for action context \"zeno.context.none\" as it has not been registered." },
+            { Error(m_manager.SetActiveActionContextMode("zeno.context.a", "edit")),
+              "Action Manager - Could not set active mode for action context \"zeno.context.a\" to \"edit\" as the mode has not been registered." },
+            { Error(m_manager.GetWidgetActionCategory("nope")),
+              "Action Manager - Could not get category of widget action \"nope\" as no widget action with that identifier was registered." },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.m_got, c.m_expected);
+        }
+    }
+
+    TEST_F(ActionManagerTest, TextsRoundTripAndTheNameBecomesTheQActionText)
+    {
+        ASSERT_TRUE(Register("zeno.action.x", "Import").IsSuccess());
+        ASSERT_TRUE(m_manager.SetActionName("zeno.action.x", "Import MJCF").IsSuccess());
+        ASSERT_TRUE(m_manager.SetActionDescription("zeno.action.x", "Opens the importer").IsSuccess());
+        ASSERT_TRUE(m_manager.SetActionCategory("zeno.action.x", "Tools").IsSuccess());
+        EXPECT_EQ(m_manager.GetActionName("zeno.action.x").GetValue(), "Import MJCF");
+        EXPECT_EQ(m_manager.GetActionDescription("zeno.action.x").GetValue(), "Opens the importer");
+        EXPECT_EQ(m_manager.GetActionCategory("zeno.action.x").GetValue(), "Tools");
+        EXPECT_EQ(m_manager.GetAction("zeno.action.x")->text(), "Import MJCF");
+        EXPECT_EQ(m_manager.GetAction("zeno.action.x")->objectName(), "zeno.action.x");
+        // No icon loads from this path, so it is forgotten.
+        ASSERT_TRUE(m_manager.SetActionIconPath("zeno.action.x", "/no/such/icon.svg").IsSuccess());
+        EXPECT_EQ(m_manager.GetActionIconPath("zeno.action.x").GetValue(), "");
+    }
+
+    TEST_F(ActionManagerTest, SortKeyIsTheFirstByteOfTheNameAsASignedChar)
+    {
+        ASSERT_TRUE(Register("empty", "").IsSuccess());
+        ASSERT_TRUE(Register("apple", "apple").IsSuccess());
+        ASSERT_TRUE(Register("umlaut", "\xC3\x84pfel").IsSuccess());
+        EXPECT_EQ(m_manager.GenerateActionAlphabeticalSortKey("nope"), 2147483647);
+        EXPECT_EQ(m_manager.GenerateActionAlphabeticalSortKey("empty"), 0);
+        EXPECT_EQ(m_manager.GenerateActionAlphabeticalSortKey("apple"), 97);
+        EXPECT_EQ(m_manager.GenerateActionAlphabeticalSortKey("umlaut"), -61);
+    }
+
+    TEST_F(ActionManagerTest, TriggerRunsTheHandlerOfADisabledActionAndUpdatesIt)
+    {
+        ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+        EXPECT_TRUE(m_manager.IsActionEnabled("zeno.action.x").GetValue()) << "never updated";
+        bool allowed = false;
+        int evaluated = 0;
+        ASSERT_TRUE(m_manager.InstallEnabledStateCallback("zeno.action.x", VQStd::function<bool()>()).IsSuccess());
+        EXPECT_TRUE(m_manager.IsActionEnabled("zeno.action.x").GetValue()) << "an empty callback changes nothing";
+        ASSERT_TRUE(m_manager.InstallEnabledStateCallback("zeno.action.x", [&]() { ++evaluated; return allowed; }).IsSuccess());
+        EXPECT_FALSE(m_manager.IsActionEnabled("zeno.action.x").GetValue());
+        ASSERT_TRUE(m_manager.TriggerAction("zeno.action.x").IsSuccess());
+        EXPECT_EQ(m_triggered, 1);
+        EXPECT_EQ(evaluated, 2) << "installed, then triggered";
+        allowed = true;
+        ASSERT_TRUE(m_manager.UpdateAction("zeno.action.x").IsSuccess());
+        EXPECT_TRUE(m_manager.IsActionEnabled("zeno.action.x").GetValue());
+    }
+
+    TEST_F(ActionManagerTest, UpdatersRefreshTheirActionsAndRefuseDuplicates)
+    {
+        ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+        bool allowed = true;
+        ASSERT_TRUE(m_manager.InstallEnabledStateCallback("zeno.action.x", [&]() { return allowed; }).IsSuccess());
+        ASSERT_TRUE(m_manager.RegisterActionUpdater("zeno.updater.selection").IsSuccess());
+        EXPECT_TRUE(m_manager.TriggerActionUpdater("zeno.updater.selection").IsSuccess()) << "empty updater";
+        EXPECT_EQ(Error(m_manager.RegisterActionUpdater("zeno.updater.selection")),
+                  "Action Manager - Could not register action updater \"zeno.updater.selection\" twice.");
+        EXPECT_EQ(Error(m_manager.AddActionToUpdater("zeno.updater.none", "zeno.action.x")),
+                  "Action Manager - Could not add action \"zeno.action.x\" to action updater \"zeno.updater.none\" - action updater has not been registered.");
+        EXPECT_EQ(Error(m_manager.AddActionToUpdater("zeno.updater.selection", "nope")),
+                  "Action Manager - Could not add action \"nope\" to action updater \"zeno.updater.selection\" - action could not be found.");
+        ASSERT_TRUE(m_manager.AddActionToUpdater("zeno.updater.selection", "zeno.action.x").IsSuccess());
+        EXPECT_EQ(Error(m_manager.AddActionToUpdater("zeno.updater.selection", "zeno.action.x")),
+                  "Action Manager - Could not add action \"zeno.action.x\" to action updater \"zeno.updater.selection\" twice.");
+        allowed = false;
+        ASSERT_TRUE(m_manager.TriggerActionUpdater("zeno.updater.selection").IsSuccess());
+        EXPECT_FALSE(m_manager.IsActionEnabled("zeno.action.x").GetValue());
+        EXPECT_EQ(Error(m_manager.TriggerActionUpdater("zeno.updater.none")),
+                  "Action Manager - Could not trigger updates for action updater \"zeno.updater.none\" - action updater has not been registered.");
+    }
+
+    TEST_F(ActionManagerTest, ModesEnableOnlyTheActionsAssignedToTheActiveOne)
+    {
+        EXPECT_EQ(m_manager.GetActiveActionContextMode("zeno.context.a").GetValue(), "default");
+        ASSERT_TRUE(m_manager.RegisterActionContextMode("zeno.context.a", "edit").IsSuccess());
+        ASSERT_TRUE(m_manager.RegisterActionContextMode("zeno.context.b", "paint").IsSuccess());
+        ASSERT_TRUE(Register("zeno.action.edit").IsSuccess());
+        ASSERT_TRUE(Register("zeno.action.any").IsSuccess());
+        EXPECT_EQ(Error(m_manager.AssignModeToAction("paint", "zeno.action.edit")),
+                  "Action Manager - Could not set mode \"paint\" to action \"zeno.action.edit\" as no mode with that identifier was registered.");
+        ASSERT_TRUE(m_manager.AssignModeToAction("edit", "zeno.action.edit").IsSuccess());
+        EXPECT_FALSE(m_manager.IsActionActiveInCurrentMode("zeno.action.edit").GetValue());
+        EXPECT_FALSE(m_manager.IsActionEnabled("zeno.action.edit").GetValue());
+        EXPECT_TRUE(m_manager.IsActionActiveInCurrentMode("zeno.action.any").GetValue());
+
+        ASSERT_TRUE(m_manager.SetActiveActionContextMode("zeno.context.a", "edit").IsSuccess());
+        EXPECT_EQ(m_manager.GetActiveActionContextMode("zeno.context.a").GetValue(), "edit");
+        EXPECT_TRUE(m_manager.IsActionEnabled("zeno.action.edit").GetValue());
+        EXPECT_TRUE(m_manager.IsActionActiveInCurrentMode("zeno.action.any").GetValue());
+        EXPECT_EQ(m_manager.GetActiveActionContextMode("zeno.context.b").GetValue(), "default");
+    }
+
+    TEST_F(ActionManagerTest, SettingTheActiveModeAgainUpdatesNothing)
+    {
+        ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+        int evaluated = 0;
+        ASSERT_TRUE(m_manager.InstallEnabledStateCallback("zeno.action.x", [&]() { ++evaluated; return true; }).IsSuccess());
+        ASSERT_TRUE(m_manager.SetActiveActionContextMode("zeno.context.a", "default").IsSuccess());
+        EXPECT_EQ(evaluated, 1);
+    }
+
+    TEST_F(ActionManagerTest, WidgetActionsShareIdentifiersWithActionsAndMakeANewWidgetEachTime)
+    {
+        ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+        ASSERT_TRUE(m_manager.RegisterWidgetAction("zeno.action.x", WidgetProperties("Zoom", "View"), []() { return new QLabel("zoom"); }).IsSuccess());
+        EXPECT_EQ(Error(m_manager.RegisterWidgetAction("zeno.action.x", WidgetProperties("", ""), {})),
+                  "Action Manager - Could not register widget action \"zeno.action.x\" twice.");
+        EXPECT_EQ(m_manager.GetWidgetActionName("zeno.action.x").GetValue(), "Zoom");
+        ASSERT_TRUE(m_manager.SetWidgetActionCategory("zeno.action.x", "Camera").IsSuccess());
+        EXPECT_EQ(m_manager.GetWidgetActionCategory("zeno.action.x").GetValue(), "Camera");
+        std::unique_ptr<QWidget> first(m_manager.GenerateWidgetFromWidgetAction("zeno.action.x"));
+        std::unique_ptr<QWidget> second(m_manager.GenerateWidgetFromWidgetAction("zeno.action.x"));
+        ASSERT_NE(first, nullptr);
+        EXPECT_NE(first, second);
+        EXPECT_EQ(m_manager.GenerateWidgetFromWidgetAction("nope"), nullptr);
+    }
+
+    TEST_F(ActionManagerTest, UnknownIdentifiersGiveTheDocumentedDefaults)
+    {
+        EXPECT_EQ(m_manager.GetActionMenuVisibility("nope"), ActionVisibility::ShowWhenEnabled);
+        EXPECT_EQ(m_manager.GetActionToolBarVisibility("nope"), ActionVisibility::ShowInActiveMode);
+        EXPECT_EQ(m_manager.GetAction("nope"), nullptr);
+        EXPECT_EQ(m_manager.GetEditorActionConst("nope"), nullptr);
+        EXPECT_EQ(m_manager.GetActionContextWidgetWatcher("nope"), nullptr);
+        m_manager.UpdateAllActionsInActionContext("nope");
+    }
+
+    TEST_F(ActionManagerTest, ResetForgetsEverythingAndAllowsRegisteringAgain)
+    {
+        ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+        ASSERT_TRUE(m_manager.RegisterWidgetAction("zeno.widget.x", WidgetProperties("", ""), {}).IsSuccess());
+        QPointer<QAction> action = m_manager.GetAction("zeno.action.x");
+        ASSERT_NE(m_manager.GetActionContextWidgetWatcher("zeno.context.a"), nullptr);
+        m_manager.Reset();
+        EXPECT_TRUE(action.isNull()) << "the QAction went with its action";
+        EXPECT_FALSE(m_manager.IsActionContextRegistered("zeno.context.a"));
+        EXPECT_FALSE(m_manager.IsActionRegistered("zeno.action.x"));
+        EXPECT_FALSE(m_manager.IsWidgetActionRegistered("zeno.widget.x"));
+        EXPECT_EQ(m_manager.GetActionContextWidgetWatcher("zeno.context.a"), nullptr);
+        EXPECT_TRUE(m_manager.RegisterActionContext("zeno.context.a", {}).IsSuccess());
+        EXPECT_TRUE(Register("zeno.action.x").IsSuccess());
+    }
+} // namespace

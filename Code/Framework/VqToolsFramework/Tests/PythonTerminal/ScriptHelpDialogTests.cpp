@@ -1,0 +1,147 @@
+#include <VqToolsFramework/PythonTerminal/ScriptHelpDialog.h>
+
+#include <VqToolsFramework/API/EditorPythonConsoleInterface.h>
+#include <VqToolsFramework/PythonTerminal/ScriptHelpTable.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::CScriptHelpDialog;
+    using VqToolsFramework::HeaderView;
+    using VqToolsFramework::ScriptTableView;
+
+    class FakeConsole : public VqToolsFramework::EditorPythonConsoleInterface
+    {
+    public:
+        FakeConsole() { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Register(this); }
+        ~FakeConsole() override { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Unregister(this); }
+        VQStd::string GetPythonTypeName(const VQ::BehaviorParameter&) const override { return {}; }
+        void CollectScriptFunctions(VqToolsFramework::ScriptFunctionInfoList& functions) const override
+        {
+            functions.push_back({ "level", "load", "Loads a level" });
+            functions.push_back({ "general", "exit", "Leaves the editor" });
+            functions.push_back({ "Levelx", "save_all", "Saves" });
+            functions.push_back({ {}, "orphan", {} });
+        }
+    };
+
+    class ScriptHelpDialogTest : public VqTest::EditorTest
+    {
+    protected:
+        static std::vector<std::string> Commands(const QTableView& view)
+        {
+            std::vector<std::string> commands;
+            for (int row = 0; row < view.model()->rowCount(); ++row)
+            {
+                commands.push_back(view.model()->index(row, 0).data().toString().toStdString());
+            }
+            std::sort(commands.begin(), commands.end());
+            return commands;
+        }
+        static QLineEdit* Box(QWidget& view, const char* name) { return view.findChild<QLineEdit*>(name); }
+
+        FakeConsole m_console;
+    };
+
+    TEST_F(ScriptHelpDialogTest, TheTableListsTheScriptFunctionsUnderTheirHeadings)
+    {
+        ScriptTableView view;
+        const QAbstractItemModel* model = view.model();
+        ASSERT_EQ(model->rowCount(), 4);
+        EXPECT_EQ(model->columnCount(), 3);
+        EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Command");
+        EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Description");
+        VqToolsFramework::ScriptHelpModel source;
+        EXPECT_FALSE(source.headerData(3, Qt::Horizontal).isValid()) << "Example has no column";
+        EXPECT_FALSE(source.headerData(0, Qt::Vertical).isValid());
+        EXPECT_EQ(Commands(view), (std::vector<std::string>{ "exit", "load", "orphan", "save_all" }));
+    }
+
+    TEST_F(ScriptHelpDialogTest, TypedFiltersKeepRowsMatchingEveryFilterInAnyCase)
+    {
+        ScriptTableView view;
+        view.resize(600, 400);
+        view.show();
+        QTest::keyClicks(Box(view, "moduleFilter"), "LEV");
+        EXPECT_EQ(Commands(view), (std::vector<std::string>{ "load", "save_all" }));
+        QTest::keyClicks(Box(view, "commandFilter"), "a");
+        EXPECT_EQ(Commands(view), (std::vector<std::string>{ "load", "save_all" }));
+        QTest::keyClicks(Box(view, "commandFilter"), "v");
+        EXPECT_EQ(Commands(view), (std::vector<std::string>{ "save_all" }));
+        EXPECT_FALSE(Box(view, "exampleFilter")->isVisible());
+    }
+
+    TEST_F(ScriptHelpDialogTest, FilterBoxesFollowTheirColumnsUnlessAColumnIsAlmostClosed)
+    {
+        ScriptTableView view;
+        view.resize(600, 400);
+        view.show();
+        QLineEdit* module = Box(view, "moduleFilter");
+        QHeaderView* header = view.horizontalHeader();
+        EXPECT_EQ(module->x(), header->sectionSize(0) + 1);
+        EXPECT_EQ(module->width(), header->sectionSize(1) - 2);
+        view.setColumnWidth(0, 150);
+        EXPECT_EQ(module->x(), 151);
+        const int width = module->width();
+        header->setMinimumSectionSize(0);
+        view.setColumnWidth(1, 2);
+        EXPECT_EQ(module->width(), width) << "left where it was";
+    }
+
+    TEST_F(ScriptHelpDialogTest, DoubleClickCopiesACallOfTheRow)
+    {
+        QMainWindow window;
+        CScriptHelpDialog* dialog = CScriptHelpDialog::GetInstance();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parent(), &window);
+        EXPECT_EQ(CScriptHelpDialog::GetInstance(), dialog);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* table = dialog->findChild<QTableView*>("tableView");
+        ASSERT_NE(table, nullptr);
+        int loadRow = -1;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+        {
+            loadRow = table->model()->index(row, 0).data().toString() == "load" ? row : loadRow;
+        }
+        ASSERT_GE(loadRow, 0);
+        // The view's own double-click signal, as the view sends it for a double-clicked cell.
+        Q_EMIT table->doubleClicked(table->model()->index(loadRow, 2));
+        EXPECT_EQ(QApplication::clipboard()->text(), "level.load()");
+        EXPECT_EQ(dialog->windowTitle(), "Script Help (Copied \"level.load()\" to clipboard)");
+    }
+
+    TEST_F(ScriptHelpDialogTest, NoMainWindowNoDialogAndAGoneMainWindowTakesItsDialogAlong)
+    {
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(CScriptHelpDialog::GetInstance(), nullptr);
+            EXPECT_TRUE(trace.Saw("Failed to find MainWindow."));
+        }
+        {
+            QMainWindow first;
+            ASSERT_NE(CScriptHelpDialog::GetInstance(), nullptr);
+        }
+        QMainWindow second;
+        CScriptHelpDialog* dialog = CScriptHelpDialog::GetInstance();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parent(), &second);
+    }
+} // namespace

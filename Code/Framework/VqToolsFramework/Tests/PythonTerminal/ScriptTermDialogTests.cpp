@@ -1,0 +1,161 @@
+#include <VqToolsFramework/PythonTerminal/ScriptTermDialog.h>
+
+#include <VqToolsFramework/API/EditorPythonConsoleInterface.h>
+#include <VqToolsFramework/UI/UICore/ConsoleTextEdit.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::CScriptTermDialog;
+
+    class Runner : public VqToolsFramework::EditorPythonRunnerRequestBus::Handler
+    {
+    public:
+        Runner() { BusConnect(); }
+        ~Runner() override { BusDisconnect(); }
+        void ExecuteScriptText(VQStd::string_view script, bool printResult) override
+        {
+            m_scripts.emplace_back(script.data(), script.size());
+            m_printed.push_back(printResult);
+        }
+        std::vector<std::string> m_scripts;
+        std::vector<bool> m_printed;
+    };
+
+    class ScriptTermDialogTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_terminal.show();
+            m_input = m_terminal.findChild<QLineEdit*>("SCRIPT_INPUT");
+            m_output = m_terminal.findChild<VqToolsFramework::ConsoleTextEdit*>("SCRIPT_OUTPUT");
+            ASSERT_NE(m_input, nullptr);
+            ASSERT_NE(m_output, nullptr);
+        }
+        void Enter(const char* command)
+        {
+            m_input->setText(command);
+            QTest::keyClick(m_input, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        //! The character format at the start of the output's last non-empty text.
+        QTextCharFormat FormatOf(const QString& text) const
+        {
+            QTextCursor cursor = m_output->document()->find(text);
+            return cursor.charFormat();
+        }
+
+        CScriptTermDialog m_terminal;
+        QLineEdit* m_input = nullptr;
+        VqToolsFramework::ConsoleTextEdit* m_output = nullptr;
+    };
+
+    TEST_F(ScriptTermDialogTest, ACommandIsEchoedRunWithPrintingAndClearedAfterTheEventLoop)
+    {
+        Runner runner;
+        m_input->setText("print(1)");
+        QTest::keyClick(m_input, Qt::Key_Return);
+        EXPECT_EQ(m_input->text(), "print(1)") << "cleared only when control returns";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_input->text(), "");
+        EXPECT_TRUE(m_output->toPlainText().contains("] print(1)"));
+        EXPECT_EQ(runner.m_scripts, std::vector<std::string>{ "print(1)" });
+        EXPECT_EQ(runner.m_printed, std::vector<bool>{ true });
+    }
+
+    TEST_F(ScriptTermDialogTest, WithoutARunnerTheCommandIsStillEchoedAndAWarningGoesToPython)
+    {
+        VqTest::RecordingTrace trace;
+        Enter("x = 1");
+        EXPECT_TRUE(m_output->toPlainText().contains("] x = 1"));
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "python: EditorPythonRunnerRequestBus has no handlers" });
+    }
+
+    TEST_F(ScriptTermDialogTest, UpStepsBackThroughTheHistoryWithoutRepeatsAndDownRestartsIt)
+    {
+        Runner runner;
+        for (const char* command : { "a", "b", "a", "c" })
+        {
+            Enter(command);
+        }
+        // History, newest first: c, a, b.
+        std::vector<std::string> shown;
+        for (int press = 0; press < 4; ++press)
+        {
+            QTest::keyClick(m_input, Qt::Key_Up);
+            shown.push_back(m_input->text().toStdString());
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{ "c", "a", "b", "b" }));
+        QTest::keyClick(m_input, Qt::Key_Down);
+        EXPECT_TRUE(m_input->completer()->popup()->isVisible());
+        EXPECT_EQ(m_input->completer()->model()->rowCount(), 3);
+        m_input->completer()->popup()->hide();
+        QTest::keyClick(m_input, Qt::Key_Up);
+        EXPECT_EQ(m_input->text(), "c");
+    }
+
+    TEST_F(ScriptTermDialogTest, ErrorsAreBoldInTheirColourUntilThePreferencesChange)
+    {
+        m_terminal.OnErrorMessage("boom");
+        m_terminal.OnExceptionMessage("bang");
+        const QTextCharFormat error = FormatOf("boom");
+        EXPECT_EQ(error.fontWeight(), 75);
+        EXPECT_EQ(error.foreground().color(), QColor(250, 39, 39)) << "the dark palette without a settings host";
+        EXPECT_EQ(FormatOf("bang").foreground().color(), QColor(255, 170, 34));
+        m_terminal.OnEditorPreferencesChanged();
+        const QTextCharFormat reprinted = FormatOf("boom");
+        EXPECT_NE(reprinted.fontWeight(), 75);
+        EXPECT_EQ(reprinted.foreground().color(), QColor(Qt::white));
+        EXPECT_EQ(m_output->styleSheet(), "background: #222222 ");
+    }
+
+    class OneFunctionConsole : public VqToolsFramework::EditorPythonConsoleInterface
+    {
+    public:
+        OneFunctionConsole() { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Register(this); }
+        ~OneFunctionConsole() override { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Unregister(this); }
+        VQStd::string GetPythonTypeName(const VQ::BehaviorParameter&) const override { return {}; }
+        void CollectScriptFunctions(VqToolsFramework::ScriptFunctionInfoList& functions) const override
+        {
+            functions.push_back({ "level", "load", "Loads a level" });
+        }
+    };
+
+    TEST(ScriptTermCompletion, TypingOffersTheFunctionsDownOffersTheHistoryAndClearingRestoresThem)
+    {
+        VqTest::EditorApplication();
+        OneFunctionConsole console;
+        Runner runner;
+        CScriptTermDialog terminal;
+        terminal.show();
+        auto* input = terminal.findChild<QLineEdit*>("SCRIPT_INPUT");
+        input->setFocus();
+        input->setText("print(2)");
+        QTest::keyClick(input, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(input, "lev");
+        QCompleter* completer = input->completer();
+        EXPECT_EQ(completer->currentCompletion(), "level.load()");
+        QTest::keyClick(input, Qt::Key_Down);
+        EXPECT_EQ(completer->model()->index(0, 0).data().toString(), "print(2)");
+        input->clear();
+        EXPECT_EQ(completer->model()->index(0, 0).data().toString(), "level.load()");
+    }
+} // namespace

@@ -1,0 +1,75 @@
+#include <VqToolsFramework/UI/SearchWidget/SearchCriteriaButton.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqToolsFramework::SearchCriteriaButton;
+
+    class SearchCriteriaButtonTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(SearchCriteriaButtonTest, TypedTextSplitsAtTheFirstColon)
+    {
+        struct Case
+        {
+            const char* m_input;
+            const char* m_tag;
+            const char* m_text;
+            bool m_tagNull;
+        };
+        const Case cases[] = {
+            { "Name : Door", "Name", "Door", false },
+            { "a:b:c", "a", "b:c", false },
+            { "  door  ", "", "door", true },
+            { "name:", "name", "", false },
+            { ":x", "", "x", false },
+        };
+        for (const Case& c : cases)
+        {
+            QString tag, text;
+            SearchCriteriaButton::SplitTagAndText(c.m_input, tag, text);
+            EXPECT_EQ(tag, c.m_tag) << c.m_input;
+            EXPECT_EQ(tag.isNull(), c.m_tagNull) << c.m_input;
+            EXPECT_EQ(text, c.m_text) << c.m_input;
+        }
+    }
+
+    TEST_F(SearchCriteriaButtonTest, AChipShowsItsCriterionAndAClickTogglesItGrey)
+    {
+        SearchCriteriaButton chip("Name", "Door");
+        chip.show();
+        EXPECT_EQ(chip.Criteria(), "name: Door");
+        EXPECT_EQ(chip.LabelText(), "<font color=#D9822E>name:</font> Door");
+        EXPECT_EQ(chip.toolTip(), "Filter by name for \"Door\"");
+        QSignalSpy update(&chip, &SearchCriteriaButton::RequestUpdate);
+        QTest::mouseClick(&chip, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        EXPECT_FALSE(chip.IsFilterEnabled());
+        EXPECT_EQ(update.count(), 1);
+        EXPECT_EQ(chip.LabelText(), "<font color=#666666>name: Door</font>");
+        EXPECT_TRUE(chip.styleSheet().endsWith("border: 1px solid #666666; background-color: #404040;")) << chip.styleSheet().toStdString();
+
+        SearchCriteriaButton plain("", "door");
+        EXPECT_EQ(plain.Criteria(), "door");
+        plain.SetFilterEnabled(false);
+        EXPECT_EQ(plain.LabelText(), "<font color=#666666>door</font>");
+    }
+
+    TEST_F(SearchCriteriaButtonTest, TheCloseButtonAsksForRemovalWithoutToggling)
+    {
+        SearchCriteriaButton chip("type", "mesh");
+        chip.show();
+        QSignalSpy close(&chip, &SearchCriteriaButton::CloseRequested);
+        QTest::mouseClick(chip.findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+        ASSERT_EQ(close.count(), 1);
+        EXPECT_EQ(close.at(0).at(0).value<SearchCriteriaButton*>(), &chip);
+        EXPECT_TRUE(chip.IsFilterEnabled());
+    }
+} // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// What the asset browser asks of the features that know a file type: the
+// "create" entries each folder offers and the "open" entries each file offers,
+// and the notices around a file made in the editor (its creation, and the
+// first name the user gives it, sent to the creator's own address).
+
+#include <VqCore/EBus/EBus.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Math/Uuid.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+#include <QIcon>
+
+#include <mutex>
+
+namespace VqToolsFramework::AssetBrowser
+{
+    struct SourceFileCreatorDetails
+    {
+        using CreatorCallback = VQStd::function<void(const VQStd::string& fullSourceFolderName, const VQ::Uuid& sourceUuid)>;
+
+        VQStd::string m_identifier;
+        VQStd::string m_displayText;
+        QIcon m_iconToUse;
+        CreatorCallback m_creator;
+    };
+    using SourceFileCreatorList = VQStd::vector<SourceFileCreatorDetails>;
+
+    struct SourceFileOpenerDetails
+    {
+        using OpenerCallback = VQStd::function<void(const char* fullSourceFileName, const VQ::Uuid& sourceUuid)>;
+
+        VQStd::string m_identifier;
+        VQStd::string m_displayText;
+        QIcon m_iconToUse;
+        OpenerCallback m_opener;
+        //! Set by the feature (1 for an external program, 0 for the editor's own tools); the browser decides its use.
+        int m_openerKind = 0;
+    };
+    using SourceFileOpenerList = VQStd::vector<SourceFileOpenerDetails>;
+
+    class AssetBrowserInteractionNotifications : public VQ::EBusTraits
+    {
+    public:
+        using MutexType = std::recursive_mutex;
+
+        virtual ~AssetBrowserInteractionNotifications() = default;
+
+        virtual void AddSourceFileOpeners(
+            [[maybe_unused]] const char* fullSourceFileName, [[maybe_unused]] const VQ::Uuid& sourceUuid,
+            [[maybe_unused]] SourceFileOpenerList& openers)
+        {
+        }
+        virtual void AddSourceFileCreators(
+            [[maybe_unused]] const char* fullSourceFolderName, [[maybe_unused]] const VQ::Uuid& sourceUuid,
+            [[maybe_unused]] SourceFileCreatorList& creators)
+        {
+        }
+    };
+    using AssetBrowserInteractionNotificationBus = VQ::EBus<AssetBrowserInteractionNotifications>;
+
+    //! The asset browser listens at this address; creators listen at their own.
+    inline constexpr VQ::u32 AssetBrowserFileCreationAddress = 0x71C286CF;
+
+    class AssetBrowserFileCreationNotifications : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = VQ::Crc32;
+
+        virtual ~AssetBrowserFileCreationNotifications() = default;
+
+        //! A file was made in the editor; with the flag set the browser asks the user to name it.
+        virtual void HandleAssetCreatedInEditor(
+            [[maybe_unused]] VQStd::string_view assetPath, [[maybe_unused]] const VQ::Crc32& creatorBusId,
+            [[maybe_unused]] bool initialFilenameChange)
+        {
+        }
+        //! Sent to the creator's address once the user gave the new file its first name.
+        virtual void HandleInitialFilenameChange([[maybe_unused]] VQStd::string_view fullFilepath) {}
+    };
+    using AssetBrowserFileCreationNotificationBus = VQ::EBus<AssetBrowserFileCreationNotifications>;
+} // namespace VqToolsFramework::AssetBrowser

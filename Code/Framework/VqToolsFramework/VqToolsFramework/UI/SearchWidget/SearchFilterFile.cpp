@@ -1,0 +1,110 @@
+#include <VqToolsFramework/UI/SearchWidget/SearchFilterFile.h>
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <strings.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        bool NameIs(const rapidxml::xml_node<>& node, const char* name)
+        {
+            const std::size_t length = std::char_traits<char>::length(name);
+            return node.name_size() == length && strncasecmp(node.name(), name, length) == 0;
+        }
+
+        void AppendEscaped(VQStd::string& out, const VQStd::string& text)
+        {
+            for (const char character : text)
+            {
+                switch (character)
+                {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '\'':
+                    out += "&apos;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                default:
+                    out += character;
+                    break;
+                }
+            }
+        }
+
+        void AppendElement(VQStd::string& out, const char* name, const VQStd::string& text)
+        {
+            out += "\t<";
+            out += name;
+            out += ">";
+            AppendEscaped(out, text);
+            out += "</";
+            out += name;
+            out += ">\n";
+        }
+    } // namespace
+
+    SearchFilterReadResult ReadSearchFilter(VQStd::string_view text, SearchFilter& filter)
+    {
+        // RapidXML parses in place and needs the terminating zero.
+        VQStd::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        rapidxml::xml_document<> document;
+        try
+        {
+            document.parse<rapidxml::parse_default>(buffer.data());
+        }
+        catch (const rapidxml::parse_error&)
+        {
+            return SearchFilterReadResult::Unreadable;
+        }
+        const rapidxml::xml_node<>* root = document.first_node();
+        if (root == nullptr)
+        {
+            return SearchFilterReadResult::Unreadable;
+        }
+        constexpr std::size_t RootNameLength = 12; // "SearchFilter"
+        if (root->type() != rapidxml::node_element || root->name_size() < RootNameLength
+            || strncasecmp(root->name(), "SearchFilter", RootNameLength) != 0)
+        {
+            return SearchFilterReadResult::NotASearchFilter;
+        }
+        SearchFilter read;
+        for (const rapidxml::xml_node<>* child = root->first_node(); child != nullptr; child = child->next_sibling())
+        {
+            const VQStd::string value(child->value(), child->value_size());
+            if (NameIs(*child, "Operator"))
+            {
+                read.m_operator = value.size() == 3 && strncasecmp(value.c_str(), "and", 3) == 0 ? FilterOperatorType::And : FilterOperatorType::Or;
+            }
+            else if (NameIs(*child, "Criteria"))
+            {
+                read.m_criteria.push_back(value);
+            }
+        }
+        filter = std::move(read);
+        return SearchFilterReadResult::Read;
+    }
+
+    VQStd::string WriteSearchFilter(FilterOperatorType filterOperator, const VQStd::vector<VQStd::string>& criteria)
+    {
+        VQStd::string text = "<SearchFilter>\n";
+        AppendElement(text, "Operator", filterOperator == FilterOperatorType::And ? "and" : "or");
+        for (const VQStd::string& criterion : criteria)
+        {
+            AppendElement(text, "Criteria", criterion);
+        }
+        text += "</SearchFilter>\n";
+        return text;
+    }
+} // namespace VqToolsFramework
