@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -214,6 +215,72 @@ namespace
         EXPECT_EQ(runs.load(), 3);
         EXPECT_TRUE(trace.Asserts().empty());
     }
+
+    //! Waits, within a bound, until the tasks holding 'alive' are destroyed.
+    bool ExpiresSoon(const std::weak_ptr<int>& alive)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!alive.expired())
+        {
+            if (std::chrono::steady_clock::now() > limit)
+            {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    class TaskGraphDestroyedInFlight : public ::testing::TestWithParam<bool>
+    {
+    };
+
+    // The owner lets go of a retained graph while its tasks still run (every
+    // other round) or while they are finishing: every task still runs, the event
+    // fires only after the last one, and the last one frees the tasks.
+    TEST_P(TaskGraphDestroyedInFlight, TasksFinishAndTheLastOneCompletesTheGraph)
+    {
+        Deadline deadline(std::chrono::seconds(60));
+        VqTest::RecordingTrace trace;
+        const bool withEvent = GetParam();
+        VQ::TaskExecutor executor(2);
+        for (int round = 0; round < 100; ++round)
+        {
+            const bool heldWhileDestroyed = round % 2 == 0;
+            std::atomic<bool> release{ !heldWhileDestroyed };
+            std::atomic<int> finished{ 0 };
+            auto alive = std::make_shared<int>(0);
+            const std::weak_ptr<int> watch = alive;
+            VQ::TaskGraphEvent done("Destroyed in flight");
+            auto graph = std::make_unique<VQ::TaskGraph>("Destroyed in flight");
+            for (int task = 0; task < 3; ++task)
+            {
+                // Later tasks finish later, so an early completion sees one unfinished.
+                graph->AddTask(Descriptor, [&release, &finished, alive, task]() {
+                    while (!release.load())
+                    {
+                        std::this_thread::yield();
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(task));
+                    finished++;
+                });
+            }
+            graph->SubmitOnExecutor(executor, withEvent ? &done : nullptr);
+            alive.reset();
+            graph.reset();
+            release.store(true);
+            if (withEvent)
+            {
+                done.Wait();
+                ASSERT_EQ(finished.load(), 3) << "round " << round;
+            }
+            ASSERT_TRUE(ExpiresSoon(watch)) << "round " << round;
+            EXPECT_EQ(finished.load(), 3) << "round " << round;
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(WithEvent, TaskGraphDestroyedInFlight, ::testing::Bool());
 
     TEST(TaskGraph, TokensOfCompiledTasksAreRefused)
     {

@@ -33,10 +33,8 @@ namespace VQ
     {
         if (m_retained && m_compiledTaskGraph != nullptr)
         {
-            if (m_compiledTaskGraph->Release() == 0)
-            {
-                delete m_compiledTaskGraph;
-            }
+            // Tasks still in flight finish with the compiled form and free it.
+            m_compiledTaskGraph->ReleaseRetained();
             m_compiledTaskGraph = nullptr;
         }
     }

@@ -11,10 +11,11 @@
 //   done.Wait();
 //
 // A retained graph (the default) keeps its compiled form and may be submitted
-// again once it has completed; it must be neither submitted again nor
-// destroyed while in flight. A graph that is not retained hands its tasks to
-// the executor at submission and can take new tasks at once. Links must form
-// no cycle.
+// again once it has completed; it must not be submitted again while in
+// flight. Destroyed in flight, it lets go of its tasks: they still run, and
+// the last of them signals the event and frees them. A graph that is not
+// retained hands its tasks to the executor at submission and can take new
+// tasks at once. Links must form no cycle.
 
 #include <VqCore/Task/Internal/Task.h>
 #include <VqCore/Task/TaskDescriptor.h>

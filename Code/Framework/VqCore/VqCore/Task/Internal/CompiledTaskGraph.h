@@ -26,8 +26,17 @@ namespace VQ
             CompiledTaskGraph(VQStd::vector<Task>&& tasks, const VQStd::unordered_map<u32, VQStd::vector<u32>>& links, u32 linkCount,
                 TaskGraph* parent, const VQStd::string& name);
 
-            //! Drops one reference; the last one of a task-held graph frees it. Returns the count left.
-            u32 Release();
+            //! Marks the remaining count once the owner of a retained graph has let go
+            //! of it in flight: the graph then completes like one that is not retained.
+            static constexpr s32 DetachedFlag = s32(1) << 30;
+
+            //! A finished task drops its reference. The release that completes the
+            //! submission sets 'completedSubmission'; the last one of a graph nobody
+            //! owns frees it. Returns the count left.
+            u32 Release(bool* completedSubmission = nullptr);
+            //! The owner of a retained graph drops its reference: frees the graph when
+            //! no task holds it any more, else leaves that to the last task.
+            void ReleaseRetained();
 
             VQStd::vector<Task> m_tasks;
             VQStd::vector<Task*> m_links;

@@ -126,9 +126,9 @@ namespace VQ::Internal
             }
         }
         // The graph may be gone after its release.
-        const bool hasParent = graph->m_parent != nullptr;
-        const u32 remaining = graph->Release();
-        if ((hasParent && remaining == 1) || (!hasParent && remaining == 0))
+        bool completedSubmission = false;
+        graph->Release(&completedSubmission);
+        if (completedSubmission)
         {
             m_executor->ReleaseGraph();
         }
