@@ -1,7 +1,8 @@
 #pragma once
-// The one way the editor's mime payload classes go to and from bytes: a binary
-// object stream of the whole object under its type id, with the process-wide
-// serialize context, and a load that creates a new object or nothing.
+// The one way the editor's mime payload classes go to and from bytes: an object
+// stream (binary unless asked otherwise) of the whole object under its type id,
+// with the process-wide serialize context, and a load that creates a new object
+// or nothing.
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
@@ -22,11 +23,11 @@ namespace VqToolsFramework::MimeDataObjectStream
 
     //! Replaces the buffer's bytes by the object's stream; the save's result.
     template<class T>
-    bool Save(const T& object, VQStd::vector<char>& buffer)
+    bool Save(const T& object, VQStd::vector<char>& buffer, VQ::DataStream::StreamType form = VQ::DataStream::StreamBinary)
     {
         buffer.clear();
         VQ::IO::BasicByteContainerStream<VQStd::vector<char>> stream(&buffer);
-        return VQ::Utils::SaveObjectToStream(stream, VQ::DataStream::StreamBinary, &object, VQ::VqTypeInfo<T>::Uuid(), ApplicationSerializeContext());
+        return VQ::Utils::SaveObjectToStream(stream, form, &object, VQ::VqTypeInfo<T>::Uuid(), ApplicationSerializeContext());
     }
 
     //! A new object read from the bytes, or null when they hold no object of the type.
