@@ -8,6 +8,11 @@
 
 #include <VqCore/EBus/EBus.h>
 
+namespace VqFramework
+{
+    class EntityContext;
+}
+
 namespace VqToolsFramework
 {
     class EditorEntityContextRequests : public VQ::EBusTraits
@@ -17,6 +22,7 @@ namespace VqToolsFramework
         virtual ~EditorEntityContextRequests() = default;
 
         virtual VqFramework::EntityContextId GetEditorEntityContextId() = 0;
+        virtual VqFramework::EntityContext* GetEditorEntityContext() { return nullptr; }
         //! Hands newly made entities to the editor's entity ownership service.
         virtual void HandleEntitiesAdded(const VqFramework::EntityList& /*entities*/) {}
         //! Finishes the set-up of one new editor entity; null is ignored.

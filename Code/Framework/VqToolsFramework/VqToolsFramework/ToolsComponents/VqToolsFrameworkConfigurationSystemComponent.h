@@ -1,0 +1,30 @@
+#pragma once
+// The system component that gives the editor its own scene: on activation, when
+// an editor entity context exists, it creates the scene "Editor" under the
+// application's scene "Main" and stores that context in it; on deactivation it
+// removes the scene again. It orders itself after the framework's configuration,
+// the scene system and the editor entity context through its dependent services,
+// and keeps no state (the scene system owns the scene, found again by name).
+// Scripts get the editor settings bus, which an editor host answers.
+//
+// Failures are assertions; the component stays active without an editor scene.
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
+
+namespace VqToolsFramework
+{
+    class VqToolsFrameworkConfigurationSystemComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(VqToolsFrameworkConfigurationSystemComponent, "{088BE6DC-C01C-415F-AE6D-83C6C0CDB108}", VQ::Component)
+
+        static void Reflect(VQ::ReflectContext* context);
+        static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided);
+        static void GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& incompatible);
+        static void GetDependentServices(VQ::ComponentDescriptor::DependencyArrayType& dependent);
+
+        void Activate() override;
+        void Deactivate() override;
+    };
+} // namespace VqToolsFramework
