@@ -21,5 +21,7 @@ namespace VQ::RHI
         bool m_fixedSizeBindlessArrays = false;
         //! The renderer writes a pipeline library's serialized data to the library's file itself; otherwise the device library saves its own file.
         bool m_pipelineCacheSavedByRenderer = false;
+        //! Images may be bound as shading-rate attachments, so image pools may carry the shading-rate bind flag.
+        bool m_shadingRateImages = false;
     };
 } // namespace VQ::RHI

@@ -10,6 +10,8 @@
 #include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 
 #include <Lumora/RHI.Reflect/PoolDescriptors.h>
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/RHISystemInterface.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
@@ -123,6 +125,13 @@ namespace VQ::RPI
             "Change gpu memory budget for the RPI system streaming image pool");
         VQ_CVAR(int16_t, r_streamingImageMipBias, StartMipBias(), &OnMipBiasChanged, static_cast<VQ::ConsoleFunctorFlags>(1),
             "Set a mipmap bias for all streamable images created from the system streaming image pool");
+
+        bool FirstDeviceHasShadingRateImages()
+        {
+            const RHI::RHISystemInterface* rhi = RHI::RHISystemInterface::Get();
+            const RHI::Device* device = rhi ? rhi->GetDevice(0) : nullptr;
+            return device && device->GetFeatures().m_shadingRateImages;
+        }
 
         template<class T>
         void DestroyDatabase()
@@ -248,6 +257,10 @@ namespace VQ::RPI
             poolDescriptor->m_budgetInBytes = descriptor.m_systemAttachmentImagePoolSize;
             poolDescriptor->m_bindFlags = RHI::ImageBindFlags::ShaderReadWrite | RHI::ImageBindFlags::Color | RHI::ImageBindFlags::DepthStencil |
                 RHI::ImageBindFlags::CopyRead | RHI::ImageBindFlags::CopyWrite;
+            if (FirstDeviceHasShadingRateImages())
+            {
+                poolDescriptor->m_bindFlags |= RHI::ImageBindFlags::ShadingRate;
+            }
             ResourcePoolAssetCreator creator;
             creator.Begin(Data::AssetId(VQ::Uuid::CreateName(SystemAttachmentPoolName), 0));
             creator.SetPoolDescriptor(std::move(poolDescriptor));
