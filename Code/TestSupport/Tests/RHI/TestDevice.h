@@ -13,6 +13,7 @@
 #include <Lumora/RHI.Reflect/ImageDescriptor.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace VqTest::Rhi
@@ -57,6 +58,12 @@ namespace VqTest::Rhi
         //! What the device reports for the format when it is initialised.
         void SupportFormat(VQ::RHI::Format format, VQ::RHI::FormatCapabilities capabilities) { m_supportedFormats[format] = capabilities; }
         void SetFeatures(const VQ::RHI::DeviceFeatures& features) { m_features = features; }
+        //! The formats offered to every window's swap chain; the device's default answer until a test sets them.
+        void SetValidSwapChainImageFormats(VQStd::vector<VQ::RHI::Format> formats) { m_swapChainFormats = std::move(formats); }
+        VQStd::vector<VQ::RHI::Format> GetValidSwapChainImageFormats(const VQ::RHI::Handle<uint64_t>& windowHandle) const override
+        {
+            return m_swapChainFormats ? *m_swapChainFormats : VQ::RHI::Device::GetValidSwapChainImageFormats(windowHandle);
+        }
         const VQ::RHI::BindlessSrgDescriptor& LastBindlessSrgDescriptor() const { return m_bindlessSrgDescriptor; }
 
     private:
@@ -86,5 +93,6 @@ namespace VqTest::Rhi
         int m_pendingIndex = -1;
         std::map<VQ::RHI::Format, VQ::RHI::FormatCapabilities> m_supportedFormats;
         VQ::RHI::BindlessSrgDescriptor m_bindlessSrgDescriptor;
+        std::optional<VQStd::vector<VQ::RHI::Format>> m_swapChainFormats;
     };
 } // namespace VqTest::Rhi

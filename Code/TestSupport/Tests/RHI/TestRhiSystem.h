@@ -42,7 +42,9 @@ namespace VqTest::Rhi
         VQ::RHI::ConstPtr<VQ::RHI::PlatformLimitsDescriptor> GetPlatformLimitsDescriptor(int) const override { return {}; }
         //! Kept for the test to build, as the frame's compile step would.
         void QueueRayTracingShaderTableForBuild(VQ::RHI::DeviceRayTracingShaderTable* table) override { m_queuedShaderTables.emplace_back(table); }
-        VQ::RHI::XRRenderingInterface* GetXRSystem() const override { return nullptr; }
+        //! None unless a test gives one.
+        VQ::RHI::XRRenderingInterface* GetXRSystem() const override { return m_xrSystem; }
+        void SetXRSystem(VQ::RHI::XRRenderingInterface* xrSystem) { m_xrSystem = xrSystem; }
         //! Keeps the list of disabled tags, as the real system does.
         void SetDrawListTagEnabledByDefault(VQ::RHI::DrawListTag drawListTag, bool enabled) override;
         const VQStd::vector<VQ::RHI::DrawListTag>& GetDrawListTagsDisabledByDefault() const override { return m_disabledDrawListTags; }
@@ -57,5 +59,6 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> m_drawListTags = VQ::RHI::DrawListTagRegistry::Create();
         VQStd::intrusive_ptr<VQ::RHI::PipelineStateCache> m_pipelineStateCache;
         VQStd::vector<VQ::RHI::DrawListTag> m_disabledDrawListTags;
+        VQ::RHI::XRRenderingInterface* m_xrSystem = nullptr;
     };
 } // namespace VqTest::Rhi

@@ -44,6 +44,17 @@ namespace VQ
         *handle = context;
     }
 
+    bool JobContext::IsGlobalContextSet()
+    {
+        std::lock_guard<std::mutex> lock(GlobalContextMutex());
+        EnvironmentVariable<JobContext*>& handle = GlobalContextHandle();
+        if (!handle.IsConstructed())
+        {
+            handle = Environment::FindVariable<JobContext*>(GlobalContextName);
+        }
+        return handle.IsConstructed() && *handle != nullptr;
+    }
+
     JobContext* JobContext::GetGlobalContext()
     {
         std::lock_guard<std::mutex> lock(GlobalContextMutex());

@@ -28,6 +28,8 @@ namespace VQ
         static JobContext* GetGlobalContext();
         //! The context of the job running on this thread, else the global context.
         static JobContext* GetParentContext();
+        //! Whether a global context is published, asking without the assertion of GetGlobalContext.
+        static bool IsGlobalContextSet();
 
     private:
         JobManager& m_jobManager;

@@ -89,6 +89,8 @@ namespace VQ
         void SubmitOnExecutor(TaskExecutor& executor, TaskGraphEvent* waitEvent = nullptr);
         //! Forgets all tasks, links and the compiled form.
         void Reset();
+        //! No task added since construction or the last Reset.
+        bool IsEmpty() const { return m_tasks.empty() && m_compiledTaskGraph == nullptr; }
 
     private:
         friend class TaskToken;

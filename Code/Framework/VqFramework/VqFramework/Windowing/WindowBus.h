@@ -91,6 +91,23 @@ namespace VqFramework
     };
     using WindowNotificationBus = VQ::EBus<WindowNotifications>;
 
+    //! Exclusive full screen of one window, answered by whatever presents into it.
+    class ExclusiveFullScreenRequests : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+        using BusIdType = NativeWindowHandle;
+
+        virtual ~ExclusiveFullScreenRequests() = default;
+
+        virtual bool IsExclusiveFullScreenPreferred() const = 0;
+        virtual bool GetExclusiveFullScreenState() const = 0;
+        //! Whether the change took.
+        virtual bool SetExclusiveFullScreenState(bool fullScreenState) = 0;
+    };
+    using ExclusiveFullScreenRequestBus = VQ::EBus<ExclusiveFullScreenRequests>;
+
     class WindowSystemRequests : public VQ::EBusTraits
     {
     public:

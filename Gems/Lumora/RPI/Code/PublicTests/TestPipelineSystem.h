@@ -16,6 +16,12 @@ namespace RpiTest
         {
         }
         uint32_t GetXRViewCount() const override { return m_viewCount; }
+        //! View i's swap chain is 100 + i by 50 + i texels of m_format.
+        uint32_t GetSwapChainWidth(uint32_t viewIndex) const override { return 100 + viewIndex; }
+        uint32_t GetSwapChainHeight(uint32_t viewIndex) const override { return 50 + viewIndex; }
+        VQ::RHI::Format GetSwapChainFormat(uint32_t) const override { return m_format; }
+
+        VQ::RHI::Format m_format = VQ::RHI::Format::R8G8B8A8_UNORM_SRGB;
 
     private:
         uint32_t m_viewCount;

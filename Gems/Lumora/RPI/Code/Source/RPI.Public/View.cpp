@@ -1,4 +1,6 @@
 #include <Lumora/RPI.Public/View.h>
+#include <Lumora/RPI.Public/Culling/MaskedOcclusionCulling.h>
+#include <Lumora/RPI.Public/Pass/Pass.h>
 
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/RPISystemInterface.h>
@@ -6,6 +8,11 @@
 #include <Lumora/RHI/RHIUtils.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Jobs/JobCompletion.h>
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobFunction.h>
+#include <VqCore/Task/TaskGraph.h>
+#include <VqCore/Task/TaskGraphEvent.h>
 #include <VqCore/Math/MathUtils.h>
 #include <VqCore/Math/MatrixUtils.h>
 #include <VqCore/Math/Quaternion.h>
@@ -87,6 +94,8 @@ namespace VQ::RPI
         , m_usageFlags(usage)
     {
         VQ_Assert(!name.IsEmpty(), "invalid name");
+        m_maskedOcclusionCulling = MaskedOcclusionCulling::Create(MaskedOcclusionCulling::Implementation::Avx2);
+        m_maskedOcclusionCulling->SetResolution(1920, 1080);
         SetWorldToViewMatrix(VQ::Matrix4x4::CreateIdentity());
         VQ::Matrix4x4 projection = VQ::Matrix4x4::CreateIdentity();
         VQ::MakePerspectiveFovMatrixRH(projection, VQ::Constants::HalfPi, 1.0f, 0.1f, 1000.0f, true);
@@ -100,6 +109,11 @@ namespace VQ::RPI
         // The first frame's previous matrices are the current ones, so its motion is zero.
         m_worldToViewPrevMatrix = m_worldToViewMatrix;
         m_viewToClipPrevMatrix = m_viewToClipMatrix;
+    }
+
+    View::~View()
+    {
+        MaskedOcclusionCulling::Destroy(m_maskedOcclusionCulling);
     }
 
     void View::UpdateCameraTransform()
@@ -463,5 +477,115 @@ namespace VQ::RPI
         m_drawListMask.reset();
         m_drawListContext.Shutdown();
         m_visibleObjectContext.Shutdown();
+        m_passesByDrawList = nullptr;
+    }
+
+    void View::SortDrawList(VQ::RHI::DrawList& drawList, VQ::RHI::DrawListTag tag) const
+    {
+        if (!m_passesByDrawList)
+        {
+            return;
+        }
+        auto found = m_passesByDrawList->find(tag);
+        if (found != m_passesByDrawList->end() && found->second)
+        {
+            found->second->SortDrawList(drawList);
+        }
+    }
+
+    void View::FinalizeDrawListsJob(VQ::Job* parentJob)
+    {
+        VQ_PROFILE_SCOPE(RPI, "View: FinalizeDrawLists");
+        m_drawListContext.FinalizeLists();
+        SortFinalizedDrawListsJob(parentJob);
+    }
+
+    void View::FinalizeDrawListsTG(VQ::TaskGraphEvent& finalizeDrawListsEvent)
+    {
+        VQ_PROFILE_SCOPE(RPI, "View: FinalizeDrawLists");
+        m_drawListContext.FinalizeLists();
+        SortFinalizedDrawListsTG(finalizeDrawListsEvent);
+    }
+
+    void View::SortFinalizedDrawListsJob(VQ::Job* parentJob)
+    {
+        VQ_PROFILE_SCOPE(RPI, "View: SortFinalizedDrawLists");
+        VQ::RHI::DrawListsByTag& lists = m_drawListContext.GetMergedDrawListsByTag();
+        // Without a parent job and without a job manager there is nobody to run jobs: sort here instead.
+        const bool hasJobs = parentJob || VQ::JobContext::IsGlobalContextSet();
+        std::optional<VQ::JobCompletion> completion;
+        for (size_t tag = 0; tag < lists.size(); ++tag)
+        {
+            if (lists[tag].size() <= 1)
+            {
+                continue;
+            }
+            auto sort = [this, &lists, tag]()
+            {
+                VQ_PROFILE_SCOPE(RPI, "View: SortDrawList Job");
+                SortDrawList(lists[tag], VQ::RHI::DrawListTag(tag));
+            };
+            if (!hasJobs)
+            {
+                sort();
+                continue;
+            }
+            auto* job = new VQ::JobFunction<decltype(sort)>(std::move(sort), true, nullptr);
+            if (parentJob)
+            {
+                parentJob->StartAsChild(job);
+                continue;
+            }
+            if (!completion)
+            {
+                completion.emplace();
+            }
+            job->SetDependent(&*completion);
+            job->Start();
+        }
+        if (parentJob)
+        {
+            parentJob->WaitForChildren();
+        }
+        else if (completion)
+        {
+            completion->StartAndWaitForCompletion();
+        }
+    }
+
+    void View::SortFinalizedDrawListsTG(VQ::TaskGraphEvent& finalizeDrawListsEvent)
+    {
+        VQ_PROFILE_SCOPE(RPI, "View: SortFinalizedDrawLists");
+        VQ::RHI::DrawListsByTag& lists = m_drawListContext.GetMergedDrawListsByTag();
+        VQ::TaskGraph graph("DrawList Sort");
+        bool addedAny = false;
+        for (size_t tag = 0; tag < lists.size(); ++tag)
+        {
+            if (lists[tag].size() <= 1)
+            {
+                continue;
+            }
+            graph.AddTask({ "RPI_View_SortFinalizedDrawLists", "Graphics", 2 },
+                [this, &lists, tag]()
+                {
+                    VQ_PROFILE_SCOPE(RPI, "View: SortDrawList Task");
+                    SortDrawList(lists[tag], VQ::RHI::DrawListTag(tag));
+                });
+            addedAny = true;
+        }
+        if (addedAny)
+        {
+            graph.Submit(&finalizeDrawListsEvent);
+        }
+    }
+
+    void View::BeginCulling()
+    {
+        if (m_maskedOcclusionCullingDirty.load())
+        {
+            VQ_PROFILE_SCOPE(RPI, "View: ClearMaskedOcclusionBuffer");
+            m_maskedOcclusionCulling->ClearBuffer();
+            m_maskedOcclusionCullingDirty.exchange(false);
+        }
     }
 } // namespace VQ::RPI

@@ -41,6 +41,8 @@ namespace VQ::RHI
         //! The merged list of the tag; empty for the null tag.
         std::span<const DrawItemProperties> GetList(DrawListTag drawListTag) const;
         const DrawListsByTag& GetMergedDrawListsByTag() const { return m_mergedDrawListsByTag; }
+        //! For sorting the merged lists in place once they are final.
+        DrawListsByTag& GetMergedDrawListsByTag() { return m_mergedDrawListsByTag; }
         DrawListMask GetDrawListMask() const { return m_drawListMask; }
 
     private:

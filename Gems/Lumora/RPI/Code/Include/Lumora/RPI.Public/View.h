@@ -21,6 +21,7 @@
 
 #include <Lumora/RPI.Public/VisibleObjectContext.h>
 
+#include <Lumora/RHI/DrawList.h>
 #include <Lumora/RHI/DrawListContext.h>
 #include <Lumora/RHI/DrawListTag.h>
 #include <Lumora/RHI.Reflect/ShaderInputNameIndex.h>
@@ -34,6 +35,7 @@
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/std/containers.h>
 
 #include <atomic>
 #include <cstdint>
@@ -41,8 +43,16 @@
 #include <optional>
 #include <span>
 
+namespace VQ
+{
+    class Job;
+    class TaskGraphEvent;
+} // namespace VQ
+
 namespace VQ::RPI
 {
+    class MaskedOcclusionCulling;
+    class Pass;
     class View;
     using ViewPtr = std::shared_ptr<View>;
 
@@ -64,6 +74,7 @@ namespace VQ::RPI
         static ViewPtr CreateView(const VQ::Name& name, UsageFlags usage);
 
         View(const VQ::Name& name, UsageFlags usage);
+        ~View();
         View(const View&) = delete;
         View& operator=(const View&) = delete;
 
@@ -152,6 +163,23 @@ namespace VQ::RPI
         //! Merges the threads' submissions into one list per tag; runs after every submitter is done.
         void FinalizeDrawLists();
 
+        //! For each draw list, the pass that renders it and so decides its order; owned by a render pipeline, which
+        //! sets and clears it. Null: lists keep their collection order.
+        using PassesByDrawList = VQStd::map<VQ::RHI::DrawListTag, const Pass*>;
+        void SetPassesByDrawList(PassesByDrawList* passes) { m_passesByDrawList = passes; }
+        const PassesByDrawList* GetPassesByDrawList() const { return m_passesByDrawList; }
+        //! Has the tag's pass sort the list; without one the list keeps its order.
+        void SortDrawList(VQ::RHI::DrawList& drawList, VQ::RHI::DrawListTag tag) const;
+
+        //! Merges the submissions, then sorts every list of two or more items, one job per list: as children of the
+        //! parent job when there is one (the caller is that job), otherwise waiting on a completion of their own.
+        void FinalizeDrawListsJob(VQ::Job* parentJob);
+        //! As FinalizeDrawListsJob, with one task per list submitted with the event; the caller waits on the event.
+        //! Nothing is submitted when no list needs sorting.
+        void FinalizeDrawListsTG(VQ::TaskGraphEvent& finalizeDrawListsEvent);
+        void SortFinalizedDrawListsJob(VQ::Job* parentJob);
+        void SortFinalizedDrawListsTG(VQ::TaskGraphEvent& finalizeDrawListsEvent);
+
         void AddVisibleObject(const void* userData, float depth = 0.0f);
         void AddVisibleObject(const void* userData, const VQ::Vector3& worldPosition);
         void FinalizeVisibleObjectList() { m_visibleObjectContext.FinalizeLists(); }
@@ -167,7 +195,16 @@ namespace VQ::RPI
         uint32_t GetAndFlags() const { return m_andFlags.load(); }
         uint32_t GetOrFlags() const { return m_orFlags.load(); }
 
-        //! No mask, no lists, no visible objects.
+        // Occlusion culling: culling renders occluders into the view's buffer and marks it dirty; the next
+        // culling pass starts from a cleared buffer.
+
+        //! Clears the occlusion buffer when culling marked it dirty, then marks it clean.
+        void BeginCulling();
+        MaskedOcclusionCulling* GetMaskedOcclusionCulling() const { return m_maskedOcclusionCulling; }
+        void SetMaskedOcclusionCullingDirty(bool dirty) { m_maskedOcclusionCullingDirty.exchange(dirty); }
+        bool GetMaskedOcclusionCullingDirty() const { return m_maskedOcclusionCullingDirty.load(); }
+
+        //! No mask, no lists, no visible objects, no passes map.
         void Reset();
 
         void SetShadowPassRenderPipelineId(const VQ::Name& id) { m_shadowPassRenderPipelineId = id; }
@@ -229,6 +266,10 @@ namespace VQ::RPI
         VisibleObjectContext m_visibleObjectContext;
         std::atomic<uint32_t> m_andFlags{ 0xFFFFFFFFu };
         std::atomic<uint32_t> m_orFlags{ 0 };
+
+        PassesByDrawList* m_passesByDrawList = nullptr;
+        MaskedOcclusionCulling* m_maskedOcclusionCulling = nullptr;
+        std::atomic<bool> m_maskedOcclusionCullingDirty{ true };
 
         VQ::Name m_shadowPassRenderPipelineId;
     };

@@ -5,6 +5,8 @@
 
 #include <Lumora/RPI.Public/Pass/PassDescriptor.h>
 
+#include <Lumora/RHI/DrawList.h>
+#include <Lumora/RHI/DrawListTag.h>
 #include <Lumora/RHI/Ptr.h>
 
 #include <VqCore/Memory/ClassAllocator.h>
@@ -16,6 +18,8 @@ namespace VQ::RPI
 {
     template<class T>
     using Ptr = VQ::RHI::Ptr<T>;
+
+    class ParentPass;
 
     class Pass : public VQStd::intrusive_base
     {
@@ -29,6 +33,31 @@ namespace VQ::RPI
         const VQ::Name& GetName() const { return m_name; }
         const PassDescriptor& GetPassDescriptor() const { return m_descriptor; }
 
+        //! This pass as a parent pass, or null.
+        virtual ParentPass* AsParent() { return nullptr; }
+        virtual const ParentPass* AsParent() const { return nullptr; }
+
+        //! Whether the pass draws a draw list; only then does its tag count.
+        bool HasDrawListTag() const { return m_hasDrawListTag; }
+        VQ::RHI::DrawListTag GetDrawListTag() const { return m_drawListTag; }
+        //! The null tag clears the has-tag flag.
+        void SetDrawListTag(VQ::RHI::DrawListTag drawListTag)
+        {
+            m_drawListTag = drawListTag;
+            m_hasDrawListTag = drawListTag.IsValid();
+        }
+
+        //! Sorts a non-empty list in place by the pass's sort type; an empty one is left alone. Runs concurrently
+        //! with other passes' sorts and touches only the list it is given.
+        virtual void SortDrawList(VQ::RHI::DrawList& drawList) const
+        {
+            if (!drawList.empty())
+            {
+                VQ::RHI::SortDrawList(drawList, m_drawListSortType);
+            }
+        }
+        void SetDrawListSortType(VQ::RHI::DrawListSortType sortType) { m_drawListSortType = sortType; }
+
     protected:
         explicit Pass(const PassDescriptor& descriptor)
             : m_name(descriptor.m_passName)
@@ -40,5 +69,8 @@ namespace VQ::RPI
     private:
         VQ::Name m_name;
         PassDescriptor m_descriptor;
+        VQ::RHI::DrawListTag m_drawListTag;
+        VQ::RHI::DrawListSortType m_drawListSortType = VQ::RHI::DrawListSortType::KeyThenDepth;
+        bool m_hasDrawListTag = false;
     };
 } // namespace VQ::RPI

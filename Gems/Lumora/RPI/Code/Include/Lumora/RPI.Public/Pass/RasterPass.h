@@ -1,9 +1,16 @@
 #pragma once
 // A pass that draws the draw lists of its tag into its attachments.
 // Made only through Create, which the pass factory registers by class name;
-// so far the class is only that: what it renders comes with the pass system.
+// so far it only carries the formats and multisample state its draws must
+// match and its entry in the scene's pipeline-state lookup; what it renders
+// comes with the pass system.
 
 #include <Lumora/RPI.Public/Pass/Pass.h>
+
+#include <Lumora/RHI.Reflect/MultisampleState.h>
+#include <Lumora/RHI.Reflect/RenderAttachmentLayout.h>
+
+#include <cstdint>
 
 namespace VQ::RPI
 {
@@ -15,7 +22,24 @@ namespace VQ::RPI
 
         static Ptr<RasterPass> Create(const PassDescriptor& descriptor);
 
+        const VQ::RHI::RenderAttachmentConfiguration& GetRenderAttachmentConfiguration() const { return m_renderAttachmentConfiguration; }
+        void SetRenderAttachmentConfiguration(const VQ::RHI::RenderAttachmentConfiguration& configuration)
+        {
+            m_renderAttachmentConfiguration = configuration;
+        }
+        const VQ::RHI::MultisampleState& GetMultisampleState() const { return m_multisampleState; }
+        void SetMultisampleState(const VQ::RHI::MultisampleState& state) { m_multisampleState = state; }
+
+        //! The index of this pass's entry in its scene's pipeline-state lookup for its draw-list tag.
+        void SetPipelineStateDataIndex(uint32_t index) { m_pipelineStateDataIndex = index; }
+        uint32_t GetPipelineStateDataIndex() const { return m_pipelineStateDataIndex; }
+
     protected:
         explicit RasterPass(const PassDescriptor& descriptor);
+
+    private:
+        VQ::RHI::RenderAttachmentConfiguration m_renderAttachmentConfiguration;
+        VQ::RHI::MultisampleState m_multisampleState;
+        uint32_t m_pipelineStateDataIndex = 0;
     };
 } // namespace VQ::RPI

@@ -3,6 +3,8 @@
 // system by an XR back end. No back end ships with the system; what the
 // pipeline asks of one is listed here.
 
+#include <Lumora/RHI.Reflect/Format.h>
+
 #include <cstdint>
 
 namespace VQ::RPI
@@ -14,5 +16,9 @@ namespace VQ::RPI
 
         //! The number of eye views the display renders (two for a headset).
         virtual uint32_t GetXRViewCount() const = 0;
+        //! The size and format of the swap chain an eye view presents into.
+        virtual uint32_t GetSwapChainWidth(uint32_t viewIndex) const = 0;
+        virtual uint32_t GetSwapChainHeight(uint32_t viewIndex) const = 0;
+        virtual VQ::RHI::Format GetSwapChainFormat(uint32_t viewIndex) const = 0;
     };
 } // namespace VQ::RPI

@@ -1,0 +1,39 @@
+#pragma once
+// The base of passes that render into attachments: it knows the layout of the
+// attachments it renders into and their multisample state, which pipeline
+// states drawn inside the pass must match. Derived passes fill both in as
+// they build their attachments.
+
+#include <Lumora/RPI.Public/Pass/Pass.h>
+
+#include <Lumora/RHI.Reflect/MultisampleState.h>
+#include <Lumora/RHI.Reflect/RenderAttachmentLayout.h>
+
+#include <optional>
+
+namespace VQ::RPI
+{
+    class RenderPass : public Pass
+    {
+    public:
+        VQ_RTTI(RenderPass, "{0B4F4B52-6C5E-4E1A-9D43-7E8F3A2C1B90}", Pass)
+        VQ_CLASS_ALLOCATOR(RenderPass, VQ::SystemAllocator)
+
+        //! Reported ("Null RenderAttachmentConfiguration for pass [name]") and answered empty before the pass built one.
+        RHI::RenderAttachmentConfiguration GetRenderAttachmentConfiguration() const;
+        const RHI::MultisampleState& GetMultisampleState() const { return m_multisampleState; }
+
+    protected:
+        explicit RenderPass(const PassDescriptor& descriptor)
+            : Pass(descriptor)
+        {
+        }
+
+        void SetRenderAttachmentConfiguration(const RHI::RenderAttachmentConfiguration& configuration) { m_renderAttachmentConfiguration = configuration; }
+        void SetMultisampleState(const RHI::MultisampleState& multisampleState) { m_multisampleState = multisampleState; }
+
+    private:
+        std::optional<RHI::RenderAttachmentConfiguration> m_renderAttachmentConfiguration;
+        RHI::MultisampleState m_multisampleState;
+    };
+} // namespace VQ::RPI

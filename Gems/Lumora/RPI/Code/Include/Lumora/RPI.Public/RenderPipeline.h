@@ -1,0 +1,165 @@
+#pragma once
+// A render pipeline as its scene sees it, so far: a named tree of passes
+// under one root, the window and view slot it renders to, how often it
+// renders, the pass changes it has pending, its draw-filter tags, and its
+// views grouped by pipeline view tag. Creation from descriptor assets,
+// windows and images, the full view-registration rules and the per-frame
+// pass update come with the rest of the pipeline; until then a pipeline is
+// made from a descriptor with an empty root pass, and its view tags are
+// those its persistent views were set under.
+// All of it runs on the thread that ticks the pipeline system.
+
+#include <Lumora/RPI.Public/Pass/ParentPass.h>
+
+#include <VqCore/Name/NameHash.h>
+#include <Lumora/RPI.Public/SceneBus.h>
+#include <Lumora/RPI.Public/View.h>
+#include <Lumora/RPI.Public/ViewGroup.h>
+
+#include <Lumora/RHI/DrawListTag.h>
+#include <Lumora/RHI/TagRegistry.h>
+#include <Lumora/RHI.Reflect/MultisampleState.h>
+
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/std/containers.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace VQ::RPI
+{
+    class Scene;
+
+    using RenderPipelineId = VQ::Name;
+    using NativeWindowHandle = void*;
+
+    //! Bits of a pipeline's pending pass changes.
+    using PipelinePassChanges = uint32_t;
+    namespace PipelinePassChangeBits
+    {
+        //! The multisample state of the render settings changed.
+        constexpr PipelinePassChanges MultisampleStateChanged = 0x4;
+        //! The pass tree must be rebuilt: a feature processor came or went.
+        constexpr PipelinePassChanges PassesAddedByFeatureProcessors = 0x10;
+    } // namespace PipelinePassChangeBits
+
+    //! The draw-filter tags of the scene's tag registry.
+    using DrawFilterTagRegistry = VQ::RHI::TagRegistry<uint8_t, 32>;
+    using DrawFilterTag = DrawFilterTagRegistry::TagType;
+    using DrawFilterMask = uint32_t;
+
+    struct PipelineRenderSettings
+    {
+        VQ::RHI::MultisampleState m_multisampleState;
+    };
+
+    struct RenderPipelineDescriptor
+    {
+        VQ::Name m_name;
+        PipelineViewTag m_mainViewTag = VQ::Name("MainCamera");
+        VQ::Name m_materialPipelineTag;
+        PipelineRenderSettings m_renderSettings;
+        //! Feature processors may add their passes to a pipeline that allows it.
+        bool m_allowModification = false;
+    };
+
+    enum class PipelineViewType : uint32_t
+    {
+        Unset = 0,
+        Persistent = 1,
+        Transient = 2,
+    };
+
+    //! The views of one pipeline view tag and the draw lists that the tag's passes render.
+    struct PipelineViews
+    {
+        PipelineViewTag m_viewTag;
+        PipelineViewType m_type = PipelineViewType::Unset;
+        //! For each draw list of the tag, the pass that renders (and sorts) it.
+        VQStd::map<VQ::RHI::DrawListTag, const Pass*> m_passesByDrawList;
+        VQStd::vector<ViewPtr> m_views;
+        VQ::RHI::DrawListMask m_drawListMask;
+    };
+
+    class RenderPipeline
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(RenderPipeline, VQ::SystemAllocator)
+
+        enum class RenderMode
+        {
+            RenderEveryTick,
+            //! Rendered in the next tick only, then Off.
+            NextTickOnly,
+            Off,
+        };
+
+        using PipelineViewMap = VQStd::unordered_map<PipelineViewTag, PipelineViews, VQ::NameHash>;
+
+        //! A pipeline with an empty root pass named after the descriptor.
+        static RenderPipelinePtr CreateRenderPipeline(const RenderPipelineDescriptor& descriptor);
+
+        explicit RenderPipeline(const RenderPipelineDescriptor& descriptor);
+        RenderPipeline(const RenderPipeline&) = delete;
+        RenderPipeline& operator=(const RenderPipeline&) = delete;
+
+        const RenderPipelineId& GetId() const { return m_nameId; }
+        const RenderPipelineDescriptor& GetDescriptor() const { return m_descriptor; }
+        const Ptr<ParentPass>& GetRootPass() const { return m_rootPass; }
+        Scene* GetScene() const { return m_scene; }
+
+        NativeWindowHandle GetWindowHandle() const { return m_windowHandle; }
+        void SetWindowHandle(NativeWindowHandle handle) { m_windowHandle = handle; }
+        ViewType GetViewType() const { return m_viewType; }
+        void SetViewType(ViewType viewType) { m_viewType = viewType; }
+
+        RenderMode GetRenderMode() const { return m_renderMode; }
+        void SetRenderMode(RenderMode mode) { m_renderMode = mode; }
+
+        PipelineRenderSettings& GetRenderSettings() { return m_activeRenderSettings; }
+        void MarkPipelinePassChanges(PipelinePassChanges changes) { m_pipelinePassChanges |= changes; }
+        PipelinePassChanges GetPipelinePassChanges() const { return m_pipelinePassChanges; }
+
+        //! Set by the scene once its feature processors have contributed their passes.
+        bool m_wasModifiedByScene = false;
+        DrawFilterTag m_drawFilterTagForPipelineName;
+        DrawFilterTag m_drawFilterTagForMaterialPipeline;
+        DrawFilterMask m_drawFilterMask = 0;
+
+        void OnAddedToScene(Scene* scene) { m_scene = scene; }
+        void OnRemovedFromScene(Scene* scene);
+        //! Gives both draw-filter tags back to the registry and clears the mask.
+        void ReleaseDrawFilterTags(DrawFilterTagRegistry& registry);
+
+        //! Sets the tag's one persistent view (a null view empties the tag) and tells the scene.
+        void SetPersistentView(const PipelineViewTag& viewTag, ViewPtr view);
+        //! The draw lists the tag's passes render.
+        void SetDrawListMaskForViewTag(const PipelineViewTag& viewTag, const VQ::RHI::DrawListMask& drawListMask);
+        //! Adds the tag's view for this frame; the tag must exist and must not be persistent.
+        void AddTransientView(const PipelineViewTag& viewTag, ViewPtr view);
+        const PipelineViewMap& GetPipelineViews() const { return m_pipelineViewsByTag; }
+        //! Adds every persistent view with its tag's draw-list mask (ORed into what the map holds).
+        void CollectPersistentViews(VQStd::map<ViewPtr, VQ::RHI::DrawListMask>& outViewMasks) const;
+        //! Re-attaches the views to their tags' passes; nothing else is to be rebuilt yet.
+        void BuildPipelineViews();
+
+        //! Frame start: drops the transient views of the last frame.
+        void OnStartFrame();
+        //! Frame end: a pipeline that rendered for one tick only is switched off.
+        void OnFrameEnd();
+
+    private:
+        RenderPipelineDescriptor m_descriptor;
+        RenderPipelineId m_nameId;
+        Ptr<ParentPass> m_rootPass;
+        Scene* m_scene = nullptr;
+        NativeWindowHandle m_windowHandle = nullptr;
+        ViewType m_viewType = ViewType::Default;
+        RenderMode m_renderMode = RenderMode::RenderEveryTick;
+        PipelineRenderSettings m_activeRenderSettings;
+        PipelinePassChanges m_pipelinePassChanges = 0;
+        PipelineViewMap m_pipelineViewsByTag;
+    };
+} // namespace VQ::RPI

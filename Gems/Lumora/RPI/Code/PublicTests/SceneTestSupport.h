@@ -1,0 +1,147 @@
+#pragma once
+// What the scene tests build scenes from: feature processors that log every
+// call they receive into one shared, thread-safe log (as "<name>.<call>"), a
+// factory that knows them, and a visibility system that records the scenes
+// it is asked to make and destroy.
+
+#include <Lumora/RPI.Public/FeatureProcessor.h>
+#include <Lumora/RPI.Public/FeatureProcessorFactory.h>
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <VqFramework/Visibility/IVisibilitySystem.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    class CallLog
+    {
+    public:
+        void Add(std::string call)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_calls.push_back(std::move(call));
+        }
+        std::vector<std::string> Take()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return std::exchange(m_calls, {});
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::vector<std::string> m_calls;
+    };
+
+    inline CallLog& SceneLog()
+    {
+        static CallLog log;
+        return log;
+    }
+
+    //! The interface two of the test processors implement.
+    class SkyInterface : public VQ::RPI::FeatureProcessor
+    {
+    public:
+        VQ_RTTI(SkyInterface, "{4F8D3C1B-2A6E-4B7D-9C0E-1F2A3B4C5D6E}", VQ::RPI::FeatureProcessor)
+    };
+
+    //! Logs its calls under its name; Render submits nothing unless given a view hook.
+    template<class Base>
+    class LoggingFeatureProcessor : public Base
+    {
+    public:
+        void Activate() override { Log("Activate"); }
+        void Deactivate() override { Log("Deactivate"); }
+        void ContributePipelinePasses(VQ::RPI::RenderPipeline* pipeline) override { Log("ContributePipelinePasses " + Id(pipeline)); }
+        void OnPipelinePassesContributed(VQ::RPI::RenderPipeline* pipeline) override { Log("OnPipelinePassesContributed " + Id(pipeline)); }
+        void Simulate(const VQ::RPI::FeatureProcessor::SimulatePacket&) override { Log("Simulate"); }
+        void Render(const VQ::RPI::FeatureProcessor::RenderPacket& packet) override
+        {
+            Log("Render " + std::to_string(packet.m_views.size()));
+            if (m_onRender)
+            {
+                m_onRender(packet);
+            }
+        }
+        void OnEndCulling(const VQ::RPI::FeatureProcessor::RenderPacket&) override { Log("OnEndCulling"); }
+        void OnFrameEnd() override { Log("OnFrameEnd"); }
+        void CollectTransientViews(
+            const VQ::RPI::FeatureProcessor::PrepareViewsPacket& packet, VQ::RPI::FeatureProcessor::TransientViewList& transientViews) override
+        {
+            Log("CollectTransientViews " + std::to_string(packet.m_persistentViews.size()));
+            if (m_onCollectTransientViews)
+            {
+                m_onCollectTransientViews(transientViews);
+            }
+        }
+
+        std::function<void(const VQ::RPI::FeatureProcessor::RenderPacket&)> m_onRender;
+        std::function<void(VQ::RPI::FeatureProcessor::TransientViewList&)> m_onCollectTransientViews;
+
+    private:
+        static std::string Id(VQ::RPI::RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }
+        void Log(const std::string& call) { SceneLog().Add(std::string(this->RTTI_GetTypeName()) + "." + call); }
+    };
+
+    class MeshProcessor final : public LoggingFeatureProcessor<VQ::RPI::FeatureProcessor>
+    {
+    public:
+        VQ_RTTI(MeshProcessor, "{0B6E1C2D-3A4F-4E5D-8C7B-6A5F4E3D2C1B}", VQ::RPI::FeatureProcessor)
+    };
+
+    class SkyProcessor final : public LoggingFeatureProcessor<SkyInterface>
+    {
+    public:
+        VQ_RTTI(SkyProcessor, "{1C7F2D3E-4B5A-4F6E-9D8C-7B6A5F4E3D2C}", SkyInterface)
+    };
+
+    class OtherSkyProcessor final : public LoggingFeatureProcessor<SkyInterface>
+    {
+    public:
+        VQ_RTTI(OtherSkyProcessor, "{2D8A3E4F-5C6B-4A7F-8E9D-8C7B6A5F4E3D}", SkyInterface)
+    };
+
+    //! The factory, initialised and knowing the three processors, for the object's lifetime.
+    class TestFeatureProcessorFactory
+    {
+    public:
+        TestFeatureProcessorFactory()
+        {
+            m_factory.Init();
+            m_factory.RegisterFeatureProcessor<MeshProcessor>();
+            m_factory.RegisterFeatureProcessorWithInterface<SkyProcessor, SkyInterface>();
+            m_factory.RegisterFeatureProcessorWithInterface<OtherSkyProcessor, SkyInterface>();
+        }
+        ~TestFeatureProcessorFactory() { m_factory.Shutdown(); }
+
+        VQ::RPI::FeatureProcessorFactory m_factory;
+    };
+
+    class RecordingVisibilitySystem final : public VQ::Interface<VqFramework::IVisibilitySystem>::Registrar
+    {
+    public:
+        VqFramework::IVisibilityScene* GetDefaultVisibilityScene() override { return nullptr; }
+        VqFramework::IVisibilityScene* CreateVisibilityScene(const VQ::Name& sceneName) override
+        {
+            m_calls.push_back(std::string("Create ") + sceneName.GetCStr());
+            // The scene only keeps the pointer and gives it back; it never looks inside.
+            return reinterpret_cast<VqFramework::IVisibilityScene*>(&m_token);
+        }
+        void DestroyVisibilityScene(VqFramework::IVisibilityScene* scene) override
+        {
+            m_calls.push_back(scene == reinterpret_cast<VqFramework::IVisibilityScene*>(&m_token) ? "Destroy ours" : "Destroy other");
+        }
+        VqFramework::IVisibilityScene* FindVisibilityScene(const VQ::Name&) override { return nullptr; }
+        void DumpStats(const VQ::ConsoleCommandContainer&) override {}
+
+        std::vector<std::string> m_calls;
+
+    private:
+        int m_token = 0;
+    };
+} // namespace RpiTest

@@ -1,0 +1,317 @@
+#include "SceneTestSupport.h"
+
+#include <Lumora/RPI.Public/Pass/ComputePass.h>
+#include <Lumora/RPI.Public/Pass/RasterPass.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/RHI/TestRhiEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    namespace
+    {
+        using VQ::RPI::RenderPipeline;
+        using VQ::RPI::RenderPipelinePtr;
+        using VQ::RPI::Scene;
+        using VQ::RPI::ScenePtr;
+        using VQ::RPI::SceneNotification;
+        using ChangeType = VQ::RPI::SceneNotification::RenderPipelineChangeType;
+
+        class SceneTest : public ::testing::Test
+        {
+        protected:
+            ~SceneTest() override { SceneLog().Take(); }
+
+            ScenePtr MakeScene(VQStd::vector<VQStd::string> featureProcessors = {}, const char* name = "Main")
+            {
+                VQ::RPI::SceneDescriptor descriptor;
+                descriptor.m_nameId = VQ::Name(name);
+                descriptor.m_featureProcessorNames = std::move(featureProcessors);
+                return Scene::CreateScene(descriptor);
+            }
+
+            RenderPipelinePtr MakePipeline(const char* name, bool allowModification = false)
+            {
+                VQ::RPI::RenderPipelineDescriptor descriptor;
+                descriptor.m_name = VQ::Name(name);
+                descriptor.m_materialPipelineTag = VQ::Name("Forward");
+                descriptor.m_allowModification = allowModification;
+                return RenderPipeline::CreateRenderPipeline(descriptor);
+            }
+
+            VqTest::RecordingTrace m_trace;
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            TestFeatureProcessorFactory m_factory;
+        };
+
+        //! Records the scene's notifications as text, in order.
+        class NotificationRecorder final : public VQ::RPI::SceneNotificationBus::Handler
+        {
+        public:
+            void OnPipelineAdded(RenderPipelinePtr pipeline) override { m_events.push_back("Added " + Id(pipeline.get())); }
+            void OnPipelineRemoved(RenderPipeline* pipeline) override { m_events.push_back("Removed " + Id(pipeline)); }
+            void OnRenderPipelineChanged(RenderPipeline* pipeline, ChangeType type) override
+            {
+                m_events.push_back("Changed " + Id(pipeline) + " " + std::to_string(static_cast<int>(type)));
+            }
+            void OnPipelinePersistentViewChanged(RenderPipeline* pipeline, VQ::RPI::PipelineViewTag tag, VQ::RPI::ViewPtr view,
+                VQ::RPI::ViewPtr previous) override
+            {
+                m_events.push_back("View " + Id(pipeline) + " " + tag.GetCStr() + " " + (view ? view->GetName().GetCStr() : "-") + " " +
+                    (previous ? previous->GetName().GetCStr() : "-"));
+            }
+            void OnPipelineStateLookupRebuilt() override { m_events.push_back("LookupRebuilt"); }
+            void OnBeginPrepareRender() override { m_events.push_back("BeginPrepareRender"); }
+            void OnEndPrepareRender() override { m_events.push_back("EndPrepareRender"); }
+
+            std::vector<std::string> m_events;
+
+        private:
+            static std::string Id(RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }
+        };
+
+        VQ::RHI::RenderAttachmentConfiguration ColorTarget(VQ::RHI::Format format)
+        {
+            VQ::RHI::RenderAttachmentConfiguration configuration;
+            configuration.m_renderAttachmentLayout.m_attachmentCount = 1;
+            configuration.m_renderAttachmentLayout.m_attachmentFormats[0] = format;
+            configuration.m_renderAttachmentLayout.m_subpassCount = 1;
+            configuration.m_renderAttachmentLayout.m_subpassLayouts[0].m_rendertargetCount = 1;
+            configuration.m_renderAttachmentLayout.m_subpassLayouts[0].m_rendertargetDescriptors[0].m_attachmentIndex = 0;
+            return configuration;
+        }
+
+        VQ::RPI::Ptr<VQ::RPI::RasterPass> Raster(const char* name, VQ::RHI::DrawListTag tag, VQ::RHI::Format format, uint16_t samples)
+        {
+            auto pass = VQ::RPI::RasterPass::Create(VQ::RPI::PassDescriptor(VQ::Name(name)));
+            pass->SetDrawListTag(tag);
+            pass->SetRenderAttachmentConfiguration(ColorTarget(format));
+            pass->SetMultisampleState(VQ::RHI::MultisampleState(samples, 0));
+            return pass;
+        }
+    } // namespace
+
+    TEST_F(SceneTest, FeatureProcessorsAreEnabledOncePerNameAndPerInterface)
+    {
+        RecordingVisibilitySystem visibility;
+        ScenePtr scene = MakeScene({ "MeshProcessor", "SkyProcessor", "Missing" });
+        EXPECT_EQ(visibility.m_calls, (std::vector<std::string>{ "Create RenderCullScene[Main]" }));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Scene: FeatureProcessor 'Missing' could not be created. Check to make sure "
+                                                               "it has been registered with the FeatureProcessorFactory." }));
+        ASSERT_NE(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")), nullptr);
+        VQ::RPI::FeatureProcessor* sky = scene->GetFeatureProcessor<SkyInterface>();
+        ASSERT_NE(sky, nullptr) << "found through the interface it derives from";
+        EXPECT_EQ(sky->GetParentScene(), scene.get());
+        m_trace.Clear();
+
+        EXPECT_EQ(scene->EnableFeatureProcessor(VQ::Name("SkyProcessor")), sky);
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{ "Scene: FeatureProcessor 'SkyProcessor' is already enabled for this scene. Will not re-enable." }));
+        EXPECT_EQ(scene->EnableFeatureProcessor(VQ::Name("OtherSkyProcessor")), sky) << "the same interface is refused";
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ "Scene: FeatureProcessor 'SkyProcessor' is already enabled for this scene, which implements the same "
+                                       "interface as OtherSkyProcessor. You cannot have more than one implementation of the same feature "
+                                       "processor interface in a scene." }));
+        EXPECT_EQ(scene->GetFeatureProcessor(VQ::Name("OtherSkyProcessor")), nullptr);
+        EXPECT_TRUE(SceneLog().Take().empty()) << "nothing is activated before the scene is";
+
+        m_trace.Clear();
+        scene->DisableFeatureProcessor(VQ::Name("OtherSkyProcessor"));
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{ "Scene: FeatureProcessor 'OtherSkyProcessor' is already disabled for this scene. Will not re-disable." }));
+        scene->DisableAllFeatureProcessors();
+        EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }))
+            << "also in a scene that was never activated";
+        EXPECT_EQ(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")), nullptr);
+        scene.reset();
+        EXPECT_EQ(visibility.m_calls.back(), "Destroy ours");
+    }
+
+    TEST_F(SceneTest, ProcessorsFollowActivationAndAskModifiablePipelinesToRebuild)
+    {
+        ScenePtr scene = MakeScene({ "MeshProcessor" });
+        RenderPipelinePtr fixed = MakePipeline("Fixed");
+        RenderPipelinePtr modifiable = MakePipeline("Modifiable", true);
+        scene->AddRenderPipeline(fixed);
+        scene->AddRenderPipeline(modifiable);
+        EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "MeshProcessor.ContributePipelinePasses Modifiable",
+                                         "MeshProcessor.OnPipelinePassesContributed Modifiable" }))
+            << "only a modifiable pipeline takes contributions";
+
+        scene->Activate();
+        scene->EnableFeatureProcessor(VQ::Name("SkyProcessor"));
+        EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "MeshProcessor.Activate", "SkyProcessor.Activate" }));
+        EXPECT_EQ(modifiable->GetPipelinePassChanges(), VQ::RPI::PipelinePassChangeBits::PassesAddedByFeatureProcessors);
+        EXPECT_EQ(fixed->GetPipelinePassChanges(), 0u);
+
+        scene->DisableFeatureProcessor(VQ::Name("MeshProcessor"));
+        EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "MeshProcessor.Deactivate" }));
+        scene->Activate();
+        EXPECT_TRUE(m_trace.HasAssert("Already activated"));
+        SceneLog().Take();
+        int visited = 0;
+        scene->VisitFeatureProcessor([&visited](VQ::RPI::FeatureProcessor&) { return ++visited < 1; });
+        EXPECT_EQ(visited, 1);
+        scene->Deactivate();
+        scene->Deactivate();
+        EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "SkyProcessor.Deactivate" })) << "a second deactivation does nothing";
+    }
+
+    TEST_F(SceneTest, PipelinesAreAddedOnceAndTheFirstRemainingOneIsTheDefault)
+    {
+        ScenePtr scene = MakeScene();
+        ScenePtr other = MakeScene({}, "Other");
+        RenderPipelinePtr first = MakePipeline("First");
+        RenderPipelinePtr second = MakePipeline("Second");
+        scene->AddRenderPipeline(first);
+        scene->AddRenderPipeline(first);
+        EXPECT_TRUE(m_trace.HasAssert("Pipeline was added to another scene"));
+        scene->AddRenderPipeline(MakePipeline("First"));
+        EXPECT_TRUE(m_trace.HasAssert("Pipeline with same name id is already added to this scene. Please set the pipeline with a different id"));
+        other->AddRenderPipeline(first);
+        scene->AddRenderPipeline(second);
+        ASSERT_EQ(scene->GetRenderPipelines().size(), 2u);
+        EXPECT_TRUE(other->GetRenderPipelines().empty());
+        EXPECT_EQ(scene->GetDefaultRenderPipeline(), first);
+        EXPECT_EQ(first->m_drawFilterMask, 0x3u) << "the pipeline's name and material pipeline tags";
+        EXPECT_EQ(second->m_drawFilterMask, 0x6u) << "its own name, and the material pipeline tag it shares";
+
+        EXPECT_FALSE(scene->SetDefaultRenderPipeline(VQ::Name("Nothing")));
+        EXPECT_EQ(scene->GetDefaultRenderPipeline(), first);
+        EXPECT_TRUE(scene->SetDefaultRenderPipeline(VQ::Name("Second")));
+        scene->RemoveRenderPipeline(VQ::Name("Second"));
+        EXPECT_EQ(scene->GetDefaultRenderPipeline(), first) << "the first remaining pipeline";
+        EXPECT_EQ(second->GetScene(), nullptr);
+        EXPECT_EQ(second->m_drawFilterMask, 0u);
+        scene->RemoveRenderPipeline(VQ::Name("Second"));
+        EXPECT_TRUE(m_trace.HasAssert("Pipeline Second is not added to this Scene"));
+        scene->RemoveRenderPipeline(VQ::Name("First"));
+        EXPECT_EQ(scene->GetDefaultRenderPipeline(), nullptr);
+        EXPECT_EQ(scene->GetDrawFilterTagRegistry()->GetAllocatedTagCount(), 0u) << "every tag went back";
+        other->AddRenderPipeline(second);
+        EXPECT_EQ(second->GetScene(), other.get()) << "a removed pipeline may join another scene";
+    }
+
+    TEST_F(SceneTest, WindowPipelinesAreFoundByHandleAndViewType)
+    {
+        ScenePtr scene = MakeScene();
+        int window = 0;
+        RenderPipelinePtr eye = MakePipeline("Eye");
+        eye->SetWindowHandle(&window);
+        eye->SetViewType(VQ::RPI::ViewType::XrLeft);
+        RenderPipelinePtr mono = MakePipeline("Mono");
+        mono->SetWindowHandle(&window);
+        scene->AddRenderPipeline(eye);
+        scene->AddRenderPipeline(mono);
+        EXPECT_EQ(scene->FindRenderPipelineForWindow(&window, VQ::RPI::ViewType::Default), mono);
+        EXPECT_EQ(scene->FindRenderPipelineForWindow(&window, VQ::RPI::ViewType::XrLeft), eye);
+        EXPECT_EQ(scene->FindRenderPipelineForWindow(nullptr, VQ::RPI::ViewType::XrRight), nullptr);
+    }
+
+    TEST_F(SceneTest, RasterPassesOfOneTagShareAPipelineStateWhenTheirFormatsAndSamplesAgree)
+    {
+        const VQ::RHI::DrawListTag forward = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        const VQ::RHI::DrawListTag shadow = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("shadow"));
+        ScenePtr scene = MakeScene();
+        NotificationRecorder recorder;
+        recorder.BusConnect(scene->GetId());
+
+        RenderPipelinePtr pipeline = MakePipeline("Main");
+        auto opaque = Raster("Opaque", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 1);
+        auto nested = VQ::RPI::ParentPass::Create(VQ::RPI::PassDescriptor(VQ::Name("Nested")));
+        auto transparent = Raster("Transparent", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 1);
+        auto multisampled = Raster("Multisampled", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 4);
+        auto untagged = Raster("Untagged", shadow, VQ::RHI::Format::R8G8B8A8_UNORM, 1);
+        untagged->SetDrawListTag(VQ::RHI::DrawListTag());
+        auto compute = VQ::RPI::ComputePass::Create(VQ::RPI::PassDescriptor(VQ::Name("Compute")));
+        compute->SetDrawListTag(shadow);
+        pipeline->GetRootPass()->AddChild(opaque.get());
+        pipeline->GetRootPass()->AddChild(nested.get());
+        pipeline->GetRootPass()->AddChild(untagged.get());
+        pipeline->GetRootPass()->AddChild(compute.get());
+        nested->AddChild(transparent.get());
+        nested->AddChild(multisampled.get());
+        multisampled->SetPipelineStateDataIndex(99);
+        scene->AddRenderPipeline(pipeline);
+
+        EXPECT_EQ(recorder.m_events, (std::vector<std::string>{ "LookupRebuilt", "Added Main", "Changed Main 0" }));
+        ASSERT_EQ(scene->GetPipelineStates(forward).size(), 2u);
+        EXPECT_EQ(opaque->GetPipelineStateDataIndex(), 0u);
+        EXPECT_EQ(transparent->GetPipelineStateDataIndex(), 0u) << "same formats and samples share entry 0";
+        EXPECT_EQ(multisampled->GetPipelineStateDataIndex(), 1u);
+        EXPECT_EQ(scene->GetPipelineStates(forward)[1].m_multisampleState.m_samples, 4u);
+        EXPECT_FALSE(scene->HasOutputForPipelineState(shadow)) << "neither a pass without the tag flag nor a non-raster pass counts";
+        EXPECT_TRUE(scene->GetPipelineStates(shadow).empty());
+
+        VQ::RHI::PipelineStateDescriptorForDraw descriptor;
+        descriptor.m_renderStates.m_multisampleState.m_samples = 8;
+        EXPECT_FALSE(scene->ConfigurePipelineState(shadow, descriptor));
+        EXPECT_EQ(descriptor.m_renderStates.m_multisampleState.m_samples, 8u) << "untouched";
+        EXPECT_TRUE(scene->ConfigurePipelineState(forward, descriptor));
+        EXPECT_EQ(descriptor.m_renderStates.m_multisampleState.m_samples, 1u) << "the first entry";
+        EXPECT_EQ(descriptor.m_renderAttachmentConfiguration.m_renderAttachmentLayout.m_attachmentFormats[0], VQ::RHI::Format::R8G8B8A8_UNORM);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "RPI: Scene::ConfigurePipelineState called for drawListTag [forward] which has "
+                                                               "[2] different pipeline states.Using first pipeline state by default." }));
+
+        // Removal may leave the lookup for the caller to rebuild later.
+        recorder.m_events.clear();
+        scene->RemoveRenderPipeline(VQ::Name("Main"), true);
+        EXPECT_TRUE(scene->HasOutputForPipelineState(forward));
+        EXPECT_EQ(recorder.m_events, (std::vector<std::string>{ "Removed Main", "Changed Main 2" }));
+        scene->RebuildPipelineStatesLookup();
+        EXPECT_FALSE(scene->HasOutputForPipelineState(forward));
+    }
+
+    TEST_F(SceneTest, AConnectingHandlerAloneReceivesTheScenesPipelinesAndPersistentViews)
+    {
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr first = MakePipeline("First");
+        RenderPipelinePtr second = MakePipeline("Second");
+        scene->AddRenderPipeline(first);
+        scene->AddRenderPipeline(second);
+        NotificationRecorder early;
+        early.BusConnect(scene->GetId());
+        EXPECT_EQ(early.m_events, (std::vector<std::string>{ "Added First", "Changed First 0", "Added Second", "Changed Second 0" }));
+
+        VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
+        first->SetPersistentView(VQ::Name("MainCamera"), camera);
+        EXPECT_EQ(early.m_events.back(), "View First MainCamera Camera -") << "a live change reaches connected handlers";
+
+        early.m_events.clear();
+        NotificationRecorder late;
+        late.BusConnect(scene->GetId());
+        EXPECT_EQ(late.m_events, (std::vector<std::string>{ "Added First", "Changed First 0", "View First MainCamera Camera -", "Added Second",
+                                     "Changed Second 0" }));
+        EXPECT_TRUE(early.m_events.empty()) << "only the connecting handler hears the replay";
+    }
+
+    TEST_F(SceneTest, RegistriesAndTheAbsentSceneGroup)
+    {
+        ScenePtr scene = MakeScene();
+        VQ::RHI::TagBitRegistry<uint32_t>& registry = scene->GetViewTagBitRegistry();
+        EXPECT_EQ(&scene->GetViewTagBitRegistry(), &registry);
+        const auto shadowTag = registry.AcquireTag(VQ::Name("Shadow"));
+        const auto cameraTag = registry.AcquireTag(VQ::Name("Camera"));
+        EXPECT_EQ(registry.AcquireTag(VQ::Name("Shadow")), shadowTag);
+        EXPECT_EQ(VQ::RHI::TagBitRegistry<uint32_t>::GetBit(shadowTag) | VQ::RHI::TagBitRegistry<uint32_t>::GetBit(cameraTag), 0x3u);
+        EXPECT_EQ(scene->GetDrawFilterTagRegistry(), scene->GetDrawFilterTagRegistry());
+
+        // No pipeline system with a scene layout: no scene group, and preparing it does nothing.
+        EXPECT_EQ(scene->GetShaderResourceGroup(), nullptr);
+        EXPECT_EQ(scene->GetRHIShaderResourceGroup(), nullptr);
+        int prepared = 0;
+        Scene::PrepareSceneSrgEvent::Handler handler([&prepared](VQ::RPI::ShaderResourceGroup*) { ++prepared; });
+        scene->ConnectEvent(handler);
+        scene->PrepareSceneSrg();
+        EXPECT_EQ(prepared, 0);
+        EXPECT_NE(scene->GetId(), MakeScene()->GetId());
+        EXPECT_EQ(scene->GetName(), VQ::Name("Main"));
+    }
+} // namespace RpiTest

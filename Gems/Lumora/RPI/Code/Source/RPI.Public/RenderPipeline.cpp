@@ -1,0 +1,147 @@
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RPI
+{
+    RenderPipelinePtr RenderPipeline::CreateRenderPipeline(const RenderPipelineDescriptor& descriptor)
+    {
+        return std::make_shared<RenderPipeline>(descriptor);
+    }
+
+    RenderPipeline::RenderPipeline(const RenderPipelineDescriptor& descriptor)
+        : m_descriptor(descriptor)
+        , m_nameId(descriptor.m_name)
+        , m_rootPass(ParentPass::Create(PassDescriptor(descriptor.m_name)))
+        , m_activeRenderSettings(descriptor.m_renderSettings)
+    {
+    }
+
+    void RenderPipeline::OnRemovedFromScene([[maybe_unused]] Scene* scene)
+    {
+        VQ_Assert(m_scene == scene, "Pipeline was removed from a scene it does not belong to");
+        m_scene = nullptr;
+    }
+
+    void RenderPipeline::ReleaseDrawFilterTags(DrawFilterTagRegistry& registry)
+    {
+        registry.ReleaseTag(m_drawFilterTagForPipelineName);
+        registry.ReleaseTag(m_drawFilterTagForMaterialPipeline);
+        m_drawFilterTagForPipelineName.Reset();
+        m_drawFilterTagForMaterialPipeline.Reset();
+        m_drawFilterMask = 0;
+    }
+
+    void RenderPipeline::SetPersistentView(const PipelineViewTag& viewTag, ViewPtr view)
+    {
+        PipelineViews& record = m_pipelineViewsByTag[viewTag];
+        record.m_viewTag = viewTag;
+        if (record.m_type == PipelineViewType::Transient)
+        {
+            VQ_Assert(false, "View [%s] was set as transient view. Use AddTransientView function to add a view for this tag.", viewTag.GetCStr());
+            return;
+        }
+        ViewPtr previousView = record.m_views.empty() ? nullptr : record.m_views.front();
+        if (previousView == view)
+        {
+            return;
+        }
+        record.m_views.clear();
+        record.m_type = PipelineViewType::Unset;
+        if (view)
+        {
+            view->OnAddToRenderPipeline();
+            view->SetPassesByDrawList(&record.m_passesByDrawList);
+            record.m_views.push_back(view);
+            record.m_type = PipelineViewType::Persistent;
+        }
+        if (previousView)
+        {
+            previousView->SetPassesByDrawList(nullptr);
+        }
+        if (m_scene)
+        {
+            SceneNotificationBus::Event(m_scene->GetId(), &SceneNotification::OnPipelinePersistentViewChanged, this, viewTag, view, previousView);
+        }
+    }
+
+    void RenderPipeline::SetDrawListMaskForViewTag(const PipelineViewTag& viewTag, const VQ::RHI::DrawListMask& drawListMask)
+    {
+        PipelineViews& record = m_pipelineViewsByTag[viewTag];
+        record.m_viewTag = viewTag;
+        record.m_drawListMask = drawListMask;
+    }
+
+    void RenderPipeline::AddTransientView(const PipelineViewTag& viewTag, ViewPtr view)
+    {
+        if (!view)
+        {
+            VQ_Assert(false, "Transient View for ViewTag [%s] is invalid.", viewTag.GetCStr());
+            return;
+        }
+        auto found = m_pipelineViewsByTag.find(viewTag);
+        if (found == m_pipelineViewsByTag.end())
+        {
+            return;
+        }
+        PipelineViews& record = found->second;
+        if (record.m_type == PipelineViewType::Persistent)
+        {
+            VQ_Assert(false, "View [%s] was set as persistent view. Use SetPersistentView function to set a view for this tag", viewTag.GetCStr());
+            return;
+        }
+        record.m_type = PipelineViewType::Transient;
+        view->SetPassesByDrawList(&record.m_passesByDrawList);
+        record.m_views.push_back(view);
+    }
+
+    void RenderPipeline::CollectPersistentViews(VQStd::map<ViewPtr, VQ::RHI::DrawListMask>& outViewMasks) const
+    {
+        for (const auto& [tag, record] : m_pipelineViewsByTag)
+        {
+            if (record.m_type == PipelineViewType::Persistent)
+            {
+                for (const ViewPtr& view : record.m_views)
+                {
+                    outViewMasks[view] |= record.m_drawListMask;
+                }
+            }
+        }
+    }
+
+    void RenderPipeline::BuildPipelineViews()
+    {
+        for (auto& [tag, record] : m_pipelineViewsByTag)
+        {
+            for (const ViewPtr& view : record.m_views)
+            {
+                view->SetPassesByDrawList(&record.m_passesByDrawList);
+            }
+        }
+    }
+
+    void RenderPipeline::OnStartFrame()
+    {
+        for (auto& [tag, record] : m_pipelineViewsByTag)
+        {
+            if (record.m_type == PipelineViewType::Transient)
+            {
+                for (const ViewPtr& view : record.m_views)
+                {
+                    view->SetPassesByDrawList(nullptr);
+                }
+                record.m_views.clear();
+                record.m_type = PipelineViewType::Unset;
+            }
+        }
+    }
+
+    void RenderPipeline::OnFrameEnd()
+    {
+        if (m_renderMode == RenderMode::NextTickOnly)
+        {
+            m_renderMode = RenderMode::Off;
+        }
+    }
+} // namespace VQ::RPI

@@ -1,0 +1,554 @@
+#include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Public/FeatureProcessorFactory.h>
+#include <Lumora/RPI.Public/Pass/RasterPass.h>
+#include <Lumora/RPI.Public/RPIBudget.h>
+#include <Lumora/RPI.Public/RPISystemInterface.h>
+
+#include <Lumora/RHI/RHISystemInterface.h>
+
+#include <VqFramework/Visibility/IVisibilitySystem.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Jobs/JobCompletion.h>
+#include <VqCore/Task/TaskGraphEvent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        VqFramework::IVisibilitySystem* VisibilitySystem()
+        {
+            return VQ::Interface<VqFramework::IVisibilitySystem>::Get();
+        }
+    } // namespace
+
+    ScenePtr Scene::CreateScene(const SceneDescriptor& sceneDescriptor)
+    {
+        ScenePtr scene = std::make_shared<Scene>();
+        scene->m_name = sceneDescriptor.m_nameId;
+        if (VqFramework::IVisibilitySystem* visibility = VisibilitySystem())
+        {
+            char visibilityName[256];
+            std::snprintf(visibilityName, sizeof(visibilityName), "RenderCullScene[%s]", scene->m_name.GetCStr());
+            scene->m_visibilityScene = visibility->CreateVisibilityScene(VQ::Name(visibilityName));
+        }
+        for (const VQStd::string& featureProcessorName : sceneDescriptor.m_featureProcessorNames)
+        {
+            scene->EnableFeatureProcessor(VQ::Name(featureProcessorName.c_str()));
+        }
+        if (RPISystemInterface* system = RPISystemInterface::Get())
+        {
+            if (auto layout = system->GetSceneSrgLayout())
+            {
+                scene->m_srg = ShaderResourceGroup::Create(system->GetCommonShaderAssetForSrgs(), layout->GetName());
+            }
+        }
+        return scene;
+    }
+
+    ScenePtr Scene::CreateSceneFromAsset(VQ::Data::Asset<AnyAsset> sceneAsset)
+    {
+        const SceneDescriptor* descriptor = GetDataFromAnyAsset<SceneDescriptor>(sceneAsset);
+        if (!descriptor)
+        {
+            return nullptr;
+        }
+        ScenePtr scene = CreateScene(*descriptor);
+        if (!scene)
+        {
+            VQ_Error("RPISystem", false, "Failed to create scene from asset %s", sceneAsset.GetHint().c_str());
+            return nullptr;
+        }
+        return scene;
+    }
+
+    Scene::Scene()
+        : m_id(VQ::Uuid::CreateRandom())
+        , m_cullingScene(new CullingScene())
+        , m_drawFilterTagRegistry(DrawFilterTagRegistry::Create())
+    {
+        SceneRequestBus::Handler::BusConnect(m_id);
+    }
+
+    Scene::~Scene()
+    {
+        WaitForSimulation();
+        SceneRequestBus::Handler::BusDisconnect();
+        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        {
+            pipeline->OnRemovedFromScene(this);
+        }
+        m_pipelines.clear();
+        Deactivate();
+        if (m_visibilityScene)
+        {
+            if (VqFramework::IVisibilitySystem* visibility = VisibilitySystem())
+            {
+                visibility->DestroyVisibilityScene(m_visibilityScene);
+            }
+            m_visibilityScene = nullptr;
+        }
+        delete m_cullingScene;
+        m_cullingScene = nullptr;
+        m_viewTagBitRegistry = nullptr;
+        m_drawFilterTagRegistry = nullptr;
+        m_defaultPipeline = nullptr;
+        m_srg = nullptr;
+        m_featureProcessors.clear();
+    }
+
+    void Scene::Activate()
+    {
+        VQ_Assert(!m_activated, "Already activated");
+        m_activated = true;
+        m_cullingScene->Activate(this);
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            featureProcessor->Activate();
+        }
+    }
+
+    void Scene::Deactivate()
+    {
+        if (!m_activated)
+        {
+            return;
+        }
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            featureProcessor->Deactivate();
+        }
+        m_cullingScene->Deactivate();
+        m_activated = false;
+        m_pipelineStatesLookup.clear();
+    }
+
+    // Feature processors ------------------------------------------------------------------------------------------
+
+    FeatureProcessor* Scene::EnableFeatureProcessor(const FeatureProcessorId& featureProcessorId)
+    {
+        if (FeatureProcessor* existing = GetFeatureProcessor(featureProcessorId))
+        {
+            VQ_Warning("Scene", false, "FeatureProcessor '%s' is already enabled for this scene. Will not re-enable.", featureProcessorId.GetCStr());
+            return existing;
+        }
+        FeatureProcessorFactory* factory = FeatureProcessorFactory::Get();
+        if (factory)
+        {
+            const VQ::Uuid interfaceTypeId = factory->GetFeatureProcessorInterfaceTypeId(featureProcessorId);
+            if (!interfaceTypeId.IsNull())
+            {
+                if (FeatureProcessor* sameInterface = GetFeatureProcessor(interfaceTypeId))
+                {
+                    VQ_Error("Scene", false,
+                        "FeatureProcessor '%s' is already enabled for this scene, which implements the same interface as %s. You cannot have "
+                        "more than one implementation of the same feature processor interface in a scene.",
+                        sameInterface->RTTI_GetTypeName(), featureProcessorId.GetCStr());
+                    return sameInterface;
+                }
+            }
+        }
+        std::unique_ptr<FeatureProcessor> created = factory ? factory->CreateFeatureProcessor(featureProcessorId) : nullptr;
+        if (!created)
+        {
+            VQ_Error("Scene", false,
+                "FeatureProcessor '%s' could not be created. Check to make sure it has been registered with the FeatureProcessorFactory.",
+                featureProcessorId.GetCStr());
+            return nullptr;
+        }
+        FeatureProcessor* processor = created.get();
+        AddFeatureProcessor(std::move(created));
+        return processor;
+    }
+
+    void Scene::AddFeatureProcessor(std::unique_ptr<FeatureProcessor> featureProcessor)
+    {
+        if (!featureProcessor)
+        {
+            VQ_Assert(false, "Scene::AddFeatureProcessor was given no feature processor");
+            return;
+        }
+        featureProcessor->m_parentScene = this;
+        if (m_activated)
+        {
+            featureProcessor->Activate();
+            MarkModifiablePipelinesForRebuild();
+        }
+        m_featureProcessors.push_back(std::move(featureProcessor));
+    }
+
+    void Scene::EnableAllFeatureProcessors()
+    {
+        if (FeatureProcessorFactory* factory = FeatureProcessorFactory::Get())
+        {
+            factory->EnableAllForScene(this);
+        }
+    }
+
+    void Scene::DisableFeatureProcessor(const FeatureProcessorId& featureProcessorId)
+    {
+        auto found = std::find_if(m_featureProcessors.begin(), m_featureProcessors.end(),
+            [&featureProcessorId](const auto& processor) { return VQ::Name(processor->RTTI_GetTypeName()) == featureProcessorId; });
+        if (found == m_featureProcessors.end())
+        {
+            VQ_Warning("Scene", false, "FeatureProcessor '%s' is already disabled for this scene. Will not re-disable.", featureProcessorId.GetCStr());
+            return;
+        }
+        if (m_activated)
+        {
+            (*found)->Deactivate();
+            MarkModifiablePipelinesForRebuild();
+        }
+        m_featureProcessors.erase(found);
+    }
+
+    void Scene::DisableAllFeatureProcessors()
+    {
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            featureProcessor->Deactivate();
+        }
+        m_featureProcessors.clear();
+    }
+
+    FeatureProcessor* Scene::GetFeatureProcessor(const FeatureProcessorId& featureProcessorId) const
+    {
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            if (VQ::Name(featureProcessor->RTTI_GetTypeName()) == featureProcessorId)
+            {
+                return featureProcessor.get();
+            }
+        }
+        return nullptr;
+    }
+
+    FeatureProcessor* Scene::GetFeatureProcessor(const VQ::Uuid& featureProcessorTypeId) const
+    {
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            if (featureProcessor->RTTI_IsTypeOf(featureProcessorTypeId))
+            {
+                return featureProcessor.get();
+            }
+        }
+        return nullptr;
+    }
+
+    void Scene::VisitFeatureProcessor(VQStd::function<bool(FeatureProcessor&)> visitor) const
+    {
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            if (featureProcessor && !visitor(*featureProcessor))
+            {
+                return;
+            }
+        }
+    }
+
+    void Scene::MarkModifiablePipelinesForRebuild()
+    {
+        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        {
+            if (pipeline->GetDescriptor().m_allowModification)
+            {
+                pipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PassesAddedByFeatureProcessors);
+            }
+        }
+    }
+
+    void Scene::CheckRecreateRenderPipeline()
+    {
+        MarkModifiablePipelinesForRebuild();
+    }
+
+    // Render pipelines --------------------------------------------------------------------------------------------
+
+    void Scene::AddRenderPipeline(RenderPipelinePtr pipeline)
+    {
+        if (!pipeline)
+        {
+            VQ_Assert(false, "Scene::AddRenderPipeline was given no pipeline");
+            return;
+        }
+        if (pipeline->GetScene())
+        {
+            VQ_Assert(false, "Pipeline was added to another scene");
+            return;
+        }
+        if (GetRenderPipeline(pipeline->GetId()))
+        {
+            VQ_Assert(false, "Pipeline with same name id is already added to this scene. Please set the pipeline with a different id");
+            return;
+        }
+        pipeline->m_drawFilterTagForPipelineName = m_drawFilterTagRegistry->AcquireTag(pipeline->GetId());
+        pipeline->m_drawFilterTagForMaterialPipeline = m_drawFilterTagRegistry->AcquireTag(pipeline->GetDescriptor().m_materialPipelineTag);
+        pipeline->m_drawFilterMask = 0;
+        for (DrawFilterTag tag : { pipeline->m_drawFilterTagForPipelineName, pipeline->m_drawFilterTagForMaterialPipeline })
+        {
+            if (tag.IsValid())
+            {
+                pipeline->m_drawFilterMask |= 1u << tag.GetIndex();
+            }
+        }
+        m_pipelines.push_back(pipeline);
+        if (!m_defaultPipeline)
+        {
+            m_defaultPipeline = pipeline;
+        }
+        pipeline->OnAddedToScene(this);
+        TryApplyRenderPipelineChanges(pipeline.get());
+        pipeline->BuildPipelineViews();
+        RebuildPipelineStatesLookup();
+        SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineAdded, pipeline);
+        SceneNotificationBus::Event(m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+    }
+
+    void Scene::TryApplyRenderPipelineChanges(RenderPipeline* pipeline)
+    {
+        if (!pipeline->GetDescriptor().m_allowModification || pipeline->m_wasModifiedByScene)
+        {
+            return;
+        }
+        pipeline->m_wasModifiedByScene = true;
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            featureProcessor->ContributePipelinePasses(pipeline);
+            featureProcessor->OnPipelinePassesContributed(pipeline);
+        }
+    }
+
+    void Scene::RemoveRenderPipeline(const RenderPipelineId& pipelineId, bool leavePipelineStateLookup)
+    {
+        auto found = std::find_if(m_pipelines.begin(), m_pipelines.end(), [&pipelineId](const auto& pipeline) { return pipeline->GetId() == pipelineId; });
+        if (found == m_pipelines.end())
+        {
+            VQ_Assert(false, "Pipeline %s is not added to this Scene", pipelineId.GetCStr());
+            return;
+        }
+        RenderPipelinePtr pipeline = *found;
+        if (m_defaultPipeline == pipeline)
+        {
+            m_defaultPipeline = nullptr;
+        }
+        pipeline->ReleaseDrawFilterTags(*m_drawFilterTagRegistry);
+        pipeline->OnRemovedFromScene(this);
+        m_pipelines.erase(found);
+        SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineRemoved, pipeline.get());
+        SceneNotificationBus::Event(m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
+        if (!m_defaultPipeline && !m_pipelines.empty())
+        {
+            m_defaultPipeline = m_pipelines.front();
+        }
+        if (!leavePipelineStateLookup)
+        {
+            RebuildPipelineStatesLookup();
+        }
+    }
+
+    RenderPipelinePtr Scene::GetRenderPipeline(const RenderPipelineId& pipelineId) const
+    {
+        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        {
+            if (pipeline->GetId() == pipelineId)
+            {
+                return pipeline;
+            }
+        }
+        return nullptr;
+    }
+
+    bool Scene::SetDefaultRenderPipeline(const RenderPipelineId& pipelineId)
+    {
+        if (RenderPipelinePtr pipeline = GetRenderPipeline(pipelineId))
+        {
+            m_defaultPipeline = pipeline;
+            return true;
+        }
+        return false;
+    }
+
+    RenderPipelinePtr Scene::FindRenderPipelineForWindow(NativeWindowHandle windowHandle, ViewType viewType) const
+    {
+        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        {
+            if (pipeline->GetWindowHandle() == windowHandle && pipeline->GetViewType() == viewType)
+            {
+                return pipeline;
+            }
+        }
+        return nullptr;
+    }
+
+    // Pipeline-state lookup ---------------------------------------------------------------------------------------
+
+    void Scene::RebuildPipelineStatesLookup()
+    {
+        VQ_PROFILE_SCOPE(RPI, "Scene: RebuildPipelineStatesLookup");
+        m_pipelineStatesLookup.clear();
+        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        {
+            std::deque<const ParentPass*> parents;
+            if (pipeline->GetRootPass())
+            {
+                parents.push_back(pipeline->GetRootPass().get());
+            }
+            while (!parents.empty())
+            {
+                const ParentPass* parent = parents.front();
+                parents.pop_front();
+                for (const Ptr<Pass>& child : parent->GetChildren())
+                {
+                    if (const ParentPass* asParent = child->AsParent())
+                    {
+                        parents.push_back(asParent);
+                        continue;
+                    }
+                    if (!child->HasDrawListTag())
+                    {
+                        continue;
+                    }
+                    RasterPass* rasterPass = VQ::RttiCast<RasterPass>(child.get());
+                    if (!rasterPass)
+                    {
+                        continue;
+                    }
+                    const PipelineStateData data{ rasterPass->GetRenderAttachmentConfiguration(), rasterPass->GetMultisampleState() };
+                    PipelineStateList& states = m_pipelineStatesLookup[rasterPass->GetDrawListTag()];
+                    auto equal = std::find(states.begin(), states.end(), data);
+                    if (equal == states.end())
+                    {
+                        states.push_back(data);
+                        equal = states.end() - 1;
+                    }
+                    rasterPass->SetPipelineStateDataIndex(static_cast<uint32_t>(equal - states.begin()));
+                }
+            }
+        }
+        m_pipelineStatesLookupNeedsRebuild = false;
+        SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineStateLookupRebuilt);
+    }
+
+    void Scene::PipelineStateLookupNeedsRebuild()
+    {
+        m_pipelineStatesLookupNeedsRebuild = true;
+    }
+
+    bool Scene::ConfigurePipelineState(VQ::RHI::DrawListTag drawListTag, VQ::RHI::PipelineStateDescriptorForDraw& outPipelineState) const
+    {
+        auto found = m_pipelineStatesLookup.find(drawListTag);
+        if (found == m_pipelineStatesLookup.end())
+        {
+            return false;
+        }
+        const PipelineStateList& states = found->second;
+        if (states.size() != 1)
+        {
+            VQ::Name tagName;
+            if (VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get(); rhi && rhi->GetDrawListTagRegistry())
+            {
+                tagName = rhi->GetDrawListTagRegistry()->GetName(drawListTag);
+            }
+            VQ_Error("RPI", false,
+                "Scene::ConfigurePipelineState called for drawListTag [%s] which has [%zu] different pipeline states.Using first pipeline "
+                "state by default.",
+                tagName.GetCStr(), states.size());
+            if (states.empty())
+            {
+                VQ_Assert(false, "Scene::ConfigurePipelineState called for drawListTag [%s] which has [%zu] pipeline states.", tagName.GetCStr(),
+                    states.size());
+                return false;
+            }
+        }
+        outPipelineState.m_renderAttachmentConfiguration = states.front().m_renderAttachmentConfiguration;
+        outPipelineState.m_renderStates.m_multisampleState = states.front().m_multisampleState;
+        return true;
+    }
+
+    const Scene::PipelineStateList& Scene::GetPipelineStates(VQ::RHI::DrawListTag drawListTag) const
+    {
+        static const PipelineStateList empty;
+        auto found = m_pipelineStatesLookup.find(drawListTag);
+        return found == m_pipelineStatesLookup.end() ? empty : found->second;
+    }
+
+    bool Scene::HasOutputForPipelineState(VQ::RHI::DrawListTag drawListTag) const
+    {
+        return m_pipelineStatesLookup.find(drawListTag) != m_pipelineStatesLookup.end();
+    }
+
+    // Scene shader resource group ---------------------------------------------------------------------------------
+
+    VQ::RHI::ShaderResourceGroup* Scene::GetRHIShaderResourceGroup() const
+    {
+        return m_srg ? m_srg->GetRHIShaderResourceGroup() : nullptr;
+    }
+
+    void Scene::ConnectEvent(PrepareSceneSrgEvent::Handler& handler)
+    {
+        handler.Connect(m_prepareSrgEvent);
+    }
+
+    void Scene::PrepareSceneSrg()
+    {
+        if (!m_srg)
+        {
+            return;
+        }
+        if (m_timeInputIndex.ValidateOrFindConstantIndex(m_srg->GetLayout()))
+        {
+            m_srg->SetConstant(m_timeInputIndex.GetConstantIndex(), m_simulationTime);
+        }
+        if (m_prevTimeInputIndex.ValidateOrFindConstantIndex(m_srg->GetLayout()))
+        {
+            m_srg->SetConstant(m_prevTimeInputIndex.GetConstantIndex(), m_prevSimulationTime);
+        }
+        m_prepareSrgEvent.Signal(m_srg.get());
+        m_srg->Compile();
+    }
+
+    void Scene::UpdateSrgs()
+    {
+        if (!m_activated)
+        {
+            return;
+        }
+        PrepareSceneSrg();
+        for (const ViewPtr& view : m_renderPacket.m_views)
+        {
+            view->UpdateSrg();
+        }
+    }
+
+    // Registries and replay ---------------------------------------------------------------------------------------
+
+    VQ::RHI::TagBitRegistry<uint32_t>& Scene::GetViewTagBitRegistry()
+    {
+        if (!m_viewTagBitRegistry)
+        {
+            m_viewTagBitRegistry = VQ::RHI::TagBitRegistry<uint32_t>::Create();
+        }
+        return *m_viewTagBitRegistry;
+    }
+
+    void Scene::OnSceneNotificationHandlerConnected(SceneNotification* handler)
+    {
+        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        {
+            handler->OnPipelineAdded(pipeline);
+            handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+            for (const auto& [tag, record] : pipeline->GetPipelineViews())
+            {
+                if (record.m_type == PipelineViewType::Persistent && record.m_views.size() == 1)
+                {
+                    handler->OnPipelinePersistentViewChanged(pipeline.get(), tag, record.m_views.front(), nullptr);
+                }
+            }
+        }
+    }
+} // namespace VQ::RPI

@@ -1,0 +1,421 @@
+// The per-frame half of the scene: simulation, render preparation and frame
+// end, fanned out to jobs or to the task graph.
+
+#include <Lumora/RPI.Public/RPIBudget.h>
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Jobs/JobCompletion.h>
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobFunction.h>
+#include <VqCore/Task/TaskGraph.h>
+#include <VqCore/Task/TaskGraphActiveInterface.h>
+#include <VqCore/Task/TaskGraphEvent.h>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        bool IsTaskGraphActive()
+        {
+            const VQ::TaskGraphActiveInterface* taskGraph = VQ::Interface<VQ::TaskGraphActiveInterface>::Get();
+            return taskGraph && taskGraph->IsTaskGraphActive();
+        }
+
+        //! Starts an auto-deleting job that runs the function and that the completion waits for.
+        template<class Function>
+        void StartJobFor(VQ::JobCompletion& completion, Function&& function)
+        {
+            auto* job = new VQ::JobFunction<std::decay_t<Function>>(std::forward<Function>(function), true, nullptr);
+            job->SetDependent(&completion);
+            job->Start();
+        }
+
+        //! An auto-deleting job whose work is given the job itself, to run children under it.
+        template<class Function>
+        class ParentJob final : public VQ::Job
+        {
+        public:
+            explicit ParentJob(Function&& function)
+                : VQ::Job(true, nullptr)
+                , m_function(std::move(function))
+            {
+            }
+
+        protected:
+            void Process() override { m_function(this); }
+
+        private:
+            Function m_function;
+        };
+
+        template<class Function>
+        VQ::Job* MakeParentJob(Function&& function)
+        {
+            return new ParentJob<std::decay_t<Function>>(std::forward<Function>(function));
+        }
+
+        constexpr VQ::TaskDescriptor SimulateTask{ "RPI::Scene::Simulate", "Graphics", 2 };
+        constexpr VQ::TaskDescriptor CollectDrawPacketsTask{ "RPI_Scene_PrepareRender_CollectDrawPackets", "Graphics", 2 };
+        constexpr VQ::TaskDescriptor ProcessCullablesTask{ "VQ::RPI::Scene::ProcessCullables", "Graphics", 2 };
+        constexpr VQ::TaskDescriptor FinalizeDrawListsTask{ "RPI_Scene_PrepareRender_FinalizeDrawLists", "Graphics", 2 };
+    } // namespace
+
+    void Scene::WaitAndCleanCompletionJob(VQ::JobCompletion*& completionJob)
+    {
+        if (!completionJob)
+        {
+            return;
+        }
+        VQ_PROFILE_SCOPE(RPI, "Scene: WaitAndCleanCompletionJob");
+        completionJob->StartAndWaitForCompletion();
+        delete completionJob;
+        completionJob = nullptr;
+    }
+
+    void Scene::WaitAndCleanTGEvent()
+    {
+        VQ_PROFILE_SCOPE(RPI, "Scene: WaitAndCleanTGEvent");
+        if (m_simulationFinishedTGEvent)
+        {
+            m_simulationFinishedTGEvent->Wait();
+            m_simulationFinishedTGEvent.reset();
+        }
+    }
+
+    void Scene::WaitForSimulation()
+    {
+        if (m_taskGraphActive)
+        {
+            WaitAndCleanTGEvent();
+        }
+        else
+        {
+            WaitAndCleanCompletionJob(m_simulationCompletion);
+        }
+    }
+
+    void Scene::Simulate(VQ::RHI::JobPolicy jobPolicy, float simulationTime)
+    {
+        VQ_PROFILE_SCOPE(RPI, "Scene: Simulate");
+        if (!m_activated)
+        {
+            return;
+        }
+        m_prevSimulationTime = m_simulationTime;
+        m_simulationTime = simulationTime;
+        WaitForSimulation();
+        m_taskGraphActive = IsTaskGraphActive();
+        if (jobPolicy == VQ::RHI::JobPolicy::Parallel && (m_taskGraphActive || VQ::JobContext::IsGlobalContextSet()))
+        {
+            if (m_taskGraphActive)
+            {
+                SimulateTaskGraph();
+            }
+            else
+            {
+                SimulateJobs();
+            }
+            return;
+        }
+        // Serial, or parallel without a job manager to run the jobs.
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            featureProcessor->Simulate(m_simulatePacket);
+        }
+    }
+
+    void Scene::SimulateTaskGraph()
+    {
+        VQ::TaskGraph graph("RPI::Scene::Simulate");
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            FeatureProcessor* processor = featureProcessor.get();
+            graph.AddTask(SimulateTask, [this, processor]() { processor->Simulate(m_simulatePacket); });
+        }
+        m_simulationFinishedTGEvent = std::make_unique<VQ::TaskGraphEvent>("RPI::Scene::Simulate Wait");
+        graph.Submit(m_simulationFinishedTGEvent.get());
+    }
+
+    void Scene::SimulateJobs()
+    {
+        m_simulationCompletion = new VQ::JobCompletion();
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            FeatureProcessor* processor = featureProcessor.get();
+            StartJobFor(*m_simulationCompletion, [this, processor]() { processor->Simulate(m_simulatePacket); });
+        }
+    }
+
+    void Scene::PrepareRender(VQ::RHI::JobPolicy jobPolicy, [[maybe_unused]] float time)
+    {
+        VQ_PROFILE_SCOPE(RPI, "Scene: PrepareRender");
+        if (!m_activated)
+        {
+            return;
+        }
+        WaitForSimulation();
+        {
+            VQ_PROFILE_SCOPE(RPI, "Scene: OnBeginPrepareRender");
+            SceneNotificationBus::Event(m_id, &SceneNotification::OnBeginPrepareRender);
+        }
+        VQStd::vector<RenderPipeline*> activePipelines;
+        {
+            VQ_PROFILE_SCOPE(RPI, "Scene: OnStartFrame");
+            for (const RenderPipelinePtr& pipeline : m_pipelines)
+            {
+                if (pipeline->GetRenderMode() != RenderPipeline::RenderMode::Off)
+                {
+                    activePipelines.push_back(pipeline.get());
+                    pipeline->OnStartFrame();
+                }
+            }
+        }
+        m_numActiveRenderPipelines = static_cast<uint16_t>(activePipelines.size());
+        if (m_pipelineStatesLookupNeedsRebuild)
+        {
+            RebuildPipelineStatesLookup();
+        }
+        if (activePipelines.empty())
+        {
+            SceneNotificationBus::Event(m_id, &SceneNotification::OnEndPrepareRender);
+            return;
+        }
+
+        // The draw-list mask is never cleared: it keeps every tag any view has used since the scene was made.
+        m_renderPacket.m_views.clear();
+        VQ_Assert(m_cullingScene, "m_cullingScene is not initialized");
+        m_renderPacket.m_cullingScene = m_cullingScene;
+        m_renderPacket.m_jobPolicy = jobPolicy;
+        {
+            VQ_PROFILE_SCOPE(RPI, "Setup Views");
+            FeatureProcessor::PersistentViewMap persistentViews;
+            for (RenderPipeline* pipeline : activePipelines)
+            {
+                pipeline->CollectPersistentViews(persistentViews);
+            }
+            for (const auto& [view, mask] : persistentViews)
+            {
+                view->SetDrawListMask(mask);
+                m_renderPacket.m_views.push_back(view);
+                m_renderPacket.m_drawListMask |= mask;
+            }
+            FeatureProcessor::TransientViewList transientViews;
+            const FeatureProcessor::PrepareViewsPacket prepareViewsPacket{ persistentViews };
+            for (const auto& featureProcessor : m_featureProcessors)
+            {
+                featureProcessor->CollectTransientViews(prepareViewsPacket, transientViews);
+            }
+            for (const auto& [tag, view] : transientViews)
+            {
+                m_renderPacket.m_views.push_back(view);
+                m_renderPacket.m_drawListMask |= view->GetDrawListMask();
+                for (RenderPipeline* pipeline : activePipelines)
+                {
+                    pipeline->AddTransientView(tag, view);
+                }
+            }
+        }
+
+        if (m_taskGraphActive)
+        {
+            CollectDrawPacketsTaskGraph();
+        }
+        else
+        {
+            CollectDrawPacketsJobs();
+        }
+        m_cullingScene->EndCulling(*this, m_renderPacket.m_views);
+
+        {
+            VQ_PROFILE_SCOPE(RPI, "Scene FinalizeVisibleObjectLists");
+            for (const ViewPtr& view : m_renderPacket.m_views)
+            {
+                view->FinalizeVisibleObjectList();
+            }
+        }
+        {
+            VQ_PROFILE_SCOPE(RPI, "Scene OnEndCulling");
+            for (const auto& featureProcessor : m_featureProcessors)
+            {
+                featureProcessor->OnEndCulling(m_renderPacket);
+            }
+        }
+        {
+            VQ_PROFILE_SCOPE(RPI, "FinalizeDrawLists");
+            if (jobPolicy == VQ::RHI::JobPolicy::Parallel && m_renderPacket.m_views.size() > 1)
+            {
+                if (m_taskGraphActive)
+                {
+                    FinalizeDrawListsTaskGraph();
+                }
+                else
+                {
+                    FinalizeDrawListsJobs();
+                }
+            }
+            else
+            {
+                for (const ViewPtr& view : m_renderPacket.m_views)
+                {
+                    view->FinalizeDrawListsJob(nullptr);
+                }
+            }
+        }
+        {
+            VQ_PROFILE_SCOPE(RPI, "Scene OnEndPrepareRender");
+            SceneNotificationBus::Event(m_id, &SceneNotification::OnEndPrepareRender);
+        }
+    }
+
+    void Scene::CollectDrawPacketsTaskGraph()
+    {
+        VQ_PROFILE_SCOPE(RPI, "CollectDrawPacketsTaskGraph");
+        VQ::TaskGraphEvent collectDrawPacketsEvent("CollectDrawPackets Wait");
+        VQ::TaskGraph collectDrawPackets("CollectDrawPackets");
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            FeatureProcessor* processor = featureProcessor.get();
+            collectDrawPackets.AddTask(CollectDrawPacketsTask, [this, processor]() { processor->Render(m_renderPacket); });
+        }
+        collectDrawPackets.Submit(&collectDrawPacketsEvent);
+
+        m_cullingScene->BeginCulling(*this, m_renderPacket.m_views);
+        VQ::TaskGraphEvent processCullablesEvent("ProcessCullables Wait");
+        VQ::TaskGraph processCullables("ProcessCullables");
+        bool hasCullingTasks = false;
+        if (m_cullingScene->GetDebugContext().m_parallelOctreeTraversal)
+        {
+            for (const ViewPtr& view : m_renderPacket.m_views)
+            {
+                View* viewRaw = view.get();
+                processCullables.AddTask(ProcessCullablesTask,
+                    [this, viewRaw, &processCullablesEvent]()
+                    {
+                        VQ::TaskGraph subgraph("ProcessCullables Subgraph");
+                        m_cullingScene->ProcessCullablesTG(*this, *viewRaw, subgraph, processCullablesEvent);
+                        if (!subgraph.IsEmpty())
+                        {
+                            subgraph.Submit(&processCullablesEvent);
+                        }
+                    });
+                hasCullingTasks = true;
+            }
+        }
+        else
+        {
+            for (const ViewPtr& view : m_renderPacket.m_views)
+            {
+                m_cullingScene->ProcessCullablesTG(*this, *view, processCullables, processCullablesEvent);
+            }
+            hasCullingTasks = !processCullables.IsEmpty();
+        }
+        if (hasCullingTasks)
+        {
+            processCullables.Submit(&processCullablesEvent);
+        }
+        collectDrawPacketsEvent.Wait();
+        if (hasCullingTasks)
+        {
+            processCullablesEvent.Wait();
+        }
+    }
+
+    void Scene::CollectDrawPacketsJobs()
+    {
+        VQ_PROFILE_SCOPE(RPI, "CollectDrawPacketsJobs");
+        if (!VQ::JobContext::IsGlobalContextSet())
+        {
+            // No job manager to run the jobs: the same steps, in order, on this thread.
+            for (const auto& featureProcessor : m_featureProcessors)
+            {
+                featureProcessor->Render(m_renderPacket);
+            }
+            m_cullingScene->BeginCulling(*this, m_renderPacket.m_views);
+            for (const ViewPtr& view : m_renderPacket.m_views)
+            {
+                m_cullingScene->ProcessCullablesJobs(*this, *view, nullptr);
+            }
+            return;
+        }
+        VQ::JobCompletion* completion = new VQ::JobCompletion();
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            FeatureProcessor* processor = featureProcessor.get();
+            StartJobFor(*completion, [this, processor]() { processor->Render(m_renderPacket); });
+        }
+        m_cullingScene->BeginCulling(*this, m_renderPacket.m_views);
+        const bool parallelViews = m_cullingScene->GetDebugContext().m_parallelOctreeTraversal;
+        for (const ViewPtr& view : m_renderPacket.m_views)
+        {
+            View* viewRaw = view.get();
+            VQ::Job* job = MakeParentJob([this, viewRaw](VQ::Job* self) { m_cullingScene->ProcessCullablesJobs(*this, *viewRaw, self); });
+            if (parallelViews)
+            {
+                job->SetDependent(completion);
+                job->Start();
+            }
+            else
+            {
+                job->StartAndWaitForCompletion();
+            }
+        }
+        WaitAndCleanCompletionJob(completion);
+    }
+
+    void Scene::FinalizeDrawListsTaskGraph()
+    {
+        VQ::TaskGraphEvent finalizeDrawListsEvent("FinalizeDrawLists Wait");
+        VQ::TaskGraph finalizeDrawLists("FinalizeDrawLists");
+        for (const ViewPtr& view : m_renderPacket.m_views)
+        {
+            finalizeDrawLists.AddTask(FinalizeDrawListsTask, [view, &finalizeDrawListsEvent]() { view->FinalizeDrawListsTG(finalizeDrawListsEvent); });
+        }
+        finalizeDrawLists.Submit(&finalizeDrawListsEvent);
+        finalizeDrawListsEvent.Wait();
+    }
+
+    void Scene::FinalizeDrawListsJobs()
+    {
+        if (!VQ::JobContext::IsGlobalContextSet())
+        {
+            for (const ViewPtr& view : m_renderPacket.m_views)
+            {
+                view->FinalizeDrawListsJob(nullptr);
+            }
+            return;
+        }
+        VQ::JobCompletion* completion = new VQ::JobCompletion();
+        for (const ViewPtr& view : m_renderPacket.m_views)
+        {
+            VQ::Job* job = MakeParentJob([view](VQ::Job* self) { view->FinalizeDrawListsJob(self); });
+            job->SetDependent(completion);
+            job->Start();
+        }
+        WaitAndCleanCompletionJob(completion);
+    }
+
+    void Scene::OnFrameEnd()
+    {
+        VQ_PROFILE_SCOPE(RPI, "Scene: OnFrameEnd");
+        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        {
+            pipeline->OnFrameEnd();
+        }
+        for (const auto& featureProcessor : m_featureProcessors)
+        {
+            featureProcessor->OnFrameEnd();
+        }
+        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        {
+            for (const auto& [tag, record] : pipeline->GetPipelineViews())
+            {
+                for (const ViewPtr& view : record.m_views)
+                {
+                    view->ClearAllFlags();
+                }
+            }
+        }
+    }
+} // namespace VQ::RPI
