@@ -1,7 +1,11 @@
+#include "SceneTestSupport.h"
 #include "ShaderRuntimeTestFixture.h"
 
+#include <Lumora/RPI.Public/Pass/RasterPass.h>
 #include <Lumora/RPI.Public/Pass/RenderPass.h>
 #include <Lumora/RPI.Public/PipelineState.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/Scene.h>
 #include <Lumora/RPI.Public/Shader/Shader.h>
 #include <Lumora/RPI.Public/Shader/ShaderReloadNotificationBus.h>
 
@@ -22,8 +26,6 @@ namespace
             : RenderPass(PassDescriptor(VQ::Name("TestPass")))
         {
         }
-        using RenderPass::SetMultisampleState;
-        using RenderPass::SetRenderAttachmentConfiguration;
     };
 
     class PipelineStateForDrawTest : public RpiTest::ShaderRuntimeTest
@@ -187,6 +189,42 @@ namespace
         EXPECT_EQ(state->GetShaderVariantId(), shadow);
         EXPECT_EQ(state->ConstDescriptor().m_renderStates.m_multisampleState, m_asset->GetRenderStates(DefaultSupervariantIndex).m_multisampleState);
         EXPECT_NE(state->ConstDescriptor().m_renderStates.m_multisampleState.m_samples, 4);
+    }
+
+    TEST_F(PipelineStateForDrawTest, ASceneGivesTheOutputOfThePassesThatDrawTheShadersDrawList)
+    {
+        RpiTest::TestFeatureProcessorFactory factory;
+        VQ::RPI::SceneDescriptor sceneDescriptor;
+        sceneDescriptor.m_nameId = VQ::Name("Main");
+        const ScenePtr scene = Scene::CreateScene(sceneDescriptor);
+        ASSERT_TRUE(scene);
+        VQ::RPI::RenderPipelineDescriptor pipelineDescriptor;
+        pipelineDescriptor.m_name = VQ::Name("Pipeline");
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(pipelineDescriptor);
+        auto raster = RasterPass::Create(PassDescriptor(VQ::Name("Forward")));
+        raster->SetDrawListTag(m_shader->GetDrawListTag());
+        VQ::RHI::RenderAttachmentConfiguration configuration;
+        configuration.m_subpassIndex = 5;
+        raster->SetRenderAttachmentConfiguration(configuration);
+        VQ::RHI::MultisampleState multisample;
+        multisample.m_samples = 2;
+        raster->SetMultisampleState(multisample);
+        pipeline->GetRootPass()->AddChild(raster.get());
+        scene->AddRenderPipeline(pipeline);
+
+        PipelineStateForDraw state;
+        state.Init(m_shader);
+        state.SetOutputFromScene(scene.get());
+        EXPECT_EQ(state.ConstDescriptor().m_renderAttachmentConfiguration.m_subpassIndex, 5u);
+        EXPECT_EQ(state.ConstDescriptor().m_renderStates.m_multisampleState.m_samples, 2);
+        EXPECT_NE(state.Finalize(), nullptr) << "the null tag stands for the shader's own";
+
+        const VQ::RHI::DrawListTag shadow = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("shadow"));
+        state.SetOutputFromScene(scene.get(), shadow);
+        EXPECT_EQ(state.Finalize(), nullptr) << "no pass of the scene draws that list";
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+        scene->RemoveRenderPipeline(pipeline->GetId());
     }
 
     TEST_F(PipelineStateForDrawTest, TheKeyFallbackIsWrittenOnlyForVariantsThatNeedIt)

@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Public/Pass/RenderPass.h>
 #include <Lumora/RPI.Public/PipelineState.h>
+#include <Lumora/RPI.Public/Scene.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -106,6 +107,22 @@ namespace VQ::RPI
             m_dirty = true;
             Finalize();
         }
+    }
+
+    void PipelineStateForDraw::SetOutputFromScene(const Scene* scene, RHI::DrawListTag overrideDrawListTag)
+    {
+        if (!scene)
+        {
+            VQ_Assert(false, "PipelineStateForDraw::SetOutputFromScene() needs a scene");
+            return;
+        }
+        RHI::DrawListTag drawListTag = overrideDrawListTag;
+        if (drawListTag.IsNull() && m_shader)
+        {
+            drawListTag = m_shader->GetDrawListTag();
+        }
+        m_hasOutputData = scene->ConfigurePipelineState(drawListTag, m_descriptor);
+        m_dirty = true;
     }
 
     void PipelineStateForDraw::SetOutputFromPass(RenderPass* renderPass)

@@ -8,7 +8,7 @@ namespace VQ::RPI
     }
 
     RasterPass::RasterPass(const PassDescriptor& descriptor)
-        : Pass(descriptor)
+        : RenderPass(descriptor)
     {
     }
 } // namespace VQ::RPI

@@ -5,30 +5,19 @@
 // match and its entry in the scene's pipeline-state lookup; what it renders
 // comes with the pass system.
 
-#include <Lumora/RPI.Public/Pass/Pass.h>
-
-#include <Lumora/RHI.Reflect/MultisampleState.h>
-#include <Lumora/RHI.Reflect/RenderAttachmentLayout.h>
+#include <Lumora/RPI.Public/Pass/RenderPass.h>
 
 #include <cstdint>
 
 namespace VQ::RPI
 {
-    class RasterPass : public Pass
+    class RasterPass : public RenderPass
     {
     public:
-        VQ_RTTI(RasterPass, "{FC72D24B-4023-47B4-BBF7-ECA64BEEA70B}", Pass)
+        VQ_RTTI(RasterPass, "{FC72D24B-4023-47B4-BBF7-ECA64BEEA70B}", RenderPass)
         VQ_CLASS_ALLOCATOR(RasterPass, VQ::SystemAllocator)
 
         static Ptr<RasterPass> Create(const PassDescriptor& descriptor);
-
-        const VQ::RHI::RenderAttachmentConfiguration& GetRenderAttachmentConfiguration() const { return m_renderAttachmentConfiguration; }
-        void SetRenderAttachmentConfiguration(const VQ::RHI::RenderAttachmentConfiguration& configuration)
-        {
-            m_renderAttachmentConfiguration = configuration;
-        }
-        const VQ::RHI::MultisampleState& GetMultisampleState() const { return m_multisampleState; }
-        void SetMultisampleState(const VQ::RHI::MultisampleState& state) { m_multisampleState = state; }
 
         //! The index of this pass's entry in its scene's pipeline-state lookup for its draw-list tag.
         void SetPipelineStateDataIndex(uint32_t index) { m_pipelineStateDataIndex = index; }
@@ -38,8 +27,6 @@ namespace VQ::RPI
         explicit RasterPass(const PassDescriptor& descriptor);
 
     private:
-        VQ::RHI::RenderAttachmentConfiguration m_renderAttachmentConfiguration;
-        VQ::RHI::MultisampleState m_multisampleState;
         uint32_t m_pipelineStateDataIndex = 0;
     };
 } // namespace VQ::RPI

@@ -23,14 +23,14 @@ namespace VQ::RPI
         RHI::RenderAttachmentConfiguration GetRenderAttachmentConfiguration() const;
         const RHI::MultisampleState& GetMultisampleState() const { return m_multisampleState; }
 
+        void SetRenderAttachmentConfiguration(const RHI::RenderAttachmentConfiguration& configuration) { m_renderAttachmentConfiguration = configuration; }
+        void SetMultisampleState(const RHI::MultisampleState& multisampleState) { m_multisampleState = multisampleState; }
+
     protected:
         explicit RenderPass(const PassDescriptor& descriptor)
             : Pass(descriptor)
         {
         }
-
-        void SetRenderAttachmentConfiguration(const RHI::RenderAttachmentConfiguration& configuration) { m_renderAttachmentConfiguration = configuration; }
-        void SetMultisampleState(const RHI::MultisampleState& multisampleState) { m_multisampleState = multisampleState; }
 
     private:
         std::optional<RHI::RenderAttachmentConfiguration> m_renderAttachmentConfiguration;

@@ -1,0 +1,311 @@
+#include "../SceneTestSupport.h"
+#include "../ShaderRuntimeTestFixture.h"
+
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawContext.h>
+#include <Lumora/RPI.Public/Pass/RasterPass.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using Options = DynamicDrawContext::DrawStateOptions;
+
+    class DynamicDrawContextTest : public RpiTest::ShaderRuntimeTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ShaderRuntimeTest::SetUp();
+            m_asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+            m_shader = VQ::RPI::Shader::FindOrCreate(m_asset);
+            ASSERT_TRUE(m_shader);
+            m_factory = std::make_unique<RpiTest::TestFeatureProcessorFactory>();
+            SceneDescriptor sceneDescriptor;
+            sceneDescriptor.m_nameId = VQ::Name("Main");
+            m_scene = Scene::CreateScene(sceneDescriptor);
+            RenderPipelineDescriptor pipelineDescriptor;
+            pipelineDescriptor.m_name = VQ::Name("Pipeline");
+            pipelineDescriptor.m_materialPipelineTag = VQ::Name("Forward");
+            m_pipeline = RenderPipeline::CreateRenderPipeline(pipelineDescriptor);
+            m_raster = RasterPass::Create(PassDescriptor(VQ::Name("Forward")));
+            m_raster->SetDrawListTag(m_shader->GetDrawListTag());
+            m_raster->SetRenderAttachmentConfiguration({});
+            m_pipeline->GetRootPass()->AddChild(m_raster.get());
+            m_scene->AddRenderPipeline(m_pipeline);
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_scene->RemoveRenderPipeline(m_pipeline->GetId());
+            m_raster = nullptr;
+            m_pipeline.reset();
+            m_scene.reset();
+            m_factory.reset();
+            m_shader = nullptr;
+            m_asset.Reset();
+            ShaderRuntimeTest::TearDown();
+        }
+
+        //! Initialised on the root variant, drawing into the scene, with the options given.
+        VQStd::intrusive_ptr<DynamicDrawContext> Ready(Options options = Options{ 0 })
+        {
+            VQStd::intrusive_ptr<DynamicDrawContext> context(new DynamicDrawContext());
+            context->InitShader(m_shader);
+            context->InitVertexFormat({ { "POSITION", VQ::RHI::Format::R32G32B32_FLOAT }, { "COLOR", VQ::RHI::Format::R8G8B8A8_UNORM } });
+            context->AddDrawStateOptions(options);
+            context->SetOutputScope(m_scene.get());
+            context->EndInit();
+            EXPECT_TRUE(context->IsReady());
+            return context;
+        }
+
+        int CountWarnings(const std::string& text) const
+        {
+            const auto warnings = m_trace.Warnings();
+            return static_cast<int>(std::count(warnings.begin(), warnings.end(), text));
+        }
+
+        VQ::Data::Asset<ShaderAsset> m_asset;
+        VQ::Data::Instance<VQ::RPI::Shader> m_shader;
+        std::unique_ptr<RpiTest::TestFeatureProcessorFactory> m_factory;
+        ScenePtr m_scene;
+        RenderPipelinePtr m_pipeline;
+        Ptr<RasterPass> m_raster;
+        RpiTest::RecordingVariantFinder m_finder;
+    };
+
+    TEST_F(DynamicDrawContextTest, AContextBecomesReadyOnlyFromEndInitWithAShaderATagAndAnOutput)
+    {
+        DynamicDrawContext context;
+        context.InitShader(m_shader);
+        context.InitVertexFormat({ { "POSITION", VQ::RHI::Format::R32G32B32_FLOAT }, { "COLOR", VQ::RHI::Format::R8G8B8A8_UNORM } });
+        EXPECT_EQ(context.GetPerVertexDataSize(), 16u);
+        EXPECT_TRUE(context.IsVertexSizeValid(16));
+        EXPECT_FALSE(context.IsVertexSizeValid(12));
+        EXPECT_EQ(context.GetDrawListTag(), m_shader->GetDrawListTag());
+        EXPECT_EQ(context.GetShader().get(), m_shader.get());
+
+        context.EndInit();
+        EXPECT_TRUE(m_trace.Saw("DynamicDrawContext need to set output scope before end initialization"));
+        EXPECT_FALSE(context.IsReady());
+        context.SetOutputScope(m_scene.get());
+        EXPECT_FALSE(context.IsReady()) << "ReInit acts only on initialised contexts";
+        EXPECT_EQ(context.GetOutputScope(), DynamicDrawContext::DrawScope::Scene);
+        EXPECT_EQ(context.GetDrawFilter(), 0xFFFFFFFFu);
+        context.EndInit();
+        EXPECT_TRUE(context.IsReady());
+        const VQ::RHI::PipelineState* state = context.GetCurrentPipelineState();
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->GetType(), VQ::RHI::PipelineStateType::Draw);
+
+        m_trace.Clear();
+        context.InitDrawListTag(VQ::RHI::DrawListTag(7));
+        EXPECT_TRUE(m_trace.Saw("Can't call InitDrawListTag after context was initialized (EndInit was called)"));
+        EXPECT_EQ(context.GetDrawListTag(), VQ::RHI::DrawListTag(7)) << "it still takes effect";
+    }
+
+    TEST_F(DynamicDrawContextTest, ContextsWithoutShaderTagOrPipelineStateStayNotReady)
+    {
+        DynamicDrawContext noShader;
+        noShader.InitShader(VQ::Data::Instance<VQ::RPI::Shader>());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RPI: Initializing DynamicDrawContext with invalid shader" });
+        noShader.InitVertexFormat({});
+        EXPECT_TRUE(m_trace.Saw("Can't call InitVertexFormat before InitShader is called with a valid shader"));
+        bool called = false;
+        noShader.CustomizePipelineState([&called](VQ::RHI::Ptr<PipelineStateForDraw>) { called = true; });
+        EXPECT_FALSE(called);
+        EXPECT_TRUE(m_trace.Saw("Can't call CustomizePipelineState before InitShader is called"));
+        noShader.SetOutputScope(m_scene.get());
+        noShader.EndInit();
+        EXPECT_FALSE(noShader.IsReady());
+        EXPECT_EQ(CountWarnings("RPI: Failed to initialize shader for DynamicDrawContext"), 1);
+
+        // A draw list no pass of the scene draws gives no pipeline state.
+        DynamicDrawContext unrendered;
+        unrendered.InitShader(m_shader);
+        unrendered.InitDrawListTag(m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("shadow")));
+        unrendered.SetOutputScope(m_scene.get());
+        unrendered.EndInit();
+        EXPECT_FALSE(unrendered.IsReady());
+        EXPECT_EQ(CountWarnings("RPI: Failed to initialize PipelineState for DynamicDrawContext"), 1);
+
+        DynamicDrawContext noTag;
+        noTag.InitDrawListTag(VQ::RHI::DrawListTag());
+        EXPECT_EQ(noTag.GetDrawListTag(), VQ::RHI::DrawListTag());
+        noTag.EndInit();
+        EXPECT_EQ(CountWarnings("RPI: DynamicDrawContext doesn't have a valid DrawListTag"), 2) << "the shaderless context had no tag either";
+        EXPECT_FALSE(noTag.IsReady());
+    }
+
+    TEST_F(DynamicDrawContextTest, ATagGivenBeforeTheShaderIsKeptOneGivenAfterReplacesTheShaders)
+    {
+        const VQ::RHI::DrawListTag overlay = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("overlay"));
+        DynamicDrawContext before;
+        before.InitDrawListTag(overlay);
+        before.InitShader(m_shader);
+        EXPECT_EQ(before.GetDrawListTag(), overlay);
+        DynamicDrawContext after;
+        after.InitShader(m_shader);
+        after.InitDrawListTag(overlay);
+        EXPECT_EQ(after.GetDrawListTag(), overlay);
+        EXPECT_NE(m_shader->GetDrawListTag(), overlay);
+    }
+
+    TEST_F(DynamicDrawContextTest, WithoutOptionsEveryStateSetterWarnsAndChangesNothing)
+    {
+        const auto context = Ready();
+        const VQ::RHI::PipelineState* initial = context->GetCurrentPipelineState();
+        VQ::RHI::DepthState depth;
+        depth.m_enable = 0;
+        context->SetDepthState(depth);
+        VQ::RHI::StencilState stencil;
+        stencil.m_enable = 1;
+        context->SetStencilState(stencil);
+        context->SetCullMode(VQ::RHI::CullMode::None);
+        VQ::RHI::TargetBlendState blend;
+        blend.m_enable = 1;
+        context->SetTarget0BlendState(blend);
+        context->SetPrimitiveType(VQ::RHI::PrimitiveTopology::LineList);
+        const std::vector<std::string> expected = {
+            "RHI: Can't set SetDepthState if DrawVariation::DepthState wasn't enabled",
+            "RHI: Can't set SetStencilState if DrawVariation::StencilState wasn't enabled",
+            "RHI: Can't set CullMode if DrawVariation::FaceCullMode wasn't enabled",
+            "RHI: Can't set TargetBlendState if DrawVariation::BlendMode wasn't enabled",
+            "RHI: Can't set PrimitiveTopology if DrawVariation::PrimitiveType wasn't enabled",
+        };
+        EXPECT_EQ(m_trace.Warnings(), expected);
+        EXPECT_EQ(context->GetCurrentPipelineState(), initial);
+        context->SetShaderVariant(ShaderVariantId(MakeShaderVariantKey(1), MakeShaderVariantKey(1)));
+        EXPECT_EQ(m_trace.Warnings().back(), "RHI: Can't set SetShaderVariant if DrawVariation::ShaderVariant wasn't enabled");
+        EXPECT_EQ(context->GetCurrentPipelineState(), initial);
+        EXPECT_FALSE(context->HasDrawStateOptions(Options::DepthState | Options::BlendMode));
+    }
+
+    TEST_F(DynamicDrawContextTest, StateCombinationsAreBuiltOnceAndTheBlendWriteMaskIsNoPartOfTheKey)
+    {
+        const auto context = Ready(Options::DepthState | Options::BlendMode | Options::PrimitiveType);
+        EXPECT_TRUE(context->HasDrawStateOptions(Options::BlendMode));
+        const VQ::RHI::PipelineState* initial = context->GetCurrentPipelineState();
+        ASSERT_NE(initial, nullptr);
+
+        VQ::RHI::DepthState noDepth;
+        noDepth.m_enable = 0;
+        context->SetDepthState(noDepth);
+        const VQ::RHI::PipelineState* withoutDepth = context->GetCurrentPipelineState();
+        ASSERT_NE(withoutDepth, nullptr);
+        EXPECT_NE(withoutDepth, initial);
+
+        context->SetDepthState(VQ::RHI::DepthState());
+        EXPECT_EQ(context->GetCurrentPipelineState(), initial) << "the first combination comes from the cache";
+
+        VQ::RHI::TargetBlendState maskOnly;
+        maskOnly.m_writeMask = 0x1;
+        context->SetTarget0BlendState(maskOnly);
+        EXPECT_EQ(context->GetCurrentPipelineState(), initial) << "same hash: the first write mask's state is reused";
+
+        VQ::RHI::TargetBlendState blending = maskOnly;
+        blending.m_enable = 1;
+        context->SetTarget0BlendState(blending);
+        const VQ::RHI::PipelineState* blended = context->GetCurrentPipelineState();
+        EXPECT_NE(blended, initial);
+        EXPECT_NE(blended, withoutDepth);
+
+        context->SetPrimitiveType(VQ::RHI::PrimitiveTopology::LineList);
+        const VQ::RHI::PipelineState* lines = context->GetCurrentPipelineState();
+        EXPECT_NE(lines, blended);
+        EXPECT_TRUE(m_trace.Warnings().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DynamicDrawContextTest, OnlyContextsMadeWithInitShaderSwitchVariantsAndTheRefusalWarnsOnce)
+    {
+        const auto context = Ready(Options::ShaderVariant);
+        const ShaderVariantId fog = context->UseShaderVariant({ { VQ::Name("o_fog"), VQ::Name("True") } });
+        EXPECT_EQ(fog.m_key, MakeShaderVariantKey(1));
+        EXPECT_EQ(fog.m_mask, MakeShaderVariantKey(1));
+        const VQ::RHI::PipelineState* root = context->GetCurrentPipelineState();
+        context->SetShaderVariant(fog);
+        EXPECT_NE(context->GetCurrentPipelineState(), nullptr);
+        context->SetShaderVariant(ShaderVariantId());
+        EXPECT_EQ(context->GetCurrentPipelineState(), root);
+        EXPECT_TRUE(m_trace.Warnings().empty());
+
+        DynamicDrawContext fixed;
+        const ShaderOptionList options = { { VQ::Name("o_fog"), VQ::Name("True") } };
+        fixed.InitShaderWithVariant(m_shader, &options);
+        fixed.AddDrawStateOptions(Options::ShaderVariant);
+        fixed.SetOutputScope(m_scene.get());
+        fixed.EndInit();
+        ASSERT_TRUE(fixed.IsReady());
+        fixed.SetShaderVariant(fog);
+        fixed.SetShaderVariant(fog);
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "DynamicDrawContext: SetShaderVariant DynamicDrawContext is not initialized or "
+                                                                 "unable to support shader variants. Check if it was initialized with "
+                                                                 "InitShaderWithVariant.\n" }));
+        EXPECT_EQ(fixed.UseShaderVariant(options), ShaderVariantId());
+        EXPECT_EQ(fixed.UseShaderVariant(options), ShaderVariantId());
+        EXPECT_EQ(m_trace.Warnings().size(), 2u);
+    }
+
+    TEST_F(DynamicDrawContextTest, OutputScopesSetTheDrawFilterAndFollowTheScenesLookup)
+    {
+        const auto context = Ready();
+        context->SetOutputScope(m_pipeline.get());
+        EXPECT_EQ(context->GetOutputScope(), DynamicDrawContext::DrawScope::RenderPipeline);
+        EXPECT_EQ(context->GetDrawFilter(), m_pipeline->m_drawFilterMask);
+        EXPECT_NE(context->GetDrawFilter(), 0xFFFFFFFFu);
+        EXPECT_TRUE(context->IsReady());
+
+        RenderPipelineDescriptor loneDescriptor;
+        loneDescriptor.m_name = VQ::Name("Lone");
+        const RenderPipelinePtr lone = RenderPipeline::CreateRenderPipeline(loneDescriptor);
+        context->SetOutputScope(lone.get());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "DynamicDrawContext: SetOutputScope called with a RenderPipeline without adding to a scene" });
+        EXPECT_EQ(context->GetOutputScope(), DynamicDrawContext::DrawScope::RenderPipeline);
+
+        // The scene's passes change: a rebuilt lookup re-initialises against the new output.
+        const VQ::RHI::PipelineState* single = context->GetCurrentPipelineState();
+        m_raster->SetMultisampleState(VQ::RHI::MultisampleState(4, 0));
+        m_scene->RebuildPipelineStatesLookup();
+        EXPECT_TRUE(context->IsReady());
+        EXPECT_NE(context->GetCurrentPipelineState(), single);
+
+        context->SetOutputScope(m_raster.get());
+        EXPECT_EQ(context->GetOutputScope(), DynamicDrawContext::DrawScope::RasterPass);
+        EXPECT_EQ(context->GetDrawFilter(), 0xFFFFFFFFu);
+        EXPECT_TRUE(context->IsReady());
+        const VQ::RHI::PipelineState* fromPass = context->GetCurrentPipelineState();
+        m_raster->SetMultisampleState(VQ::RHI::MultisampleState(1, 0));
+        m_scene->RebuildPipelineStatesLookup();
+        EXPECT_EQ(context->GetCurrentPipelineState(), fromPass) << "a pass output no longer listens to the scene";
+
+        context->SetOutputScope(static_cast<Scene*>(nullptr));
+        EXPECT_TRUE(m_trace.Saw("SetOutputScope was called with an invalid Scene"));
+        context->SetOutputScope(static_cast<RasterPass*>(nullptr));
+        EXPECT_TRUE(m_trace.Saw("SetOutputScope was called with an invalid RasterPass"));
+    }
+
+    TEST_F(DynamicDrawContextTest, PerDrawSettersOutsideTheOptionsAreAlwaysTaken)
+    {
+        const auto context = Ready();
+        context->SetStencilReference(7);
+        EXPECT_EQ(context->GetStencilReference(), 7);
+        context->SetSortKey(5);
+        EXPECT_EQ(context->GetSortKey(), 5);
+        context->FrameEnd();
+        EXPECT_EQ(context->GetSortKey(), 0) << "the frame's end restarts the sort keys";
+        context->SetScissor(VQ::RHI::Scissor(1, 2, 3, 4));
+        context->UnsetScissor();
+        context->SetViewport(VQ::RHI::Viewport(0, 10, 0, 10));
+        context->UnsetViewport();
+        EXPECT_TRUE(m_trace.Warnings().empty());
+        EXPECT_EQ(context->GetPerContextSrg(), nullptr) << "the shader has no PerContextSrg";
+    }
+} // namespace

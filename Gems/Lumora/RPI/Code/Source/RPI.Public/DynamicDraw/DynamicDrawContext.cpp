@@ -1,0 +1,491 @@
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawContext.h>
+#include <Lumora/RPI.Public/Pass/RasterPass.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <Lumora/RHI.Reflect/InputStreamLayoutBuilder.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <atomic>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        // Each warning is given at most once per run, whichever context meets it.
+        std::atomic<bool> s_warnedUseShaderVariant{ false };
+        std::atomic<bool> s_warnedSetShaderVariant{ false };
+
+        bool Has(DynamicDrawContext::DrawStateOptions options, DynamicDrawContext::DrawStateOptions flag)
+        {
+            return (static_cast<uint32_t>(options) & static_cast<uint32_t>(flag)) != 0;
+        }
+
+        template<class T>
+        HashValue64 Fold(const T& value, HashValue64 seed)
+        {
+            static_assert(sizeof(T) == 4 || sizeof(T) == 16);
+            return TypeHash64(reinterpret_cast<const u8*>(&value), sizeof(T), seed);
+        }
+
+        ShaderVariantId OptionsVariantId(const Shader& shader, const ShaderOptionList& optionAndValues)
+        {
+            ShaderOptionGroup options = shader.CreateShaderOptionGroup();
+            options.SetUnspecifiedToDefaultValues();
+            for (const auto& [option, value] : optionAndValues)
+            {
+                options.SetValue(option, value);
+            }
+            return options.GetShaderVariantId();
+        }
+
+        const VQ::Name PerContextSrgName("PerContextSrg");
+    } // namespace
+
+    void DynamicDrawContext::MultiStates::UpdateHash(DrawStateOptions options)
+    {
+        if (!m_isDirty)
+        {
+            return;
+        }
+        HashValue64 hash = 0;
+        if (Has(options, DrawStateOptions::PrimitiveType))
+        {
+            hash = Fold(m_topology, hash);
+        }
+        if (Has(options, DrawStateOptions::DepthState))
+        {
+            hash = Fold(m_depthState.m_enable, hash);
+            hash = Fold(m_depthState.m_func, hash);
+            hash = Fold(m_depthState.m_writeMask, hash);
+        }
+        if (Has(options, DrawStateOptions::StencilState))
+        {
+            static_assert(sizeof(RHI::StencilState) == 11 * 4, "the stencil state is hashed as eleven words");
+            hash = TypeHash64(reinterpret_cast<const u8*>(&m_stencilState), sizeof(RHI::StencilState), hash);
+        }
+        if (Has(options, DrawStateOptions::FaceCullMode))
+        {
+            hash = Fold(m_cullMode, hash);
+        }
+        if (Has(options, DrawStateOptions::BlendMode))
+        {
+            // The write mask is left out: it does not change which pipeline state is needed.
+            hash = Fold(m_blendState0.m_enable, hash);
+            hash = Fold(m_blendState0.m_blendOp, hash);
+            hash = Fold(m_blendState0.m_blendSource, hash);
+            hash = Fold(m_blendState0.m_blendDest, hash);
+            hash = Fold(m_blendState0.m_blendAlphaOp, hash);
+            hash = Fold(m_blendState0.m_blendAlphaSource, hash);
+            hash = Fold(m_blendState0.m_blendAlphaDest, hash);
+        }
+        if (Has(options, DrawStateOptions::ShaderVariant))
+        {
+            hash = Fold(m_shaderVariantId.m_key, hash);
+            hash = Fold(m_shaderVariantId.m_mask, hash);
+        }
+        m_hash = hash;
+        m_isDirty = false;
+    }
+
+    DynamicDrawContext::~DynamicDrawContext()
+    {
+        SceneNotificationBus::Handler::BusDisconnect();
+    }
+
+    // Configuration ------------------------------------------------------------------------------------------------
+
+    void DynamicDrawContext::InitShader(VQ::Data::Asset<ShaderAsset> shaderAsset)
+    {
+        InitShader(Shader::FindOrCreate(shaderAsset));
+    }
+
+    void DynamicDrawContext::InitShader(VQ::Data::Instance<Shader> shader)
+    {
+        InitShaderWithVariant(shader, nullptr);
+        // Only a context that reached a shader can switch variants.
+        m_supportShaderVariants = m_shader != nullptr;
+    }
+
+    void DynamicDrawContext::InitShaderWithVariant(VQ::Data::Asset<ShaderAsset> shaderAsset, const ShaderOptionList* optionAndValues)
+    {
+        InitShaderWithVariant(Shader::FindOrCreate(shaderAsset), optionAndValues);
+    }
+
+    void DynamicDrawContext::InitShaderWithVariant(VQ::Data::Instance<Shader> shader, const ShaderOptionList* optionAndValues)
+    {
+        VQ_Assert(!m_initialized, "Can't call InitShader after context was initialized (EndInit was called)");
+        if (!shader)
+        {
+            VQ_Error("RPI", false, "Initializing DynamicDrawContext with invalid shader");
+            return;
+        }
+        m_supportShaderVariants = false;
+        m_shader = shader;
+        m_pipelineState = new PipelineStateForDraw();
+        m_pipelineState->Init(m_shader, optionAndValues);
+        if (m_drawListTag.IsNull())
+        {
+            m_drawListTag = m_shader->GetDrawListTag();
+        }
+        if (m_shader->FindShaderResourceGroupLayout(PerContextSrgName))
+        {
+            m_srgPerContext = ShaderResourceGroup::Create(m_shader->GetAsset(), m_shader->GetSupervariantIndex(), PerContextSrgName);
+            m_rhiSrgPerContext = m_srgPerContext ? m_srgPerContext->GetRHIShaderResourceGroup() : nullptr;
+        }
+        m_drawSrgLayout = m_shader->FindShaderResourceGroupLayout(0u);
+        m_hasShaderVariantKeyFallbackEntry = m_drawSrgLayout && m_drawSrgLayout->HasShaderVariantKeyFallbackEntry();
+    }
+
+    void DynamicDrawContext::InitVertexFormat(const VQStd::vector<VertexChannel>& vertexChannels)
+    {
+        VQ_Assert(!m_initialized, "Can't call InitVertexFormat after context was initialized (EndInit was called)");
+        VQ_Assert(m_pipelineState, "Can't call InitVertexFormat before InitShader is called with a valid shader");
+        m_perVertexDataSize = 0;
+        RHI::InputStreamLayoutBuilder builder;
+        RHI::InputStreamLayoutBuilder::BufferDescriptorBuilder* buffer = builder.AddBuffer(RHI::StreamStepFunction::PerVertex, 1);
+        for (const VertexChannel& channel : vertexChannels)
+        {
+            buffer->Channel(channel.m_channel, channel.m_format);
+            m_perVertexDataSize += RHI::GetFormatSize(channel.m_format);
+        }
+        if (m_pipelineState)
+        {
+            m_pipelineState->InputStreamLayout() = builder.End();
+        }
+    }
+
+    void DynamicDrawContext::InitDrawListTag(RHI::DrawListTag drawListTag)
+    {
+        VQ_Assert(!m_initialized, "Can't call InitDrawListTag after context was initialized (EndInit was called)");
+        m_drawListTag = drawListTag;
+    }
+
+    void DynamicDrawContext::CustomizePipelineState(const std::function<void(RHI::Ptr<PipelineStateForDraw>)>& updatePipelineState)
+    {
+        VQ_Assert(!m_initialized, "Can't call CustomizePipelineState after context was initialized (EndInit was called)");
+        if (!m_pipelineState)
+        {
+            VQ_Assert(false, "Can't call CustomizePipelineState before InitShader is called");
+            return;
+        }
+        if (updatePipelineState)
+        {
+            updatePipelineState(m_pipelineState);
+        }
+    }
+
+    void DynamicDrawContext::AddDrawStateOptions(DrawStateOptions options)
+    {
+        VQ_Assert(!m_initialized, "Can't call AddDrawStateOptions after context was initialized (EndInit was called)");
+        m_drawStateOptions = m_drawStateOptions | options;
+    }
+
+    void DynamicDrawContext::EndInit()
+    {
+        VQ_Warning("RPI", m_pipelineState, "Failed to initialize shader for DynamicDrawContext");
+        VQ_Warning("RPI", !m_drawListTag.IsNull(), "DynamicDrawContext doesn't have a valid DrawListTag");
+        if (!m_pipelineState || m_drawListTag.IsNull())
+        {
+            return;
+        }
+
+        switch (m_outputScope)
+        {
+        case DrawScope::Scene:
+        case DrawScope::RenderPipeline:
+            m_pipelineState->SetOutputFromScene(m_scene, m_drawListTag);
+            break;
+        case DrawScope::RasterPass:
+            m_pipelineState->SetOutputFromPass(m_pass);
+            break;
+        case DrawScope::None:
+            VQ_Assert(false, "DynamicDrawContext need to set output scope before end initialization");
+            return;
+        }
+
+        m_rhiPipelineState = m_pipelineState->Finalize();
+        if (!m_rhiPipelineState)
+        {
+            VQ_Warning("RPI", false, "Failed to initialize PipelineState for DynamicDrawContext");
+            return;
+        }
+        m_initialized = true;
+
+        // The states a draw starts from are the shader's and the output's; the caller's overlay is no part of them.
+        const RHI::PipelineStateDescriptorForDraw& descriptor = m_pipelineState->ConstDescriptor();
+        m_currentStates.m_cullMode = descriptor.m_renderStates.m_rasterState.m_cullMode;
+        m_currentStates.m_topology = descriptor.m_inputStreamLayout.GetTopology();
+        m_currentStates.m_depthState = descriptor.m_renderStates.m_depthStencilState.m_depth;
+        m_currentStates.m_stencilState = descriptor.m_renderStates.m_depthStencilState.m_stencil;
+        m_currentStates.m_blendState0 = descriptor.m_renderStates.m_blendState.m_targets[0];
+        m_currentStates.m_shaderVariantId = m_pipelineState->GetShaderVariantId();
+        m_currentStates.m_isDirty = true;
+
+        m_currentStates.UpdateHash(m_drawStateOptions);
+        m_cachedRhiPipelineStates[m_currentStates.m_hash] = m_pipelineState->GetRHIPipelineState();
+        m_rhiPipelineState = m_cachedRhiPipelineStates[m_currentStates.m_hash];
+    }
+
+    // Output -------------------------------------------------------------------------------------------------------
+
+    void DynamicDrawContext::ConnectToScene(Scene* scene)
+    {
+        SceneNotificationBus::Handler::BusConnect(scene->GetId());
+    }
+
+    void DynamicDrawContext::SetOutputScope(Scene* scene)
+    {
+        if (!scene)
+        {
+            VQ_Assert(false, "SetOutputScope was called with an invalid Scene");
+            return;
+        }
+        m_outputScope = DrawScope::Scene;
+        m_drawFilter = RHI::DrawFilterMaskDefaultValue;
+        m_scene = scene;
+        m_pass = nullptr;
+        ConnectToScene(scene);
+        ReInit();
+    }
+
+    void DynamicDrawContext::SetOutputScope(RenderPipeline* pipeline)
+    {
+        if (!pipeline)
+        {
+            return;
+        }
+        Scene* scene = pipeline->GetScene();
+        if (!scene)
+        {
+            VQ_Error("DynamicDrawContext", false, "SetOutputScope called with a RenderPipeline without adding to a scene");
+            return;
+        }
+        m_outputScope = DrawScope::RenderPipeline;
+        m_scene = scene;
+        m_pass = nullptr;
+        m_drawFilter = pipeline->m_drawFilterMask;
+        ConnectToScene(scene);
+        ReInit();
+    }
+
+    void DynamicDrawContext::SetOutputScope(RasterPass* pass)
+    {
+        if (!pass)
+        {
+            VQ_Assert(false, "SetOutputScope was called with an invalid RasterPass");
+            return;
+        }
+        m_outputScope = DrawScope::RasterPass;
+        m_drawFilter = RHI::DrawFilterMaskDefaultValue;
+        m_scene = nullptr;
+        m_pass = pass;
+        SceneNotificationBus::Handler::BusDisconnect();
+        ReInit();
+    }
+
+    void DynamicDrawContext::ReInit()
+    {
+        if (!m_initialized)
+        {
+            return;
+        }
+        VQ_Warning("DynamicDrawContext", m_cachedDrawItems.empty(), "DynamicDrawContext::SetForScene should be called when there is no cached draw data");
+        FrameEnd();
+        m_cachedRhiPipelineStates.clear();
+        EndInit();
+    }
+
+    void DynamicDrawContext::OnPipelineStateLookupRebuilt()
+    {
+        m_cachedRhiPipelineStates.clear();
+        EndInit();
+    }
+
+    // Per-draw states ----------------------------------------------------------------------------------------------
+
+    bool DynamicDrawContext::HasDrawStateOptions(DrawStateOptions options) const
+    {
+        return (static_cast<uint32_t>(m_drawStateOptions) & static_cast<uint32_t>(options)) != 0;
+    }
+
+    bool DynamicDrawContext::Refuses(DrawStateOptions option, const char* warning) const
+    {
+        if (HasDrawStateOptions(option))
+        {
+            return false;
+        }
+        VQ_Warning("RHI", false, "%s", warning);
+        return true;
+    }
+
+    void DynamicDrawContext::SetDepthState(RHI::DepthState depthState)
+    {
+        if (!Refuses(DrawStateOptions::DepthState, "Can't set SetDepthState if DrawVariation::DepthState wasn't enabled") &&
+            m_currentStates.m_depthState != depthState)
+        {
+            m_currentStates.m_depthState = depthState;
+            m_currentStates.m_isDirty = true;
+        }
+    }
+
+    void DynamicDrawContext::SetStencilState(RHI::StencilState stencilState)
+    {
+        if (!Refuses(DrawStateOptions::StencilState, "Can't set SetStencilState if DrawVariation::StencilState wasn't enabled") &&
+            m_currentStates.m_stencilState != stencilState)
+        {
+            m_currentStates.m_stencilState = stencilState;
+            m_currentStates.m_isDirty = true;
+        }
+    }
+
+    void DynamicDrawContext::SetCullMode(RHI::CullMode cullMode)
+    {
+        if (!Refuses(DrawStateOptions::FaceCullMode, "Can't set CullMode if DrawVariation::FaceCullMode wasn't enabled") &&
+            m_currentStates.m_cullMode != cullMode)
+        {
+            m_currentStates.m_cullMode = cullMode;
+            m_currentStates.m_isDirty = true;
+        }
+    }
+
+    void DynamicDrawContext::SetTarget0BlendState(RHI::TargetBlendState blendState)
+    {
+        if (!Refuses(DrawStateOptions::BlendMode, "Can't set TargetBlendState if DrawVariation::BlendMode wasn't enabled") &&
+            m_currentStates.m_blendState0 != blendState)
+        {
+            m_currentStates.m_blendState0 = blendState;
+            m_currentStates.m_isDirty = true;
+        }
+    }
+
+    void DynamicDrawContext::SetPrimitiveType(RHI::PrimitiveTopology topology)
+    {
+        if (!Refuses(DrawStateOptions::PrimitiveType, "Can't set PrimitiveTopology if DrawVariation::PrimitiveType wasn't enabled") &&
+            m_currentStates.m_topology != topology)
+        {
+            m_currentStates.m_topology = topology;
+            m_currentStates.m_isDirty = true;
+        }
+    }
+
+    void DynamicDrawContext::SetShaderVariant(ShaderVariantId shaderVariantId)
+    {
+        if (!(m_initialized && m_supportShaderVariants))
+        {
+            if (!s_warnedSetShaderVariant.exchange(true))
+            {
+                VQ_Warning("DynamicDrawContext", false,
+                    "%s DynamicDrawContext is not initialized or unable to support shader variants. Check if it was initialized with "
+                    "InitShaderWithVariant.\n",
+                    "SetShaderVariant");
+            }
+            return;
+        }
+        if (Refuses(DrawStateOptions::ShaderVariant, "Can't set SetShaderVariant if DrawVariation::ShaderVariant wasn't enabled"))
+        {
+            return;
+        }
+        if (!(m_currentStates.m_shaderVariantId == shaderVariantId))
+        {
+            m_currentStates.m_shaderVariantId.m_key = shaderVariantId.m_key;
+            m_currentStates.m_shaderVariantId.m_mask = shaderVariantId.m_mask;
+            m_currentStates.m_isDirty = true;
+        }
+    }
+
+    ShaderVariantId DynamicDrawContext::UseShaderVariant(const ShaderOptionList& optionAndValues)
+    {
+        if (m_initialized && m_supportShaderVariants)
+        {
+            return OptionsVariantId(*m_shader, optionAndValues);
+        }
+        if (!s_warnedUseShaderVariant.exchange(true))
+        {
+            VQ_Warning("DynamicDrawContext", false,
+                "%s DynamicDrawContext is not initialized or unable to support shader variants. Check if it was initialized with "
+                "InitShaderWithVariant",
+                "UseShaderVariant");
+        }
+        return ShaderVariantId();
+    }
+
+    void DynamicDrawContext::SetScissor(RHI::Scissor scissor)
+    {
+        m_useScissor = true;
+        m_scissor = scissor;
+    }
+
+    void DynamicDrawContext::SetViewport(RHI::Viewport viewport)
+    {
+        m_useViewport = true;
+        m_viewport = viewport;
+    }
+
+    const RHI::PipelineState* DynamicDrawContext::GetCurrentPipelineState()
+    {
+        if (!m_currentStates.m_isDirty)
+        {
+            return m_rhiPipelineState;
+        }
+        m_currentStates.UpdateHash(m_drawStateOptions);
+        if (auto cached = m_cachedRhiPipelineStates.find(m_currentStates.m_hash); cached != m_cachedRhiPipelineStates.end())
+        {
+            m_rhiPipelineState = cached->second;
+            return m_rhiPipelineState;
+        }
+        if (!m_pipelineState)
+        {
+            return nullptr;
+        }
+
+        if (HasDrawStateOptions(DrawStateOptions::PrimitiveType) &&
+            m_pipelineState->ConstDescriptor().m_inputStreamLayout.GetTopology() != m_currentStates.m_topology)
+        {
+            RHI::InputStreamLayout& layout = m_pipelineState->InputStreamLayout();
+            layout.SetTopology(m_currentStates.m_topology);
+            layout.Finalize();
+        }
+        if (HasDrawStateOptions(DrawStateOptions::DepthState))
+        {
+            m_pipelineState->RenderStatesOverlay().m_depthStencilState.m_depth = m_currentStates.m_depthState;
+        }
+        if (HasDrawStateOptions(DrawStateOptions::StencilState))
+        {
+            m_pipelineState->RenderStatesOverlay().m_depthStencilState.m_stencil = m_currentStates.m_stencilState;
+        }
+        if (HasDrawStateOptions(DrawStateOptions::FaceCullMode))
+        {
+            m_pipelineState->RenderStatesOverlay().m_rasterState.m_cullMode = m_currentStates.m_cullMode;
+        }
+        if (HasDrawStateOptions(DrawStateOptions::BlendMode))
+        {
+            m_pipelineState->RenderStatesOverlay().m_blendState.m_targets[0] = m_currentStates.m_blendState0;
+        }
+        if (HasDrawStateOptions(DrawStateOptions::ShaderVariant))
+        {
+            m_pipelineState->UpdateShaderVaraintId(m_currentStates.m_shaderVariantId);
+        }
+        m_rhiPipelineState = m_pipelineState->Finalize();
+        m_cachedRhiPipelineStates[m_currentStates.m_hash] = m_rhiPipelineState;
+        return m_rhiPipelineState;
+    }
+
+    void DynamicDrawContext::FrameEnd()
+    {
+        m_sortKey = 0;
+        m_cachedDrawItems.clear();
+        m_cachedGeometryViews.clear();
+        m_cachedDrawList.clear();
+        m_nextDrawSrgIdx = 0;
+        m_drawFinalized = false;
+        for (const VQ::Data::Instance<ShaderResourceGroup>& srg : m_cachedDrawSrg)
+        {
+            if (srg)
+            {
+                srg->ResetViews();
+            }
+        }
+    }
+} // namespace VQ::RPI
