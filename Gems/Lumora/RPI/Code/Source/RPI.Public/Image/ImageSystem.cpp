@@ -1,6 +1,7 @@
 #include <Lumora/RPI.Public/Image/ImageSystem.h>
 
 #include <Lumora/RPI.Public/Image/StreamingImage.h>
+#include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 #include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAsset.h>
@@ -390,6 +391,7 @@ namespace VQ::RPI
 
     void ImageSystem::Update()
     {
+        VQ_PROFILE_SCOPE(RPI, "ImageSystem: Update");
         std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
         for (StreamingImagePool* pool : m_activeStreamingPools)
         {
