@@ -109,14 +109,18 @@ namespace
             EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), c.pixel);
         }
 
+        const auto greyId = VQ::RttiCast<const StreamingImage>(system.GetSystemImage(SystemImage::Grey).get())->GetStreamingImageAsset().GetId();
         system.Shutdown();
         EXPECT_EQ(ImageSystemInterface::Get(), nullptr);
         EXPECT_FALSE(system.GetSystemStreamingPool());
         system.Shutdown();
-        // Everything made by Init went with Shutdown, so the system can start again.
+        // Everything made by Init went with Shutdown, so the system can start again, with new system images.
         system.Init({});
         EXPECT_EQ(ImageSystemInterface::Get(), &system);
         EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+        const auto* grey = VQ::RttiCast<const StreamingImage>(system.GetSystemImage(SystemImage::Grey).get());
+        ASSERT_NE(grey, nullptr);
+        EXPECT_NE(grey->GetStreamingImageAsset().GetId(), greyId);
     }
 
     TEST_F(ImageSystemTest, TheSystemAttachmentPoolTakesShadingRateImagesOnlyWhenTheFirstDeviceHasThem)
