@@ -1,5 +1,6 @@
 #include "SceneTestSupport.h"
 #include "TestPipelineSystem.h"
+#include "TestWindow.h"
 
 #include <Lumora/RPI.Public/Scene.h>
 #include <Lumora/RPI.Public/ViewportContext.h>
@@ -89,32 +90,6 @@ namespace RpiTest
             ById m_byId;
             std::vector<std::string> m_events;
         };
-
-        //! A window that reports a render resolution and DPI scaling factor.
-        class TestWindow final : public VqFramework::WindowRequestBus::Handler
-        {
-        public:
-            explicit TestWindow(VqFramework::NativeWindowHandle handle) { BusConnect(handle); }
-            ~TestWindow() override { BusDisconnect(); }
-
-            void SetWindowTitle(const VQStd::string&) override {}
-            WindowSize GetClientAreaSize() const override { return m_resolution; }
-            WindowSize GetMaximumClientAreaSize() const override { return m_resolution; }
-            void ResizeClientArea(WindowSize, const VqFramework::WindowPosOptions&) override {}
-            bool SupportsClientAreaResize() const override { return true; }
-            WindowSize GetRenderResolution() const override { return m_resolution; }
-            void SetRenderResolution(WindowSize resolution) override { m_resolution = resolution; }
-            bool GetFullScreenState() const override { return false; }
-            void SetFullScreenState(bool) override {}
-            bool CanToggleFullScreenState() const override { return false; }
-            void ToggleFullScreenState() override {}
-            float GetDpiScaleFactor() const override { return 2.0f; }
-            VQ::u32 GetSyncInterval() const override { return 1; }
-            bool SetSyncInterval(VQ::u32) override { return true; }
-            VQ::u32 GetDisplayRefreshRate() const override { return 60; }
-
-            WindowSize m_resolution{ 640, 480 };
-        };
     } // namespace
 
     class ViewportContextManagerTest : public ::testing::Test
@@ -147,6 +122,8 @@ namespace RpiTest
         VqFramework::NativeWindowHandle m_handle = &m_windowObjects[0];
         TestWindow m_window{ m_handle };
         ViewportContextManager m_manager;
+
+        void SetUp() override { m_window.m_dpiScaleFactor = 2.0f; }
     };
 
     TEST_F(ViewportContextManagerTest, AFreshManagerIsPublishedEmptyAndHandsOutIdsFromAThousand)
