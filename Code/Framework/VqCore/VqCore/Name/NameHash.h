@@ -12,4 +12,10 @@ namespace VQ
     {
         std::size_t operator()(const Name& name) const { return static_cast<std::size_t>(name.GetHash()); }
     };
+
+    //! Orders names by that hash (not by their text), for ordered maps and bus addresses keyed by names.
+    struct NameHashLess
+    {
+        bool operator()(const Name& left, const Name& right) const { return left.GetHash() < right.GetHash(); }
+    };
 } // namespace VQ

@@ -1,4 +1,5 @@
 #include "TestPipelineSystem.h"
+#include "TestWindow.h"
 
 #include <Lumora/RPI.Public/WindowContext.h>
 
@@ -24,41 +25,6 @@ namespace RpiTest
         using VQ::RPI::ViewType;
         using VQ::RPI::WindowContext;
         using VqFramework::WindowSize;
-
-        //! A native window as the platform would answer for it.
-        class TestWindow final : public VqFramework::WindowRequestBus::Handler
-        {
-        public:
-            explicit TestWindow(VqFramework::NativeWindowHandle handle) { BusConnect(handle); }
-            ~TestWindow() override { BusDisconnect(); }
-
-            void SetWindowTitle(const VQStd::string&) override {}
-            WindowSize GetClientAreaSize() const override { return m_clientArea; }
-            WindowSize GetMaximumClientAreaSize() const override { return m_clientArea; }
-            void ResizeClientArea(WindowSize, const VqFramework::WindowPosOptions&) override {}
-            bool SupportsClientAreaResize() const override { return true; }
-            WindowSize GetRenderResolution() const override { return m_resolution; }
-            void SetRenderResolution(WindowSize resolution) override { m_resolution = resolution; }
-            bool GetFullScreenState() const override { return false; }
-            void SetFullScreenState(bool) override {}
-            bool CanToggleFullScreenState() const override { return false; }
-            void ToggleFullScreenState() override {}
-            float GetDpiScaleFactor() const override { return 1.0f; }
-            VQ::u32 GetSyncInterval() const override { return m_syncInterval; }
-            bool SetSyncInterval(VQ::u32 interval) override
-            {
-                m_syncInterval = interval;
-                return true;
-            }
-            VQ::u32 GetDisplayRefreshRate() const override { return 60; }
-
-            //! Client area and render resolution at once.
-            void SetSize(uint32_t width, uint32_t height) { m_clientArea = m_resolution = WindowSize{ width, height }; }
-
-            WindowSize m_clientArea{ 640, 480 };
-            WindowSize m_resolution{ 640, 480 };
-            VQ::u32 m_syncInterval = 2;
-        };
 
         class ResizeListener final : public VQ::RPI::WindowContextNotificationBus::Handler
         {

@@ -11,6 +11,7 @@
 #include <Tests/Asset/AssetTestFixture.h>
 #include <Tests/Console/ConsoleFixture.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/RHI/TestDevice.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
 
 #include <gtest/gtest.h>
@@ -108,14 +109,38 @@ namespace
             EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), c.pixel);
         }
 
+        const auto greyId = VQ::RttiCast<const StreamingImage>(system.GetSystemImage(SystemImage::Grey).get())->GetStreamingImageAsset().GetId();
         system.Shutdown();
         EXPECT_EQ(ImageSystemInterface::Get(), nullptr);
         EXPECT_FALSE(system.GetSystemStreamingPool());
         system.Shutdown();
-        // Everything made by Init went with Shutdown, so the system can start again.
+        // Everything made by Init went with Shutdown, so the system can start again, with new system images.
         system.Init({});
         EXPECT_EQ(ImageSystemInterface::Get(), &system);
         EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+        const auto* grey = VQ::RttiCast<const StreamingImage>(system.GetSystemImage(SystemImage::Grey).get());
+        ASSERT_NE(grey, nullptr);
+        EXPECT_NE(grey->GetStreamingImageAsset().GetId(), greyId);
+    }
+
+    TEST_F(ImageSystemTest, TheSystemAttachmentPoolTakesShadingRateImagesOnlyWhenTheFirstDeviceHasThem)
+    {
+        // The second device's features do not count: the pool is made for the first.
+        m_rhi.reset();
+        m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>(2);
+        VQ::RHI::DeviceFeatures shadingRate;
+        shadingRate.m_shadingRateImages = true;
+        static_cast<VqTest::Rhi::TestDevice&>(m_rhi->Device(1)).SetFeatures(shadingRate);
+        const auto bindFlags = [this]()
+        {
+            ImageSystem& system = Started();
+            const auto flags = static_cast<uint32_t>(system.GetSystemAttachmentPool()->GetRHIPool()->GetDescriptor().m_bindFlags);
+            m_system.reset();
+            return flags;
+        };
+        EXPECT_EQ(bindFlags(), 127u);
+        static_cast<VqTest::Rhi::TestDevice&>(m_rhi->Device(0)).SetFeatures(shadingRate);
+        EXPECT_EQ(bindFlags(), 255u);
     }
 
     TEST_F(ImageSystemTest, SystemAttachmentImagesAreMadeOncePerFormatWithBindFlagsForTheFormat)

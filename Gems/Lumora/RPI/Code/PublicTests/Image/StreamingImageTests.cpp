@@ -232,6 +232,32 @@ namespace
             VQ::RHI::Format::R8G8B8A8_UNORM, pixels.data(), pixels.size() - 1, VQ::Uuid::CreateName("short")));
         EXPECT_EQ(m_trace.Errors(),
             std::vector<std::string>{ "StreamingImage: StreamingImage::CreateFromCpuData expected '64' bytes of image data, but got '63' instead." });
+
+        // An instance already under the id is reported; a new image is made all the same.
+        m_trace.Clear();
+        const VQ::Uuid taken = VQ::Uuid::CreateName("taken");
+        const auto holder = VQ::Data::InstanceDatabase<StreamingImage>::Instance().FindOrCreate(
+            VQ::Data::InstanceId::CreateUuid(taken), image->GetStreamingImageAsset());
+        ASSERT_TRUE(holder);
+        const auto made = StreamingImage::CreateFromCpuData(*Pool(), VQ::RHI::ImageDimension::Image2D, VQ::RHI::Size(4, 4, 1),
+            VQ::RHI::Format::R8G8B8A8_UNORM, pixels.data(), pixels.size(), taken);
+        ASSERT_TRUE(made);
+        EXPECT_NE(made, holder);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "StreamingImage: StreamingImage::CreateFromCpuData found an existing entry in the instance database for the provided id." });
+    }
+
+    TEST_F(StreamingImageTest, ShutdownAfterTheDeviceWasRemovedSaysWhatItLeaves)
+    {
+        const VQ::Data::Instance<StreamingImage> image = Image("removed");
+        const std::string id = image->GetStreamingImageAsset().GetId().ToString().c_str();
+        const unsigned chains = image->GetMipChainCount();
+        const std::string resident = std::to_string(image->GetRHIImage()->GetResidentMipLevel());
+        m_rhi->Device(0).SetDeviceRemoved();
+        m_trace.Clear();
+        image->Shutdown();
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "StreamingImage: Shutdown during GPU device removal: asset=" + id +
+            ", residentMip=" + resident + ", mipChainCount=" + std::to_string(chains) });
     }
 
     TEST_F(StreamingImageTest, RaisingOrLiftingTheBudgetEndsALowMemoryState)

@@ -21,6 +21,8 @@ namespace VQ::RHI
         bool m_fixedSizeBindlessArrays = false;
         //! The renderer writes a pipeline library's serialized data to the library's file itself; otherwise the device library saves its own file.
         bool m_pipelineCacheSavedByRenderer = false;
+        //! Images may be bound as shading-rate attachments, so image pools may carry the shading-rate bind flag.
+        bool m_shadingRateImages = false;
         //! How a swap chain may scale its images to the window: 2 stretches them, 4 keeps their aspect ratio; 0 neither.
         uint32_t m_swapchainScalingFlags = 0;
     };

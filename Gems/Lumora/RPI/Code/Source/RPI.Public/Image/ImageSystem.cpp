@@ -1,6 +1,7 @@
 #include <Lumora/RPI.Public/Image/ImageSystem.h>
 
 #include <Lumora/RPI.Public/Image/StreamingImage.h>
+#include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 #include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAsset.h>
@@ -10,6 +11,8 @@
 #include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 
 #include <Lumora/RHI.Reflect/PoolDescriptors.h>
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/RHISystemInterface.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
@@ -123,6 +126,13 @@ namespace VQ::RPI
             "Change gpu memory budget for the RPI system streaming image pool");
         VQ_CVAR(int16_t, r_streamingImageMipBias, StartMipBias(), &OnMipBiasChanged, static_cast<VQ::ConsoleFunctorFlags>(1),
             "Set a mipmap bias for all streamable images created from the system streaming image pool");
+
+        bool FirstDeviceHasShadingRateImages()
+        {
+            const RHI::RHISystemInterface* rhi = RHI::RHISystemInterface::Get();
+            const RHI::Device* device = rhi ? rhi->GetDevice(0) : nullptr;
+            return device && device->GetFeatures().m_shadingRateImages;
+        }
 
         template<class T>
         void DestroyDatabase()
@@ -248,6 +258,10 @@ namespace VQ::RPI
             poolDescriptor->m_budgetInBytes = descriptor.m_systemAttachmentImagePoolSize;
             poolDescriptor->m_bindFlags = RHI::ImageBindFlags::ShaderReadWrite | RHI::ImageBindFlags::Color | RHI::ImageBindFlags::DepthStencil |
                 RHI::ImageBindFlags::CopyRead | RHI::ImageBindFlags::CopyWrite;
+            if (FirstDeviceHasShadingRateImages())
+            {
+                poolDescriptor->m_bindFlags |= RHI::ImageBindFlags::ShadingRate;
+            }
             ResourcePoolAssetCreator creator;
             creator.Begin(Data::AssetId(VQ::Uuid::CreateName(SystemAttachmentPoolName), 0));
             creator.SetPoolDescriptor(std::move(poolDescriptor));
@@ -377,6 +391,7 @@ namespace VQ::RPI
 
     void ImageSystem::Update()
     {
+        VQ_PROFILE_SCOPE(RPI, "ImageSystem: Update");
         std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
         for (StreamingImagePool* pool : m_activeStreamingPools)
         {

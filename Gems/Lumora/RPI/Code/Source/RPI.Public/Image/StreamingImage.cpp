@@ -1,5 +1,8 @@
 #include <Lumora/RPI.Public/Image/StreamingImage.h>
 
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
 #include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImageAssetCreator.h>
@@ -53,6 +56,9 @@ namespace VQ::RPI
             return nullptr;
         }
         const Data::AssetId assetId(id, 0);
+        // The caller's id is expected to be new; an instance under it is reported and left alone.
+        VQ_Error("StreamingImage", !Data::InstanceDatabase<StreamingImage>::Instance().Find(Data::InstanceId::CreateUuid(id)),
+            "StreamingImage::CreateFromCpuData found an existing entry in the instance database for the provided id.");
         RHI::ImageDescriptor descriptor;
         descriptor.m_bindFlags = RHI::ImageBindFlags::ShaderRead;
         descriptor.m_dimension = dimension;
@@ -188,6 +194,13 @@ namespace VQ::RPI
         if (!IsInitialized())
         {
             return;
+        }
+        const RHI::RHISystemInterface* rhi = RHI::RHISystemInterface::Get();
+        const RHI::Device* device = rhi ? rhi->GetDevice(0) : nullptr;
+        if (device && device->WasDeviceRemoved())
+        {
+            VQ_Warning("StreamingImage", false, "Shutdown during GPU device removal: asset=%s, residentMip=%u, mipChainCount=%zu",
+                m_imageAsset.GetId().ToString().c_str(), m_image ? m_image->GetResidentMipLevel() : 0u, m_mipChains.size());
         }
         Data::AssetBus::MultiHandler::BusDisconnect(m_imageAsset.GetId());
         if (m_pool)

@@ -7,6 +7,7 @@
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameHash.h>
 #include <VqCore/std/containers.h>
 
 #include <cstdint>
@@ -45,10 +46,7 @@ namespace VQ::RPI
         // Names have no standard hash, so the addresses are kept ordered by the name's own hash.
         static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ByOrderedId;
         using BusIdType = VQ::Name;
-        struct AddressOrderCompare
-        {
-            bool operator()(const VQ::Name& left, const VQ::Name& right) const { return left.GetHash() < right.GetHash(); }
-        };
+        using AddressOrderCompare = VQ::NameHashLess;
         using MutexType = std::recursive_mutex;
 
         virtual ~AssetTagNotification() = default;

@@ -1,0 +1,103 @@
+#pragma once
+// The one registry of the renderer's viewport contexts, published in the
+// interface registry as ViewportContextRequestsInterface from construction to
+// destruction. It creates contexts (automatic ids count up from 1000), finds
+// them by id, name and scene, renames them, and keeps per context name the
+// stack of view groups whose top the context of that name renders with.
+//
+// Contexts are held weakly: an entry whose context has expired counts as
+// free. A name's view stack outlives its context, so a context registered
+// later under the name continues with the same top group; only Shutdown
+// empties the stacks.
+//
+// Thread rules: both tables are used only under one recursive mutex, so
+// notification handlers and enumeration visitors may call back on the same
+// thread; automatic ids are taken by an interlocked increment outside it.
+// Construction, Shutdown and destruction take no lock: the owner calls them
+// while no other thread uses the manager. Failures are reported through
+// assertions (the pop of a root group as an error) and leave the tables as
+// they were.
+
+#include <Lumora/RPI.Public/ViewportContext.h>
+#include <Lumora/RPI.Public/ViewportContextBus.h>
+
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameHash.h>
+#include <VqCore/std/containers.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace VQ::RPI
+{
+    class ViewportContextManager final : public ViewportContextRequestsInterface
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(ViewportContextManager, VQ::SystemAllocator);
+
+        //! The first automatically assigned viewport id.
+        static constexpr VqFramework::ViewportId FirstAutomaticId = 1000;
+
+        ViewportContextManager();
+        ~ViewportContextManager();
+        ViewportContextManager(const ViewportContextManager&) = delete;
+        ViewportContextManager& operator=(const ViewportContextManager&) = delete;
+
+        //! Forgets every context and every view stack; the manager stays registered and usable.
+        void Shutdown();
+
+        // ViewportContextRequestsInterface
+        VQ::Name GetDefaultViewportContextName() const override { return m_defaultViewportContextName; }
+        ViewportContextPtr GetDefaultViewportContext() const override;
+        ViewportContextPtr CreateViewportContext(const VQ::Name& contextName, const CreationParameters& params) override;
+        ViewportContextPtr GetViewportContextByName(const VQ::Name& contextName) const override;
+        ViewportContextPtr GetViewportContextById(VqFramework::ViewportId id) const override;
+        ViewportContextPtr GetViewportContextByScene(const Scene* scene) const override;
+        void RenameViewportContext(ViewportContextPtr viewportContext, const VQ::Name& newContextName) override;
+        void EnumerateViewportContexts(VQStd::function<void(ViewportContextPtr)> visitor) override;
+        void PushViewGroup(const VQ::Name& contextName, ViewGroupPtr viewGroup) override;
+        bool PopViewGroup(const VQ::Name& contextName, ViewGroupPtr viewGroup) override;
+        ViewGroupPtr GetCurrentViewGroup(const VQ::Name& contextName) override;
+
+        //! Called by CreateViewportContext: takes the context under its id and name, hands it the top of the name's
+        //! stack and announces it. A null context, or an id a live context holds, is reported and changes nothing.
+        void RegisterViewportContext(const VQ::Name& contextName, ViewportContextPtr viewportContext);
+        //! Called by a context's destructor with its own id. The name's view stack is kept.
+        void UnregisterViewportContext(VqFramework::ViewportId viewportId);
+        //! The id of the first live context of the name, or the invalid id.
+        VqFramework::ViewportId GetViewportIdFromName(const VQ::Name& contextName) const;
+        //! The default view of the top group of the name's stack, or null.
+        ViewPtr GetCurrentView(const VQ::Name& contextName) const;
+        //! That view of the top group, or null when the type is past the group's views or the name has no stack.
+        ViewPtr GetCurrentStereoscopicView(const VQ::Name& contextName, ViewType viewType) const;
+
+    private:
+        using ViewStack = VQStd::vector<ViewGroupPtr>;
+
+        struct ViewportContextData
+        {
+            std::weak_ptr<ViewportContext> m_context;
+            ViewportContext::SizeChangedEvent::Handler m_sizeChangedHandler;
+            ViewportContext::ScalarChangedEvent::Handler m_dpiScalingChangedHandler;
+        };
+
+        //! The live contexts in registry order with their ids; taken under the mutex. Holding the references until
+        //! the caller is done keeps a context that expires meanwhile from unregistering itself mid-walk.
+        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> LiveContexts() const;
+        //! Finds or makes the name's stack, with a root group when it is empty. Called with the mutex held.
+        ViewStack& GetOrCreateViewStackForContext(const VQ::Name& contextName);
+        //! Hands the top group of the name's stack to the first live context of the name and announces its default view.
+        void UpdateViewForContext(const VQ::Name& contextName);
+        void OnContextSizeChanged(VqFramework::ViewportId viewportId, VqFramework::WindowSize size);
+        void OnContextDpiScalingChanged(VqFramework::ViewportId viewportId, float dpiScalingFactor);
+
+        VQStd::unordered_map<VqFramework::ViewportId, ViewportContextData> m_viewportContexts;
+        VQStd::unordered_map<VQ::Name, ViewStack, VQ::NameHash> m_viewportViews;
+        mutable std::recursive_mutex m_containerMutex;
+        std::atomic<VqFramework::ViewportId> m_currentViewportId{ FirstAutomaticId };
+        VQ::Name m_defaultViewportContextName;
+    };
+} // namespace VQ::RPI

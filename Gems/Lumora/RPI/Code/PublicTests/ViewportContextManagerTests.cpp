@@ -1,0 +1,325 @@
+#include "SceneTestSupport.h"
+#include "TestPipelineSystem.h"
+#include "TestWindow.h"
+
+#include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Public/ViewportContext.h>
+#include <Lumora/RPI.Public/ViewportContextManager.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/RHI/TestRhiEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    namespace
+    {
+        using VQ::RPI::ViewGroup;
+        using VQ::RPI::ViewGroupPtr;
+        using VQ::RPI::ViewportContextManager;
+        using VQ::RPI::ViewportContextPtr;
+        using VQ::RPI::ViewportContextRequestsInterface;
+        using VQ::RPI::ViewPtr;
+        using VQ::RPI::ViewType;
+        using VqFramework::WindowSize;
+
+        std::string Text(const VQ::Name& name)
+        {
+            return std::string(name.GetStringView());
+        }
+
+        std::string ViewName(const ViewPtr& view)
+        {
+            return view ? Text(view->GetName()) : "null";
+        }
+
+        //! Every viewport notification of one name, one id and the manager's broadcasts, as text in order.
+        class Listener final
+            : public VQ::RPI::ViewportContextNotificationBus::Handler
+            , public VQ::RPI::ViewportContextManagerNotificationsBus::Handler
+        {
+        public:
+            Listener(const char* name, VqFramework::ViewportId id)
+                : m_byId(*this)
+            {
+                VQ::RPI::ViewportContextNotificationBus::Handler::BusConnect(VQ::Name(name));
+                VQ::RPI::ViewportContextManagerNotificationsBus::Handler::BusConnect();
+                m_byId.BusConnect(id);
+            }
+            ~Listener() override
+            {
+                m_byId.BusDisconnect();
+                VQ::RPI::ViewportContextManagerNotificationsBus::Handler::BusDisconnect();
+                VQ::RPI::ViewportContextNotificationBus::Handler::BusDisconnect();
+            }
+
+            void OnViewportSizeChanged(WindowSize size) override { Add("name size", size); }
+            void OnViewportDpiScalingChanged(float dpi) override { m_events.push_back("name dpi " + std::to_string(dpi)); }
+            void OnViewportDefaultViewChanged(ViewPtr view) override { m_events.push_back("name view " + ViewName(view)); }
+            void OnViewportContextAdded(ViewportContextPtr context) override { m_events.push_back("added " + Text(context->GetName())); }
+            void OnViewportContextRemoved(VqFramework::ViewportId id) override { m_events.push_back("removed " + std::to_string(id)); }
+
+            void Add(const char* what, WindowSize size)
+            {
+                m_events.push_back(std::string(what) + " " + std::to_string(size.m_width) + "x" + std::to_string(size.m_height));
+            }
+
+            std::vector<std::string> Take() { return std::exchange(m_events, {}); }
+
+        private:
+            class ById final : public VQ::RPI::ViewportContextIdNotificationBus::Handler
+            {
+            public:
+                explicit ById(Listener& owner)
+                    : m_owner(owner)
+                {
+                }
+                void OnViewportSizeChanged(WindowSize size) override { m_owner.Add("id size", size); }
+                void OnViewportDpiScalingChanged(float dpi) override { m_owner.m_events.push_back("id dpi " + std::to_string(dpi)); }
+                void OnViewportDefaultViewChanged(ViewPtr view) override { m_owner.m_events.push_back("id view " + ViewName(view)); }
+
+            private:
+                Listener& m_owner;
+            };
+
+            ById m_byId;
+            std::vector<std::string> m_events;
+        };
+    } // namespace
+
+    class ViewportContextManagerTest : public ::testing::Test
+    {
+    protected:
+        //! Each context gets a window of its own (a window takes one window context); the first is the answering window.
+        ViewportContextPtr Create(const char* name, VqFramework::ViewportId id = VqFramework::InvalidViewportId, VQ::RPI::ScenePtr scene = nullptr)
+        {
+            ViewportContextRequestsInterface::CreationParameters params;
+            params.m_device = &m_rhi.Device(0);
+            params.m_windowHandle = &m_windowObjects[m_windowsUsed++ % std::size(m_windowObjects)];
+            params.m_renderScene = std::move(scene);
+            params.m_id = id;
+            return m_manager.CreateViewportContext(VQ::Name(name), params);
+        }
+
+        ViewGroupPtr MakeGroup(const char* viewName)
+        {
+            auto group = std::make_shared<ViewGroup>();
+            group->Init(ViewGroup::Descriptor());
+            group->CreateMainView(VQ::Name(viewName));
+            return group;
+        }
+
+        VqTest::Rhi::TestRhiEnvironment m_rhi;
+        VqTest::RecordingTrace m_trace;
+        TestPipelineSystem m_pipeline;
+        int m_windowObjects[8] = {};
+        std::size_t m_windowsUsed = 0;
+        VqFramework::NativeWindowHandle m_handle = &m_windowObjects[0];
+        TestWindow m_window{ m_handle };
+        ViewportContextManager m_manager;
+
+        void SetUp() override { m_window.m_dpiScaleFactor = 2.0f; }
+    };
+
+    TEST_F(ViewportContextManagerTest, AFreshManagerIsPublishedEmptyAndHandsOutIdsFromAThousand)
+    {
+        EXPECT_EQ(ViewportContextRequestsInterface::Get(), &m_manager);
+        EXPECT_EQ(Text(m_manager.GetDefaultViewportContextName()), "Default ViewportContext");
+        EXPECT_FALSE(m_manager.GetDefaultViewportContext());
+        int visited = 0;
+        m_manager.EnumerateViewportContexts([&visited](ViewportContextPtr) { ++visited; });
+        EXPECT_EQ(visited, 0);
+        m_manager.Shutdown();
+        EXPECT_EQ(ViewportContextRequestsInterface::Get(), &m_manager);
+
+        const ViewportContextPtr first = Create("");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->GetId(), 1000);
+        EXPECT_EQ(Text(first->GetName()), "ViewportContext1000");
+        const ViewportContextPtr chosen = Create("Chosen", 1001);
+        ASSERT_TRUE(chosen);
+        // 1001 is held, so the counter goes on past it.
+        const ViewportContextPtr third = Create("Third");
+        ASSERT_TRUE(third);
+        EXPECT_EQ(third->GetId(), 1002);
+        EXPECT_EQ(m_manager.GetViewportContextById(1001), chosen);
+        EXPECT_EQ(m_manager.GetViewportContextByName(VQ::Name("Third")), third);
+        EXPECT_EQ(m_manager.GetViewportIdFromName(VQ::Name("Unknown")), VqFramework::InvalidViewportId);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        EXPECT_FALSE(Create("Again", 1001));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Attempted to register multiple ViewportContexts to ID 1001" });
+        EXPECT_EQ(m_manager.GetViewportIdFromName(VQ::Name("Again")), VqFramework::InvalidViewportId);
+
+        ViewportContextRequestsInterface::CreationParameters noDevice;
+        EXPECT_FALSE(m_manager.CreateViewportContext(VQ::Name("NoDevice"), noDevice));
+        EXPECT_EQ(m_trace.Asserts().back(), "Invalid device provided to CreateViewportContext");
+    }
+
+    TEST_F(ViewportContextManagerTest, AContextIsForgottenWhenItEndsAndEverythingIsForgottenAtShutdown)
+    {
+        Listener listener("Main", 1000);
+        ViewportContextPtr main = Create("Main");
+        ASSERT_TRUE(main);
+        EXPECT_EQ(listener.Take(), (std::vector<std::string>{ "name size 640x480", "id size 640x480", "added Main" }));
+        EXPECT_EQ(main->GetDpiScalingFactor(), 2.0f);
+        {
+            const auto associated = main->GetWindowContext()->GetAssociatedViewportContexts();
+            ASSERT_EQ(associated.size(), 1u);
+            EXPECT_EQ(associated[0], main);
+        }
+        main = nullptr;
+        EXPECT_EQ(listener.Take(), std::vector<std::string>{ "removed 1000" });
+        EXPECT_FALSE(m_manager.GetViewportContextById(1000));
+        // The freed explicit id can be taken again.
+        ASSERT_TRUE(Create("Main", 1000));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        main = Create("Main");
+        ASSERT_TRUE(m_manager.GetCurrentViewGroup(VQ::Name("Main")));
+        m_manager.Shutdown();
+        EXPECT_FALSE(m_manager.GetViewportContextById(main->GetId()));
+        EXPECT_FALSE(m_manager.GetViewportContextByName(VQ::Name("Main")));
+        EXPECT_FALSE(m_manager.GetCurrentViewGroup(VQ::Name("Main")));
+        const VqFramework::ViewportId id = main->GetId();
+        main = nullptr;
+        EXPECT_EQ(m_trace.Asserts(),
+            std::vector<std::string>{ "Attempted to unregister a ViewportContext \"" + std::to_string(id) + "\" when none is registered" });
+    }
+
+    TEST_F(ViewportContextManagerTest, TheNamesStackStartsWithARootCameraAndItsTopIsTheContextsCamera)
+    {
+        ViewportContextPtr main = Create("Main");
+        ASSERT_TRUE(main);
+        const ViewGroupPtr root = m_manager.GetCurrentViewGroup(VQ::Name("Main"));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(main->GetViewGroup(), root);
+        EXPECT_EQ(ViewName(m_manager.GetCurrentView(VQ::Name("Main"))), "Main (Root Camera)");
+        EXPECT_EQ(m_manager.GetCurrentStereoscopicView(VQ::Name("Main"), ViewType::XrRight), nullptr);
+        EXPECT_EQ(m_manager.GetCurrentStereoscopicView(VQ::Name("Main"), ViewType::Count), nullptr);
+        EXPECT_FALSE(m_manager.GetCurrentView(VQ::Name("Nobody")));
+
+        Listener listener("Main", main->GetId());
+        const ViewGroupPtr camera = MakeGroup("Camera");
+        const ViewGroupPtr other = MakeGroup("Other");
+        m_manager.PushViewGroup(VQ::Name("Main"), camera);
+        m_manager.PushViewGroup(VQ::Name("Main"), other);
+        m_manager.PushViewGroup(VQ::Name("Main"), camera);
+        EXPECT_EQ(main->GetViewGroup(), camera);
+        EXPECT_EQ(listener.Take().back(), "name view Camera");
+
+        struct Case
+        {
+            ViewGroupPtr m_group;
+            bool m_popped;
+            std::vector<std::string> m_sent;
+            ViewGroupPtr m_top;
+        };
+        const Case cases[] = {
+            { root, false, {}, camera },
+            { MakeGroup("Stranger"), false, {}, camera },
+            // Below the top: the top stays, but the view is announced again.
+            { other, true, { "id view Camera", "name view Camera" }, camera },
+            { camera, true, { "id view Main (Root Camera)", "name view Main (Root Camera)" }, root },
+            { camera, false, {}, root },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(m_manager.PopViewGroup(VQ::Name("Main"), c.m_group), c.m_popped);
+            EXPECT_EQ(listener.Take(), c.m_sent);
+            EXPECT_EQ(m_manager.GetCurrentViewGroup(VQ::Name("Main")), c.m_top);
+            EXPECT_EQ(main->GetViewGroup(), c.m_top);
+        }
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ViewportContextManager: Attempted to pop the root view for context \"Main\"" });
+        EXPECT_FALSE(m_manager.PopViewGroup(VQ::Name("Nobody"), camera));
+
+        // The stack outlives the context: the next Main continues with its top.
+        m_manager.PushViewGroup(VQ::Name("Main"), camera);
+        const VqFramework::ViewportId oldId = main->GetId();
+        main = nullptr;
+        const ViewportContextPtr next = Create("Main");
+        ASSERT_TRUE(next);
+        EXPECT_NE(next->GetId(), oldId);
+        EXPECT_EQ(next->GetViewGroup(), camera);
+
+        m_manager.PushViewGroup(VQ::Name("Main"), std::make_shared<ViewGroup>());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Attempted to push a null view to context \"Main\"" });
+        m_manager.PushViewGroup(VQ::Name("Main"), nullptr);
+        EXPECT_EQ(m_trace.Asserts().size(), 2u);
+        EXPECT_TRUE(m_manager.GetCurrentViewGroup(VQ::Name("Main")));
+    }
+
+    TEST_F(ViewportContextManagerTest, ARenamedContextTakesTheNewNamesStackAndIsAnnouncedUnderIt)
+    {
+        const ViewportContextPtr a = Create("A");
+        ASSERT_TRUE(a);
+        const ViewGroupPtr bCamera = MakeGroup("B camera");
+        m_manager.PushViewGroup(VQ::Name("B"), bCamera);
+
+        m_manager.RenameViewportContext(a, VQ::Name("A"));
+        EXPECT_EQ(m_trace.Asserts(),
+            std::vector<std::string>{ "Attempted to rename ViewportContext \"A\" to \"A\", but \"A\" is already assigned to another ViewportContext" });
+
+        Listener listener("B", a->GetId());
+        m_manager.RenameViewportContext(a, VQ::Name("B"));
+        EXPECT_EQ(Text(a->GetName()), "B");
+        EXPECT_EQ(a->GetViewGroup(), bCamera);
+        EXPECT_FALSE(m_manager.GetCurrentViewGroup(VQ::Name("A")));
+        EXPECT_EQ(m_manager.GetViewportContextByName(VQ::Name("B")), a);
+        EXPECT_FALSE(m_manager.GetViewportContextByName(VQ::Name("A")));
+        EXPECT_EQ(listener.Take(), (std::vector<std::string>{ "id view B camera", "name view B camera", "name size 640x480", "name dpi 2.000000" }));
+
+        // Without a stack of its own the new name's stack moves with the context.
+        const ViewGroupPtr top = m_manager.GetCurrentViewGroup(VQ::Name("B"));
+        m_manager.RenameViewportContext(a, VQ::Name("C"));
+        EXPECT_EQ(m_manager.GetCurrentViewGroup(VQ::Name("C")), top);
+        EXPECT_FALSE(m_manager.GetCurrentViewGroup(VQ::Name("B")));
+    }
+
+    TEST_F(ViewportContextManagerTest, SizeAndScalingChangesOfTheWindowAreAnnouncedByNameAndById)
+    {
+        m_window.m_resolution = WindowSize{ 0, 0 };
+        const ViewportContextPtr main = Create("Main");
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main->GetViewportSize(), (WindowSize{ 1, 1 }));
+
+        Listener listener("Main", main->GetId());
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnResolutionChanged, 800u, 600u);
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnResolutionChanged, 800u, 600u);
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnDpiScaleFactorChanged, 1.5f);
+        EXPECT_EQ(listener.Take(), (std::vector<std::string>{ "name size 800x600", "id size 800x600", "name dpi 1.500000", "id dpi 1.500000" }));
+        EXPECT_EQ(main->GetViewportSize(), (WindowSize{ 800, 600 }));
+        EXPECT_EQ(main->GetDpiScalingFactor(), 1.5f);
+    }
+
+    TEST_F(ViewportContextManagerTest, ContextsAreFoundByTheirSceneAndVisitedWithTheManagerOpenToCalls)
+    {
+        TestFeatureProcessorFactory factory;
+        VQ::RPI::SceneDescriptor descriptor;
+        descriptor.m_nameId = VQ::Name("World");
+        const VQ::RPI::ScenePtr scene = VQ::RPI::Scene::CreateScene(descriptor);
+        ASSERT_TRUE(scene);
+        const ViewportContextPtr inScene = Create("InScene", VqFramework::InvalidViewportId, scene);
+        const ViewportContextPtr sceneless = Create("Sceneless");
+        ASSERT_TRUE(inScene && sceneless);
+        EXPECT_EQ(m_manager.GetViewportContextByScene(scene.get()), inScene);
+        EXPECT_EQ(m_manager.GetViewportContextByScene(nullptr), sceneless);
+
+        std::vector<std::string> visited;
+        m_manager.EnumerateViewportContexts(
+            [this, &visited](ViewportContextPtr context)
+            {
+                // The visitor may ask the manager again on the same thread.
+                EXPECT_EQ(m_manager.GetViewportContextById(context->GetId()), context);
+                visited.push_back(Text(context->GetName()));
+            });
+        std::sort(visited.begin(), visited.end());
+        EXPECT_EQ(visited, (std::vector<std::string>{ "InScene", "Sceneless" }));
+        SceneLog().Take();
+    }
+} // namespace RpiTest

@@ -1,0 +1,380 @@
+#include <Lumora/RPI.Public/ViewportContextManager.h>
+
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        std::string Text(const VQ::Name& name)
+        {
+            return std::string(name.GetStringView());
+        }
+    } // namespace
+
+    ViewportContextManager::ViewportContextManager()
+    {
+        VQ::Interface<ViewportContextRequestsInterface>::Register(this);
+        m_defaultViewportContextName = VQ::Name("Default ViewportContext");
+    }
+
+    ViewportContextManager::~ViewportContextManager()
+    {
+        VQ::Interface<ViewportContextRequestsInterface>::Unregister(this);
+    }
+
+    void ViewportContextManager::Shutdown()
+    {
+        m_viewportContexts.clear();
+        m_viewportViews.clear();
+    }
+
+    ViewportContextPtr ViewportContextManager::GetDefaultViewportContext() const
+    {
+        return GetViewportContextByName(m_defaultViewportContextName);
+    }
+
+    ViewportContextPtr ViewportContextManager::CreateViewportContext(const VQ::Name& contextName, const CreationParameters& params)
+    {
+        VqFramework::ViewportId id = params.m_id;
+        if (id == VqFramework::InvalidViewportId)
+        {
+            // An id whose context has expired is free again.
+            for (;;)
+            {
+                id = m_currentViewportId.fetch_add(1);
+                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+                const auto found = m_viewportContexts.find(id);
+                if (found == m_viewportContexts.end() || found->second.m_context.expired())
+                {
+                    break;
+                }
+            }
+        }
+        else
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            const auto found = m_viewportContexts.find(id);
+            if (found != m_viewportContexts.end() && !found->second.m_context.expired())
+            {
+                VQ_Assert(false, "Attempted to register multiple ViewportContexts to ID %i", id);
+                return nullptr;
+            }
+        }
+
+        VQ::Name name = contextName;
+        if (name.IsEmpty())
+        {
+            name = VQ::Name("ViewportContext" + std::to_string(id));
+        }
+        if (!params.m_device)
+        {
+            // A context cannot be made without a device to make its window's swap chains on.
+            VQ_Assert(false, "Invalid device provided to CreateViewportContext");
+            return nullptr;
+        }
+
+        auto viewportContext =
+            std::make_shared<ViewportContext>(this, id, name, *params.m_device, params.m_windowHandle, params.m_renderScene);
+        viewportContext->GetWindowContext()->RegisterAssociatedViewportContext(viewportContext);
+        RegisterViewportContext(name, viewportContext);
+        return viewportContext;
+    }
+
+    void ViewportContextManager::RegisterViewportContext(const VQ::Name& contextName, ViewportContextPtr viewportContext)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            if (!viewportContext)
+            {
+                VQ_Assert(false, "Attempted to register a null ViewportContext \"%s\"", Text(contextName).c_str());
+                return;
+            }
+            const VqFramework::ViewportId id = viewportContext->GetId();
+            ViewportContextData& entry = m_viewportContexts[id];
+            if (!entry.m_context.expired())
+            {
+                VQ_Assert(false,
+                    "Attempted multiple registration for ViewportContext \"%s\" detected, please ensure you call "
+                    "IViewportContextManager::UnregisterViewportContext",
+                    Text(contextName).c_str());
+                return;
+            }
+            entry.m_context = viewportContext;
+            viewportContext->SetName(contextName);
+
+            entry.m_sizeChangedHandler = ViewportContext::SizeChangedEvent::Handler(
+                [this, id](VqFramework::WindowSize size) { OnContextSizeChanged(id, size); });
+            entry.m_dpiScalingChangedHandler = ViewportContext::ScalarChangedEvent::Handler(
+                [this, id](float dpiScalingFactor) { OnContextDpiScalingChanged(id, dpiScalingFactor); });
+            viewportContext->ConnectSizeChangedHandler(entry.m_sizeChangedHandler);
+            viewportContext->ConnectDpiScalingFactorChangedHandler(entry.m_dpiScalingChangedHandler);
+
+            viewportContext->SetViewGroup(GetOrCreateViewStackForContext(contextName).back());
+            // Listeners learn the size the context starts with.
+            OnContextSizeChanged(id, viewportContext->GetViewportSize());
+        }
+        ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextAdded, viewportContext);
+    }
+
+    void ViewportContextManager::UnregisterViewportContext(VqFramework::ViewportId viewportId)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            if (viewportId == VqFramework::InvalidViewportId)
+            {
+                VQ_Assert(false, "Attempted to unregister an invalid viewport");
+                return;
+            }
+            const auto found = m_viewportContexts.find(viewportId);
+            if (found == m_viewportContexts.end())
+            {
+                VQ_Assert(false, "Attempted to unregister a ViewportContext \"%i\" when none is registered", viewportId);
+                return;
+            }
+            m_viewportContexts.erase(found);
+        }
+        ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextRemoved, viewportId);
+    }
+
+    VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> ViewportContextManager::LiveContexts() const
+    {
+        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> contexts;
+        contexts.reserve(m_viewportContexts.size());
+        for (const auto& [id, entry] : m_viewportContexts)
+        {
+            contexts.emplace_back(id, entry.m_context.lock());
+        }
+        return contexts;
+    }
+
+    ViewportContextPtr ViewportContextManager::GetViewportContextById(VqFramework::ViewportId id) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        const auto found = m_viewportContexts.find(id);
+        return found != m_viewportContexts.end() ? found->second.m_context.lock() : nullptr;
+    }
+
+    VqFramework::ViewportId ViewportContextManager::GetViewportIdFromName(const VQ::Name& contextName) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        const auto contexts = LiveContexts();
+        for (const auto& [id, context] : contexts)
+        {
+            if (context && context->GetName() == contextName)
+            {
+                return id;
+            }
+        }
+        return VqFramework::InvalidViewportId;
+    }
+
+    ViewportContextPtr ViewportContextManager::GetViewportContextByName(const VQ::Name& contextName) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        return GetViewportContextById(GetViewportIdFromName(contextName));
+    }
+
+    ViewportContextPtr ViewportContextManager::GetViewportContextByScene(const Scene* scene) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        const auto contexts = LiveContexts();
+        for (const auto& [id, context] : contexts)
+        {
+            if (context && context->GetRenderScene().get() == scene)
+            {
+                return context;
+            }
+        }
+        return nullptr;
+    }
+
+    void ViewportContextManager::EnumerateViewportContexts(VQStd::function<void(ViewportContextPtr)> visitor)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        const auto contexts = LiveContexts();
+        for (const auto& [id, context] : contexts)
+        {
+            visitor(context);
+        }
+    }
+
+    ViewportContextManager::ViewStack& ViewportContextManager::GetOrCreateViewStackForContext(const VQ::Name& contextName)
+    {
+        ViewStack& stack = m_viewportViews[contextName];
+        if (stack.empty())
+        {
+            auto root = std::make_shared<ViewGroup>();
+            root->Init(ViewGroup::Descriptor());
+            const VQ::Name viewName(Text(contextName) + " (Root Camera)");
+            root->CreateMainView(viewName);
+            root->CreateStereoscopicViews(viewName);
+            stack.push_back(std::move(root));
+        }
+        return stack;
+    }
+
+    void ViewportContextManager::PushViewGroup(const VQ::Name& contextName, ViewGroupPtr viewGroup)
+    {
+        if (!viewGroup)
+        {
+            // A null group would become the current camera of every later lookup.
+            VQ_Assert(false, "Attempted to push a null view to context \"%s\"", Text(contextName).c_str());
+            return;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            bool hasView = false;
+            for (uint32_t slot = 0; slot < viewGroup->GetNumViews(); ++slot)
+            {
+                hasView = hasView || viewGroup->GetView(static_cast<ViewType>(slot)) != nullptr;
+            }
+            VQ_Assert(hasView, "Attempted to push a null view to context \"%s\"", Text(contextName).c_str());
+            ViewStack& stack = GetOrCreateViewStackForContext(contextName);
+            stack.erase(std::remove(stack.begin(), stack.end(), viewGroup), stack.end());
+            stack.push_back(viewGroup);
+        }
+        UpdateViewForContext(contextName);
+    }
+
+    bool ViewportContextManager::PopViewGroup(const VQ::Name& contextName, ViewGroupPtr viewGroup)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            const auto found = m_viewportViews.find(contextName);
+            if (found == m_viewportViews.end())
+            {
+                return false;
+            }
+            ViewStack& stack = found->second;
+            if (stack.empty())
+            {
+                VQ_Assert(false, "There are no associated views for context %s", Text(contextName).c_str());
+                return false;
+            }
+            if (stack.front() == viewGroup)
+            {
+                VQ_Error("ViewportContextManager", false, "Attempted to pop the root view for context \"%s\"", Text(contextName).c_str());
+                return false;
+            }
+            const auto removed = std::remove(stack.begin(), stack.end(), viewGroup);
+            if (removed == stack.end())
+            {
+                return false;
+            }
+            stack.erase(removed, stack.end());
+        }
+        UpdateViewForContext(contextName);
+        return true;
+    }
+
+    ViewGroupPtr ViewportContextManager::GetCurrentViewGroup(const VQ::Name& contextName)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        const auto found = m_viewportViews.find(contextName);
+        return found != m_viewportViews.end() && !found->second.empty() ? found->second.back() : nullptr;
+    }
+
+    ViewPtr ViewportContextManager::GetCurrentView(const VQ::Name& contextName) const
+    {
+        return GetCurrentStereoscopicView(contextName, ViewType::Default);
+    }
+
+    ViewPtr ViewportContextManager::GetCurrentStereoscopicView(const VQ::Name& contextName, ViewType viewType) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        const auto found = m_viewportViews.find(contextName);
+        if (found == m_viewportViews.end() || found->second.empty())
+        {
+            return nullptr;
+        }
+        const ViewGroupPtr& top = found->second.back();
+        return static_cast<uint32_t>(viewType) < top->GetNumViews() ? top->GetView(viewType) : nullptr;
+    }
+
+    void ViewportContextManager::UpdateViewForContext(const VQ::Name& contextName)
+    {
+        ViewGroupPtr top;
+        ViewportContextPtr context;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            // A name without a stack (a rename of a context whose stack went elsewhere) gets a root group.
+            top = GetOrCreateViewStackForContext(contextName).back();
+            context = GetViewportContextByName(contextName);
+        }
+        const ViewPtr view = top->GetView(ViewType::Default);
+        if (context)
+        {
+            context->SetViewGroup(top);
+            ViewportContextIdNotificationBus::Event(context->GetId(), &ViewportContextNotifications::OnViewportDefaultViewChanged, view);
+        }
+        ViewportContextNotificationBus::Event(contextName, &ViewportContextNotifications::OnViewportDefaultViewChanged, view);
+    }
+
+    void ViewportContextManager::RenameViewportContext(ViewportContextPtr viewportContext, const VQ::Name& newContextName)
+    {
+        if (!viewportContext)
+        {
+            return;
+        }
+        const VQ::Name currentName = viewportContext->GetName();
+        if (GetViewportContextByName(newContextName))
+        {
+            VQ_Assert(false, "Attempted to rename ViewportContext \"%s\" to \"%s\", but \"%s\" is already assigned to another ViewportContext",
+                Text(currentName).c_str(), Text(newContextName).c_str(), Text(newContextName).c_str());
+            return;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            const auto moved = m_viewportViews.find(currentName);
+            if (moved != m_viewportViews.end())
+            {
+                // A stack the new name already has stays; the moved one is dropped.
+                if (!m_viewportViews.contains(newContextName))
+                {
+                    ViewStack stack = std::move(moved->second);
+                    m_viewportViews.erase(moved);
+                    m_viewportViews.emplace(newContextName, std::move(stack));
+                }
+                else
+                {
+                    m_viewportViews.erase(moved);
+                }
+            }
+        }
+        viewportContext->SetName(newContextName);
+        UpdateViewForContext(newContextName);
+        ViewportContextNotificationBus::Event(
+            newContextName, &ViewportContextNotifications::OnViewportSizeChanged, viewportContext->GetViewportSize());
+        ViewportContextNotificationBus::Event(
+            newContextName, &ViewportContextNotifications::OnViewportDpiScalingChanged, viewportContext->GetDpiScalingFactor());
+    }
+
+    void ViewportContextManager::OnContextSizeChanged(VqFramework::ViewportId viewportId, VqFramework::WindowSize size)
+    {
+        const ViewportContextPtr context = GetViewportContextById(viewportId);
+        if (context)
+        {
+            ViewportContextNotificationBus::Event(context->GetName(), &ViewportContextNotifications::OnViewportSizeChanged, size);
+        }
+        ViewportContextIdNotificationBus::Event(viewportId, &ViewportContextNotifications::OnViewportSizeChanged, size);
+    }
+
+    void ViewportContextManager::OnContextDpiScalingChanged(VqFramework::ViewportId viewportId, float dpiScalingFactor)
+    {
+        const ViewportContextPtr context = GetViewportContextById(viewportId);
+        if (context)
+        {
+            ViewportContextNotificationBus::Event(
+                context->GetName(), &ViewportContextNotifications::OnViewportDpiScalingChanged, dpiScalingFactor);
+        }
+        ViewportContextIdNotificationBus::Event(viewportId, &ViewportContextNotifications::OnViewportDpiScalingChanged, dpiScalingFactor);
+    }
+} // namespace VQ::RPI
