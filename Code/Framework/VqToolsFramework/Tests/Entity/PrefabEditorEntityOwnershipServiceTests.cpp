@@ -2,11 +2,11 @@
 // the level's root instance, loading and saving it as prefab text, new
 // levels, adding and destroying entities, and alias paths.
 
+#include "Entity/PrefabFocusStandIn.h"
 #include "Prefab/PrefabSerializationFixture.h"
 
 #include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipService.h>
 #include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
-#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
 
 #include <VqFramework/Entity/EntityOwnershipService.h>
 
@@ -18,27 +18,6 @@ namespace VqTest
     using VqToolsFramework::PrefabEditorEntityOwnershipService;
     using VqToolsFramework::Prefab::InstanceOptionalReference;
     using VqToolsFramework::Prefab::InvalidTemplateId;
-
-    //! Focuses whatever instance the test names (none by default).
-    class FocusStandIn : public VqToolsFramework::Prefab::PrefabFocusInterface
-    {
-    public:
-        FocusStandIn() { VQ::Interface<PrefabFocusInterface>::Register(this); }
-        ~FocusStandIn() override { VQ::Interface<PrefabFocusInterface>::Unregister(this); }
-        void InitializeEditorInterfaces() override {}
-        VqToolsFramework::Prefab::PrefabFocusOperationResult FocusOnPrefabInstanceOwningEntityId(VQ::EntityId) override
-        {
-            return VqToolsFramework::Prefab::PrefabFocusOperationResult::Success();
-        }
-        VqToolsFramework::Prefab::TemplateId GetFocusedPrefabTemplateId(VQ::Uuid) const override { return InvalidTemplateId; }
-        InstanceOptionalReference GetFocusedPrefabInstance(VQ::Uuid) const override { return m_focused; }
-        bool IsFocusedPrefabInstanceReadOnly(VQ::Uuid) const override { return false; }
-        VqToolsFramework::Prefab::LinkId PrependPathFromFocusedInstanceToPatchPaths(VqToolsFramework::Prefab::PrefabDom&, VQ::EntityId) const override
-        {
-            return VqToolsFramework::Prefab::InvalidLinkId;
-        }
-        InstanceOptionalReference m_focused;
-    };
 
     //! Counts the service's reset notices at the context id.
     class ResetListener : public VqFramework::EntityOwnershipServiceNotificationBus::Handler
