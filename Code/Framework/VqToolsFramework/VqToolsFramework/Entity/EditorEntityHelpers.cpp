@@ -2,14 +2,23 @@
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntitySortBus.h>
+#include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
+#include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+#include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace VqToolsFramework
 {
@@ -113,19 +122,407 @@ namespace VqToolsFramework
         EditorEntitySortRequestBus::Event(parentId, &EditorEntitySortRequests::SetChildEntityOrderArray, childOrder);
     }
 
+} // namespace VqToolsFramework
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr VQ::Crc32 EditorDataElement(0xF44F1A1Du);
+        constexpr VQ::Crc32 VisibilityAttribute(0x518E4300u);
+        constexpr VQ::Crc32 PropertyVisibilityHide(0x32AB90F7u);
+        constexpr VQ::Crc32 NameLabelOverrideAttribute(0x9FF79CABu);
+        constexpr VQ::Crc32 FixedComponentListIndexAttribute(0x6CEBA20Eu);
+        constexpr VQ::Crc32 RemoveableByUserAttribute(0x32C7FD50u);
+        constexpr VQ::Crc32 AppearsInAddComponentMenuAttribute(0x53790E31u);
+        constexpr VQ::Crc32 GameMenu(0x232B318Cu);
+        constexpr VQ::Crc32 LayerMenu(0xE4DB211Au);
+        constexpr VQ::Crc32 LevelMenu(0x9AEACC13u);
+
+        VQ::SerializeContext* SerializeContext()
+        {
+            VQ::SerializeContext* serialize = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(serialize, &VQ::ComponentApplicationRequests::GetSerializeContext);
+            return serialize;
+        }
+
+        //! The component-level element of the class's edit data; null without one.
+        const VQ::Edit::ElementData* EditorDataOf(const VQ::Serialize::ClassData* classData)
+        {
+            return classData && classData->m_editData ? classData->m_editData->FindElementData(EditorDataElement) : nullptr;
+        }
+
+        //! Only a plain stored value of the type counts, not a function returning one.
+        template<class T>
+        const T* StoredValue(VQ::Attribute* attribute)
+        {
+            auto* data = attribute ? static_cast<VQ::AttributeData<T>*>(attribute->RTTI_AddressOf(VQ::AttributeData<T>::TYPEINFO_Uuid())) : nullptr;
+            return data ? &data->Get(nullptr) : nullptr;
+        }
+
+        //! Whether the menu attribute names the menu: a Crc32 equal to it, or a list holding it.
+        bool MenuAttributeNames(VQ::Attribute* attribute, VQ::Crc32 menu)
+        {
+            VQ::Crc32 single;
+            if (VQ::ReadAttributeValue(attribute, nullptr, single))
+            {
+                return single == menu;
+            }
+            VQStd::vector<VQ::Crc32> menus;
+            if (VQ::ReadAttributeValue(attribute, nullptr, menus))
+            {
+                return std::find(menus.begin(), menus.end(), menu) != menus.end();
+            }
+            return false;
+        }
+
+        void AppendPendingAndDisabled(const VQ::EntityId& entityId, VQ::Entity::ComponentArrayType& components, bool pending, bool disabled)
+        {
+            if (pending)
+            {
+                EditorPendingCompositionRequestBus::Event(entityId, &EditorPendingCompositionRequests::GetPendingComponents, components);
+            }
+            if (disabled)
+            {
+                EditorDisabledCompositionRequestBus::Event(entityId, &EditorDisabledCompositionRequests::GetDisabledComponents, components);
+            }
+        }
+
+        bool HasComponentOfUnderlyingType(const VQ::Entity::ComponentArrayType& components, const VQ::Uuid& componentType)
+        {
+            return std::any_of(components.begin(), components.end(),
+                [&componentType](const VQ::Component* component) { return component && component->GetUnderlyingComponentType() == componentType; });
+        }
+    } // namespace
+
+    VQStd::string GetEntityName(const VQ::EntityId& entityId, VQStd::string_view nameOverride)
+    {
+        if (!entityId.IsValid())
+        {
+            return {};
+        }
+        if (!nameOverride.empty())
+        {
+            return VQStd::string(nameOverride);
+        }
+        VQ::Entity* entity = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+        return entity ? VQStd::string(entity->GetName()) : VQStd::string();
+    }
+
+    void GetAllComponentsForEntity(const VQ::Entity* entity, VQ::Entity::ComponentArrayType& componentsOnEntity)
+    {
+        if (!entity)
+        {
+            return;
+        }
+        const VQ::Entity::ComponentArrayType& own = entity->GetComponents();
+        componentsOnEntity.insert(componentsOnEntity.end(), own.begin(), own.end());
+        AppendPendingAndDisabled(entity->GetId(), componentsOnEntity, true, true);
+    }
+
+    void GetAllComponentsForEntity(const VQ::EntityId& entityId, VQ::Entity::ComponentArrayType& componentsOnEntity)
+    {
+        GetAllComponentsForEntity(GetEntityById(entityId), componentsOnEntity);
+    }
+
+    bool EntityHasComponentOfType(const VQ::EntityId& entityId, const VQ::Uuid& componentType, bool checkPendingComponents, bool checkDisabledComponents)
+    {
+        VQ::Entity* entity = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+        if (!entity)
+        {
+            return false;
+        }
+        if (HasComponentOfUnderlyingType(entity->GetComponents(), componentType))
+        {
+            return true;
+        }
+        for (const bool pending : { true, false })
+        {
+            if (pending ? !checkPendingComponents : !checkDisabledComponents)
+            {
+                continue;
+            }
+            VQ::Entity::ComponentArrayType others;
+            AppendPendingAndDisabled(entityId, others, pending, !pending);
+            if (HasComponentOfUnderlyingType(others, componentType))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const VQ::Serialize::ClassData* GetComponentClassData(const VQ::Component* component)
+    {
+        return component ? GetComponentClassDataForType(component->GetUnderlyingComponentType()) : nullptr;
+    }
+
+    const VQ::Serialize::ClassData* GetComponentClassDataForType(const VQ::Uuid& componentTypeId)
+    {
+        VQ::SerializeContext* serialize = SerializeContext();
+        return serialize ? serialize->FindClassData(componentTypeId) : nullptr;
+    }
+
+    VQ::Uuid GetComponentTypeId(const VQ::Component* component)
+    {
+        return component ? component->GetUnderlyingComponentType() : VQ::Uuid::CreateNull();
+    }
+
+    VQ::ComponentDescriptor* GetComponentDescriptor(const VQ::Component* component)
+    {
+        if (!component)
+        {
+            return nullptr;
+        }
+        VQ::ComponentDescriptor* descriptor = nullptr;
+        VQ::ComponentDescriptorBus::EventResult(descriptor, component->GetUnderlyingComponentType(), &VQ::ComponentDescriptor::GetDescriptor);
+        return descriptor;
+    }
+
+    Components::EditorComponentDescriptor* GetEditorComponentDescriptor(const VQ::Component* component)
+    {
+        return component ? Components::EditorComponentDescriptorBus::FindFirstHandler(component->RTTI_GetType()) : nullptr;
+    }
+
+    Components::EditorComponentBase* GetEditorComponent(VQ::Component* component)
+    {
+        auto* editorComponent = VQ::RttiCast<Components::EditorComponentBase>(component);
+        VQ_Assert(editorComponent, "Editor component does not derive from EditorComponentBase");
+        return editorComponent;
+    }
+
     VQStd::string GetFriendlyComponentName(const VQ::Component* component)
     {
         if (!component)
         {
             return {};
         }
-        VQ::SerializeContext* serialize = nullptr;
-        VQ::ComponentApplicationBus::BroadcastResult(serialize, &VQ::ComponentApplicationRequests::GetSerializeContext);
-        if (const VQ::SerializeContext::ClassData* classData = serialize ? serialize->FindClassData(component->GetUnderlyingComponentType()) : nullptr;
-            classData && classData->m_editData && classData->m_editData->m_name)
+        const VQ::Serialize::ClassData* classData = GetComponentClassData(component);
+        if (const VQ::Edit::ElementData* editorData = EditorDataOf(classData))
+        {
+            if (VQ::Attribute* nameAttribute = editorData->FindAttribute(NameLabelOverrideAttribute))
+            {
+                void* instance = const_cast<VQ::Component*>(component);
+                const char* text = nullptr;
+                if (VQ::ReadAttributeValue(nameAttribute, instance, text))
+                {
+                    return text ? VQStd::string(text) : VQStd::string();
+                }
+                VQStd::string_view view;
+                if (VQ::ReadAttributeValue(nameAttribute, instance, view))
+                {
+                    return VQStd::string(view);
+                }
+                VQStd::string name;
+                VQ::ReadAttributeValue(nameAttribute, instance, name);
+                return name;
+            }
+        }
+        if (classData && classData->m_editData && classData->m_editData->m_name)
         {
             return classData->m_editData->m_name;
         }
         return GetNameFromComponentClassData(component);
+    }
+
+    const char* GetFriendlyComponentDescription(const VQ::Component* component)
+    {
+        const VQ::Serialize::ClassData* classData = GetComponentClassData(component);
+        return classData && classData->m_editData && classData->m_editData->m_description ? classData->m_editData->m_description : "";
+    }
+
+    bool ShouldInspectorShowComponent(const VQ::Component* component)
+    {
+        const VQ::Serialize::ClassData* classData = GetComponentClassData(component);
+        if (!classData || !classData->m_editData)
+        {
+            return false;
+        }
+        const VQ::Edit::ElementData* editorData = EditorDataOf(classData);
+        VQ::Attribute* visibility = editorData ? editorData->FindAttribute(VisibilityAttribute) : nullptr;
+        VQ::Crc32 value;
+        if (!VQ::ReadAttributeValue(visibility, const_cast<VQ::Component*>(component), value))
+        {
+            return true;
+        }
+        return value != PropertyVisibilityHide;
+    }
+
+    void RemoveHiddenComponents(VQ::Entity::ComponentArrayType& componentsOnEntity)
+    {
+        componentsOnEntity.erase(std::remove_if(componentsOnEntity.begin(), componentsOnEntity.end(),
+                                     [](const VQ::Component* component) { return !ShouldInspectorShowComponent(component); }),
+            componentsOnEntity.end());
+    }
+
+    VQStd::optional<int> GetFixedComponentListIndex(const VQ::Component* component)
+    {
+        const VQ::Edit::ElementData* editorData = EditorDataOf(GetComponentClassData(component));
+        if (const int* index = editorData ? StoredValue<int>(editorData->FindAttribute(FixedComponentListIndexAttribute)) : nullptr)
+        {
+            return *index;
+        }
+        return std::nullopt;
+    }
+
+    bool IsComponentDraggable(const VQ::Component* component)
+    {
+        return !GetFixedComponentListIndex(component).has_value();
+    }
+
+    bool IsComponentRemovable(const VQ::Component* component)
+    {
+        if (!component)
+        {
+            return false;
+        }
+        const VQ::Serialize::ClassData* classData = GetComponentClassData(component);
+        if (const VQ::Edit::ElementData* editorData = EditorDataOf(classData))
+        {
+            if (const bool* removable = StoredValue<bool>(editorData->FindAttribute(RemoveableByUserAttribute)))
+            {
+                return *removable;
+            }
+        }
+        if (classData &&
+            (AppearsInGameComponentMenu(*classData) || AppearsInComponentMenu(*classData, LayerMenu) ||
+             AppearsInComponentMenu(*classData, LevelMenu)))
+        {
+            return true;
+        }
+        if (auto* wrapper = VQ::RttiCast<const Components::GenericComponentWrapper>(component))
+        {
+            return wrapper->GetTemplate() == nullptr;
+        }
+        return false;
+    }
+
+    bool AppearsInGameComponentMenu(const VQ::Serialize::ClassData& classData)
+    {
+        const VQ::Edit::ElementData* editorData = EditorDataOf(&classData);
+        if (!editorData)
+        {
+            return false;
+        }
+        for (const auto& [attributeId, attribute] : editorData->m_attributes)
+        {
+            if (attributeId != AppearsInAddComponentMenuAttribute)
+            {
+                continue;
+            }
+            if (MenuAttributeNames(attribute, GameMenu))
+            {
+                return true;
+            }
+            bool legacy = false;
+            if (VQ::ReadAttributeValue(attribute, nullptr, legacy))
+            {
+                static std::atomic<bool> warned{ false };
+                if (!warned.exchange(true))
+                {
+                    VQ_Warning(classData.m_name, false, "%s %s 'AppearsInAddComponentMenu' uses legacy value 'true', should be 'VQ_CRC(\"Game\")'.",
+                        classData.m_name, classData.m_typeId.ToString<VQStd::string>().c_str());
+                }
+                return legacy;
+            }
+        }
+        return false;
+    }
+
+    bool AppearsInComponentMenu(const VQ::Serialize::ClassData& classData, VQ::Crc32 menu)
+    {
+        const VQ::Edit::ElementData* editorData = EditorDataOf(&classData);
+        if (!editorData)
+        {
+            return false;
+        }
+        return std::any_of(editorData->m_attributes.begin(), editorData->m_attributes.end(),
+            [menu](const auto& pair) { return pair.first == AppearsInAddComponentMenuAttribute && MenuAttributeNames(pair.second, menu); });
+    }
+
+    bool OffersRequiredServices(const VQ::Serialize::ClassData* componentClass, std::span<const VQ::ComponentServiceType> serviceFilter,
+        std::span<const VQ::ComponentServiceType> incompatibleServiceFilter)
+    {
+        if (!componentClass)
+        {
+            VQ_Assert(false, "Component class must not be null");
+            return false;
+        }
+        VQ::ComponentDescriptor* descriptor = nullptr;
+        VQ::ComponentDescriptorBus::EventResult(descriptor, componentClass->m_typeId, &VQ::ComponentDescriptor::GetDescriptor);
+        if (!descriptor)
+        {
+            return false;
+        }
+        if (serviceFilter.empty())
+        {
+            return true;
+        }
+        VQ::ComponentDescriptor::DependencyArrayType provided;
+        descriptor->GetProvidedServices(provided, nullptr);
+        const auto listed = [&provided](std::span<const VQ::ComponentServiceType> services)
+        {
+            return std::any_of(provided.begin(), provided.end(),
+                [services](const VQ::ComponentServiceType& service) { return std::find(services.begin(), services.end(), service) != services.end(); });
+        };
+        return listed(serviceFilter) && !listed(incompatibleServiceFilter);
+    }
+
+    bool OffersRequiredServices(const VQ::Serialize::ClassData* componentClass, std::span<const VQ::ComponentServiceType> serviceFilter)
+    {
+        return OffersRequiredServices(componentClass, serviceFilter, {});
+    }
+
+    bool IsComponentWithServiceRegistered(const VQ::Crc32& serviceId)
+    {
+        VQ::SerializeContext* serialize = SerializeContext();
+        if (!serialize)
+        {
+            return false;
+        }
+        bool found = false;
+        serialize->EnumerateDerived(
+            [&found, &serviceId](const VQ::Serialize::ClassData* classData, const VQ::Uuid&)
+            {
+                VQ::ComponentDescriptor* descriptor = nullptr;
+                VQ::ComponentDescriptorBus::EventResult(descriptor, classData->m_typeId, &VQ::ComponentDescriptor::GetDescriptor);
+                if (!descriptor)
+                {
+                    return true;
+                }
+                VQ::ComponentDescriptor::DependencyArrayType provided;
+                descriptor->GetProvidedServices(provided, nullptr);
+                found = std::find(provided.begin(), provided.end(), serviceId) != provided.end();
+                return !found;
+            },
+            VQ::VqTypeInfo<VQ::Component>::Uuid(), VQ::VqTypeInfo<VQ::Component>::Uuid());
+        return found;
+    }
+
+    bool EntitiesBelongToSamePrefab(const EntityIdList& entityIds, VQ::EntityId rootEntityId)
+    {
+        auto* prefabs = VQ::Interface<Prefab::PrefabPublicInterface>::Get();
+        if (!prefabs)
+        {
+            VQ_Assert(false, "EditorEntityHelpers::EntitiesBelongToSamePrefab - Could not get the prefab public interface.");
+            return false;
+        }
+        // An empty list names no prefab.
+        if (entityIds.empty() || !prefabs->EntitiesBelongToSameInstance(entityIds))
+        {
+            return false;
+        }
+        const VQ::EntityId first = entityIds.front();
+        VQ::EntityId container = prefabs->GetInstanceContainerEntityId(first);
+        if (first == container && !prefabs->IsLevelInstanceContainerEntity(first))
+        {
+            // A nested instance's container is edited as part of the instance that holds it.
+            VQ::EntityId parent;
+            VQ::TransformBus::EventResult(parent, first, &VQ::TransformInterface::GetParentId);
+            container = prefabs->GetInstanceContainerEntityId(parent);
+        }
+        return container == prefabs->GetInstanceContainerEntityId(rootEntityId);
     }
 } // namespace VqToolsFramework

@@ -4,15 +4,23 @@
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/Math/Uuid.h>
+#include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
+
+#include <span>
 
 namespace VQ
 {
-    class Component;
-    class Entity;
-}
+    class ComponentDescriptor;
+    namespace Serialize
+    {
+        class ClassData;
+    }
+} // namespace VQ
 
 namespace VqToolsFramework
 {
@@ -34,6 +42,66 @@ namespace VqToolsFramework
     //! The ids of the list that have no transform ancestor in the list.
     VQStd::unordered_set<VQ::EntityId> GetCulledEntityHierarchy(const EntityIdList& entityIds);
 
-    //! The name users know the component by: its class's edit-data name, else its class name.
+    namespace Components
+    {
+        class EditorComponentBase;
+        class EditorComponentDescriptor;
+    } // namespace Components
+
+    using EntityIdSet = VQStd::unordered_set<VQ::EntityId>;
+
+    //! The empty string for the invalid id, even with an override; else a
+    //! non-empty override as given, else the live entity's name (empty when gone).
+    VQStd::string GetEntityName(const VQ::EntityId& entityId, VQStd::string_view nameOverride = {});
+
+    //! Appends (without clearing) the entity's own components, then its
+    //! pending ones, then its disabled ones; nothing for null.
+    void GetAllComponentsForEntity(const VQ::Entity* entity, VQ::Entity::ComponentArrayType& componentsOnEntity);
+    //! As above for the live entity of the id; the invalid id is asserted.
+    void GetAllComponentsForEntity(const VQ::EntityId& entityId, VQ::Entity::ComponentArrayType& componentsOnEntity);
+    //! Whether a component of the entity (optionally a pending or disabled one) has the underlying type.
+    bool EntityHasComponentOfType(const VQ::EntityId& entityId, const VQ::Uuid& componentType, bool checkPendingComponents = false,
+        bool checkDisabledComponents = false);
+
+    //! Reflection data of the component's underlying type; null when it is not reflected.
+    const VQ::Serialize::ClassData* GetComponentClassData(const VQ::Component* component);
+    const VQ::Serialize::ClassData* GetComponentClassDataForType(const VQ::Uuid& componentTypeId);
+    VQ::Uuid GetComponentTypeId(const VQ::Component* component);
+    VQ::ComponentDescriptor* GetComponentDescriptor(const VQ::Component* component);
+    //! Addressed by the component's own type, not the type it wraps.
+    Components::EditorComponentDescriptor* GetEditorComponentDescriptor(const VQ::Component* component);
+    //! Null, asserted, for a component that is no editor component.
+    Components::EditorComponentBase* GetEditorComponent(VQ::Component* component);
+
+    //! The name users know the component by: its name label override, else its
+    //! edit-data name, else its class name, else its run-time type name.
     VQStd::string GetFriendlyComponentName(const VQ::Component* component);
+    //! The edit-data description; empty without one. Points into reflection data.
+    const char* GetFriendlyComponentDescription(const VQ::Component* component);
+
+    //! False for null and for classes without edit data; else true unless the
+    //! editor data hides it.
+    bool ShouldInspectorShowComponent(const VQ::Component* component);
+    //! Removes in place, keeping the order, the components the inspector does not show.
+    void RemoveHiddenComponents(VQ::Entity::ComponentArrayType& componentsOnEntity);
+    //! Only a stored int in the editor data counts.
+    VQStd::optional<int> GetFixedComponentListIndex(const VQ::Component* component);
+    bool IsComponentDraggable(const VQ::Component* component);
+    bool IsComponentRemovable(const VQ::Component* component);
+    //! Offered in the game-entity menu; a legacy bool answers for itself, with
+    //! a warning the first time the process meets one.
+    bool AppearsInGameComponentMenu(const VQ::Serialize::ClassData& classData);
+    bool AppearsInComponentMenu(const VQ::Serialize::ClassData& classData, VQ::Crc32 menu);
+
+    //! Whether the class provides one of the wanted services and none of the
+    //! excluded ones; true for no wanted services when it has a descriptor.
+    bool OffersRequiredServices(const VQ::Serialize::ClassData* componentClass, std::span<const VQ::ComponentServiceType> serviceFilter,
+        std::span<const VQ::ComponentServiceType> incompatibleServiceFilter);
+    bool OffersRequiredServices(const VQ::Serialize::ClassData* componentClass, std::span<const VQ::ComponentServiceType> serviceFilter);
+    //! Whether a reflected component class with a descriptor provides the service.
+    bool IsComponentWithServiceRegistered(const VQ::Crc32& serviceId);
+
+    //! Whether the entities share one prefab instance, and it is the root entity's
+    //! one; a nested instance's container counts as part of the instance holding it.
+    bool EntitiesBelongToSamePrefab(const EntityIdList& entityIds, VQ::EntityId rootEntityId);
 } // namespace VqToolsFramework
