@@ -24,9 +24,10 @@ namespace
             BusConnect(VQ::EntityId(parent));
         }
         EntityIdList GetChildEntityOrderArray() override { return m_orders[*VqToolsFramework::EditorEntitySortRequestBus::GetCurrentBusId()]; }
-        void SetChildEntityOrderArray(const EntityIdList& order) override
+        bool SetChildEntityOrderArray(const EntityIdList& order) override
         {
             m_orders[*VqToolsFramework::EditorEntitySortRequestBus::GetCurrentBusId()] = order;
+            return true;
         }
         std::uint64_t GetChildEntityIndex(const VQ::EntityId&) override { return 0; }
         std::map<VQ::EntityId, EntityIdList> m_orders;
