@@ -133,8 +133,15 @@ namespace VqTest
         EXPECT_TRUE(m_host.m_dirty.empty());
         EXPECT_EQ(m_sort->GetChildEntityIndex(VQ::EntityId(D)), ~VQ::u64(0));
 
+        // A loaded order may repeat an id; the ids after it keep their own positions.
+        EXPECT_TRUE(m_sort->SetChildEntityOrderArray(Order({ A, A, C })));
+        EXPECT_EQ(m_sort->GetChildEntityIndex(VQ::EntityId(A)), 0u);
+        EXPECT_EQ(m_sort->GetChildEntityIndex(VQ::EntityId(C)), 2u);
+        m_host.m_dirty.clear();
+        const int beforeSwap = m_events.m_updates;
+
         EXPECT_TRUE(m_sort->SetChildEntityOrderArray(Order({ B, A })));
-        EXPECT_EQ(m_events.m_updates, updates + 1);
+        EXPECT_EQ(m_events.m_updates, beforeSwap + 1);
         EXPECT_EQ(m_sort->GetChildEntityIndex(VQ::EntityId(B)), 0u);
         EXPECT_EQ(m_host.m_dirty, Order({ Parent }));
     }

@@ -2,11 +2,13 @@
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+#include <VqToolsFramework/Entity/EditorEntitySortComponentSerializer.h>
 
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
@@ -34,12 +36,19 @@ namespace VqToolsFramework::Components
 
     void EditorEntitySortComponent::Reflect(VQ::ReflectContext* context)
     {
+        if (auto* json = VQ::RttiCast<VQ::JsonRegistrationContext>(context))
+        {
+            json->Serializer<JsonEditorEntitySortComponentSerializer>()->HandlesTypeId(EditorEntitySortComponent::RTTI_Type());
+            return;
+        }
         auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context);
         if (!serialize)
         {
             return;
         }
         static EntitySortSerializationEvents serializationEvents;
+        // The JSON form stores the live order, which no reflected field carries.
+        VQ::SerializeGenericTypeInfo<EntityOrderArray>::GetGenericInfo()->Reflect(serialize);
         serialize->Class<EntityOrderEntry>()
             ->Version(1)
             ->PersistentId([](const void* instance) { return static_cast<VQ::u64>(static_cast<const EntityOrderEntry*>(instance)->m_entityId); })
@@ -98,10 +107,11 @@ namespace VqToolsFramework::Components
     void EditorEntitySortComponent::RebuildEntityOrderCache()
     {
         m_entityOrderCache.clear();
-        for (const VQ::EntityId& entityId : m_childEntityOrderArray)
+        // Positions are element indices: a loaded order may repeat an id, which keeps its first
+        // place, and the ids after it must still find their own.
+        for (size_t index = 0; index < m_childEntityOrderArray.size(); ++index)
         {
-            // A repeated id keeps its first position; the add requests never make repeats.
-            m_entityOrderCache.emplace(entityId, static_cast<VQ::u64>(m_entityOrderCache.size()));
+            m_entityOrderCache.emplace(m_childEntityOrderArray[index], static_cast<VQ::u64>(index));
         }
     }
 

@@ -88,6 +88,8 @@ namespace VqToolsFramework::Components
         void SetLoadedChildEntityOrder(EntityOrderArray order);
 
     private:
+        friend class JsonEditorEntitySortComponentSerializer;
+
         class EntitySortSerializationEvents : public VQ::Serialize::IEventHandler
         {
         public:
