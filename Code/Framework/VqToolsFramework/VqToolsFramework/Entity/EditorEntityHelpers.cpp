@@ -1,7 +1,10 @@
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/Entity/EditorEntitySortBus.h>
+#include <VqToolsFramework/VqToolsFrameworkBudget.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
@@ -10,6 +13,10 @@
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Slice/SliceComponent.h>
+#include <VqFramework/Entity/EntityContextBus.h>
+#include <VqFramework/Entity/SliceEntityOwnershipServiceBus.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Component/TransformBus.h>
@@ -108,18 +115,6 @@ namespace VqToolsFramework
             }
         }
         return culled;
-    }
-
-    EntityIdList GetEntityChildOrder(const VQ::EntityId& parentId)
-    {
-        EntityIdList order;
-        EditorEntitySortRequestBus::EventResult(order, parentId, &EditorEntitySortRequests::GetChildEntityOrderArray);
-        return order;
-    }
-
-    void SetEntityChildOrder(const VQ::EntityId& parentId, const EntityIdList& childOrder)
-    {
-        EditorEntitySortRequestBus::Event(parentId, &EditorEntitySortRequests::SetChildEntityOrderArray, childOrder);
     }
 
 } // namespace VqToolsFramework
@@ -524,5 +519,162 @@ namespace VqToolsFramework
             container = prefabs->GetInstanceContainerEntityId(parent);
         }
         return container == prefabs->GetInstanceContainerEntityId(rootEntityId);
+    }
+} // namespace VqToolsFramework
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        //! The root level's order lives on another entity, whose own announcement does not reach the root's listeners.
+        void AnnounceForParent(VQ::EntityId parentId, VQ::EntityId sortEntityId)
+        {
+            if (parentId != sortEntityId)
+            {
+                EditorEntitySortNotificationBus::Event(parentId, &EditorEntitySortNotifications::ChildEntityOrderArrayUpdated);
+            }
+        }
+    } // namespace
+
+    VQ::EntityId GetEntityIdForSortInfo(VQ::EntityId parentId)
+    {
+        if (parentId.IsValid())
+        {
+            return parentId;
+        }
+        VqFramework::EntityContextId contextId = VQ::Uuid::CreateNull();
+        EditorEntityContextRequestBus::BroadcastResult(contextId, &EditorEntityContextRequests::GetEditorEntityContextId);
+        VQ::SliceComponent* rootSlice = nullptr;
+        VqFramework::SliceEntityOwnershipServiceRequestBus::EventResult(
+            rootSlice, contextId, &VqFramework::SliceEntityOwnershipServiceRequests::GetRootSlice);
+        return rootSlice && rootSlice->GetMetadataEntity() ? rootSlice->GetMetadataEntity()->GetId() : VQ::EntityId();
+    }
+
+    void AddEntityIdToSortInfo(VQ::EntityId parentId, VQ::EntityId childId, bool forceAddToBack)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::AddEntityIdToSortInfo(VQ::EntityId, VQ::EntityId, bool)");
+        const VQ::EntityId sortEntityId = GetEntityIdForSortInfo(parentId);
+        bool added = false;
+        EditorEntitySortRequestBus::EventResult(added, sortEntityId, &EditorEntitySortRequests::AddChildEntity, childId, forceAddToBack);
+        if (added)
+        {
+            AnnounceForParent(parentId, sortEntityId);
+        }
+    }
+
+    void AddEntityIdToSortInfo(VQ::EntityId parentId, VQ::EntityId childId, VQ::EntityId beforeEntity)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::AddEntityIdToSortInfo(VQ::EntityId, VQ::EntityId, VQ::EntityId)");
+        const VQ::EntityId sortEntityId = GetEntityIdForSortInfo(parentId);
+        bool added = false;
+        EditorEntitySortRequestBus::EventResult(added, sortEntityId, &EditorEntitySortRequests::AddChildEntityAtPosition, childId, beforeEntity);
+        if (added)
+        {
+            AnnounceForParent(parentId, sortEntityId);
+        }
+    }
+
+    void RemoveEntityIdFromSortInfo(VQ::EntityId parentId, VQ::EntityId childId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::RemoveEntityIdFromSortInfo(VQ::EntityId, VQ::EntityId)");
+        const VQ::EntityId sortEntityId = GetEntityIdForSortInfo(parentId);
+        bool removed = false;
+        EditorEntitySortRequestBus::EventResult(removed, sortEntityId, &EditorEntitySortRequests::RemoveChildEntity, childId);
+        if (removed)
+        {
+            AnnounceForParent(parentId, sortEntityId);
+        }
+    }
+
+    bool SetEntityChildOrder(VQ::EntityId parentId, const EntityIdList& children)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "bool VqToolsFramework::SetEntityChildOrder(VQ::EntityId, const EntityIdList &)");
+        const VQ::EntityId sortEntityId = GetEntityIdForSortInfo(parentId);
+        bool set = false;
+        EditorEntitySortRequestBus::EventResult(set, sortEntityId, &EditorEntitySortRequests::SetChildEntityOrderArray, children);
+        if (!set)
+        {
+            return false;
+        }
+        AnnounceForParent(parentId, sortEntityId);
+        return true;
+    }
+
+    bool RecoverEntitySortInfo(VQ::EntityId parentId, VQ::EntityId childId, VQ::u64 sortIndex)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "bool VqToolsFramework::RecoverEntitySortInfo(VQ::EntityId, VQ::EntityId, VQ::u64)");
+        EntityIdList order;
+        EditorEntitySortRequestBus::EventResult(order, GetEntityIdForSortInfo(parentId), &EditorEntitySortRequests::GetChildEntityOrderArray);
+        if (auto found = std::find(order.begin(), order.end(), childId); found != order.end())
+        {
+            order.erase(found);
+        }
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min<VQ::u64>(sortIndex, order.size())), childId);
+        return SetEntityChildOrder(parentId, order);
+    }
+
+    EntityIdList GetEntityChildOrder(VQ::EntityId parentId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "EntityIdList VqToolsFramework::GetEntityChildOrder(VQ::EntityId)");
+        EntityIdList children;
+        EditorEntityInfoRequestBus::EventResult(children, parentId, &EditorEntityInfoRequests::GetChildren);
+        if (!parentId.IsValid())
+        {
+            return children;
+        }
+        EntityIdList order;
+        EditorEntitySortRequestBus::EventResult(order, parentId, &EditorEntitySortRequests::GetChildEntityOrderArray);
+        const VQStd::unordered_set<VQ::EntityId> current(children.begin(), children.end());
+        order.erase(std::remove_if(order.begin(), order.end(), [&current](const VQ::EntityId& id) { return current.count(id) == 0; }), order.end());
+        return order;
+    }
+
+    void GetEntityLocationInHierarchy(const VQ::EntityId& entityId, VQStd::list<VQ::u64>& location)
+    {
+        VQ::EntityId current = entityId;
+        while (current.IsValid())
+        {
+            VQ::EntityId parent;
+            EditorEntityInfoRequestBus::EventResult(parent, current, &EditorEntityInfoRequests::GetParent);
+            VQ::u64 index = 0;
+            EditorEntitySortRequestBus::EventResult(index, GetEntityIdForSortInfo(parent), &EditorEntitySortRequests::GetChildEntityIndex, current);
+            location.push_front(index);
+            current = parent;
+        }
+    }
+
+    void SortEntitiesByLocationInHierarchy(EntityIdList& entityIds)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::SortEntitiesByLocationInHierarchy(EntityIdList &)");
+        VQStd::unordered_map<VQ::EntityId, VQStd::list<VQ::u64>> locations;
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            GetEntityLocationInHierarchy(entityId, locations[entityId]);
+        }
+        std::sort(entityIds.begin(), entityIds.end(),
+            [&locations](const VQ::EntityId& lhs, const VQ::EntityId& rhs)
+            {
+                const auto& left = locations[lhs];
+                const auto& right = locations[rhs];
+                return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+            });
+    }
+
+    VQ::SliceComponent* GetEntityRootSlice(VQ::EntityId entityId)
+    {
+        if (!entityId.IsValid())
+        {
+            return nullptr;
+        }
+        VqFramework::EntityContextId contextId = VQ::Uuid::CreateNull();
+        VqFramework::EntityIdContextQueryBus::EventResult(contextId, entityId, &VqFramework::EntityIdContextQueries::GetOwningContextId);
+        if (contextId.IsNull())
+        {
+            return nullptr;
+        }
+        VQ::SliceComponent* rootSlice = nullptr;
+        VqFramework::SliceEntityOwnershipServiceRequestBus::EventResult(
+            rootSlice, contextId, &VqFramework::SliceEntityOwnershipServiceRequests::GetRootSlice);
+        return rootSlice;
     }
 } // namespace VqToolsFramework

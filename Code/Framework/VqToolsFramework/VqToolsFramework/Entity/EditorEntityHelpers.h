@@ -16,6 +16,7 @@
 namespace VQ
 {
     class ComponentDescriptor;
+    class SliceComponent;
     namespace Serialize
     {
         class ClassData;
@@ -36,9 +37,27 @@ namespace VqToolsFramework
     //! The live entities in the list's order; invalid ids and ids without an entity are left out.
     VQStd::vector<VQ::Entity*> EntityIdListToEntityList(const EntityIdList& entityIds);
     VQStd::vector<VQ::Entity*> EntityIdSetToEntityList(const VQStd::unordered_set<VQ::EntityId>& entityIds);
-    //! The entity's children in their sort order; empty without a sort component.
-    EntityIdList GetEntityChildOrder(const VQ::EntityId& parentId);
-    void SetEntityChildOrder(const VQ::EntityId& parentId, const EntityIdList& childOrder);
+    //! The entity that holds the parent's child order: the parent itself, or
+    //! for the root level the root slice's metadata entity (invalid without one).
+    VQ::EntityId GetEntityIdForSortInfo(VQ::EntityId parentId);
+    //! Appends, or inserts after the earliest selected sibling.
+    void AddEntityIdToSortInfo(VQ::EntityId parentId, VQ::EntityId childId, bool forceAddToBack = false);
+    //! Inserts before the sibling, or at the front when it is not in the order.
+    void AddEntityIdToSortInfo(VQ::EntityId parentId, VQ::EntityId childId, VQ::EntityId beforeEntity);
+    void RemoveEntityIdFromSortInfo(VQ::EntityId parentId, VQ::EntityId childId);
+    //! False when nobody holds the order or it is already the given one.
+    bool SetEntityChildOrder(VQ::EntityId parentId, const EntityIdList& children);
+    //! Puts the child at the index (clamped to the end), once.
+    bool RecoverEntitySortInfo(VQ::EntityId parentId, VQ::EntityId childId, VQ::u64 sortIndex);
+    //! The parent's order, without ids that are no longer its children; for the
+    //! root level, the children as the entity model lists them.
+    EntityIdList GetEntityChildOrder(VQ::EntityId parentId);
+    //! Sibling indices from the topmost ancestor down to the entity, appended to the list.
+    void GetEntityLocationInHierarchy(const VQ::EntityId& entityId, VQStd::list<VQ::u64>& location);
+    //! Parents before descendants, siblings by their order; not stable.
+    void SortEntitiesByLocationInHierarchy(EntityIdList& entityIds);
+    //! The root slice of the entity's context; null with the prefab-based ownership service.
+    VQ::SliceComponent* GetEntityRootSlice(VQ::EntityId entityId);
     //! The ids of the list that have no transform ancestor in the list.
     VQStd::unordered_set<VQ::EntityId> GetCulledEntityHierarchy(const EntityIdList& entityIds);
 

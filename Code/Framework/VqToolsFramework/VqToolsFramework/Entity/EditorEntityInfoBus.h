@@ -17,6 +17,8 @@ namespace VqToolsFramework
 
         //! The entity's children in the entity hierarchy, in their sort order.
         virtual EntityIdList GetChildren() = 0;
+        //! The entity's parent in the entity hierarchy; the invalid id at the root level.
+        virtual VQ::EntityId GetParent() { return VQ::EntityId(); }
     };
     using EditorEntityInfoRequestBus = VQ::EBus<EditorEntityInfoRequests>;
 } // namespace VqToolsFramework
