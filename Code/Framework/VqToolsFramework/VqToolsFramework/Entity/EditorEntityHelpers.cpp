@@ -8,6 +8,9 @@
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
+#include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorLockVisibilityBuses.h>
+#include <VqToolsFramework/Undo/ScopedUndoBatch.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
 
@@ -676,5 +679,227 @@ namespace VqToolsFramework
         VqFramework::SliceEntityOwnershipServiceRequestBus::EventResult(
             rootSlice, contextId, &VqFramework::SliceEntityOwnershipServiceRequests::GetRootSlice);
         return rootSlice;
+    }
+} // namespace VqToolsFramework
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        template<class Set>
+        void SetRecursively(const VQ::EntityId& entityId, bool value, const Set& set)
+        {
+            VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::SetStateRecursively(VQ::EntityId, bool)");
+            if (!entityId.IsValid())
+            {
+                return;
+            }
+            set(entityId, value);
+            EntityIdList children;
+            EditorEntityInfoRequestBus::EventResult(children, entityId, &EditorEntityInfoRequests::GetChildren);
+            for (const VQ::EntityId& child : children)
+            {
+                SetRecursively(child, value, set);
+            }
+        }
+
+        //! The clicked entity's new value goes to the whole selection when it is selected, else to the entity alone.
+        void ToggleForSelection(const VQ::EntityId& entityId, bool newValue, const char* batchName, void (*set)(const VQ::EntityId&, bool))
+        {
+            ScopedUndoBatch undo(batchName);
+            if (IsSelected(entityId))
+            {
+                EntityIdList selected;
+                ToolsApplicationRequestBus::BroadcastResult(selected, &ToolsApplicationRequests::GetSelectedEntities);
+                for (const VQ::EntityId& id : selected)
+                {
+                    set(id, newValue);
+                }
+            }
+            else
+            {
+                set(entityId, newValue);
+            }
+        }
+    } // namespace
+
+    void SetEntityLockState(const VQ::EntityId& entityId, bool locked)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::SetEntityLockState(const VQ::EntityId &, bool)");
+        SetRecursively(entityId, locked,
+            [](const VQ::EntityId& id, bool value) { EditorLockComponentRequestBus::Event(id, &EditorLockComponentRequests::SetLocked, value); });
+    }
+
+    void SetEntityVisibility(const VQ::EntityId& entityId, bool visible)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::SetEntityVisibility(const VQ::EntityId &, bool)");
+        SetRecursively(entityId, visible,
+            [](const VQ::EntityId& id, bool value) { EditorVisibilityRequestBus::Event(id, &EditorVisibilityRequests::SetVisibilityFlag, value); });
+    }
+
+    void ToggleEntityLockState(const VQ::EntityId& entityId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::ToggleEntityLockState(const VQ::EntityId &)");
+        if (entityId.IsValid())
+        {
+            ToggleForSelection(entityId, !IsEntitySetToBeLocked(entityId), "Toggle Entity Lock State", &SetEntityLockState);
+        }
+    }
+
+    void ToggleEntityVisibility(const VQ::EntityId& entityId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::ToggleEntityVisibility(const VQ::EntityId &)");
+        if (entityId.IsValid())
+        {
+            ToggleForSelection(entityId, !IsEntitySetToBeVisible(entityId), "Toggle Entity Visibility", &SetEntityVisibility);
+        }
+    }
+
+    bool IsEntitySetToBeLocked(const VQ::EntityId& entityId)
+    {
+        bool locked = false;
+        EditorLockComponentRequestBus::EventResult(locked, entityId, &EditorLockComponentRequests::GetLocked);
+        return locked;
+    }
+
+    bool IsEntitySetToBeVisible(const VQ::EntityId& entityId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "bool VqToolsFramework::IsEntitySetToBeVisible(const VQ::EntityId &)");
+        bool visible = true;
+        EditorVisibilityRequestBus::EventResult(visible, entityId, &EditorVisibilityRequests::GetVisibilityFlag);
+        return visible;
+    }
+
+    bool IsEntityLocked(const VQ::EntityId& entityId)
+    {
+        bool locked = false;
+        EditorEntityInfoRequestBus::EventResult(locked, entityId, &EditorEntityInfoRequests::IsLocked);
+        return locked;
+    }
+
+    bool IsEntityVisible(const VQ::EntityId& entityId)
+    {
+        bool visible = false;
+        EditorEntityInfoRequestBus::EventResult(visible, entityId, &EditorEntityInfoRequests::IsVisible);
+        return visible;
+    }
+
+    VQ::Vector3 GetWorldTranslation(const VQ::EntityId& entityId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "VQ::Vector3 VqToolsFramework::GetWorldTranslation(const VQ::EntityId &)");
+        VQ::Vector3 translation = VQ::Vector3::CreateZero();
+        VQ::TransformBus::EventResult(translation, entityId, &VQ::TransformInterface::GetWorldTranslation);
+        return translation;
+    }
+
+    VQ::Vector3 GetLocalTranslation(const VQ::EntityId& entityId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "VQ::Vector3 VqToolsFramework::GetLocalTranslation(const VQ::EntityId &)");
+        VQ::Vector3 translation = VQ::Vector3::CreateZero();
+        VQ::TransformBus::EventResult(translation, entityId, &VQ::TransformInterface::GetLocalTranslation);
+        return translation;
+    }
+
+    VQ::Transform GetWorldTransform(const VQ::EntityId& entityId)
+    {
+        VQ::Transform transform = VQ::Transform::CreateIdentity();
+        VQ::TransformBus::EventResult(transform, entityId, &VQ::TransformInterface::GetWorldTM);
+        return transform;
+    }
+
+    void SetWorldTransform(const VQ::EntityId& entityId, const VQ::Transform& transform)
+    {
+        VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetWorldTM, transform);
+    }
+
+    void SelectEntity(const VQ::EntityId& entityId)
+    {
+        SelectEntities({ entityId });
+    }
+
+    void SelectEntities(const EntityIdList& entityIds)
+    {
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, entityIds);
+    }
+
+    void SortComponentsByOrder(const VQ::EntityId& entityId, VQ::Entity::ComponentArrayType& componentsOnEntity)
+    {
+        ComponentOrderArray order;
+        EditorInspectorComponentRequestBus::EventResult(order, entityId, &EditorInspectorComponentRequests::GetComponentOrderArray);
+        if (order.empty())
+        {
+            return;
+        }
+        const auto positionOf = [&order](const VQ::Component* component)
+        { return std::find(order.begin(), order.end(), component ? component->GetId() : VQ::InvalidComponentId) - order.begin(); };
+        std::sort(componentsOnEntity.begin(), componentsOnEntity.end(),
+            [&positionOf](const VQ::Component* lhs, const VQ::Component* rhs) { return positionOf(lhs) < positionOf(rhs); });
+    }
+
+    void SortComponentsByPriority(VQ::Entity::ComponentArrayType& componentsOnEntity)
+    {
+        VQStd::vector<std::pair<VQ::Component*, int>> entries;
+        entries.reserve(componentsOnEntity.size());
+        for (size_t index = 0; index < componentsOnEntity.size(); ++index)
+        {
+            entries.emplace_back(componentsOnEntity[index], static_cast<int>(index));
+        }
+        std::sort(entries.begin(), entries.end(),
+            [](const auto& lhs, const auto& rhs)
+            {
+                const VQStd::optional<int> lhsFixed = GetFixedComponentListIndex(lhs.first);
+                const VQStd::optional<int> rhsFixed = GetFixedComponentListIndex(rhs.first);
+                if (lhsFixed)
+                {
+                    return !rhsFixed || *lhsFixed < *rhsFixed;
+                }
+                if (rhsFixed)
+                {
+                    return false;
+                }
+                const bool lhsRemovable = IsComponentRemovable(lhs.first);
+                const bool rhsRemovable = IsComponentRemovable(rhs.first);
+                if (lhsRemovable != rhsRemovable)
+                {
+                    return !lhsRemovable;
+                }
+                return lhs.second < rhs.second;
+            });
+        for (size_t index = 0; index < entries.size(); ++index)
+        {
+            componentsOnEntity[index] = entries[index].first;
+        }
+    }
+
+    EntityCompositionRequests::RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const> components)
+    {
+        EntityCompositionRequests::RemoveComponentsOutcome outcome = VQStd::unexpected<VQStd::string>(VQStd::string());
+        EntityCompositionRequestBus::BroadcastResult(outcome, &EntityCompositionRequests::RemoveComponents, components);
+        return outcome;
+    }
+
+    EntityCompositionRequests::RemoveComponentsOutcome RemoveComponents(std::initializer_list<VQ::Component*> components)
+    {
+        return RemoveComponents(std::span<VQ::Component* const>(components.begin(), components.size()));
+    }
+
+    void EnableComponents(std::span<VQ::Component* const> components)
+    {
+        EntityCompositionRequestBus::Broadcast(&EntityCompositionRequests::EnableComponents, components);
+    }
+
+    void EnableComponents(std::initializer_list<VQ::Component*> components)
+    {
+        EnableComponents(std::span<VQ::Component* const>(components.begin(), components.size()));
+    }
+
+    void DisableComponents(std::span<VQ::Component* const> components)
+    {
+        EntityCompositionRequestBus::Broadcast(&EntityCompositionRequests::DisableComponents, components);
+    }
+
+    void DisableComponents(std::initializer_list<VQ::Component*> components)
+    {
+        DisableComponents(std::span<VQ::Component* const>(components.begin(), components.size()));
     }
 } // namespace VqToolsFramework

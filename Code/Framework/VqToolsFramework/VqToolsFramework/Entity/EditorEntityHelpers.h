@@ -3,11 +3,14 @@
 // features ask the same way.
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityId.h>
+#include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Uuid.h>
+#include <VqCore/Math/Vector3.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -56,6 +59,44 @@ namespace VqToolsFramework
     void GetEntityLocationInHierarchy(const VQ::EntityId& entityId, VQStd::list<VQ::u64>& location);
     //! Parents before descendants, siblings by their order; not stable.
     void SortEntitiesByLocationInHierarchy(EntityIdList& entityIds);
+    //! Writes the flag on the entity and, depth first, on every descendant the entity model lists.
+    void SetEntityLockState(const VQ::EntityId& entityId, bool locked);
+    void SetEntityVisibility(const VQ::EntityId& entityId, bool visible);
+    //! One undo step; a selected entity toggles the whole selection to the negation of its own flag.
+    void ToggleEntityLockState(const VQ::EntityId& entityId);
+    void ToggleEntityVisibility(const VQ::EntityId& entityId);
+    //! The entity's own flags: unlocked and visible without a lock or visibility component.
+    bool IsEntitySetToBeLocked(const VQ::EntityId& entityId);
+    bool IsEntitySetToBeVisible(const VQ::EntityId& entityId);
+    //! The state the entity model reports; false without a model.
+    bool IsEntityLocked(const VQ::EntityId& entityId);
+    bool IsEntityVisible(const VQ::EntityId& entityId);
+
+    //! Zero, zero and the identity for an entity without a transform.
+    VQ::Vector3 GetWorldTranslation(const VQ::EntityId& entityId);
+    VQ::Vector3 GetLocalTranslation(const VQ::EntityId& entityId);
+    VQ::Transform GetWorldTransform(const VQ::EntityId& entityId);
+    void SetWorldTransform(const VQ::EntityId& entityId, const VQ::Transform& transform);
+
+    //! Replaces the host's selection.
+    void SelectEntity(const VQ::EntityId& entityId);
+    void SelectEntities(const EntityIdList& entityIds);
+
+    //! By the entity's inspector order; ids missing from it go after the end; an empty order changes nothing.
+    void SortComponentsByOrder(const VQ::EntityId& entityId, VQ::Entity::ComponentArrayType& componentsOnEntity);
+    //! Fixed-index components by index, then those that cannot be removed, then the rest, each in input order.
+    void SortComponentsByPriority(VQ::Entity::ComponentArrayType& componentsOnEntity);
+
+    //! The last composition handler's answer; a failure with an empty text without one.
+    EntityCompositionRequests::RemoveComponentsOutcome RemoveComponents(
+        std::span<VQ::Component* const> components);
+    EntityCompositionRequests::RemoveComponentsOutcome RemoveComponents(
+        std::initializer_list<VQ::Component*> components);
+    void EnableComponents(std::span<VQ::Component* const> components);
+    void EnableComponents(std::initializer_list<VQ::Component*> components);
+    void DisableComponents(std::span<VQ::Component* const> components);
+    void DisableComponents(std::initializer_list<VQ::Component*> components);
+
     //! The root slice of the entity's context; null with the prefab-based ownership service.
     VQ::SliceComponent* GetEntityRootSlice(VQ::EntityId entityId);
     //! The ids of the list that have no transform ancestor in the list.

@@ -19,6 +19,8 @@ namespace VqToolsFramework
         virtual EntityIdList GetChildren() = 0;
         //! The entity's parent in the entity hierarchy; the invalid id at the root level.
         virtual VQ::EntityId GetParent() { return VQ::EntityId(); }
+        virtual bool IsLocked() { return false; }
+        virtual bool IsVisible() { return false; }
     };
     using EditorEntityInfoRequestBus = VQ::EBus<EditorEntityInfoRequests>;
 } // namespace VqToolsFramework

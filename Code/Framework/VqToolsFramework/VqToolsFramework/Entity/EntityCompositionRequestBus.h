@@ -13,6 +13,8 @@
 #include <VqCore/std/expected.h>
 #include <VqCore/std/string/string.h>
 
+#include <span>
+
 namespace VqToolsFramework
 {
     class EntityCompositionRequests : public VQ::EBusTraits
@@ -25,6 +27,7 @@ namespace VqToolsFramework
             VQ::Entity::ComponentArrayType m_nowValidComponents;
         };
         using ScrubEntityResults = RemoveComponentsResults;
+        using RemoveComponentsOutcome = VQStd::expected<VQStd::unordered_map<VQ::EntityId, RemoveComponentsResults>, VQStd::string>;
         using EntityToScrubEntityResultsMap = VQStd::unordered_map<VQ::EntityId, ScrubEntityResults>;
         //! Never an error.
         using ScrubEntitiesOutcome = VQStd::expected<EntityToScrubEntityResultsMap, VQStd::string>;
@@ -34,6 +37,12 @@ namespace VqToolsFramework
         //! Brings each entity into a consistent composition: components whose
         //! services are missing go pending, pending ones that now fit join.
         virtual ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>& entities) = 0;
+        //! Takes the components off their entities, moving what no longer fits to pending.
+        virtual RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const> componentsToRemove) = 0;
+        //! Moves disabled components back onto their entities.
+        virtual void EnableComponents(std::span<VQ::Component* const> componentsToEnable) = 0;
+        //! Moves components onto their entities' disabled lists.
+        virtual void DisableComponents(std::span<VQ::Component* const> componentsToDisable) = 0;
     };
     using EntityCompositionRequestBus = VQ::EBus<EntityCompositionRequests>;
 } // namespace VqToolsFramework
