@@ -76,7 +76,13 @@ namespace
             return *m_root;
         }
         TemplateId GetRootPrefabTemplateId() override { return m_root ? m_root->GetTemplateId() : InvalidTemplateId; }
-        void RegisterGameModeEventHandler(GameModeEvent::Handler& handler) override { handler.Connect(m_gameMode); }
+        void ConnectGameModeEventHandler(GameModeEvent::Handler& handler) override { handler.Connect(m_gameMode); }
+        // Levels and play-in-editor are not part of these tests.
+        void CreateNewLevelPrefab(VQStd::string_view, const VQStd::string&) override {}
+        void StartPlayInEditor() override {}
+        void StopPlayInEditor() override {}
+        bool LoadFromStream(VQ::IO::GenericStream&, VQStd::string_view) override { return false; }
+        bool SaveToStream(VQ::IO::GenericStream&, VQStd::string_view) override { return false; }
 
         long Count(const std::string& entry) const { return std::count(m_log.begin(), m_log.end(), entry); }
 

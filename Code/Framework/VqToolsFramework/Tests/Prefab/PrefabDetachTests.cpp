@@ -24,12 +24,26 @@ namespace
             BusConnect(VQ::EntityId(parent));
         }
         EntityIdList GetChildEntityOrderArray() override { return m_orders[*VqToolsFramework::EditorEntitySortRequestBus::GetCurrentBusId()]; }
-        void SetChildEntityOrderArray(const EntityIdList& order) override
+        bool SetChildEntityOrderArray(const EntityIdList& order) override
         {
             m_orders[*VqToolsFramework::EditorEntitySortRequestBus::GetCurrentBusId()] = order;
+            return true;
         }
         std::uint64_t GetChildEntityIndex(const VQ::EntityId&) override { return 0; }
         std::map<VQ::EntityId, EntityIdList> m_orders;
+    };
+
+    //! The entity model's children, as the transform hierarchy has them now.
+    class LiveChildren : public VqToolsFramework::EditorEntityInfoRequestBus::MultiHandler
+    {
+    public:
+        ~LiveChildren() override { BusDisconnect(); }
+        EntityIdList GetChildren() override
+        {
+            EntityIdList children;
+            VQ::TransformBus::EventResult(children, *VqToolsFramework::EditorEntityInfoRequestBus::GetCurrentBusId(), &VQ::TransformInterface::GetChildren);
+            return children;
+        }
     };
 
     class PrefabDetachTest : public VqTest::PrefabPublicHandlerTestWorld
@@ -44,6 +58,9 @@ namespace
             Place(m_c->GetContainerEntity()->get(), 20);
             m_orders.Set(11, { VQ::EntityId(20) });
             m_orders.Set(20, { VQ::EntityId(21), VQ::EntityId(30) });
+            // The entity model follows the transform hierarchy; child orders only list current children.
+            m_children.BusConnect(VQ::EntityId(11));
+            m_children.BusConnect(VQ::EntityId(20));
             Focus(11);
         }
         void TearDown() override
@@ -71,6 +88,7 @@ namespace
 
         VQ::ComponentDescriptor* m_transformDescriptor = VqFramework::TransformComponent::CreateDescriptor();
         ChildOrders m_orders;
+        LiveChildren m_children;
     };
 
     TEST_F(PrefabDetachTest, RefusalsRecordNothing)
@@ -132,7 +150,7 @@ namespace
             path /= VQStd::string(alias);
             expected.push_back(InstanceEntityIdMapper::GenerateEntityIdForAliasPath(path.Native()));
         }
-        expected.push_back(VQ::EntityId(20)); // the children go before the container's entry, which its deletion leaves behind
+        // The deleted container leaves no entry behind: child orders list only current children.
         EXPECT_EQ(m_orders.m_orders[VQ::EntityId(11)], expected);
 
         const auto* outer = m_host.m_stack.GetTop();

@@ -61,7 +61,13 @@ namespace VqTest
         void QueueRootPrefabLoadedNotificationForNextPropagation() override {}
         void SetShouldPauseInstancePropagation(bool) override {}
         VqToolsFramework::Prefab::TemplateId GetRootPrefabTemplateId() override { return VqToolsFramework::Prefab::InvalidTemplateId; }
-        void RegisterGameModeEventHandler(VqToolsFramework::GameModeEvent::Handler&) override {}
+        void ConnectGameModeEventHandler(VqToolsFramework::GameModeEvent::Handler&) override {}
+        // Levels and play-in-editor are not part of these tests.
+        void CreateNewLevelPrefab(VQStd::string_view, const VQStd::string&) override {}
+        void StartPlayInEditor() override {}
+        void StopPlayInEditor() override {}
+        bool LoadFromStream(VQ::IO::GenericStream&, VQStd::string_view) override { return false; }
+        bool SaveToStream(VQ::IO::GenericStream&, VQStd::string_view) override { return false; }
 
         FakeEditorServices()
         {

@@ -18,6 +18,7 @@ class QWidget;
 namespace VQ
 {
     class Component;
+    class Entity;
 }
 
 namespace VqToolsFramework
@@ -52,6 +53,8 @@ namespace VqToolsFramework
         virtual void CloseViewPane(const char* /*name*/) {}
         //! The window that parents message boxes when no window of the application is active; null when the host has none.
         virtual QWidget* GetMainWindow() { return nullptr; }
+        //! Once for every entity that the editor entity context sets up.
+        virtual void CreateEditorRepresentation(VQ::Entity* /*entity*/) {}
 
         virtual ~EditorRequests() = default;
     };
@@ -94,6 +97,8 @@ namespace VqToolsFramework
         using BusIdType = VQ::EntityId;
 
         virtual void SetAccent(ComponentEntityAccentType accent) = 0;
+        //! The entity's information changed; the host refreshes what it shows of it.
+        virtual void RefreshVisualization() {}
 
         virtual ~ComponentEntityEditorRequests() = default;
     };

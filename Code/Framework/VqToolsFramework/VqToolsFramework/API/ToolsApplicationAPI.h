@@ -65,6 +65,16 @@ namespace VqToolsFramework
         {
             return false;
         }
+        //! Takes the ids out of the selection.
+        virtual void MarkEntitiesDeselected(const EntityIdList& /*entityIds*/) {}
+        virtual bool IsSelected(VQ::EntityId /*entityId*/) { return false; }
+        //! Records the entity as changed in the open undo batch.
+        virtual void MarkEntityDirty(VQ::EntityId entityId) { AddDirtyEntity(entityId); }
+        //! The entity's children changed; hosts that track the hierarchy refresh it.
+        virtual void EntityChildrenChanged(VQ::EntityId /*entityId*/) {}
+        virtual bool CanEditEntity(VQ::EntityId /*entityId*/) { return false; }
+        //! The loaded level's entity; the invalid id without a level.
+        virtual VQ::EntityId GetLevelEntityId() { return VQ::EntityId(); }
 
         virtual ~ToolsApplicationRequests() = default;
     };
@@ -83,6 +93,11 @@ namespace VqToolsFramework
         virtual void InvalidatePropertyDisplay(PropertyModificationRefreshLevel /*level*/) {}
         virtual void InvalidatePropertyDisplayForComponent(
             VQ::EntityComponentIdPair /*entityComponentIdPair*/, PropertyModificationRefreshLevel /*level*/) {}
+        virtual void EntityRegistered(VQ::EntityId /*entityId*/) {}
+        virtual void EntityDeregistered(VQ::EntityId /*entityId*/) {}
+        //! New entities go under the parent, before the given sibling, until cleared.
+        virtual void SetEntityInstantiationPosition(VQ::EntityId /*parentId*/, VQ::EntityId /*beforeEntityId*/) {}
+        virtual void ClearEntityInstantiationPosition() {}
 
         virtual ~ToolsApplicationEvents() = default;
     };
@@ -99,6 +114,30 @@ namespace VqToolsFramework
         virtual void OnEntityComponentPropertyChanged(VQ::ComponentId /*componentId*/) {}
     };
     using PropertyEditorEntityChangeNotificationBus = VQ::EBus<PropertyEditorEntityChangeNotifications>;
+
+    //! Addressed by entity id: the host tells an entity that it joined or left the selection.
+    class EntitySelectionEvents : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = VQ::EntityId;
+        virtual ~EntitySelectionEvents() = default;
+
+        virtual void OnSelected() {}
+        virtual void OnDeselected() {}
+    };
+    using EntitySelectionEventsBus = VQ::EBus<EntitySelectionEvents>;
+
+    //! The host asks for play-in-editor to start or stop.
+    class EditorLegacyGameModeNotifications : public VQ::EBusTraits
+    {
+    public:
+        virtual ~EditorLegacyGameModeNotifications() = default;
+
+        virtual void OnStartGameModeRequest() {}
+        virtual void OnStopGameModeRequest() {}
+    };
+    using EditorLegacyGameModeNotificationBus = VQ::EBus<EditorLegacyGameModeNotifications>;
 
     //! Changes of what the editor knows about an entity, sent to every listener.
     class EditorEntityInfoNotifications : public VQ::EBusTraits

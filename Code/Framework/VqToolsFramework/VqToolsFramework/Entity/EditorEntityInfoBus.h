@@ -17,6 +17,10 @@ namespace VqToolsFramework
 
         //! The entity's children in the entity hierarchy, in their sort order.
         virtual EntityIdList GetChildren() = 0;
+        //! The entity's parent in the entity hierarchy; the invalid id at the root level.
+        virtual VQ::EntityId GetParent() { return VQ::EntityId(); }
+        virtual bool IsLocked() { return false; }
+        virtual bool IsVisible() { return false; }
     };
     using EditorEntityInfoRequestBus = VQ::EBus<EditorEntityInfoRequests>;
 } // namespace VqToolsFramework

@@ -69,7 +69,7 @@ namespace VqToolsFramework::Prefab
         }
         if (auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get())
         {
-            ownership->RegisterGameModeEventHandler(m_gameModeHandler);
+            ownership->ConnectGameModeEventHandler(m_gameModeHandler);
         }
     }
 

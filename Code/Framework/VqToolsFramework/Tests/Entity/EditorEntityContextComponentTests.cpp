@@ -1,0 +1,280 @@
+// The edit-time entity context over a real prefab system: creating, cloning
+// and destroying editor entities, loading the level, resetting and
+// play-in-editor, with a stand-in editor host that records what it is asked.
+
+#include "Entity/PrefabFocusStandIn.h"
+#include "Prefab/PrefabSerializationFixture.h"
+
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Entity/EditorEntityContextComponent.h>
+
+#include <VqCore/Component/EntityUtils.h>
+#include <VqCore/IO/ByteContainerStream.h>
+
+namespace VqTest
+{
+    using VqToolsFramework::EditorEntityContextComponent;
+    using VqToolsFramework::EditorEntityContextNotification;
+
+    //! The editor host: a selection, and a log of what the context asks of it.
+    class EditorHostStandIn
+        : public VqToolsFramework::ToolsApplicationRequestBus::Handler
+        , public VqToolsFramework::EditorRequestBus::Handler
+    {
+    public:
+        EditorHostStandIn()
+        {
+            VqToolsFramework::ToolsApplicationRequestBus::Handler::BusConnect();
+            VqToolsFramework::EditorRequestBus::Handler::BusConnect();
+        }
+        ~EditorHostStandIn() override
+        {
+            VqToolsFramework::EditorRequestBus::Handler::BusDisconnect();
+            VqToolsFramework::ToolsApplicationRequestBus::Handler::BusDisconnect();
+        }
+        // Undo is not recorded in these tests.
+        void AddDirtyEntity(VQ::EntityId) override {}
+        bool IsDuringUndoRedo() override { return false; }
+        VqToolsFramework::UndoSystem::URSequencePoint* BeginUndoBatch(const char*) override { return nullptr; }
+        VqToolsFramework::UndoSystem::URSequencePoint* ResumeUndoBatch(VqToolsFramework::UndoSystem::URSequencePoint* batch, const char*) override
+        {
+            return batch;
+        }
+        bool EndUndoBatch() override { return true; }
+        VqToolsFramework::EntityIdList GetHighlightedEntities() override { return {}; }
+        VqToolsFramework::EntityIdList GetSelectedEntities() override { return m_selection; }
+        void SetSelectedEntities(const VqToolsFramework::EntityIdList& selection) override
+        {
+            m_selection = selection;
+            m_log.push_back("select " + std::to_string(selection.size()));
+        }
+        void MarkEntitiesDeselected(const VqToolsFramework::EntityIdList& ids) override { m_log.push_back("deselect " + std::to_string(ids.size())); }
+
+        void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
+        void OpenLuaEditor(const char*) override {}
+        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        void CreateEditorRepresentation(VQ::Entity* entity) override { m_log.push_back("represent " + std::string(entity->GetName().c_str())); }
+
+        VqToolsFramework::EntityIdList m_selection;
+        std::vector<std::string> m_log;
+    };
+
+    //! Every context notification, in order; a created entity's state as it is announced.
+    class ContextEvents : public VqToolsFramework::EditorEntityContextNotificationBus::Handler
+    {
+    public:
+        ContextEvents() { BusConnect(); }
+        ~ContextEvents() override { BusDisconnect(); }
+        void OnPrepareForContextReset() override { m_log.push_back("prepare reset"); }
+        void OnContextReset() override { m_log.push_back("reset"); }
+        void OnEditorEntityCreated(const VQ::EntityId& id) override
+        {
+            m_log.push_back("created");
+            VQ::Entity* entity = m_find ? m_find(id) : nullptr;
+            m_createdState = entity ? entity->GetState() : VQ::Entity::State::Destroying;
+        }
+        void OnEditorEntityDeleted(const VQ::EntityId&) override { m_log.push_back("deleted"); }
+        void OnStartPlayInEditorBegin() override { m_log.push_back("start begin"); }
+        void OnStartPlayInEditor() override { m_log.push_back("start"); }
+        void OnStopPlayInEditorBegin() override { m_log.push_back("stop begin"); }
+        void OnStopPlayInEditor() override { m_log.push_back("stop"); }
+        void OnEntityStreamLoadBegin() override { m_log.push_back("load begin"); }
+        void OnEntityStreamLoadSuccess() override { m_log.push_back("load success"); }
+        void OnEntityStreamLoadFailed() override { m_log.push_back("load failed"); }
+
+        std::vector<std::string> m_log;
+        std::function<VQ::Entity*(const VQ::EntityId&)> m_find;
+        VQ::Entity::State m_createdState = VQ::Entity::State::Destroying;
+    };
+
+    class EditorEntityContextComponentTest : public PrefabSerializationFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            PrefabSerializationFixture::SetUp();
+            m_context = std::make_unique<EditorEntityContextComponent>();
+            m_context->Activate();
+            auto* ownership = VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get();
+            ASSERT_NE(ownership, nullptr);
+            m_focus.m_focused = ownership->GetRootPrefabInstance();
+            m_app.m_findEntity = [this](const VQ::EntityId& id) { return Find(id); };
+            m_events.m_find = m_app.m_findEntity;
+        }
+        void TearDown() override
+        {
+            m_app.m_findEntity = nullptr;
+            m_context->Deactivate();
+            m_context.reset();
+            PrefabSerializationFixture::TearDown();
+        }
+
+        VQ::Entity* Find(const VQ::EntityId& id)
+        {
+            VqFramework::EntityList all;
+            m_context->GetEntityOwnershipService()->GetAllEntities(all);
+            for (VQ::Entity* entity : all)
+            {
+                if (entity->GetId() == id)
+                {
+                    return entity;
+                }
+            }
+            return nullptr;
+        }
+
+        FocusStandIn m_focus;
+        EditorHostStandIn m_host;
+        ContextEvents m_events;
+        std::unique_ptr<EditorEntityContextComponent> m_context;
+    };
+
+    TEST_F(EditorEntityContextComponentTest, ANewEntityIsSetUpBeforeItIsAnnounced)
+    {
+        const VQ::EntityId id = m_context->CreateNewEditorEntity("lamp");
+        ASSERT_TRUE(id.IsValid());
+        EXPECT_EQ(m_events.m_log, std::vector<std::string>{ "created" });
+        EXPECT_EQ(m_events.m_createdState, VQ::Entity::State::Active);
+        EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "represent lamp" });
+        EXPECT_TRUE(m_context->IsEditorEntity(id));
+        EXPECT_FALSE(m_context->IsEditorEntity(VQ::EntityId(987654)));
+
+        m_context->DestroyEditorEntity(id);
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "created", "deleted" }));
+        EXPECT_EQ(Find(id), nullptr);
+    }
+
+    TEST_F(EditorEntityContextComponentTest, CreatingWithAnInvalidOrTakenIdMakesNothing)
+    {
+        const VQ::EntityId taken = m_context->CreateNewEditorEntityWithId("first", VQ::EntityId(777));
+        ASSERT_EQ(taken, VQ::EntityId(777));
+        m_events.m_log.clear();
+        m_trace.Clear();
+
+        struct Case
+        {
+            VQ::EntityId id;
+            const char* warning;
+        };
+        const Case cases[] = {
+            { VQ::EntityId(), "EditorEntityContextComponent: Cannot create an entity with an invalid ID." },
+            { VQ::EntityId(777), "EditorEntityContextComponent: An entity already exists with ID [777], a new entity will not be created." },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            EXPECT_EQ(m_context->CreateNewEditorEntityWithId("second", c.id), VQ::EntityId());
+            EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ c.warning });
+        }
+        EXPECT_TRUE(m_events.m_log.empty());
+        EXPECT_EQ(VQ::u64(VQ::EntityId()), 0xFFFFFFFFull);
+    }
+
+    TEST_F(EditorEntityContextComponentTest, ClonesGetNewIdsAndReferencesBetweenThemFollow)
+    {
+        VQ::EntityUtils::Reflect(&m_app.Serialize());
+        auto target = MakeEntity("target", VQ::EntityId(), 1);
+        auto source = MakeEntity("source", target->GetId(), 2);
+        auto outsider = MakeEntity("outsider", VQ::EntityId(), 3);
+        auto referrer = MakeEntity("referrer", outsider->GetId(), 4);
+        std::map<VQ::EntityId, VQ::Entity*> known{ { target->GetId(), target.get() }, { source->GetId(), source.get() },
+            { referrer->GetId(), referrer.get() } };
+        m_app.m_findEntity = [&known](const VQ::EntityId& id) { return known.count(id) ? known[id] : nullptr; };
+
+        VqToolsFramework::EntityList clones;
+        VqToolsFramework::EntityIdToEntityIdMap map;
+        ASSERT_TRUE(m_context->CloneEditorEntities({ source->GetId(), VQ::EntityId(4242), target->GetId(), referrer->GetId() }, clones, map));
+        ASSERT_EQ(clones.size(), 3u);
+        EXPECT_EQ(map.size(), 3u);
+        for (VQ::Entity* clone : clones)
+        {
+            EXPECT_EQ(known.count(clone->GetId()), 0u);
+        }
+        EXPECT_EQ(clones[0]->GetName(), "source");
+        EXPECT_EQ(ReferenceOf(*clones[0])->m_target, clones[1]->GetId());
+        EXPECT_EQ(ReferenceOf(*clones[2])->m_target, outsider->GetId());
+        for (VQ::Entity* clone : clones)
+        {
+            delete clone;
+        }
+
+        map.clear();
+        EXPECT_TRUE(m_context->CloneEditorEntities({ VQ::EntityId(4242) }, clones, map));
+        EXPECT_TRUE(clones.empty());
+        EXPECT_TRUE(map.empty());
+    }
+
+    TEST_F(EditorEntityContextComponentTest, LoadsAnnounceTheirOutcomeAndSetUpTheLevel)
+    {
+        VQStd::string bad("not json");
+        VQ::IO::BasicByteContainerStream<VQStd::string> badStream(&bad);
+        EXPECT_FALSE(m_context->LoadFromStreamWithLayers(badStream, QString::fromUtf8("Levels/Straße.prefab")));
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "load begin", "load failed" }));
+        const auto errors = m_trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(), "Prefab: Couldn't load prefab content from 'Levels/Straße.prefab'"), errors.end());
+
+        m_events.m_log.clear();
+        m_host.m_log.clear();
+        VQStd::string good(R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Saved"}})");
+        VQ::IO::BasicByteContainerStream<VQStd::string> goodStream(&good);
+        EXPECT_TRUE(m_context->LoadFromStreamWithLayers(goodStream, QString("Levels/Town.prefab")));
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "load begin", "load success" }));
+        // The root's container is the level's one entity.
+        EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "represent Level" });
+
+        // Object streams are no level format of this context.
+        m_events.m_log.clear();
+        goodStream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        EXPECT_FALSE(m_context->LoadFromStream(goodStream));
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "load begin", "load failed" }));
+    }
+
+    TEST_F(EditorEntityContextComponentTest, PlayInEditorKeepsTheSelectionAndResetStopsIt)
+    {
+        m_host.m_selection = { VQ::EntityId(5), VQ::EntityId(6) };
+        m_context->StartPlayInEditor();
+        EXPECT_TRUE(m_context->IsEditorRunningGame());
+        EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "deselect 2" });
+
+        m_host.m_selection.clear();
+        m_events.m_log.clear();
+        m_context->ResetEditorContext();
+        EXPECT_FALSE(m_context->IsEditorRunningGame());
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "prepare reset", "stop begin", "stop", "reset" }));
+        EXPECT_EQ(m_host.m_selection, (VqToolsFramework::EntityIdList{ VQ::EntityId(5), VQ::EntityId(6) }));
+
+        // With nothing selected nothing is deselected, and nothing comes back.
+        m_host.m_selection.clear();
+        m_host.m_log.clear();
+        m_context->StartPlayInEditor();
+        m_context->StopPlayInEditor();
+        EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "select 0" });
+    }
+
+    TEST_F(EditorEntityContextComponentTest, FixedAnswers)
+    {
+        VQ::EntityId out(31);
+        EXPECT_FALSE(m_context->MapEditorIdToRuntimeId(VQ::EntityId(1), out));
+        EXPECT_FALSE(m_context->MapRuntimeIdToEditorId(VQ::EntityId(1), out));
+        EXPECT_EQ(out, VQ::EntityId(31));
+
+        VQStd::string written;
+        VQ::IO::BasicByteContainerStream<VQStd::string> stream(&written);
+        VQ::SliceComponent::SliceReferenceToInstancePtrs instances;
+        EXPECT_TRUE(m_context->SaveToStreamForEditor(stream, {}, instances));
+        EXPECT_TRUE(m_context->SaveToStreamForGame(stream, VQ::DataStream::StreamJson));
+        EXPECT_TRUE(written.empty());
+
+        EXPECT_EQ(m_context->GetRequiredComponentTypes().size(), 9u);
+        bool picking = false;
+        VqToolsFramework::EditorEntityContextPickingRequestBus::EventResult(
+            picking, m_context->GetEditorEntityContextId(), &VqToolsFramework::EditorEntityContextPickingRequests::SupportsViewportEntityIdPicking);
+        EXPECT_TRUE(picking);
+        EXPECT_EQ(VqToolsFramework::GetEntityContextId(), m_context->GetEditorEntityContextId());
+
+        m_context->FinalizeEditorEntity(nullptr);
+        EXPECT_TRUE(m_events.m_log.empty());
+    }
+} // namespace VqTest

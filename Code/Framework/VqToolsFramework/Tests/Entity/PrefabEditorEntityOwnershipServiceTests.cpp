@@ -1,0 +1,228 @@
+// The editor's entity ownership service over a real prefab system and loader:
+// the level's root instance, loading and saving it as prefab text, new
+// levels, adding and destroying entities, and alias paths.
+
+#include "Entity/PrefabFocusStandIn.h"
+#include "Prefab/PrefabSerializationFixture.h"
+
+#include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipService.h>
+#include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
+
+#include <VqFramework/Entity/EntityOwnershipService.h>
+
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/GenericStreams.h>
+
+namespace VqTest
+{
+    using VqToolsFramework::PrefabEditorEntityOwnershipService;
+    using VqToolsFramework::Prefab::InstanceOptionalReference;
+    using VqToolsFramework::Prefab::InvalidTemplateId;
+
+    //! Counts the service's reset notices at the context id.
+    class ResetListener : public VqFramework::EntityOwnershipServiceNotificationBus::Handler
+    {
+    public:
+        explicit ResetListener(const VQ::Uuid& contextId) { BusConnect(contextId); }
+        ~ResetListener() override { BusDisconnect(); }
+        void OnEntityOwnershipServiceReset() override { ++m_resets; }
+        int m_resets = 0;
+    };
+
+    class PrefabEditorEntityOwnershipServiceTest : public PrefabSerializationFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            PrefabSerializationFixture::SetUp();
+            m_service = std::make_unique<PrefabEditorEntityOwnershipService>(m_contextId, nullptr);
+            m_service->SetEntitiesAddedCallback([this](const VqFramework::EntityList& entities) { m_added.push_back(entities); });
+            m_service->SetEntitiesRemovedCallback([this](const VqFramework::EntityIdList& ids) { m_removed.push_back(ids); });
+            m_service->Initialize();
+            ASSERT_TRUE(m_service->IsInitialized());
+        }
+        void TearDown() override
+        {
+            m_service->Destroy();
+            m_service.reset();
+            PrefabSerializationFixture::TearDown();
+        }
+
+        VqToolsFramework::Prefab::Instance& Root() { return m_service->GetRootPrefabInstance()->get(); }
+
+        static constexpr const char* LevelText = R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Saved"},
+            "Entities":{"Entity_[1]":{"Id":"Entity_[1]","Name":"lamp"}}})";
+
+        VQ::Uuid m_contextId = VQ::Uuid::CreateRandom();
+        FocusStandIn m_focus;
+        std::unique_ptr<PrefabEditorEntityOwnershipService> m_service;
+        std::vector<VqFramework::EntityList> m_added;
+        std::vector<VqFramework::EntityIdList> m_removed;
+    };
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, RegistersItselfAndStartsWithAnEmptyUnassignedLevel)
+    {
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get(), m_service.get());
+        EXPECT_FALSE(m_service->IsRootPrefabAssigned());
+        EXPECT_EQ(Root().GetEntityAliasCount(), 0u);
+        // The whole hierarchy is the root's container alone.
+        VqFramework::EntityList all;
+        EXPECT_TRUE(m_service->GetAllEntities(all));
+        EXPECT_EQ(all, VqFramework::EntityList{ &Root().GetContainerEntity()->get() });
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, ALoadedLevelRoundTripsAndResetForgetsIt)
+    {
+        VQStd::string text(LevelText);
+        VQ::IO::BasicByteContainerStream<VQStd::string> input(&text);
+        ASSERT_TRUE(m_service->LoadFromStream(input, "Levels/Town.prefab"));
+        EXPECT_TRUE(m_service->IsRootPrefabAssigned());
+        const auto templateId = m_service->GetRootPrefabTemplateId();
+        ASSERT_NE(templateId, InvalidTemplateId);
+        EXPECT_EQ(Root().GetContainerEntity()->get().GetName(), "Level");
+        EXPECT_TRUE(m_system.FindTemplateDom(templateId)["Entities"].HasMember("Entity_[1]"));
+
+        VQStd::string saved;
+        VQ::IO::BasicByteContainerStream<VQStd::string> output(&saved);
+        ASSERT_TRUE(m_service->SaveToStream(output, "Levels/Town.prefab"));
+        EXPECT_NE(saved.find("lamp"), VQStd::string::npos);
+        EXPECT_FALSE(m_system.IsTemplateDirty(templateId));
+
+        ResetListener listener(m_contextId);
+        m_service->Reset();
+        EXPECT_EQ(listener.m_resets, 1);
+        EXPECT_FALSE(m_service->IsRootPrefabAssigned());
+        EXPECT_EQ(Root().GetTemplateId(), InvalidTemplateId);
+        EXPECT_EQ(Root().GetContainerEntity()->get().GetName(), "Level");
+        EXPECT_FALSE(m_system.FindTemplate(templateId).has_value());
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, UnreadableLevelTextFailsWithTheFileNameAndLeavesTheLevelReset)
+    {
+        for (const char* bad : { "", "not json", "[1,", R"({"Entities":[)" })
+        {
+            SCOPED_TRACE(bad);
+            m_trace.Clear();
+            VQStd::string text(bad);
+            VQ::IO::BasicByteContainerStream<VQStd::string> input(&text);
+            EXPECT_FALSE(m_service->LoadFromStream(input, "Levels/Broken.prefab"));
+            EXPECT_FALSE(m_service->IsRootPrefabAssigned());
+            EXPECT_EQ(Root().GetTemplateId(), InvalidTemplateId);
+            const auto errors = m_trace.Errors();
+            EXPECT_NE(std::find(errors.begin(), errors.end(), "Prefab: Couldn't load prefab content from 'Levels/Broken.prefab'"), errors.end());
+        }
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, AShortWriteFailsTheSaveAndKeepsTheLevelDirty)
+    {
+        VQStd::string text(LevelText);
+        VQ::IO::BasicByteContainerStream<VQStd::string> input(&text);
+        ASSERT_TRUE(m_service->LoadFromStream(input, "Levels/Town.prefab"));
+        const auto templateId = m_service->GetRootPrefabTemplateId();
+        m_system.SetTemplateDirtyFlag(templateId, true);
+
+        char small[8] = {};
+        VQ::IO::MemoryStream output(small, sizeof small, 0);
+        EXPECT_FALSE(m_service->SaveToStream(output, "Levels/Town.prefab"));
+        EXPECT_TRUE(m_system.IsTemplateDirty(templateId));
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, ANewLevelWithoutATemplateMarksTheRootContainerAsAPrefab)
+    {
+        m_service->CreateNewLevelPrefab("Levels/New.prefab", "Templates/Unknown.prefab");
+        EXPECT_TRUE(m_service->IsRootPrefabAssigned());
+        const auto templateId = m_service->GetRootPrefabTemplateId();
+        ASSERT_NE(templateId, InvalidTemplateId);
+        VQ::Entity& container = Root().GetContainerEntity()->get();
+        EXPECT_NE(container.FindComponent<VqToolsFramework::Prefab::EditorPrefabComponent>(), nullptr);
+        ASSERT_EQ(m_added.size(), 1u);
+        EXPECT_EQ(m_added[0], VqFramework::EntityList{ &container });
+        EXPECT_EQ(m_system.GetTemplateIdFromFilePath(VQ::IO::PathView("Levels/New.prefab")), templateId);
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, AddedEntitiesJoinTheFocusedInstanceAndAreReportedOnce)
+    {
+        m_focus.m_focused = Root();
+        auto* one = new VQ::Entity("one");
+        m_service->AddEntity(one);
+        ASSERT_EQ(m_added.size(), 1u);
+        EXPECT_EQ(m_added[0], VqFramework::EntityList{ one });
+
+        auto* two = new VQ::Entity("two");
+        auto* three = new VQ::Entity("three");
+        m_service->AddEntities({ two, three });
+        ASSERT_EQ(m_added.size(), 2u);
+        EXPECT_EQ(m_added[1], (VqFramework::EntityList{ two, three }));
+
+        VqFramework::EntityList loose;
+        m_service->GetNonPrefabEntities(loose);
+        EXPECT_EQ(loose.size(), 3u);
+
+        EXPECT_TRUE(m_service->DestroyEntityById(two->GetId()));
+        ASSERT_EQ(m_removed.size(), 1u);
+        loose.clear();
+        m_service->GetNonPrefabEntities(loose);
+        EXPECT_EQ(loose.size(), 2u);
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, WithoutAFocusedInstanceNothingIsAdded)
+    {
+        auto entity = std::make_unique<VQ::Entity>("lost");
+        m_service->AddEntity(entity.get());
+        EXPECT_TRUE(m_added.empty());
+        EXPECT_TRUE(m_trace.HasAssert("Entity Ownership Service could not retrieve currently focused prefab."));
+        EXPECT_EQ(Root().GetEntityAliasCount(), 0u);
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, DestroyingAnUnownedEntityStillReportsItsRemoval)
+    {
+        EXPECT_FALSE(m_service->DestroyEntityById(VQ::EntityId(4242)));
+        ASSERT_EQ(m_removed.size(), 1u);
+        EXPECT_EQ(m_removed[0], VqFramework::EntityIdList{ VQ::EntityId(4242) });
+        EXPECT_FALSE(m_service->DestroyEntity(nullptr));
+        EXPECT_TRUE(m_trace.HasAssert("Tried to destroy a null entity"));
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, AnEntityDestroyedElsewhereIsDetachedNotDeleted)
+    {
+        m_focus.m_focused = Root();
+        auto* entity = new VQ::Entity("kept");
+        m_service->AddEntity(entity);
+        m_service->HandleEntityBeingDestroyed(entity->GetId());
+        EXPECT_EQ(Root().GetEntityAliasCount(), 0u);
+        ASSERT_EQ(m_removed.size(), 1u);
+        // Still ours to delete: the service gave it up without freeing it.
+        EXPECT_EQ(entity->GetName(), "kept");
+        delete entity;
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, AliasPathsMustStartAtTheRoot)
+    {
+        const VQStd::string rootAlias = Root().GetInstanceAlias();
+        EXPECT_TRUE(m_service->IsValidRootAliasPath(VQ::IO::Path(rootAlias)));
+        EXPECT_EQ(&m_service->GetInstanceReferenceFromRootAliasPath(VQ::IO::Path(rootAlias))->get(), &Root());
+
+        int visited = 0;
+        for (const VQStd::string& bad : { VQStd::string("Elsewhere"), rootAlias + "/Missing" })
+        {
+            EXPECT_FALSE(m_service->IsValidRootAliasPath(VQ::IO::Path(bad)));
+            EXPECT_FALSE(m_service->GetInstancesInRootAliasPath(VQ::IO::Path(bad), [&visited](InstanceOptionalReference) { return ++visited, false; }));
+        }
+        EXPECT_EQ(visited, 0);
+        EXPECT_TRUE(m_service->GetInstancesInRootAliasPath(
+            VQ::IO::Path(rootAlias), [this](InstanceOptionalReference instance) { return &instance->get() == &Root(); }));
+    }
+
+    TEST(PrefabEditorEntityOwnershipServiceUninitialized, ResetWithoutARootStillTellsTheContext)
+    {
+        RecordingTrace trace;
+        const VQ::Uuid contextId = VQ::Uuid::CreateRandom();
+        PrefabEditorEntityOwnershipService service(contextId, nullptr);
+        ResetListener listener(contextId);
+        service.Reset();
+        EXPECT_EQ(listener.m_resets, 1);
+        EXPECT_FALSE(service.IsInitialized());
+        EXPECT_FALSE(service.GetRootPrefabInstance().has_value());
+        EXPECT_TRUE(trace.HasAssert("A valid root prefab instance couldn't be found in PrefabEditorEntityOwnershipService."));
+    }
+} // namespace VqTest

@@ -1,0 +1,604 @@
+#include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipService.h>
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+#include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutorInterface.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoaderInterface.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/Undo/PrefabUndoHelpers.h>
+#include <VqToolsFramework/Undo/ScopedUndoBatch.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TransformBus.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr const char* LevelContainerName = "Level";
+        constexpr const char* NoRootInstanceMessage = "A valid root prefab instance couldn't be found in PrefabEditorEntityOwnershipService.";
+    } // namespace
+
+    PrefabEditorEntityOwnershipService::PrefabEditorEntityOwnershipService(
+        const VqFramework::EntityContextId& entityContextId, VQ::SerializeContext* /*serializeContext*/)
+        : m_entityContextId(entityContextId)
+    {
+        // A second service finds the registry slot taken; it then works unregistered.
+        [[maybe_unused]] auto registered = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Register(this);
+    }
+
+    PrefabEditorEntityOwnershipService::~PrefabEditorEntityOwnershipService()
+    {
+        if (VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get() == this)
+        {
+            VQ::Interface<PrefabEditorEntityOwnershipInterface>::Unregister(this);
+        }
+    }
+
+    void PrefabEditorEntityOwnershipService::Initialize()
+    {
+        m_prefabFocusInterface = VQ::Interface<Prefab::PrefabFocusInterface>::Get();
+        VQ_Assert(m_prefabFocusInterface, "Couldn't get prefab focus interface, it's a requirement for PrefabEntityOwnership system to work");
+        m_instanceEntityMapperInterface = VQ::Interface<Prefab::InstanceEntityMapperInterface>::Get();
+        VQ_Assert(m_instanceEntityMapperInterface,
+            "Couldn't get instance entity mapper interface. It's a requirement for PrefabEntityOwnership to work");
+        m_prefabSystemComponent = VQ::Interface<Prefab::PrefabSystemComponentInterface>::Get();
+        VQ_Assert(m_prefabSystemComponent, "Couldn't get prefab system component, it's a requirement for PrefabEntityOwnership system to work");
+        m_loaderInterface = VQ::Interface<Prefab::PrefabLoaderInterface>::Get();
+        VQ_Assert(m_loaderInterface, "Couldn't get prefab loader interface, it's a requirement for PrefabEntityOwnership system to work");
+
+        m_rootInstance.reset();
+        if (m_prefabSystemComponent)
+        {
+            m_rootInstance = m_prefabSystemComponent->CreatePrefab(
+                {}, {}, VQ::IO::PathView("newLevel.prefab"), nullptr, std::nullopt, true);
+        }
+    }
+
+    void PrefabEditorEntityOwnershipService::Destroy()
+    {
+        StopPlayInEditor();
+        if (m_rootInstance)
+        {
+            m_rootInstance.reset();
+            if (m_prefabSystemComponent)
+            {
+                m_prefabSystemComponent->RemoveAllTemplates();
+            }
+        }
+    }
+
+    void PrefabEditorEntityOwnershipService::Reset()
+    {
+        m_isRootPrefabAssigned = false;
+        if (m_rootInstance)
+        {
+            // Undo steps of the old level must not outlive it.
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::ClearDirtyEntities);
+            const Prefab::TemplateId templateId = m_rootInstance->GetTemplateId();
+            m_rootInstance->Reset();
+            if (templateId != Prefab::InvalidTemplateId)
+            {
+                m_rootInstance->SetTemplateId(Prefab::InvalidTemplateId);
+                if (m_prefabSystemComponent)
+                {
+                    m_prefabSystemComponent->RemoveAllTemplates();
+                }
+            }
+            m_rootInstance->SetContainerEntityName(LevelContainerName);
+        }
+        VqFramework::EntityOwnershipServiceNotificationBus::Event(
+            m_entityContextId, &VqFramework::EntityOwnershipServiceNotifications::OnEntityOwnershipServiceReset);
+    }
+
+    void PrefabEditorEntityOwnershipService::AddEntity(VQ::Entity* entity)
+    {
+        VQ_Assert(IsInitialized(), "Tried to add an entity without initializing the Entity Ownership Service");
+        ScopedUndoBatch undoBatch("Add entity");
+        Prefab::InstanceOptionalReference focused =
+            m_prefabFocusInterface ? m_prefabFocusInterface->GetFocusedPrefabInstance(m_entityContextId) : std::nullopt;
+        if (!focused)
+        {
+            VQ_Assert(false, "Entity Ownership Service could not retrieve currently focused prefab.");
+            return;
+        }
+        if (!entity)
+        {
+            VQ_Assert(false, "Supplied entity is invalid.");
+            return;
+        }
+
+        Prefab::PrefabDom instanceDomBefore;
+        Prefab::PrefabDomUtils::StoreInstanceInPrefabDom(focused->get(), instanceDomBefore);
+
+        focused->get().AddEntity(*entity);
+        HandleEntitiesAdded({ entity });
+        VQ::TransformBus::Event(entity->GetId(), &VQ::TransformInterface::SetParent, focused->get().GetContainerEntityId());
+
+        Prefab::PrefabUndoHelpers::UpdatePrefabInstance(focused->get(), "Add entity", instanceDomBefore, undoBatch.GetUndoBatch());
+    }
+
+    void PrefabEditorEntityOwnershipService::AddEntities(const VqFramework::EntityList& entities)
+    {
+        VQ_Assert(IsInitialized(), "Tried to add entities without initializing the Entity Ownership Service");
+        ScopedUndoBatch undoBatch("Add entities");
+        Prefab::InstanceOptionalReference focused =
+            m_prefabFocusInterface ? m_prefabFocusInterface->GetFocusedPrefabInstance(m_entityContextId) : std::nullopt;
+        if (!focused)
+        {
+            VQ_Assert(false, "Entity Ownership Service could not retrieve currently focused prefab.");
+            return;
+        }
+
+        Prefab::PrefabDom instanceDomBefore;
+        Prefab::PrefabDomUtils::StoreInstanceInPrefabDom(focused->get(), instanceDomBefore);
+
+        VqFramework::EntityList added;
+        added.reserve(entities.size());
+        for (VQ::Entity* entity : entities)
+        {
+            // A null entry cannot be owned; the others still join.
+            if (entity)
+            {
+                focused->get().AddEntity(*entity);
+                added.push_back(entity);
+            }
+        }
+        HandleEntitiesAdded(added);
+        const VQ::EntityId containerId = focused->get().GetContainerEntityId();
+        for (VQ::Entity* entity : added)
+        {
+            VQ::TransformBus::Event(entity->GetId(), &VQ::TransformInterface::SetParent, containerId);
+        }
+
+        Prefab::PrefabUndoHelpers::UpdatePrefabInstance(focused->get(), "Undo adding entities", instanceDomBefore, undoBatch.GetUndoBatch());
+    }
+
+    bool PrefabEditorEntityOwnershipService::DestroyEntity(VQ::Entity* entity)
+    {
+        if (!entity)
+        {
+            VQ_Assert(false, "Tried to destroy a null entity");
+            return false;
+        }
+        return DestroyEntityById(entity->GetId());
+    }
+
+    bool PrefabEditorEntityOwnershipService::DestroyEntityById(VQ::EntityId entityId)
+    {
+        VQ_Assert(IsInitialized(), "Tried to destroy an entity without initializing the Entity Ownership Service");
+        NotifyEntityRemoved(entityId);
+
+        Prefab::InstanceOptionalReference owner =
+            m_instanceEntityMapperInterface ? m_instanceEntityMapperInterface->FindOwningInstance(entityId) : std::nullopt;
+        if (!owner)
+        {
+            return false;
+        }
+        if (owner->get().GetContainerEntityId() == entityId)
+        {
+            return owner->get().DestroyContainerEntity();
+        }
+        return owner->get().DestroyEntity(entityId);
+    }
+
+    void PrefabEditorEntityOwnershipService::HandleEntityBeingDestroyed(const VQ::EntityId& entityId)
+    {
+        VQ_Assert(IsInitialized(), "Tried to destroy an entity without initializing the Entity Ownership Service");
+        NotifyEntityRemoved(entityId);
+
+        Prefab::InstanceOptionalReference owner =
+            m_instanceEntityMapperInterface ? m_instanceEntityMapperInterface->FindOwningInstance(entityId) : std::nullopt;
+        if (!owner)
+        {
+            return;
+        }
+        // Whoever destroys the entity still holds it: give up ownership without deleting.
+        if (owner->get().GetContainerEntityId() == entityId)
+        {
+            owner->get().DetachContainerEntity().release();
+        }
+        else
+        {
+            owner->get().DetachEntity(entityId).release();
+        }
+    }
+
+    void PrefabEditorEntityOwnershipService::NotifyEntityRemoved(const VQ::EntityId& entityId)
+    {
+        if (!m_entitiesRemovedCallback)
+        {
+            VQ_Assert(false, "Callback function for entity removal has not been set.");
+            return;
+        }
+        m_entitiesRemovedCallback({ entityId });
+    }
+
+    void PrefabEditorEntityOwnershipService::HandleEntitiesAdded(const VqFramework::EntityList& entities)
+    {
+        if (!m_entitiesAddedCallback)
+        {
+            VQ_Assert(false, "Callback function for AddEntity has not been set.");
+            return;
+        }
+        m_entitiesAddedCallback(entities);
+    }
+
+    void PrefabEditorEntityOwnershipService::GetNonPrefabEntities(VqFramework::EntityList& entities)
+    {
+        if (!m_rootInstance)
+        {
+            return;
+        }
+        m_rootInstance->GetEntities(
+            [&entities](std::unique_ptr<VQ::Entity>& entity)
+            {
+                entities.push_back(entity.get());
+                return true;
+            });
+    }
+
+    bool PrefabEditorEntityOwnershipService::GetAllEntities(VqFramework::EntityList& entities)
+    {
+        if (!m_rootInstance)
+        {
+            return true;
+        }
+        m_rootInstance->GetAllEntitiesInHierarchy(
+            [&entities](std::unique_ptr<VQ::Entity>& entity)
+            {
+                entities.push_back(entity.get());
+                return true;
+            });
+        return true;
+    }
+
+    bool PrefabEditorEntityOwnershipService::LoadFromStream(
+        VQ::IO::GenericStream& /*stream*/, bool /*remapIds*/, VqFramework::EntityIdToEntityIdMap* /*idRemapTable*/,
+        const VQ::ObjectStream::FilterDescriptor& /*filterDesc*/)
+    {
+        return false;
+    }
+
+    void PrefabEditorEntityOwnershipService::SetEntitiesAddedCallback(VqFramework::OnEntitiesAddedCallback onEntitiesAddedCallback)
+    {
+        m_entitiesAddedCallback = std::move(onEntitiesAddedCallback);
+    }
+
+    void PrefabEditorEntityOwnershipService::SetEntitiesRemovedCallback(VqFramework::OnEntitiesRemovedCallback onEntitiesRemovedCallback)
+    {
+        m_entitiesRemovedCallback = std::move(onEntitiesRemovedCallback);
+    }
+
+    void PrefabEditorEntityOwnershipService::SetValidateEntitiesCallback(VqFramework::ValidateEntitiesCallback validateEntitiesCallback)
+    {
+        m_validateEntitiesCallback = std::move(validateEntitiesCallback);
+    }
+
+    bool PrefabEditorEntityOwnershipService::LoadFromStream(VQ::IO::GenericStream& stream, VQStd::string_view fileName)
+    {
+        Reset();
+        if (!m_rootInstance || !m_loaderInterface || !m_prefabSystemComponent)
+        {
+            return false;
+        }
+
+        VQStd::string text(static_cast<size_t>(stream.GetLength()), '\0');
+        const auto bytesRead = stream.Read(text.size(), text.data());
+        text.resize(static_cast<size_t>(bytesRead));
+
+        const Prefab::TemplateId templateId = m_loaderInterface->LoadTemplateFromString(text, VQ::IO::PathView(fileName));
+        if (templateId == Prefab::InvalidTemplateId)
+        {
+            VQ_Error("Prefab", false, "Couldn't load prefab content from '%.*s'", static_cast<int>(fileName.size()), fileName.data());
+            return false;
+        }
+
+        m_rootInstance->SetTemplateId(templateId);
+        m_rootInstance->SetTemplateSourcePath(m_loaderInterface->GenerateRelativePath(VQ::IO::PathView(fileName)));
+        m_rootInstance->SetContainerEntityName(LevelContainerName);
+
+        if (!PropagateNewRootTemplate(
+                templateId, "InstanceUpdateExecutorInterface is unavailable for PrefabEditorEntityOwnershipService::LoadFromStream."))
+        {
+            return false;
+        }
+        m_isRootPrefabAssigned = true;
+        return true;
+    }
+
+    bool PrefabEditorEntityOwnershipService::PropagateNewRootTemplate(Prefab::TemplateId templateId, const char* missingExecutorMessage)
+    {
+        auto* executor = VQ::Interface<Prefab::InstanceUpdateExecutorInterface>::Get();
+        if (!executor)
+        {
+            VQ_Assert(false, "%s", missingExecutorMessage);
+            return false;
+        }
+        executor->QueueRootPrefabLoadedNotificationForNextPropagation();
+        m_prefabSystemComponent->PropagateTemplateChanges(templateId, std::nullopt);
+        return true;
+    }
+
+    bool PrefabEditorEntityOwnershipService::SaveToStream(VQ::IO::GenericStream& stream, VQStd::string_view fileName)
+    {
+        if (!m_rootInstance || !m_loaderInterface || !m_prefabSystemComponent)
+        {
+            return false;
+        }
+        const VQ::IO::Path relativePath = m_loaderInterface->GenerateRelativePath(VQ::IO::PathView(fileName));
+        m_rootInstance->SetTemplateSourcePath(relativePath);
+        const Prefab::TemplateId templateId = m_rootInstance->GetTemplateId();
+        m_prefabSystemComponent->UpdateTemplateFilePath(templateId, relativePath);
+
+        VQStd::string text;
+        if (!m_loaderInterface->SaveTemplateToString(templateId, text))
+        {
+            return false;
+        }
+        const auto bytesWritten = stream.Write(text.size(), text.data());
+        if (bytesWritten != text.size())
+        {
+            return false;
+        }
+        m_prefabSystemComponent->SetTemplateDirtyFlag(templateId, false);
+        return true;
+    }
+
+    void PrefabEditorEntityOwnershipService::CreateNewLevelPrefab(VQStd::string_view fileName, const VQStd::string& templateFilename)
+    {
+        if (!m_rootInstance || !m_loaderInterface || !m_prefabSystemComponent)
+        {
+            return;
+        }
+        const VQ::IO::Path relativePath = m_loaderInterface->GenerateRelativePath(VQ::IO::PathView(fileName));
+        m_rootInstance->SetTemplateSourcePath(relativePath);
+
+        VQ::Data::AssetInfo templateInfo;
+        VQStd::string watchFolder;
+        bool templateFound = false;
+        VqToolsFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            templateFound, &VqToolsFramework::AssetSystem::AssetSystemRequest::GetSourceInfoBySourcePath, templateFilename.c_str(), templateInfo, watchFolder);
+
+        Prefab::TemplateId newTemplateId = Prefab::InvalidTemplateId;
+        if (templateFound)
+        {
+            VQStd::string fullPath;
+            VQ::StringFunc::Path::Join(watchFolder.c_str(), templateInfo.m_relativePath.c_str(), fullPath, true, true);
+            const Prefab::TemplateId sourceId = m_loaderInterface->LoadTemplateFromFile(VQ::IO::PathView(fullPath));
+
+            Prefab::PrefabDom levelDom;
+            levelDom.CopyFrom(m_prefabSystemComponent->FindTemplateDom(sourceId), levelDom.GetAllocator());
+            const VQStd::string sourceText(relativePath.Native());
+            Prefab::PrefabDomPath("/Source").Set(levelDom, Prefab::PrefabDomValue(sourceText.c_str(),
+                static_cast<rapidjson::SizeType>(sourceText.size()), levelDom.GetAllocator()));
+            newTemplateId = m_prefabSystemComponent->AddTemplate(relativePath, std::move(levelDom));
+
+            if (auto container = m_rootInstance->GetContainerEntity();
+                container && container->get().GetState() == VQ::Entity::State::Constructed)
+            {
+                container->get().Init();
+            }
+        }
+        else
+        {
+            if (auto container = m_rootInstance->GetContainerEntity())
+            {
+                container->get().AddComponent(new Prefab::EditorPrefabComponent());
+                HandleEntitiesAdded({ &container->get() });
+            }
+
+            Prefab::PrefabDom levelDom;
+            if (!Prefab::PrefabDomUtils::StoreInstanceInPrefabDom(*m_rootInstance, levelDom, Prefab::PrefabDomUtils::StoreFlags::StripLinkIds))
+            {
+                VQ_Error("Prefab", false, "Failed to convert current root instance into a DOM when saving file '%.*s'",
+                    static_cast<int>(fileName.size()), fileName.data());
+                return;
+            }
+            newTemplateId = m_prefabSystemComponent->AddTemplate(relativePath, std::move(levelDom));
+        }
+
+        if (newTemplateId == Prefab::InvalidTemplateId)
+        {
+            VQ_Error("Prefab", false, "Couldn't create new template id '%i' when creating new level '%.*s'", static_cast<int>(newTemplateId),
+                static_cast<int>(fileName.size()), fileName.data());
+            return;
+        }
+
+        const Prefab::TemplateId previousTemplateId = m_rootInstance->GetTemplateId();
+        m_rootInstance->SetTemplateId(newTemplateId);
+        if (previousTemplateId != Prefab::InvalidTemplateId && previousTemplateId != newTemplateId)
+        {
+            m_prefabSystemComponent->RemoveTemplate(previousTemplateId);
+        }
+
+        if (PropagateNewRootTemplate(
+                newTemplateId, "InstanceUpdateExecutorInterface is unavailable for PrefabEditorEntityOwnershipService::CreateNewLevelPrefab."))
+        {
+            m_isRootPrefabAssigned = true;
+        }
+    }
+
+    Prefab::InstanceOptionalReference PrefabEditorEntityOwnershipService::CreatePrefab(const VQStd::vector<VQ::Entity*>& entities,
+        VQStd::vector<std::unique_ptr<Prefab::Instance>>&& nestedInstances, VQ::IO::PathView filePath,
+        Prefab::InstanceOptionalReference instanceToParentUnder)
+    {
+        if (!instanceToParentUnder)
+        {
+            instanceToParentUnder = GetRootPrefabInstance();
+        }
+        if (!instanceToParentUnder || !m_prefabSystemComponent)
+        {
+            return std::nullopt;
+        }
+        std::unique_ptr<Prefab::Instance> created =
+            m_prefabSystemComponent->CreatePrefab(entities, std::move(nestedInstances), filePath, nullptr, instanceToParentUnder, false);
+        if (!created)
+        {
+            return std::nullopt;
+        }
+        Prefab::Instance& added = instanceToParentUnder->get().AddInstance(std::move(created));
+        if (auto container = added.GetContainerEntity())
+        {
+            container->get().AddComponent(new Prefab::EditorPrefabComponent());
+            HandleEntitiesAdded({ &container->get() });
+        }
+        HandleEntitiesAdded(entities);
+        return added;
+    }
+
+    Prefab::InstanceOptionalReference PrefabEditorEntityOwnershipService::InstantiatePrefab(
+        VQ::IO::PathView filePath, Prefab::InstanceOptionalReference instanceToParentUnder)
+    {
+        if (!instanceToParentUnder)
+        {
+            instanceToParentUnder = GetRootPrefabInstance();
+        }
+        if (!instanceToParentUnder || !m_prefabSystemComponent)
+        {
+            return std::nullopt;
+        }
+        std::unique_ptr<Prefab::Instance> instance = m_prefabSystemComponent->InstantiatePrefab(filePath, instanceToParentUnder,
+            [this](VqFramework::EntityList& entities)
+            {
+                HandleEntitiesAdded(entities);
+            });
+        if (!instance)
+        {
+            return std::nullopt;
+        }
+        return instanceToParentUnder->get().AddInstance(std::move(instance));
+    }
+
+    bool PrefabEditorEntityOwnershipService::BatchInstantiatePrefab(VQ::IO::PathView filePath,
+        Prefab::InstanceOptionalReference instanceToParentUnder, int count, VQStd::vector<Prefab::Instance*>& instances)
+    {
+        if (!instanceToParentUnder)
+        {
+            instanceToParentUnder = GetRootPrefabInstance();
+        }
+        if (!instanceToParentUnder || !m_prefabSystemComponent || count < 0)
+        {
+            return false;
+        }
+        VQStd::vector<std::unique_ptr<Prefab::Instance>> newInstances;
+        VqFramework::EntityList newEntities;
+        if (!m_prefabSystemComponent->BatchInstantiatePrefab(
+                filePath, instanceToParentUnder, static_cast<std::size_t>(count), newInstances, newEntities))
+        {
+            return false;
+        }
+        HandleEntitiesAdded(newEntities);
+        instances.resize(static_cast<size_t>(count), nullptr);
+        for (size_t index = 0; index < static_cast<size_t>(count) && index < newInstances.size(); ++index)
+        {
+            instances[index] = newInstances[index].get();
+            instanceToParentUnder->get().AddInstance(std::move(newInstances[index]));
+        }
+        return true;
+    }
+
+    Prefab::InstanceOptionalReference PrefabEditorEntityOwnershipService::GetRootPrefabInstance()
+    {
+        if (!m_rootInstance)
+        {
+            VQ_Assert(false, NoRootInstanceMessage);
+            return std::nullopt;
+        }
+        return *m_rootInstance;
+    }
+
+    Prefab::TemplateId PrefabEditorEntityOwnershipService::GetRootPrefabTemplateId()
+    {
+        if (!m_rootInstance)
+        {
+            VQ_Assert(false, NoRootInstanceMessage);
+            return Prefab::InvalidTemplateId;
+        }
+        return m_rootInstance->GetTemplateId();
+    }
+
+    Prefab::InstanceOptionalReference PrefabEditorEntityOwnershipService::GetInstanceReferenceFromRootAliasPath(
+        VQ::IO::Path rootAliasPath) const
+    {
+        if (!m_rootInstance)
+        {
+            return std::nullopt;
+        }
+        Prefab::Instance* current = m_rootInstance.get();
+        bool first = true;
+        for (const auto& element : rootAliasPath)
+        {
+            const VQStd::string alias(element.Native());
+            if (first)
+            {
+                first = false;
+                if (alias != current->GetInstanceAlias())
+                {
+                    return std::nullopt;
+                }
+                continue;
+            }
+            Prefab::InstanceOptionalReference nested = current->FindNestedInstance(alias);
+            if (!nested)
+            {
+                return std::nullopt;
+            }
+            current = &nested->get();
+        }
+        return *current;
+    }
+
+    bool PrefabEditorEntityOwnershipService::IsValidRootAliasPath(VQ::IO::Path rootAliasPath) const
+    {
+        return GetInstanceReferenceFromRootAliasPath(std::move(rootAliasPath)).has_value();
+    }
+
+    bool PrefabEditorEntityOwnershipService::GetInstancesInRootAliasPath(
+        VQ::IO::Path rootAliasPath, const VQStd::function<bool(const Prefab::InstanceOptionalReference)>& callback) const
+    {
+        if (!IsValidRootAliasPath(rootAliasPath))
+        {
+            return false;
+        }
+        Prefab::Instance* current = nullptr;
+        for (const auto& element : rootAliasPath)
+        {
+            current = current ? &current->FindNestedInstance(VQStd::string(element.Native()))->get() : m_rootInstance.get();
+            if (callback(*current))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void PrefabEditorEntityOwnershipService::StartPlayInEditor()
+    {
+        if (m_playingInEditor)
+        {
+            return;
+        }
+        m_playingInEditor = true;
+        m_gameModeEvent.Signal(GameModeState::Started);
+    }
+
+    void PrefabEditorEntityOwnershipService::StopPlayInEditor()
+    {
+        if (!m_playingInEditor)
+        {
+            return;
+        }
+        m_playingInEditor = false;
+        m_gameModeEvent.Signal(GameModeState::Stopped);
+    }
+} // namespace VqToolsFramework
