@@ -398,7 +398,7 @@ namespace VqToolsFramework
             }
 
             Prefab::PrefabDom levelDom;
-            if (!Prefab::PrefabDomUtils::StoreInstanceInPrefabDom(*m_rootInstance, levelDom, Prefab::PrefabDomUtils::StoreFlags::StripLinkIds))
+            if (!Prefab::PrefabDomUtils::StoreInstanceInPrefabDom(*m_rootInstance, levelDom, Prefab::PrefabDomUtils::StoreFlags::OmitLinkIds))
             {
                 VQ_Error("Prefab", false, "Failed to convert current root instance into a DOM when saving file '%.*s'",
                     static_cast<int>(fileName.size()), fileName.data());
