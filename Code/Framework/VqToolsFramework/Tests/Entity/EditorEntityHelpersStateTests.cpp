@@ -2,18 +2,22 @@
 // the inspector's component ordering, through the editor entity helpers.
 
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+#include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/FocusMode/FocusModeInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorLockVisibilityBuses.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace VqTest
 {
@@ -55,6 +59,9 @@ namespace VqTest
         void SetVisibilityFlag(bool visible) override { m_visible[Vis()] = visible; }
         bool GetVisibilityFlag() override { return m_visible[Vis()]; }
         EntityIdList GetChildren() override { return m_children[*VqToolsFramework::EditorEntityInfoRequestBus::GetCurrentBusId()]; }
+        // The entity model's view; only the entities a test names are hidden or locked there.
+        bool IsVisible() override { return !m_modelHidden.count(*VqToolsFramework::EditorEntityInfoRequestBus::GetCurrentBusId()); }
+        bool IsLocked() override { return m_modelLocked.count(*VqToolsFramework::EditorEntityInfoRequestBus::GetCurrentBusId()) != 0; }
 
         void AddDirtyEntity(VQ::EntityId) override {}
         bool IsDuringUndoRedo() override { return false; }
@@ -77,6 +84,8 @@ namespace VqTest
         std::map<VQ::EntityId, EntityIdList> m_children;
         EntityIdList m_selection;
         std::vector<std::string> m_batches;
+        std::set<VQ::EntityId> m_modelHidden;
+        std::set<VQ::EntityId> m_modelLocked;
     };
 
     class EditorEntityHelpersStateTest : public ::testing::Test
@@ -135,6 +144,85 @@ namespace VqTest
         EXPECT_EQ(removed.error(), "");
         EXPECT_FALSE(VqToolsFramework::IsEntityLocked(VQ::EntityId(99)));
         EXPECT_FALSE(VqToolsFramework::IsEntityVisible(VQ::EntityId(99)));
+    }
+
+    //! The focus sub-tree and the closed containers the viewport picking asks about, counting the questions.
+    class PickingLimitsStandIn
+        : public VqToolsFramework::FocusModeInterface
+        , public VqToolsFramework::ContainerEntityInterface
+    {
+    public:
+        PickingLimitsStandIn()
+        {
+            VQ::Interface<FocusModeInterface>::Register(this);
+            VQ::Interface<ContainerEntityInterface>::Register(this);
+        }
+        ~PickingLimitsStandIn() override
+        {
+            VQ::Interface<ContainerEntityInterface>::Unregister(this);
+            VQ::Interface<FocusModeInterface>::Unregister(this);
+        }
+        void SetFocusRoot(VQ::EntityId) override {}
+        bool IsInFocusSubTree(VQ::EntityId entityId) const override
+        {
+            ++m_questions;
+            return !m_outOfFocus.count(entityId);
+        }
+        bool IsUnderClosedContainerEntity(VQ::EntityId entityId) const override
+        {
+            ++m_questions;
+            return m_closedAbove.count(entityId) != 0;
+        }
+        using Outcome = VqToolsFramework::ContainerEntityOperationResult;
+        Outcome RegisterEntityAsContainer(VQ::EntityId) override { return Outcome::Success(); }
+        Outcome UnregisterEntityAsContainer(VQ::EntityId) override { return Outcome::Success(); }
+        bool IsContainer(VQ::EntityId) const override { return false; }
+        Outcome SetContainerOpen(VQ::EntityId, bool) override { return Outcome::Success(); }
+        bool IsContainerOpen(VQ::EntityId) const override { return true; }
+        VQ::EntityId FindHighestSelectableEntity(VQ::EntityId entityId) const override { return entityId; }
+        void RefreshAllContainerEntities(VQ::Uuid) const override {}
+        Outcome Clear(VQ::Uuid) override { return Outcome::Success(); }
+
+        std::set<VQ::EntityId> m_outOfFocus;
+        std::set<VQ::EntityId> m_closedAbove;
+        mutable int m_questions = 0;
+    };
+
+    TEST_F(EditorEntityHelpersStateTest, ViewportPickingNeedsAVisibleUnlockedFocusedEntityOutsideClosedContainers)
+    {
+        // Without focus mode or containers only the entity model limits picking.
+        EXPECT_TRUE(VqToolsFramework::IsSelectableInViewport(VQ::EntityId(1)));
+        EXPECT_FALSE(VqToolsFramework::IsSelectableInViewport(VQ::EntityId(99))) << "nobody answers for it: not visible";
+
+        PickingLimitsStandIn limits;
+        struct Case
+        {
+            VQ::u64 id;
+            std::set<VQ::EntityId>* limitedBy;
+            bool selectable;
+            int questions;
+        };
+        const Case cases[] = {
+            { 1, nullptr, true, 2 },
+            { 2, &m_state.m_modelHidden, false, 0 },
+            { 2, &m_state.m_modelLocked, false, 0 },
+            { 2, &limits.m_outOfFocus, false, 1 },
+            { 2, &limits.m_closedAbove, false, 2 },
+        };
+        for (const Case& c : cases)
+        {
+            m_state.m_modelHidden.clear();
+            m_state.m_modelLocked.clear();
+            limits.m_outOfFocus.clear();
+            limits.m_closedAbove.clear();
+            if (c.limitedBy)
+            {
+                c.limitedBy->insert(VQ::EntityId(c.id));
+            }
+            limits.m_questions = 0;
+            EXPECT_EQ(VqToolsFramework::IsSelectableInViewport(VQ::EntityId(c.id)), c.selectable) << c.id;
+            EXPECT_EQ(limits.m_questions, c.questions) << c.id;
+        }
     }
 
 #define VQ_PRIORITY_COMPONENT(Name, Uuid)                                                 \

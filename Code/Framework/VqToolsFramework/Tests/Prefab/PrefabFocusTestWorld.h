@@ -188,6 +188,7 @@ namespace VqTest
         }
         bool IsUnderClosedContainerEntity(VQ::EntityId) const override { return false; }
         void SetFocusRoot(VQ::EntityId entityId) override { m_focusRoot = entityId; }
+        bool IsInFocusSubTree(VQ::EntityId) const override { return true; }
         bool IsReadOnly(const VQ::EntityId& entityId) override { return m_readOnly.count(VQ::u64(entityId)) != 0; }
         void RefreshReadOnlyState(const VqToolsFramework::EntityIdList& entityIds) override { m_refreshed.push_back(entityIds); }
         void RefreshReadOnlyStateForAllEntities() override {}

@@ -1,9 +1,11 @@
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/Entity/EditorEntitySortBus.h>
+#include <VqToolsFramework/FocusMode/FocusModeInterface.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
@@ -782,6 +784,23 @@ namespace VqToolsFramework
         bool visible = false;
         EditorEntityInfoRequestBus::EventResult(visible, entityId, &EditorEntityInfoRequests::IsVisible);
         return visible;
+    }
+
+    bool IsSelectableInViewport(const VQ::EntityId& entityId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "bool VqToolsFramework::IsSelectableInViewport(const VQ::EntityId &)");
+        // The cheap model answers first: a hidden or locked entity needs neither interface.
+        if (!IsEntityVisible(entityId) || IsEntityLocked(entityId))
+        {
+            return false;
+        }
+        if (const FocusModeInterface* focusMode = VQ::Interface<FocusModeInterface>::Get();
+            focusMode && !focusMode->IsInFocusSubTree(entityId))
+        {
+            return false;
+        }
+        const ContainerEntityInterface* containers = VQ::Interface<ContainerEntityInterface>::Get();
+        return !(containers && containers->IsUnderClosedContainerEntity(entityId));
     }
 
     VQ::Vector3 GetWorldTranslation(const VQ::EntityId& entityId)

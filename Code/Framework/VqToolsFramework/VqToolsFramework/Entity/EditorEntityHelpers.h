@@ -71,6 +71,10 @@ namespace VqToolsFramework
     //! The state the entity model reports; false without a model.
     bool IsEntityLocked(const VQ::EntityId& entityId);
     bool IsEntityVisible(const VQ::EntityId& entityId);
+    //! Visible, unlocked, in the focus sub-tree and not inside a closed container, as
+    //! the entity model, focus mode and containers report; a missing focus-mode or
+    //! container interface imposes no limit of its own.
+    bool IsSelectableInViewport(const VQ::EntityId& entityId);
 
     //! Zero, zero and the identity for an entity without a transform.
     VQ::Vector3 GetWorldTranslation(const VQ::EntityId& entityId);
