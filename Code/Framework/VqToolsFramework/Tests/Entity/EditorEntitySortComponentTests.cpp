@@ -1,13 +1,20 @@
 // The child order of an editor entity: inserting by selection and position,
 // ignoring changes while prefabs propagate, moving, loading the stored form,
-// pruning after a stream load and repairing the order after a propagation.
+// pruning after a stream load, repairing the order after a propagation against
+// the transform children, and converting the older stored form.
+
+#include "../Prefab/PrefabFocusTestWorld.h"
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntitySortComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
+#include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqFramework/Components/TransformComponent.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +22,7 @@
 
 namespace VqTest
 {
+    using VqToolsFramework::Components::EditorComponentBase;
     using VqToolsFramework::Components::EditorEntitySortComponent;
     using VqToolsFramework::EntityOrderArray;
 
@@ -243,5 +251,180 @@ namespace VqTest
         m_sort->OnPrefabInstancePropagationBegin();
         m_sort->OnPrefabInstancePropagationEnd();
         EXPECT_EQ(m_sort->GetChildEntityOrderArray(), Order({ A, D }));
+    }
+
+    //! A parent "tree" (id 2) whose transform children are A, E ("b") and F ("a"),
+    //! with its own sort component; it is active, so the next propagation end repairs.
+    class EditorEntitySortRepairTest : public EditorEntitySortComponentTest
+    {
+    protected:
+        static constexpr VQ::u64 Tree = 2;
+
+        void SetUp() override
+        {
+            EditorEntitySortComponentTest::SetUp();
+            m_treeSort = new EditorEntitySortComponent();
+            ASSERT_TRUE(m_tree->AddComponent(m_treeSort));
+            VqTest::PlaceUnder(*m_tree, 0);
+            for (VQ::u64 child : { A, E, F })
+            {
+                VqTest::PlaceUnder(*m_entities[VQ::EntityId(child)], Tree);
+            }
+        }
+        void TearDown() override
+        {
+            m_entities.clear();
+            m_tree.reset();
+            m_sortDescriptor->ReleaseDescriptor();
+            m_transformDescriptor->ReleaseDescriptor();
+            EditorEntitySortComponentTest::TearDown();
+        }
+
+        VQ::ComponentDescriptor* m_transformDescriptor = VqFramework::TransformComponent::CreateDescriptor();
+        VQ::ComponentDescriptor* m_sortDescriptor = EditorEntitySortComponent::CreateDescriptor();
+        std::unique_ptr<VQ::Entity> m_tree = std::make_unique<VQ::Entity>(VQ::EntityId(Tree), "tree");
+        EditorEntitySortComponent* m_treeSort = nullptr;
+        OrderEvents m_treeEvents{ VQ::EntityId(Tree) };
+    };
+
+    TEST_F(EditorEntitySortRepairTest, MissingTransformChildrenJoinByNameAfterTheEarliestSelectedSibling)
+    {
+        struct Case
+        {
+            EntityOrderArray order;
+            std::initializer_list<VQ::u64> selection;
+            std::initializer_list<VQ::u64> expected;
+            bool changed;
+        };
+        const Case cases[] = {
+            // Repeats, the invalid id and a child that no longer exists go; F ("a") comes before E ("b").
+            { { VQ::EntityId(A), VQ::EntityId(A), VQ::EntityId(), VQ::EntityId(D) }, {}, { A, F, E }, true },
+            // A sibling that is no transform child stays; the newcomers go as one block after the selected A.
+            { Order({ A, B }), { C, A }, { A, F, E, B }, true },
+            { Order({ A, F, E }), { A }, { A, F, E }, false },
+            { Order({ F }), { D }, { F, A, E }, true },
+        };
+        for (const Case& c : cases)
+        {
+            m_treeSort->SetChildEntityOrderArray(c.order);
+            m_host.m_selection = Order(c.selection);
+            m_tree->Deactivate();
+            m_tree->Activate();
+            m_host.m_dirty.clear();
+            const int updates = m_treeEvents.m_updates;
+
+            m_treeSort->OnPrefabInstancePropagationBegin();
+            m_treeSort->OnPrefabInstancePropagationEnd();
+
+            const EntityOrderArray expected = Order(c.expected);
+            EXPECT_EQ(m_treeSort->GetChildEntityOrderArray(), expected);
+            const auto& stored = m_treeSort->GetChildEntityOrderEntryArray();
+            ASSERT_EQ(stored.size(), expected.size());
+            for (size_t index = 0; index < expected.size(); ++index)
+            {
+                EXPECT_EQ(stored[index].m_entityId, expected[index]);
+                EXPECT_EQ(stored[index].m_sortIndex, index);
+                EXPECT_EQ(m_treeSort->GetChildEntityIndex(expected[index]), index);
+            }
+            EXPECT_EQ(m_host.m_dirty, c.changed ? Order({ Tree }) : EntityOrderArray{});
+            EXPECT_EQ(m_treeEvents.m_updates, updates) << "the repair does not announce the order";
+            EXPECT_FALSE(m_treeSort->IsEntityOrderDirty());
+        }
+    }
+
+    //! Version-1 data as an object stream hands it to the converter: the order as a plain id array.
+    class EditorEntitySortConverterTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            VQ::EntityId::Reflect(&serialize);
+            VQ::SerializeGenericTypeInfo<EntityOrderArray>::GetGenericInfo()->Reflect(&serialize);
+            EditorComponentBase::Reflect(&serialize);
+            EditorEntitySortComponent::Reflect(&serialize);
+            m_root.SetName("component");
+            ASSERT_TRUE(m_root.Convert<EditorEntitySortComponent>(serialize));
+            m_root.SetVersion(1);
+        }
+
+        //! Adds the old array; an id of 0 stands for an element whose value cannot be read.
+        void OldArray(std::initializer_list<VQ::u64> ids)
+        {
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            const int arrayIndex = m_root.AddElement<EntityOrderArray>(serialize, "ChildEntityOrderArray");
+            ASSERT_GE(arrayIndex, 0);
+            VQ::Serialize::DataElementNode& array = m_root.GetSubElement(arrayIndex);
+            for (VQ::u64 id : ids)
+            {
+                const int elementIndex = array.AddElement<VQ::EntityId>(serialize, "element");
+                ASSERT_GE(elementIndex, 0);
+                if (id != 0)
+                {
+                    ASSERT_TRUE(array.GetSubElement(elementIndex).SetData(serialize, VQ::EntityId(id)));
+                }
+            }
+        }
+
+        bool Convert() { return EditorEntitySortComponent::SerializationConverter(m_app.Serialize(), m_root); }
+
+        //! The converted entries as (id, sort index) pairs.
+        std::vector<std::pair<VQ::u64, VQ::u64>> Entries()
+        {
+            std::vector<std::pair<VQ::u64, VQ::u64>> entries;
+            VQ::Serialize::DataElementNode* array = m_root.FindSubElement(VQ::Serialize::NameCrc("ChildEntityOrderEntryArray"));
+            if (!array)
+            {
+                ADD_FAILURE() << "no ChildEntityOrderEntryArray";
+                return entries;
+            }
+            for (int index = 0; index < array->GetNumSubElements(); ++index)
+            {
+                EditorEntitySortComponent::EntityOrderEntry entry;
+                EXPECT_TRUE(array->GetSubElement(index).GetData(entry));
+                entries.emplace_back(VQ::u64(entry.m_entityId), entry.m_sortIndex);
+            }
+            return entries;
+        }
+
+        RecordingTrace m_trace;
+        ReflectionApplicationStub m_app;
+        VQ::Serialize::DataElementNode m_root;
+    };
+
+    TEST_F(EditorEntitySortConverterTest, TheOldIdArrayBecomesEntriesNumberedInItsOrder)
+    {
+        OldArray({ 30, 10, 20 });
+        ASSERT_TRUE(Convert());
+        EXPECT_EQ(Entries(), (std::vector<std::pair<VQ::u64, VQ::u64>>{ { 30, 0 }, { 10, 1 }, { 20, 2 } }));
+        EXPECT_EQ(m_root.FindSubElement(0xC37D344Bu), nullptr) << "the old field is gone";
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        // The converted data loads as the stored form, which gives the live order.
+        EditorEntitySortComponent loaded;
+        ASSERT_TRUE(m_root.GetData(loaded));
+        loaded.PostLoad();
+        EXPECT_EQ(loaded.GetChildEntityOrderArray(), (EntityOrderArray{ VQ::EntityId(30), VQ::EntityId(10), VQ::EntityId(20) }));
+    }
+
+    TEST_F(EditorEntitySortConverterTest, UnreadableIdsAreReportedAndSkipped)
+    {
+        OldArray({ 30, 0, 20 });
+        EXPECT_TRUE(Convert());
+        EXPECT_EQ(Entries(), (std::vector<std::pair<VQ::u64, VQ::u64>>{ { 30, 0 }, { 20, 1 } }));
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "EditorEntitySortComponent: Unable to get all the expected elements for the old entity order array" });
+    }
+
+    TEST_F(EditorEntitySortConverterTest, DataWithoutTheOldArrayFailsAndCurrentDataIsLeftAlone)
+    {
+        EXPECT_FALSE(Convert());
+        EXPECT_EQ(m_root.FindSubElement(VQ::Serialize::NameCrc("ChildEntityOrderEntryArray")), nullptr);
+
+        OldArray({ 10 });
+        m_root.SetVersion(2);
+        EXPECT_TRUE(Convert());
+        EXPECT_NE(m_root.FindSubElement(0xC37D344Bu), nullptr);
+        EXPECT_EQ(m_root.FindSubElement(VQ::Serialize::NameCrc("ChildEntityOrderEntryArray")), nullptr);
     }
 } // namespace VqTest
