@@ -6,6 +6,7 @@
 
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/MessageContext.h>
@@ -188,6 +189,17 @@ namespace
             "ToolsAssetCatalogComponent: Failed to send GetProductDependencies request for " + idText,
         };
         EXPECT_EQ(m_trace.Errors(), expected);
+
+        // An answer that is not a message is a failed exchange too.
+        m_trace.Clear();
+        m_connection.SetResponder([](const Frame&) { return std::optional<std::vector<VQ::u8>>(std::vector<VQ::u8>{ 0xde, 0xad, 0xbe, 0xef }); });
+        EXPECT_TRUE(m_component.GetAssetPathById(Id).empty());
+        const std::vector<std::string> errors = m_trace.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), expected[0]);
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_NE(warnings.back().find("DazazIredizireConnection: Unable to deserialize the response"), std::string::npos);
     }
 
     TEST_F(ToolsAssetCatalogComponentTest, DependencyRequestsNameTheirKindAndReturnTheAnswer)
@@ -261,6 +273,42 @@ namespace
         EXPECT_EQ(static_cast<VQ::u32>(provided[0]), 0xC68FFC57u);
         ASSERT_EQ(dependent.size(), 1u);
         EXPECT_EQ(dependent[0], VQ::Crc32("assetdatabaseservice"));
+    }
+
+    //! A catalog that knows one asset itself; its path must come from its own info.
+    class LocalCatalog : public ToolsAssetCatalogComponent
+    {
+    public:
+        VQ::Data::AssetInfo GetAssetInfoById(const VQ::Data::AssetId& id) override
+        {
+            VQ::Data::AssetInfo info;
+            info.m_assetId = id;
+            info.m_relativePath = "local/override.usdc";
+            return info;
+        }
+    };
+
+    TEST(ToolsAssetCatalogComponent, AssetPathComesFromTheDerivedCatalogsInfo)
+    {
+        FakeSocketConnection connection;
+        connection.SetConnected(false);
+        LocalCatalog catalog;
+        EXPECT_EQ(catalog.GetAssetPathById(Id), "local/override.usdc");
+    }
+
+    TEST(ToolsAssetCatalogComponent, IsReflectedAsAComponentWithoutFields)
+    {
+        VQ::SerializeContext serialize;
+        VQ::Component::ReflectComponent(&serialize);
+        ToolsAssetCatalogComponent::Reflect(&serialize);
+        const VQ::SerializeContext::ClassData* data = serialize.FindClassData(VQ::VqTypeInfo<ToolsAssetCatalogComponent>::Uuid());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->m_version, 1u);
+        // The base class is the only element.
+        ASSERT_EQ(data->m_elements.size(), 1u);
+        EXPECT_EQ(data->m_elements[0].m_typeId, VQ::VqTypeInfo<VQ::Component>::Uuid());
+        EXPECT_NE(data->m_elements[0].m_flags & VQ::SerializeContext::ClassElement::FLG_BASE_CLASS, 0u);
+        EXPECT_EQ(VQ::VqTypeInfo<ToolsAssetCatalogComponent>::Uuid(), VQ::Uuid::CreateString("{AE68E46B-0E21-499A-8309-41408BCBE4BF}"));
     }
 
     TEST(ToolsAssetCatalogComponent, ServesTheAssetManagerForEnabledTypesUntilDeactivated)
