@@ -1,0 +1,202 @@
+#include <VqToolsFramework/ToolsComponents/ToolsAssetCatalogComponent.h>
+
+#include <VqFramework/Network/DazazIredizireMessage.h>
+#include <VqFramework/Network/SocketConnection.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/OpenMode.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+
+#include <utility>
+
+namespace DazazIredizire
+{
+    namespace
+    {
+        constexpr const char* Window = "ToolsAssetCatalogComponent";
+        using DependencyType = VqFramework::AssetSystem::AssetDependencyInfoRequest::DependencyType;
+
+        bool IsConnected()
+        {
+            VqFramework::SocketConnection* connection = VqFramework::SocketConnection::GetInstance();
+            return connection && connection->IsConnected();
+        }
+    } // namespace
+
+    void ToolsAssetCatalogComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<ToolsAssetCatalogComponent, VQ::Component>()->Version(1);
+        }
+    }
+
+    void ToolsAssetCatalogComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(VQ::Crc32("assetcatalogservice"));
+    }
+
+    void ToolsAssetCatalogComponent::GetDependentServices(VQ::ComponentDescriptor::DependencyArrayType& dependent)
+    {
+        dependent.push_back(VQ::Crc32("assetdatabaseservice"));
+    }
+
+    void ToolsAssetCatalogComponent::Activate()
+    {
+        VQ::Data::AssetCatalogRequestBus::Handler::BusConnect();
+    }
+
+    void ToolsAssetCatalogComponent::Deactivate()
+    {
+        VQ::Data::AssetCatalogRequestBus::Handler::BusDisconnect();
+        DisableCatalog();
+    }
+
+    void ToolsAssetCatalogComponent::SetActivePlatform(const VQStd::string& platformName)
+    {
+        m_activePlatform = platformName;
+    }
+
+    void ToolsAssetCatalogComponent::EnableCatalogForAsset(const VQ::Data::AssetType& assetType)
+    {
+        if (!VQ::Data::AssetManager::IsReady())
+        {
+            VQ_Assert(false, "Asset manager is not ready.");
+            return;
+        }
+        VQ::Data::AssetManager::Instance().RegisterCatalog(this, assetType);
+    }
+
+    void ToolsAssetCatalogComponent::DisableCatalog()
+    {
+        if (VQ::Data::AssetManager::IsReady())
+        {
+            VQ::Data::AssetManager::Instance().UnregisterCatalog(this);
+        }
+    }
+
+    VQ::Data::AssetStreamInfo ToolsAssetCatalogComponent::GetStreamInfoForLoad(
+        const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType)
+    {
+        if (!IsConnected())
+        {
+            return {};
+        }
+        VqFramework::AssetSystem::AssetInfoRequest request(assetId);
+        request.m_assetType = assetType;
+        request.m_platformName = m_activePlatform;
+        VqFramework::AssetSystem::AssetInfoResponse response;
+        if (!VqFramework::AssetSystem::SendRequest(request, response))
+        {
+            VQ_Error(Window, false, "Failed to send GetAssetInfoById request for %s", assetId.ToString().c_str());
+            return {};
+        }
+        if (!response.m_found)
+        {
+            return {};
+        }
+
+        VQ::Data::AssetStreamInfo streamInfo;
+        if (response.m_rootFolder.empty())
+        {
+            streamInfo.m_streamName = response.m_assetInfo.m_relativePath;
+        }
+        else
+        {
+            VQ::StringFunc::Path::Join(
+                response.m_rootFolder.c_str(), response.m_assetInfo.m_relativePath.c_str(), streamInfo.m_streamName, true, true);
+        }
+        streamInfo.m_dataLen = response.m_assetInfo.m_sizeBytes;
+        streamInfo.m_streamFlags = static_cast<VQ::u32>(VQ::IO::OpenMode::Read);
+        streamInfo.m_dataOffset = 0;
+        return streamInfo;
+    }
+
+    VQ::Data::AssetInfo ToolsAssetCatalogComponent::GetAssetInfoById(const VQ::Data::AssetId& id)
+    {
+        if (!IsConnected())
+        {
+            return {};
+        }
+        VqFramework::AssetSystem::AssetInfoRequest request(id);
+        request.m_platformName = m_activePlatform;
+        VqFramework::AssetSystem::AssetInfoResponse response;
+        if (!VqFramework::AssetSystem::SendRequest(request, response))
+        {
+            VQ_Error(Window, false, "Failed to send GetAssetInfoById request for %s", id.ToString().c_str());
+            return {};
+        }
+        return response.m_assetInfo;
+    }
+
+    VQStd::string ToolsAssetCatalogComponent::GetAssetPathById(const VQ::Data::AssetId& id)
+    {
+        return GetAssetInfoById(id).m_relativePath;
+    }
+
+    VQ::Data::AssetId ToolsAssetCatalogComponent::GetAssetIdByPath(
+        const char* path, const VQ::Data::AssetType& typeToRegister, bool autoRegisterIfNotFound)
+    {
+        // The asset processor owns the registry while it runs; this process only asks.
+        VQ_UNUSED(typeToRegister);
+        VQ_Assert(!autoRegisterIfNotFound, "Auto registration is invalid during asset processing.");
+        if (!IsConnected())
+        {
+            return {};
+        }
+        VqFramework::AssetSystem::AssetInfoRequest request(path ? path : "");
+        request.m_platformName = m_activePlatform;
+        VqFramework::AssetSystem::AssetInfoResponse response;
+        if (!VqFramework::AssetSystem::SendRequest(request, response))
+        {
+            VQ_Error(Window, false, "Failed to send GetAssetIdByPath request for %s", path ? path : "");
+            return {};
+        }
+        return response.m_assetInfo.m_assetId;
+    }
+
+    VQ::Data::ProductDependencyOutcome ToolsAssetCatalogComponent::GetProductDependencies(const VQ::Data::AssetId& id,
+        VqFramework::AssetSystem::AssetDependencyInfoRequest::DependencyType dependencyType,
+        VqFramework::AssetSystem::AssetDependencyInfoResponse& response)
+    {
+        if (!IsConnected())
+        {
+            return VQ::Data::ProductDependencyOutcome::Failure("No tool connection present.");
+        }
+        VqFramework::AssetSystem::AssetDependencyInfoRequest request(id, dependencyType);
+        if (!VqFramework::AssetSystem::SendRequest(request, response))
+        {
+            VQ_Error(Window, false, "Failed to send GetProductDependencies request for %s", id.ToString().c_str());
+        }
+        if (response.m_found)
+        {
+            return VQ::Data::ProductDependencyOutcome::Success(std::move(response.m_dependencies));
+        }
+        return VQ::Data::ProductDependencyOutcome::Failure(response.m_errorString);
+    }
+
+    VQ::Data::ProductDependencyOutcome ToolsAssetCatalogComponent::GetDirectProductDependencies(const VQ::Data::AssetId& id)
+    {
+        VqFramework::AssetSystem::AssetDependencyInfoResponse response;
+        return GetProductDependencies(id, DependencyType::DirectDependencies, response);
+    }
+
+    VQ::Data::ProductDependencyOutcome ToolsAssetCatalogComponent::GetAllProductDependencies(const VQ::Data::AssetId& id)
+    {
+        VqFramework::AssetSystem::AssetDependencyInfoResponse response;
+        return GetProductDependencies(id, DependencyType::AllDependencies, response);
+    }
+
+    VQ::Data::ProductDependencyOutcome ToolsAssetCatalogComponent::GetLoadBehaviorProductDependencies(
+        const VQ::Data::AssetId& id, VQStd::unordered_set<VQ::Data::AssetId>& noloadSet, VQ::Data::PreloadAssetListType& preloadList)
+    {
+        VqFramework::AssetSystem::AssetDependencyInfoResponse response;
+        VQ::Data::ProductDependencyOutcome outcome = GetProductDependencies(id, DependencyType::LoadBehaviorDependencies, response);
+        noloadSet = response.m_noloadSet;
+        preloadList = response.m_preloadAssetList;
+        return outcome;
+    }
+} // namespace DazazIredizire
