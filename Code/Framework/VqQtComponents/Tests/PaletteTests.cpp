@@ -129,6 +129,11 @@ namespace
         {
             EXPECT_TRUE(same(colors[i], palette.colors()[i])) << i;
         }
+        // A value whose shortest text lies halfway between two floats still reads back as itself.
+        const Palette halfway(QVector<VQ::Color>{ VQ::Color(5, 0, 0, 1000000832.0f) });
+        const QVector<VQ::Color> reread = loadText(saveText(halfway));
+        ASSERT_EQ(reread.size(), 1);
+        EXPECT_EQ(reread[0].GetA(), 1000000832.0f);
         // Beyond the largest float a number reads as infinity, as a float conversion rounds it.
         const QVector<VQ::Color> huge = loadText("<c><color r=\"1e39\" g=\"-1e300\" b=\"3.40282356e+38\"/></c>");
         ASSERT_EQ(huge.size(), 1);

@@ -49,6 +49,20 @@ namespace VqQtComponents
             return static_cast<float>(value);
         }
 
+        // Qt writes a float in its shortest form, which can land exactly halfway between two
+        // floats and then reads back as the other one (1000000832 is written 1.0000008e+09 and
+        // reads as 1000000768); such a value is written with the nine digits that always read back.
+        void setFloatAttribute(QDomElement& element, const char* name, float value)
+        {
+            const QString key = QString::fromLatin1(name);
+            element.setAttribute(key, value);
+            const float reread = floatAttribute(element, name);
+            if (reread != value && !(std::isnan(reread) && std::isnan(value)))
+            {
+                element.setAttribute(key, QString::number(static_cast<double>(value), 'g', 9));
+            }
+        }
+
         QByteArray toXml(const QVector<VQ::Color>& colors)
         {
             QDomDocument document;
@@ -59,10 +73,10 @@ namespace VqQtComponents
             for (const VQ::Color& color : colors)
             {
                 QDomElement element = document.createElement(QStringLiteral("color"));
-                element.setAttribute(QStringLiteral("r"), color.GetR());
-                element.setAttribute(QStringLiteral("g"), color.GetG());
-                element.setAttribute(QStringLiteral("b"), color.GetB());
-                element.setAttribute(QStringLiteral("a"), color.GetA());
+                setFloatAttribute(element, "r", color.GetR());
+                setFloatAttribute(element, "g", color.GetG());
+                setFloatAttribute(element, "b", color.GetB());
+                setFloatAttribute(element, "a", color.GetA());
                 list.appendChild(element);
             }
             return document.toString(1).toUtf8();
