@@ -452,4 +452,39 @@ namespace
         }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+    TEST_F(SearchCriteriaWidgetTest, AnUnwritablePathWritesNothingAndKeepsTheCriteria)
+    {
+        Type("a");
+        const std::string path = m_temp.Path("missing/folder/x.sff");
+        m_widget.SaveFilter(path.c_str());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(Criteria(), QStringList{ "a" });
+    }
+
+    TEST_F(SearchCriteriaWidgetTest, LeavingTheEntryBoxFinishesTheCriterionAndSelectingItSelectsItsText)
+    {
+        QTest::mouseClick(Text(), Qt::LeftButton);
+        QTest::keyClicks(Text(), "half");
+        Button("loadButton")->setFocus();
+        EXPECT_EQ(Criteria(), QStringList{ "half" });
+        ASSERT_FALSE(m_widget.filterTextHasFocus());
+        Text()->setText("more");
+        m_widget.SelectTextEntryBox();
+        EXPECT_TRUE(m_widget.filterTextHasFocus());
+        EXPECT_EQ(Text()->selectedText(), "more");
+    }
+    TEST_F(SearchCriteriaWidgetTest, DestroyingTheWidgetWithAnUnfinishedLineAddsAndEmitsNothing)
+    {
+        int emitted = 0;
+        {
+            SearchCriteriaWidget widget;
+            QObject::connect(&widget, &SearchCriteriaWidget::SearchCriteriaChanged, [&emitted](QStringList&, FilterOperatorType) { ++emitted; });
+            widget.show();
+            QApplication::setActiveWindow(&widget);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+            widget.SelectTextEntryBox();
+            QTest::keyClicks(widget.findChild<QLineEdit*>("filterText"), "unfinished");
+        }
+        EXPECT_EQ(emitted, 0);
+    }
 } // namespace

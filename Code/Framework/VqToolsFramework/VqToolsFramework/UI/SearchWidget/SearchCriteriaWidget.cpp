@@ -118,6 +118,13 @@ namespace VqToolsFramework
         connect(m_filterToggleButton, &QPushButton::toggled, this, &SearchCriteriaWidget::OnFilterButtonToggled);
     }
 
+    SearchCriteriaWidget::~SearchCriteriaWidget()
+    {
+        // Closing the window takes the focus from a text box that may hold an unfinished line; its
+        // editing-finished must not add a chip to, or emit from, a widget that is being destroyed.
+        disconnect(m_filterText, nullptr, this, nullptr);
+    }
+
     void SearchCriteriaWidget::SetAcceptedTags(QStringList& tags, QString defaultTag)
     {
         m_acceptedTags = tags;

@@ -42,6 +42,7 @@ namespace VqToolsFramework
         Q_OBJECT
     public:
         explicit SearchCriteriaWidget(QWidget* parent = nullptr);
+        ~SearchCriteriaWidget() override;
 
         //! An empty list accepts any tag. A default tag missing from the list is put in front of it;
         //! without one the first accepted tag becomes the default.
