@@ -35,6 +35,12 @@ namespace
         FilterOperatorType m_operator;
     };
 
+    void Record(SearchCriteriaWidget& widget, std::vector<Emission>& emissions)
+    {
+        QObject::connect(&widget, &SearchCriteriaWidget::SearchCriteriaChanged,
+            [&emissions](QStringList& criteria, FilterOperatorType filterOperator) { emissions.push_back({ criteria, filterOperator }); });
+    }
+
     //! Picks the file in a file dialog and presses its Open or Save button.
     void ChooseFile(QFileDialog* dialog, const std::string& path)
     {
@@ -59,8 +65,7 @@ namespace
         {
             m_fileIO.SetAlias("@user@", m_temp.Path("user").c_str());
             VQ::IO::FileIOBase::SetInstance(&m_fileIO);
-            QObject::connect(&m_widget, &SearchCriteriaWidget::SearchCriteriaChanged,
-                [this](QStringList& criteria, FilterOperatorType filterOperator) { m_emissions.push_back({ criteria, filterOperator }); });
+            Record(m_widget, m_emissions);
             m_widget.resize(400, 80);
             m_widget.show();
             QApplication::setActiveWindow(&m_widget);
@@ -371,8 +376,7 @@ namespace
 
         SearchCriteriaWidget loaded;
         std::vector<Emission> emissions;
-        QObject::connect(&loaded, &SearchCriteriaWidget::SearchCriteriaChanged,
-            [&emissions](QStringList& criteria, FilterOperatorType filterOperator) { emissions.push_back({ criteria, filterOperator }); });
+        Record(loaded, emissions);
         loaded.show();
         VqTest::AnswerNextModal(
             [&path](QWidget* modal)
@@ -425,8 +429,7 @@ namespace
             widget.SetAcceptedTags(tags, "");
             widget.AddSearchCriteria("old", "");
             std::vector<Emission> emissions;
-            QObject::connect(&widget, &SearchCriteriaWidget::SearchCriteriaChanged,
-                [&emissions](QStringList& criteria, FilterOperatorType filterOperator) { emissions.push_back({ criteria, filterOperator }); });
+            Record(widget, emissions);
             const std::string path = m_temp.Path(std::string(c.m_name) + ".sff");
             if (c.m_text != nullptr)
             {
