@@ -1,0 +1,54 @@
+#pragma once
+// Answers the next modal dialog or popup menu as a user would, so that code
+// which opens a message box, a file dialog or a menu and waits in its event
+// loop can be tested without blocking. Call it before the action that opens
+// the window: the answer runs once, inside that window's event loop, with the
+// window that QApplication::activeModalWidget() (or activePopupWidget())
+// then returns. It polls for a few seconds at most and then gives up, so a
+// window that never opens cannot have a later test's window answered in its
+// place.
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace VqTest
+{
+    namespace Detail
+    {
+        inline void AnswerNext(QWidget* (*find)(), std::function<void(QWidget*)> answer, int attempts)
+        {
+            using Poll = std::function<void(int)>;
+            auto poll = std::make_shared<Poll>();
+            *poll = [find, answer = std::move(answer), weakPoll = std::weak_ptr<Poll>(poll)](int left)
+            {
+                if (QWidget* window = find())
+                {
+                    answer(window);
+                    return;
+                }
+                auto next = weakPoll.lock();
+                if (left > 0 && next)
+                {
+                    QTimer::singleShot(10, [next, left]() { (*next)(left - 1); });
+                }
+            };
+            QTimer::singleShot(0, [poll, attempts]() { (*poll)(attempts); });
+        }
+    } // namespace Detail
+
+    //! Runs the answer with the next modal dialog, once it is up.
+    inline void AnswerNextModal(std::function<void(QWidget*)> answer, int attempts = 500)
+    {
+        Detail::AnswerNext(&QApplication::activeModalWidget, std::move(answer), attempts);
+    }
+
+    //! Runs the answer with the next popup (an open menu), once it is up.
+    inline void AnswerNextPopup(std::function<void(QWidget*)> answer, int attempts = 500)
+    {
+        Detail::AnswerNext(&QApplication::activePopupWidget, std::move(answer), attempts);
+    }
+} // namespace VqTest
