@@ -13,7 +13,14 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoHelpers.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
 
+#include <VqFramework/Entity/GameEntityContextBus.h>
+#include <VqFramework/Spawnable/RootSpawnableInterface.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/Script/ScriptSystemBus.h>
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -25,6 +32,8 @@ namespace VqToolsFramework
     namespace
     {
         constexpr const char* LevelContainerName = "Level";
+        constexpr VQStd::string_view PlayInEditorStack = "PlayInEditor";
+        constexpr const char* RootSpawnableName = "Root";
         constexpr const char* NoRootInstanceMessage = "A valid root prefab instance couldn't be found in PrefabEditorEntityOwnershipService.";
     } // namespace
 
@@ -584,21 +593,115 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::StartPlayInEditor()
     {
-        if (m_playingInEditor)
+        VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnPreGameEntitiesStarted);
+        m_gameModeEvent.Signal(GameModeState::Started);
+        if (!m_rootInstance || m_playInEditorData.m_isEnabled)
         {
             return;
         }
-        m_playingInEditor = true;
-        m_gameModeEvent.Signal(GameModeState::Started);
+
+        auto& converter = m_playInEditorData.m_converter;
+        if (!converter.IsActivated() && !converter.Activate(PlayInEditorStack))
+        {
+            VQ_Error("Prefab", false, "Failed to create a prefab processing stack from key '%.*s'.", static_cast<int>(PlayInEditorStack.size()),
+                PlayInEditorStack.data());
+            return;
+        }
+
+        auto created = converter.CreateInMemorySpawnableAsset(m_rootInstance->GetTemplateId(), RootSpawnableName, true);
+        if (!created.IsSuccess())
+        {
+            VQ_Error("Prefab", false, "Failed to create the root spawnable due to the error: '%.*s'", static_cast<int>(created.GetError().size()),
+                created.GetError().data());
+            return;
+        }
+        VQ::Data::Asset<VqFramework::Spawnable> rootSpawnable = created.GetValue().get();
+        VQ::Data::AssetManager::Instance().DispatchEvents();
+
+        m_playInEditorData.m_entities.Reset(rootSpawnable);
+        VqFramework::SpawnAllEntitiesOptionalArgs optionalArgs;
+        optionalArgs.m_completionCallback = [rootSpawnable](VqFramework::EntitySpawnTicket::Id, VqFramework::SpawnableConstEntityContainerView)
+        {
+            VqFramework::RootSpawnableNotificationBus::Broadcast(&VqFramework::RootSpawnableNotifications::OnRootSpawnableReady, rootSpawnable, 0);
+        };
+        optionalArgs.m_priority = VqFramework::SpawnablePriority(128);
+        m_playInEditorData.m_entities.SpawnAllEntities(std::move(optionalArgs));
+        VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesStarted);
+
+        m_rootInstance->GetAllEntitiesInHierarchy(
+            [this](std::unique_ptr<VQ::Entity>& entity)
+            {
+                if (!entity)
+                {
+                    VQ_Assert(false, "Invalid entity found in root instance while starting play in editor.");
+                    return true;
+                }
+                if (entity->GetState() == VQ::Entity::State::Active)
+                {
+                    entity->Deactivate();
+                    m_playInEditorData.m_deactivatedEntities.push_back(entity.get());
+                }
+                return true;
+            });
+        m_playInEditorData.m_isEnabled = true;
     }
 
     void PrefabEditorEntityOwnershipService::StopPlayInEditor()
     {
-        if (!m_playingInEditor)
+        if (m_rootInstance && m_playInEditorData.m_isEnabled)
         {
-            return;
+            auto& container = m_playInEditorData.m_entities;
+            VQ_Assert(container.IsSet(),
+                "Invalid Game Mode Entities Container encountered after play-in-editor stopped. "
+                "Confirm that the container was initialized correctly");
+            container.DespawnAllEntities();
+
+            // The callback runs on the spawn queue's side and owns what it releases, so that the
+            // service can start again before it has run.
+            auto assets = std::make_shared<VqFramework::InMemorySpawnableAssetContainer::SpawnableAssets>(
+                m_playInEditorData.m_converter.GetAssetContainer().MoveAllInMemorySpawnableAssets());
+            auto entities = std::make_shared<VQStd::vector<VQ::Entity*>>(std::move(m_playInEditorData.m_deactivatedEntities));
+            m_playInEditorData.m_deactivatedEntities.clear();
+            container.Alert(
+                [this, assets, entities](VQ::u32 /*generation*/)
+                {
+                    for (auto it = entities->rbegin(); it != entities->rend(); ++it)
+                    {
+                        if (!*it)
+                        {
+                            VQ_Assert(false, "Invalid entity added to list for re-activation after play-in-editor stopped.");
+                            continue;
+                        }
+                        (*it)->Activate();
+                    }
+                    for (auto& [name, record] : *assets)
+                    {
+                        for (VQ::Data::Asset<VQ::Data::AssetData>& asset : record.m_assets)
+                        {
+                            const VQ::Data::AssetId assetId = asset.GetId();
+                            asset.Release();
+                            VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::UnregisterAsset, assetId);
+                        }
+                    }
+                    VQ::ScriptSystemRequestBus::Broadcast(&VQ::ScriptSystemRequests::GarbageCollect);
+                    VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesReset);
+                    m_gameModeEvent.Signal(GameModeState::Stopped);
+                },
+                VqFramework::SpawnableEntitiesContainer::CheckIfSpawnableIsLoaded::Skip);
+            container.Clear();
+
+            VQ::TickBus::ExecuteQueuedEvents();
+            if (auto* rootSpawnable = VqFramework::RootSpawnableInterface::Get())
+            {
+                rootSpawnable->ProcessSpawnableQueue();
+                VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
+            }
         }
-        m_playingInEditor = false;
-        m_gameModeEvent.Signal(GameModeState::Stopped);
+        m_playInEditorData.m_isEnabled = false;
+    }
+
+    const VqFramework::InMemorySpawnableAssetContainer::SpawnableAssets& PrefabEditorEntityOwnershipService::GetPlayInEditorAssetData() const
+    {
+        return m_playInEditorData.m_converter.GetAssetContainerConst().GetAllInMemorySpawnableAssets();
     }
 } // namespace VqToolsFramework

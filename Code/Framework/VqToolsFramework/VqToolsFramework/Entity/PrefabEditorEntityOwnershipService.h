@@ -19,7 +19,10 @@
 #include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipInterface.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicHandler.h>
 
+#include <VqToolsFramework/Prefab/Spawnable/PrefabInMemorySpawnableConverter.h>
+
 #include <VqFramework/Entity/PrefabEntityOwnershipService.h>
+#include <VqFramework/Spawnable/SpawnableEntitiesContainer.h>
 
 #include <memory>
 
@@ -86,7 +89,16 @@ namespace VqToolsFramework
         //! A literal file name would otherwise convert to the refused overload's remap flag.
         bool LoadFromStream(VQ::IO::GenericStream& stream, const char* fileName) { return LoadFromStream(stream, VQStd::string_view(fileName)); }
         bool SaveToStream(VQ::IO::GenericStream& stream, VQStd::string_view fileName) override;
+        //! Converts the root instance into the in-memory spawnable "Root",
+        //! spawns it as game entities and deactivates the active editor
+        //! entities. The pre-game notice and the Started signal go out even
+        //! when there is nothing to play (no root, already playing, or a
+        //! conversion error, which is reported in the window "Prefab").
         void StartPlayInEditor() override;
+        //! Despawns the game entities; once that has run, the editor entities
+        //! come back (last deactivated first), the in-memory assets are
+        //! released and unregistered, and Stopped is signalled. Nothing is
+        //! signalled when not playing.
         void StopPlayInEditor() override;
         void CreateNewLevelPrefab(VQStd::string_view fileName, const VQStd::string& templateFilename) override;
         bool IsRootPrefabAssigned() const override { return m_isRootPrefabAssigned; }
@@ -104,6 +116,9 @@ namespace VqToolsFramework
         Prefab::InstanceOptionalReference GetRootPrefabInstance() override;
         Prefab::TemplateId GetRootPrefabTemplateId() override;
 
+        //! The "Root" spawnable and its assets while playing; empty otherwise.
+        const VqFramework::InMemorySpawnableAssetContainer::SpawnableAssets& GetPlayInEditorAssetData() const;
+
         //! True exactly when the path names an instance under the root.
         bool IsValidRootAliasPath(VQ::IO::Path rootAliasPath) const;
 
@@ -114,7 +129,16 @@ namespace VqToolsFramework
         //! instances are updated; false when there is no executor.
         bool PropagateNewRootTemplate(Prefab::TemplateId templateId, const char* missingExecutorMessage);
 
-        bool m_playingInEditor = false;
+        struct PlayInEditorData
+        {
+            //! Activated on the first start and kept for the service's life.
+            Prefab::PrefabConversionUtils::PrefabInMemorySpawnableConverter m_converter;
+            VQStd::vector<VQ::Entity*> m_deactivatedEntities; //!< in deactivation order
+            VqFramework::SpawnableEntitiesContainer m_entities;
+            bool m_isEnabled = false;
+        };
+
+        PlayInEditorData m_playInEditorData;
         std::unique_ptr<Prefab::Instance> m_rootInstance;
         Prefab::PrefabOverridePublicHandler m_prefabOverridePublicHandler;
         Prefab::PrefabFocusInterface* m_prefabFocusInterface = nullptr;

@@ -1,0 +1,333 @@
+// Play-in-editor on the editor's ownership service: the level is converted to
+// the in-memory spawnable "Root" and spawned as game entities while the
+// editor's own entities rest, and a stop puts everything back.
+
+#include "Entity/PrefabFocusStandIn.h"
+#include "Prefab/Spawnable/SpawnableConversionFixture.h"
+
+#include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipService.h>
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+
+#include <VqFramework/Entity/GameEntityContextBus.h>
+#include <VqFramework/Spawnable/RootSpawnableInterface.h>
+#include <VqFramework/Spawnable/SpawnableEntitiesManager.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Component/EntityBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace VqTest
+{
+    using VqToolsFramework::GameModeState;
+    using VqToolsFramework::PrefabEditorEntityOwnershipService;
+
+    //! Drives one spawnable entities manager as the root spawnable system would.
+    class RootSpawnableStandIn : public VqFramework::RootSpawnableDefinition
+    {
+    public:
+        RootSpawnableStandIn() { VqFramework::RootSpawnableInterface::Register(this); }
+        ~RootSpawnableStandIn() override { VqFramework::RootSpawnableInterface::Unregister(this); }
+        VQ::u64 AssignRootSpawnable(VQ::Data::Asset<VqFramework::Spawnable>) override { return 0; }
+        void ReleaseRootSpawnable() override {}
+        void ProcessSpawnableQueue() override
+        {
+            using Priority = VqFramework::SpawnableEntitiesManager::CommandQueuePriority;
+            m_manager.ProcessQueue(static_cast<Priority>(static_cast<VQ::u8>(Priority::High) | static_cast<VQ::u8>(Priority::Regular)));
+        }
+        void ProcessSpawnableQueueUntilEmpty() override { ProcessSpawnableQueue(); }
+        VqFramework::SpawnableEntitiesManager m_manager;
+    };
+
+    //! Records, in one log, everything play-in-editor tells the rest of the
+    //! editor, and keeps the game entities it is handed.
+    class PlayRecorder
+        : public VqFramework::GameEntityContextEventBus::Handler
+        , public VqFramework::GameEntityContextRequestBus::Handler
+        , public VqFramework::RootSpawnableNotificationBus::Handler
+        , public VQ::Data::AssetCatalogRequestBus::Handler
+        , public VQ::EntitySystemBus::Handler
+    {
+    public:
+        PlayRecorder()
+            : m_gameMode([this](GameModeState state) { m_log.push_back(state == GameModeState::Started ? "Started" : "Stopped"); })
+        {
+            VqFramework::GameEntityContextEventBus::Handler::BusConnect();
+            VqFramework::GameEntityContextRequestBus::Handler::BusConnect();
+            VqFramework::RootSpawnableNotificationBus::Handler::BusConnect();
+            VQ::Data::AssetCatalogRequestBus::Handler::BusConnect();
+            VQ::EntitySystemBus::Handler::BusConnect();
+        }
+        ~PlayRecorder() override
+        {
+            VQ::EntitySystemBus::Handler::BusDisconnect();
+            VQ::Data::AssetCatalogRequestBus::Handler::BusDisconnect();
+            VqFramework::RootSpawnableNotificationBus::Handler::BusDisconnect();
+            VqFramework::GameEntityContextRequestBus::Handler::BusDisconnect();
+            VqFramework::GameEntityContextEventBus::Handler::BusDisconnect();
+        }
+
+        void OnPreGameEntitiesStarted() override { m_log.push_back("pre-game"); }
+        void OnGameEntitiesStarted() override { m_log.push_back("game started"); }
+        void OnGameEntitiesReset() override { m_log.push_back("game reset"); }
+        void OnRootSpawnableReady(VQ::Data::Asset<VqFramework::Spawnable> root, VQ::u32 generation) override
+        {
+            m_log.push_back("ready " + std::to_string(generation));
+            m_readyId = root.GetId();
+        }
+        void UnregisterAsset(const VQ::Data::AssetId& id) override { m_unregistered.push_back(id); }
+        void OnEntityActivated(const VQ::EntityId& id) override { m_log.push_back("activate " + Name(id)); }
+        void OnEntityDeactivated(const VQ::EntityId& id) override { m_log.push_back("deactivate " + Name(id)); }
+
+        VqFramework::EntityContextId GetGameContextId() override { return {}; }
+        VqFramework::EntityContext* GetGameContext() override { return nullptr; }
+        VQ::Entity* CreateGameEntity(const char*) override { return nullptr; }
+        VqFramework::BehaviorEntity CreateGameEntityForBehaviorContext(const char*) override { return {}; }
+        void AddGameEntity(VQ::Entity* entity) override { m_game.emplace(entity->GetId(), std::unique_ptr<VQ::Entity>(entity)); }
+        void DestroyGameEntity(const VQ::EntityId& id) override { m_game.erase(id); }
+        void DestroyGameEntityAndDescendants(const VQ::EntityId& id) override { m_game.erase(id); }
+        void ActivateGameEntity(const VQ::EntityId&) override {}
+        void DeactivateGameEntity(const VQ::EntityId&) override {}
+        bool LoadFromStream(VQ::IO::GenericStream&, bool) override { return false; }
+        void ResetGameContext() override {}
+        VQStd::string GetEntityName(const VQ::EntityId&) override { return {}; }
+
+        std::string Name(const VQ::EntityId& id) const
+        {
+            const auto found = m_names.find(id);
+            return found != m_names.end() ? found->second : "?";
+        }
+        //! The entries that start with the prefix, in order.
+        std::vector<std::string> Only(const std::string& prefix) const
+        {
+            std::vector<std::string> picked;
+            for (const auto& line : m_log)
+            {
+                if (line.rfind(prefix, 0) == 0)
+                {
+                    picked.push_back(line);
+                }
+            }
+            return picked;
+        }
+        std::size_t IndexOf(const std::string& line) const
+        {
+            return static_cast<std::size_t>(std::find(m_log.begin(), m_log.end(), line) - m_log.begin());
+        }
+
+        VqToolsFramework::GameModeEvent::Handler m_gameMode;
+        std::vector<std::string> m_log;
+        std::vector<VQ::Data::AssetId> m_unregistered;
+        std::map<VQ::EntityId, std::string> m_names;
+        std::map<VQ::EntityId, std::unique_ptr<VQ::Entity>> m_game;
+        VQ::Data::AssetId m_readyId;
+    };
+
+    class PlayInEditorTest : public SpawnableConversionFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            SpawnableConversionFixture::SetUp();
+            CatchmentProfile("PlayInEditor");
+            m_service = std::make_unique<PrefabEditorEntityOwnershipService>(m_contextId, nullptr);
+            m_service->SetEntitiesAddedCallback([](const VqFramework::EntityList&) {});
+            m_service->SetEntitiesRemovedCallback([](const VqFramework::EntityIdList&) {});
+            m_service->Initialize();
+            ASSERT_TRUE(m_service->IsInitialized());
+            m_service->ConnectGameModeEventHandler(m_recorder.m_gameMode);
+        }
+        void TearDown() override
+        {
+            m_service->Destroy();
+            m_service.reset();
+            VqFramework::RootSpawnableNotificationBus::ClearQueuedEvents();
+            SpawnableConversionFixture::TearDown();
+        }
+
+        //! Loads a level of three entities and activates all but "resting", which
+        //! stays initialised only, as one that failed to activate would.
+        void LoadActiveLevel()
+        {
+            using namespace VqToolsFramework::Prefab;
+            Instance level;
+            level.AddEntity(MakeEntity("lamp", VQ::EntityId(), 1), "Entity_lamp");
+            level.AddEntity(MakeEntity("door", VQ::EntityId(), 2), "Entity_door");
+            level.AddEntity(MakeEntity("resting", VQ::EntityId(), 3), "Entity_resting");
+            PrefabDom dom;
+            ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(level, dom));
+            VQStd::string text = PrefabDomUtils::PrefabDomValueToString(dom);
+            VQ::IO::BasicByteContainerStream<VQStd::string> input(&text);
+            ASSERT_TRUE(m_service->LoadFromStream(input, "Levels/Town.prefab"));
+            // The template is what is played; the root instance holds the editor's
+            // own objects, added here as an editor would have instantiated them.
+            VqToolsFramework::Prefab::Instance& root = m_service->GetRootPrefabInstance()->get();
+            if (root.GetEntityAliasCount() == 0)
+            {
+                root.AddEntity(MakeEntity("lamp", VQ::EntityId(), 1), "Entity_lamp");
+                root.AddEntity(MakeEntity("door", VQ::EntityId(), 2), "Entity_door");
+                root.AddEntity(MakeEntity("resting", VQ::EntityId(), 3), "Entity_resting");
+            }
+            VqFramework::EntityList all;
+            ASSERT_TRUE(m_service->GetAllEntities(all));
+            ASSERT_EQ(all.size(), 4u);
+            for (VQ::Entity* entity : all)
+            {
+                m_recorder.m_names[entity->GetId()] = entity->GetName().c_str();
+                if (entity->GetState() == VQ::Entity::State::Constructed)
+                {
+                    entity->Init();
+                }
+                if (entity->GetName() != "resting")
+                {
+                    entity->Activate();
+                }
+            }
+            m_editorEntities = all;
+            m_recorder.m_log.clear();
+        }
+
+        std::vector<std::string> Reversed(std::vector<std::string> lines, const char* from, const char* to)
+        {
+            std::reverse(lines.begin(), lines.end());
+            for (auto& line : lines)
+            {
+                line.replace(0, std::string(from).size(), to);
+            }
+            return lines;
+        }
+
+        VQ::Uuid m_contextId = VQ::Uuid::CreateRandom();
+        FocusStandIn m_focus;
+        RootSpawnableStandIn m_root;
+        PlayRecorder m_recorder;
+        std::unique_ptr<PrefabEditorEntityOwnershipService> m_service;
+        VqFramework::EntityList m_editorEntities;
+    };
+
+    TEST_F(PlayInEditorTest, StartSpawnsTheRootSpawnableAndRestsTheActiveEditorEntities)
+    {
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+
+        const auto& assets = m_service->GetPlayInEditorAssetData();
+        ASSERT_EQ(assets.size(), 1u);
+        ASSERT_TRUE(assets.contains("Root"));
+        const VQ::Data::AssetId rootId = assets.at("Root").m_assetId;
+        EXPECT_TRUE(rootId.IsValid());
+
+        // The three active editor entities rest; the one that never activated is left alone.
+        const auto deactivated = m_recorder.Only("deactivate ");
+        EXPECT_EQ(deactivated.size(), 3u);
+        EXPECT_EQ(std::count(deactivated.begin(), deactivated.end(), "deactivate resting"), 0);
+        for (VQ::Entity* entity : m_editorEntities)
+        {
+            EXPECT_NE(entity->GetState(), VQ::Entity::State::Active) << entity->GetName().c_str();
+        }
+        EXPECT_EQ(m_recorder.Only("pre-game").size(), 1u);
+        EXPECT_LT(m_recorder.IndexOf("pre-game"), m_recorder.IndexOf("Started"));
+        EXPECT_LT(m_recorder.IndexOf("Started"), m_recorder.IndexOf("game started"));
+
+        // Spawning completes where the manager processes its queue, and announces the root spawnable there.
+        m_root.ProcessSpawnableQueue();
+        VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_recorder.Only("ready ").size(), 1u);
+        EXPECT_EQ(m_recorder.m_readyId, rootId);
+        EXPECT_EQ(m_recorder.m_game.size(), 4u);
+    }
+
+    TEST_F(PlayInEditorTest, StopDespawnsReactivatesInReverseAndForgetsTheAssets)
+    {
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_root.ProcessSpawnableQueue();
+        VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
+        ASSERT_FALSE(m_recorder.m_game.empty());
+        std::vector<VQ::Data::AssetId> playAssets;
+        for (const auto& [name, record] : m_service->GetPlayInEditorAssetData())
+        {
+            for (const auto& asset : record.m_assets)
+            {
+                playAssets.push_back(asset.GetId());
+            }
+        }
+        ASSERT_FALSE(playAssets.empty());
+        const auto deactivated = m_recorder.Only("deactivate ");
+        m_recorder.m_log.clear();
+
+        m_service->StopPlayInEditor();
+
+        EXPECT_TRUE(m_recorder.m_game.empty());
+        EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        EXPECT_EQ(m_recorder.m_unregistered, playAssets);
+        EXPECT_EQ(m_recorder.Only("activate "), Reversed(deactivated, "deactivate ", "activate "));
+        for (VQ::Entity* entity : m_editorEntities)
+        {
+            EXPECT_EQ(entity->GetState() == VQ::Entity::State::Active, entity->GetName() != "resting") << entity->GetName().c_str();
+        }
+        // Reactivation, then the reset notice, then Stopped.
+        ASSERT_EQ(m_recorder.Only("Stopped").size(), 1u);
+        EXPECT_LT(m_recorder.IndexOf("activate " + deactivated.back().substr(11)), m_recorder.IndexOf("game reset"));
+        EXPECT_LT(m_recorder.IndexOf("activate " + deactivated.front().substr(11)), m_recorder.IndexOf("game reset"));
+        EXPECT_LT(m_recorder.IndexOf("game reset"), m_recorder.IndexOf("Stopped"));
+    }
+
+    TEST_F(PlayInEditorTest, NotificationsOnlyWhenThereIsNothingToStartOrStop)
+    {
+        LoadActiveLevel();
+        // Not playing: a stop says nothing.
+        m_service->StopPlayInEditor();
+        EXPECT_TRUE(m_recorder.m_log.empty());
+
+        m_service->StartPlayInEditor();
+        m_recorder.m_log.clear();
+        // Already playing: the two notices again and nothing else.
+        m_service->StartPlayInEditor();
+        EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{ "pre-game", "Started" }));
+        EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+    }
+
+    TEST_F(PlayInEditorTest, ASecondPlayAfterAStopWorksAgain)
+    {
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_service->StopPlayInEditor();
+        m_recorder.m_log.clear();
+
+        m_service->StartPlayInEditor();
+        EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+        EXPECT_EQ(m_recorder.Only("deactivate ").size(), 3u);
+        m_service->StopPlayInEditor();
+        EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+        EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+    }
+
+    class PlayInEditorWithoutStackTest : public PlayInEditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            SpawnableConversionFixture::SetUp();
+            m_service = std::make_unique<PrefabEditorEntityOwnershipService>(m_contextId, nullptr);
+            m_service->SetEntitiesAddedCallback([](const VqFramework::EntityList&) {});
+            m_service->SetEntitiesRemovedCallback([](const VqFramework::EntityIdList&) {});
+            m_service->Initialize();
+            m_service->ConnectGameModeEventHandler(m_recorder.m_gameMode);
+        }
+    };
+
+    TEST_F(PlayInEditorWithoutStackTest, WithoutItsProcessingStackNothingPlays)
+    {
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{ "pre-game", "Started" }));
+        EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        // Never started, so a stop says nothing.
+        m_service->StopPlayInEditor();
+        EXPECT_EQ(m_recorder.m_log.size(), 2u);
+    }
+} // namespace VqTest
