@@ -158,6 +158,33 @@ namespace VQ
         return id;
     }
 
+    Uuid Uuid::CreateStringPermissive(std::string_view text)
+    {
+        Uuid id;
+        int digitCount = 0;
+        for (std::size_t pos = 0; pos < text.size() && digitCount < 32; ++pos)
+        {
+            const char c = text[pos];
+            if (c == ' ' || c == '\t' || c == '-' || c == '{' || c == '}')
+            {
+                continue;
+            }
+            if (c == '0' && pos + 1 < text.size() && (text[pos + 1] == 'x' || text[pos + 1] == 'X'))
+            {
+                ++pos;
+                continue;
+            }
+            const u8 value = s_digitValues[static_cast<unsigned char>(c)];
+            if (value == 0xFF)
+            {
+                return Uuid();
+            }
+            id.m_data[digitCount / 2] = u8(id.m_data[digitCount / 2] | (digitCount % 2 == 0 ? value << 4 : value));
+            ++digitCount;
+        }
+        return digitCount == 32 ? id : Uuid();
+    }
+
     std::size_t Uuid::ToCharBuffer(char* buffer, std::size_t bufferSize, bool braces, bool dashes) const
     {
         const std::size_t length = 32 + (braces ? 2 : 0) + (dashes ? 4 : 0);

@@ -37,6 +37,11 @@ namespace VQ
         static Uuid CreateString(std::string_view text) { return CreateStringSkipWarnings(text, false); }
         //! Malformed text gives the null identifier, with a warning unless skipped.
         static Uuid CreateStringSkipWarnings(std::string_view text, bool skipWarnings);
+        //! Lenient form for typed-in ids: blanks, dashes, braces and "0x"/"0X" are
+        //! skipped and the first 32 hexadecimal digits make the id; digits past the
+        //! 32nd are ignored. Any other character, or fewer than 32 digits, gives the
+        //! null identifier, silently.
+        static Uuid CreateStringPermissive(std::string_view text);
 
         //! Writes the upper-case text (32 to 38 characters) and a terminator;
         //! returns the text length, or 0 when the buffer is too small.
