@@ -34,8 +34,10 @@ namespace VqTest
         }
         VqToolsFramework::EntityIdList GetSelectedEntities() override { return m_selected; }
         VqToolsFramework::EntityIdList GetHighlightedEntities() override { return {}; }
+        bool CanEditEntity(VQ::EntityId) override { return m_canEdit; }
 
         bool m_undoing = false;
+        bool m_canEdit = false;
         VqToolsFramework::EntityIdList m_selected;
         std::vector<std::string> m_log;
     };
