@@ -71,17 +71,7 @@ namespace VqToolsFramework::Components
                 VQ::ComponentDescriptorBus::EventResult(descriptor, classData.m_typeId, &VQ::ComponentDescriptor::GetDescriptor);
                 return descriptor ? descriptor->CreateComponent() : nullptr;
             }
-            VQ::Component* wrapped = nullptr;
-            if (classData.m_factory && classData.m_azRtti)
-            {
-                void* instance = classData.m_factory->Create(classData.m_name);
-                wrapped = static_cast<VQ::Component*>(classData.m_azRtti->Cast(instance, VQ::Component::RTTI_Type()));
-                if (instance && !wrapped)
-                {
-                    classData.m_factory->Destroy(instance);
-                }
-            }
-            return new GenericComponentWrapper(wrapped);
+            return new GenericComponentWrapper(&classData);
         }
     } // namespace
 
