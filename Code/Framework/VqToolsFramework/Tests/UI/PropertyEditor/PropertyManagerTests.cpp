@@ -39,6 +39,20 @@ namespace
         VQ_RTTI(Derived, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E02}", Base)
     };
 
+    //! Types no built-in handler edits, so that only the test's handlers answer for them.
+    struct Quantity
+    {
+        VQ_TYPE_INFO(Quantity, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E03}")
+    };
+    struct Unhandled
+    {
+        VQ_TYPE_INFO(Unhandled, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E04}")
+    };
+    VQ::Uuid QuantityId()
+    {
+        return VQ::VqTypeInfo<Quantity>::Uuid();
+    }
+
     constexpr VQ::u32 Widgetish = 0x1234abcd;
     constexpr VQ::u32 Nobody = 0x0badf00d;
 
@@ -182,11 +196,11 @@ namespace
             std::vector<std::unique_ptr<TestHandler>> handlers;
             for (int priority : c.m_priorities)
             {
-                handlers.push_back(std::make_unique<TestHandler>(Widgetish, priority));
+                handlers.push_back(std::make_unique<TestHandler>(Widgetish, priority, false, false, QuantityId()));
                 Register(*handlers.back());
             }
             PropertyHandlerBase* expected = c.m_expected < 0 ? nullptr : handlers[c.m_expected].get();
-            EXPECT_EQ(Resolve(Widgetish, VQ::VqTypeInfo<int>::Uuid()), expected) << "case of " << c.m_priorities.size() << " handlers";
+            EXPECT_EQ(Resolve(Widgetish, QuantityId()), expected) << "case of " << c.m_priorities.size() << " handlers";
             for (auto& handler : handlers)
             {
                 Unregister(*handler);
@@ -197,19 +211,19 @@ namespace
 
     TEST_F(PropertyManagerTest, DefaultsServeUnknownNamesAndBaseClassesServeDerivedTypes)
     {
-        TestHandler byDefault(Widgetish, 0, true);
+        TestHandler byDefault(Widgetish, 0, true, false, QuantityId());
         TestHandler ofBase(Widgetish + 1, 0, true, false, VQ::VqTypeInfo<Base>::Uuid());
         Register(byDefault);
         Register(ofBase);
 
-        EXPECT_EQ(Resolve(Nobody, VQ::VqTypeInfo<int>::Uuid()), &byDefault);
+        EXPECT_EQ(Resolve(Nobody, QuantityId()), &byDefault);
         EXPECT_EQ(Resolve(Nobody, VQ::VqTypeInfo<Derived>::Uuid()), &ofBase);
-        EXPECT_EQ(Resolve(Nobody, VQ::VqTypeInfo<float>::Uuid()), nullptr);
+        EXPECT_EQ(Resolve(Nobody, VQ::VqTypeInfo<Unhandled>::Uuid()), nullptr);
         EXPECT_EQ(Resolve(Widgetish, VQ::Uuid()), &byDefault) << "a null type is accepted by every named handler";
 
         Unregister(byDefault);
         Unregister(ofBase);
-        EXPECT_EQ(Resolve(Nobody, VQ::VqTypeInfo<int>::Uuid()), nullptr);
+        EXPECT_EQ(Resolve(Nobody, QuantityId()), nullptr);
     }
 
     TEST_F(PropertyManagerTest, UnregisteringReportsHandlersItShouldNotSee)
@@ -219,12 +233,12 @@ namespace
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_EQ(m_trace.Errors()[0], "PropertyManager: Attempt to unregister handler 0x1234abcd which is not currently registered");
 
-        TestHandler owned(Widgetish, 0, false, true);
+        TestHandler owned(Widgetish, 0, false, true, QuantityId());
         Register(owned);
         Unregister(owned);
         ASSERT_FALSE(m_trace.Asserts().empty());
         EXPECT_EQ(m_trace.Asserts().back().rfind("Handlers with AutoDelete set should not call UnregisterPropertyType.", 0), 0u);
-        EXPECT_EQ(Resolve(Widgetish, VQ::VqTypeInfo<int>::Uuid()), nullptr);
+        EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
         // The handler was not deleted: it still answers.
         EXPECT_EQ(owned.GetHandlerName(), Widgetish);
     }
@@ -235,7 +249,7 @@ namespace
         struct Counted : TestHandler
         {
             Counted()
-                : TestHandler(Widgetish, 0, false, true)
+                : TestHandler(Widgetish, 0, false, true, QuantityId())
             {
                 ++s_alive;
             }
@@ -246,7 +260,7 @@ namespace
         m_manager.Deactivate();
         EXPECT_EQ(s_alive, 0);
         m_manager.Activate();
-        EXPECT_EQ(Resolve(Widgetish, VQ::VqTypeInfo<int>::Uuid()), nullptr);
+        EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
     }
 
     TEST_F(PropertyManagerTest, AnEditKeepsOneUndoBatchFromItsFirstWriteToItsEnd)

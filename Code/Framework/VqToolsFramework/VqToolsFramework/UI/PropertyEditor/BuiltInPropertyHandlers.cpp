@@ -2,6 +2,8 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
@@ -11,6 +13,8 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
 {
     void RegisterAll()
     {
+        RegisterIntSpinBoxHandlers();
+        RegisterIntSliderHandlers();
         RegisterStringLineEditHandler();
         RegisterStringComboBoxHandler();
         RegisterMultiLineEditHandler();

@@ -7,12 +7,16 @@
 
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/VqToolsFrameworkBudget.h>
+
+#include <VqCore/Debug/Profiler.h>
 
 #include <VqCore/Name/Name.h>
 #include <VqCore/RTTI/AttributeReader.h>
 
 #include <QString>
 #include <string_view>
+#include <type_traits>
 #include <QWidget>
 
 namespace VQ::DocumentPropertyEditor
@@ -22,7 +26,31 @@ namespace VQ::DocumentPropertyEditor
 
 namespace VqToolsFramework
 {
-    //! An attribute and the object its functions are called with.
+    namespace PropertyHandlerDetail
+    {
+        template<class T, class Held>
+        bool ReadAs(VQ::Attribute* attribute, void* instance, T& value)
+        {
+            Held held{};
+            if (!VQ::ReadAttributeValue(attribute, instance, held))
+            {
+                return false;
+            }
+            value = static_cast<T>(held);
+            return true;
+        }
+
+        //! Reads the first of the given types that the attribute holds, converted to T.
+        template<class T, class... Candidates>
+        bool ReadConverted(VQ::Attribute* attribute, void* instance, T& value)
+        {
+            return (ReadAs<T, Candidates>(attribute, instance, value) || ...);
+        }
+    } // namespace PropertyHandlerDetail
+
+    //! An attribute and the object its functions are called with. A read converts between
+    //! number types, and reads a string from any text type, as reflection authors write
+    //! numbers and texts in whichever type is at hand.
     class PropertyAttributeReader
     {
     public:
@@ -35,24 +63,40 @@ namespace VqToolsFramework
         template<class T>
         bool Read(T& value) const
         {
-            return VQ::ReadAttributeValue(m_attribute, m_instance, value);
+            if (VQ::ReadAttributeValue(m_attribute, m_instance, value))
+            {
+                return true;
+            }
+            if constexpr (std::is_arithmetic_v<T>)
+            {
+                return PropertyHandlerDetail::ReadConverted<T, int, unsigned int, VQ::s64, VQ::u64, long, unsigned long, short,
+                    unsigned short, char, signed char, unsigned char, float, double, bool>(m_attribute, m_instance, value);
+            }
+            else if constexpr (std::is_same_v<T, VQStd::string>)
+            {
+                return ReadText(value);
+            }
+            else
+            {
+                return false;
+            }
         }
         //! A C string, a string view or a string, whichever the attribute holds first.
         bool ReadText(VQStd::string& text) const
         {
             const char* chars = nullptr;
-            if (Read(chars))
+            if (VQ::ReadAttributeValue(m_attribute, m_instance, chars))
             {
                 text = chars ? chars : "";
                 return true;
             }
             std::string_view view;
-            if (Read(view))
+            if (VQ::ReadAttributeValue(m_attribute, m_instance, view))
             {
                 text.assign(view.data(), view.size());
                 return true;
             }
-            return Read(text);
+            return VQ::ReadAttributeValue(m_attribute, m_instance, text);
         }
         VQ::Attribute* GetAttribute() const { return m_attribute; }
         void* GetInstance() const { return m_instance; }
@@ -234,6 +278,8 @@ namespace VqToolsFramework
 
         void ReadValuesIntoGUI_Internal(QWidget* widget, InstanceDataNode* node) override
         {
+            // Slow widgets show up in the tools budget while rows are filled.
+            VQ_PROFILE_SCOPE(VqToolsFramework, "ReadValuesIntoGUI_Internal");
             if (!node->GetClassMetadata() || !PropertyHandlerDetail::ApplicationSerializeContext() || node->GetNumInstances() == 0)
             {
                 return;
@@ -302,6 +348,7 @@ namespace VqToolsFramework
         }
         void ReadValuesIntoGUI_Internal(QWidget* widget, InstanceDataNode* node) override
         {
+            VQ_PROFILE_SCOPE(VqToolsFramework, "ReadValuesIntoGUI_Internal");
             const VQ::Uuid type = node->GetClassMetadata() ? node->GetClassMetadata()->m_typeId : VQ::Uuid();
             for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
             {

@@ -1,0 +1,96 @@
+#pragma once
+// What the handler tests share: an editor stand-in that writes a widget's value
+// into its node when the widget asks and counts finished edits, a hierarchy of
+// reflected objects whose first-level field nodes a test picks by name, and
+// attribute readers over plain values.
+
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
+
+#include <VqCore/RTTI/Attribute.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace VqTest
+{
+    //! Plays the reflected property editor that owns one widget.
+    class HandlerOwningEditor : public VqToolsFramework::PropertyEditorGUIMessagesBus::Handler
+    {
+    public:
+        HandlerOwningEditor(VqToolsFramework::PropertyHandlerBase& handler, QWidget* widget, VqToolsFramework::InstanceDataNode* node)
+            : m_handler(handler)
+            , m_widget(widget)
+            , m_node(node)
+        {
+            BusConnect();
+        }
+        ~HandlerOwningEditor() override { BusDisconnect(); }
+        void RequestWrite(QWidget* editorGUI) override
+        {
+            if (editorGUI == m_widget)
+            {
+                ++m_writes;
+                if (m_node)
+                {
+                    m_handler.WriteGUIValuesIntoProperty_Internal(editorGUI, m_node);
+                }
+            }
+        }
+        void OnEditingFinished(QWidget* editorGUI) override { m_finished += editorGUI == m_widget ? 1 : 0; }
+
+        VqToolsFramework::PropertyHandlerBase& m_handler;
+        QWidget* m_widget;
+        VqToolsFramework::InstanceDataNode* m_node;
+        int m_writes = 0;
+        int m_finished = 0;
+    };
+
+    //! Objects of one reflected type as one hierarchy; fields are found by their reflected name.
+    class ObjectTree
+    {
+    public:
+        template<class T>
+        ObjectTree(VQ::SerializeContext& context, std::vector<T*> objects)
+        {
+            for (T* object : objects)
+            {
+                m_hierarchy.AddRootInstance(object, VQ::VqTypeInfo<T>::Uuid());
+            }
+            m_hierarchy.Build(&context, 0);
+        }
+
+        VqToolsFramework::InstanceDataNode* Field(const char* name)
+        {
+            for (auto& child : m_hierarchy.GetChildren())
+            {
+                if (child.GetElementMetadata() && std::strcmp(child.GetElementMetadata()->m_name, name) == 0)
+                {
+                    return &child;
+                }
+            }
+            return nullptr;
+        }
+
+        VqToolsFramework::InstanceDataHierarchy m_hierarchy;
+    };
+
+    //! An attribute holding a value, with a reader over it.
+    template<class T>
+    struct ValueAttribute
+    {
+        explicit ValueAttribute(T value)
+            : m_attribute(std::move(value))
+            , m_reader(nullptr, &m_attribute)
+        {
+        }
+        VqToolsFramework::PropertyAttributeReader* operator->() { return &m_reader; }
+        VqToolsFramework::PropertyAttributeReader* Reader() { return &m_reader; }
+
+        VQ::AttributeData<T> m_attribute;
+        VqToolsFramework::PropertyAttributeReader m_reader;
+    };
+} // namespace VqTest

@@ -1,0 +1,135 @@
+#include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
+
+#include <VqQtComponents/Components/Widgets/Slider.h>
+#include <VqQtComponents/Components/Widgets/SliderCombo.h>
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
+
+#include <QHBoxLayout>
+
+namespace VqToolsFramework
+{
+    PropertyIntSliderCtrl::PropertyIntSliderCtrl(QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_sliderCombo = new VqQtComponents::SliderCombo(this);
+        layout->addWidget(m_sliderCombo);
+        setFocusProxy(m_sliderCombo);
+        connect(m_sliderCombo, &VqQtComponents::SliderCombo::valueChanged, this, &PropertyIntSliderCtrl::onValueChange);
+        connect(m_sliderCombo, &VqQtComponents::SliderCombo::editingFinished, this, &PropertyIntSliderCtrl::editingFinished);
+    }
+
+    void PropertyIntSliderCtrl::onValueChange()
+    {
+        emit valueChanged(m_sliderCombo->value());
+    }
+
+    void PropertyIntSliderCtrl::setValue(VQ::s64 val)
+    {
+        const QSignalBlocker blocker(m_sliderCombo);
+        m_sliderCombo->setValue(static_cast<int>(val));
+    }
+
+    void PropertyIntSliderCtrl::setMinimum(VQ::s64 val)
+    {
+        const QSignalBlocker blocker(m_sliderCombo);
+        m_sliderCombo->setMinimum(static_cast<int>(val));
+    }
+
+    void PropertyIntSliderCtrl::setMaximum(VQ::s64 val)
+    {
+        const QSignalBlocker blocker(m_sliderCombo);
+        m_sliderCombo->setMaximum(static_cast<int>(val));
+    }
+
+    void PropertyIntSliderCtrl::setStep(VQ::s64 val)
+    {
+        const QSignalBlocker blocker(m_sliderCombo);
+        m_sliderCombo->spinbox()->setSingleStep(static_cast<int>(val));
+    }
+
+    void PropertyIntSliderCtrl::setMultiplier(VQ::s64 val)
+    {
+        m_multiplier = val;
+    }
+
+    void PropertyIntSliderCtrl::setSoftMinimum(VQ::s64 val)
+    {
+        m_sliderCombo->setSoftMinimum(static_cast<int>(val));
+    }
+
+    void PropertyIntSliderCtrl::setSoftMaximum(VQ::s64 val)
+    {
+        m_sliderCombo->setSoftMaximum(static_cast<int>(val));
+    }
+
+    void PropertyIntSliderCtrl::setPrefix(QString val)
+    {
+        m_sliderCombo->spinbox()->setPrefix(val);
+    }
+
+    void PropertyIntSliderCtrl::setSuffix(QString val)
+    {
+        m_sliderCombo->spinbox()->setSuffix(val);
+    }
+
+    VQ::s64 PropertyIntSliderCtrl::minimum() const
+    {
+        return m_sliderCombo->minimum();
+    }
+
+    VQ::s64 PropertyIntSliderCtrl::maximum() const
+    {
+        return m_sliderCombo->maximum();
+    }
+
+    VQ::s64 PropertyIntSliderCtrl::step() const
+    {
+        return m_sliderCombo->spinbox()->singleStep();
+    }
+
+    VQ::s64 PropertyIntSliderCtrl::value() const
+    {
+        return m_sliderCombo->value();
+    }
+
+    VQ::s64 PropertyIntSliderCtrl::softMinimum() const
+    {
+        return m_sliderCombo->softMinimum();
+    }
+
+    VQ::s64 PropertyIntSliderCtrl::softMaximum() const
+    {
+        return m_sliderCombo->softMaximum();
+    }
+
+    QWidget* PropertyIntSliderCtrl::GetFirstInTabOrder()
+    {
+        return m_sliderCombo->spinbox();
+    }
+
+    QWidget* PropertyIntSliderCtrl::GetLastInTabOrder()
+    {
+        return m_sliderCombo->slider();
+    }
+
+    void PropertyIntSliderCtrl::UpdateTabOrder()
+    {
+        setTabOrder(GetFirstInTabOrder(), GetLastInTabOrder());
+    }
+
+    void RegisterIntSliderHandlers()
+    {
+        auto registerOne = [](PropertyHandlerBase* handler)
+        { PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, handler); };
+        registerOne(new IntSliderHandler<signed char>());
+        registerOne(new IntSliderHandler<unsigned char>());
+        registerOne(new IntSliderHandler<short>());
+        registerOne(new IntSliderHandler<unsigned short>());
+        registerOne(new IntSliderHandler<int>());
+        registerOne(new IntSliderHandler<unsigned int>());
+        registerOne(new IntSliderHandler<long long>());
+        registerOne(new IntSliderHandler<unsigned long long>());
+    }
+} // namespace VqToolsFramework
