@@ -22,4 +22,17 @@ namespace VqToolsFramework
         virtual ComponentOrderArray GetComponentOrderArray() = 0;
     };
     using EditorInspectorComponentRequestBus = VQ::EBus<EditorInspectorComponentRequests>;
+
+    //! At the entity's id, any number of listeners.
+    class EditorInspectorComponentNotifications : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = VQ::EntityId;
+        virtual ~EditorInspectorComponentNotifications() = default;
+
+        //! The inspector component's order of the entity's components changed.
+        virtual void OnComponentOrderChanged() {}
+    };
+    using EditorInspectorComponentNotificationBus = VQ::EBus<EditorInspectorComponentNotifications>;
 } // namespace VqToolsFramework
