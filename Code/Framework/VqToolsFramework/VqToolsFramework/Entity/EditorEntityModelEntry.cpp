@@ -2,6 +2,10 @@
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+#include <VqToolsFramework/Entity/EditorEntitySortComponent.h>
+#include <VqToolsFramework/Slice/SliceUtilities.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
@@ -49,6 +53,48 @@ namespace VqToolsFramework
         void RefreshPropertyDisplay(PropertyModificationRefreshLevel level)
         {
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, level);
+        }
+
+        //! Whether the two components differ in a field that could be pushed to the slice and that the
+        //! property editor shows; fields it hides or that never reach a slice do not count.
+        bool HasDifferences(const VQ::Component* component, const VQ::Component* ancestorComponent, bool isSliceRoot,
+            VQ::SerializeContext* serializeContext)
+        {
+            VQ_PROFILE_SCOPE(VqToolsFramework,
+                "bool VqToolsFramework::HasDifferences(const VQ::Component *, const VQ::Component *, bool, VQ::SerializeContext *)");
+            if (!component && !ancestorComponent)
+            {
+                return false;
+            }
+            if (!component || !ancestorComponent)
+            {
+                return true;
+            }
+            InstanceDataHierarchy hierarchy;
+            hierarchy.AddRootInstance(const_cast<VQ::Component*>(component), component->RTTI_GetType());
+            hierarchy.Build(serializeContext, 0);
+            InstanceDataHierarchy ancestorHierarchy;
+            ancestorHierarchy.AddRootInstance(const_cast<VQ::Component*>(ancestorComponent), ancestorComponent->RTTI_GetType());
+            ancestorHierarchy.Build(serializeContext, 0);
+
+            bool differs = false;
+            auto checkNode = [&differs, isSliceRoot](const InstanceDataNode* node)
+            {
+                for (; node && !differs && SliceUtilities::IsNodePushable(*node, isSliceRoot); node = node->GetParent())
+                {
+                    if (CalculateNodeDisplayVisibility(*node, true) == NodeDisplayVisibility::Visible)
+                    {
+                        differs = true;
+                    }
+                }
+            };
+            InstanceDataHierarchy::CompareHierarchies(&ancestorHierarchy, &hierarchy, InstanceDataHierarchy::DefaultValueComparisonFunction,
+                serializeContext,
+                [&checkNode](InstanceDataNode* node, InstanceDataHierarchy::Bytes&) { checkNode(node); },
+                [&checkNode](const InstanceDataNode* node, InstanceDataNode*) { checkNode(node); },
+                [&checkNode](const InstanceDataNode*, InstanceDataNode* node, InstanceDataHierarchy::Bytes&, InstanceDataHierarchy::Bytes&)
+                { checkNode(node); });
+            return differs;
         }
     } // namespace
 
@@ -589,11 +635,27 @@ namespace VqToolsFramework
         RefreshPropertyDisplay(RefreshValues);
     }
 
-    void EditorEntityModel::EditorEntityModelEntry::OnEntityComponentPropertyChanged(VQ::ComponentId /*componentId*/)
+    void EditorEntityModel::EditorEntityModelEntry::OnEntityComponentPropertyChanged(VQ::ComponentId componentId)
     {
         if (!CanProcessOverrides())
         {
             return;
+        }
+        VQ_PROFILE_SCOPE(VqToolsFramework,
+            "void VqToolsFramework::EditorEntityModel::EditorEntityModelEntry::OnEntityComponentPropertyChanged(VQ::ComponentId)");
+        const VQ::Component* component = m_entity->FindComponent(componentId);
+        const VQ::Component* ancestorComponent = m_ancestorClone->FindComponent(componentId);
+        if (HasDifferences(component, ancestorComponent, IsSliceRoot(), m_serializeContext))
+        {
+            const VQ::u8 previousFlags = m_sliceFlags;
+            m_overriddenComponents.insert(componentId);
+            m_sliceFlags |= SliceFlagComponentsOverridden;
+            ModifyParentsOverriddenChildren(m_id, previousFlags, true);
+            RefreshPropertyDisplay(RefreshValues);
+        }
+        else
+        {
+            RemoveOverriddenComponent(componentId);
         }
     }
 
@@ -603,6 +665,103 @@ namespace VqToolsFramework
         {
             return;
         }
+        auto* sort = m_entity->FindComponent<Components::EditorEntitySortComponent>();
+        if (!sort)
+        {
+            return;
+        }
+        auto* ancestorSort = VQ::RttiCast<Components::EditorEntitySortComponent>(m_ancestorClone->FindComponent(sort->GetId()));
+        if (!ancestorSort)
+        {
+            return;
+        }
+        const EntityOrderArray order = sort->GetChildEntityOrderArray();
+        const EntityOrderArray ancestorOrder = ancestorSort->GetChildEntityOrderArray();
+        const VQ::SliceComponent::SliceInstanceAddress address = GetOwningSlice(m_id);
+        bool matches = address.IsValid() && order.size() == ancestorOrder.size();
+        if (matches)
+        {
+            // The live order holds live ids, the ancestor's the asset's: compare through the instance's map.
+            const VQ::SliceComponent::EntityIdToEntityIdMap& liveToAsset = address.GetInstance()->GetEntityIdToBaseMap();
+            for (std::size_t i = 0; i < order.size() && matches; ++i)
+            {
+                if (order[i] != ancestorOrder[i])
+                {
+                    const auto found = liveToAsset.find(order[i]);
+                    matches = found != liveToAsset.end() && found->second == ancestorOrder[i];
+                }
+            }
+        }
+        if (matches)
+        {
+            RemoveChildAddedDeleted(sort->GetId());
+        }
+        else
+        {
+            const VQ::u8 previousFlags = m_sliceFlags;
+            m_childAddedDeletedComponents.insert(sort->GetId());
+            m_sliceFlags |= SliceFlagChildrenAddedOrDeleted;
+            ModifyParentsOverriddenChildren(m_id, previousFlags, true);
+            RefreshPropertyDisplay(RefreshValues);
+        }
+    }
+
+    void EditorEntityModel::EditorEntityModelEntry::DetectInitialOverrides()
+    {
+        if (!IsSliceEntity())
+        {
+            return;
+        }
+        if (!CanProcessOverrides())
+        {
+            VQ_Error("EditorEntityModelEntry", false, "Failed to build internal override cache for slice entity %s", m_name.c_str());
+            return;
+        }
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::EditorEntityModelEntry::DetectInitialOverrides()");
+        const VQ::u8 previousFlags = m_sliceFlags;
+        m_sliceFlags &= static_cast<VQ::u8>(~SliceFlagOverridesMask);
+        m_overriddenComponents.clear();
+        m_childAddedDeletedComponents.clear();
+
+        // Emptying the cached name makes the handler compare the name against the ancestor's.
+        m_name.clear();
+        OnEntityNameChanged(m_entity->GetName());
+
+        const VQ::u8 beforeStartState = m_sliceFlags;
+        if (m_entity->IsRuntimeActiveByDefault() != m_ancestorClone->IsRuntimeActiveByDefault())
+        {
+            m_sliceFlags |= SliceFlagStartStateOverridden;
+        }
+        ModifyParentsOverriddenChildren(m_id, beforeStartState, (m_sliceFlags & SliceFlagOverridesMask) != 0);
+
+        VQStd::unordered_map<VQ::ComponentId, const VQ::Component*> ancestorComponents;
+        for (const VQ::Component* component : m_ancestorClone->GetComponents())
+        {
+            ancestorComponents[component->GetId()] = component;
+        }
+        for (const VQ::Component* component : m_entity->GetComponents())
+        {
+            const auto found = ancestorComponents.find(component->GetId());
+            if (found == ancestorComponents.end())
+            {
+                m_overriddenComponents.insert(component->GetId()); // added to the instance
+                continue;
+            }
+            if (HasDifferences(component, found->second, IsSliceRoot(), m_serializeContext))
+            {
+                m_overriddenComponents.insert(component->GetId());
+            }
+            ancestorComponents.erase(found);
+        }
+        for (const auto& [componentId, component] : ancestorComponents)
+        {
+            m_overriddenComponents.insert(componentId); // removed from the instance
+        }
+        if (!m_overriddenComponents.empty())
+        {
+            m_sliceFlags |= SliceFlagComponentsOverridden;
+        }
+        ModifyParentsOverriddenChildren(m_id, previousFlags, (m_sliceFlags & SliceFlagOverridesMask) != 0);
     }
 
     void EditorEntityModel::EditorEntityModelEntry::UpdateSliceInfo()
@@ -638,6 +797,32 @@ namespace VqToolsFramework
                     {
                         m_sliceFlags |= SliceFlagSubslice;
                     }
+                    if (ancestor.m_entity && SliceUtilities::IsRootEntity(*ancestor.m_entity))
+                    {
+                        m_sliceFlags |= SliceFlagRoot | SliceFlagSubslice;
+                        break;
+                    }
+                }
+            }
+
+            if (!ancestors.empty() && ancestors.front().m_entity && ancestors.front().m_entity->GetId() != m_ancestorCloneSourceId)
+            {
+                const VQ::Entity& ancestorEntity = *ancestors.front().m_entity;
+                std::unique_ptr<VQ::Entity> clone = m_serializeContext
+                    ? SliceUtilities::CloneSliceEntityForComparison(ancestorEntity, *address.GetInstance(), *m_serializeContext)
+                    : nullptr;
+                VQ::Entity* copy = clone ? static_cast<VQ::Entity*>(m_serializeContext->CloneObject(clone.get(), VQ::VqTypeInfo<VQ::Entity>::Uuid()))
+                                         : nullptr;
+                if (copy)
+                {
+                    m_ancestorCloneSourceId = ancestorEntity.GetId();
+                    m_ancestorClone.reset(copy);
+                    DetectInitialOverrides();
+                }
+                else
+                {
+                    m_ancestorCloneSourceId = VQ::EntityId();
+                    VQ_Error("EditorEntityModelEntry", false, "Failed to build internal override cache for slice entity %s", m_name.c_str());
                 }
             }
         }
@@ -651,6 +836,25 @@ namespace VqToolsFramework
         if (!IsSliceRoot())
         {
             return;
+        }
+        const VQ::SliceComponent::SliceInstanceAddress address = GetOwningSlice(m_id);
+        EntityIdList visited;
+        for (VQ::EntityId ancestorId = m_parentId; ancestorId.IsValid();)
+        {
+            visited.push_back(ancestorId);
+            bool isSliceRoot = false;
+            EditorEntityInfoRequestBus::EventResult(isSliceRoot, ancestorId, &EditorEntityInfoRequests::IsSliceRoot);
+            if (isSliceRoot && !SliceUtilities::CheckSliceAdditionCyclicDependencySafe(address, GetOwningSlice(ancestorId)))
+            {
+                for (const VQ::EntityId& visitedId : visited)
+                {
+                    EditorEntityInfoRequestBus::Event(visitedId, &EditorEntityInfoRequests::AddToCyclicDependencyList, m_id);
+                }
+                return;
+            }
+            VQ::EntityId next;
+            EditorEntityInfoRequestBus::EventResult(next, ancestorId, &EditorEntityInfoRequests::GetParent);
+            ancestorId = next;
         }
     }
 } // namespace VqToolsFramework

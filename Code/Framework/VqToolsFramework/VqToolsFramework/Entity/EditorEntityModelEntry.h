@@ -152,6 +152,8 @@ namespace VqToolsFramework
         void AddOverriddenComponent(VQ::ComponentId componentId);
         void RemoveChildAddedDeleted(VQ::ComponentId componentId);
         void UpdateCyclicDependencyInfo();
+        //! Compares the entity with a fresh ancestor clone from scratch.
+        void DetectInitialOverrides();
         void RefreshPositionsFrom(VQ::u64 index);
 
         VQ::EntityId m_id;
