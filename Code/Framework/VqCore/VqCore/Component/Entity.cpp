@@ -145,6 +145,16 @@ namespace VQ
         m_id = id;
     }
 
+    void EntityConnectionPolicy::Connect(EntityEvents* handler, const EntityId& id)
+    {
+        Entity* entity = nullptr;
+        ComponentApplicationBus::BroadcastResult(entity, &ComponentApplicationRequests::FindEntity, id);
+        if (entity)
+        {
+            handler->OnEntityExists(id);
+        }
+    }
+
     void Entity::SetName(VQStd::string_view name)
     {
         m_name = name;

@@ -10,12 +10,23 @@
 
 namespace VQ
 {
+    class EntityEvents;
+
+    //! A handler that connects to the id of an entity the component
+    //! application knows gets OnEntityExists at once, so that it need not
+    //! ask whether the entity was made before it listened.
+    struct EntityConnectionPolicy
+    {
+        static void Connect(EntityEvents* handler, const EntityId& id);
+    };
+
     class EntityEvents : public EBusTraits
     {
     public:
         static constexpr EBusAddressPolicy AddressPolicy = EBusAddressPolicy::ById;
         static constexpr EBusHandlerPolicy HandlerPolicy = EBusHandlerPolicy::Multiple;
         using BusIdType = EntityId;
+        using ConnectionPolicy = EntityConnectionPolicy;
 
         virtual ~EntityEvents() = default;
 

@@ -145,8 +145,23 @@ namespace VqToolsFramework
     public:
         virtual ~EditorEntityInfoNotifications() = default;
 
+        //! Around a rebuild from scratch: listeners drop what they know and read the hierarchy anew at the end.
+        virtual void OnEntityInfoResetBegin() {}
+        virtual void OnEntityInfoResetEnd() {}
+        //! Around the child joining or leaving the parent's children (the invalid parent is the level's top).
+        virtual void OnEntityInfoUpdatedAddChildBegin(VQ::EntityId /*parentId*/, VQ::EntityId /*childId*/) {}
+        virtual void OnEntityInfoUpdatedAddChildEnd(VQ::EntityId /*parentId*/, VQ::EntityId /*childId*/) {}
+        virtual void OnEntityInfoUpdatedRemoveChildBegin(VQ::EntityId /*parentId*/, VQ::EntityId /*childId*/) {}
+        virtual void OnEntityInfoUpdatedRemoveChildEnd(VQ::EntityId /*parentId*/, VQ::EntityId /*childId*/) {}
+        //! Around a change of the child's place among its siblings: the old index, then the new one.
+        virtual void OnEntityInfoUpdatedOrderBegin(VQ::EntityId /*parentId*/, VQ::EntityId /*childId*/, VQ::u64 /*index*/) {}
+        virtual void OnEntityInfoUpdatedOrderEnd(VQ::EntityId /*parentId*/, VQ::EntityId /*childId*/, VQ::u64 /*index*/) {}
+        virtual void OnEntityInfoUpdatedSelection(VQ::EntityId /*entityId*/, bool /*selected*/) {}
+        virtual void OnEntityInfoUpdatedLocked(VQ::EntityId /*entityId*/, bool /*locked*/) {}
         virtual void OnEntityInfoUpdatedVisibility(VQ::EntityId /*entityId*/, bool /*visible*/) {}
         virtual void OnEntityInfoUpdatedName(VQ::EntityId /*entityId*/, const VQStd::string& /*name*/) {}
+        //! Sent by the host when the entity's unsaved state changed.
+        virtual void OnEntityInfoUpdatedUnsavedChanges(VQ::EntityId /*entityId*/) {}
     };
     using EditorEntityInfoNotificationBus = VQ::EBus<EditorEntityInfoNotifications>;
 

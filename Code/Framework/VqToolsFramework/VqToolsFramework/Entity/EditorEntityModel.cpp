@@ -1,0 +1,615 @@
+#include <VqToolsFramework/Entity/EditorEntityModel.h>
+
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+#include <VqToolsFramework/VqToolsFrameworkBudget.h>
+
+#include <VqCore/Component/TransformBus.h>
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr float MaxHashLoadFactor = 4.0f;
+        constexpr VQ::u64 NoSortIndex = ~VQ::u64(0);
+
+        VQ::EntityId GetTransformParent(VQ::EntityId entityId)
+        {
+            VQ::EntityId parentId;
+            VQ::TransformBus::EventResult(parentId, entityId, &VQ::TransformInterface::GetParentId);
+            return parentId;
+        }
+    } // namespace
+
+    EditorEntityModel::EditorEntityModel()
+    {
+        m_entries.max_load_factor(MaxHashLoadFactor);
+        m_orphanedChildren.max_load_factor(MaxHashLoadFactor);
+        m_removedEntityParents.max_load_factor(MaxHashLoadFactor);
+        m_queuedAdds.max_load_factor(MaxHashLoadFactor);
+        m_queuedAddsAwaitingActivation.max_load_factor(MaxHashLoadFactor);
+
+        EditorOnlyEntityComponentNotificationBus::Handler::BusConnect();
+        EditorEntityRuntimeActivationChangeNotificationBus::Handler::BusConnect();
+        EditorTransformChangeNotificationBus::Handler::BusConnect();
+        ToolsApplicationEventBus::Handler::BusConnect();
+        EditorEntityContextNotificationBus::Handler::BusConnect();
+        EditorEntityModelRequestBus::Handler::BusConnect();
+
+        VqFramework::EntityContextId contextId = VQ::Uuid::CreateNull();
+        EditorEntityContextRequestBus::BroadcastResult(contextId, &EditorEntityContextRequests::GetEditorEntityContextId);
+        if (!contextId.IsNull())
+        {
+            VqFramework::EntityContextEventBus::Handler::BusConnect(contextId);
+        }
+        Prefab::PrefabPublicNotificationBus::Handler::BusConnect();
+
+        Reset();
+    }
+
+    EditorEntityModel::~EditorEntityModel()
+    {
+        VQ::TickBus::Handler::BusDisconnect();
+        VQ::EntityBus::MultiHandler::BusDisconnect();
+        Prefab::PrefabPublicNotificationBus::Handler::BusDisconnect();
+        EditorEntityModelRequestBus::Handler::BusDisconnect();
+        EditorTransformChangeNotificationBus::Handler::BusDisconnect();
+        EditorEntityRuntimeActivationChangeNotificationBus::Handler::BusDisconnect();
+        EditorOnlyEntityComponentNotificationBus::Handler::BusDisconnect();
+        ToolsApplicationEventBus::Handler::BusDisconnect();
+        EditorEntitySortNotificationBus::MultiHandler::BusDisconnect();
+        EditorEntityContextNotificationBus::Handler::BusDisconnect();
+        VqFramework::EntityContextEventBus::Handler::BusDisconnect();
+        m_entries.clear();
+    }
+
+    EditorEntityModel::EditorEntityModelEntry& EditorEntityModel::GetInfo(const VQ::EntityId& entityId)
+    {
+        EditorEntityModelEntry& entry = m_entries[entityId];
+        if (entry.GetId() != entityId)
+        {
+            entry.Disconnect();
+            entry.SetId(entityId);
+        }
+        return entry;
+    }
+
+    VQ::EntityId EditorEntityModel::GetRootSortEntityId()
+    {
+        return GetEntityIdForSortInfo(VQ::EntityId());
+    }
+
+    void EditorEntityModel::NotifyChildChanged(VQ::EntityId entityId)
+    {
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EntityChildrenChanged, entityId);
+    }
+
+    void EditorEntityModel::Reset()
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::Reset()");
+        EditorEntitySortNotificationBus::MultiHandler::BusDisconnect();
+
+        EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetBegin);
+        m_childReorderHandlingEnabled = false;
+
+        for (auto& [entityId, entry] : m_entries)
+        {
+            entry.Disconnect();
+        }
+        m_entries.clear();
+        m_orphanedChildren.clear();
+
+        ClearQueuedEntityAdds();
+
+        AddEntity(VQ::EntityId());
+
+        m_childReorderHandlingEnabled = true;
+        EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetEnd);
+    }
+
+    void EditorEntityModel::ClearQueuedEntityAdds()
+    {
+        m_queuedAdds.clear();
+        m_queuedAddsAwaitingActivation.clear();
+        VQ::EntityBus::MultiHandler::BusDisconnect();
+        VQ::TickBus::Handler::BusDisconnect();
+    }
+
+    void EditorEntityModel::EntityRegistered(VQ::EntityId entityId)
+    {
+        bool isEditorEntity = false;
+        EditorEntityContextRequestBus::BroadcastResult(isEditorEntity, &EditorEntityContextRequests::IsEditorEntity, entityId);
+        if (!isEditorEntity)
+        {
+            return;
+        }
+        m_queuedAdds.insert(entityId);
+        m_queuedAddsAwaitingActivation.insert(entityId);
+        VQ::EntityBus::MultiHandler::BusConnect(entityId);
+        if (!VQ::TickBus::Handler::BusIsConnected())
+        {
+            VQ::TickBus::Handler::BusConnect();
+        }
+    }
+
+    void EditorEntityModel::OnEntityExists(const VQ::EntityId& entityId)
+    {
+        EditorEntityModelEntry& entry = GetInfo(entityId);
+        entry.EntityInfoRequestConnect();
+    }
+
+    void EditorEntityModel::OnEntityActivated(const VQ::EntityId& entityId)
+    {
+        VQ::EntityBus::MultiHandler::BusDisconnect(entityId);
+        m_queuedAddsAwaitingActivation.erase(entityId);
+        if (m_queuedAddsAwaitingActivation.empty())
+        {
+            ProcessQueuedEntityAdds();
+        }
+    }
+
+    void EditorEntityModel::OnTick(float /*deltaTime*/, VQ::ScriptTimePoint /*time*/)
+    {
+        if (!m_queuedAdds.empty())
+        {
+            ProcessQueuedEntityAdds();
+        }
+        VQ::TickBus::Handler::BusDisconnect();
+    }
+
+    void EditorEntityModel::EntityDeregistered(VQ::EntityId entityId)
+    {
+        if (m_entries.count(entityId))
+        {
+            RemoveEntity(entityId);
+        }
+        if (m_queuedAdds.count(entityId))
+        {
+            m_queuedAdds.erase(entityId);
+            m_queuedAddsAwaitingActivation.erase(entityId);
+            VQ::EntityBus::MultiHandler::BusDisconnect(entityId);
+            if (m_queuedAddsAwaitingActivation.empty() && !m_queuedAdds.empty())
+            {
+                ProcessQueuedEntityAdds();
+            }
+        }
+    }
+
+    void EditorEntityModel::ProcessQueuedEntityAdds()
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::ProcessQueuedEntityAdds()");
+        const EntityIdSet queued = m_queuedAdds;
+        ClearQueuedEntityAdds();
+
+        EntityIdList addList;
+        addList.reserve(queued.size());
+
+        VQStd::unordered_map<VQ::EntityId, VQStd::vector<Internal::BasicEntityData>> byParent;
+        byParent.max_load_factor(MaxHashLoadFactor);
+        {
+            VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityModel::AddEntityBatch:Sort");
+            for (const VQ::EntityId& entityId : queued)
+            {
+                Internal::BasicEntityData data{ entityId, VQ::EntityId(), NoSortIndex };
+                data.m_parentId = GetTransformParent(entityId);
+                if (GetInfo(data.m_parentId).IsConnected() || queued.count(data.m_parentId))
+                {
+                    const VQ::EntityId sortEntityId = data.m_parentId.IsValid() ? data.m_parentId : GetRootSortEntityId();
+                    EditorEntitySortRequestBus::EventResult(
+                        data.m_sortIndex, sortEntityId, &EditorEntitySortRequests::GetChildEntityIndex, entityId);
+                }
+                else
+                {
+                    data.m_parentId = VQ::EntityId();
+                }
+                byParent[data.m_parentId].push_back(data);
+            }
+
+            for (auto& [parentId, siblings] : byParent)
+            {
+                std::sort(siblings.begin(), siblings.end(),
+                    [](const Internal::BasicEntityData& lhs, const Internal::BasicEntityData& rhs)
+                    {
+                        if (lhs.m_sortIndex != rhs.m_sortIndex)
+                        {
+                            return lhs.m_sortIndex < rhs.m_sortIndex;
+                        }
+                        return VQ::u64(lhs.m_entityId) < VQ::u64(rhs.m_entityId);
+                    });
+            }
+
+            EntityIdList work;
+            for (const auto& [parentId, siblings] : byParent)
+            {
+                if (!queued.count(parentId))
+                {
+                    work.push_back(parentId);
+                }
+            }
+            std::sort(work.begin(), work.end(),
+                [](const VQ::EntityId& lhs, const VQ::EntityId& rhs) { return VQ::u64(lhs) < VQ::u64(rhs); });
+
+            for (std::size_t i = 0; i < work.size(); ++i)
+            {
+                auto found = byParent.find(work[i]);
+                if (found == byParent.end())
+                {
+                    continue;
+                }
+                for (const Internal::BasicEntityData& data : found->second)
+                {
+                    work.push_back(data.m_entityId);
+                    addList.push_back(data.m_entityId);
+                }
+                byParent.erase(found);
+            }
+
+            if (!byParent.empty())
+            {
+                VQ_Assert(false, "Couldn't pre-sort all new entities.");
+                for (const auto& [parentId, siblings] : byParent)
+                {
+                    for (const Internal::BasicEntityData& data : siblings)
+                    {
+                        addList.push_back(data.m_entityId);
+                    }
+                }
+            }
+        }
+
+        {
+            VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityModel::AddEntityBatch:Add");
+            for (const VQ::EntityId& entityId : addList)
+            {
+                AddEntity(entityId);
+            }
+        }
+    }
+
+    void EditorEntityModel::AddEntity(VQ::EntityId entityId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::AddEntity(VQ::EntityId)");
+        EditorEntityModelEntry& entry = GetInfo(entityId);
+        entry.Connect();
+
+        if (entityId.IsValid())
+        {
+            const VQ::EntityId parentId = m_instantiationPositionPending ? m_instantiationParentId : entry.GetParent();
+            AddChildToParent(parentId, entityId);
+        }
+
+        // The orphans that still wait under the root come back to their parent.
+        EntityIdSet orphans;
+        if (auto found = m_orphanedChildren.find(entityId); found != m_orphanedChildren.end())
+        {
+            orphans = std::move(found->second);
+            found->second.clear();
+        }
+        for (const VQ::EntityId& childId : orphans)
+        {
+            if (GetInfo(VQ::EntityId()).HasChild(childId))
+            {
+                ReparentChild(childId, entityId, VQ::EntityId());
+                NotifyChildChanged(childId);
+            }
+        }
+
+        EditorEntitySortNotificationBus::MultiHandler::BusConnect(entityId);
+    }
+
+    void EditorEntityModel::RemoveEntity(VQ::EntityId entityId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::RemoveEntity(VQ::EntityId)");
+        EditorEntityModelEntry& entry = GetInfo(entityId);
+        if (!entry.IsConnected())
+        {
+            return;
+        }
+
+        for (const VQ::EntityId& childId : entry.GetChildren())
+        {
+            ReparentChild(childId, VQ::EntityId(), entityId);
+            NotifyChildChanged(childId);
+            m_orphanedChildren[entityId].insert(childId);
+        }
+
+        // The entry stays valid: m_entries is not touched until a reset.
+        m_removedEntityParents[entityId] = entry.GetParent();
+        if (entityId.IsValid())
+        {
+            RemoveChildFromParent(entry.GetParent(), entityId);
+        }
+
+        entry.Disconnect();
+        EditorEntitySortNotificationBus::MultiHandler::BusDisconnect(entityId);
+    }
+
+    void EditorEntityModel::AddChildToParent(VQ::EntityId parentId, VQ::EntityId childId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::AddChildToParent(VQ::EntityId, VQ::EntityId)");
+        VQ_Assert(parentId != childId, "AddChildToParent called with same child and parent");
+        if (!childId.IsValid() || parentId == childId)
+        {
+            return;
+        }
+
+        EditorEntityModelEntry& childEntry = GetInfo(childId);
+        EditorEntityModelEntry& parentEntry = GetInfo(parentId);
+
+        if (!parentEntry.IsConnected())
+        {
+            AddChildToParent(VQ::EntityId(), childId);
+            m_orphanedChildren[parentId].insert(childId);
+            return;
+        }
+
+        childEntry.SetParentId(parentId);
+        VQ::TransformBus::Event(childId, &VQ::TransformInterface::SetParentRelative, parentId);
+
+        if (!parentEntry.HasChild(childId))
+        {
+            EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildBegin, parentId, childId);
+            parentEntry.AddChild(childId);
+            EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildEnd, parentId, childId);
+        }
+
+        const auto removed = m_removedEntityParents.find(childId);
+        const bool returnsToSameParent = removed != m_removedEntityParents.end() && removed->second == parentId;
+        if (!returnsToSameParent)
+        {
+            if (m_instantiationPositionPending)
+            {
+                AddEntityIdToSortInfo(parentId, childId, m_instantiationBeforeId);
+                m_instantiationPositionPending = false;
+            }
+            else
+            {
+                AddEntityIdToSortInfo(parentId, childId, m_addEntitiesToBack);
+            }
+        }
+
+        UpdateSliceInfoHierarchy(childId);
+        GetInfo(childId).UpdateOrderInfo(true);
+    }
+
+    void EditorEntityModel::RemoveChildFromParent(VQ::EntityId parentId, VQ::EntityId childId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::RemoveChildFromParent(VQ::EntityId, VQ::EntityId)");
+        if (parentId == childId)
+        {
+            VQ_Assert(false, "RemoveChildFromparent called with same child and parent");
+            return;
+        }
+        if (!childId.IsValid())
+        {
+            VQ_Assert(false, "RemoveChildFromparent called with an invalid child entity id");
+            return;
+        }
+
+        EditorEntityModelEntry& childEntry = GetInfo(childId);
+        if (auto found = m_orphanedChildren.find(parentId); found != m_orphanedChildren.end())
+        {
+            found->second.erase(childId);
+        }
+        // The model's own record of the parent wins over the caller's.
+        parentId = childEntry.GetParent();
+        if (auto found = m_orphanedChildren.find(parentId); found != m_orphanedChildren.end())
+        {
+            found->second.erase(childId);
+        }
+
+        EditorEntityModelEntry& parentEntry = GetInfo(parentId);
+        if (parentEntry.IsConnected() && parentEntry.HasChild(childId))
+        {
+            EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedRemoveChildBegin, parentId, childId);
+            parentEntry.RemoveChild(childId);
+            EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedRemoveChildEnd, parentId, childId);
+        }
+
+        if (!m_prefabPropagationInProgress)
+        {
+            RemoveEntityIdFromSortInfo(parentId, childId);
+        }
+
+        GetInfo(childId).SetParentId(VQ::EntityId());
+        UpdateSliceInfoHierarchy(childId);
+        RemoveFromAncestorCyclicDependencyList(parentId, childId);
+    }
+
+    void EditorEntityModel::ReparentChild(VQ::EntityId entityId, VQ::EntityId newParentId, VQ::EntityId oldParentId)
+    {
+        VQ_Assert(entityId != oldParentId,
+            "ReparentChild gave us an oldParentId that is the same as the entityId. An entity cannot be a parent of itself, ignoring old parent");
+        VQ_Assert(entityId != newParentId,
+            "ReparentChild gave us an newParentId that is the same as the entityId. An entity cannot be a parent of itself, ignoring old parent");
+        if (entityId != oldParentId && entityId != newParentId)
+        {
+            RemoveChildFromParent(oldParentId, entityId);
+            AddChildToParent(newParentId, entityId);
+        }
+    }
+
+    void EditorEntityModel::UpdateSliceInfoHierarchy(VQ::EntityId entityId)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::UpdateSliceInfoHierarchy(VQ::EntityId)");
+        EditorEntityModelEntry& entry = GetInfo(entityId);
+        entry.UpdateOrderInfo(false);
+        entry.UpdateSliceInfo();
+        for (const VQ::EntityId& childId : entry.GetChildren())
+        {
+            UpdateSliceInfoHierarchy(childId);
+        }
+    }
+
+    void EditorEntityModel::RemoveFromAncestorCyclicDependencyList(const VQ::EntityId& parentId, const VQ::EntityId& childId)
+    {
+        if (GetInfo(parentId).GetCyclicDependencyList().empty())
+        {
+            return;
+        }
+        EntityIdList removed = GetInfo(childId).GetCyclicDependencyList();
+        removed.push_back(childId);
+
+        for (VQ::EntityId ancestorId = parentId; ancestorId.IsValid();)
+        {
+            for (const VQ::EntityId& id : removed)
+            {
+                EditorEntityInfoRequestBus::Event(ancestorId, &EditorEntityInfoRequests::RemoveFromCyclicDependencyList, id);
+            }
+            VQ::EntityId next;
+            EditorEntityInfoRequestBus::EventResult(next, ancestorId, &EditorEntityInfoRequests::GetParent);
+            ancestorId = next;
+        }
+    }
+
+    void EditorEntityModel::EntityParentChanged(VQ::EntityId entityId, VQ::EntityId newParentId, VQ::EntityId oldParentId)
+    {
+        if (GetInfo(entityId).IsConnected())
+        {
+            ReparentChild(entityId, newParentId, oldParentId);
+        }
+    }
+
+    void EditorEntityModel::SetEntityInstantiationPosition(VQ::EntityId parentId, VQ::EntityId beforeEntityId)
+    {
+        m_instantiationBeforeId = beforeEntityId;
+        m_instantiationParentId = parentId;
+        m_instantiationPositionPending = true;
+    }
+
+    void EditorEntityModel::ClearEntityInstantiationPosition()
+    {
+        m_instantiationBeforeId = VQ::EntityId();
+        m_instantiationParentId = VQ::EntityId();
+        m_instantiationPositionPending = false;
+    }
+
+    void EditorEntityModel::ChildEntityOrderArrayUpdated()
+    {
+        if (!m_childReorderHandlingEnabled)
+        {
+            return;
+        }
+        const VQ::EntityId* busId = EditorEntitySortNotificationBus::GetCurrentBusId();
+        if (!busId)
+        {
+            return;
+        }
+        VQ::EntityId parentId = *busId;
+        if (parentId == GetRootSortEntityId())
+        {
+            parentId = VQ::EntityId();
+        }
+        for (const VQ::EntityId& childId : GetInfo(parentId).GetChildren())
+        {
+            GetInfo(childId).UpdateOrderInfo(true);
+        }
+        GetInfo(parentId).OnChildSortOrderChanged();
+    }
+
+    void EditorEntityModel::OnEntityContextLoadedFromStream(const VqFramework::EntityList& /*entities*/)
+    {
+        EditorEntitySortNotificationBus::MultiHandler::BusConnect(GetRootSortEntityId());
+    }
+
+    void EditorEntityModel::OnEntityContextReset()
+    {
+        Reset();
+    }
+
+    void EditorEntityModel::OnPrepareForContextReset()
+    {
+        Reset();
+    }
+
+    void EditorEntityModel::OnEntityStreamLoadBegin()
+    {
+        Reset();
+    }
+
+    void EditorEntityModel::OnEntityStreamLoadFailed()
+    {
+        Reset();
+    }
+
+    void EditorEntityModel::OnEntityStreamLoadSuccess()
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::OnEntityStreamLoadSuccess()");
+        m_childReorderHandlingEnabled = false;
+        EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetBegin);
+        {
+            VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityModel::OnEntityStreamLoadSuccess:UpdateChildOrderInfo");
+            for (auto& [entityId, entry] : m_entries)
+            {
+                if (entry.IsConnected())
+                {
+                    entry.UpdateChildOrderInfo(m_addEntitiesToBack);
+                }
+            }
+        }
+        {
+            VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityModel::OnEntityStreamLoadSuccess:UpdateOrderInfo");
+            for (auto& [entityId, entry] : m_entries)
+            {
+                if (entry.IsConnected())
+                {
+                    entry.UpdateOrderInfo(false);
+                }
+            }
+        }
+        EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetEnd);
+        m_childReorderHandlingEnabled = true;
+    }
+
+    void EditorEntityModel::SetForceAddEntitiesToBackFlag(bool forceAddToBack)
+    {
+        m_addEntitiesToBack = forceAddToBack;
+    }
+
+    void EditorEntityModel::OnEditorOnlyChanged(VQ::EntityId entityId, bool isEditorOnly)
+    {
+        GetInfo(entityId).OnEditorOnlyChanged(isEditorOnly);
+    }
+
+    void EditorEntityModel::OnEntityRuntimeActivationChanged(VQ::EntityId entityId, bool activeOnStart)
+    {
+        GetInfo(entityId).OnEntityRuntimeActivationChanged(activeOnStart);
+    }
+
+    void EditorEntityModel::OnEntityTransformChanged(const EntityIdList& entityIds)
+    {
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            GetInfo(entityId).OnTransformChanged();
+        }
+    }
+
+    void EditorEntityModel::OnPrefabInstancePropagationBegin()
+    {
+        m_prefabPropagationInProgress = true;
+    }
+
+    void EditorEntityModel::OnPrefabInstancePropagationEnd()
+    {
+        m_prefabPropagationInProgress = false;
+    }
+
+    void EditorEntityModel::AddToChildrenWithOverrides(const EntityIdList& parentEntityIds, const VQ::EntityId childId)
+    {
+        for (const VQ::EntityId& parentId : parentEntityIds)
+        {
+            GetInfo(parentId).AddChildWithOverrides(childId);
+        }
+    }
+
+    void EditorEntityModel::RemoveFromChildrenWithOverrides(const EntityIdList& parentEntityIds, const VQ::EntityId childId)
+    {
+        for (const VQ::EntityId& parentId : parentEntityIds)
+        {
+            GetInfo(parentId).RemoveChildWithOverrides(childId);
+        }
+    }
+} // namespace VqToolsFramework
