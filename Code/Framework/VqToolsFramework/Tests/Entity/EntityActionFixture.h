@@ -189,7 +189,7 @@ namespace VqTest::EntityActions
         static void ReflectShown(VQ::SerializeContext& serialize, VQ::EditContext& edit, const char* name, bool inMenu)
         {
             serialize.Class<T, VqToolsFramework::Components::EditorComponentBase>()->Field("Value", &T::m_value);
-            auto builder = edit.Class<T>(name, "")->ClassElement(EditorData, "");
+            auto builder = edit.Class<T>(name, "")->DataElement(0, &T::m_value, "Value", "")->ClassElement(EditorData, "");
             if (inMenu)
             {
                 builder->Attribute(Menu, Game);
