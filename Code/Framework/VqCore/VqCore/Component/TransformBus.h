@@ -14,6 +14,7 @@
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/EBus/Event.h>
+#include <VqCore/Math/MathScriptReflection.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector3.h>
@@ -213,6 +214,9 @@ namespace VQ
         EntityId m_parentId;
         ParentActivationTransformMode m_parentActivationTransformMode = ParentActivationTransformMode::MaintainOriginalRelativeTransform;
         bool m_isStatic = false;
+        //! Carried from the editor for whoever smooths the motion; the transform component does not interpolate.
+        InterpolationMode m_interpolatePosition = InterpolationMode::NoInterpolation;
+        InterpolationMode m_interpolateRotation = InterpolationMode::NoInterpolation;
     };
 
     inline Uuid GetZenoTypeId(Adl, VQStd::type_identity<TransformConfig::ParentActivationTransformMode>)

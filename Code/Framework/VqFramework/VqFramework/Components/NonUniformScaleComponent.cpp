@@ -36,19 +36,21 @@ namespace VqFramework
 
     void NonUniformScaleComponent::Deactivate() { VQ::NonUniformScaleRequestBus::Handler::BusDisconnect(); }
 
-    void NonUniformScaleComponent::SetScale(const VQ::Vector3& scale)
+    VQ::Vector3 NonUniformScaleComponent::LimitScale(const VQ::Vector3& scale, const char* window, const VQ::Entity* entity)
     {
         if (InRange(scale.GetX()) && InRange(scale.GetY()) && InRange(scale.GetZ()))
         {
-            m_scale = scale;
+            return scale;
         }
-        else
-        {
-            const VQ::Vector3 clamped(Clamp(scale.GetX()), Clamp(scale.GetY()), Clamp(scale.GetZ()));
-            VQ_Warning("Non-uniform Scale Component", false, "SetScale value was clamped from %s to %s for entity %s", Text(scale).c_str(),
-                Text(clamped).c_str(), m_entity ? m_entity->GetName().c_str() : "");
-            m_scale = clamped;
-        }
+        const VQ::Vector3 clamped(Clamp(scale.GetX()), Clamp(scale.GetY()), Clamp(scale.GetZ()));
+        VQ_Warning(window, false, "SetScale value was clamped from %s to %s for entity %s", Text(scale).c_str(), Text(clamped).c_str(),
+            entity ? entity->GetName().c_str() : "");
+        return clamped;
+    }
+
+    void NonUniformScaleComponent::SetScale(const VQ::Vector3& scale)
+    {
+        m_scale = LimitScale(scale, "Non-uniform Scale Component", m_entity);
         m_scaleChangedEvent.Signal(m_scale);
     }
 

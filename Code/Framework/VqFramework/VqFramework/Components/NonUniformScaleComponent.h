@@ -22,6 +22,9 @@ namespace VqFramework
         static constexpr float MinScale = 1e-4f;
         static constexpr float MaxScale = 1e9f;
 
+        //! The scale when every axis is in range; otherwise each axis limited to it, with a warning in the window naming the entity.
+        static VQ::Vector3 LimitScale(const VQ::Vector3& scale, const char* window, const VQ::Entity* entity);
+
         ~NonUniformScaleComponent() override;
 
         void Activate() override;

@@ -1,14 +1,846 @@
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+#include <VqToolsFramework/ToolsComponents/JsonTransformComponentSerializer.h>
+
+#include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Visibility/IEntityBoundsUnion.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/SerializeContext.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace VqToolsFramework::Components
 {
+    namespace
+    {
+        constexpr const char* TransformService = "TransformService";
+        constexpr float DegreesToRadians = 0.017453292f;
+        constexpr float RadiansToDegrees = 57.295776f;
+        //! Recorded and current world transforms this close are the same placement.
+        constexpr float CachedWorldTolerance = 0.001f;
+
+        VQ::Quaternion QuaternionFromDegrees(const VQ::Vector3& degrees)
+        {
+            VQ::Quaternion rotation;
+            rotation.SetFromEulerRadians(degrees * DegreesToRadians);
+            return rotation;
+        }
+
+        VQ::Vector3 DegreesFromQuaternion(const VQ::Quaternion& rotation) { return rotation.GetEulerRadians() * RadiansToDegrees; }
+
+        bool IsNegligible(const VQ::Vector3& v)
+        {
+            return std::fabs(v.GetX()) <= FLT_EPSILON && std::fabs(v.GetY()) <= FLT_EPSILON && std::fabs(v.GetZ()) <= FLT_EPSILON;
+        }
+
+        template<class Enum>
+        void ReflectEnumOnce(VQ::SerializeContext& serialize, const char* first, Enum firstValue, const char* second, Enum secondValue)
+        {
+            // The runtime transform registers the activation mode too; a context may hold both classes.
+            if (serialize.IsRemovingReflection() || serialize.FindClassData(VQ::VqTypeInfo<Enum>::Uuid()))
+            {
+                return;
+            }
+            serialize.Enum<Enum>()->Value(first, firstValue)->Value(second, secondValue);
+        }
+    } // namespace
+
+    TransformComponent::~TransformComponent()
+    {
+        // A parent set while the entity was initialised but never activated leaves connections behind.
+        VQ::EntityBus::Handler::BusDisconnect();
+        VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
+        VQ::TransformHierarchyInformationBus::Handler::BusDisconnect();
+    }
+
+    // Life ---------------------------------------------------------------
+
+    void TransformComponent::Init()
+    {
+        m_previousParentEntityId = m_parentEntityId;
+    }
+
+    void TransformComponent::Activate()
+    {
+        EditorComponentBase::Activate();
+        const VQ::EntityId id = GetEntityId();
+        TransformComponentMessageBus::Handler::BusConnect(id);
+        VQ::TransformBus::Handler::BusConnect(id);
+        VQ::SliceEntityHierarchyRequestBus::Handler::BusConnect(id);
+
+        if (!m_parentEntityId.IsValid())
+        {
+            CheckApplyCachedWorldTransform(VQ::Transform::Identity());
+            UpdateCachedWorldTransform();
+        }
+        else
+        {
+            ConnectToParentEntity(m_parentEntityId);
+        }
+
+        if (m_parentEntityId != m_previousParentEntityId)
+        {
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::EntityParentChanged, id, m_parentEntityId, m_previousParentEntityId);
+        }
+        m_previousParentEntityId = m_parentEntityId;
+    }
+
+    void TransformComponent::Deactivate()
+    {
+        VQ::EntityBus::Handler::BusDisconnect();
+        VQ::SliceEntityHierarchyRequestBus::Handler::BusDisconnect();
+        VQ::TransformBus::Handler::BusDisconnect();
+        TransformComponentMessageBus::Handler::BusDisconnect();
+        VQ::TransformHierarchyInformationBus::Handler::BusDisconnect();
+        VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
+        EditorComponentBase::Deactivate();
+    }
+
+    void TransformComponent::ConnectToParentEntity(VQ::EntityId parentId)
+    {
+        VQ::EntityBus::Handler::BusConnect(parentId);
+        // The entity bus does not replay an activation that already happened.
+        VQ::Entity* parent = GetEntityById(parentId);
+        if (parent && parent->GetState() == VQ::Entity::State::Active)
+        {
+            OnEntityActivated(parentId);
+        }
+    }
+
+    void TransformComponent::BuildGameEntity(VQ::Entity* gameEntity)
+    {
+        if (!gameEntity)
+        {
+            return;
+        }
+        VQ::TransformConfig config;
+        config.m_worldTransform = GetWorldTM();
+        config.m_localTransform = GetLocalTM();
+        config.m_parentId = m_parentEntityId;
+        config.m_parentActivationTransformMode = m_parentActivationTransformMode;
+        config.m_isStatic = m_isStatic;
+        config.m_interpolatePosition = m_interpolatePosition;
+        config.m_interpolateRotation = m_interpolateRotation;
+
+        auto* runtime = new VqFramework::TransformComponent();
+        if (!gameEntity->AddComponent(runtime))
+        {
+            delete runtime;
+            return;
+        }
+        runtime->SetConfiguration(config);
+    }
+
+    void TransformComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(VQ::Crc32(TransformService));
+    }
+
+    void TransformComponent::GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(VQ::Crc32(TransformService));
+    }
+
+    void TransformComponent::PasteOverComponent(const TransformComponent* source, TransformComponent* destination)
+    {
+        destination->SetWorldTM(const_cast<TransformComponent*>(source)->GetWorldTM());
+    }
+
+    // Parents and the hierarchy ------------------------------------------
+
+    TransformComponent* TransformComponent::GetTransformComponent(VQ::EntityId otherEntityId) const
+    {
+        if (!otherEntityId.IsValid())
+        {
+            return nullptr;
+        }
+        VQ::Entity* entity = GetEntityById(otherEntityId);
+        VQ::Component* component = entity ? entity->FindComponent(RTTI_Type()) : nullptr;
+        return component ? VQ::RttiCast<TransformComponent>(component) : nullptr;
+    }
+
+    TransformComponent* TransformComponent::GetParentTransformComponent() const
+    {
+        if (TransformComponent* parent = GetTransformComponent(m_parentEntityId))
+        {
+            return parent;
+        }
+        if (!m_parentEntityId.IsValid() && m_previousParentEntityId.IsValid())
+        {
+            return GetTransformComponent(m_previousParentEntityId);
+        }
+        return nullptr;
+    }
+
+    const VQ::Transform& TransformComponent::GetParentWorldTM() const
+    {
+        TransformComponent* parent = GetParentTransformComponent();
+        return parent ? parent->GetWorldTM() : VQ::Transform::Identity();
+    }
+
+    VQ::TransformInterface* TransformComponent::GetParent()
+    {
+        return GetParentTransformComponent();
+    }
+
+    bool TransformComponent::IsInHierarchyFrom(TransformComponent* start, VQ::EntityId entityId)
+    {
+        if (start->GetParentId() == start->GetEntityId())
+        {
+            start->m_parentEntityId = start->m_previousParentEntityId;
+        }
+        // Components already passed: a loop among the ancestors that does not reach the id ends the walk.
+        VQStd::vector<const TransformComponent*> visited;
+        for (TransformComponent* current = start; current;)
+        {
+            if (current->GetEntityId() == entityId)
+            {
+                return true;
+            }
+            if (std::find(visited.begin(), visited.end(), current) != visited.end())
+            {
+                return false;
+            }
+            visited.push_back(current);
+            TransformComponent* next = current->GetTransformComponent(current->m_parentEntityId);
+            if (!next && !current->m_parentEntityId.IsValid() && current->m_previousParentEntityId.IsValid())
+            {
+                next = current->GetTransformComponent(current->m_previousParentEntityId);
+            }
+            current = next;
+        }
+        return false;
+    }
+
+    bool TransformComponent::IsEntityInHierarchy(VQ::EntityId entityId)
+    {
+        return IsInHierarchyFrom(this, entityId);
+    }
+
+    void TransformComponent::SetParent(VQ::EntityId id)
+    {
+        SetParentImpl(id, false);
+    }
+
+    void TransformComponent::SetParentRelative(VQ::EntityId id)
+    {
+        SetParentImpl(id, true);
+    }
+
+    void TransformComponent::SetParentImpl(VQ::EntityId parentId, bool keepLocal)
+    {
+        if (parentId == m_parentEntityId)
+        {
+            return;
+        }
+        VQ::Entity* entity = GetEntity();
+        if (entity && parentId == entity->GetId())
+        {
+            return;
+        }
+        if (!entity || entity->GetState() == VQ::Entity::State::Constructed)
+        {
+            m_parentEntityId = parentId;
+            m_previousParentEntityId = parentId;
+            return;
+        }
+        if (TransformComponent* newParent = GetTransformComponent(parentId))
+        {
+            if (IsInHierarchyFrom(newParent, entity->GetId()))
+            {
+                return;
+            }
+        }
+
+        const VQ::EntityId oldParentId = m_parentEntityId;
+        bool allowed = true;
+        VQ::TransformNotificationBus::Event(entity->GetId(), &VQ::TransformNotification::QueryParentChange, allowed, oldParentId, parentId);
+        if (!allowed)
+        {
+            return;
+        }
+
+        m_suppressTransformChanged = true;
+        // The caches are not refreshed while suppressed, so the local transform is carried by hand.
+        VQ::Transform local = GetLocalTM();
+        if (oldParentId.IsValid())
+        {
+            VQ::TransformHierarchyInformationBus::Handler::BusDisconnect();
+            VQ::TransformNotificationBus::MultiHandler::BusDisconnect(oldParentId);
+            if (VQ::EntityBus::Handler::BusIsConnectedId(oldParentId))
+            {
+                VQ::EntityBus::Handler::BusDisconnect();
+            }
+            TransformComponent* oldParent = GetParentTransformComponent();
+            if (!keepLocal)
+            {
+                local = GetParentWorldTM() * local;
+                SetLocalTM(local);
+            }
+            if (oldParent)
+            {
+                VQStd::vector<VQ::EntityId>& siblings = oldParent->m_registeredChildIds;
+                siblings.erase(std::remove(siblings.begin(), siblings.end(), entity->GetId()), siblings.end());
+            }
+            m_parentEntityId = VQ::EntityId();
+            m_previousParentEntityId = VQ::EntityId();
+        }
+
+        if (parentId.IsValid())
+        {
+            VQ::TransformNotificationBus::MultiHandler::BusConnect(parentId);
+            VQ::TransformHierarchyInformationBus::Handler::BusConnect(parentId);
+            m_parentEntityId = parentId;
+            m_previousParentEntityId = parentId;
+            if (!keepLocal)
+            {
+                TransformComponent* newParent = GetTransformComponent(parentId);
+                const VQ::Transform& parentWorld = newParent ? newParent->GetWorldTM() : VQ::Transform::Identity();
+                SetLocalTM(parentWorld.GetInverse() * local);
+            }
+            // A relative parent change must not be undone by the recorded world placement.
+            m_keepLocalOnParentActivation = keepLocal;
+            ConnectToParentEntity(parentId);
+            m_keepLocalOnParentActivation = false;
+        }
+
+        m_suppressTransformChanged = false;
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::EntityParentChanged, entity->GetId(), parentId, oldParentId);
+        VQ::TransformNotificationBus::Event(entity->GetId(), &VQ::TransformNotification::OnParentChanged, oldParentId, parentId);
+        m_parentChangedEvent.Signal(oldParentId, parentId);
+        TransformChanged();
+    }
+
+    void TransformComponent::OnEntityActivated(const VQ::EntityId& parentId)
+    {
+        VQ::TransformNotificationBus::MultiHandler::BusConnect(parentId);
+        VQ::TransformHierarchyInformationBus::Handler::BusConnect(parentId);
+        VQ_Assert(parentId == m_parentEntityId, "Received Activation message for an entity other than our parent.");
+
+        if (TransformComponent* parent = GetParentTransformComponent())
+        {
+            if (VQ::Entity* entity = GetEntity())
+            {
+                if (IsInHierarchyFrom(parent, entity->GetId()))
+                {
+                    VQ_Error("Transform Component", false,
+                        "Slice data propagation for Entity %s [%llu] has resulted in circular parent/child relationships. Parent assignment for this entity has been reset.",
+                        entity->GetName().c_str(), static_cast<unsigned long long>(static_cast<VQ::u64>(entity->GetId())));
+                    SetParent(VQ::EntityId());
+                    return;
+                }
+            }
+            const bool suppressed = m_suppressTransformChanged;
+            m_suppressTransformChanged = false;
+            if (!m_keepLocalOnParentActivation)
+            {
+                CheckApplyCachedWorldTransform(parent->GetWorldTM());
+            }
+            if (!m_parentActivationHandled)
+            {
+                m_parentActivationHandled = true;
+                OnTransformChanged(VQ::Transform::Identity(), parent->GetWorldTM());
+            }
+            m_suppressTransformChanged = suppressed;
+            if (std::find(parent->m_registeredChildIds.begin(), parent->m_registeredChildIds.end(), GetEntityId()) ==
+                parent->m_registeredChildIds.end())
+            {
+                parent->m_registeredChildIds.push_back(GetEntityId());
+            }
+        }
+        UpdateCachedWorldTransform();
+    }
+
+    void TransformComponent::OnEntityDeactivated(const VQ::EntityId& parentId)
+    {
+        VQ_Assert(parentId == m_parentEntityId, "Received Deactivation message for an entity other than our parent.");
+        VQ::TransformNotificationBus::MultiHandler::BusDisconnect(parentId);
+    }
+
+    void TransformComponent::GatherChildren(VQStd::vector<VQ::EntityId>& children)
+    {
+        children.push_back(GetEntityId());
+    }
+
+    VQStd::vector<VQ::EntityId> TransformComponent::GetChildren()
+    {
+        VQStd::vector<VQ::EntityId> children;
+        VQ::TransformHierarchyInformationBus::Event(GetEntityId(), &VQ::TransformHierarchyInformation::GatherChildren, children);
+        return children;
+    }
+
+    namespace
+    {
+        //! Appends the children of every element from the first, while the list grows: breadth first.
+        void GatherDescendants(VQStd::vector<VQ::EntityId>& entities)
+        {
+            for (std::size_t index = 0; index < entities.size(); ++index)
+            {
+                const VQ::EntityId id = entities[index]; // the vector may move while it grows
+                VQ::TransformHierarchyInformationBus::Event(id, &VQ::TransformHierarchyInformation::GatherChildren, entities);
+            }
+        }
+    } // namespace
+
+    VQStd::vector<VQ::EntityId> TransformComponent::GetAllDescendants()
+    {
+        VQStd::vector<VQ::EntityId> descendants = GetChildren();
+        GatherDescendants(descendants);
+        return descendants;
+    }
+
+    VQStd::vector<VQ::EntityId> TransformComponent::GetEntityAndAllDescendants()
+    {
+        VQStd::vector<VQ::EntityId> entities{ GetEntityId() };
+        GatherDescendants(entities);
+        return entities;
+    }
+
+    // Changes and the caches ---------------------------------------------
+
+    bool TransformComponent::TransformChanged()
+    {
+        if (m_suppressTransformChanged)
+        {
+            return false;
+        }
+        if (TransformComponent* parent = GetParentTransformComponent())
+        {
+            OnTransformChanged(parent->GetLocalTM(), parent->GetWorldTM());
+        }
+        else
+        {
+            OnTransformChanged(VQ::Transform::Identity(), VQ::Transform::Identity());
+        }
+        return true;
+    }
+
+    void TransformComponent::OnTransformChanged()
+    {
+        TransformChanged();
+    }
+
+    void TransformComponent::OnTransformChanged(const VQ::Transform& /*parentLocal*/, const VQ::Transform& parentWorld)
+    {
+        m_localTransformDirty = true;
+        m_worldTransformDirty = true;
+        VQ::Entity* entity = GetEntity();
+        if (!entity)
+        {
+            return;
+        }
+        SetDirty();
+        // Copies: the arguments may be the parent's caches, and listeners may move entities.
+        const VQ::Transform local = GetLocalTM();
+        const VQ::Transform world = parentWorld * local;
+        if (m_parentEntityId.IsValid())
+        {
+            UpdateCachedWorldTransform();
+        }
+        VQ::TransformNotificationBus::Event(entity->GetId(), &VQ::TransformNotification::OnTransformChanged, local, world);
+        m_transformChangedEvent.Signal(local, world);
+        if (auto* boundsUnion = VQ::Interface<VqFramework::IEntityBoundsUnion>::Get())
+        {
+            boundsUnion->OnTransformUpdated(entity);
+        }
+        if (VQ::Component* editorTransform = entity->FindComponent(EditorTransformComponentTypeId()))
+        {
+            PropertyEditorEntityChangeNotificationBus::Event(
+                entity->GetId(), &PropertyEditorEntityChangeNotifications::OnEntityComponentPropertyChanged, editorTransform->GetId());
+        }
+    }
+
+    void TransformComponent::UpdateCachedWorldTransform()
+    {
+        const VQ::Transform& world = GetWorldTM();
+        if (m_cachedWorldTransformParent == m_parentEntityId && m_cachedWorldTransform.IsClose(world, CachedWorldTolerance))
+        {
+            return;
+        }
+        m_cachedWorldTransformParent = GetParentId();
+        m_cachedWorldTransform = GetWorldTM();
+        if (GetEntity())
+        {
+            SetDirty();
+        }
+    }
+
+    void TransformComponent::CheckApplyCachedWorldTransform(const VQ::Transform& parentWorld)
+    {
+        if (m_parentEntityId == m_cachedWorldTransformParent)
+        {
+            return;
+        }
+        if (m_cachedWorldTransform.IsClose(VQ::Transform::Identity(), CachedWorldTolerance))
+        {
+            return;
+        }
+        SetLocalTM(parentWorld.GetInverse() * m_cachedWorldTransform);
+    }
+
+    void TransformComponent::ClearCachedWorldTransform()
+    {
+        m_cachedWorldTransform = VQ::Transform::CreateIdentity();
+        m_cachedWorldTransformParent = VQ::EntityId();
+    }
+
+    VQ::Transform TransformComponent::GetLocalTranslationTM() const
+    {
+        return VQ::Transform::CreateTranslation(m_editorTransform.m_translate);
+    }
+
+    VQ::Transform TransformComponent::GetLocalRotationTM() const
+    {
+        return VQ::Transform::CreateFromQuaternion(QuaternionFromDegrees(m_editorTransform.m_rotate));
+    }
+
+    VQ::Transform TransformComponent::GetLocalScaleTM() const
+    {
+        return VQ::Transform::CreateUniformScale(m_editorTransform.m_uniformScale);
+    }
+
+    const VQ::Transform& TransformComponent::GetLocalTM()
+    {
+        if (m_localTransformDirty)
+        {
+            m_localTransformCache = GetLocalTranslationTM() * GetLocalRotationTM() * GetLocalScaleTM();
+            m_localTransformDirty = false;
+        }
+        return m_localTransformCache;
+    }
+
+    const VQ::Transform& TransformComponent::GetWorldTM()
+    {
+        if (m_worldTransformDirty)
+        {
+            const VQ::Transform parentWorld = GetParentWorldTM();
+            m_worldTransformCache = parentWorld * GetLocalTM();
+            m_worldTransformDirty = false;
+        }
+        return m_worldTransformCache;
+    }
+
+    void TransformComponent::GetLocalAndWorld(VQ::Transform& local, VQ::Transform& world)
+    {
+        local = GetLocalTM();
+        world = GetWorldTM();
+    }
+
+    // Events ---------------------------------------------------------------
+
+    void TransformComponent::BindTransformChangedEventHandler(VQ::TransformChangedEventHandler& handler)
+    {
+        handler.Connect(m_transformChangedEvent);
+    }
+
+    void TransformComponent::BindParentChangedEventHandler(VQ::ParentChangedEventHandler& handler)
+    {
+        handler.Connect(m_parentChangedEvent);
+    }
+
+    void TransformComponent::BindChildChangedEventHandler(VQ::ChildChangedEventHandler& handler)
+    {
+        handler.Connect(m_childChangedEvent);
+    }
+
+    void TransformComponent::NotifyChildChangedEvent(VQ::ChildChangeType type, VQ::EntityId child)
+    {
+        m_childChangedEvent.Signal(type, child);
+    }
+
+    // Setters and getters ----------------------------------------------------
+
+    void TransformComponent::SetLocalTM(const VQ::Transform& tm)
+    {
+        m_editorTransform.m_translate = tm.GetTranslation();
+        m_editorTransform.m_rotate = DegreesFromQuaternion(tm.GetRotation());
+        m_editorTransform.m_uniformScale = tm.GetUniformScale();
+        TransformChanged();
+    }
+
+    void TransformComponent::SetWorldTM(const VQ::Transform& tm)
+    {
+        TransformComponent* parent = GetParentTransformComponent();
+        const VQ::Transform parentInverse = parent ? parent->GetWorldTM().GetInverse() : VQ::Transform::CreateIdentity();
+        SetLocalTM(parentInverse * tm);
+    }
+
+    void TransformComponent::SetWorldTranslation(const VQ::Vector3& translation)
+    {
+        VQ::Transform world = GetWorldTM();
+        world.SetTranslation(translation);
+        SetWorldTM(world);
+    }
+
+    void TransformComponent::SetLocalTranslation(const VQ::Vector3& translation)
+    {
+        VQ::Transform local = GetLocalTM();
+        local.SetTranslation(translation);
+        SetLocalTM(local);
+    }
+
+    VQ::Vector3 TransformComponent::GetWorldTranslation() { return GetWorldTM().GetTranslation(); }
+    VQ::Vector3 TransformComponent::GetLocalTranslation() { return GetLocalTM().GetTranslation(); }
+
+    void TransformComponent::MoveEntity(const VQ::Vector3& offset)
+    {
+        SetWorldTranslation(GetWorldTranslation() + offset);
+    }
+
+    void TransformComponent::SetWorldX(float x)
+    {
+        VQ::Vector3 translation = GetWorldTranslation();
+        translation.SetX(x);
+        SetWorldTranslation(translation);
+    }
+
+    void TransformComponent::SetWorldY(float y)
+    {
+        VQ::Vector3 translation = GetWorldTranslation();
+        translation.SetY(y);
+        SetWorldTranslation(translation);
+    }
+
+    void TransformComponent::SetWorldZ(float z)
+    {
+        VQ::Vector3 translation = GetWorldTranslation();
+        translation.SetZ(z);
+        SetWorldTranslation(translation);
+    }
+
+    float TransformComponent::GetWorldX() { return GetWorldTranslation().GetX(); }
+    float TransformComponent::GetWorldY() { return GetWorldTranslation().GetY(); }
+    float TransformComponent::GetWorldZ() { return GetWorldTranslation().GetZ(); }
+
+    void TransformComponent::SetLocalX(float x)
+    {
+        m_editorTransform.m_translate.SetX(x);
+        TransformChanged();
+    }
+
+    void TransformComponent::SetLocalY(float y)
+    {
+        m_editorTransform.m_translate.SetY(y);
+        TransformChanged();
+    }
+
+    void TransformComponent::SetLocalZ(float z)
+    {
+        m_editorTransform.m_translate.SetZ(z);
+        TransformChanged();
+    }
+
+    float TransformComponent::GetLocalX() { return m_editorTransform.m_translate.GetX(); }
+    float TransformComponent::GetLocalY() { return m_editorTransform.m_translate.GetY(); }
+    float TransformComponent::GetLocalZ() { return m_editorTransform.m_translate.GetZ(); }
+
+    void TransformComponent::SetWorldRotation(const VQ::Vector3& eulerRadians)
+    {
+        VQ::Quaternion rotation;
+        rotation.SetFromEulerRadians(eulerRadians);
+        SetWorldRotationQuaternion(rotation);
+    }
+
+    void TransformComponent::SetWorldRotationQuaternion(const VQ::Quaternion& rotation)
+    {
+        VQ::Transform world = GetWorldTM();
+        world.SetRotation(rotation);
+        SetWorldTM(world);
+    }
+
+    VQ::Vector3 TransformComponent::GetWorldRotation() { return GetWorldTM().GetRotation().GetEulerRadians(); }
+    VQ::Quaternion TransformComponent::GetWorldRotationQuaternion() { return GetWorldTM().GetRotation(); }
+
+    void TransformComponent::SetLocalRotation(const VQ::Vector3& eulerRadians)
+    {
+        m_editorTransform.m_rotate = eulerRadians * RadiansToDegrees;
+        TransformChanged();
+    }
+
+    void TransformComponent::SetLocalRotationQuaternion(const VQ::Quaternion& rotation)
+    {
+        m_editorTransform.m_rotate = DegreesFromQuaternion(rotation);
+        TransformChanged();
+    }
+
+    void TransformComponent::RotateAroundLocalAxis(const VQ::Vector3& unitAxis, float angle)
+    {
+        const VQ::Quaternion current = QuaternionFromDegrees(m_editorTransform.m_rotate);
+        const VQ::Vector3 axis = current.TransformVector(unitAxis);
+        const VQ::Quaternion turn = VQ::Quaternion::CreateFromAxisAngle(axis, angle);
+        const VQ::Quaternion turned = turn * current;
+        m_editorTransform.m_rotate = DegreesFromQuaternion(turned * (1.0f / turned.GetLength()));
+        TransformChanged();
+    }
+
+    void TransformComponent::RotateAroundLocalX(float angle) { RotateAroundLocalAxis(VQ::Vector3(1.0f, 0.0f, 0.0f), angle); }
+    void TransformComponent::RotateAroundLocalY(float angle) { RotateAroundLocalAxis(VQ::Vector3(0.0f, 1.0f, 0.0f), angle); }
+    void TransformComponent::RotateAroundLocalZ(float angle) { RotateAroundLocalAxis(VQ::Vector3(0.0f, 0.0f, 1.0f), angle); }
+
+    VQ::Vector3 TransformComponent::GetLocalRotation() { return m_editorTransform.m_rotate * DegreesToRadians; }
+    VQ::Quaternion TransformComponent::GetLocalRotationQuaternion() { return QuaternionFromDegrees(m_editorTransform.m_rotate); }
+
+    VQ::Vector3 TransformComponent::GetLocalScale()
+    {
+        static bool s_warned = false;
+        if (!s_warned)
+        {
+            s_warned = true;
+            VQ_Warning("TransformComponent", false, "GetLocalScale is deprecated, please use GetLocalUniformScale instead");
+        }
+        return m_editorTransform.m_scale;
+    }
+
+    void TransformComponent::SetLocalUniformScale(float scale)
+    {
+        m_editorTransform.m_uniformScale = scale;
+        TransformChanged();
+    }
+
+    float TransformComponent::GetLocalUniformScale() { return m_editorTransform.m_uniformScale; }
+    float TransformComponent::GetWorldUniformScale() { return GetWorldTM().GetUniformScale(); }
+
+    void TransformComponent::SetLocalEditorTransform(const EditorTransform& transform)
+    {
+        m_editorTransform = transform;
+        TransformChanged();
+    }
+
+    namespace
+    {
+        //! A world-space vector in the parent's space; the parent's translation plays no part.
+        VQ::Vector3 IntoParentSpace(const VQ::Transform& parentWorld, const VQ::Vector3& v)
+        {
+            return parentWorld.GetRotation().GetInverseFull().TransformVector(v / parentWorld.GetUniformScale());
+        }
+    } // namespace
+
+    void TransformComponent::TranslateBy(const VQ::Vector3& worldOffset)
+    {
+        if (IsNegligible(worldOffset))
+        {
+            return;
+        }
+        m_editorTransform.m_translate += IntoParentSpace(GetParentWorldTM(), worldOffset);
+        TransformChanged();
+    }
+
+    void TransformComponent::RotateBy(const VQ::Vector3& degrees)
+    {
+        if (IsNegligible(degrees))
+        {
+            return;
+        }
+        m_editorTransform.m_rotate += IntoParentSpace(GetParentWorldTM(), degrees);
+        TransformChanged();
+    }
+
+    // Reflection -------------------------------------------------------------
+
+    bool TransformComponent::ConvertOlderVersion(VQ::SerializeContext& context, VQ::Serialize::DataElementNode& node)
+    {
+        using VQ::Serialize::NameCrc;
+        const unsigned int version = node.GetVersion();
+        if (version <= 5 && node.FindElement(NameCrc("Slice Transform")) >= 0)
+        {
+            VQ::Serialize::DataElementNode* sliceRoot = node.FindSubElement(NameCrc("Slice Root"));
+            VQ::Serialize::DataElementNode* parent = node.FindSubElement(NameCrc("Parent Entity"));
+            const int transformIndex = node.FindElement(NameCrc("Transform Data"));
+            VQ::Transform sliceTransform;
+            if (sliceRoot && parent && transformIndex >= 0 && node.FindSubElement(NameCrc("Slice Transform"))->GetData(sliceTransform))
+            {
+                VQ::u64 parentRawId = 0;
+                if (VQ::Serialize::DataElementNode* parentId = parent->FindSubElement(NameCrc("id")))
+                {
+                    parentId->GetData(parentRawId);
+                }
+                if (sliceRoot->FindElement(NameCrc("id")) < 0)
+                {
+                    return false;
+                }
+                VQ::EntityId rootId;
+                if (parentRawId == static_cast<VQ::u64>(VQ::EntityId()) && sliceRoot->GetData(rootId) && rootId.IsValid())
+                {
+                    if (VQ::Serialize::DataElementNode* cached = node.FindSubElement(NameCrc("Cached World Transform")))
+                    {
+                        cached->SetData(context, VQ::Transform::CreateIdentity());
+                    }
+                    parent->SetData(context, rootId);
+                    EditorTransform converted;
+                    converted.m_translate = sliceTransform.GetTranslation();
+                    converted.m_rotate = DegreesFromQuaternion(sliceTransform.GetRotation());
+                    converted.m_uniformScale = sliceTransform.GetUniformScale();
+                    VQ::Serialize::DataElementNode& transformData = node.GetSubElement(transformIndex);
+                    transformData.Convert<EditorTransform>(context);
+                    transformData.SetDataHierarchy(context, &converted, VQ::VqTypeInfo<EditorTransform>::Uuid());
+                }
+                node.RemoveElementByName(NameCrc("Slice Transform"));
+                node.RemoveElementByName(NameCrc("Slice Root"));
+            }
+        }
+        if (version <= 6)
+        {
+            const int index = node.AddElement<bool>(context, "IsStatic");
+            if (index >= 0)
+            {
+                node.GetSubElement(index).SetData(context, false);
+            }
+        }
+        if (version <= 7)
+        {
+            for (const char* name : { "InterpolatePosition", "InterpolateRotation" })
+            {
+                const int index = node.AddElement<VQ::InterpolationMode>(context, name);
+                if (index >= 0)
+                {
+                    node.GetSubElement(index).SetData(context, VQ::InterpolationMode::NoInterpolation);
+                }
+            }
+        }
+        if (version == 8)
+        {
+            node.RemoveElementByName(NameCrc("InterpolateScale"));
+        }
+        if (version <= 9)
+        {
+            node.RemoveElementByName(NameCrc("Sync Enabled"));
+        }
+        return true;
+    }
+
     void TransformComponent::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            serialize->Class<TransformComponent, EditorComponentBase>()->Field("Parent Entity", &TransformComponent::m_parentEntityId);
+            EditorTransform::Reflect(context);
+            using Mode = VQ::TransformConfig::ParentActivationTransformMode;
+            ReflectEnumOnce(*serialize, "MaintainOriginalRelativeTransform", Mode::MaintainOriginalRelativeTransform, "MaintainCurrentWorldTransform",
+                Mode::MaintainCurrentWorldTransform);
+            ReflectEnumOnce(*serialize, "NoInterpolation", VQ::InterpolationMode::NoInterpolation, "LinearInterpolation",
+                VQ::InterpolationMode::LinearInterpolation);
+            serialize->Class<TransformComponent, EditorComponentBase>()
+                ->Version(10, &ConvertOlderVersion)
+                ->Field("Parent Entity", &TransformComponent::m_parentEntityId)
+                ->Field("Transform Data", &TransformComponent::m_editorTransform)
+                ->Field("Cached World Transform", &TransformComponent::m_cachedWorldTransform)
+                ->Field("Cached World Transform Parent", &TransformComponent::m_cachedWorldTransformParent)
+                ->Field("Parent Activation Transform Mode", &TransformComponent::m_parentActivationTransformMode)
+                ->Field("IsStatic", &TransformComponent::m_isStatic)
+                ->Field("InterpolatePosition", &TransformComponent::m_interpolatePosition)
+                ->Field("InterpolateRotation", &TransformComponent::m_interpolateRotation);
+        }
+        if (auto* json = VQ::RttiCast<VQ::JsonRegistrationContext>(context))
+        {
+            json->Serializer<JsonTransformComponentSerializer>()->HandlesTypeId(RTTI_Type());
         }
     }
 } // namespace VqToolsFramework::Components

@@ -1,0 +1,193 @@
+#include <VqToolsFramework/ToolsComponents/EditorNonUniformScaleComponent.h>
+#include <VqToolsFramework/ToolsComponents/NonUniformScaleComponentMode.h>
+#include <VqToolsFramework/ToolsComponents/TransformComponent.h>
+
+#include <VqFramework/Components/NonUniformScaleComponent.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorMethodImpl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::Components::EditorNonUniformScaleComponent;
+    using VqToolsFramework::Components::NonUniformScaleComponentMode;
+    using VqToolsFramework::Components::TransformComponent;
+
+    ::testing::AssertionResult Near(const VQ::Vector3& actual, const VQ::Vector3& expected)
+    {
+        if (actual.IsClose(expected, 1e-6f))
+        {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "(" << actual.GetX() << ", " << actual.GetY() << ", " << actual.GetZ() << ")";
+    }
+
+    class NonUniformScaleTest : public ::testing::Test
+    {
+    protected:
+        NonUniformScaleTest()
+        {
+            m_app.m_findEntity = [this](const VQ::EntityId& id) { return id == m_entity.GetId() ? &m_entity : nullptr; };
+            m_transform = new TransformComponent();
+            m_scale = new EditorNonUniformScaleComponent();
+            m_entity.AddComponent(m_transform);
+            m_entity.AddComponent(m_scale);
+            m_entity.Init();
+            m_entity.Activate();
+            m_handler = VQ::EventHandler<const VQ::Vector3&>([this](const VQ::Vector3& scale) { m_signalled.push_back(scale); });
+            m_scale->RegisterScaleChangedEvent(m_handler);
+        }
+        ~NonUniformScaleTest() override
+        {
+            m_handler.Disconnect();
+            m_entity.Deactivate();
+            for (VQ::ComponentDescriptor* descriptor : m_descriptors)
+            {
+                descriptor->ReleaseDescriptor();
+            }
+        }
+
+        VQ::Vector3 AskScale()
+        {
+            VQ::Vector3 scale = VQ::Vector3::CreateZero();
+            VQ::NonUniformScaleRequestBus::EventResult(scale, m_entity.GetId(), &VQ::NonUniformScaleRequests::GetScale);
+            return scale;
+        }
+
+        VqTest::ReflectionApplicationStub m_app;
+        VqTest::RecordingTrace m_trace;
+        std::vector<VQ::ComponentDescriptor*> m_descriptors{ TransformComponent::CreateDescriptor(), EditorNonUniformScaleComponent::CreateDescriptor() };
+        VQ::Entity m_entity{ VQ::EntityId(5), "Crate" };
+        TransformComponent* m_transform = nullptr;
+        EditorNonUniformScaleComponent* m_scale = nullptr;
+        VQ::EventHandler<const VQ::Vector3&> m_handler;
+        std::vector<VQ::Vector3> m_signalled;
+    };
+
+    TEST_F(NonUniformScaleTest, ScalesOutOfRangeAreLimitedWithAWarningAndEverySetIsAnnounced)
+    {
+        struct Case
+        {
+            VQ::Vector3 given;
+            VQ::Vector3 stored;
+            bool warns;
+        };
+        const Case kCases[] = {
+            { VQ::Vector3(1.0f, 2.0f, 3.0f), VQ::Vector3(1.0f, 2.0f, 3.0f), false },
+            { VQ::Vector3(1.0f, 2.0f, 3.0f), VQ::Vector3(1.0f, 2.0f, 3.0f), false }, // unchanged, still announced
+            { VQ::Vector3(0.0f, 2.0f, 3.0f), VQ::Vector3(0.0001f, 2.0f, 3.0f), true },
+            { VQ::Vector3(2e9f, 1.0f, 1.0f), VQ::Vector3(1e9f, 1.0f, 1.0f), true },
+        };
+        for (const Case& c : kCases)
+        {
+            m_trace.Clear();
+            m_signalled.clear();
+            VQ::NonUniformScaleRequestBus::Event(m_entity.GetId(), &VQ::NonUniformScaleRequests::SetScale, c.given);
+            EXPECT_TRUE(Near(AskScale(), c.stored));
+            ASSERT_EQ(m_signalled.size(), 1u);
+            EXPECT_TRUE(Near(m_signalled[0], c.stored));
+            ASSERT_EQ(m_trace.Warnings().size(), c.warns ? 1u : 0u);
+            if (c.warns)
+            {
+                const std::string warning = m_trace.Warnings()[0];
+                EXPECT_EQ(warning.rfind("Editor Non-uniform Scale Component: SetScale value was clamped from ", 0), 0u) << warning;
+                EXPECT_NE(warning.find("for entity Crate"), std::string::npos) << warning;
+            }
+        }
+    }
+
+    TEST_F(NonUniformScaleTest, TheComponentModeDragsAxesProportionallyAndAllTogetherWithinTheLimits)
+    {
+        ASSERT_TRUE(m_scale->GetComponentModeDelegate().IsConnected());
+        std::unique_ptr<VqToolsFramework::ComponentModeFramework::EditorBaseComponentMode> mode =
+            m_scale->GetComponentModeDelegate().CreateComponentMode();
+        auto* scaleMode = dynamic_cast<NonUniformScaleComponentMode*>(mode.get());
+        ASSERT_NE(scaleMode, nullptr);
+        EXPECT_EQ(scaleMode->GetComponentModeName(), "Non Uniform Scale Edit Mode");
+        EXPECT_EQ(scaleMode->GetEntityComponentIdPair(), VQ::EntityComponentIdPair(m_entity.GetId(), m_scale->GetId()));
+
+        struct Case
+        {
+            const char* name;
+            VQ::Vector3 initial;
+            bool uniform;
+            float sign;
+            VQ::Vector3 offset;
+            VQ::Vector3 expected;
+        };
+        const Case kCases[] = {
+            { "axis", VQ::Vector3(1.0f), false, 1.0f, VQ::Vector3(0.5f, 0.0f, 0.0f), VQ::Vector3(1.5f, 1.0f, 1.0f) },
+            { "axis from the negative end", VQ::Vector3(2.0f), false, -1.0f, VQ::Vector3(0.5f, 0.0f, 0.0f), VQ::Vector3(1.5f, 2.0f, 2.0f) },
+            { "axis below the minimum", VQ::Vector3(1.0f), false, 1.0f, VQ::Vector3(-5.0f, 0.0f, 0.0f), VQ::Vector3(0.0001f, 1.0f, 1.0f) },
+            { "uniform", VQ::Vector3(1.0f, 2.0f, 4.0f), true, 1.0f, VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(2.0f, 4.0f, 8.0f) },
+            { "uniform below the minimum", VQ::Vector3(1.0f, 2.0f, 4.0f), true, 1.0f, VQ::Vector3(-3.0f, 0.0f, 0.0f),
+                VQ::Vector3(0.0001f, 0.0002f, 0.0004f) },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            m_scale->SetScale(c.initial);
+            scaleMode->OnMouseDown();
+            if (c.uniform)
+            {
+                scaleMode->OnUniformDrag(c.sign, c.offset);
+            }
+            else
+            {
+                scaleMode->OnAxisDrag(c.sign, c.offset);
+            }
+            EXPECT_TRUE(Near(AskScale(), c.expected));
+        }
+        EXPECT_TRUE(m_trace.Warnings().empty()) << ::testing::PrintToString(m_trace.Warnings());
+
+        m_entity.Deactivate();
+        EXPECT_FALSE(m_scale->GetComponentModeDelegate().IsConnected());
+        m_entity.Activate();
+    }
+
+    TEST_F(NonUniformScaleTest, TheModeWorksInTheEntitysPlacementWithoutItsUniformScale)
+    {
+        m_transform->SetWorldTM(VQ::Transform(VQ::Vector3(1.0f, 2.0f, 3.0f), VQ::Quaternion::CreateRotationZ(0.5f), 3.0f));
+        NonUniformScaleComponentMode mode(VQ::EntityComponentIdPair(m_entity.GetId(), m_scale->GetId()), EditorNonUniformScaleComponent::RTTI_Type());
+        EXPECT_TRUE(mode.GetManipulatorSpace().IsClose(VQ::Transform(VQ::Vector3(1.0f, 2.0f, 3.0f), VQ::Quaternion::CreateRotationZ(0.5f), 1.0f)));
+        NonUniformScaleComponentMode orphan(VQ::EntityComponentIdPair(VQ::EntityId(404), 1), EditorNonUniformScaleComponent::RTTI_Type());
+        EXPECT_TRUE(orphan.GetManipulatorSpace().IsClose(VQ::Transform::Identity()));
+    }
+
+    TEST_F(NonUniformScaleTest, OneScalePerEntityAndTheRuntimeCopyTakesIt)
+    {
+        m_scale->SetScale(VQ::Vector3(2.0f, 3.0f, 4.0f));
+        EXPECT_FALSE(m_entity.IsComponentReadyToAdd(EditorNonUniformScaleComponent::RTTI_Type()));
+        VQ::Entity game(VQ::EntityId(6), "game");
+        m_scale->BuildGameEntity(&game);
+        auto* runtime = game.FindComponent<VqFramework::NonUniformScaleComponent>();
+        ASSERT_NE(runtime, nullptr);
+        EXPECT_TRUE(Near(runtime->GetScale(), VQ::Vector3(2.0f, 3.0f, 4.0f)));
+    }
+
+    TEST(NonUniformScaleScript, TheTypeIdIsPublishedToEditorScripts)
+    {
+        VQ::BehaviorContext behavior;
+        EditorNonUniformScaleComponent::Reflect(&behavior);
+        VQ::BehaviorProperty* property = behavior.FindPropertyByReflectedName("EditorNonUniformScaleComponentTypeId");
+        ASSERT_NE(property, nullptr);
+        ASSERT_NE(property->m_getter, nullptr);
+        EXPECT_EQ(property->m_setter, nullptr);
+        VQ::Uuid id;
+        VQ::BehaviorArgument result;
+        result.Set(VQ::Internal::DescribeBehaviorParameter<VQ::Uuid>());
+        result.m_value = &id;
+        ASSERT_TRUE(property->m_getter->Call(VQStd::span<VQ::BehaviorArgument>(), &result));
+        EXPECT_EQ(id, VQ::Uuid::CreateString("{2933FB4F-B3DA-4CD1-8106-F37300730777}"));
+    }
+} // namespace

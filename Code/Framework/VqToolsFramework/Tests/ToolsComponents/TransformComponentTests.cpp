@@ -1,0 +1,423 @@
+#include "RecordingToolsApplication.h"
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ToolsComponents/TransformComponent.h>
+
+#include <VqFramework/Components/TransformComponent.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::Components::EditorTransform;
+    using VqToolsFramework::Components::TransformComponent;
+    using VqToolsFramework::Components::TransformComponentMessageBus;
+    using VqToolsFramework::Components::TransformComponentMessages;
+
+    std::string Text(VQ::EntityId id) { return std::to_string(static_cast<unsigned long long>(static_cast<VQ::u64>(id))); }
+
+    ::testing::AssertionResult Near(const VQ::Vector3& actual, const VQ::Vector3& expected, float tolerance = 1e-4f)
+    {
+        if (actual.IsClose(expected, tolerance))
+        {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "(" << actual.GetX() << ", " << actual.GetY() << ", " << actual.GetZ() << ") instead of ("
+                                             << expected.GetX() << ", " << expected.GetY() << ", " << expected.GetZ() << ")";
+    }
+
+    //! Writes, in order, what is announced about the entities it listens to and the parent changes the host hears.
+    class Announcements
+        : public VQ::TransformNotificationBus::MultiHandler
+        , public VqToolsFramework::ToolsApplicationEventBus::Handler
+    {
+    public:
+        Announcements() { VqToolsFramework::ToolsApplicationEventBus::Handler::BusConnect(); }
+        ~Announcements() override
+        {
+            VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
+            VqToolsFramework::ToolsApplicationEventBus::Handler::BusDisconnect();
+        }
+        void OnTransformChanged(const VQ::Transform&, const VQ::Transform&) override
+        {
+            m_log.push_back("moved " + Text(*VQ::TransformNotificationBus::GetCurrentBusId()));
+        }
+        void OnParentChanged(VQ::EntityId oldParent, VQ::EntityId newParent) override
+        {
+            m_log.push_back("parent " + Text(oldParent) + ">" + Text(newParent));
+        }
+        void QueryParentChange(bool& allowed, VQ::EntityId, VQ::EntityId) override { allowed = allowed && m_allow; }
+        void EntityParentChanged(VQ::EntityId entity, VQ::EntityId newParent, VQ::EntityId oldParent) override
+        {
+            m_log.push_back("host " + Text(entity) + ":" + Text(oldParent) + ">" + Text(newParent));
+        }
+
+        void Listen(VQ::EntityId id) { VQ::TransformNotificationBus::MultiHandler::BusConnect(id); }
+
+        bool m_allow = true;
+        std::vector<std::string> m_log;
+    };
+
+    class EditorTransformTest : public ::testing::Test
+    {
+    protected:
+        EditorTransformTest()
+        {
+            VQ::Entity::Reflect(&m_app.Serialize());
+            VqToolsFramework::Components::EditorComponentBase::Reflect(&m_app.Serialize());
+            TransformComponent::Reflect(&m_app.Serialize());
+            m_app.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
+            {
+                auto found = m_entities.find(static_cast<VQ::u64>(id));
+                return found == m_entities.end() ? nullptr : found->second.get();
+            };
+        }
+        ~EditorTransformTest() override
+        {
+            m_entities.clear();
+            m_descriptor->ReleaseDescriptor();
+        }
+
+        //! An entity with an editor transform at the local translation, initialised and, unless asked otherwise, active.
+        TransformComponent* Make(VQ::u64 id, const VQ::Vector3& translation = VQ::Vector3::CreateZero(), VQ::EntityId parent = VQ::EntityId(),
+            bool activate = true)
+        {
+            auto& entity = m_entities[id];
+            entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "e" + std::to_string(id));
+            auto* transform = new TransformComponent();
+            EditorTransform data;
+            data.m_translate = translation;
+            transform->SetLocalEditorTransform(data);
+            transform->SetParent(parent);
+            entity->AddComponent(transform);
+            entity->Init();
+            if (activate)
+            {
+                entity->Activate();
+            }
+            return transform;
+        }
+
+        VQ::Entity& EntityOf(VQ::u64 id) { return *m_entities.at(id); }
+
+        VqTest::ReflectionApplicationStub m_app;
+        VqTest::RecordingTrace m_trace;
+        VqTest::RecordingToolsApplication m_tools;
+        VQ::ComponentDescriptor* m_descriptor = TransformComponent::CreateDescriptor();
+        std::map<VQ::u64, std::unique_ptr<VQ::Entity>> m_entities;
+    };
+
+    TEST_F(EditorTransformTest, ANewComponentIsAtTheOriginAndWarnsOnceAboutTheDeprecatedScale)
+    {
+        TransformComponent* transform = Make(1);
+        EXPECT_TRUE(Near(transform->GetLocalTranslation(), VQ::Vector3::CreateZero()));
+        EXPECT_TRUE(Near(transform->GetLocalRotation(), VQ::Vector3::CreateZero()));
+        EXPECT_EQ(transform->GetLocalUniformScale(), 1.0f);
+        EXPECT_TRUE(transform->GetWorldTM().IsClose(VQ::Transform::Identity()));
+        EXPECT_TRUE(Near(transform->GetLocalScale(), VQ::Vector3::CreateOne()));
+        EXPECT_TRUE(Near(transform->GetLocalScale(), VQ::Vector3::CreateOne()));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "TransformComponent: GetLocalScale is deprecated, please use GetLocalUniformScale instead" });
+    }
+
+    TEST_F(EditorTransformTest, RotationIsStoredInDegreesAndReadInRadians)
+    {
+        TransformComponent* transform = Make(1);
+        transform->SetLocalRotation(VQ::Vector3(0.0f, 0.0f, 1.5707964f));
+        EXPECT_TRUE(Near(transform->GetLocalEditorTransform().m_rotate, VQ::Vector3(0.0f, 0.0f, 90.0f)));
+        EXPECT_TRUE(Near(transform->GetLocalRotation(), VQ::Vector3(0.0f, 0.0f, 1.5707964f)));
+        // Turning about the local x axis of a frame turned 90 degrees about z is turning about world y.
+        transform->RotateAroundLocalX(1.5707964f);
+        const VQ::Vector3 forward = transform->GetWorldTM().TransformVector(VQ::Vector3(0.0f, 0.0f, 1.0f));
+        EXPECT_TRUE(Near(forward, VQ::Vector3(1.0f, 0.0f, 0.0f)));
+    }
+
+    TEST_F(EditorTransformTest, SetParentKeepsTheWorldTransformAndSetParentRelativeTheLocalOne)
+    {
+        struct Case
+        {
+            const char* name;
+            bool relative;
+            VQ::Vector3 world;
+            VQ::Vector3 local;
+        };
+        const Case kCases[] = {
+            { "SetParent", false, VQ::Vector3(5.0f, 0.0f, 0.0f), VQ::Vector3(3.0f, 0.0f, 0.0f) },
+            { "SetParentRelative", true, VQ::Vector3(7.0f, 0.0f, 0.0f), VQ::Vector3(5.0f, 0.0f, 0.0f) },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            Make(10, VQ::Vector3(2.0f, 0.0f, 0.0f));
+            TransformComponent* child = Make(11, VQ::Vector3(5.0f, 0.0f, 0.0f));
+            Announcements heard;
+            heard.Listen(VQ::EntityId(11));
+            if (c.relative)
+            {
+                child->SetParentRelative(VQ::EntityId(10));
+            }
+            else
+            {
+                child->SetParent(VQ::EntityId(10));
+            }
+            EXPECT_EQ(child->GetParentId(), VQ::EntityId(10));
+            EXPECT_TRUE(Near(child->GetWorldTranslation(), c.world));
+            EXPECT_TRUE(Near(child->GetLocalTranslation(), c.local));
+            // Taking up the active parent may move the entity first; the change itself is announced last, in this order.
+            ASSERT_GE(heard.m_log.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(heard.m_log.end() - 3, heard.m_log.end()),
+                (std::vector<std::string>{ "host 11:4294967295>10", "parent 4294967295>10", "moved 11" }));
+            EXPECT_EQ(child->GetParent(), static_cast<VQ::TransformInterface*>(&*EntityOf(10).FindComponent<TransformComponent>()));
+        }
+    }
+
+    TEST_F(EditorTransformTest, ARelativeParentChangeIsNotUndoneByTheRecordedWorldPlacement)
+    {
+        Make(10, VQ::Vector3(2.0f, 0.0f, 0.0f));
+        // Activated at (5, 0, 0) without a parent: that world placement is recorded.
+        TransformComponent* child = Make(11, VQ::Vector3(5.0f, 0.0f, 0.0f));
+        child->SetParentRelative(VQ::EntityId(10));
+        EXPECT_TRUE(Near(child->GetLocalTranslation(), VQ::Vector3(5.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(7.0f, 0.0f, 0.0f)));
+    }
+
+    TEST_F(EditorTransformTest, MovingToAnotherParentKeepsTheWorldTransformAndTheRegisteredChildren)
+    {
+        TransformComponent* first = Make(10, VQ::Vector3(2.0f, 0.0f, 0.0f));
+        TransformComponent* second = Make(20, VQ::Vector3(0.0f, 4.0f, 0.0f));
+        TransformComponent* child = Make(11, VQ::Vector3(1.0f, 1.0f, 1.0f), VQ::EntityId(10), false);
+        EntityOf(11).Activate();
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(3.0f, 1.0f, 1.0f)));
+        EXPECT_EQ(first->GetRegisteredChildIds(), VQStd::vector<VQ::EntityId>{ VQ::EntityId(11) });
+
+        child->SetParent(VQ::EntityId(20));
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(3.0f, 1.0f, 1.0f)));
+        EXPECT_TRUE(Near(child->GetLocalTranslation(), VQ::Vector3(3.0f, -3.0f, 1.0f)));
+        EXPECT_TRUE(first->GetRegisteredChildIds().empty());
+        EXPECT_EQ(second->GetRegisteredChildIds(), VQStd::vector<VQ::EntityId>{ VQ::EntityId(11) });
+        EXPECT_TRUE(first->GetChildren().empty());
+        EXPECT_EQ(second->GetChildren(), VQStd::vector<VQ::EntityId>{ VQ::EntityId(11) });
+
+        // The new parent's moves reach the child.
+        second->SetWorldTranslation(VQ::Vector3(0.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(3.0f, -3.0f, 1.0f)));
+    }
+
+    TEST_F(EditorTransformTest, ParentsThatWouldMakeACycleOrTheEntityItselfAreRefusedSilently)
+    {
+        TransformComponent* root = Make(10);
+        Make(11, VQ::Vector3::CreateZero(), VQ::EntityId(10));
+        Make(12, VQ::Vector3::CreateZero(), VQ::EntityId(11));
+        Announcements heard;
+        heard.Listen(VQ::EntityId(10));
+        for (VQ::u64 refused : { 10u, 11u, 12u })
+        {
+            root->SetParent(VQ::EntityId(refused));
+            EXPECT_FALSE(root->GetParentId().IsValid()) << refused;
+        }
+        EXPECT_TRUE(heard.m_log.empty()) << ::testing::PrintToString(heard.m_log);
+        EXPECT_TRUE(m_trace.Asserts().empty() && m_trace.Errors().empty())
+            << ::testing::PrintToString(m_trace.Asserts()) << ::testing::PrintToString(m_trace.Errors());
+    }
+
+    TEST_F(EditorTransformTest, AHandlerThatRefusesTheChangeKeepsTheOldParentAndSilencesEverything)
+    {
+        Make(10);
+        TransformComponent* child = Make(11);
+        Announcements heard;
+        heard.Listen(VQ::EntityId(11));
+        heard.m_allow = false;
+        m_tools.m_log.clear();
+        child->SetParent(VQ::EntityId(10));
+        EXPECT_FALSE(child->GetParentId().IsValid());
+        EXPECT_TRUE(heard.m_log.empty()) << ::testing::PrintToString(heard.m_log);
+        EXPECT_TRUE(m_tools.m_log.empty());
+    }
+
+    TEST_F(EditorTransformTest, AParentGivenBeforeTheEntityStartsIsStoredWithoutAnnouncement)
+    {
+        Make(10, VQ::Vector3(1.0f, 0.0f, 0.0f));
+        Announcements heard;
+        heard.Listen(VQ::EntityId(11));
+        TransformComponent* child = Make(11, VQ::Vector3::CreateZero(), VQ::EntityId(10));
+        EXPECT_EQ(child->GetParentId(), VQ::EntityId(10));
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(1.0f, 0.0f, 0.0f)));
+        for (const std::string& line : heard.m_log)
+        {
+            EXPECT_EQ(line.rfind("host", 0), std::string::npos) << line;
+            EXPECT_EQ(line.rfind("parent", 0), std::string::npos) << line;
+        }
+    }
+
+    TEST_F(EditorTransformTest, TranslateByIgnoresTinyOffsetsAndWorksInTheParentsSpace)
+    {
+        TransformComponent* parent = Make(10);
+        parent->SetLocalRotation(VQ::Vector3(0.0f, 0.0f, 1.5707964f));
+        parent->SetLocalUniformScale(2.0f);
+        TransformComponent* child = Make(11, VQ::Vector3::CreateZero(), VQ::EntityId(10));
+        Announcements heard;
+        heard.Listen(VQ::EntityId(11));
+        TransformComponentMessageBus::Event(VQ::EntityId(11), &TransformComponentMessages::TranslateBy, VQ::Vector3(1e-8f, 0.0f, 0.0f));
+        EXPECT_TRUE(heard.m_log.empty());
+        TransformComponentMessageBus::Event(VQ::EntityId(11), &TransformComponentMessages::TranslateBy, VQ::Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(Near(child->GetLocalEditorTransform().m_translate, VQ::Vector3(0.0f, -0.5f, 0.0f)));
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(1.0f, 0.0f, 0.0f)));
+        EXPECT_EQ(heard.m_log, std::vector<std::string>{ "moved 11" });
+    }
+
+    TEST_F(EditorTransformTest, AnEntityWhoseParentWentMissingKeepsItsRecordedWorldPlacement)
+    {
+        // Recorded under parent 10 at world (4, 5, 6), then saved; the copy is loaded with its parent gone.
+        Make(10, VQ::Vector3(4.0f, 5.0f, 6.0f));
+        TransformComponent* original = Make(11, VQ::Vector3::CreateZero(), VQ::EntityId(10));
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, original, TransformComponent::RTTI_Type(), &m_app.Serialize()));
+        std::string text(bytes.begin(), bytes.end());
+        const std::size_t parent = text.find("field=\"Parent Entity\"");
+        ASSERT_NE(parent, std::string::npos) << text;
+        const std::size_t parentValue = text.find("value=\"", parent) + 7;
+        text.replace(parentValue, text.find('"', parentValue) - parentValue, "4294967295");
+        VQStd::vector<VQ::u8> edited(text.begin(), text.end());
+        VQ::IO::ByteContainerStream in(&edited);
+        auto* loaded = VQ::Utils::LoadObjectFromStream<TransformComponent>(in, &m_app.Serialize());
+        ASSERT_TRUE(loaded) << text;
+
+        m_entities[12] = std::make_unique<VQ::Entity>(VQ::EntityId(12), "e12");
+        m_entities[12]->AddComponent(loaded);
+        m_entities[12]->Init();
+        m_entities[12]->Activate();
+        EXPECT_FALSE(loaded->GetParentId().IsValid());
+        EXPECT_TRUE(Near(loaded->GetLocalTranslation(), VQ::Vector3(4.0f, 5.0f, 6.0f))) << text;
+    }
+
+    TEST_F(EditorTransformTest, DescendantsAreListedBreadthFirst)
+    {
+        TransformComponent* root = Make(1);
+        Make(2, VQ::Vector3::CreateZero(), VQ::EntityId(1));
+        Make(3, VQ::Vector3::CreateZero(), VQ::EntityId(1));
+        Make(4, VQ::Vector3::CreateZero(), VQ::EntityId(2));
+        EXPECT_EQ(root->GetAllDescendants(), (VQStd::vector<VQ::EntityId>{ VQ::EntityId(2), VQ::EntityId(3), VQ::EntityId(4) }));
+        EXPECT_EQ(root->GetEntityAndAllDescendants(),
+            (VQStd::vector<VQ::EntityId>{ VQ::EntityId(1), VQ::EntityId(2), VQ::EntityId(3), VQ::EntityId(4) }));
+        EXPECT_EQ(root->GetSliceEntityChildren(), (VQStd::vector<VQ::EntityId>{ VQ::EntityId(2), VQ::EntityId(3) }));
+    }
+
+    TEST_F(EditorTransformTest, TheRuntimeTransformTakesTheEditorsSettings)
+    {
+        Make(10, VQ::Vector3(1.0f, 0.0f, 0.0f));
+        TransformComponent* child = Make(11, VQ::Vector3(0.0f, 2.0f, 0.0f), VQ::EntityId(10));
+        child->SetIsStaticTransform(true);
+        VQ::Entity game(VQ::EntityId(11), "game");
+        child->BuildGameEntity(&game);
+        auto* runtime = game.FindComponent<VqFramework::TransformComponent>();
+        ASSERT_NE(runtime, nullptr);
+        EXPECT_EQ(runtime->GetParentId(), VQ::EntityId(10));
+        EXPECT_TRUE(runtime->IsStaticTransform());
+        EXPECT_TRUE(Near(runtime->GetLocalTM().GetTranslation(), VQ::Vector3(0.0f, 2.0f, 0.0f)));
+        EXPECT_TRUE(Near(runtime->GetWorldTM().GetTranslation(), VQ::Vector3(1.0f, 2.0f, 0.0f)));
+    }
+
+    TEST_F(EditorTransformTest, OlderSavedDataIsUpgraded)
+    {
+        TransformComponent original;
+        EditorTransform data;
+        data.m_translate = VQ::Vector3(1.0f, 2.0f, 3.0f);
+        data.m_scale = VQ::Vector3(1.0f, 3.0f, 2.0f);
+        original.SetLocalEditorTransform(data);
+        original.SetIsStaticTransform(true);
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &original, TransformComponent::RTTI_Type(), &m_app.Serialize()));
+        const std::string saved(bytes.begin(), bytes.end());
+        const auto load = [this](const std::string& text)
+        {
+            VQStd::vector<VQ::u8> data(text.begin(), text.end());
+            VQ::IO::ByteContainerStream in(&data);
+            return std::unique_ptr<TransformComponent>(VQ::Utils::LoadObjectFromStream<TransformComponent>(in, &m_app.Serialize()));
+        };
+        const auto lineOf = [&saved](const char* field)
+        {
+            const std::size_t start = saved.rfind('\n', saved.find(std::string("field=\"") + field + "\"")) + 1;
+            return saved.substr(start, saved.find('\n', start) - start + 1);
+        };
+        const std::string isStatic = lineOf("IsStatic");
+        const std::string position = lineOf("InterpolatePosition");
+        const std::string rotation = lineOf("InterpolateRotation");
+        const auto renamed = [](std::string line, const char* from, const char* to) { return line.replace(line.find(from), std::strlen(from), to); };
+        const std::string header = "name=\"TransformComponent\" version=\"10\"";
+        ASSERT_NE(saved.find(header), std::string::npos) << saved;
+
+        struct Case
+        {
+            int version;
+            bool withInterpolation; //!< older data carried no interpolation modes
+            bool withScaleMode; //!< version 8 alone had a scale interpolation
+            bool withSync; //!< before version 10 a sync flag was stored
+            bool isStaticAfter;
+        };
+        const Case kCases[] = {
+            { 6, false, false, true, false },
+            { 7, false, false, true, true },
+            { 8, true, true, true, true },
+            { 9, true, false, true, true },
+            { 10, true, false, false, true },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.version);
+            std::string text = saved;
+            text.replace(text.find(header), header.size(), "name=\"TransformComponent\" version=\"" + std::to_string(c.version) + "\"");
+            if (!c.withInterpolation)
+            {
+                text.erase(text.find(position), position.size());
+                text.erase(text.find(rotation), rotation.size());
+            }
+            if (c.version <= 6)
+            {
+                text.erase(text.find(isStatic), isStatic.size());
+            }
+            std::string extra;
+            if (c.withScaleMode)
+            {
+                extra += renamed(position, "InterpolatePosition", "InterpolateScale");
+            }
+            if (c.withSync)
+            {
+                extra += renamed(isStatic, "IsStatic", "Sync Enabled");
+            }
+            const std::size_t after = text.find(lineOf("Parent Activation Transform Mode"));
+            text.insert(after, extra);
+            m_trace.Clear();
+            std::unique_ptr<TransformComponent> loaded = load(text);
+            ASSERT_TRUE(loaded) << text;
+            EXPECT_EQ(loaded->IsStaticTransform(), c.isStaticAfter);
+            EXPECT_TRUE(Near(loaded->GetLocalEditorTransform().m_translate, VQ::Vector3(1.0f, 2.0f, 3.0f)));
+            EXPECT_TRUE(m_trace.Warnings().empty() && m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Warnings()) << text;
+        }
+
+        // Before version 3 the per-axis scale was the scale: its largest component becomes the uniform scale.
+        std::string older = saved;
+        const std::string transformHeader = "name=\"EditorTransform\" field=\"Transform Data\" version=\"3\"";
+        ASSERT_NE(older.find(transformHeader), std::string::npos) << saved;
+        older.replace(older.find(transformHeader), transformHeader.size(), "name=\"EditorTransform\" field=\"Transform Data\" version=\"2\"");
+        older.erase(older.find(lineOf("UniformScale")), lineOf("UniformScale").size());
+        std::unique_ptr<TransformComponent> upgraded = load(older);
+        ASSERT_TRUE(upgraded) << older;
+        EXPECT_EQ(upgraded->GetLocalUniformScale(), 3.0f);
+    }
+} // namespace
