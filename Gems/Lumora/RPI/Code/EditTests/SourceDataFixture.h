@@ -4,7 +4,7 @@
 // recording trace, and JSON helpers.
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
-#include <Lumora/RPI.Reflect/Pass/ShaderStageType.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderStageType.h>
 
 #include <VqCore/Name/Name.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>

@@ -29,6 +29,18 @@ namespace PointerSerializerTests
         VQStd::unique_ptr<Part> m_part;
     };
 
+    //! A plain record without run-time type information, held through a smart pointer.
+    struct Extent
+    {
+        VQ_TYPE_INFO(Extent, "{3C8E1F60-7A2B-4D95-B0E4-2F6A9D1C5B37}")
+        int m_width = 1;
+    };
+    struct ExtentOwner
+    {
+        VQ_TYPE_INFO(ExtentOwner, "{3C8E1F60-7A2B-4D95-B0E4-2F6A9D1C5B38}")
+        VQStd::shared_ptr<Extent> m_extent;
+    };
+
     class JsonPointerSerializerTest : public JsonTestTypes::JsonSystemFixture
     {
     protected:
@@ -40,6 +52,8 @@ namespace PointerSerializerTests
             m_context.Class<Part>();
             m_context.Class<Bolt, Part>()->Field("weight", &Bolt::m_weight);
             m_context.Class<Owner>()->Field("unique", &Owner::m_unique)->Field("shared", &Owner::m_shared)->Field("part", &Owner::m_part);
+            m_context.Class<Extent>()->Field("width", &Extent::m_width);
+            m_context.Class<ExtentOwner>()->Field("extent", &ExtentOwner::m_extent);
         }
     };
 
@@ -121,6 +135,21 @@ namespace PointerSerializerTests
         EXPECT_EQ(3, static_cast<Square*>(loaded.m_unique.get())->m_length);
         ASSERT_NE(nullptr, loaded.m_shared);
         EXPECT_EQ(2, loaded.m_shared->m_sides);
+    }
+
+    TEST_F(JsonPointerSerializerTest, SmartPointersToPlainRecordsLoadAndStoreTheDeclaredClass)
+    {
+        ExtentOwner owner;
+        const ResultCode loaded = Load(owner, R"({"extent":{"width":7}})");
+        EXPECT_NE(Processing::Halted, loaded.GetProcessing());
+        ASSERT_NE(nullptr, owner.m_extent);
+        EXPECT_EQ(7, owner.m_extent->m_width);
+        EXPECT_EQ(R"({"extent":{"width":7}})", Store(owner));
+
+        // A type named in the text must be the declared one: nothing can derive from a plain record.
+        ExtentOwner other;
+        EXPECT_EQ(Processing::Halted, Load(other, R"({"extent":{"$type":"Square","length":2}})").GetProcessing());
+        EXPECT_EQ(nullptr, other.m_extent);
     }
 
     TEST_F(JsonPointerSerializerTest, PointerObjectsRoundTripAndReadAddressTexts)

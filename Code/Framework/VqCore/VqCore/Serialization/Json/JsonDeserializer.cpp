@@ -1,4 +1,5 @@
 #include <VqCore/Serialization/Json/JsonDeserializer.h>
+#include <VqCore/Serialization/Json/DeclaredTypeRtti.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
@@ -282,18 +283,16 @@ namespace VQ
         {
             return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve serialization information for %s.", Braced(typeId).c_str());
         }
-        if (!declaredClass->m_azRtti)
-        {
-            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve rtti information for %s.", declaredClass->m_name);
-        }
-        VQ_Assert(declaredClass->m_azRtti->GetTypeId() == typeId, "Type id mismatch during deserialization of a json file. (%s vs %s)",
-                  Braced(declaredClass->m_azRtti->GetTypeId()).c_str(), Braced(typeId).c_str());
+        const JsonInternal::DeclaredTypeRtti declaredOnly(*declaredClass);
+        const IRttiHelper& rtti = declaredClass->m_azRtti ? *declaredClass->m_azRtti : declaredOnly;
+        VQ_Assert(rtti.GetTypeId() == typeId, "Type id mismatch during deserialization of a json file. (%s vs %s)",
+                  Braced(rtti.GetTypeId()).c_str(), Braced(typeId).c_str());
 
         void*& slot = *static_cast<void**>(pointerSlot);
         const void* original = slot;
         ResultCode status(Tasks::RetrieveInfo);
         Uuid resolvedType = typeId;
-        if (!ResolvePointer(pointerSlot, resolvedType, status, value, *declaredClass->m_azRtti, context))
+        if (!ResolvePointer(pointerSlot, resolvedType, status, value, rtti, context))
         {
             return status;
         }

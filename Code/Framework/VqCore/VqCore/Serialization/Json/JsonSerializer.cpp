@@ -1,4 +1,5 @@
 #include <VqCore/Serialization/Json/JsonSerializer.h>
+#include <VqCore/Serialization/Json/DeclaredTypeRtti.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
@@ -132,11 +133,7 @@ namespace VQ
         {
             return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve serialization information for %s.", Braced(typeId).c_str());
         }
-        if (!classData->m_azRtti)
-        {
-            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve rtti information for %s.", classData->m_name);
-        }
-        if (classData->m_azRtti->GetTypeId() != typeId)
+        if (classData->m_azRtti && classData->m_azRtti->GetTypeId() != typeId)
         {
             VQ_Assert(false, "Type id mismatch in '%s' during serialization to a json file. (%s vs %s)", classData->m_name,
                       Braced(classData->m_azRtti->GetTypeId()).c_str(), Braced(typeId).c_str());
@@ -196,11 +193,9 @@ namespace VQ
         StoreTypeId storeTypeId = StoreTypeId::No;
         DefaultInstance defaultStorage;
         const ClassData* resolvedClass = &classData;
-        if (!classData.m_azRtti)
-        {
-            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve rtti information for %s.", classData.m_name);
-        }
-        switch (ResolvePointer(status, storeTypeId, object, defaultObject, defaultStorage, resolvedClass, *classData.m_azRtti, context))
+        const JsonInternal::DeclaredTypeRtti declaredOnly(classData);
+        const IRttiHelper& rtti = classData.m_azRtti ? *classData.m_azRtti : declaredOnly;
+        switch (ResolvePointer(status, storeTypeId, object, defaultObject, defaultStorage, resolvedClass, rtti, context))
         {
         case PointerResolution::StoreNull:
             output.SetNull();
@@ -221,11 +216,6 @@ namespace VQ
         {
             return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve serialization information for type %s.",
                           Braced(classElement.m_typeId).c_str());
-        }
-        // Only polymorphic classes carry a run-time type helper; a pointer field cannot be resolved without one.
-        if (!classData->m_azRtti && (classElement.m_flags & ClassElement::FLG_POINTER))
-        {
-            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve rtti information for %s.", classData->m_name);
         }
         if (classData->m_azRtti && classData->m_azRtti->GetTypeId() != classData->m_typeId)
         {

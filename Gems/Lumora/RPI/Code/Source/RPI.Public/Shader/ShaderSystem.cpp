@@ -7,7 +7,7 @@
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
 #include <Lumora/RHI.Reflect/HandleReflect.h>
-#include <Lumora/RPI.Reflect/Pass/ShaderStageType.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderStageType.h>
 #include <Lumora/RPI.Reflect/Shader/PrecompiledShaderAssetSourceData.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderInputContract.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroup.h>

@@ -8,7 +8,7 @@
 #include <Lumora/RHI.Reflect/NameHasher.h>
 #include <Lumora/RHI.Reflect/RenderStates.h>
 #include <Lumora/RHI.Reflect/ShaderBuildArguments.h>
-#include <Lumora/RPI.Reflect/Pass/ShaderStageType.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderStageType.h>
 
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>

@@ -18,10 +18,11 @@ namespace VQ::RPI
     };
     constexpr uint32_t ShaderStageTypeCount = 7;
 
-    VQ_RHI_ENUM_TYPE_INFO(ShaderStageType, "ShaderStageType", "{A6408508-49E4-4A4A-B4B5-4A1CB6BC3D0E}")
+    VQ_RHI_ENUM_TYPE_INFO(ShaderStageType, "RPI::ShaderStageType", "{A6408508-748B-4963-B618-E1E6ECA3629A}")
 
-    //! The stage's name; "<Unknown>", with an assertion, for any other value.
+    //! The stage's name; "<Unknown>", after the assertion "Unhandled type", for any other value.
     const char* ToString(ShaderStageType type);
 
+    //! Registers (or, while the context removes reflection, unregisters) the enum with a serialize context.
     void ReflectShaderStageType(VQ::ReflectContext* context);
 } // namespace VQ::RPI

@@ -1,4 +1,4 @@
-#include <Lumora/RPI.Reflect/Pass/ShaderStageType.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderStageType.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -19,7 +19,7 @@ namespace VQ::RPI
         {
             return StageNames[index];
         }
-        VQ_Assert(false, "Unhandled ShaderStageType %u", index);
+        VQ_Assert(false, "Unhandled type");
         return "<Unknown>";
     }
 
