@@ -8,8 +8,9 @@
 //   auto handler = VQStd::make_unique<GenericAssetHandler<MyAsset>>("My Asset", "Other", "myasset");
 //   handler->Register();
 //
-// Destruction unregisters it from the asset manager; the catalog keeps the type
-// and the extension.
+// Destruction leaves the asset manager alone (a subclass that owns its
+// registration unregisters itself); the catalog keeps the type and the
+// extension.
 
 #include <VqCore/Asset/AssetHandler.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>

@@ -24,6 +24,10 @@ namespace VqFramework
         {
             TYPE_None = 0,
             TYPE_Entity = 1,
+            //! The renderer's cullables: the user data is a cullable record that adds draw packets,
+            //! or (when this bit is set, whatever the other) visible-object user data, to the views that see it.
+            DrawPacketCullable = 4,
+            VisibleObjectCullable = 8,
         };
 
         VQ::Aabb m_boundingBox = VQ::Aabb::CreateNull();

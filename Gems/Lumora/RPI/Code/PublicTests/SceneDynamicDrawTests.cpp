@@ -4,6 +4,8 @@
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/View.h>
 
+#include <VqFramework/Scene/SceneSystemComponent.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -46,6 +48,8 @@ namespace
 
         BufferSystem m_buffers;
         DynamicDrawSystem m_system;
+        //! Culling asks the scene system for the scene's entity context, as every host has one.
+        VqFramework::SceneSystemComponent m_sceneSystem;
         ViewPtr m_camera;
     };
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <Lumora/RHI/DrawItem.h>
 
+#include <VqFramework/Scene/SceneSystemComponent.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +76,8 @@ namespace RpiTest
             }
 
             VqTest::RecordingTrace m_trace;
+            //! Culling asks the scene system for the scene's entity context, as every host has one.
+            VqFramework::SceneSystemComponent m_sceneSystem;
             VqTest::Rhi::TestRhiEnvironment m_rhi;
             TestFeatureProcessorFactory m_factory;
             ScenePtr m_scene;

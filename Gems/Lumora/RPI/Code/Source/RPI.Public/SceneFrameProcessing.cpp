@@ -296,7 +296,7 @@ namespace VQ::RPI
         VQ::TaskGraphEvent processCullablesEvent("ProcessCullables Wait");
         VQ::TaskGraph processCullables("ProcessCullables");
         bool hasCullingTasks = false;
-        if (m_cullingScene->GetDebugContext().m_parallelOctreeTraversal)
+        if (m_cullingScene->GetDebugContext().m_cullViewsInParallel)
         {
             for (const ViewPtr& view : m_renderPacket.m_views)
             {
@@ -359,7 +359,7 @@ namespace VQ::RPI
             StartJobFor(*completion, [this, processor]() { processor->Render(m_renderPacket); });
         }
         m_cullingScene->BeginCulling(*this, m_renderPacket.m_views);
-        const bool parallelViews = m_cullingScene->GetDebugContext().m_parallelOctreeTraversal;
+        const bool parallelViews = m_cullingScene->GetDebugContext().m_cullViewsInParallel;
         for (const ViewPtr& view : m_renderPacket.m_views)
         {
             View* viewRaw = view.get();
@@ -371,7 +371,11 @@ namespace VQ::RPI
             }
             else
             {
-                job->StartAndWaitForCompletion();
+                // Culling hangs its units on the view's job as continuations, which only a dependent waits for.
+                VQ::JobCompletion viewCulled;
+                job->SetDependent(&viewCulled);
+                job->Start();
+                viewCulled.StartAndWaitForCompletion();
             }
         }
         WaitAndCleanCompletionJob(completion);

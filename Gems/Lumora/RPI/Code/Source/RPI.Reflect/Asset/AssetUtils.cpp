@@ -4,6 +4,11 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+
+#include <string_view>
 
 namespace VQ::RPI::AssetUtils
 {
@@ -62,16 +67,132 @@ namespace VQ::RPI::AssetUtils
         }
     }
 
+    namespace
+    {
+        //! Compiled, or nobody to ask (status 0): the product is taken as it is.
+        bool IsUsable(VqFramework::AssetSystem::AssetStatus status)
+        {
+            return status == VqFramework::AssetSystem::AssetStatus_Unknown || status == VqFramework::AssetSystem::AssetStatus_Compiled;
+        }
+    } // namespace
+
     bool TryToCompileAsset(const char* productPath, TraceLevel reporting)
+    {
+        const VQStd::string path(productPath ? productPath : "");
+        VqFramework::AssetSystem::AssetStatus status = VqFramework::AssetSystem::AssetStatus_Unknown;
+        VqFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            status, &VqFramework::AssetSystem::AssetSystemRequests::CompileAssetSync, path);
+        if (!IsUsable(status))
+        {
+            ReportIssue(reporting, VQStd::string::format("Could not compile asset '%s', status = %u.", path.c_str(), static_cast<unsigned>(status)).c_str());
+            return false;
+        }
+        return true;
+    }
+
+    bool TryToCompileAsset(const VQ::Data::AssetId& assetId, TraceLevel reporting)
     {
         VqFramework::AssetSystem::AssetStatus status = VqFramework::AssetSystem::AssetStatus_Unknown;
         VqFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
-            status, &VqFramework::AssetSystem::AssetSystemRequests::CompileAssetSync, VQStd::string(productPath ? productPath : ""));
-        if (status != VqFramework::AssetSystem::AssetStatus_Compiled && status != VqFramework::AssetSystem::AssetStatus_Unknown)
+            status, &VqFramework::AssetSystem::AssetSystemRequests::CompileAssetSyncById, assetId);
+        if (!IsUsable(status))
         {
-            ReportIssue(reporting, VQStd::string::format("Could not compile asset '%s'", productPath ? productPath : "").c_str());
+            ReportIssue(reporting,
+                VQStd::string::format("TryToCompileAsset::Could not compile asset '%s', status = %u.", assetId.ToString().c_str(),
+                    static_cast<unsigned>(status))
+                    .c_str());
             return false;
         }
-        return status == VqFramework::AssetSystem::AssetStatus_Compiled;
+        return true;
+    }
+
+    VQStd::string ResolveProductPath(const char* productPath)
+    {
+        VQStd::string path(productPath ? productPath : "");
+        constexpr std::string_view SourcePrefix = "shaderlib/lumora/";
+        constexpr std::string_view DistributionPrefix = "shaderlib/render/";
+        if (VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            if (VQ::SettingsRegistryMergeUtils::IsDistributionLayout(*registry) && std::string_view(path).substr(0, SourcePrefix.size()) == SourcePrefix)
+            {
+                path = VQStd::string(DistributionPrefix) + path.substr(SourcePrefix.size());
+            }
+        }
+        return path;
+    }
+
+    AsyncAssetLoader::AsyncAssetLoader(AssetCallback callback)
+        : m_callback(std::move(callback))
+    {
+    }
+
+    AsyncAssetLoader::~AsyncAssetLoader()
+    {
+        VQ::Data::AssetBus::Handler::BusDisconnect();
+        VQ::SystemTickBus::Handler::BusDisconnect();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_asset = {};
+        m_pendingLoad = {};
+        m_callback = nullptr;
+    }
+
+    void AsyncAssetLoader::Start(VQ::Data::Asset<VQ::Data::AssetData> requested)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pendingLoad = requested;
+        }
+        if (requested.IsReady() || requested.IsError())
+        {
+            Receive(requested);
+        }
+    }
+
+    void AsyncAssetLoader::OnAssetReady(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        Receive(std::move(asset));
+    }
+
+    void AsyncAssetLoader::OnAssetError(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        Receive(std::move(asset));
+    }
+
+    void AsyncAssetLoader::Receive(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        VQ::Data::AssetBus::Handler::BusDisconnect();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_asset = std::move(asset);
+        if (!VQ::SystemTickBus::Handler::BusIsConnected())
+        {
+            VQ::SystemTickBus::Handler::BusConnect();
+        }
+    }
+
+    void AsyncAssetLoader::OnSystemTick()
+    {
+        VQ::SystemTickBus::Handler::BusDisconnect();
+        VQ::Data::Asset<VQ::Data::AssetData> asset;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            asset = m_asset;
+        }
+        HandleCallback(std::move(asset));
+    }
+
+    void AsyncAssetLoader::HandleCallback(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        AssetCallback callback;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            callback = std::move(m_callback);
+            m_callback = nullptr;
+            m_asset = {};
+            m_pendingLoad = {};
+        }
+        if (callback)
+        {
+            callback(asset);
+        }
     }
 } // namespace VQ::RPI::AssetUtils

@@ -24,6 +24,14 @@ namespace VQ::RPI
         {
         }
 
+        //! For a product class that publishes no names of its own, or a handler that needs others. A null context
+        //! takes the application's.
+        AssetHandler(const char* displayName, const char* group, const char* extension, const VQ::Uuid& componentTypeId = VQ::Uuid(),
+            VQ::SerializeContext* serializeContext = nullptr, VQ::DataStream::StreamType streamType = VQ::DataStream::StreamXml)
+            : Base(displayName, group, extension, componentTypeId, serializeContext, streamType)
+        {
+        }
+
         ~AssetHandler() override
         {
             if (VQ::Data::AssetManager::IsReady())

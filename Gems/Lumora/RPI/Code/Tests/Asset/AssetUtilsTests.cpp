@@ -1,0 +1,259 @@
+#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
+#include <Lumora/RPI.Reflect/Asset/AssetUtils.h>
+#include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/Name/NameDictionary.h>
+
+#include <Tests/Asset/AssetTestFixture.h>
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using VqFramework::AssetSystem::AssetStatus;
+    using VqFramework::AssetSystem::AssetSystemRequestBus;
+
+    //! An asset processor that answers every compile request with one status and records what it was asked.
+    class FakeAssetProcessor final : public AssetSystemRequestBus::Handler
+    {
+    public:
+        explicit FakeAssetProcessor(AssetStatus status)
+            : m_status(status)
+        {
+            BusConnect();
+        }
+        ~FakeAssetProcessor() override { BusDisconnect(); }
+
+        AssetStatus CompileAssetSync(const VQStd::string& assetPath) override
+        {
+            m_requests.push_back(assetPath.c_str());
+            return m_status;
+        }
+        AssetStatus CompileAssetSyncById(const VQ::Data::AssetId& assetId) override
+        {
+            m_requests.push_back(assetId.ToString().c_str());
+            return m_status;
+        }
+
+        bool EstablishDazazIredizireConnection(const VqFramework::AssetSystem::ConnectionSettings&) override { return false; }
+        bool WaitUntilDazazIredizireConnected(float) override { return false; }
+        bool WaitUntilDazazIredizireReady(float) override { return false; }
+        bool DazazIredizireIsReady() override { return false; }
+        bool ConnectedWithDazazIredizire() override { return false; }
+        bool NegotiationWithDazazIredizireFailed() override { return false; }
+        void StartDisconnectingDazazIredizire() override {}
+        bool DisconnectedWithDazazIredizire() override { return true; }
+        bool WaitUntilDazazIredizireDisconnected(float) override { return true; }
+        AssetStatus CompileAssetSync_FlushIO(const VQStd::string&) override { return m_status; }
+        AssetStatus CompileAssetSyncById_FlushIO(const VQ::Data::AssetId&) override { return m_status; }
+        AssetStatus GetAssetStatusById(const VQ::Data::AssetId&) override { return m_status; }
+        AssetStatus GetAssetStatusById_FlushIO(const VQ::Data::AssetId&) override { return m_status; }
+        AssetStatus GetAssetStatus(const VQStd::string&) override { return m_status; }
+        AssetStatus GetAssetStatus_FlushIO(const VQStd::string&) override { return m_status; }
+        AssetStatus GetAssetStatusSearchType(const VQStd::string&, int) override { return m_status; }
+        AssetStatus GetAssetStatusSearchType_FlushIO(const VQStd::string&, int) override { return m_status; }
+        bool EscalateAssetByUuid(const VQ::Uuid&) override { return false; }
+        bool EscalateAssetBySearchTerm(VQStd::string_view) override { return false; }
+        void ShowDazazIredizire() override {}
+        void UpdateSourceControlStatus(bool) override {}
+        void ShowInDazazIredizire(const VQStd::string&) override {}
+        void GetUnresolvedProductReferences(VQ::Data::AssetId, VQ::u32&, VQ::u32&) override {}
+        float GetDazazIredizirePingTimeMilliseconds() override { return 0.0f; }
+        bool SaveCatalog() override { return false; }
+
+        AssetStatus m_status;
+        std::vector<std::string> m_requests;
+    };
+
+    class AssetUtilsTest : public VqAssetTest::AssetFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!VQ::NameDictionary::IsReady())
+            {
+                VQ::NameDictionary::Create();
+                m_ownsNames = true;
+            }
+            VqAssetTest::AssetFixture::SetUp();
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            VqAssetTest::AssetFixture::TearDown();
+            if (m_ownsNames)
+            {
+                VQ::NameDictionary::Destroy();
+            }
+        }
+
+        //! Ticks the main thread until the condition holds; false after thirty seconds.
+        template<class Condition>
+        bool TickUntil(Condition condition)
+        {
+            return DispatchUntil(
+                [&]
+                {
+                    VQ::SystemTickBus::ExecuteQueuedEvents();
+                    VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+                    return condition();
+                });
+        }
+
+        VqTest::RecordingTrace m_trace;
+        bool m_ownsNames = false;
+    };
+
+    TEST_F(AssetUtilsTest, AProductIsFoundByPathAndAnUnknownOneIsCompiledOnceAndReported)
+    {
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 3);
+        m_catalog->AddAt(id, "textures/known.png", (m_folder / "known").string(), VqAssetTest::TextAsset::RTTI_Type());
+        FakeAssetProcessor processor(VqFramework::AssetSystem::AssetStatus_Failed);
+        EXPECT_EQ(AssetUtils::GetAssetIdForProductPath("textures/known.png"), id);
+        EXPECT_TRUE(processor.m_requests.empty()) << "a known product needs no compile";
+
+        EXPECT_FALSE(AssetUtils::GetAssetIdForProductPath("textures/unknown.png", AssetUtils::TraceLevel::Error).IsValid());
+        EXPECT_EQ(processor.m_requests, std::vector<std::string>{ "textures/unknown.png" });
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "AssetUtils: Unable to find product asset 'textures/unknown.png'. Has the source asset finished building?" });
+    }
+
+    TEST_F(AssetUtilsTest, ACompileRequestSucceedsWhenCompiledOrWhenNobodyAnswers)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_connected;
+            AssetStatus m_status;
+            AssetUtils::TraceLevel m_level;
+            bool m_result;
+            std::vector<std::string> m_warnings;
+            std::vector<std::string> m_errors;
+        };
+        const VQ::Data::AssetId id(VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}"), 0x1a);
+        const Case cases[] = {
+            { "no asset processor", false, VqFramework::AssetSystem::AssetStatus_Unknown, AssetUtils::TraceLevel::Error, true, {}, {} },
+            { "compiled", true, VqFramework::AssetSystem::AssetStatus_Compiled, AssetUtils::TraceLevel::Error, true, {}, {} },
+            { "failed, as an error", true, VqFramework::AssetSystem::AssetStatus_Failed, AssetUtils::TraceLevel::Error, false, {},
+              { "AssetUtils: Could not compile asset 'a/b.png', status = 5.",
+                "AssetUtils: TryToCompileAsset::Could not compile asset '{11111111-2222-3333-4444-555555555555}:1a', status = 5." } },
+            { "missing, as a warning", true, VqFramework::AssetSystem::AssetStatus_Missing, AssetUtils::TraceLevel::Warning, false,
+              { "AssetUtils: Could not compile asset 'a/b.png', status = 1.",
+                "AssetUtils: TryToCompileAsset::Could not compile asset '{11111111-2222-3333-4444-555555555555}:1a', status = 1." },
+              {} },
+            { "failed, silently", true, VqFramework::AssetSystem::AssetStatus_Failed, AssetUtils::TraceLevel::None, false, {}, {} },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            std::optional<FakeAssetProcessor> processor;
+            if (c.m_connected)
+            {
+                processor.emplace(c.m_status);
+            }
+            EXPECT_EQ(AssetUtils::TryToCompileAsset("a/b.png", c.m_level), c.m_result) << c.m_name;
+            EXPECT_EQ(AssetUtils::TryToCompileAsset(id, c.m_level), c.m_result) << c.m_name;
+            EXPECT_EQ(m_trace.Warnings(), c.m_warnings) << c.m_name;
+            EXPECT_EQ(m_trace.Errors(), c.m_errors) << c.m_name;
+        }
+    }
+
+    TEST_F(AssetUtilsTest, ADistributionLayoutShipsTheShaderLibraryUnderItsOwnFolder)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        EXPECT_EQ(AssetUtils::ResolveProductPath("shaderlib/lumora/a.vqshader"), "shaderlib/lumora/a.vqshader");
+        registry->Set("/XELT/DistributionLayout", true);
+        EXPECT_EQ(AssetUtils::ResolveProductPath("shaderlib/lumora/a.vqshader"), "shaderlib/render/a.vqshader");
+        EXPECT_EQ(AssetUtils::ResolveProductPath("shaders/lumora/a.vqshader"), "shaders/lumora/a.vqshader");
+        EXPECT_EQ(AssetUtils::ResolveProductPath(nullptr), "");
+    }
+
+    TEST_F(AssetUtilsTest, AnAsyncLoaderHandsTheLoadedOrFailedAssetOverOnceOnTheNextTick)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_text;
+            bool m_ready;
+        };
+        const Case cases[] = { { "loads", "hello", true }, { "fails", "fail", false } };
+        int file = 0;
+        for (const Case& c : cases)
+        {
+            const VQ::Data::AssetId id = AddTextAsset("async" + std::to_string(file++) + ".txt", c.m_text);
+            int calls = 0;
+            VQ::Data::Asset<VQ::Data::AssetData> received;
+            std::unique_ptr<AssetUtils::AsyncAssetLoader> loader = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id,
+                [&](VQ::Data::Asset<VQ::Data::AssetData> asset)
+                {
+                    ++calls;
+                    received = asset;
+                });
+            ASSERT_NE(loader, nullptr);
+            ASSERT_TRUE(TickUntil([&] { return calls > 0; })) << c.m_name;
+            EXPECT_EQ(received.GetId(), id) << c.m_name;
+            EXPECT_EQ(received.IsReady(), c.m_ready) << c.m_name;
+            EXPECT_EQ(received.IsError(), !c.m_ready) << c.m_name;
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+            EXPECT_EQ(calls, 1) << c.m_name << ": at most once";
+        }
+
+        // Already loaded before the loader exists: it still calls back.
+        const VQ::Data::AssetId loadedId = AddTextAsset("loaded.txt", "x");
+        VQ::Data::Asset<VqAssetTest::TextAsset> held = VQ::Data::AssetManager::Instance().GetAsset<VqAssetTest::TextAsset>(loadedId, VQ::Data::AssetLoadBehavior::PreLoad);
+        ASSERT_EQ(BlockUntilReady(held), VQ::Data::AssetStatus::Ready);
+        bool called = false;
+        auto loader = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(loadedId, [&](VQ::Data::Asset<VQ::Data::AssetData>) { called = true; });
+        EXPECT_TRUE(TickUntil([&] { return called; }));
+
+        EXPECT_EQ(AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(VQ::Data::AssetId(), [](VQ::Data::Asset<VQ::Data::AssetData>) {}), nullptr);
+    }
+
+    TEST_F(AssetUtilsTest, AnAsyncLoaderDestroyedBeforeItsTickNeverCallsBack)
+    {
+        const VQ::Data::AssetId id = AddTextAsset("abandoned.txt", "text");
+        bool called = false;
+        auto loader = AssetUtils::AsyncAssetLoader::Create<VqAssetTest::TextAsset>(id, [&](VQ::Data::Asset<VQ::Data::AssetData>) { called = true; });
+        ASSERT_NE(loader, nullptr);
+        // Deliver the notification without ticking.
+        ASSERT_TRUE(DispatchUntil([&] { return VQ::SystemTickBus::HasHandlers(); }));
+        loader.reset();
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_FALSE(called);
+    }
+
+    TEST_F(AssetUtilsTest, ARendererHandlerStoresItsExtensionWithoutTheDotAndLeavesOnlyARunningAssetManager)
+    {
+        auto handler = std::make_unique<AssetHandler<ResourcePoolAsset>>("ResourcePool", "RenderingPipeline", ".pool");
+        VQStd::vector<VQStd::string> extensions;
+        handler->GetAssetTypeExtensions(extensions);
+        EXPECT_EQ(extensions, VQStd::vector<VQStd::string>{ "pool" });
+        EXPECT_STREQ(handler->GetAssetTypeDisplayName(), "ResourcePool");
+        EXPECT_STREQ(handler->GetGroup(), "RenderingPipeline");
+
+        const VQ::Data::AssetId pool(VQ::Uuid::CreateRandom(), 0);
+        const VQ::Data::AssetId capitals(VQ::Uuid::CreateRandom(), 0);
+        const VQ::Data::AssetId bare(VQ::Uuid::CreateRandom(), 0);
+        m_catalog->AddAt(pool, "pools/a.pool", (m_folder / "a").string(), ResourcePoolAsset::RTTI_Type());
+        m_catalog->AddAt(capitals, "pools/b.POOL", (m_folder / "b").string(), ResourcePoolAsset::RTTI_Type());
+        m_catalog->AddAt(bare, "pools/c", (m_folder / "c").string(), ResourcePoolAsset::RTTI_Type());
+        EXPECT_TRUE(handler->AcceptsAsset(pool));
+        EXPECT_FALSE(handler->AcceptsAsset(capitals));
+        EXPECT_FALSE(handler->AcceptsAsset(bare));
+        EXPECT_FALSE(handler->AcceptsAsset(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0)));
+
+        handler->Register();
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(ResourcePoolAsset::RTTI_Type()), handler.get());
+        handler.reset();
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(ResourcePoolAsset::RTTI_Type()), nullptr) << "the handler left the manager";
+    }
+} // namespace
