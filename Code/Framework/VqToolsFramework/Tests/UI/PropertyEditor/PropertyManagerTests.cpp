@@ -42,11 +42,11 @@ namespace
     //! Types no built-in handler edits, so that only the test's handlers answer for them.
     struct Quantity
     {
-        VQ_TYPE_INFO(Quantity, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E03}")
+        VQ_TYPE_INFO(Quantity, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E05}")
     };
     struct Unhandled
     {
-        VQ_TYPE_INFO(Unhandled, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E04}")
+        VQ_TYPE_INFO(Unhandled, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E06}")
     };
     VQ::Uuid QuantityId()
     {
@@ -135,7 +135,7 @@ namespace
         explicit EditRecorder(QWidget* widget) { BusConnect(widget); }
         ~EditRecorder() override { BusDisconnect(); }
         void OnValueChanged(VQ::DocumentPropertyEditor::Nodes::ValueChangeType type) override { m_log.push_back(static_cast<int>(type)); }
-        void OnRequestPropertyNotify() override { m_log.push_back(-1); }
+        void RequestPropertyNotify() override { m_log.push_back(-1); }
         std::vector<int> m_log;
     };
 

@@ -112,7 +112,7 @@ namespace VqToolsFramework
         virtual ~IndividualPropertyHandlerEditNotifications() = default;
 
         virtual void OnValueChanged(VQ::DocumentPropertyEditor::Nodes::ValueChangeType changeType) = 0;
-        virtual void OnRequestPropertyNotify() = 0;
+        virtual void RequestPropertyNotify() = 0;
     };
     using IndividualPropertyHandlerEditNotificationBus = VQ::EBus<IndividualPropertyHandlerEditNotifications>;
 } // namespace VqToolsFramework

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
+#include <VqToolsFramework/UI/PropertyEditor/RpePropertyHandlerWrapper.h>
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystemInterface.h>
 
@@ -173,10 +174,8 @@ namespace VqToolsFramework
                 }
                 return;
             }
-            if (auto* system = VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Get())
-            {
-                registration.m_name = system->LookupNameFromId(VQ::Crc32(handler.GetHandlerName()));
-            }
+            // Kept with the registration so that the record's view of the name stays valid.
+            registration.m_name = VQ::Name(RpePropertyHandlerWrapper::GetHandlerName(handler));
             PropertyEditorToolsSystemInterface::HandlerData data;
             data.m_name = registration.m_name.GetStringView();
             data.m_handlesType = [&handler](const VQ::Uuid& typeId) { return handler.HandlesType(typeId); };

@@ -11,7 +11,10 @@
 
 #include <VqCore/Debug/Profiler.h>
 
+#include <VqCore/DOM/DomUtils.h>
+#include <VqCore/DOM/DomValue.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/Serialization/Json/JsonSerializationResult.h>
 #include <VqCore/RTTI/AttributeReader.h>
 
 #include <QString>
@@ -69,7 +72,7 @@ namespace VqToolsFramework
             }
             if constexpr (std::is_arithmetic_v<T>)
             {
-                return PropertyHandlerDetail::ReadConverted<T, int, unsigned int, VQ::s64, VQ::u64, long, unsigned long, short,
+                return PropertyHandlerDetail::ReadConverted<T, int, unsigned int, long long, unsigned long long, long, unsigned long, short,
                     unsigned short, char, signed char, unsigned char, float, double, bool>(m_attribute, m_instance, value);
             }
             else if constexpr (std::is_same_v<T, VQStd::string>)
@@ -163,8 +166,137 @@ namespace VqToolsFramework
         void ReportCastFailure();
         void ReportWrongWidget();
 
-        //! The document property editor's wrapper around one handler, showing the proxy value it takes over (null for generic handlers).
-        PropertyHandlerInstance MakeWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType, void* proxy, void (*destroy)(void*));
+        //! What the document property editor's wrapper needs to know of the value type it holds for a handler:
+        //! how to make, copy and drop one, and how it crosses to and from DOM values.
+        struct WrapperValueOps
+        {
+            VQ::Uuid m_typeId;
+            void* (*m_create)() = nullptr;
+            void (*m_destroy)(void*) = nullptr;
+            void (*m_copy)(void* to, const void* from) = nullptr;
+            //! False, with the value untouched, when the DOM value does not convert to the type.
+            bool (*m_fromDom)(const VQ::Dom::Value& dom, void* value) = nullptr;
+            VQ::Dom::Value (*m_toDom)(const void* value) = nullptr;
+        };
+
+        //! Numbers, booleans and strings in their DOM forms; other types as an opaque copy, a pointer this
+        //! process marshalled, or anything their JSON form loads from.
+        template<class T>
+        bool ValueFromDom(const VQ::Dom::Value& dom, void* value)
+        {
+            T& target = *static_cast<T*>(value);
+            if constexpr (std::is_same_v<T, bool>)
+            {
+                if (!dom.IsBool())
+                {
+                    return false;
+                }
+                target = dom.GetBool();
+                return true;
+            }
+            else if constexpr (std::is_floating_point_v<T>)
+            {
+                if (!dom.IsNumber())
+                {
+                    return false;
+                }
+                target = static_cast<T>(dom.GetDouble());
+                return true;
+            }
+            else if constexpr (std::is_integral_v<T>)
+            {
+                if (!dom.IsNumber())
+                {
+                    return false;
+                }
+                if constexpr (std::is_signed_v<T>)
+                {
+                    target = static_cast<T>(dom.GetInt64());
+                }
+                else
+                {
+                    target = static_cast<T>(dom.GetUint64());
+                }
+                return true;
+            }
+            else if constexpr (std::is_same_v<T, VQStd::string>)
+            {
+                if (!dom.IsString())
+                {
+                    return false;
+                }
+                const std::string_view text = dom.GetString();
+                target.assign(text.data(), text.size());
+                return true;
+            }
+            else
+            {
+                if (const void* held = VQ::Dom::Utils::TryMarshalValueToPointer(dom, VQ::VqTypeInfo<T>::Uuid()))
+                {
+                    target = *static_cast<const T*>(held);
+                    return true;
+                }
+                if (dom.IsOpaqueValue() || !VQ::Dom::Utils::CanLoadViaJsonSerialization(VQ::VqTypeInfo<T>::Uuid(), dom))
+                {
+                    return false;
+                }
+                T loaded{};
+                const auto result = VQ::Dom::Utils::LoadViaJsonSerialization(&loaded, VQ::VqTypeInfo<T>::Uuid(), dom);
+                if (result.GetProcessing() == VQ::JsonSerializationResult::Processing::Halted)
+                {
+                    return false;
+                }
+                target = std::move(loaded);
+                return true;
+            }
+        }
+
+        //! Integers as signed or unsigned DOM integers by their type, reals as doubles, booleans and strings
+        //! as themselves, everything else as an opaque copy.
+        template<class T>
+        VQ::Dom::Value ValueToDom(const void* value)
+        {
+            const T& source = *static_cast<const T*>(value);
+            if constexpr (std::is_same_v<T, bool>)
+            {
+                return VQ::Dom::Value(source);
+            }
+            else if constexpr (std::is_floating_point_v<T>)
+            {
+                return VQ::Dom::Value(static_cast<double>(source));
+            }
+            else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+            {
+                return VQ::Dom::Value(static_cast<int64_t>(source));
+            }
+            else if constexpr (std::is_integral_v<T>)
+            {
+                return VQ::Dom::Value(static_cast<uint64_t>(source));
+            }
+            else if constexpr (std::is_same_v<T, VQStd::string>)
+            {
+                return VQ::Dom::Value(std::string_view(source), true);
+            }
+            else
+            {
+                return VQ::Dom::Value::FromOpaqueValue(VQ::Dom::Utils::GetTypeHandler<T>()(&source));
+            }
+        }
+
+        template<class T>
+        const WrapperValueOps& ValueOpsOf()
+        {
+            static const WrapperValueOps s_ops{ VQ::VqTypeInfo<T>::Uuid(), []() -> void* { return new T{}; },
+                [](void* value) { delete static_cast<T*>(value); },
+                [](void* to, const void* from) { *static_cast<T*>(to) = *static_cast<const T*>(from); }, &ValueFromDom<T>,
+                &ValueToDom<T> };
+            return s_ops;
+        }
+
+        //! The untyped handlers' wrapper holds a pointer: opaque pointers and marshalled pointers load into it.
+        const WrapperValueOps& PointerValueOps();
+
+        PropertyHandlerInstance MakeWrapper(PropertyHandlerBase& handler, const WrapperValueOps& ops);
 
         //! Template types (strings, containers) are known to a context only once something reflected them.
         void EnsureReflected(VQ::GenericClassInfo* genericInfo, const VQ::Uuid& typeId);
@@ -175,12 +307,12 @@ namespace VqToolsFramework
             return [&handler]()
             {
                 EnsureReflected(VQ::SerializeGenericTypeInfo<T>::GetGenericInfo(), VQ::VqTypeInfo<T>::Uuid());
-                return MakeWrapper(handler, VQ::VqTypeInfo<T>::Uuid(), new T(), [](void* proxy) { delete static_cast<T*>(proxy); });
+                return MakeWrapper(handler, ValueOpsOf<T>());
             };
         }
         inline WrapperFactory MakeGenericWrapperFactory(PropertyHandlerBase& handler)
         {
-            return [&handler]() { return MakeWrapper(handler, VQ::Uuid(), nullptr, nullptr); };
+            return [&handler]() { return MakeWrapper(handler, PointerValueOps()); };
         }
     } // namespace PropertyHandlerDetail
 

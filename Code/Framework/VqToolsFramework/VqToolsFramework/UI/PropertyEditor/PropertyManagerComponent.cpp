@@ -235,6 +235,6 @@ namespace VqToolsFramework::Components
 
     void PropertyManagerComponent::RequestPropertyNotify(QWidget* editorGUI)
     {
-        IndividualPropertyHandlerEditNotificationBus::Event(editorGUI, &IndividualPropertyHandlerEditNotifications::OnRequestPropertyNotify);
+        IndividualPropertyHandlerEditNotificationBus::Event(editorGUI, &IndividualPropertyHandlerEditNotifications::RequestPropertyNotify);
     }
 } // namespace VqToolsFramework::Components

@@ -1,66 +1,225 @@
 #include <VqToolsFramework/UI/PropertyEditor/RpePropertyHandlerWrapper.h>
 
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+
 #include <VqFramework/DocumentPropertyEditor/AttributeDefinition.h>
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystemInterface.h>
+#include <VqFramework/DocumentPropertyEditor/Reflection/GenericAttributes.h>
+#include <VqFramework/DocumentPropertyEditor/Reflection/Visitor.h>
+#include <VqFramework/DocumentPropertyEditor/ReflectionAdapter.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/Attribute.h>
+#include <VqCore/Serialization/AnyTypeRegistry.h>
+#include <VqCore/Serialization/PointerObject.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/StringFunc.h>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace VqToolsFramework
 {
     namespace Nodes = VQ::DocumentPropertyEditor::Nodes;
+    using VQ::DocumentPropertyEditor::PropertyEditorSystemInterface;
+
+    namespace
+    {
+        //! An opaque pointer object, an opaque value (its box and type) or a pointer this process marshalled.
+        VQ::PointerObject ToPointerObject(const VQ::Dom::Value& value)
+        {
+            VQ::PointerObject object;
+            if (value.IsOpaqueValue())
+            {
+                auto& opaque = const_cast<VQ::Dom::OpaqueType&>(value.GetOpaqueValue());
+                if (const auto* held = std::any_cast<VQ::PointerObject>(&opaque))
+                {
+                    return *held;
+                }
+                object.m_typeId = VQ::Serialize::GetAnyTypeId(opaque);
+                object.m_address = object.m_typeId.IsNull() ? nullptr : VQ::Serialize::GetAnyValueAddress(opaque);
+                return object;
+            }
+            if (value.IsObject())
+            {
+                const auto type = value.FindMember(std::string_view("pointerType"));
+                if (type != value.MemberEnd())
+                {
+                    object.m_typeId = VQ::Dom::Utils::DomValueToTypeId(type->second);
+                    object.m_address = object.m_typeId.IsNull() ? nullptr : VQ::Dom::Utils::TryMarshalValueToPointer(value, object.m_typeId);
+                }
+            }
+            return object;
+        }
+
+        VQ::SerializeContext* SerializeContext()
+        {
+            VQ::SerializeContext* context = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
+            return context;
+        }
+
+        VQ::Uuid NodeValueType(const VQ::Dom::Value& node)
+        {
+            const auto member = node.FindMember(Nodes::PropertyEditor::ValueType.GetName());
+            return member != node.MemberEnd() ? VQ::Dom::Utils::DomValueToTypeId(member->second) : VQ::Uuid();
+        }
+
+        //! Unsigned decimal digits kept in 32 bits; a leading minus negates.
+        VQ::u32 NumericAttributeId(std::string_view name)
+        {
+            const bool negative = !name.empty() && name.front() == '-';
+            VQ::u64 number = 0;
+            for (char c : name.substr(negative ? 1 : 0))
+            {
+                if (c < '0' || c > '9')
+                {
+                    break;
+                }
+                number = number * 10 + VQ::u64(c - '0');
+            }
+            return static_cast<VQ::u32>(negative ? (~number + 1) : number);
+        }
+
+        //! A reference to an attribute that lives elsewhere: an opaque attribute pointer or the attribute object form.
+        VQ::Attribute* ReferencedAttribute(const VQ::Dom::Value& value)
+        {
+            if (value.IsOpaqueValue())
+            {
+                if (const auto* held = std::any_cast<VQ::Attribute*>(&value.GetOpaqueValue()))
+                {
+                    return *held;
+                }
+                return nullptr;
+            }
+            if (!value.IsObject())
+            {
+                return nullptr;
+            }
+            const auto type = value.FindMember(std::string_view(VQ::Attribute::TypeField));
+            if (type == value.MemberEnd() || !type->second.IsString() || type->second.GetString() != "VQ::Attribute")
+            {
+                return nullptr;
+            }
+            const auto attribute = value.FindMember(std::string_view(VQ::Attribute::AttributeField));
+            if (attribute == value.MemberEnd())
+            {
+                return nullptr;
+            }
+            return static_cast<VQ::Attribute*>(VQ::Dom::Utils::TryMarshalValueToPointer(attribute->second));
+        }
+
+        QWidget* MessageBoxParent()
+        {
+            if (QWidget* active = QApplication::activeWindow())
+            {
+                return active;
+            }
+            QWidget* mainWindow = nullptr;
+            EditorRequestBus::BroadcastResult(mainWindow, &EditorRequests::GetMainWindow);
+            return mainWindow;
+        }
+    } // namespace
 
     namespace PropertyHandlerDetail
     {
-        PropertyHandlerInstance MakeWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType, void* proxy, void (*destroy)(void*))
+        PropertyHandlerInstance MakeWrapper(PropertyHandlerBase& handler, const WrapperValueOps& ops)
         {
-            return std::make_unique<RpePropertyHandlerWrapper>(handler, valueType, proxy, destroy);
+            return std::make_unique<RpePropertyHandlerWrapper>(handler, ops);
+        }
+
+        const WrapperValueOps& PointerValueOps()
+        {
+            static const WrapperValueOps s_ops{ VQ::VqTypeInfo<void>::Uuid(), []() -> void* { return new void*(nullptr); },
+                [](void* value) { delete static_cast<void**>(value); },
+                [](void* to, const void* from) { *static_cast<void**>(to) = *static_cast<void* const*>(from); },
+                [](const VQ::Dom::Value& dom, void* value)
+                {
+                    void* pointer = nullptr;
+                    if (dom.IsOpaqueValue())
+                    {
+                        if (const auto* held = std::any_cast<void*>(&dom.GetOpaqueValue()))
+                        {
+                            pointer = *held;
+                        }
+                    }
+                    else
+                    {
+                        pointer = ToPointerObject(dom).m_address;
+                    }
+                    if (!pointer)
+                    {
+                        return false;
+                    }
+                    *static_cast<void**>(value) = pointer;
+                    return true;
+                },
+                [](const void* value) { return VQ::Dom::Value::FromOpaqueValue(VQ::Dom::OpaqueType(*static_cast<void* const*>(value))); } };
+            return s_ops;
         }
     } // namespace PropertyHandlerDetail
 
-    RpePropertyHandlerWrapper::RpePropertyHandlerWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType, void* proxy, void (*destroy)(void*))
+    RpePropertyHandlerWrapper::RpePropertyHandlerWrapper(PropertyHandlerBase& handler, const PropertyHandlerDetail::WrapperValueOps& ops)
         : m_handler(handler)
-        , m_valueType(valueType)
-        , m_context(PropertyHandlerDetail::ApplicationSerializeContext())
-        , m_proxyValue(proxy)
-        , m_destroyProxy(destroy)
+        , m_ops(ops)
+        , m_value(ops.m_create())
     {
-        m_classData = m_context && !valueType.IsNull() ? m_context->FindClassData(valueType) : nullptr;
-        m_classElement.m_name = "Value";
-        m_classElement.m_nameCrc = VQ::Crc32("value");
-        m_classElement.m_typeId = valueType;
-        m_classElement.m_editData = &m_editData;
-        m_editData.m_name = "Value";
-        m_proxyNode.m_context = m_context;
-        m_proxyNode.m_classData = m_proxyValue ? m_classData : nullptr;
-        m_proxyNode.m_classElement = &m_classElement;
-        m_proxyNode.m_elementEditData = &m_editData;
-        if (m_proxyValue)
-        {
-            m_proxyNode.m_instances.push_back(m_proxyValue);
-        }
+        m_classData.m_typeId = ops.m_typeId;
+        m_classElement.m_name = "";
+        m_classElement.m_typeId = ops.m_typeId;
+        m_valueNode.m_classData = &m_classData;
+        m_valueNode.m_classElement = &m_classElement;
+        m_valueNode.m_context = PropertyHandlerDetail::ApplicationSerializeContext();
+        m_valueNode.m_instances.push_back(m_value);
     }
 
     RpePropertyHandlerWrapper::~RpePropertyHandlerWrapper()
     {
-        IndividualPropertyHandlerEditNotificationBus::Handler::BusDisconnect();
         if (m_widget)
         {
-            m_handler.DestroyGUI(m_widget);
+            VQ::ApplicationTypeQuery applicationType;
+            VQ::ComponentApplicationBus::Broadcast(&VQ::ComponentApplicationRequests::QueryApplicationType, applicationType);
+            if (applicationType.m_maskValue == 0 || applicationType.IsEditor())
+            {
+                // The widget may be inside the Qt event that brought the wrapper down.
+                m_widget->deleteLater();
+            }
+            else
+            {
+                delete m_widget.data();
+                m_widget.clear();
+            }
         }
-        if (m_proxyValue && m_destroyProxy)
+        IndividualPropertyHandlerEditNotificationBus::Handler::BusDisconnect();
+        m_classElement.m_attributes.clear();
+        m_ops.m_destroy(m_value);
+    }
+
+    std::string_view RpePropertyHandlerWrapper::GetHandlerName(PropertyHandlerBase& handler)
+    {
+        auto* system = VQ::Interface<PropertyEditorSystemInterface>::Get();
+        if (!system)
         {
-            m_destroyProxy(m_proxyValue);
+            VQ_Assert(false, "RpePropertyHandlerWrapper::GetHandlerName called with an uninitialized PropertyEditorSystemInterface");
+            return {};
         }
+        return system->LookupNameFromId(VQ::Crc32(handler.GetHandlerName())).GetStringView();
     }
 
     QWidget* RpePropertyHandlerWrapper::GetWidget()
     {
         if (!m_widget)
         {
+            IndividualPropertyHandlerEditNotificationBus::Handler::BusDisconnect();
             m_widget = m_handler.CreateGUI(nullptr);
             if (m_widget)
             {
@@ -70,60 +229,178 @@ namespace VqToolsFramework
         return m_widget;
     }
 
-    void RpePropertyHandlerWrapper::SetValueFromDom(const VQ::Dom::Value& node)
+    void RpePropertyHandlerWrapper::ConvertAttribute(const PropertyEditorSystemInterface& system, std::string_view name, const VQ::Dom::Value& value)
     {
-        auto* system = VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Get();
-        VQ_Assert(system, "RpePropertyHandlerWrapper::SetValueFromDom called with an uninitialized PropertyEditorSystemInterface");
-        if (!system || !GetWidget())
+        const std::string nameText(name);
+        VQ::u32 id = VQ::u32(VQ::Crc32(name));
+        VQStd::shared_ptr<VQ::Attribute> attribute;
+        for (const bool fallback : { false, true })
+        {
+            system.EnumerateRegisteredAttributes(VQ::Name(name),
+                [&](const VQ::DocumentPropertyEditor::AttributeDefinitionInterface& definition)
+                {
+                    if (!attribute)
+                    {
+                        attribute = definition.DomValueToLegacyAttribute(value, fallback);
+                    }
+                });
+            if (attribute)
+            {
+                break;
+            }
+        }
+        if (!attribute)
+        {
+            attribute = VQ::Reflection::WriteDomValueToGenericAttribute(value);
+        }
+        if (VQ::StringFunc::LooksLikeInt(nameText.c_str()))
+        {
+            // A reflected attribute without a registered name travels under its id's decimal digits.
+            id = NumericAttributeId(name);
+            if (!attribute)
+            {
+                if (VQ::Attribute* referenced = ReferencedAttribute(value))
+                {
+                    attribute = VQStd::shared_ptr<VQ::Attribute>(referenced, [](VQ::Attribute*) {});
+                }
+            }
+        }
+        if (attribute)
+        {
+            m_classElement.m_attributes.emplace_back(VQ::AttributeId(id), std::move(attribute));
+        }
+    }
+
+    void RpePropertyHandlerWrapper::AddParentInstance()
+    {
+        const std::optional<VQ::Dom::Value> parent = Nodes::PropertyEditor::ParentValue.ReadFromNode(m_domNode);
+        if (!parent)
         {
             return;
         }
+        void* instance = nullptr;
+        const VQ::PointerObject object = ToPointerObject(*parent);
+        if (object.IsValid())
+        {
+            instance = object.m_address;
+        }
+        else if (parent->IsOpaqueValue())
+        {
+            if (const auto* pointer = std::any_cast<void*>(&parent->GetOpaqueValue()))
+            {
+                instance = *pointer;
+            }
+        }
+        if (!instance)
+        {
+            VQ_Assert(false, "Parent instance was nullptr when attempting to add to instance list.");
+            return;
+        }
+        if (std::find(m_parentNode.m_instances.begin(), m_parentNode.m_instances.end(), instance) == m_parentNode.m_instances.end())
+        {
+            m_parentNode.m_instances.push_back(instance);
+        }
+        m_valueNode.m_parent = &m_parentNode;
+    }
+
+    void RpePropertyHandlerWrapper::LoadValue(const VQ::Dom::Value& value, VQ::Uuid& valueType, VQ::SerializeContext* context)
+    {
+        if (m_ops.m_fromDom(value, m_value))
+        {
+            if (valueType.IsNull())
+            {
+                valueType = m_ops.m_typeId;
+            }
+            return;
+        }
+        const VQ::PointerObject object = ToPointerObject(value);
+        if (!object.IsValid())
+        {
+            return;
+        }
+        if (object.m_typeId == m_ops.m_typeId)
+        {
+            m_ops.m_copy(m_value, object.m_address);
+            valueType = object.m_typeId;
+            return;
+        }
+        if (!context)
+        {
+            return;
+        }
+        const VQ::Serialize::ClassData* objectClass = context->FindClassData(object.m_typeId);
+        if (objectClass && objectClass->m_azRtti)
+        {
+            if (void* cast = context->DownCast(object.m_address, object.m_typeId, m_ops.m_typeId, objectClass->m_azRtti))
+            {
+                m_ops.m_copy(m_value, cast);
+                valueType = object.m_typeId;
+                return;
+            }
+        }
+        const VQ::Serialize::ClassData* ownClass = context->FindClassData(m_ops.m_typeId);
+        if (ownClass && ownClass->CanConvertFromType(object.m_typeId, *context))
+        {
+            void* converted = nullptr;
+            if (ownClass->ConvertFromType(converted, object.m_typeId, object.m_address, *context) && converted)
+            {
+                m_ops.m_copy(m_value, converted);
+                valueType = object.m_typeId;
+            }
+        }
+    }
+
+    void RpePropertyHandlerWrapper::SetValueFromDom(const VQ::Dom::Value& node)
+    {
+        auto* system = VQ::Interface<PropertyEditorSystemInterface>::Get();
+        if (!system)
+        {
+            VQ_Assert(false, "RpePropertyHandlerWrapper::SetValueFromDom called with an uninitialized PropertyEditorSystemInterface");
+            return;
+        }
         m_domNode = node;
-        m_editData.m_attributes.clear();
-        m_attributes.clear();
-        // Attributes are looked up on the row's own kind of editor, which inherits the common ones.
-        const VQ::DocumentPropertyEditor::NodeMetadata* metadata = nullptr;
-        const auto type = node.FindMember(Nodes::PropertyEditor::Type.GetName());
-        if (type != node.MemberEnd() && type->second.IsString())
-        {
-            metadata = system->FindPropertyEditor(VQ::Name(type->second.GetString()));
-        }
-        if (!metadata)
-        {
-            metadata = system->FindNode(VQ::Name(Nodes::PropertyEditor::Name));
-        }
+        m_classElement.m_attributes.clear();
+        // Attributes are evaluated against this node's parent object only: an earlier row's object may be gone.
+        m_parentNode.m_instances.clear();
+        m_valueNode.m_parent = nullptr;
         for (auto member = node.MemberBegin(); member != node.MemberEnd(); ++member)
         {
             const std::string_view name = member->first.GetStringView();
-            if (name == "Type" || name == "Value" || name == "ValueType" || name == "ParentValue")
+            if (name == Nodes::PropertyEditor::Type.GetName().GetStringView() || name == Nodes::PropertyEditor::Value.GetName().GetStringView()
+                || name == Nodes::PropertyEditor::ValueType.GetName().GetStringView()
+                || name == VQ::Reflection::DescriptorAttributes::SerializedPath.GetStringView())
             {
                 continue;
             }
-            const VQ::DocumentPropertyEditor::AttributeDefinitionInterface* definition = system->FindNodeAttribute(member->first, metadata);
-            if (!definition)
+            if (name == Nodes::PropertyEditor::ParentValue.GetName().GetStringView())
             {
+                AddParentInstance();
                 continue;
             }
-            if (VQStd::shared_ptr<VQ::Attribute> attribute = definition->DomValueToLegacyAttribute(member->second))
-            {
-                m_editData.m_attributes.emplace_back(VQ::AttributeId(VQ::Crc32(name)), attribute.get());
-                m_attributes.push_back(std::move(attribute));
-            }
+            ConvertAttribute(*system, name, member->second);
         }
+
+        VQ::SerializeContext* context = SerializeContext();
+        VQ_Assert(context, "Serialization context not available");
+        m_valueNode.m_context = context;
+        VQ::Uuid valueType = NodeValueType(node);
         const auto value = node.FindMember(Nodes::PropertyEditor::Value.GetName());
-        if (m_proxyValue && value != node.MemberEnd())
+        const bool hasValue = value != node.MemberEnd() && !(value->second.IsObject() && value->second.ObjectEmpty());
+        if (hasValue)
         {
-            if (void* held = VQ::Dom::Utils::TryMarshalValueToPointer(value->second, m_valueType))
+            LoadValue(value->second, valueType, context);
+            if (valueType.IsNull())
             {
-                m_context->CloneObjectInplace(m_proxyValue, held, m_valueType);
-            }
-            else
-            {
-                VQ::Dom::Utils::LoadViaJsonSerialization(m_proxyValue, m_valueType, value->second);
+                valueType = VQ::Dom::Utils::GetValueTypeId(value->second);
             }
         }
-        m_handler.ConsumeAttributes_Internal(m_widget, &m_proxyNode);
-        m_handler.ReadValuesIntoGUI_Internal(m_widget, &m_proxyNode);
+        if (!valueType.IsNull() && context)
+        {
+            m_classElement.m_genericClassInfo = context->FindGenericClassInfo(valueType);
+        }
+        QWidget* widget = GetWidget();
+        m_handler.ConsumeAttributes_Internal(widget, &m_valueNode);
+        m_handler.ReadValuesIntoGUI_Internal(widget, &m_valueNode);
     }
 
     bool RpePropertyHandlerWrapper::ResetToDefaults()
@@ -133,54 +410,99 @@ namespace VqToolsFramework
 
     QWidget* RpePropertyHandlerWrapper::GetFirstInTabOrder()
     {
-        return GetWidget() ? m_handler.GetFirstInTabOrder_Internal(m_widget) : nullptr;
+        return m_handler.GetFirstInTabOrder_Internal(GetWidget());
     }
 
     QWidget* RpePropertyHandlerWrapper::GetLastInTabOrder()
     {
-        return GetWidget() ? m_handler.GetLastInTabOrder_Internal(m_widget) : nullptr;
+        return m_handler.GetLastInTabOrder_Internal(GetWidget());
     }
 
-    VQ::Dom::Value RpePropertyHandlerWrapper::ProxyToDom() const
+    bool RpePropertyHandlerWrapper::MakeDomValue(const VQ::Uuid& valueType, VQ::Dom::Value& out) const
     {
-        VQ::Dom::Value out;
-        if (m_proxyValue)
+        VQ::SerializeContext* context = SerializeContext();
+        const VQ::Serialize::ClassData* valueClass = context && !valueType.IsNull() ? context->FindClassData(valueType) : nullptr;
+        const bool otherType = valueClass && valueType != m_ops.m_typeId
+            && m_domNode.FindMember(Nodes::PropertyEditor::EnumType.GetName()) == m_domNode.MemberEnd();
+        if (!otherType)
         {
-            VQ::Dom::Utils::StoreViaJsonSerialization(m_proxyValue, nullptr, m_valueType, out);
+            out = m_ops.m_toDom(m_value);
+            return true;
         }
-        return out;
+        // The row expects another type than the handler edits: hand it the value converted to that type.
+        if (m_ops.m_typeId == VQ::VqTypeInfo<void>::Uuid() || !valueClass->CanConvertFromType(m_ops.m_typeId, *context))
+        {
+            return false;
+        }
+        void* converted = nullptr;
+        if (!valueClass->ConvertFromType(converted, m_ops.m_typeId, m_value, *context) || !converted)
+        {
+            return false;
+        }
+        VQStd::any probe = context->CreateAny(valueType);
+        if (!probe.has_value())
+        {
+            return false;
+        }
+        VQ::Dom::Utils::MarshalTypeTraits traits;
+        traits.m_typeId = valueType;
+        traits.m_typeSize = valueClass->m_azRtti ? valueClass->m_azRtti->GetTypeSize() : 0;
+        out = VQ::Dom::Utils::ValueFromType(converted, traits,
+            [context, valueType](const void* data)
+            {
+                VQStd::any copy = context->CreateAny(valueType);
+                if (void* address = VQ::Serialize::GetAnyValueAddress(copy))
+                {
+                    context->CloneObjectInplace(address, data, valueType);
+                }
+                return copy;
+            });
+        return true;
     }
 
     void RpePropertyHandlerWrapper::OnValueChanged(Nodes::ValueChangeType changeType)
     {
-        if (!m_widget || !m_proxyValue)
+        const VQ::Uuid valueType = NodeValueType(m_domNode);
+        QWidget* widget = GetWidget();
+        if (m_domNode.FindMember(Nodes::PropertyEditor::ChangeValidate.GetName()) != m_domNode.MemberEnd())
         {
-            return;
-        }
-        if (m_classData && m_classData->m_factory && m_domNode.FindMember(Nodes::PropertyEditor::ChangeValidate.GetName()) != m_domNode.MemberEnd())
-        {
-            void* temp = m_classData->m_factory->Create(m_classData->m_name);
-            m_context->CloneObjectInplace(temp, m_proxyValue, m_valueType);
-            m_handler.WriteGUIValuesIntoTempProperty_Internal(m_widget, temp, m_valueType, m_context);
-            auto verdict = Nodes::PropertyEditor::ChangeValidate.InvokeOnDomNode(m_domNode, temp, m_valueType);
-            m_classData->m_factory->Destroy(temp);
-            if (verdict && !verdict.value().IsSuccess())
+            VQ::SerializeContext* context = SerializeContext();
+            if (!context)
             {
-                VQ_Warning("dpe", false, "Invalid Assignment: %s", verdict.value().GetError().c_str());
-                m_handler.ReadValuesIntoGUI_Internal(m_widget, &m_proxyNode);
-                return;
+                VQ_Assert(false, "Serialization context not available");
+            }
+            else
+            {
+                VQStd::any temporary = context->CreateAny(valueType);
+                void* address = temporary.has_value() ? VQ::Serialize::GetAnyValueAddress(temporary) : nullptr;
+                m_handler.WriteGUIValuesIntoTempProperty_Internal(widget, address, valueType, context);
+                auto verdict = Nodes::PropertyEditor::ChangeValidate.InvokeOnDomNode(m_domNode, address, valueType);
+                if (verdict && !verdict.value().IsSuccess())
+                {
+                    if (changeType == Nodes::ValueChangeType::InProgressEdit)
+                    {
+                        QMessageBox::warning(MessageBoxParent(), "Invalid Assignment", QString::fromUtf8(verdict.value().GetError().c_str()),
+                            QMessageBox::Ok);
+                        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTree);
+                    }
+                    return;
+                }
             }
         }
-        m_handler.WriteGUIValuesIntoProperty_Internal(m_widget, &m_proxyNode);
-        Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(m_domNode, ProxyToDom(), changeType);
+        m_handler.WriteGUIValuesIntoProperty_Internal(widget, &m_valueNode);
+        VQ::Dom::Value newValue;
+        if (MakeDomValue(valueType, newValue))
+        {
+            Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(m_domNode, newValue, changeType);
+        }
+        if (changeType == Nodes::ValueChangeType::InProgressEdit)
+        {
+            InvokeChangeNotify();
+        }
     }
 
-    void RpePropertyHandlerWrapper::OnRequestPropertyNotify()
+    void RpePropertyHandlerWrapper::InvokeChangeNotify()
     {
-        auto level = Nodes::PropertyEditor::ChangeNotify.InvokeOnDomNode(m_domNode);
-        if (level)
-        {
-            Nodes::PropertyEditor::RequestTreeUpdate.InvokeOnDomNode(m_domNode, level.value());
-        }
+        VQ::DocumentPropertyEditor::ReflectionAdapter::InvokeChangeNotify(m_domNode);
     }
 } // namespace VqToolsFramework

@@ -1,16 +1,32 @@
 #pragma once
 // Lets a handler of the reflected property editor serve one row of the
-// document property editor: the row's DOM value goes into a proxy value that a
-// one-node instance tree stands for, the handler shows it, and the handler's
-// edits come back as the row's change callbacks.
+// document property editor. The wrapper owns a one-value instance tree: a
+// value node whose only instance is the wrapper's own value, under an owner
+// node holding the object the row's "ParentValue" names. A row's DOM node is
+// turned into reflection attributes and a value for the handler to show; the
+// handler's edits, forwarded by the property manager on the edit-notification
+// bus under the widget's address, are validated, written into the value and
+// reported back through the node's "OnChanged" callback as a DOM value.
+//
+// Failures are trace assertions after which the call goes on; an edit the
+// row's "ChangeValidate" rejects is dropped, and shown to the user in a warning
+// box while it is in progress. UI thread only.
 
+#include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyHandlerWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
-#include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyHandlerWidget.h>
 
 #include <VqCore/DOM/DomValue.h>
+#include <VqCore/Serialization/ClassData.h>
 
 #include <QPointer>
+
+#include <string_view>
+
+namespace VQ::DocumentPropertyEditor
+{
+    class PropertyEditorSystemInterface;
+}
 
 namespace VqToolsFramework
 {
@@ -19,37 +35,47 @@ namespace VqToolsFramework
         , public IndividualPropertyHandlerEditNotificationBus::Handler
     {
     public:
-        //! Takes the proxy value over; generic handlers have none (null value type and proxy).
-        RpePropertyHandlerWrapper(PropertyHandlerBase& handler, const VQ::Uuid& valueType, void* proxy, void (*destroy)(void*));
+        RpePropertyHandlerWrapper(PropertyHandlerBase& handler, const PropertyHandlerDetail::WrapperValueOps& ops);
         ~RpePropertyHandlerWrapper() override;
         RpePropertyHandlerWrapper(const RpePropertyHandlerWrapper&) = delete;
         RpePropertyHandlerWrapper& operator=(const RpePropertyHandlerWrapper&) = delete;
 
+        //! The text of the handler's name id as the property editor system names it; empty without that system.
+        static std::string_view GetHandlerName(PropertyHandlerBase& handler);
+
         QWidget* GetWidget() override;
         void SetValueFromDom(const VQ::Dom::Value& node) override;
+        //! False, and no widget made, while there is no widget.
         bool ResetToDefaults() override;
         QWidget* GetFirstInTabOrder() override;
         QWidget* GetLastInTabOrder() override;
 
         void OnValueChanged(VQ::DocumentPropertyEditor::Nodes::ValueChangeType changeType) override;
-        void OnRequestPropertyNotify() override;
+        //! Runs the node's "ChangeNotify" and, for a refresh it asks for, its "RequestTreeUpdate".
+        virtual void InvokeChangeNotify();
+        void RequestPropertyNotify() override { InvokeChangeNotify(); }
 
-        const InstanceDataNode& GetProxyNode() const { return m_proxyNode; }
+        const InstanceDataNode& GetValueNode() const { return m_valueNode; }
+        //! The wrapper's own value, of the handler's property type.
+        const void* GetValue() const { return m_value; }
 
     private:
-        VQ::Dom::Value ProxyToDom() const;
+        void ConvertAttribute(
+            const VQ::DocumentPropertyEditor::PropertyEditorSystemInterface& system, std::string_view name, const VQ::Dom::Value& value);
+        void AddParentInstance();
+        //! Loads the node's value; the value type becomes the one the value was read as.
+        void LoadValue(const VQ::Dom::Value& value, VQ::Uuid& valueType, VQ::SerializeContext* context);
+        //! The edited value as the node's value type expects it; false when it cannot be made.
+        bool MakeDomValue(const VQ::Uuid& valueType, VQ::Dom::Value& out) const;
 
         PropertyHandlerBase& m_handler;
-        VQ::Uuid m_valueType;
-        VQ::SerializeContext* m_context = nullptr;
-        const VQ::Serialize::ClassData* m_classData = nullptr;
-        void* m_proxyValue = nullptr;
-        void (*m_destroyProxy)(void*) = nullptr;
-        VQ::Serialize::ClassElement m_classElement;
-        VQ::Edit::ElementData m_editData;
-        VQStd::vector<VQStd::shared_ptr<VQ::Attribute>> m_attributes;
-        InstanceDataNode m_proxyNode;
+        const PropertyHandlerDetail::WrapperValueOps& m_ops;
         VQ::Dom::Value m_domNode;
         QPointer<QWidget> m_widget;
+        InstanceDataNode m_valueNode;
+        InstanceDataNode m_parentNode;
+        VQ::Serialize::ClassData m_classData;
+        VQ::Serialize::ClassElement m_classElement;
+        void* m_value = nullptr;
     };
 } // namespace VqToolsFramework

@@ -1,0 +1,280 @@
+#include "HandlerTestSupport.h"
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/RpePropertyHandlerWrapper.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/PointerObject.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    namespace Nodes = VQ::DocumentPropertyEditor::Nodes;
+    using ChangeLog = std::vector<std::pair<VQ::Dom::Value, int>>;
+
+    //! Shows its value as the label's text, writes the label's text back, and records what the attribute pass gave it.
+    template<class T>
+    class RecordingHandler : public PropertyHandler<T, QLabel>
+    {
+    public:
+        VQ::u32 GetHandlerName() const override { return 0x5eed0001; }
+        QWidget* CreateGUI(QWidget* parent) override { return new QLabel(parent); }
+        void ConsumeAttribute(QLabel*, VQ::u32 id, PropertyAttributeReader* reader, const char*) override
+        {
+            m_ids.push_back(id);
+            m_readers.push_back(*reader);
+        }
+        void WriteGUIValuesIntoProperty(std::size_t, QLabel* label, T& instance, InstanceDataNode*) override
+        {
+            instance = static_cast<T>(label->text().toDouble());
+        }
+        bool ReadValuesIntoGUI(std::size_t, QLabel* label, const T& instance, InstanceDataNode*) override
+        {
+            label->setText(QString::number(instance));
+            return false;
+        }
+
+        std::vector<VQ::u32> m_ids;
+        std::vector<PropertyAttributeReader> m_readers;
+    };
+
+    class RefreshRecorder : public ToolsApplicationEventBus::Handler
+    {
+    public:
+        RefreshRecorder() { BusConnect(); }
+        ~RefreshRecorder() override { BusDisconnect(); }
+        void InvalidatePropertyDisplay(PropertyModificationRefreshLevel level) override { m_levels.push_back(level); }
+        std::vector<int> m_levels;
+    };
+
+    struct Owner
+    {
+        VQ_TYPE_INFO(Owner, "{4C1E2B73-5D8A-4E6F-9B10-2A3C4D5E6F71}")
+        int Limit() const { return m_limit; }
+        int m_limit = 12;
+    };
+
+    class WrapperTest : public VqTest::EditorTest
+    {
+    protected:
+        WrapperTest() { (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_system); }
+        ~WrapperTest() override { (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_system); }
+
+        static VQ::Dom::Value Node(VQ::Dom::Value value)
+        {
+            VQ::Dom::Value node = VQ::Dom::Value::CreateNode(Nodes::PropertyEditor::Name);
+            node[VQ::Name("Value")] = std::move(value);
+            return node;
+        }
+        static void OnChanged(VQ::Dom::Value& node, ChangeLog& log)
+        {
+            node[VQ::Name("OnChanged")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQStd::function<void(const VQ::Dom::Value&, Nodes::ValueChangeType)>(
+                [&log](const VQ::Dom::Value& value, Nodes::ValueChangeType type) { log.emplace_back(value, static_cast<int>(type)); })));
+        }
+        static void ChangeNotify(VQ::Dom::Value& node, int& count)
+        {
+            node[VQ::Name("ChangeNotify")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQStd::function<Nodes::PropertyRefreshLevel()>(
+                [&count]()
+                {
+                    ++count;
+                    return Nodes::PropertyRefreshLevel::RefreshNone;
+                })));
+        }
+        template<class T>
+        static const T& Held(const RpePropertyHandlerWrapper& wrapper)
+        {
+            return *static_cast<const T*>(wrapper.GetValue());
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        VQ::DocumentPropertyEditor::PropertyEditorSystem m_system;
+    };
+
+    TEST_F(WrapperTest, NumbersNarrowToTheWrappedTypeAndAnEmptyObjectKeepsThePreviousValue)
+    {
+        RecordingHandler<int> ints;
+        RpePropertyHandlerWrapper intWrapper(ints, PropertyHandlerDetail::ValueOpsOf<int>());
+        intWrapper.SetValueFromDom(Node(VQ::Dom::Value(int64_t(300000000000))));
+        EXPECT_EQ(Held<int>(intWrapper), static_cast<int>(int64_t(300000000000)));
+        EXPECT_EQ(intWrapper.GetValueNode().GetElementMetadata()->m_genericClassInfo, nullptr);
+
+        intWrapper.SetValueFromDom(Node(VQ::Dom::Value(int64_t(41))));
+        VQ::Dom::Value empty = Node(VQ::Dom::Value(VQ::Dom::Type::Object));
+        empty[VQ::Name("Min")] = VQ::Dom::Value(int64_t(3));
+        intWrapper.SetValueFromDom(empty);
+        EXPECT_EQ(Held<int>(intWrapper), 41);
+        EXPECT_EQ(static_cast<QLabel*>(intWrapper.GetWidget())->text(), "41") << "the widget still shows the kept value";
+        EXPECT_EQ(ints.m_ids.back(), VQ::u32(VQ::Crc32("Min")));
+
+        RecordingHandler<float> floats;
+        RpePropertyHandlerWrapper floatWrapper(floats, PropertyHandlerDetail::ValueOpsOf<float>());
+        floatWrapper.SetValueFromDom(Node(VQ::Dom::Value(0.1)));
+        EXPECT_EQ(Held<float>(floatWrapper), 0.1f);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(WrapperTest, AttributesArriveInNodeOrderUnderTheirIdsAndUnconvertibleOnesAreDropped)
+    {
+        RecordingHandler<int> handler;
+        RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+        VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(1)));
+        node[VQ::Name("4294967295")] = VQ::Dom::Value("raw", true);
+        node[VQ::Name("Nonsense")] = VQ::Dom::Value(int64_t(-7));
+        node[VQ::Name("Dropped")] = VQ::Dom::Value();
+        node[VQ::Name("SerializedPath")] = VQ::Dom::Value("a/b", true);
+        wrapper.SetValueFromDom(node);
+        ASSERT_EQ(handler.m_ids, (std::vector<VQ::u32>{ 4294967295u, VQ::u32(VQ::Crc32("Nonsense")) }));
+        VQStd::string text;
+        EXPECT_TRUE(handler.m_readers[0].Read(text));
+        EXPECT_EQ(text, "raw");
+        VQ::s64 number = 0;
+        EXPECT_TRUE(handler.m_readers[1].Read(number));
+        EXPECT_EQ(number, -7);
+
+        // A second node replaces the attributes of the first.
+        handler.m_ids.clear();
+        wrapper.SetValueFromDom(Node(VQ::Dom::Value(int64_t(2))));
+        EXPECT_TRUE(handler.m_ids.empty());
+    }
+
+    TEST_F(WrapperTest, AttributesAreEvaluatedAgainstTheParentValueOfTheNode)
+    {
+        RecordingHandler<int> handler;
+        RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+        Owner owner;
+        VQ::Attribute* limit = nullptr;
+        VQ::AttributeMemberFunction<int (Owner::*)() const> function(&Owner::Limit);
+        limit = &function;
+        VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(1)));
+        node[VQ::Name("ParentValue")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQ::PointerObject{ &owner, VQ::VqTypeInfo<Owner>::Uuid() }));
+        node[VQ::Name("1234")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(limit));
+        wrapper.SetValueFromDom(node);
+        ASSERT_EQ(handler.m_ids, (std::vector<VQ::u32>{ 1234u }));
+        int read = 0;
+        EXPECT_TRUE(handler.m_readers[0].Read(read));
+        EXPECT_EQ(read, 12);
+
+        // A node without a parent no longer points at the earlier one.
+        handler.m_readers.clear();
+        wrapper.SetValueFromDom(Node(VQ::Dom::Value(int64_t(1))));
+        EXPECT_EQ(wrapper.GetValueNode().GetParent(), nullptr);
+
+        VQ::Dom::Value broken = Node(VQ::Dom::Value(int64_t(1)));
+        broken[VQ::Name("ParentValue")] = VQ::Dom::Value(int64_t(5));
+        wrapper.SetValueFromDom(broken);
+        EXPECT_TRUE(m_trace.Saw("Parent instance was nullptr when attempting to add to instance list."));
+    }
+
+    TEST_F(WrapperTest, EditsReachOnChangedAndOnlyInProgressEditsRunChangeNotify)
+    {
+        RecordingHandler<int> handler;
+        RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+        ChangeLog log;
+        int notified = 0;
+        VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(4)));
+        OnChanged(node, log);
+        ChangeNotify(node, notified);
+        wrapper.SetValueFromDom(node);
+        static_cast<QLabel*>(wrapper.GetWidget())->setText("9");
+        // The property manager forwards the widget's messages by the widget's address.
+        IndividualPropertyHandlerEditNotificationBus::Event(
+            wrapper.GetWidget(), &IndividualPropertyHandlerEditNotifications::OnValueChanged, Nodes::ValueChangeType::InProgressEdit);
+        IndividualPropertyHandlerEditNotificationBus::Event(
+            wrapper.GetWidget(), &IndividualPropertyHandlerEditNotifications::OnValueChanged, Nodes::ValueChangeType::FinishedEdit);
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_TRUE(log[0].first.IsInt());
+        EXPECT_EQ(log[0].first.GetInt64(), 9);
+        EXPECT_EQ(log[0].second, 0);
+        EXPECT_EQ(log[1].second, 1);
+        EXPECT_EQ(notified, 1);
+        IndividualPropertyHandlerEditNotificationBus::Event(wrapper.GetWidget(), &IndividualPropertyHandlerEditNotifications::RequestPropertyNotify);
+        EXPECT_EQ(notified, 2);
+    }
+
+    TEST_F(WrapperTest, ARejectedEditIsDroppedAndShownOnlyWhileInProgress)
+    {
+        RecordingHandler<int> handler;
+        RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+        ChangeLog log;
+        std::vector<int> validated;
+        VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(4)));
+        node[VQ::Name("ValueType")] = VQ::Dom::Value(VQ::VqTypeInfo<int>::Uuid().ToString(), true);
+        OnChanged(node, log);
+        node[VQ::Name("ChangeValidate")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQStd::function<VQ::Outcome<void, VQStd::string>(void*, VQ::Uuid)>(
+            [&validated](void* value, VQ::Uuid) -> VQ::Outcome<void, VQStd::string>
+            {
+                validated.push_back(value ? *static_cast<int*>(value) : -1);
+                return VQ::Outcome<void, VQStd::string>::Failure("too big");
+            })));
+        wrapper.SetValueFromDom(node);
+        static_cast<QLabel*>(wrapper.GetWidget())->setText("99");
+        RefreshRecorder refreshes;
+
+        QString shownTitle;
+        QString shownText;
+        QTimer::singleShot(0, [&]()
+            {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                {
+                    shownTitle = box->windowTitle();
+                    shownText = box->text();
+                    box->accept();
+                }
+            });
+        wrapper.OnValueChanged(Nodes::ValueChangeType::InProgressEdit);
+        EXPECT_EQ(shownTitle, "Invalid Assignment");
+        EXPECT_EQ(shownText, "too big");
+        EXPECT_EQ(refreshes.m_levels, (std::vector<int>{ RefreshEntireTree }));
+
+        wrapper.OnValueChanged(Nodes::ValueChangeType::FinishedEdit);
+        EXPECT_EQ(refreshes.m_levels.size(), 1u) << "a finished edit shows nothing";
+        EXPECT_EQ(validated, (std::vector<int>{ 99, 99 })) << "the validation sees the edited value";
+        EXPECT_TRUE(log.empty());
+        EXPECT_EQ(Held<int>(wrapper), 4) << "nothing is written";
+    }
+
+    TEST_F(WrapperTest, TheWidgetComesOnDemandAndGoesWithTheWrapper)
+    {
+        RecordingHandler<int> handler;
+        auto wrapper = std::make_unique<RpePropertyHandlerWrapper>(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+        EXPECT_FALSE(wrapper->ResetToDefaults());
+        QPointer<QWidget> widget = wrapper->GetWidget();
+        ASSERT_TRUE(widget);
+        EXPECT_EQ(wrapper->GetWidget(), widget.data());
+        delete widget.data();
+        QPointer<QWidget> second = wrapper->GetWidget();
+        EXPECT_TRUE(second) << "a widget deleted by someone else is made again";
+        wrapper.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(second);
+    }
+
+    TEST_F(WrapperTest, TheHandlerNameIsTheSystemsNameOfItsId)
+    {
+        RecordingHandler<int> handler;
+        EXPECT_EQ(RpePropertyHandlerWrapper::GetHandlerName(handler), std::to_string(0x5eed0001u));
+        (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_system);
+        EXPECT_TRUE(RpePropertyHandlerWrapper::GetHandlerName(handler).empty());
+        EXPECT_TRUE(m_trace.Saw("RpePropertyHandlerWrapper::GetHandlerName called with an uninitialized PropertyEditorSystemInterface"));
+        (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_system);
+    }
+} // namespace
