@@ -34,8 +34,12 @@ namespace VqTest
         }
         VqToolsFramework::EntityIdList GetSelectedEntities() override { return m_selected; }
         VqToolsFramework::EntityIdList GetHighlightedEntities() override { return {}; }
+        bool CanEditEntity(VQ::EntityId) override { return m_canEdit; }
+        VQ::EntityId GetLevelEntityId() override { return m_levelEntityId; }
 
         bool m_undoing = false;
+        bool m_canEdit = false;
+        VQ::EntityId m_levelEntityId;
         VqToolsFramework::EntityIdList m_selected;
         std::vector<std::string> m_log;
     };

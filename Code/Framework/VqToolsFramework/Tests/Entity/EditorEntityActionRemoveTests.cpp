@@ -1,0 +1,205 @@
+// Removing, enabling and disabling components of editor entities: what moves
+// where, what is destroyed, ids kept across moves, the editing permission of
+// the host, and the explanation of why a component is pending.
+
+#include "EntityActionFixture.h"
+
+namespace VqTest::EntityActions
+{
+    using ComponentList = VQ::Entity::ComponentArrayType;
+
+    //! Counts destructions so a test can tell a destroyed component from a moved one.
+    inline int& Destroyed()
+    {
+        static int s_count = 0;
+        return s_count;
+    }
+
+    class CountedProvidesA : public ProvidesA
+    {
+    public:
+        VQ_EDITOR_COMPONENT(CountedProvidesA, "{7A000000-0000-4000-8000-0000000000D1}", ProvidesA)
+        ~CountedProvidesA() override { ++Destroyed(); }
+    };
+
+    class EntityActionRemoveTest : public EntityActionTest
+    {
+    protected:
+        EntityActionRemoveTest() { m_descriptors.push_back(CountedProvidesA::CreateDescriptor()); }
+
+        //! Places the components on a new entity through the action component.
+        VQ::Entity& EntityWith(VQ::u64 id, std::initializer_list<VQ::Component*> components, bool activate = true)
+        {
+            VQ::Entity& entity = MakeEntity(id, activate);
+            const ComponentList list(components);
+            EXPECT_TRUE(m_actions.AddExistingComponentsToEntityById(entity.GetId(), list));
+            m_log.m_events.clear();
+            m_host.m_log.clear();
+            return entity;
+        }
+        static std::string Id(const VQ::Component* component) { return std::to_string(component->GetId()); }
+    };
+
+    TEST_F(EntityActionRemoveTest, RemovingAProviderSendsWhatRequiredItToPendingAndDestroysTheRemovedComponent)
+    {
+        auto* provider = new CountedProvidesA();
+        auto* requirer = new RequiresA();
+        VQ::Entity& entity = EntityWith(5, { provider, requirer });
+        ASSERT_EQ(Own(entity), (ComponentList{ provider, requirer }));
+        const std::string providerId = Id(provider);
+        Destroyed() = 0;
+
+        VQ::Component* const removed[] = { provider };
+        auto outcome = m_actions.RemoveComponents(removed);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(Destroyed(), 1);
+        EXPECT_EQ(outcome->at(entity.GetId()).m_nowPendingComponents, ComponentList{ requirer });
+        EXPECT_TRUE(Own(entity).empty());
+        EXPECT_EQ(Pending(entity), ComponentList{ requirer });
+        EXPECT_EQ(entity.GetState(), VQ::Entity::State::Active);
+        EXPECT_EQ(m_log.m_events, (std::vector<std::string>{ "about 5", "removed 5 " + providerId, "changed 5" }));
+        EXPECT_EQ(m_host.m_log.front(), "begin Remove Component(s)");
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(EntityActionRemoveTest, RemovingTwoComponentsOfOneEntityKeepsTheFirstScrubAndListsTheEntityTwice)
+    {
+        auto* provider = new ProvidesA();
+        auto* requirer = new RequiresA();
+        auto* other = new ProvidesB();
+        VQ::Entity& entity = EntityWith(6, { provider, requirer, other });
+        VQ::Component* const removed[] = { provider, other };
+        auto outcome = m_actions.RemoveComponents(removed);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->at(entity.GetId()).m_nowPendingComponents, ComponentList{ requirer }) << "the first removal's scrub";
+        EXPECT_EQ(m_log.m_events.front(), "about 6,6");
+        EXPECT_EQ(m_log.m_events.back(), "changed 6,6");
+    }
+
+    TEST_F(EntityActionRemoveTest, RemovingAPendingOrADisabledComponentTakesItOutOfItsList)
+    {
+        auto* waiting = new RequiresA();
+        auto* provider = new CountedProvidesA();
+        VQ::Entity& entity = EntityWith(7, { waiting, provider });
+        // The provider arrived after it: both are on the entity now. Disable the provider.
+        VQ::Component* const disable[] = { provider };
+        m_actions.DisableComponents(disable);
+        ASSERT_EQ(Disabled(entity), ComponentList{ provider });
+        ASSERT_EQ(Pending(entity), ComponentList{ waiting });
+
+        Destroyed() = 0;
+        VQ::Component* const removed[] = { waiting, provider };
+        ASSERT_TRUE(m_actions.RemoveComponents(removed));
+        EXPECT_TRUE(Pending(entity).empty());
+        EXPECT_TRUE(Disabled(entity).empty());
+        EXPECT_EQ(Destroyed(), 1) << "the disabled provider is destroyed";
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(EntityActionRemoveTest, DisablingAndEnablingMovesAComponentAndGivesItBackItsId)
+    {
+        auto* provider = new ProvidesA();
+        auto* requirer = new RequiresA();
+        VQ::Entity& entity = EntityWith(8, { provider, requirer });
+        const std::string providerId = Id(provider);
+
+        VQ::Component* const moved[] = { provider };
+        m_actions.DisableComponents(moved);
+        EXPECT_EQ(Disabled(entity), ComponentList{ provider });
+        EXPECT_EQ(Pending(entity), ComponentList{ requirer }) << "what needed the provider waits";
+        EXPECT_EQ(Own(entity), ComponentList{});
+        EXPECT_EQ(Id(provider), providerId);
+        EXPECT_EQ(entity.GetState(), VQ::Entity::State::Active);
+
+        m_actions.EnableComponents(moved);
+        EXPECT_TRUE(Disabled(entity).empty());
+        EXPECT_EQ(Own(entity), (ComponentList{ provider, requirer }));
+        EXPECT_EQ(Id(provider), providerId);
+        EXPECT_EQ(m_log.m_events, (std::vector<std::string>{ "disabled 8 " + providerId, "enabled 8 " + providerId }));
+        EXPECT_EQ(m_host.m_log.front(), "begin Disable Component(s)");
+    }
+
+    TEST_F(EntityActionRemoveTest, EnablingAComponentWhoseRequirementIsMissingLeavesItPending)
+    {
+        auto* requirer = new RequiresA();
+        auto* provider = new ProvidesA();
+        VQ::Entity& entity = EntityWith(9, { provider, requirer });
+        VQ::Component* const both[] = { requirer, provider };
+        m_actions.DisableComponents(both);
+        ASSERT_EQ(Disabled(entity).size(), 2u);
+
+        m_log.m_events.clear();
+        VQ::Component* const enable[] = { requirer };
+        m_actions.EnableComponents(enable);
+        EXPECT_EQ(Pending(entity), ComponentList{ requirer });
+        EXPECT_EQ(Disabled(entity), ComponentList{ provider });
+        EXPECT_EQ(m_log.m_events, std::vector<std::string>{ "enabled 9 " + Id(requirer) });
+    }
+
+    TEST_F(EntityActionRemoveTest, WithoutEditingPermissionNothingChangesButRemovalStillNotifies)
+    {
+        auto* provider = new ProvidesA();
+        VQ::Entity& entity = EntityWith(10, { provider });
+        m_host.m_canEdit = false;
+        VQ::Component* const components[] = { provider };
+        ASSERT_TRUE(m_actions.RemoveComponents(components));
+        m_actions.DisableComponents(components);
+        m_actions.EnableComponents(components);
+        EXPECT_EQ(Own(entity), ComponentList{ provider });
+        EXPECT_EQ(m_log.m_events, (std::vector<std::string>{ "about 10", "changed 10" }));
+    }
+
+    TEST_F(EntityActionRemoveTest, AComponentNoListHoldsIsAssertedAndStaysTheCallers)
+    {
+        VQ::Entity& entity = MakeEntity(11);
+        ProvidesA stray;
+        EXPECT_FALSE(m_actions.RemoveComponentFromEntityAndContainers(&entity, &stray));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Component being removed was not on the entity, pending, or disabled lists." });
+    }
+
+    TEST_F(EntityActionRemoveTest, DisablingOnAnEntityWithoutADisabledListLeavesTheComponentInPlace)
+    {
+        auto bare = std::make_unique<VQ::Entity>(VQ::EntityId(12), "Bare");
+        bare->CreateComponent<VqToolsFramework::Components::EditorPendingCompositionComponent>();
+        bare->Init();
+        VQ::Entity& entity = *bare;
+        m_entities.push_back(std::move(bare));
+        VQ::Component* const added[] = { new ProvidesA() };
+        auto outcome = m_actions.AddExistingComponentsToEntityById(entity.GetId(), added);
+        ASSERT_TRUE(outcome);
+        VQ::Component* provider = outcome->m_validComponents.at(0);
+
+        VQ::Component* const disable[] = { provider };
+        m_actions.DisableComponents(disable);
+        EXPECT_EQ(Own(entity), ComponentList{ provider });
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "Editor: Component 'Provides A' of entity 'Bare' [12] was left in place: the entity has no disabled list to receive it." });
+    }
+
+    TEST_F(EntityActionRemoveTest, PendingInfoNamesProvidersAmongPendingComponentsAndServicesNobodyProvides)
+    {
+        auto* needsBoth = new RequiresAAndB();
+        VQ::Entity& entity = EntityWith(13, { needsBoth }, false);
+        // A provider of A that cannot join either: it is held pending by hand.
+        auto* pendingProvider = new ProvidesA();
+        pendingProvider->SetSerializedIdentifier("HeldProvider");
+        pendingProvider->SetEntity(&entity);
+        VqToolsFramework::EditorPendingCompositionRequestBus::Event(
+            entity.GetId(), &VqToolsFramework::EditorPendingCompositionRequests::AddPendingComponent, pendingProvider);
+
+        const auto info = m_actions.GetPendingComponentInfo(needsBoth);
+        EXPECT_EQ(info.m_providingPendingComponents, ComponentList{ pendingProvider });
+        EXPECT_EQ(info.m_unprovidedServices, (VQStd::vector<VQ::ComponentServiceType>{ VQ::Crc32("B") }));
+        EXPECT_TRUE(info.m_incompatibleEntityComponents.empty());
+
+        // A component on the entity's own list, a null one and one without an entity give nothing to explain.
+        VQ::Entity& other = EntityWith(14, { new ProvidesB() });
+        for (const VQ::Component* component : { Own(other).at(0), static_cast<VQ::Component*>(nullptr) })
+        {
+            const auto empty = m_actions.GetPendingComponentInfo(component);
+            EXPECT_TRUE(empty.m_providingPendingComponents.empty() && empty.m_unprovidedServices.empty() &&
+                empty.m_incompatibleServiceIds.empty() && empty.m_incompatibleEntityComponents.empty() && empty.m_warningTexts.empty());
+        }
+        EXPECT_EQ(m_actions.GetComponentName(needsBoth), "Requires A And B");
+    }
+} // namespace VqTest::EntityActions

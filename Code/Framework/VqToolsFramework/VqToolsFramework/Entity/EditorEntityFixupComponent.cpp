@@ -1,0 +1,79 @@
+#include <VqToolsFramework/Entity/EditorEntityFixupComponent.h>
+
+#include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
+#include <VqToolsFramework/ToolsComponents/TransformComponent.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr VQ::u32 SystemComponentTagsAttribute = 0x2D8BEBC9;
+        constexpr VQ::u32 AssetBuilderTag = 0xC739C7D7;
+
+        //! Puts the editor component a wrapper holds in the wrapper's place; false when there is nothing to unwrap.
+        bool UnwrapEditorComponent(VQ::Entity& entity, Components::GenericComponentWrapper& wrapper)
+        {
+            auto* wrapped = VQ::RttiCast<Components::EditorComponentBase>(wrapper.GetTemplate());
+            if (!wrapped || !entity.SwapComponents(&wrapper, wrapped))
+            {
+                return false;
+            }
+            wrapper.ReleaseTemplate();
+            delete &wrapper;
+            return true;
+        }
+    } // namespace
+
+    void EditorEntityFixupComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<EditorEntityFixupComponent, VQ::Component>()->Version(1)->Attribute(
+                VQ::AttributeId(SystemComponentTagsAttribute), VQStd::vector<VQ::Crc32>{ VQ::Crc32(AssetBuilderTag) });
+        }
+    }
+
+    void EditorEntityFixupComponent::Activate()
+    {
+        VQ::SliceAssetSerializationNotificationBus::Handler::BusConnect();
+    }
+
+    void EditorEntityFixupComponent::Deactivate()
+    {
+        VQ::SliceAssetSerializationNotificationBus::Handler::BusDisconnect();
+    }
+
+    void EditorEntityFixupComponent::OnSliceEntitiesLoaded(const VQStd::vector<VQ::Entity*>& entities)
+    {
+        for (VQ::Entity* entity : entities)
+        {
+            if (!entity)
+            {
+                continue;
+            }
+            // A copy: unwrapping replaces entries of the entity's own list.
+            const VQ::Entity::ComponentArrayType components = entity->GetComponents();
+            for (VQ::Component* component : components)
+            {
+                if (!component)
+                {
+                    continue;
+                }
+                if (auto* wrapper = VQ::RttiCast<Components::GenericComponentWrapper>(component))
+                {
+                    UnwrapEditorComponent(*entity, *wrapper);
+                }
+                else if (auto* transform = VQ::RttiCast<Components::TransformComponent>(component))
+                {
+                    if (transform->GetParentId() == entity->GetId())
+                    {
+                        transform->SetParent(VQ::EntityId());
+                    }
+                }
+            }
+        }
+    }
+} // namespace VqToolsFramework
