@@ -163,6 +163,12 @@ namespace VqTest
             VQ::Interface<FocusModeInterface>::Unregister(this);
         }
         void SetFocusRoot(VQ::EntityId) override {}
+        // Picking asks only whether an entity lies in the focus.
+        void ClearFocusRoot(VqFramework::EntityContextId) override {}
+        VQ::EntityId GetFocusRoot(VqFramework::EntityContextId) override { return VQ::EntityId(); }
+        const VQStd::vector<VQ::EntityId>& GetFocusedEntities(VqFramework::EntityContextId) override { return m_noFocusedEntities; }
+        bool IsFocusRoot(VQ::EntityId) const override { return false; }
+        VQStd::vector<VQ::EntityId> m_noFocusedEntities;
         bool IsInFocusSubTree(VQ::EntityId entityId) const override
         {
             ++m_questions;

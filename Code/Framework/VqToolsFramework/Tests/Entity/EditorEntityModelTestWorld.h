@@ -97,11 +97,26 @@ namespace VqTest
         std::vector<std::string> m_log;
     };
 
+    //! Enumerates the test's entities as the component application would.
+    class ModelApplication : public ReflectionApplicationStub
+    {
+    public:
+        void EnumerateEntities(const EntityCallback& callback) override
+        {
+            for (auto& [id, entity] : *m_entities)
+            {
+                callback(entity.get());
+            }
+        }
+        const std::map<VQ::u64, std::unique_ptr<VQ::Entity>>* m_entities = nullptr;
+    };
+
     class EditorEntityModelTestWorld : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
+            m_app.m_entities = &m_entities;
             m_app.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
             {
                 auto found = m_entities.find(VQ::u64(id));
@@ -126,12 +141,12 @@ namespace VqTest
             m_transformDescriptor->ReleaseDescriptor();
         }
 
-        //! An initialised entity under the parent (0 for none), with a transform and a sort component.
-        VQ::Entity& Make(VQ::u64 id, VQ::u64 parent = 0, const char* name = nullptr)
+        //! An initialised entity under the parent (0 for none) at the local position, with a transform and a sort component.
+        VQ::Entity& Make(VQ::u64 id, VQ::u64 parent = 0, const char* name = nullptr, const VQ::Vector3& at = VQ::Vector3::CreateZero())
         {
             auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), name ? name : ("e" + std::to_string(id)).c_str());
             auto* transform = new VqFramework::TransformComponent();
-            VQ::TransformConfig config(VQ::Transform::CreateIdentity());
+            VQ::TransformConfig config(VQ::Transform::CreateTranslation(at));
             config.m_parentId = parent ? VQ::EntityId(parent) : VQ::EntityId();
             transform->SetConfiguration(config);
             entity->AddComponent(transform);
@@ -193,7 +208,7 @@ namespace VqTest
         }
 
         RecordingTrace m_trace;
-        ReflectionApplicationStub m_app;
+        ModelApplication m_app;
         VQ::ComponentDescriptor* m_transformDescriptor = VqFramework::TransformComponent::CreateDescriptor();
         VQ::ComponentDescriptor* m_sortDescriptor = VqToolsFramework::Components::EditorEntitySortComponent::CreateDescriptor();
         ModelHost m_host;

@@ -323,11 +323,87 @@ namespace VqTest
     TEST_F(PlayInEditorWithoutStackTest, WithoutItsProcessingStackNothingPlays)
     {
         LoadActiveLevel();
+        m_trace.Clear();
         m_service->StartPlayInEditor();
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: Failed to create a prefab processing stack from key 'PlayInEditor'." });
         EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{ "pre-game", "Started" }));
         EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
         // Never started, so a stop says nothing.
         m_service->StopPlayInEditor();
         EXPECT_EQ(m_recorder.m_log.size(), 2u);
+    }
+
+    TEST_F(PlayInEditorTest, ALevelThatCannotBeConvertedIsReportedAndNothingPlays)
+    {
+        using namespace VqToolsFramework::Prefab;
+        Instance level;
+        auto broken = std::make_unique<VQ::Entity>("Broken");
+        broken->AddComponent(new NeedsMissingServiceComponent());
+        level.AddEntity(std::move(broken), "Entity_Broken");
+        PrefabDom dom;
+        ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(level, dom));
+        VQStd::string text = PrefabDomUtils::PrefabDomValueToString(dom);
+        VQ::IO::BasicByteContainerStream<VQStd::string> input(&text);
+        ASSERT_TRUE(m_service->LoadFromStream(input, "Levels/Broken.prefab"));
+        m_recorder.m_log.clear();
+        m_trace.Clear();
+
+        m_service->StartPlayInEditor();
+        const std::string expected = "Prefab: Failed to create the root spawnable due to the error: 'Failed to convert the prefab into assets. Please "
+                                     "confirm that the 'PlayInEditor' prefab processor stack is capable of producing a usable product asset.'";
+        const auto errors = m_trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(), expected), errors.end());
+        EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{ "pre-game", "Started" }));
+        EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        m_service->StopPlayInEditor();
+        EXPECT_EQ(m_recorder.m_log.size(), 2u) << "never started, so the stop says nothing";
+    }
+
+    TEST_F(PlayInEditorTest, AStopThatNoRootSpawnableDefinitionDrivesFinishesWhenTheServiceGoesAndNotAgainLater)
+    {
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        const auto deactivated = m_recorder.Only("deactivate ");
+        ASSERT_EQ(deactivated.size(), 3u);
+        m_recorder.m_log.clear();
+
+        // Nobody processes the spawn queue inside the stop: the stop waits there.
+        VqFramework::RootSpawnableInterface::Unregister(&m_root);
+        m_service->StopPlayInEditor();
+        EXPECT_TRUE(m_recorder.Only("activate ").empty());
+        EXPECT_TRUE(m_recorder.Only("Stopped").empty());
+
+        // The service goes first; the editor entities it owned come back before they go with it.
+        m_service->Destroy();
+        EXPECT_EQ(m_recorder.Only("activate "), Reversed(deactivated, "deactivate ", "activate "));
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+        EXPECT_FALSE(m_recorder.m_unregistered.empty());
+        m_service.reset();
+
+        // The queue is processed later: the callback finds nothing left to do.
+        m_recorder.m_log.clear();
+        m_root.ProcessSpawnableQueue();
+        VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
+        EXPECT_TRUE(m_recorder.Only("activate ").empty());
+        EXPECT_TRUE(m_recorder.Only("Stopped").empty());
+        VqFramework::RootSpawnableInterface::Register(&m_root);
+        m_service = std::make_unique<PrefabEditorEntityOwnershipService>(m_contextId, nullptr);
+    }
+
+    TEST_F(PlayInEditorTest, ADeferredStopStillFinishesWhenTheQueueIsProcessedWhileTheServiceLives)
+    {
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_recorder.m_log.clear();
+        VqFramework::RootSpawnableInterface::Unregister(&m_root);
+        m_service->StopPlayInEditor();
+        VqFramework::RootSpawnableInterface::Register(&m_root);
+        EXPECT_TRUE(m_recorder.Only("Stopped").empty());
+
+        m_root.ProcessSpawnableQueue();
+        EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+        m_service->Destroy();
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u) << "a finished stop is not finished again";
     }
 } // namespace VqTest

@@ -189,6 +189,11 @@ namespace VqTest
         bool IsUnderClosedContainerEntity(VQ::EntityId) const override { return false; }
         void SetFocusRoot(VQ::EntityId entityId) override { m_focusRoot = entityId; }
         bool IsInFocusSubTree(VQ::EntityId) const override { return true; }
+        // The rest of focus mode is not asked for by the focus handler.
+        void ClearFocusRoot(VqFramework::EntityContextId) override { m_focusRoot = VQ::EntityId(); }
+        VQ::EntityId GetFocusRoot(VqFramework::EntityContextId) override { return m_focusRoot; }
+        const VQStd::vector<VQ::EntityId>& GetFocusedEntities(VqFramework::EntityContextId) override { return m_noFocusedEntities; }
+        bool IsFocusRoot(VQ::EntityId entityId) const override { return entityId == m_focusRoot; }
         bool IsReadOnly(const VQ::EntityId& entityId) override { return m_readOnly.count(VQ::u64(entityId)) != 0; }
         void RefreshReadOnlyState(const VqToolsFramework::EntityIdList& entityIds) override { m_refreshed.push_back(entityIds); }
         void RefreshReadOnlyStateForAllEntities() override {}
@@ -203,6 +208,7 @@ namespace VqTest
         std::function<InstanceOptionalReference(VQ::IO::PathView, InstanceOptionalReference)> m_instantiate;
         std::map<VQ::u64, bool> m_open;
         VQ::EntityId m_focusRoot{ 12345 };
+        VQStd::vector<VQ::EntityId> m_noFocusedEntities;
         std::set<VQ::u64> m_readOnly;
         std::vector<VqToolsFramework::EntityIdList> m_refreshed;
         std::vector<const Instance*> m_queued;

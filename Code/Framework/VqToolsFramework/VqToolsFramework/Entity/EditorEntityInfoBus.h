@@ -9,6 +9,7 @@
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/EBus/EBus.h>
+#include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/std/string/string.h>
 
 namespace VqToolsFramework
@@ -20,6 +21,13 @@ namespace VqToolsFramework
         StartInactive = 1,
         EditorOnly = 2,
     };
+
+    // Scripts pass the status as the plain integer it is stored as.
+    inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<EditorEntityStartStatus>) { return VQ::VqTypeInfo<int>::Uuid(); }
+    inline VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<EditorEntityStartStatus>)
+    {
+        return VQ::TypeNameString("EditorEntityStartStatus");
+    }
 
     class EditorEntityInfoRequests : public VQ::EBusTraits
     {

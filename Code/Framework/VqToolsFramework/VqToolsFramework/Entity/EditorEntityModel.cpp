@@ -32,6 +32,7 @@ namespace VqToolsFramework
         m_queuedAdds.max_load_factor(MaxHashLoadFactor);
         m_queuedAddsAwaitingActivation.max_load_factor(MaxHashLoadFactor);
 
+        EntityCompositionNotificationBus::Handler::BusConnect();
         EditorOnlyEntityComponentNotificationBus::Handler::BusConnect();
         EditorEntityRuntimeActivationChangeNotificationBus::Handler::BusConnect();
         EditorTransformChangeNotificationBus::Handler::BusConnect();
@@ -59,6 +60,7 @@ namespace VqToolsFramework
         EditorTransformChangeNotificationBus::Handler::BusDisconnect();
         EditorEntityRuntimeActivationChangeNotificationBus::Handler::BusDisconnect();
         EditorOnlyEntityComponentNotificationBus::Handler::BusDisconnect();
+        EntityCompositionNotificationBus::Handler::BusDisconnect();
         ToolsApplicationEventBus::Handler::BusDisconnect();
         EditorEntitySortNotificationBus::MultiHandler::BusDisconnect();
         EditorEntityContextNotificationBus::Handler::BusDisconnect();
@@ -584,6 +586,34 @@ namespace VqToolsFramework
         for (const VQ::EntityId& entityId : entityIds)
         {
             GetInfo(entityId).OnTransformChanged();
+        }
+    }
+
+    void EditorEntityModel::OnEntityComponentAdded(const VQ::EntityId& entityId, const VQ::ComponentId& componentId)
+    {
+        GetInfo(entityId).OnComponentCompositionChanged(componentId, ComponentCompositionAction::Added);
+    }
+
+    void EditorEntityModel::OnEntityComponentRemoved(const VQ::EntityId& entityId, const VQ::ComponentId& componentId)
+    {
+        GetInfo(entityId).OnComponentCompositionChanged(componentId, ComponentCompositionAction::Removed);
+    }
+
+    void EditorEntityModel::OnEntityComponentEnabled(const VQ::EntityId& entityId, const VQ::ComponentId& componentId)
+    {
+        EditorEntityModelEntry& entry = GetInfo(entityId);
+        if (entry.CanProcessOverrides())
+        {
+            entry.OnEntityComponentPropertyChanged(componentId);
+        }
+    }
+
+    void EditorEntityModel::OnEntityComponentDisabled(const VQ::EntityId& entityId, const VQ::ComponentId& componentId)
+    {
+        EditorEntityModelEntry& entry = GetInfo(entityId);
+        if (entry.CanProcessOverrides())
+        {
+            entry.OnEntityComponentPropertyChanged(componentId);
         }
     }
 

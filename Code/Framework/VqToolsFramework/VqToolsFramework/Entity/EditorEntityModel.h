@@ -18,6 +18,7 @@
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Entity/EditorEntityModelBus.h>
 #include <VqToolsFramework/Entity/EditorEntitySortBus.h>
+#include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorTransformChangeBus.h>
@@ -49,6 +50,7 @@ namespace VqToolsFramework
         , private EditorOnlyEntityComponentNotificationBus::Handler
         , private EditorEntityRuntimeActivationChangeNotificationBus::Handler
         , private EditorTransformChangeNotificationBus::Handler
+        , private EntityCompositionNotificationBus::Handler
         , private EditorEntityModelRequestBus::Handler
         , private Prefab::PrefabPublicNotificationBus::Handler
         , private VQ::EntityBus::MultiHandler
@@ -113,6 +115,11 @@ namespace VqToolsFramework
         void OnEntityRuntimeActivationChanged(VQ::EntityId entityId, bool activeOnStart) override;
         // EditorTransformChangeNotifications
         void OnEntityTransformChanged(const EntityIdList& entityIds) override;
+        // EntityCompositionNotifications
+        void OnEntityComponentAdded(const VQ::EntityId& entityId, const VQ::ComponentId& componentId) override;
+        void OnEntityComponentRemoved(const VQ::EntityId& entityId, const VQ::ComponentId& componentId) override;
+        void OnEntityComponentEnabled(const VQ::EntityId& entityId, const VQ::ComponentId& componentId) override;
+        void OnEntityComponentDisabled(const VQ::EntityId& entityId, const VQ::ComponentId& componentId) override;
         // EntityEvents
         void OnEntityExists(const VQ::EntityId& entityId) override;
         void OnEntityActivated(const VQ::EntityId& entityId) override;

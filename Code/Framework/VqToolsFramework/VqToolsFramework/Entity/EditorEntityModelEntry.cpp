@@ -6,6 +6,7 @@
 #include <VqToolsFramework/Slice/SliceUtilities.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+#include <VqToolsFramework/ToolsComponents/EditorInspectorComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
@@ -29,8 +30,6 @@ namespace VqToolsFramework
     {
         constexpr float MaxHashLoadFactor = 4.0f;
         constexpr VQ::u8 SliceInstanceFlags = 0x07;
-        // The inspector component is not part of this framework; its entities carry it by this type id.
-        constexpr const char* InspectorComponentTypeId = "{47DE3DDA-50C5-4F50-B1DB-BA4AE66AB056}";
 
         VQ::SliceComponent::SliceInstanceAddress GetOwningSlice(VQ::EntityId entityId)
         {
@@ -490,7 +489,7 @@ namespace VqToolsFramework
         {
             return;
         }
-        if (const VQ::Component* inspector = m_entity->FindComponent(VQ::Uuid::CreateString(InspectorComponentTypeId)))
+        if (const VQ::Component* inspector = m_entity->FindComponent<Components::EditorInspectorComponent>())
         {
             OnEntityComponentPropertyChanged(inspector->GetId());
         }

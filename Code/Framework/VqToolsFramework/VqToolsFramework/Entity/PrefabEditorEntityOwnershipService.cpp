@@ -47,6 +47,7 @@ namespace VqToolsFramework
 
     PrefabEditorEntityOwnershipService::~PrefabEditorEntityOwnershipService()
     {
+        FinishPendingStops();
         if (VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get() == this)
         {
             VQ::Interface<PrefabEditorEntityOwnershipInterface>::Unregister(this);
@@ -76,6 +77,8 @@ namespace VqToolsFramework
     void PrefabEditorEntityOwnershipService::Destroy()
     {
         StopPlayInEditor();
+        // The root instance goes next: editor entities waiting for a stop must be back first.
+        FinishPendingStops();
         if (m_rootInstance)
         {
             m_rootInstance.reset();
@@ -88,6 +91,8 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::Reset()
     {
+        // The old level's entities are about to go: a stop still waiting for them completes now.
+        FinishPendingStops();
         m_isRootPrefabAssigned = false;
         if (m_rootInstance)
         {
@@ -656,36 +661,22 @@ namespace VqToolsFramework
                 "Confirm that the container was initialized correctly");
             container.DespawnAllEntities();
 
-            // The callback runs on the spawn queue's side and owns what it releases, so that the
+            // The callback runs on the spawn queue's side; the record owns what it releases, so that the
             // service can start again before it has run.
-            auto assets = std::make_shared<VqFramework::InMemorySpawnableAssetContainer::SpawnableAssets>(
-                m_playInEditorData.m_converter.GetAssetContainer().MoveAllInMemorySpawnableAssets());
-            auto entities = std::make_shared<VQStd::vector<VQ::Entity*>>(std::move(m_playInEditorData.m_deactivatedEntities));
+            auto pending = std::make_shared<PendingStop>();
+            pending->m_assets = m_playInEditorData.m_converter.GetAssetContainer().MoveAllInMemorySpawnableAssets();
+            pending->m_deactivatedEntities = std::move(m_playInEditorData.m_deactivatedEntities);
+            pending->m_gameModeEvent = &m_gameModeEvent;
             m_playInEditorData.m_deactivatedEntities.clear();
+            std::erase_if(m_pendingStops, [](const std::shared_ptr<PendingStop>& stop) { return stop->m_finished; });
+            m_pendingStops.push_back(pending);
             container.Alert(
-                [this, assets, entities](VQ::u32 /*generation*/)
+                [weakPending = std::weak_ptr<PendingStop>(pending)](VQ::u32 /*generation*/)
                 {
-                    for (auto it = entities->rbegin(); it != entities->rend(); ++it)
+                    if (std::shared_ptr<PendingStop> stop = weakPending.lock())
                     {
-                        if (!*it)
-                        {
-                            VQ_Assert(false, "Invalid entity added to list for re-activation after play-in-editor stopped.");
-                            continue;
-                        }
-                        (*it)->Activate();
+                        stop->Finish();
                     }
-                    for (auto& [name, record] : *assets)
-                    {
-                        for (VQ::Data::Asset<VQ::Data::AssetData>& asset : record.m_assets)
-                        {
-                            const VQ::Data::AssetId assetId = asset.GetId();
-                            asset.Release();
-                            VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::UnregisterAsset, assetId);
-                        }
-                    }
-                    VQ::ScriptSystemRequestBus::Broadcast(&VQ::ScriptSystemRequests::GarbageCollect);
-                    VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesReset);
-                    m_gameModeEvent.Signal(GameModeState::Stopped);
                 },
                 VqFramework::SpawnableEntitiesContainer::CheckIfSpawnableIsLoaded::Skip);
             container.Clear();
@@ -698,6 +689,47 @@ namespace VqToolsFramework
             }
         }
         m_playInEditorData.m_isEnabled = false;
+    }
+
+    void PrefabEditorEntityOwnershipService::PendingStop::Finish()
+    {
+        if (m_finished)
+        {
+            return;
+        }
+        m_finished = true;
+        for (auto it = m_deactivatedEntities.rbegin(); it != m_deactivatedEntities.rend(); ++it)
+        {
+            if (!*it)
+            {
+                VQ_Assert(false, "Invalid entity added to list for re-activation after play-in-editor stopped.");
+                continue;
+            }
+            (*it)->Activate();
+        }
+        for (auto& [name, record] : m_assets)
+        {
+            for (VQ::Data::Asset<VQ::Data::AssetData>& asset : record.m_assets)
+            {
+                const VQ::Data::AssetId assetId = asset.GetId();
+                asset.Release();
+                VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::UnregisterAsset, assetId);
+            }
+        }
+        VQ::ScriptSystemRequestBus::Broadcast(&VQ::ScriptSystemRequests::GarbageCollect);
+        VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesReset);
+        m_gameModeEvent->Signal(GameModeState::Stopped);
+    }
+
+    void PrefabEditorEntityOwnershipService::FinishPendingStops()
+    {
+        // Moved out first: finishing signals listeners, which may stop play again.
+        VQStd::vector<std::shared_ptr<PendingStop>> pending = std::move(m_pendingStops);
+        m_pendingStops.clear();
+        for (const std::shared_ptr<PendingStop>& stop : pending)
+        {
+            stop->Finish();
+        }
     }
 
     const VqFramework::InMemorySpawnableAssetContainer::SpawnableAssets& PrefabEditorEntityOwnershipService::GetPlayInEditorAssetData() const

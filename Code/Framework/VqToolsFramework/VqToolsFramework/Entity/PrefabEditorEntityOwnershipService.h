@@ -138,7 +138,26 @@ namespace VqToolsFramework
             bool m_isEnabled = false;
         };
 
+        //! What a stop hands to the despawn's callback. Without a root spawnable
+        //! definition driving the spawn queue, that callback may run long after
+        //! the stop, even after the service (and the editor entities it would
+        //! reactivate) is gone; so it reaches this record only through a weak
+        //! reference, and the service finishes every record still open itself
+        //! when it is destroyed.
+        struct PendingStop
+        {
+            VqFramework::InMemorySpawnableAssetContainer::SpawnableAssets m_assets;
+            VQStd::vector<VQ::Entity*> m_deactivatedEntities; //!< in deactivation order
+            GameModeEvent* m_gameModeEvent = nullptr;
+            bool m_finished = false;
+
+            //! Reactivates, releases and unregisters, notifies; once.
+            void Finish();
+        };
+        void FinishPendingStops();
+
         PlayInEditorData m_playInEditorData;
+        VQStd::vector<std::shared_ptr<PendingStop>> m_pendingStops;
         std::unique_ptr<Prefab::Instance> m_rootInstance;
         Prefab::PrefabOverridePublicHandler m_prefabOverridePublicHandler;
         Prefab::PrefabFocusInterface* m_prefabFocusInterface = nullptr;

@@ -1,0 +1,173 @@
+#include <VqToolsFramework/FocusMode/FocusModeSystemComponent.h>
+
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerInterface.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/FocusMode/FocusModeNotificationBus.h>
+
+#include <VqCore/Component/TransformBus.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <algorithm>
+#include <deque>
+
+namespace VqToolsFramework
+{
+    bool IsInFocusSubTree(VQ::EntityId entityId, VQ::EntityId focusRootId)
+    {
+        while (entityId.IsValid())
+        {
+            if (entityId == focusRootId)
+            {
+                return true;
+            }
+            VQ::EntityId parentId;
+            VQ::TransformBus::EventResult(parentId, entityId, &VQ::TransformInterface::GetParentId);
+            entityId = parentId;
+        }
+        return false;
+    }
+
+    FocusModeSystemComponent::~FocusModeSystemComponent()
+    {
+        Prefab::PrefabPublicNotificationBus::Handler::BusDisconnect();
+        EditorEntityInfoNotificationBus::Handler::BusDisconnect();
+    }
+
+    void FocusModeSystemComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<FocusModeSystemComponent, VQ::Component>()->Version(1);
+        }
+    }
+
+    void FocusModeSystemComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services)
+    {
+        services.push_back(VQ::Crc32("EditorFocusMode"));
+    }
+
+    void FocusModeSystemComponent::Activate()
+    {
+        // A refusal leaves the slot to the instance that holds it.
+        VQ::Interface<FocusModeInterface>::Register(this);
+        EditorEntityInfoNotificationBus::Handler::BusConnect();
+        Prefab::PrefabPublicNotificationBus::Handler::BusConnect();
+        RefreshFocusedEntityIdList();
+    }
+
+    void FocusModeSystemComponent::Deactivate()
+    {
+        Prefab::PrefabPublicNotificationBus::Handler::BusDisconnect();
+        EditorEntityInfoNotificationBus::Handler::BusDisconnect();
+        VQ::Interface<FocusModeInterface>::Unregister(this);
+    }
+
+    void FocusModeSystemComponent::SetFocusRoot(VQ::EntityId entityId)
+    {
+        const VQ::EntityId oldRoot = m_focusRoot;
+        m_focusRoot = entityId;
+        RefreshFocusedEntityIdList();
+        if (oldRoot == m_focusRoot)
+        {
+            return;
+        }
+
+        if (ViewportEditorModeTrackerInterface* tracker = VQ::Interface<ViewportEditorModeTrackerInterface>::Get())
+        {
+            const ViewportEditorModeTrackerInfo info{ GetEntityContextId() };
+            if (!oldRoot.IsValid() && m_focusRoot.IsValid())
+            {
+                tracker->ActivateMode(info, ViewportEditorMode::Focus);
+            }
+            else if (oldRoot.IsValid() && !m_focusRoot.IsValid())
+            {
+                tracker->DeactivateMode(info, ViewportEditorMode::Focus);
+            }
+        }
+        FocusModeNotificationBus::Broadcast(&FocusModeNotifications::OnEditorFocusChanged, oldRoot, m_focusRoot);
+    }
+
+    void FocusModeSystemComponent::ClearFocusRoot(VqFramework::EntityContextId /*entityContextId*/)
+    {
+        SetFocusRoot(VQ::EntityId());
+    }
+
+    VQ::EntityId FocusModeSystemComponent::GetFocusRoot(VqFramework::EntityContextId /*entityContextId*/)
+    {
+        return m_focusRoot;
+    }
+
+    const VQStd::vector<VQ::EntityId>& FocusModeSystemComponent::GetFocusedEntities(VqFramework::EntityContextId /*entityContextId*/)
+    {
+        return m_focusedEntities;
+    }
+
+    bool FocusModeSystemComponent::IsInFocusSubTree(VQ::EntityId entityId) const
+    {
+        return !m_focusRoot.IsValid() || VqToolsFramework::IsInFocusSubTree(entityId, m_focusRoot);
+    }
+
+    bool FocusModeSystemComponent::IsFocusRoot(VQ::EntityId entityId) const
+    {
+        if (m_focusRoot.IsValid())
+        {
+            return entityId == m_focusRoot;
+        }
+        VQ::EntityId parentId;
+        EditorEntityInfoRequestBus::EventResult(parentId, entityId, &EditorEntityInfoRequests::GetParent);
+        return !parentId.IsValid();
+    }
+
+    void FocusModeSystemComponent::RefreshFocusedEntityIdList()
+    {
+        m_focusedEntities.clear();
+        std::deque<VQ::EntityId> queue{ m_focusRoot };
+        while (!queue.empty())
+        {
+            const VQ::EntityId entityId = queue.front();
+            queue.pop_front();
+            if (entityId.IsValid())
+            {
+                m_focusedEntities.push_back(entityId);
+            }
+            EntityIdList children;
+            EditorEntityInfoRequestBus::EventResult(children, entityId, &EditorEntityInfoRequests::GetChildren);
+            queue.insert(queue.end(), children.begin(), children.end());
+        }
+    }
+
+    void FocusModeSystemComponent::OnEntityInfoUpdatedAddChildEnd(VQ::EntityId parentId, VQ::EntityId childId)
+    {
+        bool parentFound = false;
+        for (const VQ::EntityId& entityId : m_focusedEntities)
+        {
+            if (entityId == childId)
+            {
+                return;
+            }
+            parentFound = parentFound || entityId == parentId;
+        }
+        if (parentFound)
+        {
+            m_focusedEntities.push_back(childId);
+        }
+    }
+
+    void FocusModeSystemComponent::OnEntityInfoUpdatedRemoveChildEnd(VQ::EntityId /*parentId*/, VQ::EntityId childId)
+    {
+        const auto found = std::find(m_focusedEntities.begin(), m_focusedEntities.end(), childId);
+        if (found != m_focusedEntities.end())
+        {
+            *found = m_focusedEntities.back();
+            m_focusedEntities.pop_back();
+        }
+    }
+
+    void FocusModeSystemComponent::OnPrefabInstancePropagationEnd()
+    {
+        RefreshFocusedEntityIdList();
+    }
+} // namespace VqToolsFramework
