@@ -136,7 +136,12 @@ namespace VqToolsFramework::Components
             }
             const bool wasActive = DeactivateForChange(*entity);
             const VQ::ComponentId id = component->GetId();
-            RemoveComponentFromEntityAndContainers(entity, component);
+            if (!RemoveComponentFromEntityAndContainers(entity, component) && Contains(entity->GetComponents(), component))
+            {
+                // The entity refused to let it go: listing it elsewhere too would give it two owners.
+                ReactivateAfterChange(*entity, wasActive);
+                continue;
+            }
             if (EditorComponentBase* editorComponent = GetEditorComponent(component))
             {
                 editorComponent->SetEntity(entity);
