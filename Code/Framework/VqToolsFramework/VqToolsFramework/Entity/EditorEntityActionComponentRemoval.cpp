@@ -28,11 +28,6 @@ namespace VqToolsFramework::Components
             return canEdit;
         }
 
-        bool Contains(const VQ::Entity::ComponentArrayType& components, const VQ::Component* component)
-        {
-            return std::find(components.begin(), components.end(), component) != components.end();
-        }
-
         void ReactivateAfterChange(VQ::Entity& entity, bool wasActive)
         {
             if (wasActive)
