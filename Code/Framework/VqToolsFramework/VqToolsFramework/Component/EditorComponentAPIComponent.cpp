@@ -405,18 +405,28 @@ namespace VqToolsFramework::Components
         return std::find(own.begin(), own.end(), component) != own.end();
     }
 
-    bool EditorComponentAPIComponent::EnableComponents(const VQStd::vector<VQ::EntityComponentIdPair>& componentInstances)
+    bool EditorComponentAPIComponent::ResolveAll(
+        const VQStd::vector<VQ::EntityComponentIdPair>& componentInstances, const char* missingText, VQ::Entity::ComponentArrayType& components)
     {
-        VQ::Entity::ComponentArrayType components;
         for (const VQ::EntityComponentIdPair& pair : componentInstances)
         {
             VQ::Component* component = FindComponent(pair.GetEntityId(), pair.GetComponentId());
             if (!component)
             {
-                VQ_Warning(Window, false, "EnableComponent failed - could not find Component from the given entityId and componentId.");
+                VQ_Warning(Window, false, "%s", missingText);
                 return false;
             }
             components.push_back(component);
+        }
+        return true;
+    }
+
+    bool EditorComponentAPIComponent::EnableComponents(const VQStd::vector<VQ::EntityComponentIdPair>& componentInstances)
+    {
+        VQ::Entity::ComponentArrayType components;
+        if (!ResolveAll(componentInstances, "EnableComponent failed - could not find Component from the given entityId and componentId.", components))
+        {
+            return false;
         }
         EntityCompositionRequestBus::Broadcast(&EntityCompositionRequests::EnableComponents, std::span<VQ::Component* const>(components));
         return std::all_of(componentInstances.begin(), componentInstances.end(),
@@ -426,15 +436,9 @@ namespace VqToolsFramework::Components
     bool EditorComponentAPIComponent::DisableComponents(const VQStd::vector<VQ::EntityComponentIdPair>& componentInstances)
     {
         VQ::Entity::ComponentArrayType components;
-        for (const VQ::EntityComponentIdPair& pair : componentInstances)
+        if (!ResolveAll(componentInstances, "DisableComponent failed - could not find Component from the given entityId and componentId.", components))
         {
-            VQ::Component* component = FindComponent(pair.GetEntityId(), pair.GetComponentId());
-            if (!component)
-            {
-                VQ_Warning(Window, false, "DisableComponent failed - could not find Component from the given entityId and componentId.");
-                return false;
-            }
-            components.push_back(component);
+            return false;
         }
         EntityCompositionRequestBus::Broadcast(&EntityCompositionRequests::DisableComponents, std::span<VQ::Component* const>(components));
         return std::none_of(componentInstances.begin(), componentInstances.end(),
@@ -469,11 +473,12 @@ namespace VqToolsFramework::Components
     }
 
     std::optional<PropertyTreeEditor> EditorComponentAPIComponent::EditorFor(
-        const VQ::EntityComponentIdPair& componentInstance, bool applyVisibleEnforcement)
+        const VQ::EntityComponentIdPair& componentInstance, bool applyVisibleEnforcement, const char* missingText)
     {
         VQ::Component* component = FindComponent(componentInstance.GetEntityId(), componentInstance.GetComponentId());
         if (!component)
         {
+            VQ_Error(PropertyWindow, false, "%s", missingText);
             return std::nullopt;
         }
         // A wrapper's underlying type is the type of the component it wraps, so
@@ -499,10 +504,9 @@ namespace VqToolsFramework::Components
     EditorComponentAPIRequests::PropertyTreeOutcome EditorComponentAPIComponent::BuildComponentPropertyTreeEditor(
         const VQ::EntityComponentIdPair& componentInstance)
     {
-        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, false);
+        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, false, "BuildComponentPropertyTreeEditor - Component Instance is Invalid.");
         if (!editor)
         {
-            VQ_Error(PropertyWindow, false, "BuildComponentPropertyTreeEditor - Component Instance is Invalid.");
             return PropertyTreeOutcome::Failure("BuildComponentPropertyTreeEditor - Component Instance is Invalid.");
         }
         return PropertyTreeOutcome::Success(*editor);
@@ -511,10 +515,9 @@ namespace VqToolsFramework::Components
     EditorComponentAPIRequests::PropertyOutcome EditorComponentAPIComponent::GetComponentProperty(
         const VQ::EntityComponentIdPair& componentInstance, std::string_view propertyPath)
     {
-        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, true);
+        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, true, "GetComponentProperty - Component Instance is Invalid.");
         if (!editor)
         {
-            VQ_Error(PropertyWindow, false, "GetComponentProperty - Component Instance is Invalid.");
             return PropertyOutcome::Failure("GetComponentProperty - Component Instance is Invalid.");
         }
         return editor->GetProperty(propertyPath);
@@ -523,10 +526,9 @@ namespace VqToolsFramework::Components
     EditorComponentAPIRequests::PropertyOutcome EditorComponentAPIComponent::SetComponentProperty(
         const VQ::EntityComponentIdPair& componentInstance, std::string_view propertyPath, const VQStd::any& value)
     {
-        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, true);
+        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, true, "SetComponentProperty - Component Instance is Invalid.");
         if (!editor)
         {
-            VQ_Error(PropertyWindow, false, "SetComponentProperty - Component Instance is Invalid.");
             return PropertyOutcome::Failure("SetComponentProperty - Component Instance is Invalid.");
         }
         ScopedUndoBatch batch("Modify Entity Property");
@@ -543,10 +545,9 @@ namespace VqToolsFramework::Components
     bool EditorComponentAPIComponent::CompareComponentProperty(
         const VQ::EntityComponentIdPair& componentInstance, std::string_view propertyPath, const VQStd::any& value)
     {
-        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, true);
+        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, true, "CompareComponentProperty - Component Instance is Invalid.");
         if (!editor)
         {
-            VQ_Error(PropertyWindow, false, "CompareComponentProperty - Component Instance is Invalid.");
             return false;
         }
         return editor->CompareProperty(propertyPath, value);
@@ -554,10 +555,9 @@ namespace VqToolsFramework::Components
 
     const VQStd::vector<VQStd::string> EditorComponentAPIComponent::BuildComponentPropertyList(const VQ::EntityComponentIdPair& componentInstance)
     {
-        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, true);
+        std::optional<PropertyTreeEditor> editor = EditorFor(componentInstance, true, "BuildComponentPropertyList - Component Instance is Invalid.");
         if (!editor)
         {
-            VQ_Error(PropertyWindow, false, "BuildComponentPropertyList - Component Instance is Invalid.");
             return { "BuildComponentPropertyList - Component Instance is Invalid." };
         }
         return editor->BuildPathsList();

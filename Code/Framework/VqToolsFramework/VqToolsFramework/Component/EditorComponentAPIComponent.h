@@ -12,6 +12,7 @@
 #include <VqToolsFramework/Component/EditorComponentAPIBus.h>
 
 #include <VqCore/Component/Component.h>
+#include <VqCore/Component/Entity.h>
 
 namespace VQ
 {
@@ -82,8 +83,13 @@ namespace VqToolsFramework::Components
 
         //! Every reflected component class with edit data, in the context's order, until the visitor answers false.
         void WalkComponentClasses(const VQStd::function<bool(const VQ::Serialize::ClassData&)>& visitor) const;
-        //! A property tree editor over the component the pair names, with the flag applied when asked.
-        std::optional<PropertyTreeEditor> EditorFor(const VQ::EntityComponentIdPair& componentInstance, bool applyVisibleEnforcement);
+        //! A property tree editor over the component the pair names, with the flag applied when asked;
+        //! without the component the text is reported as an error.
+        std::optional<PropertyTreeEditor> EditorFor(
+            const VQ::EntityComponentIdPair& componentInstance, bool applyVisibleEnforcement, const char* missingText);
+        //! Every pair's component, in order; at the first that is missing, the text is warned and false returned.
+        bool ResolveAll(const VQStd::vector<VQ::EntityComponentIdPair>& componentInstances, const char* missingText,
+            VQ::Entity::ComponentArrayType& components);
 
         bool m_usePropertyVisibility = false;
         VQ::SerializeContext* m_serializeContext = nullptr; //!< not owned

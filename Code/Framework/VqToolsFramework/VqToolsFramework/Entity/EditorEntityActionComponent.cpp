@@ -28,11 +28,6 @@ namespace VqToolsFramework::Components
         constexpr VQ::Crc32 LayerMenu(0xE4DB211Au);
         constexpr VQ::Crc32 LevelMenu(0x9AEACC13u);
 
-        bool Contains(const VQ::Entity::ComponentArrayType& components, const VQ::Component* component)
-        {
-            return std::find(components.begin(), components.end(), component) != components.end();
-        }
-
         //! Whether the user could add the class from a menu; a class nobody can
         //! add is one the entity holds at most once (pasting over the copy it has).
         bool IsOfferedInAMenu(const VQ::Serialize::ClassData* classData)

@@ -28,11 +28,6 @@ namespace VqToolsFramework::Components
             return canEdit;
         }
 
-        bool Contains(const VQ::Entity::ComponentArrayType& components, const VQ::Component* component)
-        {
-            return std::find(components.begin(), components.end(), component) != components.end();
-        }
-
         void ReactivateAfterChange(VQ::Entity& entity, bool wasActive)
         {
             if (wasActive)
@@ -136,7 +131,12 @@ namespace VqToolsFramework::Components
             }
             const bool wasActive = DeactivateForChange(*entity);
             const VQ::ComponentId id = component->GetId();
-            RemoveComponentFromEntityAndContainers(entity, component);
+            if (!RemoveComponentFromEntityAndContainers(entity, component) && Contains(entity->GetComponents(), component))
+            {
+                // The entity refused to let it go: listing it elsewhere too would give it two owners.
+                ReactivateAfterChange(*entity, wasActive);
+                continue;
+            }
             if (EditorComponentBase* editorComponent = GetEditorComponent(component))
             {
                 editorComponent->SetEntity(entity);

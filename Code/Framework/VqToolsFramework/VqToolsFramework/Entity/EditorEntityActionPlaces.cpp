@@ -6,6 +6,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorDisabledCompositionComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorPendingCompositionComponent.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace VqToolsFramework::EditorEntityActionPlaces
@@ -26,6 +27,11 @@ namespace VqToolsFramework::EditorEntityActionPlaces
             return connected;
         }
         return entity.FindComponent<Components::EditorDisabledCompositionComponent>();
+    }
+
+    bool Contains(const VQ::Entity::ComponentArrayType& components, const VQ::Component* component)
+    {
+        return std::find(components.begin(), components.end(), component) != components.end();
     }
 
     VQStd::string FormatEntityId(const VQ::Entity& entity)

@@ -22,6 +22,8 @@ namespace VqToolsFramework::EditorEntityActionPlaces
     EditorPendingCompositionRequests* FindPendingComposition(const VQ::Entity& entity);
     EditorDisabledCompositionRequests* FindDisabledComposition(const VQ::Entity& entity);
 
+    bool Contains(const VQ::Entity::ComponentArrayType& components, const VQ::Component* component);
+
     //! "[id]", as entity ids are written in reports.
     VQStd::string FormatEntityId(const VQ::Entity& entity);
 
