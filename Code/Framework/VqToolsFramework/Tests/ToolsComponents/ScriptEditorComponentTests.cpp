@@ -1,6 +1,7 @@
 #include "RecordingToolsApplication.h"
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/ScriptEditorComponent.h>
 
 #include <VqFramework/Script/ScriptCompile.h>
@@ -54,6 +55,19 @@ namespace
         VQStd::string GetDefaultEntityIcon() override { return {}; }
         VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
         std::vector<std::string> m_opened;
+    };
+
+    //! Knows the source of every script.
+    struct ScriptSources : VqToolsFramework::AssetSystem::AssetSystemRequestBus::Handler
+    {
+        ScriptSources() { BusConnect(); }
+        ~ScriptSources() override { BusDisconnect(); }
+        bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo& info, VQStd::string& watchFolder) override
+        {
+            info.m_relativePath = "Scripts/mover.lua";
+            watchFolder = "/project";
+            return true;
+        }
     };
 
     class ScriptEditorComponentTest : public ::testing::Test
@@ -267,14 +281,25 @@ namespace
         ScriptEditorComponent* component = Add(Script(R"(
             return { Properties = {
                 mesh = { asset = "Objects/cube.azmodel" },
+                kept = { asset = "Objects/kept.azmodel" },
+                target = { entity = "", Description = "Who to follow" },
                 mode = { default = "walk", enumValues = { "walk", { "run", "Runs fast" }, 7 } },
                 flag = { default = false, enumValues = { "a" } },
                 broken = { default = 1, [1] = "x" },
-            } })"));
+            } })"), {new VQ::ScriptPropertyNumber("kept", 3.0)});
         Ready(component->GetScript());
         VqFramework::ScriptPropertyGroup& root = component->GetRuntimeComponent().GetProperties();
-        EXPECT_EQ(Names(root), (std::vector<std::string>{"flag", "mesh", "mode"})) << "the malformed entry is dropped";
+        EXPECT_EQ(Names(root), (std::vector<std::string>{"flag", "kept", "mesh", "mode", "target"})) << "the malformed entry is dropped";
         EXPECT_NE(VQ::RttiCast<VQ::ScriptPropertyAsset>(root.GetProperty("mesh")), nullptr);
+        ASSERT_NE(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("kept")), nullptr) << "an older property of the name stays";
+        EXPECT_EQ(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("kept"))->m_value, 3.0);
+
+        const VQ::ScriptProperty* target = root.GetProperty("target");
+        ASSERT_NE(VQ::RttiCast<const VQ::ScriptPropertyGenericClass>(target), nullptr);
+        EXPECT_EQ(target->GetDataTypeUuid(), VQ::VqTypeInfo<VQ::EntityId>::Uuid());
+        EXPECT_STREQ(component->GetDataElement(target->GetDataAddress(), target->GetDataTypeUuid())->m_description, "Who to follow");
+        EXPECT_TRUE(Warned("Script Component: Scripts/mover.luac: The syntax \"target = { entity = [value], ... }\" for declaring entity references "
+                           "has been deprecated, please use \"target = { default = EntityId(), ... }\" instead."));
 
         const VQ::ScriptProperty* mode = root.GetProperty("mode");
         const VQ::Edit::ElementData* data = component->GetDataElement(mode->GetDataAddress(), mode->GetDataTypeUuid());
@@ -334,6 +359,22 @@ namespace
         Ready(other);
         EXPECT_EQ(Names(component->GetRuntimeComponent().GetProperties()), std::vector<std::string>{"jump"});
         EXPECT_EQ(RepairWarnings().size(), repairsBefore) << "the user changed the script";
+    }
+
+    TEST_F(ScriptEditorComponentTest, ADroppedScriptIsTheUsersChoiceNamedAfterItsSource)
+    {
+        ScriptSources sources;
+        ScriptEditorComponent* component = Add(VQ::Data::Asset<VQ::ScriptAsset>());
+        const VQ::Data::Asset<VQ::ScriptAsset> script = Script(Mover);
+        component->SetPrimaryAsset(script.GetId());
+        EXPECT_EQ(component->GetScript().GetId(), script.GetId());
+        EXPECT_EQ(component->GetDisplayName(), "Lua Script - mover.lua");
+        const std::string dirty = "dirty " + std::to_string(static_cast<VQ::u64>(component->GetEntityId()));
+        EXPECT_EQ(m_host.m_log, std::vector<std::string>{dirty});
+
+        Ready(script);
+        EXPECT_EQ(Names(component->GetRuntimeComponent().GetProperties()), (std::vector<std::string>{"enabled", "label", "list", "speed"}));
+        EXPECT_TRUE(RepairWarnings().empty()) << "the user chose the script";
     }
 
     TEST_F(ScriptEditorComponentTest, ComponentsOfOneScriptMatchAndOnlyTheirOwnAssetErrorIsReported)
