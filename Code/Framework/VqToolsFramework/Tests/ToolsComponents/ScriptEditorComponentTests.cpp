@@ -280,8 +280,8 @@ namespace
     {
         ScriptEditorComponent* component = Add(Script(R"(
             return { Properties = {
-                mesh = { asset = "Objects/cube.azmodel" },
-                kept = { asset = "Objects/kept.azmodel" },
+                mesh = { asset = "Objects/cube.model" },
+                kept = { asset = "Objects/kept.model" },
                 target = { entity = "", Description = "Who to follow" },
                 mode = { default = "walk", enumValues = { "walk", { "run", "Runs fast" }, 7 } },
                 flag = { default = false, enumValues = { "a" } },
