@@ -133,12 +133,12 @@ namespace
     TEST_F(EditorInspectorComponentTest, AnOlderIdListConvertsToEntriesInItsOrder)
     {
         auto element = [](VQ::u64 id) {
-            return "<Class name=\"AZ::u64\" field=\"element\" value=\"" + std::to_string(id) + "\" type=\"" +
+            return "<Class name=\"VQ::u64\" field=\"element\" value=\"" + std::to_string(id) + "\" type=\"" +
                    VQ::VqTypeInfo<VQ::u64>::Uuid().ToString<std::string>() + "\"/>";
         };
         const std::string xml = "<ObjectStream version=\"3\">\n<Class name=\"EditorInspectorComponent\" version=\"1\" type=\"" +
                                 EditorInspectorComponent::RTTI_Type().ToString<std::string>() +
-                                "\">\n<Class name=\"AZStd::vector\" field=\"ComponentOrderArray\" type=\"" +
+                                "\">\n<Class name=\"VQStd::vector\" field=\"ComponentOrderArray\" type=\"" +
                                 VQ::SerializeGenericTypeInfo<VQStd::vector<VQ::u64>>::GetClassTypeId().ToString<std::string>() + "\">" +
                                 element(7) + element(3) + element(5) + "</Class>\n</Class>\n</ObjectStream>\n";
         VQ::IO::MemoryStream stream(xml.data(), xml.size());

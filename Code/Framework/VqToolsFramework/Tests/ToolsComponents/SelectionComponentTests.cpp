@@ -34,7 +34,7 @@ namespace
             m_descriptor->ReleaseDescriptor();
         }
 
-        //! Loads the text into the component and keeps every issue reported on the way.
+        //! Loads the text into the component and keeps every skip it reports on the way.
         ResultCode Load(SelectionComponent& component, const char* json, VQ::JsonDeserializerSettings& settings)
         {
             rapidjson::Document document;
@@ -44,7 +44,7 @@ namespace
             settings.m_issueCallback = [this](VQStd::string_view message, ResultCode result, VQStd::string_view) {
                 if (result.GetOutcome() == Outcomes::Unavailable)
                 {
-                    m_issues.emplace_back(message);
+                    m_skips.emplace_back(message);
                 }
                 return result;
             };
@@ -53,7 +53,7 @@ namespace
 
         VqTest::ReflectionApplicationStub m_app;
         VQ::ComponentDescriptor* m_descriptor = SelectionComponent::CreateDescriptor();
-        std::vector<std::string> m_issues;
+        std::vector<std::string> m_skips;
     };
 
     const char* const SkippedMessage =
@@ -69,7 +69,7 @@ namespace
         EXPECT_EQ(result.GetTask(), Tasks::ReadField);
         EXPECT_EQ(result.GetOutcome(), Outcomes::Unavailable);
         EXPECT_EQ(component.GetId(), 5u) << "the output is not touched";
-        EXPECT_EQ(m_issues, std::vector<std::string>{SkippedMessage});
+        EXPECT_EQ(m_skips, std::vector<std::string>{SkippedMessage});
 
         const auto* deprecated = settings.m_metadata.Find<VQ::DeprecatedComponentMetadata>(VQ::VqTypeInfo<VQ::DeprecatedComponentMetadata>::Uuid());
         ASSERT_NE(deprecated, nullptr);
@@ -84,7 +84,7 @@ namespace
         EXPECT_EQ(Load(component, R"({"Id": 1})", settings).GetOutcome(), Outcomes::Unavailable);
         EXPECT_EQ(Load(component, R"([])", settings).GetOutcome(), Outcomes::Unavailable) << "whatever the input is";
         EXPECT_EQ(component.GetId(), 6u);
-        EXPECT_EQ(m_issues, (std::vector<std::string>{SkippedMessage, SkippedMessage}));
+        EXPECT_EQ(m_skips, (std::vector<std::string>{SkippedMessage, SkippedMessage}));
     }
 
     TEST_F(SelectionComponentTest, TheOlderTypeIdIsKnownAsDeprecated)
