@@ -32,7 +32,23 @@ namespace VqToolsFramework
         //! Never an error.
         using ScrubEntitiesOutcome = VQStd::expected<EntityToScrubEntityResultsMap, VQStd::string>;
 
+        //! Components that an addition put on an entity, or on its pending list when their services were missing.
+        struct AddComponentsResults
+        {
+            VQ::Entity::ComponentArrayType m_addedValidComponents;
+            VQ::Entity::ComponentArrayType m_addedPendingComponents;
+        };
+        using AddComponentsOutcome = VQStd::expected<VQStd::unordered_map<VQ::EntityId, AddComponentsResults>, VQStd::string>;
+
         virtual ~EntityCompositionRequests() = default;
+
+        //! Adds one new component of each type to each entity; the error names what could not be added.
+        virtual AddComponentsOutcome AddComponentsToEntities(const VQStd::vector<VQ::EntityId>& entityIds, const VQStd::vector<VQ::Uuid>& componentTypeIds)
+        {
+            VQ_UNUSED(entityIds);
+            VQ_UNUSED(componentTypeIds);
+            return VQStd::unexpected(VQStd::string("No editor answers component additions."));
+        }
 
         //! Brings each entity into a consistent composition: components whose
         //! services are missing go pending, pending ones that now fit join.
