@@ -131,6 +131,8 @@ namespace VqToolsFramework::Components
         float GetLocalUniformScale() override;
         float GetWorldUniformScale() override;
         VQ::EntityId GetParentId() override { return m_parentEntityId; }
+        //! For readers that hold the component as const, such as slice comparisons of stored entities.
+        VQ::EntityId GetParentId() const { return m_parentEntityId; }
         VQ::TransformInterface* GetParent() override;
         //! Keeps the world transform.
         void SetParent(VQ::EntityId id) override;
