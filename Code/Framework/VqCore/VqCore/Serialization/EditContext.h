@@ -14,6 +14,9 @@ namespace VQ
     {
         struct ElementData
         {
+            // Dynamic edit-data providers hand elements out through function attributes.
+            VQ_TYPE_INFO(ElementData, "{61D6252A-44F2-4A46-8E30-DA195BA807CB}")
+
             //! Deletes every attribute and empties the list.
             void ClearAttributes();
             Attribute* FindAttribute(AttributeId attributeId) const;

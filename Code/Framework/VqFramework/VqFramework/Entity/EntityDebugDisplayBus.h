@@ -125,3 +125,26 @@ namespace VqFramework
     };
     using DebugDisplayRequestBus = VQ::EBus<DebugDisplayRequests>;
 } // namespace VqFramework
+
+#include <VqCore/Component/ComponentBus.h>
+
+namespace VqFramework
+{
+    //! The viewport an entity debug display is drawn into.
+    struct ViewportInfo
+    {
+        int m_viewportId = -1;
+    };
+
+    //! Addressed by entity id: the viewport draws the entities' debug displays.
+    class EntityDebugDisplayEvents : public VQ::ComponentBus
+    {
+    public:
+        virtual void DisplayEntityViewport(const ViewportInfo& viewportInfo, DebugDisplayRequests& debugDisplay)
+        {
+            VQ_UNUSED(viewportInfo);
+            VQ_UNUSED(debugDisplay);
+        }
+    };
+    using EntityDebugDisplayEventBus = VQ::EBus<EntityDebugDisplayEvents>;
+} // namespace VqFramework

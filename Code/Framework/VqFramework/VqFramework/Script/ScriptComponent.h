@@ -19,6 +19,11 @@ namespace VQ
     class ScriptContext;
 }
 
+namespace VqToolsFramework::Components
+{
+    class ScriptEditorComponent;
+}
+
 namespace VqFramework
 {
     class ScriptComponent
@@ -58,6 +63,9 @@ namespace VqFramework
         void OnTick(float deltaTime, VQ::ScriptTimePoint time) override;
 
     protected:
+        // The editor's script component loads the script into this component's context to read its property table.
+        friend class VqToolsFramework::Components::ScriptEditorComponent;
+
         //! Leaves the script's base table on the context's stack when it answers true.
         bool LoadInContext();
         void CreateEntityTable();

@@ -1,19 +1,332 @@
 #include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
 
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Serialization/ClassData.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
 namespace VqToolsFramework::Components
 {
-    GenericComponentWrapper::GenericComponentWrapper(VQ::Component* wrappedComponent)
-        : m_template(wrappedComponent)
+    namespace
     {
+        VQ::SerializeContext* ApplicationSerializeContext()
+        {
+            VQ::SerializeContext* serializeContext = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(serializeContext, &VQ::ComponentApplicationRequests::GetSerializeContext);
+            return serializeContext;
+        }
+
+        //! A copy of the template; null (after an error) when there is nothing to clone with.
+        VQ::Component* CloneTemplate(const VQ::Component* source)
+        {
+            if (!source)
+            {
+                return nullptr;
+            }
+            VQ::SerializeContext* serializeContext = ApplicationSerializeContext();
+            if (!serializeContext)
+            {
+                VQ_Error("GenericComponentWrapper", false, "Can't get serialize context from component application.");
+                return nullptr;
+            }
+            return static_cast<VQ::Component*>(serializeContext->CloneObject(source, source->RTTI_GetType()));
+        }
+
+        const GenericComponentWrapper* AsWrapper(const VQ::Component* instance)
+        {
+            return instance ? static_cast<const GenericComponentWrapper*>(instance->RTTI_AddressOf(GenericComponentWrapper::RTTI_Type())) : nullptr;
+        }
+
+        //! The descriptor of the wrapped type of a wrapper with a template; null otherwise.
+        VQ::ComponentDescriptor* TemplateDescriptor(const VQ::Component* instance)
+        {
+            const GenericComponentWrapper* wrapper = AsWrapper(instance);
+            if (!wrapper || !wrapper->GetTemplate())
+            {
+                return nullptr;
+            }
+            return VQ::FindComponentDescriptor(wrapper->GetTemplate()->RTTI_GetType());
+        }
+    } // namespace
+
+    GenericComponentWrapper::GenericComponentWrapper(const VQ::Serialize::ClassData* templateClassData)
+    {
+        if (templateClassData)
+        {
+            VQ::ComponentDescriptorBus::EventResult(m_template, templateClassData->m_typeId, &VQ::ComponentDescriptor::CreateComponent);
+        }
+    }
+
+    GenericComponentWrapper::GenericComponentWrapper(VQ::Component* templateComponent)
+    {
+        if (!templateComponent)
+        {
+            return;
+        }
+        if (templateComponent->GetEntity())
+        {
+            VQ_Error("GenericComponentWrapper", false, "Component must be detached from entity before placing inside GenericComponentWrapper.");
+            return;
+        }
+        m_template = templateComponent;
+        SetId(templateComponent->GetId());
+    }
+
+    GenericComponentWrapper::GenericComponentWrapper(const GenericComponentWrapper& other)
+        : EditorComponentBase()
+        , VqFramework::EntityDebugDisplayEventBus::Handler()
+        , m_template(CloneTemplate(other.m_template))
+        , m_displayName(other.m_displayName)
+        , m_displayDescription(other.m_displayDescription)
+    {
+        FindHooks();
+    }
+
+    GenericComponentWrapper& GenericComponentWrapper::operator=(const GenericComponentWrapper& other)
+    {
+        if (this == &other)
+        {
+            return *this;
+        }
+        AssertNotActivated();
+        delete m_template;
+        m_template = CloneTemplate(other.m_template);
+        FindHooks();
+        m_displayName = other.m_displayName;
+        m_displayDescription = other.m_displayDescription;
+        return *this;
+    }
+
+    GenericComponentWrapper::GenericComponentWrapper(GenericComponentWrapper&& other) noexcept
+        : EditorComponentBase()
+        , VqFramework::EntityDebugDisplayEventBus::Handler()
+        , m_template(other.m_template)
+        , m_displayName(std::move(other.m_displayName))
+        , m_displayDescription(std::move(other.m_displayDescription))
+    {
+        other.m_template = nullptr;
+        other.m_hooks = nullptr;
+        FindHooks();
+    }
+
+    GenericComponentWrapper& GenericComponentWrapper::operator=(GenericComponentWrapper&& other) noexcept
+    {
+        if (this == &other)
+        {
+            return *this;
+        }
+        AssertNotActivated();
+        delete m_template;
+        m_template = other.m_template;
+        other.m_template = nullptr;
+        other.m_hooks = nullptr;
+        FindHooks();
+        m_displayName = std::move(other.m_displayName);
+        m_displayDescription = std::move(other.m_displayDescription);
+        return *this;
     }
 
     GenericComponentWrapper::~GenericComponentWrapper()
     {
+        VqFramework::EntityDebugDisplayEventBus::Handler::BusDisconnect();
         delete m_template;
+    }
+
+    VQ::ComponentDescriptor* GenericComponentWrapper::CreateDescriptor()
+    {
+        if (VQ::ComponentDescriptor* registered = VQ::FindComponentDescriptor(RTTI_Type()))
+        {
+            return registered;
+        }
+        return new GenericComponentWrapperDescriptor();
+    }
+
+    void GenericComponentWrapper::Reflect(VQ::ReflectContext* context)
+    {
+        auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context);
+        if (!serialize)
+        {
+            return;
+        }
+        serialize->Class<GenericComponentWrapper, EditorComponentBase>()->Field("m_template", &GenericComponentWrapper::m_template);
+        if (VQ::EditContext* edit = serialize->GetEditContext())
+        {
+            edit->Class<GenericComponentWrapper>("GenericComponentWrapper", "This should be hidden!")
+                ->ClassElement(VQ::Crc32("EditorData"), "")
+                ->Attribute(VQ::Crc32("NameLabelOverride"), &GenericComponentWrapper::GetDisplayName)
+                ->Attribute(VQ::Crc32("DescriptionTextOverride"), &GenericComponentWrapper::GetDisplayDescription)
+                ->Attribute(VQ::Crc32("AutoExpand"), true)
+                ->Attribute(VQ::Crc32("RuntimeExportCallback"), &GenericComponentWrapper::ExportComponent)
+                ->DataElement(0, &GenericComponentWrapper::m_template, "m_template", "")
+                ->Attribute(VQ::Crc32("Visibility"), VQ::Crc32("PropertyVisibility_ShowChildrenOnly"));
+        }
+    }
+
+    VQ::Component* GenericComponentWrapper::ReleaseTemplate()
+    {
+        VQ::Component* released = m_template;
+        m_template = nullptr;
+        m_hooks = nullptr;
+        return released;
+    }
+
+    const char* GenericComponentWrapper::GetDisplayName()
+    {
+        if (m_displayName.empty() && m_template)
+        {
+            m_displayName = GetFriendlyComponentName(m_template);
+        }
+        return m_displayName.c_str();
+    }
+
+    const char* GenericComponentWrapper::GetDisplayDescription()
+    {
+        if (m_displayDescription.empty() && m_template)
+        {
+            m_displayDescription = GetFriendlyComponentDescription(m_template);
+        }
+        return m_displayDescription.c_str();
     }
 
     VQ::Uuid GenericComponentWrapper::GetUnderlyingComponentType() const
     {
         return m_template ? m_template->RTTI_GetType() : RTTI_GetType();
     }
+
+    VQ::Component::ValidationOutcome GenericComponentWrapper::ValidateComponentRequirements(
+        const VQStd::vector<VQ::Entity*>& entities, const VQStd::unordered_set<VQ::Crc32>& platformTags) const
+    {
+        return m_template ? m_template->ValidateComponentRequirements(entities, platformTags) : ValidationOutcome::Success();
+    }
+
+    void GenericComponentWrapper::Init()
+    {
+        EditorComponentBase::Init();
+        if (!m_template)
+        {
+            return;
+        }
+        m_displayName = GetFriendlyComponentName(m_template);
+        m_displayDescription = GetFriendlyComponentDescription(m_template);
+        if (m_displayDescription.empty())
+        {
+            m_displayDescription = m_displayName;
+        }
+        FindHooks();
+        if (m_hooks)
+        {
+            m_hooks->EditorInit(GetEntityId());
+        }
+    }
+
+    void GenericComponentWrapper::Activate()
+    {
+        EditorComponentBase::Activate();
+        if (m_hooks)
+        {
+            m_hooks->EditorActivate(GetEntityId());
+            VqFramework::EntityDebugDisplayEventBus::Handler::BusConnect(GetEntityId());
+        }
+    }
+
+    void GenericComponentWrapper::Deactivate()
+    {
+        EditorComponentBase::Deactivate();
+        if (m_hooks)
+        {
+            VqFramework::EntityDebugDisplayEventBus::Handler::BusDisconnect();
+            m_hooks->EditorDeactivate(GetEntityId());
+        }
+    }
+
+    void GenericComponentWrapper::BuildGameEntity(VQ::Entity* gameEntity)
+    {
+        if (!m_template || !gameEntity)
+        {
+            return;
+        }
+        if (VQ::Component* clone = CloneTemplate(m_template))
+        {
+            gameEntity->AddComponent(clone);
+        }
+    }
+
+    void GenericComponentWrapper::SetPrimaryAsset(const VQ::Data::AssetId& assetId)
+    {
+        if (m_hooks)
+        {
+            m_hooks->EditorSetPrimaryAsset(assetId);
+        }
+    }
+
+    void GenericComponentWrapper::DisplayEntityViewport(const VqFramework::ViewportInfo& /*viewportInfo*/, VqFramework::DebugDisplayRequests& debugDisplay)
+    {
+        if (m_hooks)
+        {
+            m_hooks->EditorDisplay(GetEntityId(), debugDisplay, GetWorldTM());
+        }
+    }
+
+    VQ::ExportedComponent GenericComponentWrapper::ExportComponent(VQ::Component* wrapper, const VQStd::unordered_set<VQ::Crc32>& /*platformTags*/)
+    {
+        const GenericComponentWrapper* self = AsWrapper(wrapper);
+        return VQ::ExportedComponent(self ? self->m_template : nullptr, false, true);
+    }
+
+    void GenericComponentWrapper::FindHooks()
+    {
+        m_hooks = m_template ? static_cast<RuntimeComponentEditorHooks*>(m_template->RTTI_AddressOf(RuntimeComponentEditorHooks::RTTI_Type())) : nullptr;
+    }
+
+    void GenericComponentWrapper::AssertNotActivated() const
+    {
+        const VQ::Entity* entity = GetEntity();
+        VQ_Assert(!entity || entity->GetState() < VQ::Entity::State::Activating, "Entity should not be activated when copying components");
+    }
+
+    void GenericComponentWrapperDescriptor::GetProvidedServices(DependencyArrayType& provided, const VQ::Component* instance) const
+    {
+        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(instance))
+        {
+            descriptor->GetProvidedServices(provided, instance);
+        }
+    }
+
+    void GenericComponentWrapperDescriptor::GetDependentServices(DependencyArrayType& dependent, const VQ::Component* instance) const
+    {
+        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(instance))
+        {
+            descriptor->GetDependentServices(dependent, instance);
+        }
+    }
+
+    void GenericComponentWrapperDescriptor::GetRequiredServices(DependencyArrayType& required, const VQ::Component* instance) const
+    {
+        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(instance))
+        {
+            descriptor->GetRequiredServices(required, instance);
+        }
+    }
+
+    void GenericComponentWrapperDescriptor::GetIncompatibleServices(DependencyArrayType& incompatible, const VQ::Component* instance) const
+    {
+        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(instance))
+        {
+            descriptor->GetIncompatibleServices(incompatible, instance);
+        }
+    }
 } // namespace VqToolsFramework::Components
+
+namespace VqToolsFramework
+{
+    VQ::Uuid GetUnderlyingComponentType(const VQ::Component& component)
+    {
+        return component.GetUnderlyingComponentType();
+    }
+} // namespace VqToolsFramework

@@ -1,10 +1,13 @@
 #pragma once
-// The button of a container row's add, remove, clear and move actions. For now
-// it is a generic button that invokes the node's OnActivate callback and can
-// always be reused for another node; it shows no icon or tooltip of its action
-// and asks no confirmation before a clear.
+// The button of a container row's add, remove, clear and move actions: a
+// generic button whose icon and tooltip follow the node's action (add when the
+// node names none), that asks before clearing a container, and that invokes
+// the node's OnActivate callback, with which the adapter behind the node
+// performs the action. It can always be reused for another node.
 
 #include <VqToolsFramework/UI/DocumentPropertyEditor/GenericButtonHandler.h>
+
+#include <VqCore/base.h>
 
 namespace VqToolsFramework
 {
@@ -13,10 +16,12 @@ namespace VqToolsFramework
     public:
         ContainerActionButtonHandler() = default;
 
-        bool ResetToDefaults() override
-        {
-            m_node = VQ::Dom::Value();
-            return true;
-        }
+        void SetValueFromDom(const VQ::Dom::Value& node) override;
+        bool ResetToDefaults() override;
+        void OnClicked() override;
+
+    private:
+        //! 0 until the first node, so that the first action always sets icon and tooltip.
+        VQ::s32 m_action = 0;
     };
 } // namespace VqToolsFramework

@@ -1,0 +1,122 @@
+#include <VqToolsFramework/UI/DocumentPropertyEditor/ContainerActionButtonHandler.h>
+
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/DOM/DomValue.h>
+#include <VqCore/std/containers.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+#include <string>
+
+namespace
+{
+    namespace Nodes = VQ::DocumentPropertyEditor::Nodes;
+    using VQ::Dom::Value;
+    using VqToolsFramework::ContainerActionButtonHandler;
+
+    using ContainerActionButtonTest = VqTest::EditorTest;
+
+    //! A button node with the action (none when absent) whose activation counts into the given counter.
+    Value ButtonNode(std::optional<int> action, int* activations)
+    {
+        Value node = Value::CreateNode(Nodes::ContainerActionButton::Name);
+        if (action)
+        {
+            node[VQ::Name("Action")] = Value(static_cast<VQ::s64>(*action));
+        }
+        node[VQ::Name("OnActivate")] = Value::FromOpaqueValue(VQStd::any(VQStd::function<void()>([activations]() { ++*activations; })));
+        return node;
+    }
+
+    bool HasOpaquePixel(const QIcon& icon)
+    {
+        const QImage image = icon.pixmap(16, 16).toImage();
+        for (int y = 0; y < image.height(); ++y)
+        {
+            for (int x = 0; x < image.width(); ++x)
+            {
+                if (qAlpha(image.pixel(x, y)) > 0)
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    TEST_F(ContainerActionButtonTest, TheActionChoosesIconAndTooltipAndANodeWithoutOneAdds)
+    {
+        struct Case
+        {
+            std::optional<int> action;
+            const char* toolTip;
+        };
+        const Case cases[] = {
+            {std::nullopt, "Add new child element"}, {1, "Add new child element"},   {2, "Remove this element"},
+            {3, "Remove all elements"},             {4, "move this element up"},     {5, "move this element down"},
+        };
+        int activations = 0;
+        for (const Case& c : cases)
+        {
+            ContainerActionButtonHandler button;
+            button.SetValueFromDom(ButtonNode(c.action, &activations));
+            EXPECT_EQ(button.toolTip().toStdString(), c.toolTip);
+            EXPECT_TRUE(HasOpaquePixel(button.icon())) << c.toolTip << ": the icon is drawn";
+        }
+
+        ContainerActionButtonHandler first, second;
+        first.SetValueFromDom(ButtonNode(1, &activations));
+        second.SetValueFromDom(ButtonNode(1, &activations));
+        EXPECT_EQ(first.icon().cacheKey(), second.icon().cacheKey()) << "each icon is loaded once";
+    }
+
+    TEST_F(ContainerActionButtonTest, AnUnknownActionIsReportedAndLeavesTheButtonAsItWas)
+    {
+        VqTest::RecordingTrace trace;
+        int activations = 0;
+        ContainerActionButtonHandler button;
+        button.SetValueFromDom(ButtonNode(2, &activations));
+        button.SetValueFromDom(ButtonNode(9, &activations));
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{"DPE: ContainerActionButtonHandler::SetValueFromDom passed invalid action!"});
+        EXPECT_EQ(button.toolTip().toStdString(), "Remove this element");
+
+        EXPECT_TRUE(button.ResetToDefaults());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        EXPECT_EQ(activations, 0) << "a reset button holds no node";
+        button.SetValueFromDom(ButtonNode(4, &activations));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        EXPECT_EQ(activations, 1);
+        EXPECT_EQ(button.toolTip().toStdString(), "move this element up");
+    }
+
+    TEST_F(ContainerActionButtonTest, ClearingAsksFirstAndOnlyYesClears)
+    {
+        for (const auto& [answer, expected] : {std::pair{QMessageBox::No, 0}, std::pair{QMessageBox::Yes, 1}})
+        {
+            int activations = 0;
+            ContainerActionButtonHandler button;
+            button.SetValueFromDom(ButtonNode(3, &activations));
+            std::string title, text;
+            QTimer::singleShot(0, [&, answer = answer]() {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr) << "a question was expected";
+                title = box->windowTitle().toStdString();
+                text = box->text().toStdString();
+                box->button(answer)->click();
+            });
+            QTest::mouseClick(&button, Qt::LeftButton);
+            EXPECT_EQ(title, "Clear container?");
+            EXPECT_EQ(text, "Are you sure you want to remove all elements from this container?");
+            EXPECT_EQ(activations, expected);
+        }
+    }
+} // namespace
