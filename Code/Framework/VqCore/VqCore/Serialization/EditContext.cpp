@@ -408,6 +408,20 @@ namespace VQ
         return this;
     }
 
+    EditContext::ClassBuilder* EditContext::ClassBuilder::UIElement(Crc32 uiId, const char* name, const char* description)
+    {
+        if (!m_context)
+        {
+            return this;
+        }
+        Edit::ElementData& element = m_editClassData->m_elements.emplace_back();
+        element.m_elementId = Crc32(0x4FB5A8E3u); // "UIElement"
+        element.m_name = name;
+        element.m_description = description;
+        m_editElement = &element;
+        return Attribute(AttributeId(0x939715CDu), static_cast<u32>(uiId)); // "Handler"
+    }
+
     EditContext::ClassBuilder* EditContext::ClassBuilder::DataElementInternal(Crc32 uiId, const Uuid& memberClassTypeId, std::size_t offset,
         const char* name, const char* description, const char* deprecatedName)
     {

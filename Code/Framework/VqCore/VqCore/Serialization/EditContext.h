@@ -164,6 +164,8 @@ namespace VQ
         ClassBuilder* operator->() { return this; }
 
         ClassBuilder* ClassElement(Crc32 elementId, const char* description);
+        //! A row that shows no field of the class (a button, say), drawn by the handler uiId; its attributes follow.
+        ClassBuilder* UIElement(Crc32 uiId, const char* name, const char* description = "");
 
         template<class C, class T>
         ClassBuilder* DataElement(Crc32 uiId, T C::*member, const char* name, const char* description, const char* deprecatedName = nullptr)

@@ -2,17 +2,32 @@
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+#include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
+#include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+#include <VqToolsFramework/ToolsComponents/EditorNonUniformScaleComponent.h>
 #include <VqToolsFramework/ToolsComponents/JsonTransformComponentSerializer.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorRequestsBus.h>
+#include <VqToolsFramework/Undo/ScopedUndoBatch.h>
 
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Visibility/IEntityBoundsUnion.h>
 
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/SerializeContext.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QObject>
 
 #include <algorithm>
 #include <cfloat>
@@ -25,6 +40,9 @@ namespace VqToolsFramework::Components
         constexpr const char* TransformService = "TransformService";
         constexpr float DegreesToRadians = 0.017453292f;
         constexpr float RadiansToDegrees = 57.295776f;
+        // Refresh levels as the inspector's change handlers return them: the CRC-32 of their names.
+        constexpr VQ::u32 RefreshNoneLevel = 0x98A5045B;
+        constexpr VQ::u32 RefreshEntireTreeLevel = 0xEFBC823C;
         //! Recorded and current world transforms this close are the same placement.
         constexpr float CachedWorldTolerance = 0.001f;
 
@@ -744,6 +762,151 @@ namespace VqToolsFramework::Components
         TransformChanged();
     }
 
+    // Inspector, context menu and scripts ------------------------------------
+
+    VQ::u32 TransformComponent::TransformChangedInspector()
+    {
+        if (TransformChanged())
+        {
+            EditorTransformChangeNotificationBus::Broadcast(
+                &EditorTransformChangeNotifications::OnEntityTransformChanged, VQStd::vector<VQ::EntityId>{ GetEntityId() });
+        }
+        return RefreshNoneLevel;
+    }
+
+    VQ::u32 TransformComponent::StaticChangedInspector()
+    {
+        InvalidatePropertyDisplay(RefreshEntireTree);
+        if (GetEntity())
+        {
+            SetDirty();
+            VQ::TransformNotificationBus::Event(GetEntityId(), &VQ::TransformNotification::OnStaticStateChanged, m_isStatic);
+        }
+        return RefreshEntireTreeLevel;
+    }
+
+    VQ::Component* TransformComponent::FindPresentOrPendingComponent(const VQ::Uuid& componentType)
+    {
+        VQ::Entity* entity = GetEntity();
+        if (!entity)
+        {
+            return nullptr;
+        }
+        if (VQ::Component* present = entity->FindComponent(componentType))
+        {
+            return present;
+        }
+        VQStd::vector<VQ::Component*> pending;
+        EditorPendingCompositionRequestBus::Event(entity->GetId(), &EditorPendingCompositionRequests::GetPendingComponents, pending);
+        for (VQ::Component* component : pending)
+        {
+            if (component && component->RTTI_IsTypeOf(componentType))
+            {
+                return component;
+            }
+        }
+        return nullptr;
+    }
+
+    bool TransformComponent::IsAddNonUniformScaleButtonReadOnly()
+    {
+        return FindPresentOrPendingComponent(EditorNonUniformScaleComponent::RTTI_Type()) != nullptr;
+    }
+
+    VQ::u32 TransformComponent::OnAddNonUniformScaleButtonPressed()
+    {
+        if (FindPresentOrPendingComponent(EditorNonUniformScaleComponent::RTTI_Type()))
+        {
+            return RefreshNoneLevel;
+        }
+        return AddNonUniformScaleComponent(VQ::Vector3::CreateOne()) ? RefreshEntireTreeLevel : RefreshNoneLevel;
+    }
+
+    bool TransformComponent::AddNonUniformScaleComponent(const VQ::Vector3& scale)
+    {
+        const VQ::Uuid scaleType = EditorNonUniformScaleComponent::RTTI_Type();
+        if (!FindPresentOrPendingComponent(scaleType))
+        {
+            EntityCompositionRequests::AddComponentsOutcome outcome = VQStd::unexpected(VQStd::string("No editor answers component additions."));
+            EntityCompositionRequestBus::BroadcastResult(outcome, &EntityCompositionRequests::AddComponentsToEntities,
+                VQStd::vector<VQ::EntityId>{ GetEntityId() }, VQStd::vector<VQ::Uuid>{ scaleType });
+            VQ::Component* added = FindPresentOrPendingComponent(scaleType);
+            if (!added || !outcome.has_value())
+            {
+                VQ_Warning("Transform component", false, "Failed to add non-uniform scale component.");
+                return false;
+            }
+            EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::SetNewComponentId, added->GetId());
+        }
+        VQ::NonUniformScaleRequestBus::Event(GetEntityId(), &VQ::NonUniformScaleRequests::SetScale, scale);
+        return true;
+    }
+
+    void AddNonUniformScaleComponentInternal(VQ::EntityId entityId, const VQ::Vector3& scale)
+    {
+        VQ::Component* found = VQ::EntityUtils::FindFirstDerivedComponent(entityId, TransformComponent::RTTI_Type());
+        if (!found)
+        {
+            VQ_Error("Tools::TransformComponent", false, "Can't find the TransformComponent.");
+            return;
+        }
+        auto* transform = VQ::RttiCast<TransformComponent>(found);
+        if (!transform)
+        {
+            return;
+        }
+        ScopedUndoBatch undo("Add NonUniform Scale Component ");
+        transform->AddNonUniformScaleComponent(scale);
+    }
+
+    void TransformComponent::AddContextMenuActions(QMenu* menu)
+    {
+        bool readOnly = false;
+        if (auto* readOnlyEntities = VQ::Interface<ReadOnlyEntityPublicInterface>::Get())
+        {
+            readOnly = readOnlyEntities->IsReadOnly(GetEntityId());
+        }
+        if (!menu)
+        {
+            return;
+        }
+        if (!menu->actions().isEmpty())
+        {
+            menu->addSeparator();
+        }
+
+        QAction* reset = menu->addAction(QObject::staticMetaObject.tr("Reset transform values", nullptr, -1));
+        reset->setShortcut(QKeySequence());
+        reset->setEnabled(!m_editorTransform.m_locked && !readOnly);
+        QObject::connect(reset, &QAction::triggered, [this]()
+        {
+            {
+                ScopedUndoBatch undo("Reset transform values");
+                m_editorTransform.m_translate = VQ::Vector3::CreateZero();
+                m_editorTransform.m_scale = VQ::Vector3::CreateOne();
+                m_editorTransform.m_uniformScale = 1.0f;
+                m_editorTransform.m_rotate = VQ::Vector3::CreateZero();
+                TransformChanged();
+                SetDirty();
+            }
+            InvalidatePropertyDisplay(RefreshValues);
+        });
+
+        const char* lockText = m_editorTransform.m_locked ? "Unlock transform values" : "Lock transform values";
+        QAction* lock = menu->addAction(QObject::staticMetaObject.tr(lockText, nullptr, -1));
+        lock->setShortcut(QKeySequence());
+        lock->setEnabled(!readOnly);
+        QObject::connect(lock, &QAction::triggered, [this, lockText]()
+        {
+            {
+                ScopedUndoBatch undo(lockText);
+                m_editorTransform.m_locked = !m_editorTransform.m_locked;
+                SetDirty();
+            }
+            InvalidatePropertyDisplay(RefreshAttributesAndValues);
+        });
+    }
+
     // Reflection -------------------------------------------------------------
 
     bool TransformComponent::ConvertOlderVersion(VQ::SerializeContext& context, VQ::Serialize::DataElementNode& node)
@@ -837,6 +1000,50 @@ namespace VqToolsFramework::Components
                 ->Field("IsStatic", &TransformComponent::m_isStatic)
                 ->Field("InterpolatePosition", &TransformComponent::m_interpolatePosition)
                 ->Field("InterpolateRotation", &TransformComponent::m_interpolateRotation);
+        }
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context); serialize && serialize->GetEditContext())
+        {
+            using Mode = VQ::TransformConfig::ParentActivationTransformMode;
+            serialize->GetEditContext()
+                ->Class<TransformComponent>("Transform", "控制实体在三维世界中的位置")
+                ->ClassElement(VQ::Crc32("EditorData"), "")
+                ->Attribute(VQ::Crc32("FixedComponentListIndex"), 0)
+                ->Attribute(VQ::Crc32("Icon"), "Icons/Components/Transform.svg")
+                ->Attribute(VQ::Crc32("ViewportIcon"), "Icons/Components/Viewport/Transform.svg")
+                ->Attribute(VQ::Crc32("HelpPageURL"), "https://docs.vantor.dev/zeno/editor/components/transform")
+                ->Attribute(VQ::Crc32("AutoExpand"), true)
+                ->DataElement(0, &TransformComponent::m_parentEntityId, "Parent entity", "父实体")
+                ->Attribute(VQ::Crc32("SliceFlags"), 5)
+                ->Attribute(VQ::Crc32("ShowClearButtonHandler"), false)
+                ->Attribute(VQ::Crc32("ShowPickButton"), false)
+                ->Attribute(VQ::Crc32("AllowDrop"), false)
+                ->DataElement(0, &TransformComponent::m_editorTransform, "Values", "参数")
+                ->Attribute(VQ::Crc32("ChangeNotify"), &TransformComponent::TransformChangedInspector)
+                ->Attribute(VQ::Crc32("AutoExpand"), true)
+                ->UIElement(VQ::Crc32("Button"), "")
+                ->Attribute(VQ::Crc32("ButtonText"), "添加非统一缩放")
+                ->Attribute(VQ::Crc32("ReadOnly"), &TransformComponent::IsAddNonUniformScaleButtonReadOnly)
+                ->Attribute(VQ::Crc32("ChangeNotify"), &TransformComponent::OnAddNonUniformScaleButtonPressed)
+                ->DataElement(VQ::Crc32("ComboBox"), &TransformComponent::m_parentActivationTransformMode, "Parent activation",
+                    "配置父级激活时的相对变换行为.")
+                ->EnumAttribute(Mode::MaintainOriginalRelativeTransform, "Original relative transform")
+                ->EnumAttribute(Mode::MaintainCurrentWorldTransform, "Current world transform")
+                ->DataElement(0, &TransformComponent::m_isStatic, "Static", "静态实体经过高度优化，无法在运行时移动.")
+                ->Attribute(VQ::Crc32("ChangeNotify"), &TransformComponent::StaticChangedInspector)
+                ->DataElement(0, &TransformComponent::m_cachedWorldTransformParent, "Cached Parent Entity", "")
+                ->Attribute(VQ::Crc32("SliceFlags"), 3)
+                ->Attribute(VQ::Crc32("Visibility"), VQ::Crc32("PropertyVisibility_Hide"))
+                ->DataElement(0, &TransformComponent::m_cachedWorldTransform, "Cached World Transform", "")
+                ->Attribute(VQ::Crc32("SliceFlags"), 2)
+                ->Attribute(VQ::Crc32("Visibility"), VQ::Crc32("PropertyVisibility_Hide"));
+        }
+        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            behavior->Class<TransformComponent>("EditorTransformBus")->RequestBus("TransformBus");
+            behavior->Method("AddNonUniformScaleComponent", &AddNonUniformScaleComponentInternal)
+                ->Attribute(VQ::Script::Attributes::Scope, VQ::Script::Attributes::ScopeFlags::Automation)
+                ->Attribute(VQ::Script::Attributes::Category, "Editor")
+                ->Attribute(VQ::Script::Attributes::Module, "editor");
         }
         if (auto* json = VQ::RttiCast<VQ::JsonRegistrationContext>(context))
         {

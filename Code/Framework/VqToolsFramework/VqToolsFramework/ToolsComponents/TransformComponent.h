@@ -165,6 +165,18 @@ namespace VqToolsFramework::Components
         // VQ::TransformHierarchyInformation, at the parent's id
         void GatherChildren(VQStd::vector<VQ::EntityId>& children) override;
 
+        // The inspector's handlers; each returns the refresh level the inspector is to apply.
+        VQ::u32 TransformChangedInspector();
+        VQ::u32 StaticChangedInspector();
+        bool IsAddNonUniformScaleButtonReadOnly();
+        VQ::u32 OnAddNonUniformScaleButtonPressed();
+        //! Adds the non-uniform scale unless the entity has or is about to get one, then sets its scale; false when it could not be added.
+        bool AddNonUniformScaleComponent(const VQ::Vector3& scale);
+        //! The entity's component of the type, else the first pending one of it, else null.
+        VQ::Component* FindPresentOrPendingComponent(const VQ::Uuid& componentType);
+        //! "Reset transform values" and "Lock transform values" (or "Unlock ..."), both off on a read-only entity.
+        void AddContextMenuActions(QMenu* menu) override;
+
         //! Ids of the children that registered when this entity (their parent) activated.
         const VQStd::vector<VQ::EntityId>& GetRegisteredChildIds() const { return m_registeredChildIds; }
 
@@ -203,4 +215,7 @@ namespace VqToolsFramework::Components
         VQ::InterpolationMode m_interpolatePosition = VQ::InterpolationMode::NoInterpolation;
         VQ::InterpolationMode m_interpolateRotation = VQ::InterpolationMode::NoInterpolation;
     };
+
+    //! The script method "AddNonUniformScaleComponent": one undo step on the entity's editor transform.
+    void AddNonUniformScaleComponentInternal(VQ::EntityId entityId, const VQ::Vector3& scale);
 } // namespace VqToolsFramework::Components

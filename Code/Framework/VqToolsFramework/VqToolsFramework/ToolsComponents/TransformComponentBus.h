@@ -1,13 +1,15 @@
 #pragma once
 // The editor's own transform requests, answered at an entity's id by its editor
 // transform component: the editable transform record and the world-space
-// nudges that viewport tools apply. A request to an id without an editor
+// nudges that viewport tools apply; and the announcement of values edited in
+// the inspector. A request to an id without an editor
 // transform does nothing and leaves any result as the caller set it.
 
 #include <VqToolsFramework/ToolsComponents/EditorTransform.h>
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/EBus/EBus.h>
+#include <VqCore/std/containers.h>
 
 namespace VqToolsFramework::Components
 {
@@ -29,4 +31,14 @@ namespace VqToolsFramework::Components
         virtual bool IsTransformLocked() = 0;
     };
     using TransformComponentMessageBus = VQ::EBus<TransformComponentMessages>;
+
+    //! One address: the user edited the transform values of these entities in the inspector.
+    class EditorTransformChangeNotifications : public VQ::EBusTraits
+    {
+    public:
+        virtual ~EditorTransformChangeNotifications() = default;
+
+        virtual void OnEntityTransformChanged(const VQStd::vector<VQ::EntityId>& entityIds) { VQ_UNUSED(entityIds); }
+    };
+    using EditorTransformChangeNotificationBus = VQ::EBus<EditorTransformChangeNotifications>;
 } // namespace VqToolsFramework::Components
