@@ -69,3 +69,76 @@ namespace RpiTest
     }
 
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    //! A plain pass made from a descriptor, with its hooks counted.
+    class TestPass : public Pass
+    {
+    public:
+        VQ_RTTI(TestPass, "{5C1F0E2B-7A0D-4E0B-9C55-3D2A8F6E1B01}", Pass)
+        VQ_CLASS_ALLOCATOR(TestPass, VQ::SystemAllocator)
+
+        static Ptr<TestPass> Create(const PassDescriptor& descriptor) { return new TestPass(descriptor); }
+
+        int m_frameBegins = 0;
+        int m_builds = 0;
+        int m_initializations = 0;
+
+    protected:
+        explicit TestPass(const PassDescriptor& descriptor)
+            : Pass(descriptor)
+        {
+        }
+        void BuildInternal() override { ++m_builds; }
+        void InitializeInternal() override { ++m_initializations; }
+        void FrameBeginInternal(FramePrepareParams) override { ++m_frameBegins; }
+    };
+
+    //! A parent that is the root of a hierarchy, as the pass system's root is, built and idle.
+    class TestRootPass : public ParentPass
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(TestRootPass, VQ::SystemAllocator)
+
+        static Ptr<TestRootPass> Create(const char* name)
+        {
+            Ptr<TestRootPass> root = new TestRootPass(PassDescriptor(VQ::Name(name)));
+            root->m_flags.m_partOfHierarchy = true;
+            root->m_flags.m_createChildren = false;
+            return root;
+        }
+
+    protected:
+        using ParentPass::ParentPass;
+    };
+
+    //! A parent whose children are added by hand: its builds create none and so remove none.
+    class TestParentPass : public ParentPass
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(TestParentPass, VQ::SystemAllocator)
+
+        static Ptr<TestParentPass> Create(const char* name) { return Create(PassDescriptor(VQ::Name(name))); }
+        static Ptr<TestParentPass> Create(const PassDescriptor& descriptor)
+        {
+            Ptr<TestParentPass> parent = new TestParentPass(descriptor);
+            parent->m_flags.m_createChildren = false;
+            return parent;
+        }
+
+    protected:
+        using ParentPass::ParentPass;
+    };
+
+    inline PassDescriptor MakeDescriptor(const char* name, const std::shared_ptr<PassTemplate>& passTemplate, const PassRequest* request = nullptr)
+    {
+        return PassDescriptor(VQ::Name(name), passTemplate, request);
+    }
+
+    //! Builds, initialises and finishes the pass outside any queue.
+    inline void BuildAndInitialize(Pass& pass)
+    {
+        pass.ManualPipelineBuildAndInitialize();
+    }
+} // namespace RpiTest
