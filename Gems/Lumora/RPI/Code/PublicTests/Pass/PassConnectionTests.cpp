@@ -263,3 +263,27 @@ namespace RpiTest
         EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("SharedImage")), nullptr);
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    TEST(PassBindingLimitsTest, IndicesPastTheEndAndBindingsPastTwoHundredFiftySixAreRefused)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        auto passTemplate = MakeTemplate("T", "TestPass");
+        for (int index = 0; index < 258; ++index)
+        {
+            passTemplate->m_slots.push_back(MakeSlot(("Slot" + std::to_string(index)).c_str(), PassSlotType::Output));
+        }
+        Ptr<TestPass> pass = TestPass::Create(MakeDescriptor("Pass", passTemplate));
+        pass->Build(false);
+        EXPECT_EQ(pass->GetAttachmentBindingCount(), 256u);
+        EXPECT_EQ(trace.Errors().size(), 2u);
+
+        EXPECT_EQ(pass->GetInputCount(), 0u);
+        PassAttachmentBinding& none = pass->GetInputBinding(0);
+        EXPECT_TRUE(none.m_name.IsEmpty());
+        EXPECT_EQ(&pass->GetOutputBinding(300), &pass->GetOutputBinding(255));
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Index out of bounds.", "Index out of bounds." }));
+    }
+} // namespace RpiTest

@@ -25,6 +25,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <cstdio>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -51,8 +52,15 @@ namespace VQ::RPI
             if (index >= positions.size())
             {
                 VQ_Assert(false, "Index out of bounds.");
-                // The last binding of the kind, or the first binding of all, keeps the caller on valid memory.
-                return positions.empty() ? bindings[0] : bindings[positions.back()];
+                // The last binding of the kind keeps the caller on valid memory; with none, an empty binding
+                // that belongs to no pass (reset on every such call) does.
+                if (!positions.empty())
+                {
+                    return bindings[positions.back()];
+                }
+                static thread_local PassAttachmentBinding s_noBinding;
+                s_noBinding = PassAttachmentBinding();
+                return s_noBinding;
             }
             return bindings[positions[index]];
         }
@@ -72,6 +80,13 @@ namespace VQ::RPI
             attachmentBinding.m_scopeAttachmentStage = attachmentBinding.m_scopeAttachmentUsage == VQ::RHI::ScopeAttachmentUsage::Shader
                 ? m_defaultShaderAttachmentStage
                 : VQ::RHI::ScopeAttachmentStage::Any;
+        }
+        // Positions are kept in 8 bits.
+        if (m_bindings.size() > std::numeric_limits<uint8_t>::max())
+        {
+            VQ_Error("Pass System", false, "Pass [%s] cannot take more than 256 bindings; slot [%s] is left out", m_path.GetCStr(),
+                attachmentBinding.m_name.GetCStr());
+            return;
         }
         const uint8_t position = static_cast<uint8_t>(m_bindings.size());
         m_bindings.push_back(attachmentBinding);
