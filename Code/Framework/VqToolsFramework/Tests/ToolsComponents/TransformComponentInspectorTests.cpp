@@ -107,6 +107,16 @@ namespace
         ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>&) override { return ScrubEntitiesOutcome(EntityToScrubEntityResultsMap{}); }
         RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const>) override { return VQStd::unexpected(VQStd::string()); }
         void EnableComponents(std::span<VQ::Component* const>) override {}
+        AddExistingComponentsOutcome AddExistingComponentsToEntityById(const VQ::EntityId&, std::span<VQ::Component* const>) override
+        {
+            return VQStd::unexpected(VQStd::string("unexpected request"));
+        }
+        void CutComponents(std::span<VQ::Component* const>) override {}
+        void CopyComponents(std::span<VQ::Component* const>) override {}
+        void PasteComponentsToEntity(VQ::EntityId) override {}
+        bool HasComponentsToPaste() override { return false; }
+        PendingComponentInfo GetPendingComponentInfo(const VQ::Component*) override { return {}; }
+        VQStd::string GetComponentName(const VQ::Component*) override { return {}; }
         void DisableComponents(std::span<VQ::Component* const>) override {}
         void GetPendingComponents(VQStd::vector<VQ::Component*>& out) override
         {
