@@ -67,7 +67,14 @@ namespace RpiTest
         void Deactivate() override { Log("Deactivate"); }
         void ContributePipelinePasses(VQ::RPI::RenderPipeline* pipeline) override { Log("ContributePipelinePasses " + Id(pipeline)); }
         void OnPipelinePassesContributed(VQ::RPI::RenderPipeline* pipeline) override { Log("OnPipelinePassesContributed " + Id(pipeline)); }
-        void Simulate(const VQ::RPI::FeatureProcessor::SimulatePacket&) override { Log("Simulate"); }
+        void Simulate(const VQ::RPI::FeatureProcessor::SimulatePacket& packet) override
+        {
+            Log("Simulate");
+            if (m_onSimulate)
+            {
+                m_onSimulate(packet);
+            }
+        }
         void Render(const VQ::RPI::FeatureProcessor::RenderPacket& packet) override
         {
             Log("Render " + std::to_string(packet.m_views.size()));
@@ -88,6 +95,7 @@ namespace RpiTest
             }
         }
 
+        std::function<void(const VQ::RPI::FeatureProcessor::SimulatePacket&)> m_onSimulate;
         std::function<void(const VQ::RPI::FeatureProcessor::RenderPacket&)> m_onRender;
         std::function<void(VQ::RPI::FeatureProcessor::TransientViewList&)> m_onCollectTransientViews;
 
