@@ -71,6 +71,11 @@ namespace VQ::RPI
 
         Scene* GetParentScene() const { return m_parentScene; }
 
+        //! Connects to the scene notifications of the parent scene; nothing without a parent scene or with a null id.
+        void EnableSceneNotification();
+        //! Nothing when not connected.
+        void DisableSceneNotification();
+
         virtual void Activate() = 0;
         virtual void Deactivate() = 0;
         virtual void OnPipelinePassesContributed([[maybe_unused]] RenderPipeline* pipeline) {}
