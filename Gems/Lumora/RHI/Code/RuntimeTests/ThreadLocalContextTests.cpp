@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace
@@ -20,19 +21,19 @@ namespace
     {
         int inits = 0;
         ThreadLocalContext<Counter> context([&inits](Counter& counter) { counter.m_value = 10 + inits++; });
-        Counter& mine = context.GetStorage();
-        EXPECT_EQ(&context.GetStorage(), &mine);
+        Counter& mine = context.GetThreadStorage();
+        EXPECT_EQ(&context.GetThreadStorage(), &mine);
         EXPECT_EQ(mine.m_value, 10);
 
         Counter* theirs = nullptr;
-        VQStd::thread worker([&] { theirs = &context.GetStorage(); theirs->m_value = 99; });
+        VQStd::thread worker([&] { theirs = &context.GetThreadStorage(); theirs->m_value = 99; });
         worker.join();
         // The worker ended: its storage is gone and the main thread's has not moved.
         EXPECT_EQ(inits, 2);
         std::vector<int> values;
-        context.ForEach([&values](Counter& counter) { values.push_back(counter.m_value); });
+        context.ForEachStorage([&values](Counter& counter) { values.push_back(counter.m_value); });
         EXPECT_EQ(values, std::vector<int>{ 10 });
-        EXPECT_EQ(&context.GetStorage(), &mine);
+        EXPECT_EQ(&context.GetThreadStorage(), &mine);
     }
 
     TEST(ThreadLocalContext, ContextsOfOneTypeKeepTheirOwnStorages)
@@ -42,12 +43,12 @@ namespace
         EXPECT_GT(second.GetContextId(), first.GetContextId());
         for (int round = 1; round <= 3; ++round)
         {
-            first.GetStorage().m_value += 1;
-            second.GetStorage().m_value += 100;
+            first.GetThreadStorage().m_value += 1;
+            second.GetThreadStorage().m_value += 100;
         }
-        EXPECT_EQ(first.GetStorage().m_value, 3);
-        EXPECT_EQ(second.GetStorage().m_value, 300);
-        EXPECT_NE(&first.GetStorage(), &second.GetStorage());
+        EXPECT_EQ(first.GetThreadStorage().m_value, 3);
+        EXPECT_EQ(second.GetThreadStorage().m_value, 300);
+        EXPECT_NE(&first.GetThreadStorage(), &second.GetThreadStorage());
     }
 
     TEST(ThreadLocalContext, StoragesOfRemainingThreadsStayInPlaceWhenOneExits)
@@ -57,19 +58,63 @@ namespace
         std::atomic<bool> release{ false };
         std::atomic<int> ready{ 0 };
         VQStd::thread staying([&] {
-            stayer = &context.GetStorage();
+            stayer = &context.GetThreadStorage();
             stayer->m_value = 1;
             ++ready;
             while (!release) { VQStd::this_thread::get_id(); }
-            EXPECT_EQ(&context.GetStorage(), stayer);
+            EXPECT_EQ(&context.GetThreadStorage(), stayer);
         });
-        VQStd::thread leaving([&] { context.GetStorage().m_value = 2; ++ready; });
+        VQStd::thread leaving([&] { context.GetThreadStorage().m_value = 2; ++ready; });
         leaving.join();
         while (ready < 2) {}
         std::vector<const Counter*> storages;
-        context.ForEach([&storages](const Counter& counter) { storages.push_back(&counter); });
+        context.ForEachStorage([&storages](const Counter& counter) { storages.push_back(&counter); });
         EXPECT_EQ(storages, std::vector<const Counter*>{ stayer });
         release = true;
+        staying.join();
+    }
+
+    TEST(ThreadLocalContext, ClearingGivesEveryThreadAFreshStorageThoughItRemembersTheOldOne)
+    {
+        int inits = 0;
+        ThreadLocalContext<Counter> context([&inits](Counter&) { ++inits; });
+        context.GetThreadStorage().m_value = 5;
+        const uint32_t before = context.GetContextId();
+        context.ClearStorage();
+        EXPECT_NE(context.GetContextId(), before);
+        int visited = 0;
+        context.ForEachStorage([&visited](Counter&) { ++visited; });
+        EXPECT_EQ(visited, 0);
+        EXPECT_EQ(context.GetThreadStorage().m_value, 0) << "a new, zeroed storage";
+        EXPECT_EQ(inits, 2);
+    }
+
+    TEST(ThreadLocalContext, TheLastStorageTakesTheExitingThreadsPlaceAndAnUnusedThreadChangesNothing)
+    {
+        ThreadLocalContext<Counter> context;
+        context.GetThreadStorage().m_value = 1;
+        Counter* second = nullptr;
+        Counter* third = nullptr;
+        std::atomic<bool> releaseLeaving{ false };
+        std::atomic<bool> releaseStaying{ false };
+        std::atomic<int> ready{ 0 };
+        VQStd::thread leaving([&] { second = &context.GetThreadStorage(); second->m_value = 2; ++ready; while (!releaseLeaving) {} });
+        while (ready < 1) {}
+        VQStd::thread staying([&] { third = &context.GetThreadStorage(); third->m_value = 3; ++ready; while (!releaseStaying) {} });
+        while (ready < 2) {}
+        VQStd::thread unused([] {});
+        unused.join();
+        std::vector<int> values;
+        context.ForEachStorage([&values](const Counter& counter) { values.push_back(counter.m_value); });
+        EXPECT_EQ(values, (std::vector<int>{ 1, 2, 3 })) << "a thread that never used the context changes nothing";
+
+        // Only the second thread ends: the last storage takes its place.
+        releaseLeaving = true;
+        leaving.join();
+        values.clear();
+        context.ForEachStorage([&values](const Counter& counter) { values.push_back(counter.m_value); });
+        EXPECT_EQ(values, (std::vector<int>{ 1, 3 }));
+        releaseStaying = true;
         staying.join();
     }
 } // namespace

@@ -76,6 +76,7 @@ namespace RpiTest
 
             VqTest::NameDictionaryScope m_names;
             VqTest::RecordingTrace m_trace;
+            TestProcessorReflection m_processorReflection;
             VqTest::Rhi::TestFactory m_factory{ { "Test Adapter 0", "Test Adapter 1" } };
             std::unique_ptr<RPISystem> m_system;
         };

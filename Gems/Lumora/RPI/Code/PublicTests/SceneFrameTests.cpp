@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -268,5 +269,36 @@ namespace RpiTest
         const std::vector<std::string> calls = SceneLog().Take();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "MeshProcessor.Render 2"), 1);
         EXPECT_EQ(calls.back(), "Scene.EndPrepareRender");
+    }
+    TEST_F(SceneFrameTest, ASimulateJobHandsItselfToItsProcessorAsTheParentJob)
+    {
+        struct Case
+        {
+            Workers m_workers;
+            JobPolicy m_policy;
+            bool m_hasParentJob;
+        };
+        const Case cases[] = {
+            { Workers::None, JobPolicy::Serial, false },
+            { Workers::Jobs, JobPolicy::Parallel, true },
+            { Workers::TaskGraph, JobPolicy::Parallel, false },
+        };
+        m_scene->Activate();
+        for (const Case& c : cases)
+        {
+            FrameWorkers workers(c.m_workers);
+            std::atomic<int> withParent{ 0 };
+            std::atomic<int> calls{ 0 };
+            m_mesh->m_onSimulate = [&](const VQ::RPI::FeatureProcessor::SimulatePacket& packet)
+            {
+                ++calls;
+                withParent += packet.m_parentJob != nullptr ? 1 : 0;
+            };
+            m_scene->Simulate(c.m_policy, 0.0f);
+            m_scene->PrepareRender(c.m_policy, 0.0f);
+            EXPECT_EQ(calls.load(), 1) << ToString(c.m_workers);
+            EXPECT_EQ(withParent.load(), c.m_hasParentJob ? 1 : 0) << ToString(c.m_workers);
+            m_mesh->m_onSimulate = nullptr;
+        }
     }
 } // namespace RpiTest

@@ -10,10 +10,15 @@
 
 #include <VqFramework/Visibility/IVisibilitySystem.h>
 
+#include <Tests/Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +72,14 @@ namespace RpiTest
         void Deactivate() override { Log("Deactivate"); }
         void ContributePipelinePasses(VQ::RPI::RenderPipeline* pipeline) override { Log("ContributePipelinePasses " + Id(pipeline)); }
         void OnPipelinePassesContributed(VQ::RPI::RenderPipeline* pipeline) override { Log("OnPipelinePassesContributed " + Id(pipeline)); }
-        void Simulate(const VQ::RPI::FeatureProcessor::SimulatePacket&) override { Log("Simulate"); }
+        void Simulate(const VQ::RPI::FeatureProcessor::SimulatePacket& packet) override
+        {
+            Log("Simulate");
+            if (m_onSimulate)
+            {
+                m_onSimulate(packet);
+            }
+        }
         void Render(const VQ::RPI::FeatureProcessor::RenderPacket& packet) override
         {
             Log("Render " + std::to_string(packet.m_views.size()));
@@ -88,6 +100,7 @@ namespace RpiTest
             }
         }
 
+        std::function<void(const VQ::RPI::FeatureProcessor::SimulatePacket&)> m_onSimulate;
         std::function<void(const VQ::RPI::FeatureProcessor::RenderPacket&)> m_onRender;
         std::function<void(VQ::RPI::FeatureProcessor::TransientViewList&)> m_onCollectTransientViews;
 
@@ -114,6 +127,47 @@ namespace RpiTest
         VQ_RTTI(OtherSkyProcessor, "{2D8A3E4F-5C6B-4A7F-8E9D-8C7B6A5F4E3D}", SkyInterface)
     };
 
+    //! The factory makes processors through the application's serialize context: the test processors are reflected
+    //! there for the object's lifetime, into a stand-in application when the test runs none.
+    class TestProcessorReflection
+    {
+    public:
+        TestProcessorReflection()
+        {
+            if (!VQ::ComponentApplicationBus::HasHandlers())
+            {
+                m_application.emplace();
+            }
+            VQ::ComponentApplicationBus::BroadcastResult(m_context, &VQ::ComponentApplicationRequests::GetSerializeContext);
+            Reflect();
+        }
+        ~TestProcessorReflection()
+        {
+            if (m_context)
+            {
+                m_context->EnableRemoveReflection();
+                Reflect();
+                m_context->DisableRemoveReflection();
+            }
+        }
+        TestProcessorReflection(const TestProcessorReflection&) = delete;
+        TestProcessorReflection& operator=(const TestProcessorReflection&) = delete;
+
+    private:
+        void Reflect()
+        {
+            if (m_context)
+            {
+                m_context->Class<MeshProcessor>();
+                m_context->Class<SkyProcessor>();
+                m_context->Class<OtherSkyProcessor>();
+            }
+        }
+
+        std::optional<VqTest::ReflectionApplicationStub> m_application;
+        VQ::SerializeContext* m_context = nullptr;
+    };
+
     inline void RegisterTestProcessors(VQ::RPI::FeatureProcessorFactory& factory)
     {
         factory.RegisterFeatureProcessor<MeshProcessor>();
@@ -132,6 +186,7 @@ namespace RpiTest
         }
         ~TestFeatureProcessorFactory() { m_factory.Shutdown(); }
 
+        TestProcessorReflection m_reflection;
         VQ::RPI::FeatureProcessorFactory m_factory;
     };
 

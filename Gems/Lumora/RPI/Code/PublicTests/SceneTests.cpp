@@ -202,6 +202,34 @@ namespace RpiTest
         EXPECT_EQ(second->GetScene(), other.get()) << "a removed pipeline may join another scene";
     }
 
+    TEST_F(SceneTest, DrawFilterTagsAreSharedByEqualNamesAndRunOutQuietly)
+    {
+        ScenePtr scene = MakeScene();
+        VQ::RPI::RenderPipelineDescriptor sameNames;
+        sameNames.m_name = VQ::Name("Forward");
+        sameNames.m_materialPipelineTag = VQ::Name("Forward");
+        RenderPipelinePtr forward = RenderPipeline::CreateRenderPipeline(sameNames);
+        scene->AddRenderPipeline(forward);
+        EXPECT_EQ(forward->m_drawFilterTagForPipelineName, forward->m_drawFilterTagForMaterialPipeline);
+        EXPECT_EQ(forward->m_drawFilterMask, 0x1u) << "one tag, one bit";
+
+        VQ::RPI::DrawFilterTagRegistry& registry = *scene->GetDrawFilterTagRegistry();
+        for (int i = 1; i < 32; ++i)
+        {
+            EXPECT_TRUE(registry.AcquireTag(VQ::Name(("Filler" + std::to_string(i)).c_str())).IsValid());
+        }
+        m_trace.Clear();
+        VQ::RPI::RenderPipelineDescriptor lateDescriptor;
+        lateDescriptor.m_name = VQ::Name("Late");
+        lateDescriptor.m_materialPipelineTag = VQ::Name("AlsoLate");
+        RenderPipelinePtr late = RenderPipeline::CreateRenderPipeline(lateDescriptor);
+        scene->AddRenderPipeline(late);
+        EXPECT_FALSE(late->m_drawFilterTagForPipelineName.IsValid());
+        EXPECT_EQ(late->m_drawFilterTagForPipelineName.GetIndex(), 255u);
+        EXPECT_EQ(late->m_drawFilterMask, 0u);
+        EXPECT_TRUE(m_trace.Reports().empty());
+    }
+
     TEST_F(SceneTest, WindowPipelinesAreFoundByHandleAndViewType)
     {
         ScenePtr scene = MakeScene();

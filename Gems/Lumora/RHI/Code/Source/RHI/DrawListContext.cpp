@@ -19,7 +19,7 @@ namespace VQ::RHI
 
     void DrawListContext::Shutdown()
     {
-        m_threadListsByTag.Clear();
+        m_threadListsByTag.ClearStorage();
         for (DrawList& list : m_mergedDrawListsByTag)
         {
             list.clear();
@@ -34,7 +34,7 @@ namespace VQ::RHI
             VQ_Error("DrawListContext", false, "Null draw packet was added to a draw list context. Visible object will be ignored.");
             return;
         }
-        DrawListsByTag& threadLists = m_threadListsByTag.GetStorage();
+        DrawListsByTag& threadLists = m_threadListsByTag.GetThreadStorage();
         for (size_t i = 0; i < drawPacket->GetDrawItemCount(); ++i)
         {
             const DrawListTag tag = drawPacket->GetDrawListTag(i);
@@ -71,7 +71,7 @@ namespace VQ::RHI
         }
         if (m_drawListMask.test(drawListTag.GetIndex()))
         {
-            m_threadListsByTag.GetStorage()[drawListTag.GetIndex()].push_back(drawItemProperties);
+            m_threadListsByTag.GetThreadStorage()[drawListTag.GetIndex()].push_back(drawItemProperties);
         }
     }
 
@@ -85,7 +85,7 @@ namespace VQ::RHI
                 m_mergedDrawListsByTag[tag].clear();
             }
         }
-        m_threadListsByTag.ForEach(
+        m_threadListsByTag.ForEachStorage(
             [this](DrawListsByTag& threadLists)
             {
                 for (size_t tag = 0; tag < DrawListTagCountMax; ++tag)

@@ -162,7 +162,7 @@ namespace VQ::RHI
     void PipelineStateCache::ResetLibraryImpl(PipelineLibraryHandle handle)
     {
         const uint32_t index = handle.GetIndex();
-        m_threadLibrarySet.ForEach(
+        m_threadLibrarySet.ForEachStorage(
             [index](ThreadLibrarySet& threadSet)
             {
                 threadSet[index].m_library = nullptr;
@@ -223,7 +223,7 @@ namespace VQ::RHI
             return found;
         }
 
-        ThreadLibraryEntry& threadEntry = m_threadLibrarySet.GetStorage()[index];
+        ThreadLibraryEntry& threadEntry = m_threadLibrarySet.GetThreadStorage()[index];
         if (const PipelineState* found = FindPipelineState(threadEntry.m_threadLocalCache, descriptor))
         {
             return found;
@@ -315,7 +315,7 @@ namespace VQ::RHI
         if (compacted)
         {
             const size_t librarySetSize = m_globalLibrarySet.size();
-            m_threadLibrarySet.ForEach(
+            m_threadLibrarySet.ForEachStorage(
                 [this, librarySetSize](ThreadLibrarySet& threadSet)
                 {
                     for (size_t index = 0; index < librarySetSize; ++index)
@@ -340,7 +340,7 @@ namespace VQ::RHI
             VQ_Assert(entry.m_pendingCache.empty(), "Pending cache is not empty.");
             VQ_Assert(m_libraryActiveBits[index] || entry.m_readOnlyCache.empty(), "Inactive library has pipeline states in its global entry.");
         }
-        m_threadLibrarySet.ForEach(
+        m_threadLibrarySet.ForEachStorage(
             [this, librarySetSize](const ThreadLibrarySet& threadSet)
             {
                 for (size_t index = 0; index < librarySetSize; ++index)
@@ -365,7 +365,7 @@ namespace VQ::RHI
             return nullptr;
         }
         VQStd::vector<const PipelineLibrary*> threadLibraries;
-        m_threadLibrarySet.ForEach(
+        m_threadLibrarySet.ForEachStorage(
             [index, &threadLibraries](const ThreadLibrarySet& threadSet)
             {
                 const Ptr<PipelineLibrary>& library = threadSet[index].m_library;
@@ -416,6 +416,6 @@ namespace VQ::RHI
     size_t PipelineStateCache::GetThreadLocalCacheSize(PipelineLibraryHandle handle)
     {
         std::shared_lock lock(m_mutex);
-        return handle.GetIndex() < LibraryCountMax ? m_threadLibrarySet.GetStorage()[handle.GetIndex()].m_threadLocalCache.size() : 0;
+        return handle.GetIndex() < LibraryCountMax ? m_threadLibrarySet.GetThreadStorage()[handle.GetIndex()].m_threadLocalCache.size() : 0;
     }
 } // namespace VQ::RHI

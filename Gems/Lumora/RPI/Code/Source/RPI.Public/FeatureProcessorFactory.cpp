@@ -1,11 +1,31 @@
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
 #include <Lumora/RPI.Public/Scene.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ::RPI
 {
+    namespace
+    {
+        constexpr const char* Window = "FeatureProcessorFactory";
+
+        VQ::SerializeContext* ApplicationSerializeContext()
+        {
+            VQ::SerializeContext* context = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
+            return context;
+        }
+
+        FeatureProcessorPtr CreateFromClassData(const VQ::SerializeContext::ClassData& classData)
+        {
+            return FeatureProcessorPtr(static_cast<FeatureProcessor*>(classData.m_factory->Create("FeatureProcessor")));
+        }
+    } // namespace
+
     FeatureProcessorFactory* FeatureProcessorFactory::Get()
     {
         return VQ::Interface<FeatureProcessorFactory>::Get();
@@ -13,9 +33,7 @@ namespace VQ::RPI
 
     void FeatureProcessorFactory::Init()
     {
-        const auto outcome = VQ::Interface<FeatureProcessorFactory>::Register(this);
-        VQ_Assert(outcome.IsSuccess(), "%s", outcome.IsSuccess() ? "" : outcome.GetError().c_str());
-        m_registered = outcome.IsSuccess();
+        m_registered = VQ::Interface<FeatureProcessorFactory>::Register(this).IsSuccess();
     }
 
     void FeatureProcessorFactory::Shutdown()
@@ -25,67 +43,96 @@ namespace VQ::RPI
             VQ::Interface<FeatureProcessorFactory>::Unregister(this);
             m_registered = false;
         }
-        m_entries.clear();
     }
 
-    void FeatureProcessorFactory::RegisterFeatureProcessor(const FeatureProcessorId& id, const VQ::Uuid& interfaceTypeId, CreateFunction create)
+    void FeatureProcessorFactory::RegisterFeatureProcessor(const FeatureProcessorEntry& entry)
     {
-        for (Entry& entry : m_entries)
-        {
-            if (entry.m_id == id)
-            {
-                entry.m_interfaceTypeId = interfaceTypeId;
-                entry.m_create = std::move(create);
-                return;
-            }
-        }
-        m_entries.push_back({ id, interfaceTypeId, std::move(create) });
+        m_registry.push_back(entry);
     }
 
     void FeatureProcessorFactory::UnregisterFeatureProcessor(const FeatureProcessorId& id)
     {
-        std::erase_if(m_entries, [&id](const Entry& entry) { return entry.m_id == id; });
+        std::erase_if(m_registry, [&id](const FeatureProcessorEntry& entry) { return entry.m_featureProcessorId == id; });
     }
 
-    const FeatureProcessorFactory::Entry* FeatureProcessorFactory::Find(const FeatureProcessorId& id) const
+    FeatureProcessorFactory::FeatureProcessorEntries::const_iterator FeatureProcessorFactory::GetEntry(const FeatureProcessorId& id) const
     {
-        for (const Entry& entry : m_entries)
-        {
-            if (entry.m_id == id)
-            {
-                return &entry;
-            }
-        }
-        return nullptr;
+        return std::find_if(
+            m_registry.begin(), m_registry.end(), [&id](const FeatureProcessorEntry& entry) { return entry.m_featureProcessorId == id; });
+    }
+
+    VQ::Uuid FeatureProcessorFactory::GetFeatureProcessorTypeId(const FeatureProcessorId& id) const
+    {
+        const auto entry = GetEntry(id);
+        return entry != m_registry.end() ? entry->m_typeId : VQ::Uuid();
     }
 
     VQ::Uuid FeatureProcessorFactory::GetFeatureProcessorInterfaceTypeId(const FeatureProcessorId& id) const
     {
-        const Entry* entry = Find(id);
-        return entry ? entry->m_interfaceTypeId : VQ::Uuid();
+        const auto entry = GetEntry(id);
+        return entry != m_registry.end() ? entry->m_interfaceTypeId : VQ::Uuid();
     }
 
-    std::unique_ptr<FeatureProcessor> FeatureProcessorFactory::CreateFeatureProcessor(const FeatureProcessorId& id) const
+    FeatureProcessorPtr FeatureProcessorFactory::CreateFeatureProcessor(FeatureProcessorId id) const
     {
-        const Entry* entry = Find(id);
-        if (!entry || !entry->m_create)
+        VQ::SerializeContext* context = ApplicationSerializeContext();
+        if (!context)
         {
-            VQ_Warning("FeatureProcessorFactory", false,
+            VQ_Warning(Window, false, "Provided type '%s' could not be created since the serialize context could not be retrieved.", id.GetCStr());
+            return nullptr;
+        }
+        VQ::Uuid typeId;
+        const auto entry = GetEntry(id);
+        if (entry != m_registry.end())
+        {
+            typeId = entry->m_typeId;
+        }
+        else
+        {
+            const std::string_view name = id.GetStringView();
+            const VQStd::vector<VQ::Uuid> classIds = context->FindClassId(VQ::Crc32(name.data(), name.size(), true));
+            if (!classIds.empty())
+            {
+                typeId = classIds.front();
+            }
+            else
+            {
+                VQ_Warning(Window, false, "Provided type %s is either an invalid TypeId or does not match any class names", id.GetCStr());
+            }
+        }
+        const VQ::SerializeContext::ClassData* classData = context->FindClassData(typeId);
+        if (!classData)
+        {
+            VQ_Warning(Window, false,
                 "Provided type '%s' could not be created since failed to get class data. Make sure it was reflected to the serialize context.",
                 id.GetCStr());
             return nullptr;
         }
-        return entry->m_create();
+        if (!classData->m_azRtti || !classData->m_azRtti->IsTypeOf(FeatureProcessor::RTTI_Type()) || !classData->m_factory)
+        {
+            VQ_Warning(Window, false, "Provided type %s is not a Feature Processor, or could not find RTTI information.", id.GetCStr());
+            return nullptr;
+        }
+        return CreateFromClassData(*classData);
     }
 
     void FeatureProcessorFactory::EnableAllForScene(Scene* scene) const
     {
-        for (const Entry& entry : m_entries)
+        VQ::SerializeContext* context = ApplicationSerializeContext();
+        if (!context)
         {
-            if (std::unique_ptr<FeatureProcessor> processor = entry.m_create ? entry.m_create() : nullptr)
+            VQ_Warning(Window, false, "Enable feature processors requires a valid SerializeContext");
+            return;
+        }
+        for (const FeatureProcessorEntry& entry : m_registry)
+        {
+            const VQ::SerializeContext::ClassData* classData = context->FindClassData(entry.m_typeId);
+            if (!classData || !classData->m_factory)
             {
-                scene->AddFeatureProcessor(std::move(processor));
+                VQ_Warning(Window, false, "Can't create feature processor [%s] since we failed to get class data ", entry.m_featureProcessorId.GetCStr());
+                continue;
             }
+            scene->AddFeatureProcessor(CreateFromClassData(*classData));
         }
     }
 } // namespace VQ::RPI

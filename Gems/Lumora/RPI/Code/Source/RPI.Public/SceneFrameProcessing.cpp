@@ -150,7 +150,15 @@ namespace VQ::RPI
         for (const auto& featureProcessor : m_featureProcessors)
         {
             FeatureProcessor* processor = featureProcessor.get();
-            StartJobFor(*m_simulationCompletion, [this, processor]() { processor->Simulate(m_simulatePacket); });
+            VQ::Job* job = MakeParentJob(
+                [processor](VQ::Job* self)
+                {
+                    FeatureProcessor::SimulatePacket packet;
+                    packet.m_parentJob = self;
+                    processor->Simulate(packet);
+                });
+            job->SetDependent(m_simulationCompletion);
+            job->Start();
         }
     }
 

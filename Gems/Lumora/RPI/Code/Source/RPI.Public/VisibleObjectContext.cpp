@@ -13,7 +13,7 @@ namespace VQ::RPI
             VQ_Error("VisibleObjectContext", false, "Null userData was added to a VisibleObjectContext. Visible object will be ignored.");
             return;
         }
-        m_visibleObjectListContext.GetStorage().push_back(VisibleObjectProperties{ userData, depth });
+        m_visibleObjectListContext.GetThreadStorage().push_back(VisibleObjectProperties{ userData, depth });
     }
 
     void VisibleObjectContext::FinalizeLists()
@@ -21,7 +21,7 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "VisibleObjectContext: FinalizeLists");
         m_finalizedList.clear();
         size_t total = 0;
-        m_visibleObjectListContext.ForEach([&total](const VisibleObjectList& list) { total += list.size(); });
+        m_visibleObjectListContext.ForEachStorage([&total](const VisibleObjectList& list) { total += list.size(); });
         // One allocation at most per frame: exactly what this frame found.
         if (m_finalizedList.capacity() < total)
         {
@@ -29,7 +29,7 @@ namespace VQ::RPI
             sized.reserve(total);
             m_finalizedList.swap(sized);
         }
-        m_visibleObjectListContext.ForEach(
+        m_visibleObjectListContext.ForEachStorage(
             [this](VisibleObjectList& list)
             {
                 m_finalizedList.insert(m_finalizedList.end(), list.begin(), list.end());
@@ -39,7 +39,7 @@ namespace VQ::RPI
 
     void VisibleObjectContext::Shutdown()
     {
-        m_visibleObjectListContext.Clear();
+        m_visibleObjectListContext.ClearStorage();
         m_finalizedList.clear();
     }
 } // namespace VQ::RPI

@@ -167,4 +167,23 @@ namespace RpiTest
         EXPECT_EQ(&view.GetBufferViewDescriptor(), &view.GetBufferViewDescriptorNew());
         EXPECT_EQ(view.GetBufferAsset().GetData(), buffer.GetData());
     }
+
+    TEST_F(BufferAssetTest, AnEmptyBufferAssetRoundTripsAndComesFromTheSharedAllocator)
+    {
+        auto& shared = VQ::AllocatorInstance<BufferAssetAllocator>::Get();
+        EXPECT_STREQ(shared.GetName(), "Lumora::BufferAssetAllocator");
+        const size_t before = shared.NumAllocatedBytes();
+        Asset<BufferAsset> empty(new BufferAsset(), VQ::Data::AssetLoadBehavior::Default);
+        EXPECT_GE(shared.NumAllocatedBytes(), before + sizeof(BufferAsset));
+        EXPECT_TRUE(VQ::Environment::FindVariable<BufferAssetAllocator>("Lumora::BufferAssetAllocator"));
+
+        AssetHandler<BufferAsset> handler;
+        Asset<BufferAsset> loaded(new BufferAsset(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_EQ(Load(handler, *loaded.Get(), Save(handler, *empty.Get())), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        EXPECT_TRUE(loaded->GetName().empty());
+        EXPECT_TRUE(loaded->GetBuffer().empty());
+        EXPECT_EQ(loaded->GetCommonPoolType(), CommonBufferPoolType::Invalid);
+        EXPECT_FALSE(loaded->GetPoolAsset().GetId().IsValid());
+        EXPECT_FALSE(loaded->HandleAutoReload());
+    }
 } // namespace RpiTest

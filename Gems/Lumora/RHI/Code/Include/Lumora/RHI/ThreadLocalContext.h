@@ -1,7 +1,7 @@
 #pragma once
 // One instance of T per thread and per context object: created (value-
 // initialised, then given to the init function) on the thread's first
-// GetStorage, reachable without a lock after that, enumerable from any thread
+// GetThreadStorage, reachable without a lock after that, enumerable from any thread
 // and destroyed when the thread ends (VQStd::ThreadEventBus) or the context
 // is destroyed.
 //
@@ -9,8 +9,8 @@
 // storage that context gave it; ids are unique in the process (never reused),
 // so a new context at a dead one's address cannot be mistaken for it. A
 // storage's contents are not guarded: its thread uses it freely, and others
-// touch it (through ForEach) only when the data's owner guarantees the thread
-// is not using it. ForEach must not create or destroy storages.
+// touch it (through ForEachStorage) only when the data's owner guarantees the thread
+// is not using it. ForEachStorage must not create or destroy storages.
 
 #include <VqCore/Module/Environment.h>
 #include <VqCore/std/containers.h>
@@ -59,7 +59,7 @@ namespace VQ::RHI
 
         uint32_t GetContextId() const { return m_contextId; }
 
-        T& GetStorage()
+        T& GetThreadStorage()
         {
             if (s_lastContextId == m_contextId)
             {
@@ -87,8 +87,8 @@ namespace VQ::RHI
         }
 
         //! Destroys every thread's storage and takes a new id, so that no thread's remembered
-        //! storage matches any more; the next GetStorage of each thread creates a new one.
-        void Clear()
+        //! storage matches any more; the next GetThreadStorage of each thread creates a new one.
+        void ClearStorage()
         {
             std::unique_lock lock(m_mutex);
             m_threadIds.clear();
@@ -97,7 +97,7 @@ namespace VQ::RHI
         }
 
         template<class Function>
-        void ForEach(Function&& function)
+        void ForEachStorage(Function&& function)
         {
             std::shared_lock lock(m_mutex);
             for (const std::unique_ptr<T>& storage : m_storages)
@@ -107,7 +107,7 @@ namespace VQ::RHI
         }
 
         template<class Function>
-        void ForEach(Function&& function) const
+        void ForEachStorage(Function&& function) const
         {
             std::shared_lock lock(m_mutex);
             for (const std::unique_ptr<T>& storage : m_storages)

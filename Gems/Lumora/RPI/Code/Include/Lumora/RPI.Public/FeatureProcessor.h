@@ -21,6 +21,11 @@
 #include <cstdint>
 #include <utility>
 
+namespace VQ
+{
+    class Job;
+}
+
 namespace VQ::RPI
 {
     class CullingScene;
@@ -37,6 +42,9 @@ namespace VQ::RPI
         //! Filled by nobody in the scene; processors read what their host put there.
         struct SimulatePacket
         {
+            //! The simulate job itself, so that the processor can hang further jobs on it; null inline and in
+            //! task-graph mode.
+            VQ::Job* m_parentJob = nullptr;
         };
 
         struct RenderPacket
@@ -62,6 +70,11 @@ namespace VQ::RPI
         virtual ~FeatureProcessor() = default;
 
         Scene* GetParentScene() const { return m_parentScene; }
+
+        //! Connects to the scene notifications of the parent scene; nothing without a parent scene or with a null id.
+        void EnableSceneNotification();
+        //! Nothing when not connected.
+        void DisableSceneNotification();
 
         virtual void Activate() = 0;
         virtual void Deactivate() = 0;

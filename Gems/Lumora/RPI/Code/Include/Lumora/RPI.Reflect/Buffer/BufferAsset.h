@@ -9,6 +9,8 @@
 #include <Lumora/RHI.Reflect/BufferViewDescriptor.h>
 
 #include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Memory/ChildAllocatorSchema.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -18,6 +20,10 @@
 
 namespace VQ::RPI
 {
+    //! The named child of the system allocator that buffer assets come from; one instance in the process
+    //! environment, shared by every module.
+    VQ_CHILD_ALLOCATOR_WITH_NAME(BufferAssetAllocator, "Lumora::BufferAssetAllocator", ::VQ::SystemAllocator);
+
     //! The pools the buffer system keeps for everyone.
     enum class CommonBufferPoolType : uint8_t
     {
@@ -48,7 +54,7 @@ namespace VQ::RPI
 
     public:
         VQ_RTTI(BufferAsset, "{F6C5EA8A-1DB3-456E-B970-B6E2AB262AED}", Data::AssetData);
-        VQ_CLASS_ALLOCATOR(BufferAsset, VQ::SystemAllocator);
+        VQ_CLASS_ALLOCATOR(BufferAsset, BufferAssetAllocator);
 
         static constexpr const char* DisplayName = "BufferAsset";
         static constexpr const char* Group = "Buffer";

@@ -1,0 +1,179 @@
+#include "SceneTestSupport.h"
+
+#include <Lumora/RPI.Public/FeatureProcessorFactory.h>
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    namespace
+    {
+        using VQ::RPI::FeatureProcessorFactory;
+
+        //! A reflected class that is no feature processor.
+        struct NotAProcessor
+        {
+            VQ_TYPE_INFO(NotAProcessor, "{5A0C6F43-7E1D-4B77-9E0B-3C8D6E2F1A90}")
+        };
+
+        //! Reflected, but never entered in the factory.
+        class UnlistedProcessor final : public LoggingFeatureProcessor<VQ::RPI::FeatureProcessor>
+        {
+        public:
+            VQ_RTTI(UnlistedProcessor, "{7C2E9A11-4B3D-4F6E-8A1C-2D9E0F7B6C53}", VQ::RPI::FeatureProcessor)
+        };
+
+        class FeatureProcessorFactoryTest : public ::testing::Test
+        {
+        protected:
+            FeatureProcessorFactoryTest()
+            {
+                m_factory.Init();
+                m_context = &m_application.Serialize();
+                m_context->Class<MeshProcessor>();
+                m_context->Class<SkyProcessor>();
+                m_context->Class<UnlistedProcessor>();
+                m_context->Class<NotAProcessor>();
+            }
+            ~FeatureProcessorFactoryTest() override
+            {
+                m_factory.Shutdown();
+                SceneLog().Take();
+            }
+
+            static VQ::RPI::ScenePtr MakeScene()
+            {
+                VQ::RPI::SceneDescriptor descriptor;
+                descriptor.m_nameId = VQ::Name("Factory");
+                return VQ::RPI::Scene::CreateScene(descriptor);
+            }
+
+            std::vector<std::string> Names(const VQ::RPI::Scene& scene)
+            {
+                std::vector<std::string> names;
+                scene.VisitFeatureProcessor(
+                    [&names](VQ::RPI::FeatureProcessor& processor)
+                    {
+                        names.push_back(processor.RTTI_GetTypeName());
+                        return true;
+                    });
+                return names;
+            }
+
+            VqTest::NameDictionaryScope m_names;
+            VqTest::RecordingTrace m_trace;
+            VqTest::ReflectionApplicationStub m_application;
+            VQ::SerializeContext* m_context = nullptr;
+            FeatureProcessorFactory m_factory;
+        };
+    } // namespace
+
+    TEST_F(FeatureProcessorFactoryTest, AnEmptyFactoryFindsNothingAndEnablesNothing)
+    {
+        EXPECT_EQ(FeatureProcessorFactory::Get(), &m_factory);
+        EXPECT_EQ(m_factory.GetEntry(VQ::Name("MeshProcessor")), m_factory.GetEntries().end());
+        EXPECT_TRUE(m_factory.GetFeatureProcessorTypeId(VQ::Name("MeshProcessor")).IsNull());
+        EXPECT_TRUE(m_factory.GetFeatureProcessorInterfaceTypeId(VQ::Name("MeshProcessor")).IsNull());
+        VQ::RPI::ScenePtr scene = MakeScene();
+        m_factory.EnableAllForScene(scene.get());
+        EXPECT_TRUE(Names(*scene).empty());
+        EXPECT_TRUE(m_trace.Reports().empty());
+        m_factory.Shutdown();
+        EXPECT_EQ(FeatureProcessorFactory::Get(), nullptr);
+    }
+
+    TEST_F(FeatureProcessorFactoryTest, LookupsTakeTheFirstEntryOfAnIdentifierAndEnableAllMakesEveryEntry)
+    {
+        m_factory.RegisterFeatureProcessorWithInterface<SkyProcessor, SkyInterface>();
+        m_factory.RegisterFeatureProcessor({ VQ::Name("SkyProcessor"), MeshProcessor::RTTI_Type(), {}, {} });
+        EXPECT_EQ(m_factory.GetFeatureProcessorTypeId(VQ::Name("SkyProcessor")), SkyProcessor::RTTI_Type());
+        EXPECT_EQ(m_factory.GetFeatureProcessorInterfaceTypeId(VQ::Name("SkyProcessor")), SkyInterface::RTTI_Type());
+        EXPECT_EQ(m_factory.GetEntry(VQ::Name("SkyProcessor"))->m_interfaceId, VQ::Name("SkyInterface"));
+        VQ::RPI::FeatureProcessorPtr created = m_factory.CreateFeatureProcessor(VQ::Name("SkyProcessor"));
+        ASSERT_NE(created, nullptr);
+        EXPECT_STREQ(created->RTTI_GetTypeName(), "SkyProcessor");
+        EXPECT_EQ(created->GetParentScene(), nullptr) << "attached to no scene";
+
+        VQ::RPI::ScenePtr scene = MakeScene();
+        m_factory.EnableAllForScene(scene.get());
+        EXPECT_EQ(Names(*scene), (std::vector<std::string>{ "SkyProcessor", "MeshProcessor" }));
+    }
+
+    TEST_F(FeatureProcessorFactoryTest, ClassesAreMadeByReflectedNameAndRefusedWithAWarningOtherwise)
+    {
+        VQ::RPI::FeatureProcessorPtr unlisted = m_factory.CreateFeatureProcessor(VQ::Name("UnlistedProcessor"));
+        ASSERT_NE(unlisted, nullptr) << "made by its class name";
+        EXPECT_STREQ(unlisted->RTTI_GetTypeName(), "UnlistedProcessor");
+        EXPECT_TRUE(m_trace.Reports().empty());
+
+        struct Case
+        {
+            const char* m_id;
+            std::vector<std::string> m_warnings;
+        };
+        const Case cases[] = {
+            { "NotAProcessor", { "FeatureProcessorFactory: Provided type NotAProcessor is not a Feature Processor, or could not find RTTI information." } },
+            { "Nothing",
+              { "FeatureProcessorFactory: Provided type Nothing is either an invalid TypeId or does not match any class names",
+                "FeatureProcessorFactory: Provided type 'Nothing' could not be created since failed to get class data. Make sure it was reflected to "
+                "the serialize context." } },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            EXPECT_EQ(m_factory.CreateFeatureProcessor(VQ::Name(c.m_id)), nullptr) << c.m_id;
+            EXPECT_EQ(m_trace.Warnings(), c.m_warnings) << c.m_id;
+        }
+
+        // An entry whose class was never reflected.
+        m_trace.Clear();
+        m_factory.RegisterFeatureProcessor<OtherSkyProcessor>();
+        m_factory.RegisterFeatureProcessor<MeshProcessor>();
+        VQ::RPI::ScenePtr scene = MakeScene();
+        m_factory.EnableAllForScene(scene.get());
+        EXPECT_EQ(Names(*scene), (std::vector<std::string>{ "MeshProcessor" }));
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{ "FeatureProcessorFactory: Can't create feature processor [OtherSkyProcessor] since we failed to get class data " }));
+    }
+
+    TEST_F(FeatureProcessorFactoryTest, WithoutASerializeContextNothingIsMade)
+    {
+        m_factory.RegisterFeatureProcessor<MeshProcessor>();
+        m_application.BusDisconnect();
+        EXPECT_EQ(m_factory.CreateFeatureProcessor(VQ::Name("MeshProcessor")), nullptr);
+        VQ::RPI::ScenePtr scene = MakeScene();
+        m_factory.EnableAllForScene(scene.get());
+        EXPECT_TRUE(Names(*scene).empty());
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{
+                "FeatureProcessorFactory: Provided type 'MeshProcessor' could not be created since the serialize context could not be retrieved.",
+                "FeatureProcessorFactory: Enable feature processors requires a valid SerializeContext" }));
+        m_application.BusConnect();
+    }
+
+    TEST_F(FeatureProcessorFactoryTest, SceneNotificationsReachAProcessorOnlyOnceItHasAParentScene)
+    {
+        m_factory.RegisterFeatureProcessor<MeshProcessor>();
+        VQ::RPI::FeatureProcessorPtr orphan = m_factory.CreateFeatureProcessor(VQ::Name("MeshProcessor"));
+        orphan->EnableSceneNotification();
+        EXPECT_FALSE(orphan->VQ::RPI::SceneNotificationBus::Handler::BusIsConnected());
+        orphan->DisableSceneNotification();
+        orphan->DisableSceneNotification();
+
+        VQ::RPI::ScenePtr scene = MakeScene();
+        VQ::RPI::FeatureProcessor* processor = scene->EnableFeatureProcessor(VQ::Name("MeshProcessor"));
+        ASSERT_NE(processor, nullptr);
+        processor->DisableSceneNotification();
+        processor->EnableSceneNotification();
+        EXPECT_TRUE(processor->VQ::RPI::SceneNotificationBus::Handler::BusIsConnected());
+        processor->DisableSceneNotification();
+        EXPECT_FALSE(processor->VQ::RPI::SceneNotificationBus::Handler::BusIsConnected());
+    }
+} // namespace RpiTest
