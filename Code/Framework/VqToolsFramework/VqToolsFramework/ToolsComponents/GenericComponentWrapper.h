@@ -21,11 +21,14 @@ namespace VqToolsFramework::Components
         GenericComponentWrapper& operator=(const GenericComponentWrapper&) = delete;
 
         VQ::Component* GetTemplate() const { return m_template; }
+        //! The friendly name of the wrapped component, found once; empty for an empty wrapper.
+        const char* GetDisplayName() const;
         VQ::Uuid GetUnderlyingComponentType() const override;
 
         static void Reflect(VQ::ReflectContext* /*context*/) {}
 
     private:
         VQ::Component* m_template = nullptr;
+        mutable VQStd::string m_displayName;
     };
 } // namespace VqToolsFramework::Components
