@@ -2,6 +2,8 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
@@ -15,6 +17,8 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
     {
         RegisterIntSpinBoxHandlers();
         RegisterIntSliderHandlers();
+        RegisterDoubleSpinBoxHandlers();
+        RegisterDoubleSliderHandlers();
         RegisterStringLineEditHandler();
         RegisterStringComboBoxHandler();
         RegisterMultiLineEditHandler();
