@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
@@ -20,6 +21,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterDoubleSpinBoxHandlers();
         RegisterDoubleSliderHandlers();
         RegisterStringLineEditHandler();
+        RegisterEnumComboBoxHandler();
         RegisterStringComboBoxHandler();
         RegisterMultiLineEditHandler();
         RegisterEntityIdPropertyHandler();
