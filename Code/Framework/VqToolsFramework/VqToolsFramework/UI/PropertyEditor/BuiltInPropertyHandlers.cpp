@@ -2,6 +2,9 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyBoolComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
@@ -21,6 +24,9 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterDoubleSpinBoxHandlers();
         RegisterDoubleSliderHandlers();
         RegisterStringLineEditHandler();
+        RegisterBoolComboBoxHandler();
+        RegisterCheckBoxHandlers();
+        RegisterBoolRadioButtonsHandler();
         RegisterEnumComboBoxHandler();
         RegisterStringComboBoxHandler();
         RegisterMultiLineEditHandler();

@@ -447,7 +447,7 @@ namespace VqToolsFramework
     {
     public:
         virtual void WriteGUIValuesIntoProperty(std::size_t /*index*/, WidgetType* /*widget*/, void* /*value*/, const VQ::Uuid& /*propertyType*/) {}
-        virtual bool ReadValuesIntoGUI(std::size_t /*index*/, WidgetType* /*widget*/, void* /*value*/, const VQ::Uuid& /*propertyType*/)
+        virtual bool ReadValueIntoGUI(std::size_t /*index*/, WidgetType* /*widget*/, void* /*value*/, const VQ::Uuid& /*propertyType*/)
         {
             return false;
         }
@@ -484,7 +484,7 @@ namespace VqToolsFramework
             const VQ::Uuid type = node->GetClassMetadata() ? node->GetClassMetadata()->m_typeId : VQ::Uuid();
             for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
             {
-                if (!ReadValuesIntoGUI(i, static_cast<WidgetType*>(widget), node->GetInstance(i), type))
+                if (!ReadValueIntoGUI(i, static_cast<WidgetType*>(widget), node->GetInstance(i), type))
                 {
                     return;
                 }
