@@ -5,6 +5,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
@@ -19,6 +20,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
 {
     void RegisterAll()
     {
+        RegisterCrcHandler();
         RegisterIntSpinBoxHandlers();
         RegisterIntSliderHandlers();
         RegisterDoubleSpinBoxHandlers();
