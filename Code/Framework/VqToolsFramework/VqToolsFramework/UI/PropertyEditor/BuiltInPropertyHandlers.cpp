@@ -8,6 +8,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyFilePathCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
@@ -23,6 +24,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterCrcHandler();
         RegisterIntSpinBoxHandlers();
         RegisterIntSliderHandlers();
+        RegisterFilePathHandler();
         RegisterDoubleSpinBoxHandlers();
         RegisterDoubleSliderHandlers();
         RegisterStringLineEditHandler();

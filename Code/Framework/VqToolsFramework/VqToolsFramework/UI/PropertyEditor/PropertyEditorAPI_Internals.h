@@ -163,6 +163,8 @@ namespace VqToolsFramework
         void* CastTempValue(void* value, const VQ::Uuid& typeId, const VQ::Uuid& handledType, VQ::SerializeContext* context);
         void* DownCast(void* instance, const InstanceDataNode* node, const VQ::Uuid& fromId, const VQ::Uuid& toId);
         VQ::SerializeContext* ApplicationSerializeContext();
+        //! The parent of a handler's message box: the active window, else the editor's main window (null without a host).
+        QWidget* MessageBoxParent();
         void ReportCastFailure();
         void ReportWrongWidget();
 
