@@ -6,6 +6,7 @@
 #include "EditorEntityModelTestWorld.h"
 
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/Slice/SliceUtilities.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 
 #include <VqFramework/Entity/SliceEntityOwnershipServiceBus.h>
@@ -33,7 +34,10 @@ namespace VqTest
                 serialize->Class<DialComponent, VQ::Component>()->Field("Level", &DialComponent::m_level)->Field("Note", &DialComponent::m_note);
                 if (VQ::EditContext* edit = serialize->GetEditContext())
                 {
-                    edit->Class<DialComponent>("Dial", "")->DataElement(0, &DialComponent::m_level, "Level", "");
+                    edit->Class<DialComponent>("Dial", "")
+                        ->DataElement(0, &DialComponent::m_level, "Level", "")
+                        ->DataElement(0, &DialComponent::m_note, "Note", "")
+                        ->Attribute(VQ::Crc32("SliceFlags"), static_cast<VQ::u32>(VqToolsFramework::SliceUtilities::NeverPushable));
                 }
             }
         }
@@ -175,7 +179,7 @@ namespace VqTest
         std::unique_ptr<VQ::SliceComponent> m_owner;
     };
 
-    TEST_F(EditorEntityModelEntrySliceTest, AnInstanceRootMatchingItsAncestorHasNoOverridesUntilAShownFieldChanges)
+    TEST_F(EditorEntityModelEntrySliceTest, AnInstanceRootMatchingItsAncestorHasNoOverridesUntilAPushableFieldChanges)
     {
         Build({ 5 }, { 5 });
         ASSERT_TRUE(Ask(10, &EditorEntityInfoRequests::IsSliceEntity));
@@ -188,7 +192,7 @@ namespace VqTest
         VQ::Entity& live = *m_entities.at(10);
         Dial(live, 5)->m_note = 3;
         PropertyChanged(5);
-        EXPECT_FALSE(Ask(10, &EditorEntityInfoRequests::HasSliceEntityOverrides)) << "a field the inspector hides does not count";
+        EXPECT_FALSE(Ask(10, &EditorEntityInfoRequests::HasSliceEntityOverrides)) << "a field that is never pushed does not count";
 
         Dial(live, 5)->m_level = 9;
         PropertyChanged(5);

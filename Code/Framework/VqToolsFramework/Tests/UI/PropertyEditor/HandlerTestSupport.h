@@ -8,6 +8,8 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
 
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+
 #include <VqCore/RTTI/Attribute.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -92,5 +94,51 @@ namespace VqTest
 
         VQ::AttributeData<T> m_attribute;
         VqToolsFramework::PropertyAttributeReader m_reader;
+    };
+
+    //! The asset processor as the handlers see it: known sources, safe folders and watched roots are set by the test.
+    class AssetSystemStub : public VqToolsFramework::AssetSystem::AssetSystemRequestBus::Handler
+    {
+    public:
+        AssetSystemStub() { BusConnect(); }
+        ~AssetSystemStub() override { BusDisconnect(); }
+
+        bool GetSourceInfoBySourcePath(const char* sourcePath, VQ::Data::AssetInfo& assetInfo, VQStd::string& watchFolder) override
+        {
+            for (const auto& [source, folder] : m_sources)
+            {
+                if (source == sourcePath)
+                {
+                    assetInfo.m_relativePath = source;
+                    watchFolder = folder;
+                    return true;
+                }
+            }
+            return false;
+        }
+        bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string&) override { return false; }
+        bool GetAssetSafeFolders(VQStd::vector<VQStd::string>& folders) override
+        {
+            folders = m_safeFolders;
+            return m_hasSafeFolders;
+        }
+        bool GenerateRelativeSourcePath(const VQStd::string& sourcePath, VQStd::string& relativePath, VQStd::string& rootFolder) override
+        {
+            for (const VQStd::string& root : m_roots)
+            {
+                if (sourcePath.rfind(root + "/", 0) == 0)
+                {
+                    relativePath = sourcePath.substr(root.size() + 1);
+                    rootFolder = root;
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        std::vector<std::pair<VQStd::string, VQStd::string>> m_sources; //!< relative source path, watch folder
+        VQStd::vector<VQStd::string> m_safeFolders;
+        bool m_hasSafeFolders = true;
+        VQStd::vector<VQStd::string> m_roots;
     };
 } // namespace VqTest

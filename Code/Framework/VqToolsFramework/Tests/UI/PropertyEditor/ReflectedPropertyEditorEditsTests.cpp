@@ -119,6 +119,8 @@ namespace
                 ->Field("list", &Holder::m_list);
             serialize.CreateEditContext()
                 ->Class<Holder>("Holder", "")
+                ->ClassElement(VQ::Crc32(InstanceDataHierarchy::ClassEditDataId), "")
+                ->Attribute(VQ::AttributeId(Visibility::AttributeId), Visibility::ShowChildrenOnly)
                 ->DataElement(0, &Holder::m_quiet, "Quiet", "")
                 ->DataElement(0, &Holder::m_loud, "Loud", "")
                 ->Attribute(VQ::AttributeId(ChangeNotifyId), &Holder::Loud)

@@ -117,6 +117,8 @@ namespace
                 ->DataElement(0, &Transform::m_position, "Position", "")
                 ->DataElement(0, &Transform::m_scale, "Scale", "");
             edit->Class<Shown>("Shown", "")
+                ->ClassElement(VQ::Crc32(InstanceDataHierarchy::ClassEditDataId), "")
+                ->Attribute(VQ::AttributeId(Visibility::AttributeId), Visibility::ShowChildrenOnly)
                 ->DataElement(0, &Shown::m_transform, "Transform", "")
                 ->DataElement(0, &Shown::m_flattened, "Flattened", "")
                 ->Attribute(VQ::AttributeId(Visibility::AttributeId), Visibility::ShowChildrenOnly)

@@ -2,6 +2,14 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyBoolComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyFilePathCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
@@ -13,9 +21,17 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
 {
     void RegisterAll()
     {
+        RegisterCrcHandler();
         RegisterIntSpinBoxHandlers();
         RegisterIntSliderHandlers();
+        RegisterFilePathHandler();
+        RegisterDoubleSpinBoxHandlers();
+        RegisterDoubleSliderHandlers();
         RegisterStringLineEditHandler();
+        RegisterBoolComboBoxHandler();
+        RegisterCheckBoxHandlers();
+        RegisterBoolRadioButtonsHandler();
+        RegisterEnumComboBoxHandler();
         RegisterStringComboBoxHandler();
         RegisterMultiLineEditHandler();
         RegisterEntityIdPropertyHandler();

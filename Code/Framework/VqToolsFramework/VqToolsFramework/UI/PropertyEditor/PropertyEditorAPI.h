@@ -10,7 +10,9 @@
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 
+#include <VqCore/Component/Component.h>
 #include <VqCore/EBus/EBus.h>
+#include <VqCore/Math/Crc.h>
 #include <VqCore/std/containers.h>
 
 class QPoint;
@@ -37,16 +39,26 @@ namespace VqToolsFramework
         constexpr VQ::u32 HideChildren = 0x13cbd01e;
     } // namespace Visibility
 
-    //! The node's visibility value (Show when nothing says otherwise); attribute functions run on the object that holds the node.
-    VQ::u32 ResolveVisibilityAttribute(const InstanceDataNode& node);
-    //! How the node shows: nodes without edit data show only their children when they are base-class parts or the root.
-    NodeDisplayVisibility CalculateNodeDisplayVisibility(const InstanceDataNode& node, bool isSliceEditing);
-    //! The edit data's name; empty when the node has none.
+    //! A visibility from one attribute read for the instance: a Crc32, a number (0 hides, 1 shows, others are
+    //! Crc32 values) or a bool. False, with the output untouched, when it reads as none of them.
+    bool ReadVisibilityAttribute(void* instance, VQ::Attribute* attribute, VQ::Crc32& visibility);
+    //! The visibility the node's attributes ask for, Show when none does: its own element attributes read on its
+    //! parent's objects, then its container's attributes for elements, then its class's attributes read on itself.
+    VQ::Crc32 ResolveVisibilityAttribute(const InstanceDataNode& node);
+    //! How the node shows. In the slice push view (the flag) every component is shown.
+    NodeDisplayVisibility CalculateNodeDisplayVisibility(const InstanceDataNode& node, bool isSlicePushUI);
+    //! Whether a descendant, at any depth and below hidden ones too, is Visible.
+    bool HasAnyVisibleChildren(const InstanceDataNode& node, bool isSlicePushUI);
+    //! The row label: the edit name, else the class's edit name, the element name (not for container
+    //! elements) or the class name; a component wrapper is labelled by what it wraps.
     VQStd::string GetNodeDisplayName(const InstanceDataNode& node);
-    //! True for an empty filter or a name containing it (case-insensitive).
+    //! True for an empty filter or a display name containing it (case-insensitive).
     bool NodeMatchesFilter(const InstanceDataNode& node, const char* filter);
     //! The same test on the description of the node's group.
     bool NodeGroupMatchesFilter(const InstanceDataNode& node, const char* filter);
+    //! Tells the views of the entity that a property of the component changed outside the property editors.
+    void OnEntityComponentPropertyChanged(VQ::EntityId entityId, VQ::ComponentId componentId);
+    void OnEntityComponentPropertyChanged(const VQ::EntityComponentIdPair& entityComponentIdPair);
 
     //! What the owner of a property editor hears of its edits; every operation may be ignored.
     class IPropertyEditorNotify

@@ -1,4 +1,6 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
+
+#include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/RpePropertyHandlerWrapper.h>
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystemInterface.h>
@@ -7,6 +9,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
+
+#include <QApplication>
 
 namespace VqToolsFramework
 {
@@ -22,6 +26,17 @@ namespace VqToolsFramework
             VQ::SerializeContext* context = nullptr;
             VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
             return context;
+        }
+
+        QWidget* MessageBoxParent()
+        {
+            if (QWidget* active = QApplication::activeWindow())
+            {
+                return active;
+            }
+            QWidget* mainWindow = nullptr;
+            EditorRequestBus::BroadcastResult(mainWindow, &EditorRequests::GetMainWindow);
+            return mainWindow;
         }
 
         void EnsureReflected(VQ::GenericClassInfo* genericInfo, const VQ::Uuid& typeId)

@@ -163,6 +163,8 @@ namespace VqToolsFramework
         void* CastTempValue(void* value, const VQ::Uuid& typeId, const VQ::Uuid& handledType, VQ::SerializeContext* context);
         void* DownCast(void* instance, const InstanceDataNode* node, const VQ::Uuid& fromId, const VQ::Uuid& toId);
         VQ::SerializeContext* ApplicationSerializeContext();
+        //! The parent of a handler's message box: the active window, else the editor's main window (null without a host).
+        QWidget* MessageBoxParent();
         void ReportCastFailure();
         void ReportWrongWidget();
 
@@ -447,7 +449,7 @@ namespace VqToolsFramework
     {
     public:
         virtual void WriteGUIValuesIntoProperty(std::size_t /*index*/, WidgetType* /*widget*/, void* /*value*/, const VQ::Uuid& /*propertyType*/) {}
-        virtual bool ReadValuesIntoGUI(std::size_t /*index*/, WidgetType* /*widget*/, void* /*value*/, const VQ::Uuid& /*propertyType*/)
+        virtual bool ReadValueIntoGUI(std::size_t /*index*/, WidgetType* /*widget*/, void* /*value*/, const VQ::Uuid& /*propertyType*/)
         {
             return false;
         }
@@ -484,7 +486,7 @@ namespace VqToolsFramework
             const VQ::Uuid type = node->GetClassMetadata() ? node->GetClassMetadata()->m_typeId : VQ::Uuid();
             for (std::size_t i = 0; i < node->GetNumInstances(); ++i)
             {
-                if (!ReadValuesIntoGUI(i, static_cast<WidgetType*>(widget), node->GetInstance(i), type))
+                if (!ReadValueIntoGUI(i, static_cast<WidgetType*>(widget), node->GetInstance(i), type))
                 {
                     return;
                 }

@@ -15,4 +15,7 @@ namespace VqToolsFramework::HandlerAttributes
     inline constexpr VQ::u32 Prefix = 0x93B1868E;
     inline constexpr VQ::u32 SoftMin = 0x155BD9A3;
     inline constexpr VQ::u32 SoftMax = 0x2956E6FA;
+    inline constexpr VQ::u32 Decimals = 0x7252F046;
+    inline constexpr VQ::u32 DisplayDecimals = 0x31F5F3A0;
+    inline constexpr VQ::u32 SliderCurveMidpoint = 0x8C26AEA2;
 } // namespace VqToolsFramework::HandlerAttributes

@@ -1,6 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/RpePropertyHandlerWrapper.h>
 
-#include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 
 #include <VqFramework/DocumentPropertyEditor/AttributeDefinition.h>
@@ -118,16 +117,6 @@ namespace VqToolsFramework
             return static_cast<VQ::Attribute*>(VQ::Dom::Utils::TryMarshalValueToPointer(attribute->second));
         }
 
-        QWidget* MessageBoxParent()
-        {
-            if (QWidget* active = QApplication::activeWindow())
-            {
-                return active;
-            }
-            QWidget* mainWindow = nullptr;
-            EditorRequestBus::BroadcastResult(mainWindow, &EditorRequests::GetMainWindow);
-            return mainWindow;
-        }
     } // namespace
 
     namespace PropertyHandlerDetail
@@ -481,7 +470,7 @@ namespace VqToolsFramework
                 {
                     if (changeType == Nodes::ValueChangeType::InProgressEdit)
                     {
-                        QMessageBox::warning(MessageBoxParent(), "Invalid Assignment", QString::fromUtf8(verdict.value().GetError().c_str()),
+                        QMessageBox::warning(PropertyHandlerDetail::MessageBoxParent(), "Invalid Assignment", QString::fromUtf8(verdict.value().GetError().c_str()),
                             QMessageBox::Ok);
                         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTree);
                     }

@@ -1,0 +1,242 @@
+#include "HandlerTestSupport.h"
+
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyHandlerAttributes.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/Slider.h>
+#include <VqQtComponents/Components/Widgets/SliderCombo.h>
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    namespace Attr = VqToolsFramework::HandlerAttributes;
+    using VqTest::ValueAttribute;
+
+    struct Body
+    {
+        VQ_TYPE_INFO(Body, "{5F2D8E31-6A4B-4C7D-9E10-2B3C4D5E6F01}")
+        double m_mass = 0.0;
+        float m_drag = 0.0f;
+    };
+
+    class DoubleHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        DoubleHandlerTest() { m_app.Serialize().Class<Body>()->Field("mass", &Body::m_mass)->Field("drag", &Body::m_drag); }
+
+        template<class Control, class Handler>
+        static std::unique_ptr<Control> Make(Handler& handler)
+        {
+            return std::unique_ptr<Control>(static_cast<Control*>(handler.CreateGUI(nullptr)));
+        }
+
+        static void Show(QWidget* widget)
+        {
+            widget->resize(220, 24);
+            widget->show();
+            QApplication::setActiveWindow(widget);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+        }
+
+        static void Type(QAbstractSpinBox* spinBox, const char* text)
+        {
+            spinBox->setFocus();
+            spinBox->selectAll();
+            QTest::keyClicks(spinBox, text);
+            QTest::keyClick(spinBox, Qt::Key_Return);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+    };
+
+    TEST_F(DoubleHandlerTest, SpinBoxesAreTheDefaultsAndSlidersAreNamed)
+    {
+        doublePropertySpinboxHandler doubles;
+        floatPropertySpinboxHandler floats;
+        doublePropertySliderHandler doubleSliders;
+        floatPropertySliderHandler floatSliders;
+        EXPECT_EQ(doubles.GetHandlerName(), 0xF3FD1C2Du);
+        EXPECT_TRUE(doubles.IsDefaultHandler());
+        EXPECT_TRUE(floats.IsDefaultHandler());
+        EXPECT_EQ(floats.GetHandledType(), VQ::VqTypeInfo<float>::Uuid());
+        EXPECT_EQ(doubleSliders.GetHandlerName(), 0xCFC71007u);
+        EXPECT_FALSE(floatSliders.IsDefaultHandler());
+        auto floatSpin = Make<PropertyDoubleSpinCtrl>(floats);
+        EXPECT_EQ(floatSpin->maximum(), double(FLT_MAX));
+        auto doubleSpin = Make<PropertyDoubleSpinCtrl>(doubles);
+        EXPECT_EQ(doubleSpin->minimum(), -DBL_MAX);
+    }
+
+    TEST_F(DoubleHandlerTest, NearIntegersSnapAndAMultiplierScalesWhatIsShown)
+    {
+        doublePropertySpinboxHandler handler;
+        auto control = Make<PropertyDoubleSpinCtrl>(handler);
+        control->setValue(2.9999999999999996);
+        EXPECT_EQ(control->value(), 3.0);
+        control->setValue(2.5);
+        EXPECT_EQ(control->value(), 2.5);
+
+        handler.ConsumeAttribute(control.get(), Attr::Multiplier, ValueAttribute<int>(100).Reader(), "Mass");
+        Body body;
+        body.m_mass = 0.25;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &body });
+        InstanceDataNode* mass = tree.Field("mass");
+        handler.ReadValuesIntoGUI_Internal(control.get(), mass);
+        EXPECT_EQ(control->value(), 25.0);
+
+        Show(control.get());
+        VqTest::HandlerOwningEditor editor(handler, control.get(), mass);
+        Type(control->GetSpinBox(), "50");
+        EXPECT_DOUBLE_EQ(body.m_mass, 0.5);
+        EXPECT_EQ(editor.m_finished, 1);
+    }
+
+    TEST_F(DoubleHandlerTest, AValueOutsideTheRangeIsShownClampedAndWrittenBackLater)
+    {
+        floatPropertySpinboxHandler handler;
+        auto control = Make<PropertyDoubleSpinCtrl>(handler);
+        handler.ConsumeAttribute(control.get(), Attr::Max, ValueAttribute<float>(10.0f).Reader(), "Drag");
+        Body body;
+        body.m_drag = 12.0f;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &body });
+        InstanceDataNode* drag = tree.Field("drag");
+        VqTest::HandlerOwningEditor editor(handler, control.get(), drag);
+        handler.ReadValuesIntoGUI_Internal(control.get(), drag);
+        EXPECT_EQ(control->value(), 10.0);
+        EXPECT_EQ(body.m_drag, 12.0f) << "showing writes nothing at once";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(body.m_drag, 10.0f);
+
+        // A value inside the range never writes.
+        body.m_drag = 4.0f;
+        handler.ReadValuesIntoGUI_Internal(control.get(), drag);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor.m_writes, 1);
+    }
+
+    TEST_F(DoubleHandlerTest, ResetRestoresTheTypeRangeAndTheSpinBoxDefaults)
+    {
+        doublePropertySpinboxHandler handler;
+        auto control = Make<PropertyDoubleSpinCtrl>(handler);
+        const int decimals = control->GetSpinBox()->decimals();
+        handler.ConsumeAttribute(control.get(), Attr::Prefix, ValueAttribute<const char*>("~").Reader(), "Mass");
+        handler.ConsumeAttribute(control.get(), Attr::Suffix, ValueAttribute<VQStd::string>(" kg").Reader(), "Mass");
+        handler.ConsumeAttribute(control.get(), Attr::Step, ValueAttribute<double>(0.5).Reader(), "Mass");
+        handler.ConsumeAttribute(control.get(), Attr::Multiplier, ValueAttribute<double>(10.0).Reader(), "Mass");
+        handler.ConsumeAttribute(control.get(), Attr::Min, ValueAttribute<double>(0.0).Reader(), "Mass");
+        handler.ConsumeAttribute(control.get(), Attr::Decimals, ValueAttribute<int>(2).Reader(), "Mass");
+        EXPECT_EQ(control->GetSpinBox()->suffix(), " kg");
+        EXPECT_EQ(control->GetSpinBox()->decimals(), 2);
+        EXPECT_TRUE(handler.ResetGUIToDefaults_Internal(control.get()));
+        EXPECT_EQ(control->GetSpinBox()->prefix(), "");
+        EXPECT_EQ(control->GetSpinBox()->suffix(), "");
+        EXPECT_EQ(control->step(), 1.0);
+        EXPECT_EQ(control->multiplier(), 1.0);
+        EXPECT_EQ(control->minimum(), -DBL_MAX);
+        EXPECT_EQ(control->GetSpinBox()->decimals(), decimals);
+    }
+
+    TEST_F(DoubleHandlerTest, BadAttributesWarnOnceAndRangesBeyondTheTypeAreReported)
+    {
+        floatPropertySpinboxHandler handler;
+        auto control = Make<PropertyDoubleSpinCtrl>(handler);
+        for (int i = 0; i < 2; ++i)
+        {
+            handler.ConsumeAttribute(control.get(), Attr::Step, ValueAttribute<VQStd::string>("big").Reader(), "Drag");
+        }
+        handler.ConsumeAttribute(control.get(), Attr::Min, ValueAttribute<double>(-1e39).Reader(), "Drag");
+        handler.ConsumeAttribute(control.get(), 0x12345678, ValueAttribute<int>(0).Reader(), "Drag");
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{ "VqToolsFramework: Failed to read 'Step' attribute from property 'Drag' into Spin Box",
+                "VqToolsFramework: Property 'Drag' : 0xa17b1dd0  in float Spin Box exceeds Min/Max values" }));
+    }
+
+    TEST_F(DoubleHandlerTest, TooltipsShowTheRangeWithInfinityAtTheLimits)
+    {
+        floatPropertySpinboxHandler spins;
+        auto spin = Make<PropertyDoubleSpinCtrl>(spins);
+        QString tip = "Drag";
+        EXPECT_TRUE(spins.ModifyTooltip(spin.get(), tip));
+        EXPECT_EQ(tip, "Drag\n[-INF, INF]");
+        spins.ConsumeAttribute(spin.get(), Attr::Min, ValueAttribute<double>(0.0).Reader(), "Drag");
+        spins.ConsumeAttribute(spin.get(), Attr::Max, ValueAttribute<double>(10.0).Reader(), "Drag");
+        QString range;
+        spins.ModifyTooltip(spin.get(), range);
+        EXPECT_EQ(range, "[0, 10]");
+
+        doublePropertySliderHandler sliders;
+        auto slider = Make<PropertyDoubleSliderCtrl>(sliders);
+        slider->setRange(-3e9, 3e9);
+        QString wide;
+        EXPECT_TRUE(sliders.ModifyTooltip(slider.get(), wide));
+        EXPECT_EQ(wide, "[-INF, INF]");
+        QString untouched = "x";
+        EXPECT_FALSE(sliders.ModifyTooltip(spin.get(), untouched));
+        EXPECT_EQ(untouched, "x");
+    }
+
+    TEST_F(DoubleHandlerTest, EverySliderPassStartsFromResetSoftLimits)
+    {
+        floatPropertySliderHandler handler;
+        auto control = Make<PropertyDoubleSliderCtrl>(handler);
+        EXPECT_EQ(control->maximum(), 1.0);
+        handler.BeforeConsumeAttributes(control.get(), nullptr);
+        handler.ConsumeAttribute(control.get(), Attr::Min, ValueAttribute<double>(0.0).Reader(), "Drag");
+        handler.ConsumeAttribute(control.get(), Attr::Max, ValueAttribute<double>(100.0).Reader(), "Drag");
+        handler.ConsumeAttribute(control.get(), Attr::SoftMax, ValueAttribute<double>(20.0).Reader(), "Drag");
+        handler.ConsumeAttribute(control.get(), Attr::SoftMin, ValueAttribute<VQStd::string>("no").Reader(), "Drag");
+        EXPECT_EQ(control->GetSliderCombo()->slider()->maximum(), 20.0);
+        EXPECT_TRUE(m_trace.Warnings().empty()) << "an unreadable SoftMin is not reported";
+
+        handler.BeforeConsumeAttributes(control.get(), nullptr);
+        handler.ConsumeAttribute(control.get(), Attr::Max, ValueAttribute<double>(100.0).Reader(), "Drag");
+        EXPECT_EQ(control->GetSliderCombo()->slider()->maximum(), 100.0) << "the soft limit of the earlier pass is gone";
+
+        handler.ConsumeAttribute(control.get(), Attr::Max, ValueAttribute<double>(std::numeric_limits<double>::infinity()).Reader(), "Drag");
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_EQ(m_trace.Warnings()[0], "VqToolsFramework: Property 'Drag' : 0x9d762289  in double/float Slider has a minimum or maximum that is infinite");
+    }
+
+    TEST_F(DoubleHandlerTest, ASliderEditWritesTheComboValueAndFinishesOnce)
+    {
+        floatPropertySliderHandler handler;
+        auto control = Make<PropertyDoubleSliderCtrl>(handler);
+        handler.ConsumeAttribute(control.get(), Attr::Max, ValueAttribute<double>(10.0).Reader(), "Drag");
+        Body first;
+        Body second;
+        first.m_drag = 2.0f;
+        second.m_drag = 6.0f;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &first, &second });
+        InstanceDataNode* drag = tree.Field("drag");
+        QSignalSpy changes(control.get(), &PropertyDoubleSliderCtrl::valueChanged);
+        handler.ReadValuesIntoGUI_Internal(control.get(), drag);
+        EXPECT_EQ(control->value(), 2.0);
+        EXPECT_EQ(changes.count(), 0);
+
+        Show(control.get());
+        VqTest::HandlerOwningEditor editor(handler, control.get(), drag);
+        Type(control->GetSliderCombo()->spinbox(), "7.5");
+        EXPECT_EQ(first.m_drag, 7.5f);
+        EXPECT_EQ(second.m_drag, 7.5f);
+        EXPECT_EQ(editor.m_finished, 1);
+        EXPECT_EQ(handler.GetLastInTabOrder_Internal(control.get()), control->GetSliderCombo()->slider());
+    }
+} // namespace

@@ -1,0 +1,196 @@
+#include "HandlerTestSupport.h"
+
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VqTest::ValueAttribute;
+    using Entries = VQStd::vector<VQStd::pair<unsigned char, VQStd::string>>;
+    constexpr VQ::u32 ComboBoxId = 0x858D0AE9;
+    constexpr VQ::u32 EnumValueId = 0xE4F32EED;
+    constexpr VQ::u32 EnumValuesId = 0xC551A2E0;
+    constexpr VQ::u32 EnumTypeId = 0xB177E1B5;
+
+    enum class Shade : unsigned char
+    {
+        Light = 1,
+        Dark = 2,
+    };
+    enum class Size : int
+    {
+        Small,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Shade>) { return VQ::Uuid::CreateString("{7A3E1C55-2B4D-4E6F-8A90-1B2C3D4E5F01}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Shade>) { return VQ::TypeNameString("Shade"); }
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Size>) { return VQ::Uuid::CreateString("{7A3E1C55-2B4D-4E6F-8A90-1B2C3D4E5F02}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Size>) { return VQ::TypeNameString("Size"); }
+
+    struct Paint
+    {
+        VQ_TYPE_INFO(Paint, "{7A3E1C55-2B4D-4E6F-8A90-1B2C3D4E5F03}")
+        unsigned char m_shade = 1;
+        Shade m_tone = Shade::Light;
+        Size m_size = Size::Small;
+    };
+
+    VQ::Edit::EnumConstant<unsigned char> Constant(unsigned char value, const char* description)
+    {
+        VQ::Edit::EnumConstant<unsigned char> constant;
+        constant.m_storedValue = value;
+        constant.m_description = description;
+        return constant;
+    }
+
+    class EnumHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        EnumHandlerTest()
+        {
+            m_app.Serialize().Enum<Shade>()->Value("Light", Shade::Light)->Value("Dark", Shade::Dark);
+            m_app.Serialize().Enum<Size>()->Value("Small", Size::Small);
+            m_app.Serialize().Class<Paint>()->Field("shade", &Paint::m_shade)->Field("tone", &Paint::m_tone)->Field("size", &Paint::m_size);
+            m_app.Serialize().CreateEditContext();
+            m_control.reset(static_cast<GenericComboBoxCtrl<unsigned char>*>(m_handler.CreateGUI(nullptr)));
+        }
+
+        Entries Shown() const { return m_control->GetElements(); }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        u8EnumPropertyComboBoxHandler m_handler;
+        std::unique_ptr<GenericComboBoxCtrl<unsigned char>> m_control;
+    };
+
+    TEST_F(EnumHandlerTest, EachIntegerHandlerServesTheEnumerationsOverIt)
+    {
+        EXPECT_TRUE(m_handler.HandlesType(VQ::VqTypeInfo<Shade>::Uuid()));
+        VQ::DocumentPropertyEditor::PropertyEditorSystem system;
+        (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&system);
+        {
+            Components::PropertyManagerComponent manager;
+            manager.Activate();
+            auto resolve = [](const VQ::Uuid& type)
+            {
+                PropertyHandlerBase* found = nullptr;
+                PropertyTypeRegistrationMessageBus::BroadcastResult(found, &PropertyTypeRegistrationMessages::ResolvePropertyHandler, ComboBoxId, type);
+                return found;
+            };
+            EXPECT_NE(dynamic_cast<u8EnumPropertyComboBoxHandler*>(resolve(VQ::VqTypeInfo<Shade>::Uuid())), nullptr);
+            EXPECT_NE(dynamic_cast<defaultEnumPropertyComboBoxHandler*>(resolve(VQ::VqTypeInfo<Size>::Uuid())), nullptr);
+            EXPECT_NE(dynamic_cast<s64EnumPropertyComboBoxHandler*>(resolve(VQ::VqTypeInfo<long long>::Uuid())), nullptr);
+            manager.Deactivate();
+        }
+        (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&system);
+        EXPECT_FALSE(m_handler.HandlesType(VQ::VqTypeInfo<Size>::Uuid()));
+        EXPECT_FALSE(m_handler.IsDefaultHandler());
+    }
+
+    TEST_F(EnumHandlerTest, EveryFormOfOneValueAddsTheSameEntryOnce)
+    {
+        int changes = 0;
+        QObject::connect(m_control.get(), &GenericComboBoxCtrlBase::valueChanged, [&changes](const VQStd::string&) { ++changes; });
+        m_handler.ConsumeAttribute(m_control.get(), EnumValueId, ValueAttribute<VQ::Edit::EnumConstant<unsigned char>>(Constant(1, "Light")).Reader(), "Shade");
+        m_handler.ConsumeAttribute(
+            m_control.get(), EnumValueId, ValueAttribute<VQStd::pair<unsigned char, VQStd::string>>({ 1, "Light" }).Reader(), "Shade");
+        m_handler.ConsumeAttribute(
+            m_control.get(), EnumValueId, ValueAttribute<VQStd::pair<unsigned char, const char*>>({ 1, "Light" }).Reader(), "Shade");
+        // Parent attributes fill the list as the field's own do.
+        m_handler.ConsumeParentAttribute(
+            m_control.get(), EnumValueId, ValueAttribute<VQStd::pair<unsigned char, const char*>>({ 2, "Dark" }).Reader(), "Shade");
+        EXPECT_EQ(Shown(), (Entries{ { 1, "Light" }, { 2, "Dark" } }));
+        EXPECT_EQ(changes, 0) << "filling the list is no edit";
+        m_handler.ConsumeAttribute(m_control.get(), EnumValueId, ValueAttribute<int>(3).Reader(), "Shade");
+        m_handler.ConsumeAttribute(m_control.get(), EnumValueId, ValueAttribute<int>(3).Reader(), "Shade");
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_EQ(m_trace.Warnings()[0],
+            "VqToolsFramework: Failed to read 'EnumValue' attribute from property 'Shade' into enum combo box. Expected pair<IntegerType, char*> or "
+            "pair<IntegerType, VQStd::string>, where IntegerType is int or u32 ");
+    }
+
+    TEST_F(EnumHandlerTest, AListReplacesTheEntriesAndAnUnreadableListEmptiesThem)
+    {
+        m_handler.ConsumeAttribute(
+            m_control.get(), EnumValueId, ValueAttribute<VQStd::pair<unsigned char, const char*>>({ 9, "Old" }).Reader(), "Shade");
+        m_handler.ConsumeAttribute(m_control.get(), EnumValuesId,
+            ValueAttribute<VQStd::vector<VQ::Edit::EnumConstant<unsigned char>>>({ Constant(1, "Light"), Constant(2, "Dark") }).Reader(), "Shade");
+        EXPECT_EQ(Shown(), (Entries{ { 1, "Light" }, { 2, "Dark" } }));
+        m_handler.ConsumeAttribute(m_control.get(), EnumValuesId,
+            ValueAttribute<VQStd::vector<VQStd::pair<unsigned char, const char*>>>({ { 4, "Four" }, { 4, "Four" } }).Reader(), "Shade");
+        EXPECT_EQ(Shown(), (Entries{ { 4, "Four" } }));
+        m_handler.ConsumeAttribute(m_control.get(), EnumValuesId, ValueAttribute<float>(1.0f).Reader(), "Shade");
+        EXPECT_TRUE(Shown().empty());
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "VqToolsFramework: Failed to read 'EnumValue' attribute from property 'Shade' into enum combo box" }));
+    }
+
+    TEST_F(EnumHandlerTest, AnEnumerationWithoutEditDataChangesNothing)
+    {
+        m_handler.ConsumeAttribute(
+            m_control.get(), EnumValueId, ValueAttribute<VQStd::pair<unsigned char, const char*>>({ 1, "Light" }).Reader(), "Shade");
+        m_handler.ConsumeAttribute(m_control.get(), EnumTypeId, ValueAttribute<VQ::Uuid>(VQ::VqTypeInfo<Shade>::Uuid()).Reader(), "Shade");
+        EXPECT_EQ(Shown(), (Entries{ { 1, "Light" } }));
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    TEST_F(EnumHandlerTest, PickingAnEntryWritesItsValueIntoEverySelectedObject)
+    {
+        m_handler.ConsumeAttribute(m_control.get(), EnumValuesId,
+            ValueAttribute<Entries>({ { 1, "Light" }, { 2, "Dark" } }).Reader(), "Shade");
+        Paint first;
+        Paint second;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Paint*>{ &first, &second });
+        InstanceDataNode* shade = tree.Field("shade");
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), shade);
+        EXPECT_EQ(m_control->GetComboBox()->currentText(), "Light");
+
+        m_control->resize(200, 24);
+        m_control->show();
+        QApplication::setActiveWindow(m_control.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_control.get()));
+        VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), shade);
+        m_control->GetComboBox()->setFocus();
+        QTest::keyClick(m_control->GetComboBox(), Qt::Key_Down);
+        EXPECT_EQ(first.m_shade, 2);
+        EXPECT_EQ(second.m_shade, 2);
+        EXPECT_EQ(editor.m_finished, 1);
+    }
+
+    TEST_F(EnumHandlerTest, TheStandaloneControlKeepsItsIndexForMissingValues)
+    {
+        PropertyEnumComboBoxCtrl control;
+        std::vector<VQ::s64> changes;
+        QObject::connect(&control, &PropertyEnumComboBoxCtrl::valueChanged, [&changes](VQ::s64 value) { changes.push_back(value); });
+        VQStd::vector<VQStd::pair<VQ::s64, VQStd::string>> values{ { 5, "Five" }, { 6, "Six" }, { 5, "Five" } };
+        control.setEnumValues(values);
+        EXPECT_EQ(control.GetComboBox()->count(), 2);
+        control.setValue(6);
+        EXPECT_EQ(control.value(), 6);
+        control.setValue(0);
+        EXPECT_TRUE(m_trace.Warnings().empty()) << "0 is the unset value and is not reported";
+        control.setValue(7);
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "VqToolsFramework: No index in property enum for value 7" }));
+        EXPECT_EQ(control.value(), 6);
+        EXPECT_TRUE(changes.empty());
+        control.GetComboBox()->setCurrentIndex(0);
+        EXPECT_EQ(changes, (std::vector<VQ::s64>{ 5 }));
+    }
+} // namespace

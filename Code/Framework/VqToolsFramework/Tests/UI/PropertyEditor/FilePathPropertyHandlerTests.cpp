@@ -1,0 +1,169 @@
+#include "HandlerTestSupport.h"
+
+#include <VqToolsFramework/UI/PropertyEditor/PropertyFilePathCtrl.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+#include <VqQtComponents/Components/Widgets/LineEdit.h>
+
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VqTest::ValueAttribute;
+
+    struct Exported
+    {
+        VQ_TYPE_INFO(Exported, "{6E1F3A27-4C5B-4D68-9E70-1A2B3C4D5E71}")
+        VQ::IO::Path m_file;
+    };
+
+    QMessageBox* OpenMessageBox()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+        {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            {
+                return box;
+            }
+        }
+        return nullptr;
+    }
+
+    class FilePathHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        FilePathHandlerTest()
+        {
+            VQ::IO::PathReflect(&m_app.Serialize());
+            m_app.Serialize().Class<Exported>()->Field("file", &Exported::m_file);
+            m_control.reset(static_cast<PropertyFilePathCtrl*>(m_handler.CreateGUI(nullptr)));
+            m_root = m_temp.path().toUtf8().constData();
+            QDir(m_temp.path()).mkpath("safe/levels");
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        VqTest::AssetSystemStub m_assets;
+        QTemporaryDir m_temp;
+        std::string m_root;
+        PropertyFilePathHandler m_handler;
+        std::unique_ptr<PropertyFilePathCtrl> m_control;
+    };
+
+    TEST_F(FilePathHandlerTest, StoredPathsResolveThroughTheirWatchFolderOrAnExistingSafeFolder)
+    {
+        m_assets.m_sources = { { "known/a.txt", "/projects/demo" } };
+        m_assets.m_safeFolders = { m_root + "/missing", m_root + "/safe" };
+        EXPECT_EQ(std::string(GetAbsolutePathFromRelativePath("known/a.txt").c_str()), "/projects/demo/known/a.txt");
+        EXPECT_EQ(std::string(GetAbsolutePathFromRelativePath("levels/b.lvl").c_str()), m_root + "/safe/levels/b.lvl");
+        EXPECT_TRUE(GetAbsolutePathFromRelativePath("nowhere/c.lvl").empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        m_assets.m_hasSafeFolders = false;
+        EXPECT_TRUE(GetAbsolutePathFromRelativePath("nowhere/c.lvl").empty());
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "PropertyFilePathCtrl: Could not acquire a list of asset safe folders from the database." }));
+    }
+
+    TEST_F(FilePathHandlerTest, TheDialogStartsAtTheCurrentFileOrTheProjectWithTheDefaultName)
+    {
+        const std::string project = VQ::Utils::GetProjectPath().c_str();
+        EXPECT_EQ(m_control->GetPreselectedFilePath().toStdString(), std::string(VQ::IO::FixedMaxPath(project.c_str()).c_str()));
+        m_handler.ConsumeAttribute(m_control.get(), PropertyFilePathHandler::DefaultAssetId, ValueAttribute<const char*>("new.prefab").Reader(), "File");
+        m_handler.ConsumeAttribute(
+            m_control.get(), PropertyFilePathHandler::SourceAssetFilterPatternId, ValueAttribute<VQStd::string>("*.prefab").Reader(), "File");
+        VQ::IO::FixedMaxPath expected(project.c_str());
+        expected /= "new.prefab";
+        EXPECT_EQ(m_control->GetPreselectedFilePath().toStdString(), std::string(expected.c_str()));
+        EXPECT_EQ(m_control->GetFilter(), "*.prefab");
+
+        m_assets.m_sources = { { "levels/b.lvl", m_root } };
+        m_control->SetFilePath("levels/b.lvl");
+        EXPECT_EQ(m_control->GetPreselectedFilePath().toStdString(), m_root + "/levels/b.lvl");
+    }
+
+    TEST_F(FilePathHandlerTest, AChosenFileIsStoredRelativeToItsWatchedFolder)
+    {
+        Exported object;
+        object.m_file = "old/file.txt";
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Exported*>{ &object });
+        InstanceDataNode* file = tree.Field("file");
+        VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), file);
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), file);
+        EXPECT_EQ(m_control->GetBrowseEdit()->text(), "old/file.txt");
+        EXPECT_EQ(editor.m_writes, 0) << "showing a value writes nothing";
+
+        m_control->HandleNewFilePathSelected(QString());
+        EXPECT_EQ(editor.m_writes, 0) << "a cancelled dialog changes nothing";
+
+        m_assets.m_roots = { m_root };
+        m_control->HandleNewFilePathSelected(QString::fromStdString(m_root + "/levels/new.lvl"));
+        EXPECT_EQ(std::string(object.m_file.c_str()), "levels/new.lvl");
+        EXPECT_EQ(editor.m_writes, 1);
+        EXPECT_EQ(editor.m_finished, 1);
+    }
+
+    TEST_F(FilePathHandlerTest, AFileOutsideTheWatchedFoldersIsRefusedAndRetryOpensTheDialogAgain)
+    {
+        m_control->SetFilePath("kept.txt");
+        m_control->show();
+        m_control->HandleNewFilePathSelected("/elsewhere/file.txt");
+        QMessageBox* box = OpenMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Invalid save location");
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0].rfind("PropertyFilePathCtrl: You can only save assets to either your game project folder", 0), 0u);
+
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&dialogShown]()
+            {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                {
+                    dialogShown = dialog->windowTitle() == "Open/Save File";
+                    dialog->reject();
+                }
+            });
+        QTest::mouseClick(box->button(QMessageBox::Retry), Qt::LeftButton);
+        EXPECT_TRUE(dialogShown) << "Retry opens the save dialog again";
+        EXPECT_EQ(std::string(m_control->GetFilePath().c_str()), "kept.txt");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(OpenMessageBox(), nullptr);
+    }
+
+    TEST_F(FilePathHandlerTest, TheClearButtonEmptiesTheField)
+    {
+        Exported object;
+        object.m_file = "levels/b.lvl";
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Exported*>{ &object });
+        InstanceDataNode* file = tree.Field("file");
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), file);
+        m_control->resize(240, 24);
+        m_control->show();
+        VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), file);
+        QToolButton* clear = VqQtComponents::LineEdit::getClearButton(m_control->GetBrowseEdit()->lineEdit());
+        ASSERT_NE(clear, nullptr);
+        // The button of a read-only field is enabled by the library's style, which these tests do not run.
+        emit clear->clicked(false);
+        EXPECT_TRUE(object.m_file.empty());
+        EXPECT_EQ(editor.m_writes, 1);
+    }
+} // namespace

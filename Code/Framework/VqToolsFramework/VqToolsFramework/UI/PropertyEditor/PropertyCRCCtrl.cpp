@@ -1,0 +1,105 @@
+#include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        const QRegularExpression& HexPattern()
+        {
+            static const QRegularExpression s_pattern(QStringLiteral("(0x)?([0-9a-fA-F]{1,8})"), QRegularExpression::CaseInsensitiveOption);
+            return s_pattern;
+        }
+    } // namespace
+
+    PropertyCRCCtrl::PropertyCRCCtrl(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        auto* validator = new QRegularExpressionValidator(HexPattern(), this);
+        m_lineEdit = new QLineEdit(this);
+        m_lineEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_lineEdit->setMinimumWidth(30);
+        m_lineEdit->setFixedHeight(18);
+        m_lineEdit->setFocusPolicy(Qt::StrongFocus);
+        m_lineEdit->setValidator(validator);
+        connect(m_lineEdit, &QLineEdit::textChanged, this, &PropertyCRCCtrl::onLineEditChange);
+        auto* layout = new QHBoxLayout(this);
+        layout->setSpacing(4);
+        layout->setContentsMargins(1, 0, 1, 0);
+        layout->addWidget(m_lineEdit);
+        setLayout(layout);
+        setFocusProxy(m_lineEdit);
+        m_lineEdit->installEventFilter(this);
+    }
+
+    void PropertyCRCCtrl::UpdateValueText()
+    {
+        m_lineEdit->setText(QStringLiteral("0x%1").arg(m_currentValue, 8, 16, QLatin1Char('0')));
+    }
+
+    void PropertyCRCCtrl::onLineEditChange(const QString& text)
+    {
+        const QRegularExpressionMatch match = HexPattern().match(text);
+        if (!match.hasMatch() || match.capturedLength(0) != text.size() || match.lastCapturedIndex() <= 1)
+        {
+            return;
+        }
+        bool parsed = false;
+        const VQ::u32 number = match.captured(2).toUInt(&parsed, 16);
+        if (parsed && number != m_currentValue)
+        {
+            m_currentValue = number;
+            emit valueChanged(m_currentValue);
+        }
+    }
+
+    bool PropertyCRCCtrl::eventFilter(QObject* watched, QEvent* event)
+    {
+        if (watched == m_lineEdit)
+        {
+            if (event->type() == QEvent::FocusOut)
+            {
+                {
+                    const QSignalBlocker blocker(m_lineEdit);
+                    UpdateValueText();
+                }
+                emit finishedEditing(m_currentValue);
+            }
+            else if (event->type() == QEvent::FocusIn)
+            {
+                m_lineEdit->selectAll();
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void PropertyCRCCtrl::setValue(VQ::u32 value)
+    {
+        const QSignalBlocker blocker(m_lineEdit);
+        m_currentValue = value;
+        UpdateValueText();
+    }
+
+    QWidget* PropertyCRCCtrl::GetFirstInTabOrder()
+    {
+        return m_lineEdit;
+    }
+
+    QWidget* PropertyCRCCtrl::GetLastInTabOrder()
+    {
+        return m_lineEdit;
+    }
+
+    void RegisterCrcHandler()
+    {
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new U32CRCHandler());
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new CRC32Handler());
+    }
+} // namespace VqToolsFramework

@@ -1,0 +1,412 @@
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
+
+#include <VqToolsFramework/UI/PropertyEditor/PropertyHandlerAttributes.h>
+
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace VqToolsFramework
+{
+    namespace DoubleHandlerDetail
+    {
+        bool IsClose(double a, double b)
+        {
+            const double scale = std::max({ 1.0, std::fabs(a), std::fabs(b) });
+            return std::fabs(a - b) <= scale * std::numeric_limits<double>::epsilon();
+        }
+
+        double SnapToInteger(double x)
+        {
+            if (!std::isfinite(x))
+            {
+                return x;
+            }
+            const double rounded = std::round(x);
+            return IsClose(x, rounded) ? rounded : x;
+        }
+
+        void AppendRange(QString& toolTip, double minimum, double maximum, double lowerLimit, double upperLimit, const char* context)
+        {
+            if (!toolTip.isEmpty())
+            {
+                toolTip += "\n";
+            }
+            const QString infinity = QCoreApplication::translate(context, "INF");
+            const QString low = minimum <= lowerLimit ? QString("-") + infinity : QString::number(minimum, 'g', 6);
+            const QString high = maximum >= upperLimit ? infinity : QString::number(maximum, 'g', 6);
+            toolTip += "[" + low + ", " + high + "]";
+        }
+
+        bool ReadNumber(PropertyAttributeReader* reader, double& value)
+        {
+            return reader->Read(value);
+        }
+
+        namespace
+        {
+            void WarnOnce(bool& warned, const char* format, const char* debugName)
+            {
+                VQ_Warning("VqToolsFramework", warned, format, debugName ? debugName : "");
+                warned = true;
+            }
+
+            template<class ValueType>
+            bool SpinBoxRangeExceedsType(PropertyDoubleSpinCtrl* widget)
+            {
+                const double limit = std::numeric_limits<ValueType>::max();
+                return widget->maximum() > limit || widget->minimum() < -limit;
+            }
+        } // namespace
+    } // namespace DoubleHandlerDetail
+
+    PropertyDoubleSpinCtrl::PropertyDoubleSpinCtrl(QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* layout = new QHBoxLayout(this);
+        m_spinBox = new VqQtComponents::DoubleSpinBox(this);
+        m_spinBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        m_spinBox->setMinimumWidth(30);
+        m_spinBox->setFixedHeight(18);
+        m_spinBox->setFocusPolicy(Qt::StrongFocus);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_spinBox);
+        m_spinBox->setKeyboardTracking(false);
+        setFocusProxy(m_spinBox);
+        setFocusPolicy(m_spinBox->focusPolicy());
+        connect(m_spinBox, SIGNAL(valueChanged(double)), this, SLOT(onChildSpinboxValueChange(double)));
+        connect(m_spinBox, &QAbstractSpinBox::editingFinished, this, &PropertyDoubleSpinCtrl::editingFinished);
+        m_defaultDecimals = m_spinBox->decimals();
+        m_defaultDisplayDecimals = m_spinBox->displayDecimals();
+    }
+
+    void PropertyDoubleSpinCtrl::setValue(double val)
+    {
+        const double value = DoubleHandlerDetail::SnapToInteger(val);
+        m_spinBox->blockSignals(true);
+        const double minimum = m_spinBox->minimum();
+        const double maximum = m_spinBox->maximum();
+        const bool outOfRange = (!DoubleHandlerDetail::IsClose(value, minimum) && value < minimum)
+            || (!DoubleHandlerDetail::IsClose(value, maximum) && value > maximum);
+        m_spinBox->setValue(value);
+        m_spinBox->blockSignals(false);
+        if (outOfRange)
+        {
+            // The clamped value is shown; report it so that the field holds what is shown.
+            const double clamped = m_spinBox->value();
+            QTimer::singleShot(0, this, [this, clamped]() { emit valueChanged(clamped); });
+        }
+    }
+
+    void PropertyDoubleSpinCtrl::setMinimum(double val)
+    {
+        m_spinBox->blockSignals(true);
+        m_spinBox->setMinimum(val);
+        m_spinBox->blockSignals(false);
+    }
+
+    void PropertyDoubleSpinCtrl::setMaximum(double val)
+    {
+        m_spinBox->blockSignals(true);
+        m_spinBox->setMaximum(val);
+        m_spinBox->blockSignals(false);
+    }
+
+    void PropertyDoubleSpinCtrl::setStep(double val)
+    {
+        m_spinBox->blockSignals(true);
+        m_spinBox->setSingleStep(val);
+        m_spinBox->blockSignals(false);
+    }
+
+    void PropertyDoubleSpinCtrl::setMultiplier(double val)
+    {
+        m_multiplier = val;
+    }
+
+    void PropertyDoubleSpinCtrl::setPrefix(QString val)
+    {
+        m_spinBox->setPrefix(val);
+    }
+
+    void PropertyDoubleSpinCtrl::setSuffix(QString val)
+    {
+        m_spinBox->setSuffix(val);
+    }
+
+    void PropertyDoubleSpinCtrl::setDecimals(int precision)
+    {
+        m_spinBox->setDecimals(precision);
+    }
+
+    void PropertyDoubleSpinCtrl::setDisplayDecimals(int displayDecimals)
+    {
+        m_spinBox->setDisplayDecimals(displayDecimals);
+    }
+
+    double PropertyDoubleSpinCtrl::value() const
+    {
+        return m_spinBox->value();
+    }
+
+    double PropertyDoubleSpinCtrl::minimum() const
+    {
+        return m_spinBox->minimum();
+    }
+
+    double PropertyDoubleSpinCtrl::maximum() const
+    {
+        return m_spinBox->maximum();
+    }
+
+    double PropertyDoubleSpinCtrl::step() const
+    {
+        return m_spinBox->singleStep();
+    }
+
+    QWidget* PropertyDoubleSpinCtrl::GetFirstInTabOrder()
+    {
+        return m_spinBox;
+    }
+
+    QWidget* PropertyDoubleSpinCtrl::GetLastInTabOrder()
+    {
+        return m_spinBox;
+    }
+
+    void PropertyDoubleSpinCtrl::onChildSpinboxValueChange(double value)
+    {
+        emit valueChanged(DoubleHandlerDetail::SnapToInteger(value));
+    }
+
+    void PropertyDoubleSpinCtrl::focusInEvent(QFocusEvent* event)
+    {
+        QCoreApplication::sendEvent(m_spinBox, event);
+        m_spinBox->selectAll();
+    }
+
+    void PropertyDoubleSpinCtrl::focusOutEvent(QFocusEvent* event)
+    {
+        QCoreApplication::sendEvent(m_spinBox, event);
+    }
+
+    namespace
+    {
+        template<class Handler>
+        PropertyDoubleSpinCtrl* CreateSpinControl(Handler* handler, QWidget* parent, double limit)
+        {
+            auto* control = new PropertyDoubleSpinCtrl(parent);
+            QObject::connect(control, &PropertyDoubleSpinCtrl::valueChanged, handler,
+                [control]() { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control); });
+            QObject::connect(control, &PropertyDoubleSpinCtrl::editingFinished, handler,
+                [control]() { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control); });
+            control->setMinimum(-limit);
+            control->setMaximum(limit);
+            return control;
+        }
+
+        bool SpinTooltip(QWidget* widget, QString& toolTip, double limit, const char* context)
+        {
+            auto* control = qobject_cast<PropertyDoubleSpinCtrl*>(widget);
+            if (!control)
+            {
+                VQ_Assert(false, "Invalid class cast - this is not the right kind of widget!");
+                return false;
+            }
+            DoubleHandlerDetail::AppendRange(toolTip, control->minimum(), control->maximum(), -limit, limit, context);
+            return true;
+        }
+    } // namespace
+
+    void doublePropertySpinboxHandler::ConsumeAttributeCommon(
+        PropertyDoubleSpinCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName)
+    {
+        using namespace HandlerAttributes;
+        using DoubleHandlerDetail::WarnOnce;
+        double number = 0.0;
+        int integer = 0;
+        VQStd::string text;
+        switch (attrib)
+        {
+        case Min:
+            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            {
+                widget->setMinimum(number);
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'Min' attribute from property '%s' into Spin Box", debugName);
+            }
+            break;
+        case Max:
+            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            {
+                widget->setMaximum(number);
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'Max' attribute from property '%s' into Spin Box", debugName);
+            }
+            break;
+        case Step:
+            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            {
+                widget->setStep(number);
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'Step' attribute from property '%s' into Spin Box", debugName);
+            }
+            break;
+        case Multiplier:
+            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            {
+                widget->setMultiplier(number);
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'Multiplier' attribute from property '%s' into Spin Box", debugName);
+            }
+            break;
+        case Prefix:
+            if (attrValue->ReadText(text))
+            {
+                widget->setPrefix(QString::fromUtf8(text.c_str()));
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'Prefix' attribute from property '%s' into Spin Box", debugName);
+            }
+            break;
+        case Suffix:
+            if (attrValue->ReadText(text))
+            {
+                widget->setSuffix(QString::fromUtf8(text.c_str()));
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'Suffix' attribute from property '%s' into Spin Box", debugName);
+            }
+            break;
+        case Decimals:
+            if (attrValue->Read(integer))
+            {
+                widget->setDecimals(integer);
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'Decimals' attribute from property '%s' into Spin Box", debugName);
+            }
+            break;
+        case DisplayDecimals:
+            if (attrValue->Read(integer))
+            {
+                widget->setDisplayDecimals(integer);
+            }
+            else
+            {
+                static bool warned = false;
+                WarnOnce(warned, "Failed to read 'DisplayDecimals' attribute from property '%s' into Spin Box", debugName);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void doublePropertySpinboxHandler::ResetGUIToDefaultsCommon(PropertyDoubleSpinCtrl* widget)
+    {
+        widget->setStep(1.0);
+        widget->setMultiplier(1.0);
+        widget->setSuffix(QString());
+        widget->setPrefix(QString());
+        widget->setDecimals(widget->GetDefaultDecimals());
+        widget->setDisplayDecimals(widget->GetDefaultDisplayDecimals());
+    }
+
+    QWidget* doublePropertySpinboxHandler::CreateGUI(QWidget* parent)
+    {
+        return CreateSpinControl(this, parent, Limit);
+    }
+
+    void doublePropertySpinboxHandler::ConsumeAttribute(
+        PropertyDoubleSpinCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName)
+    {
+        ConsumeAttributeCommon(widget, attrib, attrValue, debugName);
+        if (DoubleHandlerDetail::SpinBoxRangeExceedsType<double>(widget))
+        {
+            static bool warned = false;
+            VQ_Warning("VqToolsFramework", warned, "Property '%s' : 0x%08x  in double Spin Box exceeds Min/Max values", debugName ? debugName : "",
+                attrib);
+            warned = true;
+        }
+    }
+
+    bool doublePropertySpinboxHandler::ResetGUIToDefaults(PropertyDoubleSpinCtrl* widget)
+    {
+        widget->setMinimum(-Limit);
+        widget->setMaximum(Limit);
+        ResetGUIToDefaultsCommon(widget);
+        return true;
+    }
+
+    bool doublePropertySpinboxHandler::ModifyTooltip(QWidget* widget, QString& toolTipString)
+    {
+        return SpinTooltip(widget, toolTipString, Limit, "doublePropertySpinboxHandler");
+    }
+
+    QWidget* floatPropertySpinboxHandler::CreateGUI(QWidget* parent)
+    {
+        return CreateSpinControl(this, parent, Limit);
+    }
+
+    void floatPropertySpinboxHandler::ConsumeAttribute(
+        PropertyDoubleSpinCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName)
+    {
+        doublePropertySpinboxHandler::ConsumeAttributeCommon(widget, attrib, attrValue, debugName);
+        if (DoubleHandlerDetail::SpinBoxRangeExceedsType<float>(widget))
+        {
+            static bool warned = false;
+            VQ_Warning("VqToolsFramework", warned, "Property '%s' : 0x%08x  in float Spin Box exceeds Min/Max values", debugName ? debugName : "",
+                attrib);
+            warned = true;
+        }
+    }
+
+    bool floatPropertySpinboxHandler::ResetGUIToDefaults(PropertyDoubleSpinCtrl* widget)
+    {
+        widget->setMinimum(-Limit);
+        widget->setMaximum(Limit);
+        doublePropertySpinboxHandler::ResetGUIToDefaultsCommon(widget);
+        return true;
+    }
+
+    bool floatPropertySpinboxHandler::ModifyTooltip(QWidget* widget, QString& toolTipString)
+    {
+        return SpinTooltip(widget, toolTipString, Limit, "floatPropertySpinboxHandler");
+    }
+
+    void RegisterDoubleSpinBoxHandlers()
+    {
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new doublePropertySpinboxHandler());
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new floatPropertySpinboxHandler());
+    }
+} // namespace VqToolsFramework
