@@ -44,8 +44,8 @@ namespace VQ
         virtual void GetRequiredServices(DependencyArrayType& required, const Component* instance) const;
         virtual void GetIncompatibleServices(DependencyArrayType& incompatible, const Component* instance) const;
 
-        //! Kept free for later use; nothing overrides or calls it.
-        virtual void ReservedHook() {}
+        //! Appends what users should be told about this instance, e.g. why it cannot work as configured.
+        virtual void CollectWarnings(StringWarningArray& /*warnings*/, const Component* /*instance*/) const {}
 
         virtual ComponentDescriptor* GetDescriptor() { return this; }
         //! Unregisters from the component application when there is one, then destroys itself.

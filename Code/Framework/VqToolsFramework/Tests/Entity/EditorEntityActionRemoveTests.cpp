@@ -22,10 +22,32 @@ namespace VqTest::EntityActions
         ~CountedProvidesA() override { ++Destroyed(); }
     };
 
+    //! Needs A, and its descriptor has something to tell users about each instance.
+    class WarnsAndRequiresA : public RequiresA
+    {
+    public:
+        VQ_RTTI(WarnsAndRequiresA, "{7A000000-0000-4000-8000-0000000000D2}", RequiresA)
+        VQ_CLASS_ALLOCATOR(WarnsAndRequiresA, VQ::ComponentAllocator)
+        class Descriptor : public VqToolsFramework::Components::EditorComponentDescriptorDefault<WarnsAndRequiresA>
+        {
+        public:
+            void CollectWarnings(StringWarningArray& warnings, const VQ::Component* instance) const override
+            {
+                warnings.push_back("value " + std::to_string(static_cast<const WarnsAndRequiresA*>(instance)->m_value));
+            }
+        };
+        static VQ::ComponentDescriptor* CreateDescriptor() { return new Descriptor(); }
+        static void Reflect(VQ::ReflectContext*) {}
+    };
+
     class EntityActionRemoveTest : public EntityActionTest
     {
     protected:
-        EntityActionRemoveTest() { m_descriptors.push_back(CountedProvidesA::CreateDescriptor()); }
+        EntityActionRemoveTest()
+        {
+            m_descriptors.push_back(CountedProvidesA::CreateDescriptor());
+            m_descriptors.push_back(WarnsAndRequiresA::CreateDescriptor());
+        }
 
         //! Places the components on a new entity through the action component.
         VQ::Entity& EntityWith(VQ::u64 id, std::initializer_list<VQ::Component*> components, bool activate = true)
@@ -201,5 +223,23 @@ namespace VqTest::EntityActions
                 empty.m_incompatibleServiceIds.empty() && empty.m_incompatibleEntityComponents.empty() && empty.m_warningTexts.empty());
         }
         EXPECT_EQ(m_actions.GetComponentName(needsBoth), "Requires A And B");
+    }
+
+    TEST_F(EntityActionRemoveTest, PendingInfoCarriesTheDescriptorsWarningsForPendingAndPlacedComponents)
+    {
+        auto* pending = new WarnsAndRequiresA();
+        pending->m_value = 3;
+        EntityWith(15, { pending }, false);
+        const auto pendingInfo = m_actions.GetPendingComponentInfo(pending);
+        EXPECT_EQ(pendingInfo.m_warningTexts, VQStd::vector<VQStd::string>{ "value 3" });
+        EXPECT_EQ(pendingInfo.m_unprovidedServices, (VQStd::vector<VQ::ComponentServiceType>{ VQ::Crc32("A") }));
+
+        // Once its service is there it is no longer pending, and only the warnings are left to tell.
+        auto* placed = new WarnsAndRequiresA();
+        placed->m_value = 4;
+        EntityWith(16, { new ProvidesA(), placed }, false);
+        const auto placedInfo = m_actions.GetPendingComponentInfo(placed);
+        EXPECT_EQ(placedInfo.m_warningTexts, VQStd::vector<VQStd::string>{ "value 4" });
+        EXPECT_TRUE(placedInfo.m_unprovidedServices.empty() && placedInfo.m_providingPendingComponents.empty());
     }
 } // namespace VqTest::EntityActions

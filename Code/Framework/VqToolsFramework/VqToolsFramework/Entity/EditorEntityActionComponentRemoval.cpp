@@ -203,6 +203,10 @@ namespace VqToolsFramework::Components
             return info;
         }
         VQ::ComponentDescriptor* descriptor = GetComponentDescriptor(component);
+        if (descriptor)
+        {
+            descriptor->CollectWarnings(info.m_warningTexts, component);
+        }
 
         VQ::Entity::ComponentArrayType pendingComponents;
         if (EditorPendingCompositionRequests* pending = FindPendingComposition(*entity))
