@@ -1,6 +1,7 @@
 #include "RecordingToolsApplication.h"
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 
 #include <VqFramework/Components/TransformComponent.h>
@@ -419,5 +420,39 @@ namespace
         std::unique_ptr<TransformComponent> upgraded = load(older);
         ASSERT_TRUE(upgraded) << older;
         EXPECT_EQ(upgraded->GetLocalUniformScale(), 3.0f);
+    }
+
+    TEST_F(EditorTransformTest, AncestorsThatLoopWithoutTheEntityEndTheHierarchyWalk)
+    {
+        // Damaged data: 1 and 2 name each other as parent, 3 hangs below them.
+        Make(1, VQ::Vector3::CreateZero(), VQ::EntityId(2), false);
+        Make(2, VQ::Vector3::CreateZero(), VQ::EntityId(1), false);
+        TransformComponent* below = Make(3, VQ::Vector3::CreateZero(), VQ::EntityId(1), false);
+        EXPECT_TRUE(below->IsEntityInHierarchy(VQ::EntityId(2)));
+        EXPECT_FALSE(below->IsEntityInHierarchy(VQ::EntityId(99)));
+    }
+
+    TEST_F(EditorTransformTest, AParentLoopFoundOnActivationIsReportedAndTheParentCleared)
+    {
+        TransformComponent* first = Make(1, VQ::Vector3::CreateZero(), VQ::EntityId(2), false);
+        TransformComponent* second = Make(2, VQ::Vector3::CreateZero(), VQ::EntityId(1), false);
+        EntityOf(2).Activate();
+        EntityOf(1).Activate();
+        const std::vector<std::string> errors = m_trace.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0].rfind("Transform Component: Slice data propagation for Entity e", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find("has resulted in circular parent/child relationships. Parent assignment for this entity has been reset."),
+            std::string::npos);
+        EXPECT_FALSE(first->GetParentId().IsValid() && second->GetParentId().IsValid()) << "the loop is broken";
+    }
+
+    TEST_F(EditorTransformTest, PastingOverATransformGivesItTheSourcesWorldPlacement)
+    {
+        Make(10, VQ::Vector3(1.0f, 0.0f, 0.0f));
+        TransformComponent* source = Make(11, VQ::Vector3(0.0f, 2.0f, 0.0f), VQ::EntityId(10));
+        TransformComponent* destination = Make(12, VQ::Vector3(5.0f, 5.0f, 5.0f));
+        VqToolsFramework::Components::EditorComponentDescriptorBus::Event(TransformComponent::RTTI_Type(),
+            &VqToolsFramework::Components::EditorComponentDescriptor::PasteOverComponent, source, destination);
+        EXPECT_TRUE(Near(destination->GetWorldTranslation(), VQ::Vector3(1.0f, 2.0f, 0.0f)));
     }
 } // namespace
