@@ -455,4 +455,64 @@ namespace
             &VqToolsFramework::Components::EditorComponentDescriptor::PasteOverComponent, source, destination);
         EXPECT_TRUE(Near(destination->GetWorldTranslation(), VQ::Vector3(1.0f, 2.0f, 0.0f)));
     }
+
+    TEST_F(EditorTransformTest, ASliceTransformOfOldDataBecomesTheLocalTransformUnderTheSliceRoot)
+    {
+        TransformComponent original;
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &original, TransformComponent::RTTI_Type(), &m_app.Serialize()));
+        std::string text(bytes.begin(), bytes.end());
+        const auto lineOf = [&text](const std::string& field)
+        {
+            const std::size_t start = text.rfind('\n', text.find("field=\"" + field + "\"")) + 1;
+            return text.substr(start, text.find('\n', start) - start + 1);
+        };
+        const auto blockOf = [&text](const std::string& field)
+        {
+            const std::size_t start = text.rfind('\n', text.find("field=\"" + field + "\"")) + 1;
+            const std::size_t end = text.find("</Class>", start) + 9;
+            return text.substr(start, end - start + 1);
+        };
+        const auto erase = [&text](const std::string& part) { text.erase(text.find(part), part.size()); };
+        // Version 5 had neither the static flag nor the interpolation modes.
+        erase(lineOf("IsStatic"));
+        erase(lineOf("InterpolatePosition"));
+        erase(lineOf("InterpolateRotation"));
+        std::string sliceTransform = lineOf("Cached World Transform");
+        sliceTransform.replace(sliceTransform.find("Cached World Transform"), 22, "Slice Transform");
+        const std::size_t value = sliceTransform.find("value=\"") + 7;
+        sliceTransform.replace(value, sliceTransform.find('"', value) - value, "0.0000000 0.0000000 0.0000000 1.0000000 2.0000000 4.0000000 5.0000000 6.0000000");
+        std::string sliceRoot = blockOf("Cached World Transform Parent");
+        sliceRoot.replace(sliceRoot.find("Cached World Transform Parent"), 29, "Slice Root");
+        sliceRoot.replace(sliceRoot.find("4294967295"), 10, "77");
+        const std::string header = "name=\"TransformComponent\" version=\"10\"";
+        text.replace(text.find(header), header.size(), "name=\"TransformComponent\" version=\"5\"");
+        const std::size_t at = text.find(lineOf("Parent Activation Transform Mode"));
+        const auto load = [this](const std::string& xml)
+        {
+            VQStd::vector<VQ::u8> data(xml.begin(), xml.end());
+            VQ::IO::ByteContainerStream in(&data);
+            return std::unique_ptr<TransformComponent>(VQ::Utils::LoadObjectFromStream<TransformComponent>(in, &m_app.Serialize()));
+        };
+
+        std::string withRoot = text;
+        withRoot.insert(at, sliceTransform + sliceRoot);
+        std::unique_ptr<TransformComponent> loaded = load(withRoot);
+        ASSERT_TRUE(loaded) << withRoot;
+        EXPECT_EQ(loaded->GetParentId(), VQ::EntityId(77));
+        EXPECT_TRUE(Near(loaded->GetLocalEditorTransform().m_translate, VQ::Vector3(4.0f, 5.0f, 6.0f)));
+        EXPECT_EQ(loaded->GetLocalEditorTransform().m_uniformScale, 2.0f);
+        EXPECT_FALSE(loaded->IsStaticTransform());
+
+        // A slice root without an id cannot be converted.
+        std::string rootless = sliceRoot;
+        rootless.erase(rootless.find("\t\t\t<Class name=\"unsigned long\""), rootless.find("/>", rootless.find("unsigned long")) + 3 - rootless.find("\t\t\t<Class name=\"unsigned long\""));
+        std::string broken = text;
+        broken.insert(at, sliceTransform + rootless);
+        m_trace.Clear();
+        std::unique_ptr<TransformComponent> refused = load(broken);
+        EXPECT_TRUE(!refused) << ::testing::PrintToString(m_trace.Errors()) << ::testing::PrintToString(m_trace.Warnings()) << broken;
+    }
 } // namespace
+
