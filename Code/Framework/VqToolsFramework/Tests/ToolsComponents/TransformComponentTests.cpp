@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
+#include <VqToolsFramework/ToolsComponents/EditorLockComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 
 #include <VqFramework/Components/TransformComponent.h>
@@ -513,6 +514,25 @@ namespace
         m_trace.Clear();
         std::unique_ptr<TransformComponent> refused = load(broken);
         EXPECT_TRUE(!refused) << ::testing::PrintToString(m_trace.Errors()) << ::testing::PrintToString(m_trace.Warnings()) << broken;
+    }
+
+    TEST_F(EditorTransformTest, TheEntitysOtherEditorComponentsReachThisTransform)
+    {
+        VQ::ComponentDescriptor* lockDescriptor = VqToolsFramework::Components::EditorLockComponent::CreateDescriptor();
+        {
+            VQ::Entity entity(VQ::EntityId(30), "e30");
+            auto* transform = new TransformComponent();
+            auto* lock = new VqToolsFramework::Components::EditorLockComponent();
+            entity.AddComponent(transform);
+            entity.AddComponent(lock);
+            entity.Init();
+            entity.Activate();
+            transform->SetWorldTranslation(VQ::Vector3(3.0f, 0.0f, 0.0f));
+            EXPECT_EQ(lock->GetTransform(), static_cast<VQ::TransformInterface*>(transform));
+            EXPECT_TRUE(Near(lock->GetWorldTM().GetTranslation(), VQ::Vector3(3.0f, 0.0f, 0.0f)));
+            entity.Deactivate();
+        }
+        lockDescriptor->ReleaseDescriptor();
     }
 } // namespace
 
