@@ -1,5 +1,6 @@
 #include <VqCore/Component/BehaviorTransformNotificationBusHandler.h>
 #include <VqCore/Component/TransformBus.h>
+#include <VqCore/Component/TransformConfigReflection.h>
 
 #include <VqCore/Math/Crc.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
@@ -8,6 +9,7 @@
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ
 {
@@ -165,4 +167,34 @@ namespace VQ
         ReflectRequestBus(*behavior);
         ReflectConfig(*behavior);
     }
+
+    namespace
+    {
+        template<class Enum>
+        void ReflectEnumOnce(SerializeContext& context, const char* first, Enum firstValue, const char* second, Enum secondValue)
+        {
+            const bool present = context.FindClassData(VqTypeInfo<Enum>::Uuid()) != nullptr;
+            if (context.IsRemovingReflection())
+            {
+                if (present)
+                {
+                    context.Enum<Enum>();
+                }
+                return;
+            }
+            if (!present)
+            {
+                context.Enum<Enum>()->Value(first, firstValue)->Value(second, secondValue);
+            }
+        }
+    } // namespace
+
+    void ReflectTransformConfigEnums(SerializeContext& context)
+    {
+        using Mode = TransformConfig::ParentActivationTransformMode;
+        ReflectEnumOnce(context, "MaintainOriginalRelativeTransform", Mode::MaintainOriginalRelativeTransform, "MaintainCurrentWorldTransform",
+            Mode::MaintainCurrentWorldTransform);
+        ReflectEnumOnce(context, "NoInterpolation", InterpolationMode::NoInterpolation, "LinearInterpolation", InterpolationMode::LinearInterpolation);
+    }
 } // namespace VQ
+

@@ -4,6 +4,7 @@
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TransformConfigReflection.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
@@ -523,9 +524,7 @@ namespace VqFramework
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->ClassDeprecate("NetBindable", VQ::Uuid::CreateString("{80206665-D429-4703-B42E-94434F82F381}"));
-            serialize->Enum<Mode>()
-                ->Value("MaintainOriginalRelativeTransform", Mode::MaintainOriginalRelativeTransform)
-                ->Value("MaintainCurrentWorldTransform", Mode::MaintainCurrentWorldTransform);
+            VQ::ReflectTransformConfigEnums(*serialize);
             serialize->Class<TransformComponent, VQ::Component>()
                 ->Version(5, &ConvertOlderVersion)
                 ->Field("Parent", &TransformComponent::m_parentId)

@@ -5,6 +5,9 @@
 #include <VqToolsFramework/ToolsComponents/EditorVisibilityComponent.h>
 
 #include <VqCore/Component/Entity.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
@@ -87,5 +90,23 @@ namespace
             }
             descriptor->ReleaseDescriptor();
         }
+    }
+
+    TEST(EditorLockVisibility, UnchangedFlagsAreSavedWithTheirInitialValues)
+    {
+        VQ::SerializeContext serialize;
+        VQ::Entity::Reflect(&serialize);
+        EditorComponentBase::Reflect(&serialize);
+        EditorLockComponent::Reflect(&serialize);
+        EditorVisibilityComponent::Reflect(&serialize);
+        const auto saved = [&serialize](const auto& component)
+        {
+            VQStd::vector<VQ::u8> bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            EXPECT_TRUE(VQ::Utils::SaveObjectToStream(stream, VQ::DataStream::StreamXml, &component, component.RTTI_GetType(), &serialize));
+            return std::string(bytes.begin(), bytes.end());
+        };
+        EXPECT_NE(saved(EditorLockComponent()).find("field=\"Locked\" value=\"false\""), std::string::npos);
+        EXPECT_NE(saved(EditorVisibilityComponent()).find("field=\"VisibilityFlag\" value=\"true\""), std::string::npos);
     }
 } // namespace

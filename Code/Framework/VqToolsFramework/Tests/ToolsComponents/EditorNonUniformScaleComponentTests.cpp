@@ -1,3 +1,4 @@
+#include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 #include <VqToolsFramework/ToolsComponents/EditorNonUniformScaleComponent.h>
 #include <VqToolsFramework/ToolsComponents/NonUniformScaleComponentMode.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
@@ -190,4 +191,59 @@ namespace
         ASSERT_TRUE(property->m_getter->Call(VQStd::span<VQ::BehaviorArgument>(), &result));
         EXPECT_EQ(id, VQ::Uuid::CreateString("{2933FB4F-B3DA-4CD1-8106-F37300730777}"));
     }
+
+    //! A press or move seen by a camera 10 units in front of the x axis, looking along +y at (x, 0, z).
+    VqToolsFramework::ViewportInteraction::MouseInteraction Looking(float x, float z, bool pressed)
+    {
+        VqToolsFramework::ViewportInteraction::MouseInteraction interaction;
+        interaction.m_mousePick.m_rayOrigin = VQ::Vector3(x, -10.0f, z);
+        interaction.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        interaction.m_mouseButtons.m_mouseButtons = pressed ? 1 : 0;
+        return interaction;
+    }
+
+    TEST_F(NonUniformScaleTest, DraggingTheXHandleInTheViewportScalesThatAxisOnly)
+    {
+        VqToolsFramework::ManipulatorManager manager(VqToolsFramework::GetMainManipulatorManagerId());
+        VqFramework::DebugDisplayRequests display;
+        m_scale->SetScale(VQ::Vector3(1.0f, 2.0f, 4.0f));
+        NonUniformScaleComponentMode mode(VQ::EntityComponentIdPair(m_entity.GetId(), m_scale->GetId()), EditorNonUniformScaleComponent::RTTI_Type());
+        EXPECT_TRUE(mode.GetManipulators().Registered());
+        manager.DrawManipulators(display, VqFramework::CameraState(), Looking(50.0f, 50.0f, false));
+
+        // Pressed on the x handle (drawn from 0 to 2 along x), then dragged half a unit outwards.
+        ASSERT_TRUE(manager.ConsumeViewportMousePress(Looking(1.5f, 0.0f, true)));
+        manager.ConsumeViewportMouseMove(Looking(2.0f, 0.0f, true));
+        EXPECT_TRUE(Near(AskScale(), VQ::Vector3(1.5f, 2.0f, 4.0f)));
+        manager.ConsumeViewportMouseRelease(Looking(2.0f, 0.0f, true));
+        EXPECT_FALSE(manager.ConsumeViewportMousePress(Looking(5.0f, 3.0f, true))) << "nothing is hit away from the handles";
+    }
+
+    TEST(LinearManipulatorDrag, TheOffsetRunsAlongTheAxisAndTheSignTellsTheSideOfThePress)
+    {
+        struct Case
+        {
+            float pressAt;
+            float moveTo;
+            float sign;
+            float offset;
+        };
+        const Case kCases[] = { { 1.0f, 1.5f, 1.0f, 0.5f }, { -1.0f, -1.5f, -1.0f, -0.5f }, { 1.0f, 0.25f, 1.0f, -0.75f } };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.pressAt);
+            auto manipulator = VqToolsFramework::LinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            manipulator->SetAxis(VQ::Vector3(2.0f, 0.0f, 0.0f));
+            std::vector<VqToolsFramework::LinearManipulator::Action> actions;
+            manipulator->InstallLeftMouseDownCallback([&actions](const auto& action) { actions.push_back(action); });
+            manipulator->InstallMouseMoveCallback([&actions](const auto& action) { actions.push_back(action); });
+            manipulator->OnLeftMouseDown(Looking(c.pressAt, 0.3f, true), 10.0f);
+            manipulator->OnMouseMove(Looking(c.moveTo, -0.2f, true));
+            ASSERT_EQ(actions.size(), 2u);
+            EXPECT_TRUE(Near(actions[0].m_current.m_localScaleOffset, VQ::Vector3::CreateZero()));
+            EXPECT_EQ(actions[1].m_start.m_sign, c.sign);
+            EXPECT_TRUE(Near(actions[1].m_current.m_localScaleOffset, VQ::Vector3(c.offset, 0.0f, 0.0f)));
+        }
+    }
 } // namespace
+

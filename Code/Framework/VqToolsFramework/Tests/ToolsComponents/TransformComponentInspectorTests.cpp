@@ -14,6 +14,7 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Serialization/EditContext.h>
 
 #include <QAction>
@@ -332,10 +333,17 @@ namespace
         const VQ::Edit::ClassData* values = serialize.FindClassData(VQ::VqTypeInfo<EditorTransform>::Uuid())->m_editData;
         ASSERT_NE(values, nullptr);
         std::vector<std::string> rows;
+        EditorTransform locked;
+        locked.m_locked = true;
+        EditorTransform unlocked;
         for (const VQ::Edit::ElementData& element : values->m_elements)
         {
             rows.emplace_back(element.m_name);
-            EXPECT_NE(element.FindAttribute(VQ::AttributeId(VQ::Crc32("ReadOnly"))), nullptr) << element.m_name;
+            // Read-only exactly while the record is locked.
+            VQ::Attribute* readOnly = element.FindAttribute(VQ::AttributeId(VQ::Crc32("ReadOnly")));
+            bool value = false;
+            EXPECT_TRUE(VQ::ReadAttributeValue(readOnly, &locked, value) && value) << element.m_name;
+            EXPECT_TRUE(VQ::ReadAttributeValue(readOnly, &unlocked, value) && !value) << element.m_name;
         }
         EXPECT_EQ(rows, (std::vector<std::string>{ "Translate", "Rotate", "Uniform Scale" }));
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());

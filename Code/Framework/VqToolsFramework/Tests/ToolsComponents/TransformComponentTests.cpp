@@ -1,6 +1,8 @@
 #include "RecordingToolsApplication.h"
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
+#include <VqToolsFramework/ToolsComponents/EditorLockComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 
 #include <VqFramework/Components/TransformComponent.h>
@@ -420,4 +422,117 @@ namespace
         ASSERT_TRUE(upgraded) << older;
         EXPECT_EQ(upgraded->GetLocalUniformScale(), 3.0f);
     }
+
+    TEST_F(EditorTransformTest, AncestorsThatLoopWithoutTheEntityEndTheHierarchyWalk)
+    {
+        // Damaged data: 1 and 2 name each other as parent, 3 hangs below them.
+        Make(1, VQ::Vector3::CreateZero(), VQ::EntityId(2), false);
+        Make(2, VQ::Vector3::CreateZero(), VQ::EntityId(1), false);
+        TransformComponent* below = Make(3, VQ::Vector3::CreateZero(), VQ::EntityId(1), false);
+        EXPECT_TRUE(below->IsEntityInHierarchy(VQ::EntityId(2)));
+        EXPECT_FALSE(below->IsEntityInHierarchy(VQ::EntityId(99)));
+    }
+
+    TEST_F(EditorTransformTest, AParentLoopFoundOnActivationIsReportedAndTheParentCleared)
+    {
+        TransformComponent* first = Make(1, VQ::Vector3::CreateZero(), VQ::EntityId(2), false);
+        TransformComponent* second = Make(2, VQ::Vector3::CreateZero(), VQ::EntityId(1), false);
+        EntityOf(2).Activate();
+        EntityOf(1).Activate();
+        const std::vector<std::string> errors = m_trace.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0].rfind("Transform Component: Slice data propagation for Entity e", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find("has resulted in circular parent/child relationships. Parent assignment for this entity has been reset."),
+            std::string::npos);
+        EXPECT_FALSE(first->GetParentId().IsValid() && second->GetParentId().IsValid()) << "the loop is broken";
+    }
+
+    TEST_F(EditorTransformTest, PastingOverATransformGivesItTheSourcesWorldPlacement)
+    {
+        Make(10, VQ::Vector3(1.0f, 0.0f, 0.0f));
+        TransformComponent* source = Make(11, VQ::Vector3(0.0f, 2.0f, 0.0f), VQ::EntityId(10));
+        TransformComponent* destination = Make(12, VQ::Vector3(5.0f, 5.0f, 5.0f));
+        VqToolsFramework::Components::EditorComponentDescriptorBus::Event(TransformComponent::RTTI_Type(),
+            &VqToolsFramework::Components::EditorComponentDescriptor::PasteOverComponent, source, destination);
+        EXPECT_TRUE(Near(destination->GetWorldTranslation(), VQ::Vector3(1.0f, 2.0f, 0.0f)));
+    }
+
+    TEST_F(EditorTransformTest, ASliceTransformOfOldDataBecomesTheLocalTransformUnderTheSliceRoot)
+    {
+        TransformComponent original;
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &original, TransformComponent::RTTI_Type(), &m_app.Serialize()));
+        std::string text(bytes.begin(), bytes.end());
+        const auto lineOf = [&text](const std::string& field)
+        {
+            const std::size_t start = text.rfind('\n', text.find("field=\"" + field + "\"")) + 1;
+            return text.substr(start, text.find('\n', start) - start + 1);
+        };
+        const auto blockOf = [&text](const std::string& field)
+        {
+            const std::size_t start = text.rfind('\n', text.find("field=\"" + field + "\"")) + 1;
+            const std::size_t end = text.find("</Class>", start) + 9;
+            return text.substr(start, end - start + 1);
+        };
+        const auto erase = [&text](const std::string& part) { text.erase(text.find(part), part.size()); };
+        // Version 5 had neither the static flag nor the interpolation modes.
+        erase(lineOf("IsStatic"));
+        erase(lineOf("InterpolatePosition"));
+        erase(lineOf("InterpolateRotation"));
+        std::string sliceTransform = lineOf("Cached World Transform");
+        sliceTransform.replace(sliceTransform.find("Cached World Transform"), 22, "Slice Transform");
+        const std::size_t value = sliceTransform.find("value=\"") + 7;
+        sliceTransform.replace(value, sliceTransform.find('"', value) - value, "0.0000000 0.0000000 0.0000000 1.0000000 2.0000000 4.0000000 5.0000000 6.0000000");
+        std::string sliceRoot = blockOf("Cached World Transform Parent");
+        sliceRoot.replace(sliceRoot.find("Cached World Transform Parent"), 29, "Slice Root");
+        sliceRoot.replace(sliceRoot.find("4294967295"), 10, "77");
+        const std::string header = "name=\"TransformComponent\" version=\"10\"";
+        text.replace(text.find(header), header.size(), "name=\"TransformComponent\" version=\"5\"");
+        const std::size_t at = text.find(lineOf("Parent Activation Transform Mode"));
+        const auto load = [this](const std::string& xml)
+        {
+            VQStd::vector<VQ::u8> data(xml.begin(), xml.end());
+            VQ::IO::ByteContainerStream in(&data);
+            return std::unique_ptr<TransformComponent>(VQ::Utils::LoadObjectFromStream<TransformComponent>(in, &m_app.Serialize()));
+        };
+
+        std::string withRoot = text;
+        withRoot.insert(at, sliceTransform + sliceRoot);
+        std::unique_ptr<TransformComponent> loaded = load(withRoot);
+        ASSERT_TRUE(loaded) << withRoot;
+        EXPECT_EQ(loaded->GetParentId(), VQ::EntityId(77));
+        EXPECT_TRUE(Near(loaded->GetLocalEditorTransform().m_translate, VQ::Vector3(4.0f, 5.0f, 6.0f)));
+        EXPECT_EQ(loaded->GetLocalEditorTransform().m_uniformScale, 2.0f);
+        EXPECT_FALSE(loaded->IsStaticTransform());
+
+        // A slice root without an id cannot be converted.
+        std::string rootless = sliceRoot;
+        rootless.erase(rootless.find("\t\t\t<Class name=\"unsigned long\""), rootless.find("/>", rootless.find("unsigned long")) + 3 - rootless.find("\t\t\t<Class name=\"unsigned long\""));
+        std::string broken = text;
+        broken.insert(at, sliceTransform + rootless);
+        m_trace.Clear();
+        std::unique_ptr<TransformComponent> refused = load(broken);
+        EXPECT_TRUE(!refused) << ::testing::PrintToString(m_trace.Errors()) << ::testing::PrintToString(m_trace.Warnings()) << broken;
+    }
+
+    TEST_F(EditorTransformTest, TheEntitysOtherEditorComponentsReachThisTransform)
+    {
+        VQ::ComponentDescriptor* lockDescriptor = VqToolsFramework::Components::EditorLockComponent::CreateDescriptor();
+        {
+            VQ::Entity entity(VQ::EntityId(30), "e30");
+            auto* transform = new TransformComponent();
+            auto* lock = new VqToolsFramework::Components::EditorLockComponent();
+            entity.AddComponent(transform);
+            entity.AddComponent(lock);
+            entity.Init();
+            entity.Activate();
+            transform->SetWorldTranslation(VQ::Vector3(3.0f, 0.0f, 0.0f));
+            EXPECT_EQ(lock->GetTransform(), static_cast<VQ::TransformInterface*>(transform));
+            EXPECT_TRUE(Near(lock->GetWorldTM().GetTranslation(), VQ::Vector3(3.0f, 0.0f, 0.0f)));
+            entity.Deactivate();
+        }
+        lockDescriptor->ReleaseDescriptor();
+    }
 } // namespace
+

@@ -1,62 +1,44 @@
 #include <VqToolsFramework/Entity/EditorEntityIdContainer.h>
 
-#include <cstring>
+#include <VqToolsFramework/ToolsComponents/MimeDataObjectStream.h>
+
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
 
 namespace VqToolsFramework
 {
-    namespace
+    const QString& EditorEntityIdContainer::GetMimeType()
     {
-        constexpr char Magic[4] = { 'V', 'Q', 'E', 'I' };
-        constexpr std::size_t HeaderSize = sizeof(Magic) + 4;
+        static const QString s_mimeType = QStringLiteral("editor/entityidlist");
+        return s_mimeType;
+    }
 
-        template<class T>
-        void Append(VQStd::vector<char>& buffer, T value)
-        {
-            for (std::size_t i = 0; i < sizeof(T); ++i)
-            {
-                buffer.push_back(static_cast<char>(static_cast<unsigned char>(value >> (8 * i))));
-            }
-        }
-
-        template<class T>
-        T Read(const char* data)
-        {
-            T value = 0;
-            for (std::size_t i = 0; i < sizeof(T); ++i)
-            {
-                value |= static_cast<T>(static_cast<unsigned char>(data[i])) << (8 * i);
-            }
-            return value;
-        }
-    } // namespace
-
-    void EditorEntityIdContainer::ToBuffer(VQStd::vector<char>& buffer) const
+    void EditorEntityIdContainer::Reflect(VQ::ReflectContext* context)
     {
-        buffer.assign(Magic, Magic + sizeof(Magic));
-        Append(buffer, static_cast<VQ::u32>(m_entityIds.size()));
-        for (const VQ::EntityId& id : m_entityIds)
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            Append(buffer, static_cast<VQ::u64>(id));
+            serialize->Class<EditorEntityIdContainer>()->Version(1)->Field("m_entityIds", &EditorEntityIdContainer::m_entityIds);
         }
+    }
+
+    bool EditorEntityIdContainer::ToBuffer(VQStd::vector<char>& buffer) const
+    {
+        return MimeDataObjectStream::Save(*this, buffer);
     }
 
     bool EditorEntityIdContainer::FromBuffer(const char* data, std::size_t size)
     {
-        m_entityIds.clear();
-        if (!data || size < HeaderSize || std::memcmp(data, Magic, sizeof(Magic)) != 0)
+        std::unique_ptr<EditorEntityIdContainer> loaded = MimeDataObjectStream::Load<EditorEntityIdContainer>(data, size);
+        if (!loaded)
         {
             return false;
         }
-        const VQ::u64 count = Read<VQ::u32>(data + sizeof(Magic));
-        if ((size - HeaderSize) % 8 != 0 || (size - HeaderSize) / 8 != count)
-        {
-            return false;
-        }
-        m_entityIds.reserve(static_cast<std::size_t>(count));
-        for (std::size_t offset = HeaderSize; offset < size; offset += 8)
-        {
-            m_entityIds.emplace_back(Read<VQ::u64>(data + offset));
-        }
+        m_entityIds = std::move(loaded->m_entityIds);
         return true;
+    }
+
+    bool EditorEntityIdContainer::FromBuffer(const VQStd::vector<char>& buffer)
+    {
+        return FromBuffer(buffer.data(), buffer.size());
     }
 } // namespace VqToolsFramework

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/ToolsComponents/NonUniformScaleComponentMode.h>
 
 #include <VqFramework/Components/NonUniformScaleComponent.h>
+#include <VqFramework/Viewport/ViewportColors.h>
 
 #include <VqCore/Component/NonUniformScaleBus.h>
 #include <VqCore/Component/TransformBus.h>
@@ -25,7 +26,26 @@ namespace VqToolsFramework::Components
         VQ::Transform world = VQ::Transform::CreateIdentity();
         VQ::TransformBus::EventResult(world, GetEntityId(), &VQ::TransformInterface::GetWorldTM);
         world.SetUniformScale(1.0f);
-        m_manipulatorSpace = world;
+
+        m_manipulators = std::make_unique<ScaleManipulators>(world);
+        m_manipulators->Register(GetMainManipulatorManagerId());
+        m_manipulators->AddEntityComponentIdPair(entityComponentIdPair);
+        m_manipulators->SetAxes(VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f));
+        m_manipulators->ConfigureView(
+            2.0f, VqFramework::ViewportColors::XAxisColor, VqFramework::ViewportColors::YAxisColor, VqFramework::ViewportColors::ZAxisColor);
+
+        const auto mouseDown = [this](const LinearManipulator::Action&) { OnMouseDown(); };
+        m_manipulators->InstallAxisLeftMouseDownCallback(mouseDown);
+        m_manipulators->InstallUniformLeftMouseDownCallback(mouseDown);
+        m_manipulators->InstallAxisMouseMoveCallback(
+            [this](const LinearManipulator::Action& action) { OnAxisDrag(action.m_start.m_sign, action.m_current.m_localScaleOffset); });
+        m_manipulators->InstallUniformMouseMoveCallback(
+            [this](const LinearManipulator::Action& action) { OnUniformDrag(action.m_start.m_sign, action.m_current.m_localScaleOffset); });
+    }
+
+    NonUniformScaleComponentMode::~NonUniformScaleComponentMode()
+    {
+        m_manipulators->Unregister();
     }
 
     void NonUniformScaleComponentMode::Reflect(VQ::ReflectContext* context)

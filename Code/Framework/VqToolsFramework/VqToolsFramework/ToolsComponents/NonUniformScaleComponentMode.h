@@ -4,14 +4,17 @@
 // A drag starts from the scale the entity had at mouse down; an axis drag adds
 // the signed offset to each axis in proportion to its starting value, and a
 // uniform drag scales all three by one factor, keeping their proportions. Both
-// keep every axis within [0.0001, 1000000000]. The space of the tools is the
-// entity's world transform without its uniform scale, taken once when the
-// mode starts.
+// keep every axis within [0.0001, 1000000000]. The scale manipulators sit in
+// the entity's world transform without its uniform scale, taken once when the
+// mode starts; their mouse-down and drag callbacks run the steps below.
 
 #include <VqToolsFramework/ComponentMode/EditorBaseComponentMode.h>
+#include <VqToolsFramework/Manipulators/ScaleManipulators.h>
 
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector3.h>
+
+#include <memory>
 
 namespace VqToolsFramework::Components
 {
@@ -20,7 +23,10 @@ namespace VqToolsFramework::Components
     public:
         VQ_RTTI(NonUniformScaleComponentMode, "{E7D16788-DE62-4D13-8899-28A7C5DCA039}", ComponentModeFramework::EditorBaseComponentMode)
 
+        //! Puts scale manipulators in the entity's placement on the main manipulator manager.
         NonUniformScaleComponentMode(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType);
+        //! Takes the manipulators off their manager.
+        ~NonUniformScaleComponentMode() override;
 
         static void Reflect(VQ::ReflectContext* context);
 
@@ -35,10 +41,11 @@ namespace VqToolsFramework::Components
         void OnAxisDrag(float startSign, const VQ::Vector3& offset);
         void OnUniformDrag(float startSign, const VQ::Vector3& offset);
 
-        const VQ::Transform& GetManipulatorSpace() const { return m_manipulatorSpace; }
+        const VQ::Transform& GetManipulatorSpace() const { return m_manipulators->GetSpace(); }
+        ScaleManipulators& GetManipulators() { return *m_manipulators; }
 
     private:
-        VQ::Transform m_manipulatorSpace = VQ::Transform::CreateIdentity();
+        std::unique_ptr<ScaleManipulators> m_manipulators;
         VQ::Vector3 m_initialScale = VQ::Vector3::CreateOne();
     };
 } // namespace VqToolsFramework::Components

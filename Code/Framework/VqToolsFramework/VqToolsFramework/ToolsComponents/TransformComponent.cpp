@@ -15,6 +15,7 @@
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Component/TransformConfigReflection.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
@@ -58,17 +59,6 @@ namespace VqToolsFramework::Components
         bool IsNegligible(const VQ::Vector3& v)
         {
             return std::fabs(v.GetX()) <= FLT_EPSILON && std::fabs(v.GetY()) <= FLT_EPSILON && std::fabs(v.GetZ()) <= FLT_EPSILON;
-        }
-
-        template<class Enum>
-        void ReflectEnumOnce(VQ::SerializeContext& serialize, const char* first, Enum firstValue, const char* second, Enum secondValue)
-        {
-            // The runtime transform registers the activation mode too; a context may hold both classes.
-            if (serialize.IsRemovingReflection() || serialize.FindClassData(VQ::VqTypeInfo<Enum>::Uuid()))
-            {
-                return;
-            }
-            serialize.Enum<Enum>()->Value(first, firstValue)->Value(second, secondValue);
         }
     } // namespace
 
@@ -540,7 +530,14 @@ namespace VqToolsFramework::Components
     {
         if (m_worldTransformDirty)
         {
+            if (m_computingWorldTransform)
+            {
+                // A parent loop in damaged data leads back here before the loop check has cleared it: the loop adds nothing.
+                return GetLocalTM();
+            }
+            m_computingWorldTransform = true;
             const VQ::Transform parentWorld = GetParentWorldTM();
+            m_computingWorldTransform = false;
             m_worldTransformCache = parentWorld * GetLocalTM();
             m_worldTransformDirty = false;
         }
@@ -985,11 +982,7 @@ namespace VqToolsFramework::Components
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             EditorTransform::Reflect(context);
-            using Mode = VQ::TransformConfig::ParentActivationTransformMode;
-            ReflectEnumOnce(*serialize, "MaintainOriginalRelativeTransform", Mode::MaintainOriginalRelativeTransform, "MaintainCurrentWorldTransform",
-                Mode::MaintainCurrentWorldTransform);
-            ReflectEnumOnce(*serialize, "NoInterpolation", VQ::InterpolationMode::NoInterpolation, "LinearInterpolation",
-                VQ::InterpolationMode::LinearInterpolation);
+            VQ::ReflectTransformConfigEnums(*serialize);
             serialize->Class<TransformComponent, EditorComponentBase>()
                 ->Version(10, &ConvertOlderVersion)
                 ->Field("Parent Entity", &TransformComponent::m_parentEntityId)

@@ -208,6 +208,8 @@ namespace VqToolsFramework::Components
         bool m_suppressTransformChanged = false;
         bool m_localTransformDirty = true;
         bool m_worldTransformDirty = true;
+        //! Set while the world transform asks the parent's, so that a parent loop cannot recurse without end.
+        bool m_computingWorldTransform = false;
         bool m_isStatic = false;
         bool m_parentActivationHandled = false;
         //! Set while a relative parent change takes up the new parent, whose activation must keep the local transform.

@@ -179,6 +179,7 @@ namespace
         EntityIdPropertyTest()
         {
             VQ::EntityId::Reflect(&m_app.Serialize());
+            EditorEntityIdContainer::Reflect(&m_app.Serialize());
             m_lightDescriptor.reset(LightComponent::CreateDescriptor());
             m_shapeDescriptor.reset(ShapeComponent::CreateDescriptor());
             auto lit = std::make_unique<VQ::Entity>(VQ::EntityId(101), "Lamp");
@@ -346,14 +347,26 @@ namespace
         // Damaged and foreign payloads are refused.
         EditorEntityIdContainer container;
         const QByteArray good = Mime({ 101, 102 })->data(EditorEntityIdContainer::GetMimeType());
-        for (const QByteArray& bad : { QByteArray(), QByteArray("garbage"), QByteArray(64, '\xff'), good.left(good.size() - 1), good + 'x',
-                 QByteArray("VQEI\x01\x00\x00\x00", 8) })
+        for (const QByteArray& bad : { QByteArray(), QByteArray("garbage"), QByteArray(64, '\xff'), good.left(good.size() / 2),
+                 good.left(24), QByteArray("VQEI\x01\x00\x00\x00", 8) })
         {
-            EXPECT_FALSE(container.FromBuffer(bad.constData(), static_cast<std::size_t>(bad.size())));
+            EXPECT_FALSE(container.FromBuffer(bad.constData(), static_cast<std::size_t>(bad.size()))) << bad.toHex().toStdString();
             EXPECT_TRUE(container.m_entityIds.empty());
         }
         EXPECT_TRUE(container.FromBuffer(good.constData(), static_cast<std::size_t>(good.size())));
         EXPECT_EQ(container.m_entityIds.size(), 2u);
+        // A refused payload keeps the list read before.
+        EXPECT_FALSE(container.FromBuffer("garbage", 7));
+        EXPECT_EQ(container.m_entityIds, (EntityIdList{ VQ::EntityId(101), VQ::EntityId(102) }));
+        // The stream reader tolerates a missing end marker and bytes after it; what it accepts is exactly the list written.
+        for (const QByteArray& edge : { good.left(good.size() - 1), good + 'x' })
+        {
+            EditorEntityIdContainer read;
+            if (read.FromBuffer(edge.constData(), static_cast<std::size_t>(edge.size())))
+            {
+                EXPECT_EQ(read.m_entityIds, (EntityIdList{ VQ::EntityId(101), VQ::EntityId(102) }));
+            }
+        }
         EXPECT_FALSE(control.IsCorrectMimeData(nullptr));
     }
 

@@ -304,7 +304,7 @@ namespace VqToolsFramework
 
     bool PropertyEntityIdCtrl::IsCorrectMimeData(const QMimeData* data) const
     {
-        return data && data->hasFormat(QString::fromUtf8(EditorEntityIdContainer::GetMimeType()));
+        return data && data->hasFormat(EditorEntityIdContainer::GetMimeType());
     }
 
     bool PropertyEntityIdCtrl::EntityIdsFromMimeData(const QMimeData& data, EditorEntityIdContainer* entityIdListContainer) const
@@ -313,7 +313,7 @@ namespace VqToolsFramework
         {
             return false;
         }
-        const QByteArray payload = data.data(QString::fromUtf8(EditorEntityIdContainer::GetMimeType()));
+        const QByteArray payload = data.data(EditorEntityIdContainer::GetMimeType());
         EditorEntityIdContainer local;
         EditorEntityIdContainer& container = entityIdListContainer ? *entityIdListContainer : local;
         if (!container.FromBuffer(payload.constData(), static_cast<std::size_t>(payload.size())) || container.m_entityIds.empty())

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Entity/EditorEntityIdContainer.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystem.h>
 #include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
@@ -56,6 +57,7 @@ namespace VqToolsFramework::Components
     void PropertyManagerComponent::Reflect(VQ::ReflectContext* context)
     {
         BuiltInPropertyHandlers::Reflect(context);
+        EditorEntityIdContainer::Reflect(context);
         VQ::DocumentPropertyEditor::ExpanderSettings::Reflect(context);
         ReflectedPropertyEditorState::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))

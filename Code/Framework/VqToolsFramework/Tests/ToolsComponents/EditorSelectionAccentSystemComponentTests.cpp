@@ -1,0 +1,236 @@
+#include "RecordingToolsApplication.h"
+
+#include <VqToolsFramework/ToolsComponents/EditorSelectionAccentSystemComponent.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/Component/TransformBus.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VqToolsFramework::Components::EditorSelectionAccentSystemComponent;
+    using VqToolsFramework::Components::EditorSelectionAccentingRequestBus;
+    using VqToolsFramework::Components::EditorSelectionAccentingRequests;
+
+    const char* Name(ComponentEntityAccentType accent)
+    {
+        switch (accent)
+        {
+        case ComponentEntityAccentType::None:
+            return "None";
+        case ComponentEntityAccentType::Hover:
+            return "Hover";
+        case ComponentEntityAccentType::Selected:
+            return "Selected";
+        case ComponentEntityAccentType::ParentSelected:
+            return "ParentSelected";
+        }
+        return "?";
+    }
+
+    //! The editor object of one entity: writes each accent it is given, and answers its descendants as a transform would.
+    class AccentedEntity
+        : public ComponentEntityEditorRequestBus::Handler
+        , public VQ::TransformBus::Handler
+    {
+    public:
+        AccentedEntity(VQ::u64 id, std::vector<std::string>& log, VQStd::vector<VQ::EntityId> descendants = {})
+            : m_id(id)
+            , m_log(log)
+            , m_descendants(std::move(descendants))
+        {
+            ComponentEntityEditorRequestBus::Handler::BusConnect(VQ::EntityId(id));
+            VQ::TransformBus::Handler::BusConnect(VQ::EntityId(id));
+        }
+        ~AccentedEntity() override
+        {
+            ComponentEntityEditorRequestBus::Handler::BusDisconnect();
+            VQ::TransformBus::Handler::BusDisconnect();
+        }
+        void SetAccent(ComponentEntityAccentType accent) override { m_log.push_back(std::to_string(m_id) + " " + Name(accent)); }
+        VQStd::vector<VQ::EntityId> GetAllDescendants() override { return m_descendants; }
+
+        // The rest of the transform requests are not asked.
+        void BindTransformChangedEventHandler(VQ::TransformChangedEventHandler&) override {}
+        void BindParentChangedEventHandler(VQ::ParentChangedEventHandler&) override {}
+        void BindChildChangedEventHandler(VQ::ChildChangedEventHandler&) override {}
+        void NotifyChildChangedEvent(VQ::ChildChangeType, VQ::EntityId) override {}
+        const VQ::Transform& GetLocalTM() override { return VQ::Transform::Identity(); }
+        void SetLocalTM(const VQ::Transform&) override {}
+        const VQ::Transform& GetWorldTM() override { return VQ::Transform::Identity(); }
+        void SetWorldTM(const VQ::Transform&) override {}
+        void GetLocalAndWorld(VQ::Transform&, VQ::Transform&) override {}
+        void SetWorldTranslation(const VQ::Vector3&) override {}
+        void SetLocalTranslation(const VQ::Vector3&) override {}
+        VQ::Vector3 GetWorldTranslation() override { return {}; }
+        VQ::Vector3 GetLocalTranslation() override { return {}; }
+        void MoveEntity(const VQ::Vector3&) override {}
+        void SetWorldX(float) override {}
+        void SetWorldY(float) override {}
+        void SetWorldZ(float) override {}
+        float GetWorldX() override { return 0; }
+        float GetWorldY() override { return 0; }
+        float GetWorldZ() override { return 0; }
+        void SetLocalX(float) override {}
+        void SetLocalY(float) override {}
+        void SetLocalZ(float) override {}
+        float GetLocalX() override { return 0; }
+        float GetLocalY() override { return 0; }
+        float GetLocalZ() override { return 0; }
+        void SetWorldRotation(const VQ::Vector3&) override {}
+        void SetWorldRotationQuaternion(const VQ::Quaternion&) override {}
+        VQ::Vector3 GetWorldRotation() override { return {}; }
+        VQ::Quaternion GetWorldRotationQuaternion() override { return VQ::Quaternion::CreateIdentity(); }
+        void SetLocalRotation(const VQ::Vector3&) override {}
+        void SetLocalRotationQuaternion(const VQ::Quaternion&) override {}
+        void RotateAroundLocalX(float) override {}
+        void RotateAroundLocalY(float) override {}
+        void RotateAroundLocalZ(float) override {}
+        VQ::Vector3 GetLocalRotation() override { return {}; }
+        VQ::Quaternion GetLocalRotationQuaternion() override { return VQ::Quaternion::CreateIdentity(); }
+        VQ::Vector3 GetLocalScale() override { return {}; }
+        void SetLocalUniformScale(float) override {}
+        float GetLocalUniformScale() override { return 1; }
+        float GetWorldUniformScale() override { return 1; }
+        VQ::EntityId GetParentId() override { return {}; }
+        VQ::TransformInterface* GetParent() override { return nullptr; }
+        void SetParent(VQ::EntityId) override {}
+        void SetParentRelative(VQ::EntityId) override {}
+        VQStd::vector<VQ::EntityId> GetChildren() override { return {}; }
+        VQStd::vector<VQ::EntityId> GetEntityAndAllDescendants() override { return {}; }
+        bool IsStaticTransform() override { return false; }
+        VQ::OnParentChangedBehavior GetOnParentChangedBehavior() override { return VQ::OnParentChangedBehavior::FollowParent; }
+        void SetOnParentChangedBehavior(VQ::OnParentChangedBehavior) override {}
+
+    private:
+        VQ::u64 m_id;
+        std::vector<std::string>& m_log;
+        VQStd::vector<VQ::EntityId> m_descendants;
+    };
+
+    //! Answers highlighting as the selection is answered by the recording tools application.
+    class Tools : public VqTest::RecordingToolsApplication
+    {
+    public:
+        EntityIdList GetHighlightedEntities() override { return m_highlighted; }
+        EntityIdList m_highlighted;
+    };
+
+    class SelectionAccentTest : public ::testing::Test
+    {
+    protected:
+        SelectionAccentTest()
+        {
+            VQ::TickBus::ExecuteQueuedEvents(); // nothing of an earlier test waits
+            m_component = std::make_unique<EditorSelectionAccentSystemComponent>();
+            m_component->Activate();
+        }
+        ~SelectionAccentTest() override
+        {
+            if (m_component)
+            {
+                m_component->Deactivate();
+            }
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+
+        void Select(std::vector<VQ::u64> ids)
+        {
+            m_tools.m_selected.clear();
+            for (VQ::u64 id : ids)
+            {
+                m_tools.m_selected.push_back(VQ::EntityId(id));
+            }
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::AfterEntitySelectionChanged, EntityIdList{}, EntityIdList{});
+        }
+        void Hover(std::vector<VQ::u64> ids)
+        {
+            m_tools.m_highlighted.clear();
+            for (VQ::u64 id : ids)
+            {
+                m_tools.m_highlighted.push_back(VQ::EntityId(id));
+            }
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::AfterEntityHighlightingChanged);
+        }
+        //! What the next tick sends, in order.
+        std::vector<std::string> Tick()
+        {
+            m_accents.clear();
+            VQ::TickBus::ExecuteQueuedEvents();
+            return m_accents;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        Tools m_tools;
+        std::vector<std::string> m_accents;
+        // A with child B and grandchild C; D alone.
+        AccentedEntity m_a{ 1, m_accents, { VQ::EntityId(2), VQ::EntityId(3) } };
+        AccentedEntity m_b{ 2, m_accents, { VQ::EntityId(3) } };
+        AccentedEntity m_c{ 3, m_accents };
+        AccentedEntity m_d{ 4, m_accents };
+        std::unique_ptr<EditorSelectionAccentSystemComponent> m_component;
+    };
+
+    TEST_F(SelectionAccentTest, SelectedEntitiesAndTheirUnselectedDescendantsAreAccented)
+    {
+        Select({ 1 });
+        EXPECT_TRUE(m_accents.empty()) << "nothing before the tick";
+        EXPECT_EQ(Tick(), (std::vector<std::string>{ "1 Selected", "2 ParentSelected", "3 ParentSelected" }));
+
+        Select({ 1, 2 });
+        const std::vector<std::string> sent = Tick();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "2 ParentSelected"), 0) << ::testing::PrintToString(sent);
+        EXPECT_EQ(sent.back(), "3 ParentSelected");
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "2 Selected"), sent.end());
+    }
+
+    TEST_F(SelectionAccentTest, HoverWinsAndTheNextRefreshRestoresTheSelection)
+    {
+        Select({ 4 });
+        Hover({ 4 });
+        EXPECT_EQ(Tick(), (std::vector<std::string>{ "4 Selected", "4 Hover" }));
+        Hover({});
+        EXPECT_EQ(Tick(), (std::vector<std::string>{ "4 None", "4 Selected" }));
+        Select({});
+        EXPECT_EQ(Tick(), (std::vector<std::string>{ "4 None" }));
+        EXPECT_TRUE(Tick().empty());
+    }
+
+    TEST_F(SelectionAccentTest, ABurstOfChangesIsOneRefreshAndForcingRefreshesAtOnce)
+    {
+        for (int change = 0; change < 5; ++change)
+        {
+            Select({ 4 });
+        }
+        EXPECT_EQ(Tick(), (std::vector<std::string>{ "4 Selected" }));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+
+        m_tools.m_selected = { VQ::EntityId(1) };
+        m_accents.clear();
+        EditorSelectionAccentingRequestBus::Broadcast(&EditorSelectionAccentingRequests::ForceSelectionAccentRefresh);
+        EXPECT_EQ(m_accents, (std::vector<std::string>{ "4 None", "1 Selected", "2 ParentSelected", "3 ParentSelected" }));
+    }
+
+    TEST_F(SelectionAccentTest, AfterDeactivationOrDestructionNothingMoreIsSent)
+    {
+        m_component->Deactivate();
+        Select({ 1 });
+        EXPECT_TRUE(Tick().empty());
+
+        // A refresh queued before the component goes away does nothing when the tick comes.
+        m_component->Activate();
+        Select({ 4 });
+        m_component->Deactivate();
+        m_component.reset();
+        EXPECT_TRUE(Tick().empty());
+    }
+} // namespace

@@ -1,0 +1,261 @@
+#include <VqToolsFramework/ToolsComponents/EditorEntityIconComponent.h>
+
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+#include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
+#include <VqToolsFramework/Viewport/EditorViewportIconDisplayInterface.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqToolsFramework::Components
+{
+    namespace
+    {
+        constexpr const char* EntityIconService = "EditorEntityIconService";
+    } // namespace
+
+    VQ::s32 EditorEntityIconComponent::EntityIcon::GetEntityIconTextureId()
+    {
+        if (m_iconId == 0)
+        {
+            if (auto* display = VQ::Interface<EditorViewportIconDisplayInterface>::Get())
+            {
+                m_iconId = display->GetIconIdForPath(m_path);
+            }
+        }
+        return m_iconId;
+    }
+
+    EditorEntityIconComponent::~EditorEntityIconComponent()
+    {
+        EditorEntityIconComponentRequestBus::Handler::BusDisconnect();
+        EditorInspectorComponentNotificationBus::Handler::BusDisconnect();
+    }
+
+    void EditorEntityIconComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<EditorEntityIconComponent, EditorComponentBase>()->Field(
+                "EntityIconAssetId", &EditorEntityIconComponent::m_entityIconAssetId);
+            if (VQ::EditContext* edit = serialize->GetEditContext())
+            {
+                edit->Class<EditorEntityIconComponent>("Entity Icon", "Edit-time entity icon in entity-inspector and viewport")
+                    ->ClassElement(VQ::Crc32("EditorData"), "")
+                    ->Attribute(VQ::Crc32("Visibility"), VQ::Crc32("PropertyVisibility_Hide"))
+                    ->Attribute(VQ::Crc32("HideIcon"), true)
+                    ->Attribute(VQ::Crc32("SliceFlags"), 48);
+            }
+        }
+    }
+
+    void EditorEntityIconComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services)
+    {
+        services.push_back(VQ::Crc32(EntityIconService));
+    }
+
+    void EditorEntityIconComponent::GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& services)
+    {
+        services.push_back(VQ::Crc32(EntityIconService));
+    }
+
+    void EditorEntityIconComponent::Activate()
+    {
+        m_needsRefresh = true;
+        EditorComponentBase::Activate();
+        EditorEntityIconComponentRequestBus::Handler::BusConnect(GetEntityId());
+        EditorInspectorComponentNotificationBus::Handler::BusConnect(GetEntityId());
+    }
+
+    void EditorEntityIconComponent::Deactivate()
+    {
+        EditorEntityIconComponentRequestBus::Handler::BusDisconnect();
+        EditorInspectorComponentNotificationBus::Handler::BusDisconnect();
+        EditorComponentBase::Deactivate();
+    }
+
+    void EditorEntityIconComponent::SetEntityIconAsset(const VQ::Data::AssetId& assetId)
+    {
+        if (assetId == m_entityIconAssetId)
+        {
+            return;
+        }
+        if (!assetId.IsValid())
+        {
+            m_needsRefresh = true;
+        }
+        m_entityIconAssetId = assetId;
+        m_entityIconCache.m_path = CalculateEntityIconPath();
+        m_entityIconCache.m_iconId = 0;
+        EditorEntityIconComponentNotificationBus::Event(GetEntityId(), &EditorEntityIconComponentNotifications::OnEntityIconChanged, m_entityIconAssetId);
+        SetDirty();
+    }
+
+    VQStd::string EditorEntityIconComponent::GetEntityIconPath()
+    {
+        RefreshCachesIfNecessary();
+        return m_entityIconCache.m_path;
+    }
+
+    VQ::s32 EditorEntityIconComponent::GetEntityIconTextureId()
+    {
+        RefreshCachesIfNecessary();
+        return m_entityIconCache.GetEntityIconTextureId();
+    }
+
+    bool EditorEntityIconComponent::IsEntityIconHiddenInViewport()
+    {
+        RefreshCachesIfNecessary();
+        return !m_entityIconAssetId.IsValid() && m_preferNoViewportIcon;
+    }
+
+    void EditorEntityIconComponent::OnComponentOrderChanged()
+    {
+        if (m_entityIconAssetId.IsValid())
+        {
+            return;
+        }
+        const bool preferChanged = UpdatePreferNoViewportIconFlag();
+        if (UpdateFirstComponentIdCache())
+        {
+            m_entityIconCache.m_path = GetDefaultEntityIconPath();
+            m_entityIconCache.m_iconId = 0;
+            EditorEntityIconComponentNotificationBus::Event(GetEntityId(), &EditorEntityIconComponentNotifications::OnEntityIconChanged, m_entityIconAssetId);
+        }
+        else if (preferChanged)
+        {
+            EditorEntityIconComponentNotificationBus::Event(GetEntityId(), &EditorEntityIconComponentNotifications::OnEntityIconChanged, m_entityIconAssetId);
+        }
+        m_needsRefresh = false;
+    }
+
+    void EditorEntityIconComponent::RefreshCachesIfNecessary()
+    {
+        if (!m_needsRefresh)
+        {
+            return;
+        }
+        m_needsRefresh = false;
+        if (m_firstComponentIdCache == 0)
+        {
+            UpdatePreferNoViewportIconFlag();
+            UpdateFirstComponentIdCache();
+        }
+        m_entityIconCache.m_path = CalculateEntityIconPath();
+        m_entityIconCache.m_iconId = 0;
+    }
+
+    bool EditorEntityIconComponent::UpdatePreferNoViewportIconFlag()
+    {
+        const bool before = m_preferNoViewportIcon;
+        ComponentOrderArray order;
+        EditorInspectorComponentRequestBus::EventResult(order, GetEntityId(), &EditorInspectorComponentRequests::GetComponentOrderArray);
+        bool prefer = false;
+        VQ::Entity* entity = GetEntity();
+        if (!order.empty() && entity)
+        {
+            VQ::SerializeContext* serialize = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(serialize, &VQ::ComponentApplicationRequests::GetSerializeContext);
+            VQ_Assert(serialize, "No serialize context");
+            for (VQ::ComponentId id : order)
+            {
+                if (!serialize || prefer)
+                {
+                    break;
+                }
+                VQ::Component* component = entity->FindComponent(id);
+                const VQ::SerializeContext::ClassData* classData =
+                    component ? serialize->FindClassData(VqToolsFramework::GetUnderlyingComponentType(*component)) : nullptr;
+                const VQ::Edit::ClassData* editData = classData ? classData->m_editData : nullptr;
+                const VQ::Edit::ElementData* editorData = editData ? editData->FindElementData(VQ::AttributeId(VQ::Crc32("EditorData"))) : nullptr;
+                VQ::Attribute* attribute = editorData ? editorData->FindAttribute(VQ::AttributeId(VQ::Crc32("PreferNoViewportIcon"))) : nullptr;
+                auto* flag = attribute ? VQ::RttiCast<VQ::AttributeData<bool>>(attribute) : nullptr;
+                prefer = flag && flag->Get(nullptr);
+            }
+        }
+        m_preferNoViewportIcon = prefer;
+        return prefer != before;
+    }
+
+    bool EditorEntityIconComponent::UpdateFirstComponentIdCache()
+    {
+        const VQ::ComponentId before = m_firstComponentIdCache;
+        VQ::ComponentId candidate = 0;
+        if (VQ::Entity* entity = GetEntity())
+        {
+            VQ::Entity::ComponentArrayType components = entity->GetComponents();
+            RemoveHiddenComponents(components);
+            SortComponentsByOrder(entity->GetId(), components);
+            SortComponentsByPriority(components);
+            for (std::size_t index = 0; index < components.size(); ++index)
+            {
+                if (index == 0)
+                {
+                    candidate = components[0]->GetId();
+                }
+                else if (IsComponentDraggable(components[index]))
+                {
+                    candidate = components[index]->GetId();
+                    break;
+                }
+            }
+        }
+        m_firstComponentIdCache = candidate;
+        return candidate != before;
+    }
+
+    VQStd::string EditorEntityIconComponent::CalculateEntityIconPath()
+    {
+        VQStd::string path = GetEntityIconAssetPath();
+        return path.empty() ? GetDefaultEntityIconPath() : path;
+    }
+
+    VQStd::string EditorEntityIconComponent::GetEntityIconAssetPath() const
+    {
+        if (!m_entityIconAssetId.IsValid())
+        {
+            return {};
+        }
+        VQ::Data::AssetInfo info;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, m_entityIconAssetId);
+        if (info.m_assetType.IsNull())
+        {
+            return {};
+        }
+        VQStd::string fullPath;
+        bool found = false;
+        AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            found, &AssetSystem::AssetSystemRequest::GetFullSourcePathFromRelativeProductPath, info.m_relativePath, fullPath);
+        return found ? fullPath : VQStd::string();
+    }
+
+    VQStd::string EditorEntityIconComponent::GetDefaultEntityIconPath()
+    {
+        RefreshCachesIfNecessary();
+        VQ::Entity* entity = GetEntity();
+        if (m_firstComponentIdCache != 0 && entity)
+        {
+            if (VQ::Component* component = entity->FindComponent(m_firstComponentIdCache))
+            {
+                VQStd::string path;
+                EditorRequestBus::BroadcastResult(
+                    path, &EditorRequests::GetComponentIconPath, VqToolsFramework::GetUnderlyingComponentType(*component), VQ::Crc32("ViewportIcon"), component);
+                if (!path.empty())
+                {
+                    return path;
+                }
+            }
+        }
+        VQStd::string path;
+        EditorRequestBus::BroadcastResult(path, &EditorRequests::GetDefaultEntityIcon);
+        return path;
+    }
+} // namespace VqToolsFramework::Components

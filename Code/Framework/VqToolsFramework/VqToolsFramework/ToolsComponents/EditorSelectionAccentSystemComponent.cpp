@@ -1,0 +1,121 @@
+#include <VqToolsFramework/ToolsComponents/EditorSelectionAccentSystemComponent.h>
+
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/Component/TransformBus.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqToolsFramework::Components
+{
+    EditorSelectionAccentSystemComponent::~EditorSelectionAccentSystemComponent()
+    {
+        ToolsApplicationEventBus::Handler::BusDisconnect();
+        EditorSelectionAccentingRequestBus::Handler::BusDisconnect();
+    }
+
+    void EditorSelectionAccentSystemComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<EditorSelectionAccentSystemComponent, VQ::Component>()->Version(0);
+            if (VQ::EditContext* edit = serialize->GetEditContext())
+            {
+                edit->Class<EditorSelectionAccentSystemComponent>("EditorSelectionAccenting", "Used for selection accenting behavior in the viewport")
+                    ->ClassElement(VQ::Crc32("EditorData"), "")
+                    ->Attribute(VQ::Crc32("AutoExpand"), true);
+            }
+        }
+    }
+
+    void EditorSelectionAccentSystemComponent::Activate()
+    {
+        ToolsApplicationEventBus::Handler::BusConnect();
+        EditorSelectionAccentingRequestBus::Handler::BusConnect();
+    }
+
+    void EditorSelectionAccentSystemComponent::Deactivate()
+    {
+        ToolsApplicationEventBus::Handler::BusDisconnect();
+        EditorSelectionAccentingRequestBus::Handler::BusDisconnect();
+    }
+
+    void EditorSelectionAccentSystemComponent::AfterEntitySelectionChanged(const EntityIdList&, const EntityIdList&)
+    {
+        if (!m_accentRefreshQueued)
+        {
+            QueueAccentRefresh();
+        }
+    }
+
+    void EditorSelectionAccentSystemComponent::AfterEntityHighlightingChanged()
+    {
+        if (!m_accentRefreshQueued)
+        {
+            QueueAccentRefresh();
+        }
+    }
+
+    void EditorSelectionAccentSystemComponent::ForceSelectionAccentRefresh()
+    {
+        InvalidateAccents();
+        RecalculateAndApplyAccents();
+    }
+
+    void EditorSelectionAccentSystemComponent::QueueAccentRefresh()
+    {
+        VQ_Assert(!m_accentRefreshQueued, "Queueing another accent refresh when one is already queued!");
+        m_accentRefreshQueued = true;
+        VQ::TickBus::QueueFunction(
+            [self = std::weak_ptr<EditorSelectionAccentSystemComponent*>(m_self)]()
+            {
+                if (auto alive = self.lock())
+                {
+                    EditorSelectionAccentSystemComponent* component = *alive;
+                    component->InvalidateAccents();
+                    component->RecalculateAndApplyAccents();
+                    component->m_accentRefreshQueued = false;
+                }
+            });
+    }
+
+    void EditorSelectionAccentSystemComponent::InvalidateAccents()
+    {
+        for (const VQ::EntityId& id : m_accentedEntities)
+        {
+            ComponentEntityEditorRequestBus::Event(id, &ComponentEntityEditorRequests::SetAccent, ComponentEntityAccentType::None);
+        }
+        m_accentedEntities.clear();
+    }
+
+    void EditorSelectionAccentSystemComponent::RecalculateAndApplyAccents()
+    {
+        EntityIdList selected;
+        ToolsApplicationRequestBus::BroadcastResult(selected, &ToolsApplicationRequests::GetSelectedEntities);
+        const VQStd::unordered_set<VQ::EntityId> selectedSet(selected.begin(), selected.end());
+        for (const VQ::EntityId& id : selected)
+        {
+            ComponentEntityEditorRequestBus::Event(id, &ComponentEntityEditorRequests::SetAccent, ComponentEntityAccentType::Selected);
+            m_accentedEntities.insert(id);
+            VQStd::vector<VQ::EntityId> descendants;
+            VQ::TransformBus::EventResult(descendants, id, &VQ::TransformInterface::GetAllDescendants);
+            for (const VQ::EntityId& descendant : descendants)
+            {
+                if (selectedSet.count(descendant) == 0)
+                {
+                    ComponentEntityEditorRequestBus::Event(
+                        descendant, &ComponentEntityEditorRequests::SetAccent, ComponentEntityAccentType::ParentSelected);
+                    m_accentedEntities.insert(descendant);
+                }
+            }
+        }
+        EntityIdList highlighted;
+        ToolsApplicationRequestBus::BroadcastResult(highlighted, &ToolsApplicationRequests::GetHighlightedEntities);
+        for (const VQ::EntityId& id : highlighted)
+        {
+            ComponentEntityEditorRequestBus::Event(id, &ComponentEntityEditorRequests::SetAccent, ComponentEntityAccentType::Hover);
+            m_accentedEntities.insert(id);
+        }
+    }
+} // namespace VqToolsFramework::Components
