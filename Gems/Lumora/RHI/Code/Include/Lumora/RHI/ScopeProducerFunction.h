@@ -1,0 +1,35 @@
+#pragma once
+// A scope producer whose three phases are function objects, so that an object
+// which is not itself a scope producer (an attachment readback, a copy pass)
+// can contribute a scope with its own member functions. Every user supplies
+// all three functions; they run wherever the frame graph runs the phases of
+// its producers, so they must tolerate that. Shared through shared pointers.
+
+#include <Lumora/RHI/ScopeProducer.h>
+
+#include <VqCore/std/containers.h>
+
+namespace VQ::RHI
+{
+    class ScopeProducerFunctionNoData final : public ScopeProducer
+    {
+    public:
+        using PrepareFunction = VQStd::function<void(FrameGraphInterface)>;
+        using CompileFunction = VQStd::function<void(const FrameGraphCompileContext&)>;
+        using ExecuteFunction = VQStd::function<void(const FrameGraphExecuteContext&)>;
+
+        //! Takes the functions over and initialises the scope with the id, queue class and device index.
+        ScopeProducerFunctionNoData(const ScopeId& scopeId, PrepareFunction&& prepareFunction, CompileFunction&& compileFunction,
+            ExecuteFunction&& executeFunction, HardwareQueueClass hardwareQueueClass = HardwareQueueClass::Graphics, int deviceIndex = -1);
+        ~ScopeProducerFunctionNoData() override;
+
+        void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override { m_prepareFunction(frameGraph); }
+        void CompileResources(const FrameGraphCompileContext& context) override { m_compileFunction(context); }
+        void BuildCommandList(const FrameGraphExecuteContext& context) override { m_executeFunction(context); }
+
+    private:
+        PrepareFunction m_prepareFunction;
+        CompileFunction m_compileFunction;
+        ExecuteFunction m_executeFunction;
+    };
+} // namespace VQ::RHI
