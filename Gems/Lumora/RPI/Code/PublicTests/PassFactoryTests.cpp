@@ -73,8 +73,8 @@ namespace
             Ptr<Pass> pass = m_factory.CreatePassFromClass(VQ::Name(core.m_className), descriptor);
             ASSERT_NE(pass, nullptr) << core.m_className;
             EXPECT_EQ(pass->RTTI_GetType(), core.m_type) << core.m_className;
-            EXPECT_EQ(pass->GetName(), descriptor.m_passName);
-            EXPECT_EQ(pass->GetPassDescriptor().m_passName, descriptor.m_passName);
+            EXPECT_EQ(pass->GetName(), descriptor.m_name);
+            EXPECT_EQ(pass->GetPassDescriptor().m_name, descriptor.m_name);
         }
         EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("FullscreenTrianglePass")), PassFactory::NullCreatorIndex);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});

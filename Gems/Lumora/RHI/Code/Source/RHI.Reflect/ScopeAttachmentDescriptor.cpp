@@ -81,6 +81,12 @@ namespace VQ::RHI
         constexpr const char* TypeMismatch = "UnifiedScopeAttachmentDescriptor type mismatch during casting";
     } // namespace
 
+    UnifiedScopeAttachmentDescriptor::UnifiedScopeAttachmentDescriptor()
+        : m_type(AttachmentType::Uninitialized)
+        , m_imageViewDescriptor()
+    {
+    }
+
     UnifiedScopeAttachmentDescriptor::UnifiedScopeAttachmentDescriptor(
         const VQ::Name& attachmentId, const BufferViewDescriptor& bufferViewDescriptor, const AttachmentLoadStoreAction& loadStoreAction)
         : ScopeAttachmentDescriptor(attachmentId, loadStoreAction)

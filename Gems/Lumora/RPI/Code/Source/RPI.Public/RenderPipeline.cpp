@@ -1,7 +1,11 @@
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Scene.h>
 
+#include <Lumora/RHI/RHISystemInterface.h>
+
 #include <VqCore/Debug/Report.h>
+
+#include <algorithm>
 
 namespace VQ::RPI
 {
@@ -16,6 +20,86 @@ namespace VQ::RPI
         , m_rootPass(ParentPass::Create(PassDescriptor(descriptor.m_name)))
         , m_activeRenderSettings(descriptor.m_renderSettings)
     {
+        const VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
+        m_allowSubpassMerging = descriptor.m_allowSubpassMerging && rhiSystem && rhiSystem->CanMergeSubpasses();
+        m_rootPass->SetPipelineRoot(true);
+        m_passTree.m_rootPass = m_rootPass;
+        m_rootPass->SetRenderPipeline(this);
+    }
+
+    RenderPipeline::~RenderPipeline()
+    {
+        m_passTree.ClearQueues();
+    }
+
+    const PipelineGlobalBinding* RenderPipeline::GetPipelineGlobalConnection(const VQ::Name& globalName) const
+    {
+        for (const PipelineGlobalBinding& connection : m_pipelineGlobalConnections)
+        {
+            if (connection.m_globalName == globalName)
+            {
+                return &connection;
+            }
+        }
+        return nullptr;
+    }
+
+    void RenderPipeline::AddPipelineGlobalConnection(const VQ::Name& globalName, PassAttachmentBinding* binding, Pass* pass)
+    {
+        for (PipelineGlobalBinding& connection : m_pipelineGlobalConnections)
+        {
+            if (connection.m_globalName == globalName)
+            {
+                // A rebuilt pass publishes its binding again under the same name.
+                connection.m_binding = binding;
+                connection.m_pass = pass;
+                return;
+            }
+        }
+        m_pipelineGlobalConnections.push_back({ globalName, binding, pass });
+    }
+
+    void RenderPipeline::RemovePipelineGlobalConnectionsFromPass(Pass* pass)
+    {
+        m_pipelineGlobalConnections.erase(std::remove_if(m_pipelineGlobalConnections.begin(), m_pipelineGlobalConnections.end(),
+                                              [pass](const PipelineGlobalBinding& connection) { return connection.m_pass == pass; }),
+            m_pipelineGlobalConnections.end());
+    }
+
+    void RenderPipeline::ClearGlobalBindings()
+    {
+        m_pipelineGlobalConnections.clear();
+    }
+
+    void RenderPipeline::PassSystemFrameBegin(Pass::FramePrepareParams params)
+    {
+        if (m_renderMode == RenderMode::Off)
+        {
+            return;
+        }
+        params.m_scissorState = m_scissorState;
+        params.m_viewportState = m_viewportState;
+        m_rootPass->UpdateConnectedBindings();
+        m_rootPass->FrameBegin(params);
+    }
+
+    void RenderPipeline::PassSystemFrameEnd()
+    {
+        if (m_renderMode == RenderMode::Off)
+        {
+            return;
+        }
+        m_rootPass->FrameEnd();
+    }
+
+    void RenderPipeline::RemoveFromScene()
+    {
+        if (!m_scene)
+        {
+            VQ_Assert(false, "RenderPipeline::RemoveFromScene: the pipeline [%s] has no scene", m_nameId.GetCStr());
+            return;
+        }
+        m_scene->RemoveRenderPipeline(m_nameId);
     }
 
     void RenderPipeline::OnRemovedFromScene([[maybe_unused]] Scene* scene)

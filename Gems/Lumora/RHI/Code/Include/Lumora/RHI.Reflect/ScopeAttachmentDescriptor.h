@@ -72,6 +72,8 @@ namespace VQ::RHI
     //! Any of the three kinds; which view is live follows the type. Not stored.
     struct UnifiedScopeAttachmentDescriptor : ScopeAttachmentDescriptor
     {
+        //! No kind yet (Uninitialized) until one of the setters gives it one.
+        UnifiedScopeAttachmentDescriptor();
         UnifiedScopeAttachmentDescriptor(const VQ::Name& attachmentId, const BufferViewDescriptor& bufferViewDescriptor,
             const AttachmentLoadStoreAction& loadStoreAction);
         UnifiedScopeAttachmentDescriptor(const VQ::Name& attachmentId, const ImageViewDescriptor& imageViewDescriptor,

@@ -16,6 +16,8 @@ namespace VQ::RHI
         bool m_rayTracingClusterAccelerationStructure = false;
         //! 0 when subpasses cannot be merged into one render pass.
         uint32_t m_subpassMergeSupport = 0;
+        //! Which attachments subpasses may read as subpass inputs: bit 0 colour, bit 1 depth-stencil.
+        uint32_t m_subpassInputSupport = 0;
         //! 16-bit floats in shaders.
         bool m_float16 = false;
         //! Unbounded arrays of views in shader resource groups, which bindless resources need.

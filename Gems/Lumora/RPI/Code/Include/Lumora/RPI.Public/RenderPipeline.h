@@ -10,6 +10,7 @@
 // All of it runs on the thread that ticks the pipeline system.
 
 #include <Lumora/RPI.Public/Pass/ParentPass.h>
+#include <Lumora/RPI.Public/Pass/PassTree.h>
 
 #include <VqCore/Name/NameHash.h>
 #include <Lumora/RPI.Public/SceneBus.h>
@@ -18,7 +19,9 @@
 
 #include <Lumora/RHI/DrawListTag.h>
 #include <Lumora/RHI/TagRegistry.h>
+#include <Lumora/RHI.Reflect/Format.h>
 #include <Lumora/RHI.Reflect/MultisampleState.h>
+#include <Lumora/RHI.Reflect/Size.h>
 
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -53,6 +56,9 @@ namespace VQ::RPI
     struct PipelineRenderSettings
     {
         VQ::RHI::MultisampleState m_multisampleState;
+        //! What attachments sized or formatted after the pipeline follow.
+        VQ::RHI::Size m_size;
+        VQ::RHI::Format m_format = VQ::RHI::Format::Unknown;
     };
 
     struct RenderPipelineDescriptor
@@ -63,6 +69,18 @@ namespace VQ::RPI
         PipelineRenderSettings m_renderSettings;
         //! Feature processors may add their passes to a pipeline that allows it.
         bool m_allowModification = false;
+        //! Honoured only when the hardware interface can merge subpasses.
+        bool m_allowSubpassMerging = false;
+        //! The pipeline renders once and then leaves its scene.
+        bool m_executeOnce = false;
+    };
+
+    //! A binding a pass published to its pipeline under a global name.
+    struct PipelineGlobalBinding
+    {
+        VQ::Name m_globalName;
+        PassAttachmentBinding* m_binding = nullptr;
+        Pass* m_pass = nullptr;
     };
 
     enum class PipelineViewType : uint32_t
@@ -102,6 +120,7 @@ namespace VQ::RPI
         static RenderPipelinePtr CreateRenderPipeline(const RenderPipelineDescriptor& descriptor);
 
         explicit RenderPipeline(const RenderPipelineDescriptor& descriptor);
+        ~RenderPipeline();
         RenderPipeline(const RenderPipeline&) = delete;
         RenderPipeline& operator=(const RenderPipeline&) = delete;
 
@@ -119,6 +138,24 @@ namespace VQ::RPI
         void SetRenderMode(RenderMode mode) { m_renderMode = mode; }
 
         PipelineRenderSettings& GetRenderSettings() { return m_activeRenderSettings; }
+        const PipelineRenderSettings& GetRenderSettings() const { return m_activeRenderSettings; }
+        const PipelineViewTag& GetMainViewTag() const { return m_descriptor.m_mainViewTag; }
+        bool IsExecuteOnce() const { return m_descriptor.m_executeOnce; }
+        bool SubpassMergingSupported() const { return m_allowSubpassMerging; }
+
+        //! The tree of the pipeline's passes, rooted at its root pass.
+        PassTree& GetPassTree() { return m_passTree; }
+        //! The record published under the name, or null.
+        const PipelineGlobalBinding* GetPipelineGlobalConnection(const VQ::Name& globalName) const;
+        void AddPipelineGlobalConnection(const VQ::Name& globalName, PassAttachmentBinding* binding, Pass* pass);
+        void RemovePipelineGlobalConnectionsFromPass(Pass* pass);
+        void ClearGlobalBindings();
+
+        //! Unless the pipeline does not render: the root's bindings are updated and its frame begun.
+        void PassSystemFrameBegin(Pass::FramePrepareParams params);
+        void PassSystemFrameEnd();
+        //! Asks the owning scene to remove the pipeline; a pipeline without scene asserts.
+        void RemoveFromScene();
         void MarkPipelinePassChanges(PipelinePassChanges changes) { m_pipelinePassChanges |= changes; }
         PipelinePassChanges GetPipelinePassChanges() const { return m_pipelinePassChanges; }
 
@@ -161,5 +198,10 @@ namespace VQ::RPI
         PipelineRenderSettings m_activeRenderSettings;
         PipelinePassChanges m_pipelinePassChanges = 0;
         PipelineViewMap m_pipelineViewsByTag;
+        PassTree m_passTree;
+        VQStd::vector<PipelineGlobalBinding> m_pipelineGlobalConnections;
+        VQ::RHI::Scissor m_scissorState;
+        VQ::RHI::Viewport m_viewportState;
+        bool m_allowSubpassMerging = false;
     };
 } // namespace VQ::RPI

@@ -1,26 +1,575 @@
 #include <Lumora/RPI.Public/Pass/ParentPass.h>
+#include <Lumora/RPI.Public/Pass/PassTree.h>
+#include <Lumora/RPI.Public/Pass/RenderPass.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+
+#include <Lumora/RPI.Reflect/Pass/PassTemplate.h>
+#include <Lumora/RPI.Reflect/Pass/SlowClearPassData.h>
+
+#include <Lumora/RHI/RHISystemInterface.h>
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::RPI
 {
+    namespace
+    {
+        //! Pass-change bits a parent marks on its pipeline.
+        constexpr uint32_t PassesAdded = 1;
+        constexpr uint32_t PassesRemoved = 2;
+    } // namespace
+
     Ptr<ParentPass> ParentPass::Create(const PassDescriptor& descriptor)
     {
         return new ParentPass(descriptor);
     }
 
+    Ptr<ParentPass> ParentPass::Recreate() const
+    {
+        return Create(GetPassDescriptor());
+    }
+
     ParentPass::ParentPass(const PassDescriptor& descriptor)
         : Pass(descriptor)
     {
+        m_flags.m_createChildren = true;
+        m_flags.m_canBeSubpass = true;
+        ApplyFlagsFromPassData(true);
     }
 
-    void ParentPass::AddChild(Pass* child)
+    ParentPass::~ParentPass()
+    {
+        RemoveChildren(true);
+    }
+
+    void ParentPass::ApplyFlagsFromPassData(bool warnWhenIgnored)
+    {
+        if (!m_passData)
+        {
+            return;
+        }
+        const bool requested = m_passData->m_mergeChildrenAsSubpasses;
+        bool canMerge = false;
+        if (requested)
+        {
+            const VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
+            canMerge = rhiSystem && rhiSystem->CanMergeSubpasses();
+        }
+        m_flags.m_mergeChildrenAsSubpasses = canMerge;
+        m_flags.m_canBeSubpass = m_passData->m_canBeSubpass;
+        if (warnWhenIgnored)
+        {
+            VQ_Warning("ParentPass", canMerge == requested,
+                "Ignoring merging as subpasses for ParentPass [%s] since the platform doesn't support it.", GetName().GetCStr());
+        }
+    }
+
+    void ParentPass::UpdateFlagsFromPassData()
+    {
+        ApplyFlagsFromPassData(true);
+    }
+
+    bool ParentPass::IsRootOfHierarchy() const
+    {
+        return IsPartOfHierarchy() && GetTreeDepth() == 0;
+    }
+
+    bool ParentPass::IsInRemovalPhase() const
+    {
+        const PassTree* tree = GetPassTree();
+        return tree && tree->IsRemovingPasses();
+    }
+
+    // Adding children
+
+    void ParentPass::AddChild(const Ptr<Pass>& child, bool skipStateCheck)
     {
         if (!child)
         {
             VQ_Assert(false, "ParentPass::AddChild was given a null pass");
             return;
         }
-        m_children.push_back(Ptr<Pass>(child));
+        if (!skipStateCheck)
+        {
+            VQ_Warning("PassSystem", GetPassState() == PassState::Building || IsRootOfHierarchy(),
+                "Do not add child passes outside of build phase");
+        }
+        if (child->GetParent())
+        {
+            VQ_Assert(false, "Can't add Pass that already has a parent. Remove the Pass from it's parent before adding it to another Pass.");
+            return;
+        }
+        child->m_childIndex = static_cast<uint32_t>(m_children.size());
+        m_children.push_back(child);
+        OnChildAdded(child);
+    }
+
+    bool ParentPass::InsertChild(const Ptr<Pass>& child, ChildPassIndex position)
+    {
+        if (position.IsNull())
+        {
+            VQ_Assert(false, "Can't insert a child pass with invalid position");
+            return false;
+        }
+        return InsertChild(child, position.m_index);
+    }
+
+    bool ParentPass::InsertChild(const Ptr<Pass>& child, uint32_t position)
+    {
+        if (!child)
+        {
+            VQ_Assert(false, "ParentPass::InsertChild was given a null pass");
+            return false;
+        }
+        if (child->GetParent())
+        {
+            VQ_Assert(false, "Can't add Pass that already has a parent. Remove the Pass from it's parent before adding it to another Pass.");
+            return false;
+        }
+        if (position > m_children.size())
+        {
+            VQ_Assert(false, "Can't insert a child pass with invalid position");
+            return false;
+        }
+        m_children.insert(m_children.begin() + position, child);
+        OnChildAdded(child);
+        RenumberChildren(position);
+        return true;
+    }
+
+    void ParentPass::OnChildAdded(const Ptr<Pass>& child)
+    {
+        child->m_parent = this;
+        child->OnHierarchyChange();
+        if (GetPassState() != PassState::Building)
+        {
+            QueueForBuildAndInitialization();
+        }
+        if (RenderPipeline* pipeline = GetRenderPipeline())
+        {
+            pipeline->MarkPipelinePassChanges(PassesAdded);
+            child->SetRenderPipeline(pipeline);
+        }
+    }
+
+    void ParentPass::RenumberChildren(size_t fromPosition)
+    {
+        for (size_t index = fromPosition; index < m_children.size(); ++index)
+        {
+            m_children[index]->m_childIndex = static_cast<uint32_t>(index);
+        }
+    }
+
+    // Removing children
+
+    void ParentPass::RemoveChild(Ptr<Pass> child)
+    {
+        if (!child)
+        {
+            return;
+        }
+        VQ_Assert(child->GetParent() == this, "Trying to remove a pass of which we are not the parent.");
+        const PassState state = GetPassState();
+        if (state != PassState::Resetting && state != PassState::Building && !IsRootOfHierarchy())
+        {
+            VQ_Error("PassSystem", IsInRemovalPhase(), "Do not remove child passes outside of the removal, reset, or build phases.");
+        }
+
+        const auto removed = std::remove(m_children.begin(), m_children.end(), child);
+        const auto removedCount = std::distance(removed, m_children.end());
+        VQ_Assert(removedCount <= 1, "Pass::RemoveChild found more than one Ptr<Pass> in m_children, which is not allowed.");
+        m_children.erase(removed, m_children.end());
+
+        if (removedCount > 0)
+        {
+            child->OnOrphan();
+        }
+        RenumberChildren(0);
+        if (RenderPipeline* pipeline = GetRenderPipeline())
+        {
+            pipeline->MarkPipelinePassChanges(PassesRemoved);
+        }
+    }
+
+    void ParentPass::RemoveChildren(bool calledFromDestructor)
+    {
+        if (!calledFromDestructor)
+        {
+            const PassState state = GetPassState();
+            if (state != PassState::Resetting && state != PassState::Building)
+            {
+                VQ_Error("PassSystem", IsInRemovalPhase(), "Do not remove child passes outside of the removal, reset, or build phases.");
+            }
+        }
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->OnOrphan();
+        }
+        m_children.clear();
+        if (RenderPipeline* pipeline = GetRenderPipeline())
+        {
+            pipeline->MarkPipelinePassChanges(PassesRemoved);
+        }
+    }
+
+    // Finding
+
+    ChildPassIndex ParentPass::FindChildPassIndex(const VQ::Name& passName) const
+    {
+        for (size_t index = 0; index < m_children.size(); ++index)
+        {
+            if (m_children[index]->GetName() == passName)
+            {
+                return ChildPassIndex{ static_cast<uint32_t>(index) };
+            }
+        }
+        return {};
+    }
+
+    Ptr<Pass> ParentPass::FindChildPass(const VQ::Name& passName) const
+    {
+        const ChildPassIndex index = FindChildPassIndex(passName);
+        return index.IsValid() ? m_children[index.m_index] : Ptr<Pass>();
+    }
+
+    const Pass* ParentPass::FindPass(VQ::RHI::DrawListTag drawListTag) const
+    {
+        const auto drawsTag = [drawListTag](const Pass& pass) { return pass.HasDrawListTag() && pass.GetDrawListTag() == drawListTag; };
+        if (drawsTag(*this))
+        {
+            return this;
+        }
+        for (const Ptr<Pass>& child : m_children)
+        {
+            if (const ParentPass* asParent = child->AsParent())
+            {
+                if (const Pass* found = asParent->FindPass(drawListTag))
+                {
+                    return found;
+                }
+            }
+            else if (drawsTag(*child))
+            {
+                return child.get();
+            }
+        }
+        return nullptr;
+    }
+
+    Ptr<PassAttachment> ParentPass::GetOwnedAttachment(const VQ::Name& attachmentName) const
+    {
+        return FindOwnedAttachment(attachmentName);
+    }
+
+    // Child creation
+
+    void ParentPass::CreateChildPasses()
+    {
+        if (!m_flags.m_createChildren || m_flags.m_childrenCreated)
+        {
+            return;
+        }
+        m_flags.m_childrenCreated = true;
+        RemoveChildren(false);
+        CreateClearPassesFromBindings();
+        CreatePassesFromTemplate();
+        CreateChildPassesInternal();
+        m_flags.m_createChildren = false;
+    }
+
+    void ParentPass::CreatePassesFromTemplate()
+    {
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+        if (!m_template || !passSystem)
+        {
+            return;
+        }
+        for (const PassRequest& request : m_template->m_passRequests)
+        {
+            if (Ptr<Pass> child = passSystem->CreatePassFromRequest(&request))
+            {
+                AddChild(child, true);
+            }
+        }
+    }
+
+    void ParentPass::CreateClearPassesFromBindings()
+    {
+        PassRequest clearRequest;
+        clearRequest.m_templateName = VQ::Name("SlowClearPassTemplate");
+        clearRequest.m_passData = std::make_shared<SlowClearPassData>();
+        PassConnection connection;
+        connection.m_localSlot = VQ::Name("ClearInputOutput");
+        connection.m_attachmentRef.m_pass = VQ::Name("Parent");
+        clearRequest.m_connections.push_back(connection);
+        clearRequest.m_passEnabled = true;
+
+        for (uint32_t index = 0; index < GetInputCount(); ++index)
+        {
+            CreateClearPassFromBinding(GetInputBinding(index), clearRequest);
+        }
+        for (uint32_t index = 0; index < GetInputOutputCount(); ++index)
+        {
+            CreateClearPassFromBinding(GetInputOutputBinding(index), clearRequest);
+        }
+    }
+
+    void ParentPass::CreateClearPassFromBinding(PassAttachmentBinding& binding, PassRequest& clearRequest)
+    {
+        const VQ::RHI::AttachmentLoadStoreAction& action = binding.m_unifiedScopeDesc.m_loadStoreAction;
+        if (action.m_loadAction != VQ::RHI::AttachmentLoadAction::Clear && action.m_loadActionStencil != VQ::RHI::AttachmentLoadAction::Clear)
+        {
+            return;
+        }
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+        if (!passSystem)
+        {
+            return;
+        }
+        clearRequest.m_passName = ConcatPassName(VQ::Name("Clear"), binding.m_name);
+        clearRequest.m_connections[0].m_attachmentRef.m_attachment = binding.m_name;
+        static_cast<SlowClearPassData&>(*clearRequest.m_passData).m_clearValue = action.m_clearValue;
+        if (Ptr<Pass> clearPass = passSystem->CreatePassFromRequest(&clearRequest))
+        {
+            AddChild(clearPass, true);
+        }
+    }
+
+    // Subpass merging
+
+    void ParentPass::UpdateChildrenFlags()
+    {
+        if (!m_flags.m_mergeChildrenAsSubpasses)
+        {
+            return;
+        }
+        if (CanBecomeSubpass())
+        {
+            ClearMergeAsSubpassesFlag();
+            m_flags.m_mergeChildrenAsSubpasses = true;
+        }
+        else
+        {
+            m_flags.m_mergeChildrenAsSubpasses = false;
+        }
+    }
+
+    bool ParentPass::CanBecomeSubpass() const
+    {
+        if (!m_flags.m_canBeSubpass)
+        {
+            return false;
+        }
+        for (const Ptr<Pass>& child : m_children)
+        {
+            if (!child)
+            {
+                return false;
+            }
+            if (!child->IsEnabled())
+            {
+                continue;
+            }
+            if (const ParentPass* asParent = child->AsParent())
+            {
+                if (!asParent->CanBecomeSubpass())
+                {
+                    return false;
+                }
+            }
+            else if (const RenderPass* renderPass = VQ::RttiCast<RenderPass>(child.get()))
+            {
+                if (!renderPass->CanBecomeSubpass())
+                {
+                    return false;
+                }
+            }
+            else
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void ParentPass::ClearMergeAsSubpassesFlag()
+    {
+        m_flags.m_mergeChildrenAsSubpasses = false;
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->m_flags.m_mergeChildrenAsSubpasses = false;
+            if (ParentPass* asParent = child->AsParent())
+            {
+                asParent->ClearMergeAsSubpassesFlag();
+            }
+        }
+    }
+
+    // Overrides
+
+    void ParentPass::GetPipelineViewTags(VQStd::unordered_set<VQ::Name, VQ::NameHash>& outTags) const
+    {
+        Pass::GetPipelineViewTags(outTags);
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->GetPipelineViewTags(outTags);
+        }
+    }
+
+    void ParentPass::GetViewDrawListInfo(VQ::RHI::DrawListMask& outDrawListMask,
+        VQStd::map<VQ::RHI::DrawListTag, const Pass*>& outPassesByDrawList, const VQ::Name& viewTag) const
+    {
+        Pass::GetViewDrawListInfo(outDrawListMask, outPassesByDrawList, viewTag);
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->GetViewDrawListInfo(outDrawListMask, outPassesByDrawList, viewTag);
+        }
+    }
+
+    void ParentPass::SetRenderPipeline(RenderPipeline* pipeline)
+    {
+        if (pipeline == GetRenderPipeline())
+        {
+            return;
+        }
+        Pass::SetRenderPipeline(pipeline);
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->SetRenderPipeline(pipeline);
+        }
+    }
+
+    void ParentPass::Validate([[maybe_unused]] PassValidationResults& validationResults)
+    {
+    }
+
+    void ParentPass::DebugPrint() const
+    {
+    }
+
+    void ParentPass::SetTimestampQueryEnabled(bool enable)
+    {
+        Pass::SetTimestampQueryEnabled(enable);
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->SetTimestampQueryEnabled(enable);
+        }
+    }
+
+    void ParentPass::SetPipelineStatisticsQueryEnabled(bool enable)
+    {
+        Pass::SetPipelineStatisticsQueryEnabled(enable);
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->SetPipelineStatisticsQueryEnabled(enable);
+        }
+    }
+
+    void ParentPass::UpdateConnectedBindings()
+    {
+        UpdateConnectedInputBindings();
+        // A disabled parent's children keep what they had; its outputs take their fallbacks.
+        if (IsEnabled())
+        {
+            for (const Ptr<Pass>& child : m_children)
+            {
+                child->UpdateConnectedBindings();
+            }
+        }
+        UpdateConnectedOutputBindings();
+    }
+
+    void ParentPass::ResetInternal()
+    {
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->Reset();
+        }
+    }
+
+    void ParentPass::BuildInternal()
+    {
+        CreateChildPasses();
+        UpdateChildrenFlags();
+        // Children are initialised by this pass's InitializeInternal, not queued.
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->Build(false);
+        }
+    }
+
+    void ParentPass::InitializeInternal()
+    {
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->Initialize();
+        }
+    }
+
+    void ParentPass::OnInitializationFinishedInternal()
+    {
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->OnInitializationFinished();
+        }
+    }
+
+    void ParentPass::OnBuildFinishedInternal()
+    {
+        RenderPipeline* pipeline = GetRenderPipeline();
+        if (!pipeline || !pipeline->SubpassMergingSupported())
+        {
+            m_flags.m_mergeChildrenAsSubpasses = false;
+        }
+    }
+
+    void ParentPass::FrameBeginInternal(FramePrepareParams params)
+    {
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->FrameBegin(params);
+        }
+    }
+
+    void ParentPass::FrameEndInternal()
+    {
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->FrameEnd();
+        }
+    }
+
+    void ParentPass::OnHierarchyChange()
+    {
+        Pass::OnHierarchyChange();
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->OnHierarchyChange();
+        }
+    }
+
+    void ParentPass::OnOrphan()
+    {
+        Pass::OnOrphan();
+        for (const Ptr<Pass>& child : m_children)
+        {
+            child->OnHierarchyChange();
+        }
+    }
+
+    void ParentPass::OnDescendantChange(PassDescendantChangeFlags flags)
+    {
+        if (GetPassState() > PassState::Building)
+        {
+            ApplyFlagsFromPassData(false);
+            // A change below a merging parent changes the merged render pass.
+            if (m_flags.m_mergeChildrenAsSubpasses)
+            {
+                QueueForBuildAndInitialization();
+            }
+        }
+        Pass::OnDescendantChange(flags);
     }
 } // namespace VQ::RPI

@@ -14,6 +14,8 @@
 #include <Lumora/RPI.Public/Pass/SelectorPass.h>
 #include <Lumora/RPI.Public/Pass/SlowClearPass.h>
 
+#include <Lumora/RPI.Reflect/Pass/PassTemplate.h>
+
 #include <VqCore/Debug/Report.h>
 
 namespace VQ::RPI
@@ -73,7 +75,7 @@ namespace VQ::RPI
         const uint32_t index = FindCreatorIndex(passClassName);
         if (index == NullCreatorIndex)
         {
-            VQ_Error("PassFactory", false, "FAILED TO CREATE PASS [%s]. Could not find pass class [%s]", descriptor.m_passName.GetCStr(),
+            VQ_Error("PassFactory", false, "FAILED TO CREATE PASS [%s]. Could not find pass class [%s]", descriptor.m_name.GetCStr(),
                 passClassName.GetCStr());
             return nullptr;
         }

@@ -6,16 +6,15 @@
 // first creator (the second registration is reported and kept).
 
 #include <Lumora/RPI.Public/Pass/Pass.h>
+#include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 
 #include <VqCore/std/containers.h>
 
-#include <functional>
+#include <memory>
 
 namespace VQ::RPI
 {
     class PassLibrary;
-
-    using PassCreator = std::function<Ptr<Pass>(const PassDescriptor& descriptor)>;
 
     //! The creator that calls the pass class's static Create, which answers its own pointer type.
     template<class PassClass>

@@ -26,6 +26,9 @@ namespace VQ::RPI
         void SetRenderAttachmentConfiguration(const RHI::RenderAttachmentConfiguration& configuration) { m_renderAttachmentConfiguration = configuration; }
         void SetMultisampleState(const RHI::MultisampleState& multisampleState) { m_multisampleState = multisampleState; }
 
+        //! Whether a merging parent may take this pass as one of its subpasses.
+        bool CanBecomeSubpass() const { return CanBeSubpass(); }
+
     protected:
         explicit RenderPass(const PassDescriptor& descriptor)
             : Pass(descriptor)

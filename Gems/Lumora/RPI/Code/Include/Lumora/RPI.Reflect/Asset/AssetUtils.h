@@ -47,4 +47,23 @@ namespace VQ::RPI::AssetUtils
         ReportIssue(reporting, VQStd::string::format("Could not load '%s'", productPath ? productPath : "").c_str());
         return {};
     }
+
+    //! The product of the id, loaded; the calling thread waits. An empty reference, with "Could not load '%s'"
+    //! (the id) at the level, when it does not become ready.
+    template<class AssetDataT>
+    VQ::Data::Asset<AssetDataT> LoadAssetById(const VQ::Data::AssetId& assetId, TraceLevel reporting = TraceLevel::Warning)
+    {
+        if (assetId.IsValid() && VQ::Data::AssetManager::IsReady())
+        {
+            VQ::Data::Asset<AssetDataT> asset =
+                VQ::Data::AssetManager::Instance().GetAsset<AssetDataT>(assetId, VQ::Data::AssetLoadBehavior::PreLoad);
+            VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(asset);
+            if (asset.IsReady())
+            {
+                return asset;
+            }
+        }
+        ReportIssue(reporting, VQStd::string::format("Could not load '%s'", assetId.ToString().c_str()).c_str());
+        return {};
+    }
 } // namespace VQ::RPI::AssetUtils

@@ -1,0 +1,78 @@
+#pragma once
+// Which live passes a search wants: by own name, by the name of the template a
+// pass was built from, by class, by a chain of ancestor names, and by the
+// render pipeline or scene it renders for. Each criterion the filter carries
+// turns on one option bit, and a pass matches when it meets every enabled
+// criterion; a filter with no criteria matches every pass. Pipelines and
+// scenes compare by address. A plain value; searches run on the thread that
+// ticks the renderer pipeline system.
+
+#include <VqCore/Math/Uuid.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/RTTI/TypeInfo.h>
+#include <VqCore/std/containers.h>
+
+#include <cstdint>
+
+namespace VQ::RPI
+{
+    class Pass;
+    class RenderPipeline;
+    class Scene;
+
+    class PassFilter
+    {
+    public:
+        enum PassFilterOption : uint32_t
+        {
+            Empty = 0,
+            MatchPassName = 1,
+            MatchTemplateName = 2,
+            MatchPassClass = 4,
+            MatchHierarchy = 8,
+            MatchOwnerScene = 16,
+            MatchOwnerPipeline = 32,
+        };
+
+        static PassFilter CreateWithPassName(const VQ::Name& passName, const Scene* scene);
+        static PassFilter CreateWithPassName(const VQ::Name& passName, const RenderPipeline* renderPipeline);
+        static PassFilter CreateWithTemplateName(const VQ::Name& templateName, const Scene* scene);
+        static PassFilter CreateWithTemplateName(const VQ::Name& templateName, const RenderPipeline* renderPipeline);
+        //! The last name is the pass's, the ones before it its ancestors outermost first; an empty list asserts
+        //! and gives a filter that matches every pass.
+        static PassFilter CreateWithPassHierarchy(const VQStd::vector<VQ::Name>& passHierarchy);
+        static PassFilter CreateWithPassHierarchy(const VQStd::vector<VQStd::string>& passHierarchy);
+
+        void SetOwnerScene(const Scene* scene);
+        void SetOwnerRenderPipeline(const RenderPipeline* renderPipeline);
+        void SetPassName(const VQ::Name& passName);
+        void SetTemplateName(const VQ::Name& templateName);
+        //! The null id turns the class criterion off.
+        void SetPassClass(const VQ::Uuid& passClassId);
+        template<class PassClass>
+        void SetPassClass()
+        {
+            SetPassClass(VqTypeInfo<PassClass>::Uuid());
+        }
+
+        const VQ::Name& GetPassName() const { return m_passName; }
+        const VQ::Name& GetPassTemplateName() const { return m_templateName; }
+        uint32_t GetEnabledFilterOptions() const { return m_filterOptions; }
+
+        //! Tests every enabled criterion.
+        bool Matches(const Pass* pass) const;
+        //! Tests only the given criteria, which should be a subset of the enabled ones (asserted).
+        bool Matches(const Pass* pass, uint32_t options) const;
+
+    private:
+        void UpdateFilterOptions();
+
+        VQ::Name m_passName;
+        VQ::Name m_templateName;
+        VQ::Uuid m_passClassId;
+        VQStd::vector<VQ::Name> m_ancestorNames;
+        const RenderPipeline* m_ownerPipeline = nullptr;
+        const Scene* m_ownerScene = nullptr;
+        uint32_t m_filterOptions = 0;
+    };
+} // namespace VQ::RPI

@@ -1,0 +1,148 @@
+#include "PassTestFixture.h"
+
+#include <Lumora/RPI.Public/RenderPipeline.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        class ParentPassTest : public ::testing::Test
+        {
+        protected:
+            Ptr<TestPass> Child(const char* name) { return TestPass::Create(PassDescriptor(VQ::Name(name))); }
+
+            std::vector<std::pair<std::string, uint32_t>> ChildrenOf(const ParentPass& parent)
+            {
+                std::vector<std::pair<std::string, uint32_t>> children;
+                for (const Ptr<Pass>& child : parent.GetChildren())
+                {
+                    children.emplace_back(child->GetName().GetCStr(), child->GetChildIndex());
+                }
+                return children;
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+        };
+    } // namespace
+
+    TEST_F(ParentPassTest, InsertAndRemoveKeepTheChildIndicesInStep)
+    {
+        Ptr<TestParentPass> parent = TestParentPass::Create("Parent");
+        parent->AddChild(Ptr<Pass>(Child("A").get()), true);
+        parent->AddChild(Ptr<Pass>(Child("C").get()), true);
+        EXPECT_TRUE(parent->InsertChild(Ptr<Pass>(Child("B").get()), 1u));
+        EXPECT_TRUE(parent->InsertChild(Ptr<Pass>(Child("D").get()), 3u)) << "the child count appends";
+        EXPECT_EQ(ChildrenOf(*parent),
+            (std::vector<std::pair<std::string, uint32_t>>{ { "A", 0 }, { "B", 1 }, { "C", 2 }, { "D", 3 } }));
+
+        EXPECT_FALSE(parent->InsertChild(Ptr<Pass>(Child("E").get()), 5u));
+        EXPECT_FALSE(parent->InsertChild(Ptr<Pass>(Child("F").get()), ChildPassIndex{}));
+        EXPECT_FALSE(parent->InsertChild(parent->FindChildPass(VQ::Name("A")), 0u));
+        EXPECT_EQ(m_trace.Asserts(),
+            (std::vector<std::string>{ "Can't insert a child pass with invalid position", "Can't insert a child pass with invalid position",
+                "Can't add Pass that already has a parent. Remove the Pass from it's parent before adding it to another Pass." }));
+
+        Ptr<Pass> middle = parent->FindChildPass(VQ::Name("B"));
+        parent->RemoveChild(middle);
+        EXPECT_EQ(ChildrenOf(*parent), (std::vector<std::pair<std::string, uint32_t>>{ { "A", 0 }, { "C", 1 }, { "D", 2 } }));
+        EXPECT_EQ(middle->GetPassState(), PassState::Orphaned);
+        EXPECT_EQ(middle->GetParent(), nullptr);
+    }
+
+    TEST_F(ParentPassTest, ChildrenAreAddedOnlyOnceAndOutsideABuildWithAWarning)
+    {
+        Ptr<TestRootPass> root = TestRootPass::Create("Root");
+        Ptr<TestParentPass> parent = TestParentPass::Create("Parent");
+        root->AddChild(Ptr<Pass>(parent.get())); // the hierarchy root may take children at any time
+        EXPECT_TRUE(m_trace.Warnings().empty());
+        Ptr<TestPass> child = Child("Child");
+        parent->AddChild(Ptr<Pass>(child.get()));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "PassSystem: Do not add child passes outside of build phase" });
+        EXPECT_EQ(parent->GetChildren().size(), 1u) << "the child is still added";
+
+        root->AddChild(Ptr<Pass>(child.get()));
+        EXPECT_EQ(root->GetChildren().size(), 1u);
+        EXPECT_EQ(child->GetParent(), parent.get());
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
+    }
+
+    TEST_F(ParentPassTest, ChildrenAreFoundByOwnNameAndDrawListsDepthFirst)
+    {
+        Ptr<TestParentPass> parent = TestParentPass::Create("Parent");
+        Ptr<TestParentPass> nested = TestParentPass::Create("Nested");
+        Ptr<TestPass> grandchild = Child("Grandchild");
+        Ptr<TestPass> later = Child("Later");
+        parent->AddChild(Ptr<Pass>(nested.get()), true);
+        nested->AddChild(Ptr<Pass>(grandchild.get()), true);
+        parent->AddChild(Ptr<Pass>(later.get()), true);
+
+        EXPECT_EQ(parent->FindChildPass(VQ::Name("Nested")).get(), nested.get());
+        EXPECT_EQ(parent->FindChildPass(VQ::Name("Grandchild")), nullptr);
+        EXPECT_EQ(parent->FindChildPass(VQ::Name("Parent.Nested")), nullptr) << "the name, not the path";
+        EXPECT_TRUE(parent->FindChildPassIndex(VQ::Name("Missing")).IsNull());
+        EXPECT_EQ(parent->FindChildPassIndex(VQ::Name("Later")).m_index, 1u);
+
+        const VQ::RHI::DrawListTag tag(5);
+        grandchild->SetDrawListTag(tag);
+        later->SetDrawListTag(tag);
+        EXPECT_EQ(parent->FindPass(tag), grandchild.get());
+        EXPECT_EQ(parent->FindPass(VQ::RHI::DrawListTag(6)), nullptr);
+    }
+
+    TEST_F(ParentPassTest, SwitchesReachEveryChild)
+    {
+        Ptr<TestParentPass> parent = TestParentPass::Create("Parent");
+        Ptr<TestPass> child = Child("Child");
+        parent->AddChild(Ptr<Pass>(child.get()), true);
+        parent->SetTimestampQueryEnabled(true);
+        parent->SetPipelineStatisticsQueryEnabled(true);
+        EXPECT_TRUE(child->IsTimestampQueryEnabled());
+        EXPECT_TRUE(child->IsPipelineStatisticsQueryEnabled());
+
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = VQ::Name("Pipeline");
+        RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+        parent->SetRenderPipeline(pipeline.get());
+        EXPECT_EQ(child->GetRenderPipeline(), pipeline.get());
+        EXPECT_EQ(child->GetScene(), nullptr);
+
+        // The same pipeline again does not reach the children.
+        child->SetRenderPipeline(nullptr);
+        parent->SetRenderPipeline(pipeline.get());
+        EXPECT_EQ(child->GetRenderPipeline(), nullptr);
+    }
+
+    TEST_F(ParentPassTest, ADisabledParentLeavesItsChildrenAloneAndForwardsItsFallbacks)
+    {
+        auto parentTemplate = MakeTemplate("ParentT", "ParentPass");
+        parentTemplate->m_slots = { MakeSlot("In", PassSlotType::Input), MakeSlot("Out", PassSlotType::Output) };
+        parentTemplate->m_imageAttachments = { MakeImage("Source", 4, 4) };
+        parentTemplate->m_connections = { MakeConnection("In", "This", "Source"), MakeConnection("Out", "Child", "Out") };
+        PassFallbackConnection fallback;
+        fallback.m_inputSlotName = VQ::Name("In");
+        fallback.m_outputSlotName = VQ::Name("Out");
+        parentTemplate->m_fallbackConnections = { fallback };
+        auto childTemplate = MakeTemplate("ChildT", "TestPass");
+        childTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+        childTemplate->m_imageAttachments = { MakeImage("Image", 2, 2) };
+        childTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+
+        Ptr<TestRootPass> root = TestRootPass::Create("Root");
+        Ptr<TestParentPass> parent = TestParentPass::Create(MakeDescriptor("Parent", parentTemplate));
+        Ptr<TestPass> child = TestPass::Create(MakeDescriptor("Child", childTemplate));
+        root->AddChild(Ptr<Pass>(parent.get()));
+        parent->AddChild(Ptr<Pass>(child.get()), true);
+        BuildAndInitialize(*root);
+        PassAttachmentBinding* childOut = child->FindAttachmentBinding(VQ::Name("Out"));
+        EXPECT_EQ(parent->FindAttachmentBinding(VQ::Name("Out"))->m_attachment, childOut->m_attachment);
+
+        parent->SetEnabled(false);
+        Ptr<PassAttachment> marker = new PassAttachment(MakeImage("Marker", 1, 1));
+        marker->ComputePathName(VQ::Name("Elsewhere"));
+        childOut->m_originalAttachment = marker; // a child update would pick this up
+        root->UpdateConnectedBindings();
+        EXPECT_NE(childOut->m_attachment, marker) << "the children are not visited";
+        EXPECT_EQ(parent->FindAttachmentBinding(VQ::Name("Out"))->m_attachment, parent->FindAttachmentBinding(VQ::Name("In"))->m_attachment);
+    }
+} // namespace RpiTest

@@ -1,0 +1,289 @@
+#include "PassTestFixture.h"
+
+#include <Lumora/RPI.Public/RenderPipeline.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+
+        //! Root > Parent(ParentIn, ParentOut) > Producer(Out) and Consumer(In, Out, fallback In -> Out).
+        class PassConnectionTest : public ::testing::Test
+        {
+        protected:
+            void SetUp() override
+            {
+                m_parentTemplate = MakeTemplate("ParentT", "ParentPass");
+                m_parentTemplate->m_slots = { MakeSlot("ParentIn", PassSlotType::Input), MakeSlot("ParentOut", PassSlotType::Output) };
+                m_parentTemplate->m_imageAttachments = { MakeImage("Source", 64, 32) };
+                m_parentTemplate->m_connections = { MakeConnection("ParentIn", "This", "Source"), MakeConnection("ParentOut", "Consumer", "Out") };
+
+                m_producerTemplate = MakeTemplate("ProducerT", "TestPass");
+                m_producerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input, ScopeAttachmentUsage::Shader),
+                    MakeSlot("Out", PassSlotType::Output) };
+                PassImageAttachmentDesc produced = MakeImage("Image", 1, 1);
+                produced.m_sizeSource.m_source.m_pass = VQ::Name("Parent");
+                produced.m_sizeSource.m_source.m_attachment = VQ::Name("ParentIn");
+                produced.m_sizeSource.m_multipliers.m_widthMultiplier = 0.5f;
+                m_producerTemplate->m_imageAttachments = { produced };
+                m_producerTemplate->m_connections = { MakeConnection("In", "Parent", "ParentIn"), MakeConnection("Out", "This", "Image") };
+
+                m_consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
+                m_consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input), MakeSlot("Out", PassSlotType::Output) };
+                m_consumerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
+                m_consumerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+                PassFallbackConnection fallback;
+                fallback.m_inputSlotName = VQ::Name("In");
+                fallback.m_outputSlotName = VQ::Name("Out");
+                m_consumerTemplate->m_fallbackConnections = { fallback };
+                m_consumerRequest = MakeRequest("Consumer", "ConsumerT");
+                m_consumerRequest.m_connections = { MakeConnection("In", "Producer", "Out") };
+            }
+
+            void BuildTree()
+            {
+                m_root = TestRootPass::Create("Root");
+                m_parent = TestParentPass::Create(MakeDescriptor("Parent", m_parentTemplate));
+                m_producer = TestPass::Create(MakeDescriptor("Producer", m_producerTemplate));
+                m_consumer = TestPass::Create(MakeDescriptor("Consumer", m_consumerTemplate, &m_consumerRequest));
+                m_root->AddChild(Ptr<Pass>(m_parent.get()));
+                m_parent->AddChild(Ptr<Pass>(m_producer.get()), true);
+                m_parent->AddChild(Ptr<Pass>(m_consumer.get()), true);
+                BuildAndInitialize(*m_root);
+            }
+
+            PassAttachment* AttachmentOf(Pass& pass, const char* slot) { return pass.FindAttachmentBinding(VQ::Name(slot))->m_attachment.get(); }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+            std::shared_ptr<PassTemplate> m_parentTemplate;
+            std::shared_ptr<PassTemplate> m_producerTemplate;
+            std::shared_ptr<PassTemplate> m_consumerTemplate;
+            PassRequest m_consumerRequest;
+            Ptr<TestRootPass> m_root;
+            Ptr<TestParentPass> m_parent;
+            Ptr<TestPass> m_producer;
+            Ptr<TestPass> m_consumer;
+        };
+    } // namespace
+
+    TEST_F(PassConnectionTest, AttachmentsFlowFromParentToChildrenAndBackOut)
+    {
+        BuildTree();
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+        PassAttachment* source = AttachmentOf(*m_parent, "ParentIn");
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->GetAttachmentId(), VQ::Name("Root.Parent.Source"));
+        EXPECT_EQ(AttachmentOf(*m_producer, "In"), source);
+
+        PassAttachment* produced = AttachmentOf(*m_producer, "Out");
+        ASSERT_NE(produced, nullptr);
+        EXPECT_EQ(produced->GetAttachmentId(), VQ::Name("Root.Parent.Producer.Image"));
+        EXPECT_EQ(produced->m_descriptor.m_imageDescriptor.m_size, VQ::RHI::Size(32, 32, 1)) << "sized after the parent's input";
+        EXPECT_EQ(AttachmentOf(*m_consumer, "In"), produced);
+        EXPECT_EQ(AttachmentOf(*m_parent, "ParentOut"), AttachmentOf(*m_consumer, "Out"));
+        EXPECT_EQ(m_producer->GetPassState(), PassState::Idle);
+    }
+
+    TEST_F(PassConnectionTest, ADisabledPassHandsItsInputToItsOutput)
+    {
+        BuildTree();
+        PassAttachment* own = AttachmentOf(*m_consumer, "Out");
+        m_consumer->SetEnabled(false);
+        m_root->UpdateConnectedBindings();
+        EXPECT_EQ(AttachmentOf(*m_consumer, "Out"), AttachmentOf(*m_producer, "Out"));
+        EXPECT_EQ(AttachmentOf(*m_parent, "ParentOut"), AttachmentOf(*m_producer, "Out")) << "the passes after it see the input";
+        m_consumer->SetEnabled(true);
+        m_root->UpdateConnectedBindings();
+        EXPECT_EQ(AttachmentOf(*m_consumer, "Out"), own);
+    }
+
+    TEST_F(PassConnectionTest, ShaderSlotsWithoutAStageGetTheTemplatesDefault)
+    {
+        m_producerTemplate->m_defaultShaderAttachmentStage = VQ::RHI::ScopeAttachmentStage::ComputeShader;
+        BuildTree();
+        EXPECT_EQ(m_producer->FindAttachmentBinding(VQ::Name("In"))->m_scopeAttachmentStage, VQ::RHI::ScopeAttachmentStage::ComputeShader);
+        EXPECT_EQ(m_producer->FindAttachmentBinding(VQ::Name("Out"))->m_scopeAttachmentStage, VQ::RHI::ScopeAttachmentStage::Any);
+        EXPECT_EQ(m_producer->GetInputCount(), 1u);
+        EXPECT_EQ(&m_producer->GetOutputBinding(0), m_producer->FindAttachmentBinding(VQ::Name("Out")));
+    }
+
+    TEST_F(PassConnectionTest, BrokenConnectionsAreReportedAndLeaveTheSlotEmpty)
+    {
+        struct Case
+        {
+            PassConnection m_connection;
+            PassSlotType m_slotType;
+            const char* m_error;
+            size_t m_count;
+        };
+        // A template connection is processed once for inputs and once for outputs: a missing local slot shows twice;
+        // a target pass found without the binding also reports that the binding is missing.
+        const Case cases[] = {
+            { MakeConnection("Missing", "Producer", "Out"), PassSlotType::Input, "failed to find Local Slot.", 2 },
+            { MakeConnection("Slot", "This", "Nothing"), PassSlotType::Input, "Current Pass doesn't own an attachment named [Nothing].", 2 },
+            { MakeConnection("Slot", "Producer", "In"), PassSlotType::Input, "Slot Type Mismatch", 1 },
+            { MakeConnection("Slot", "Nobody", "Out"), PassSlotType::Input, "Could not find target pass.", 1 },
+            { MakeConnection("Slot", "Producer", "Nothing"), PassSlotType::Input, "Could not find binding on target.", 1 },
+            { MakeConnection("Slot", "Parent", "ParentIn"), PassSlotType::Output, "Slot Type Mismatch", 1 },
+            { MakeConnection("Slot", "PipelineGlobal", "Global"), PassSlotType::Input, "Pass doesn't have a valid pipeline pointer.", 2 },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            m_consumerTemplate->m_slots = { MakeSlot("Slot", c.m_slotType), MakeSlot("Out", PassSlotType::Output) };
+            m_consumerTemplate->m_connections = { c.m_connection, MakeConnection("Out", "This", "Image") };
+            m_consumerTemplate->m_fallbackConnections.clear();
+            m_consumerRequest.m_connections.clear();
+            BuildTree();
+            const std::vector<std::string> errors = m_trace.Errors();
+            ASSERT_EQ(errors.size(), c.m_count) << c.m_error;
+            EXPECT_NE(errors[0].find("Pass System: Pass::ProcessConnection Root.Parent.Consumer:"), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find(c.m_error), std::string::npos) << errors[0];
+            if (const PassAttachmentBinding* slot = m_consumer->FindAttachmentBinding(VQ::Name("Slot")))
+            {
+                EXPECT_EQ(slot->m_attachment, nullptr) << c.m_error;
+            }
+        }
+    }
+
+    TEST_F(PassConnectionTest, FallbacksNeedAnInputAndAnOutput)
+    {
+        m_consumerTemplate->m_slots.push_back(MakeSlot("Both", PassSlotType::InputOutput));
+        const std::pair<const char*, const char*> cases[][1] = { { { "Nope", "Out" } }, { { "In", "Both" } }, { { "Both", "Out" } } };
+        const char* expected[] = { "failed to find input slot.", "Output doesn't have SlotType::Output.", "Input doesn't have SlotType::Input." };
+        for (size_t index = 0; index < std::size(cases); ++index)
+        {
+            m_trace.Clear();
+            m_consumerTemplate->m_fallbackConnections[0].m_inputSlotName = VQ::Name(cases[index][0].first);
+            m_consumerTemplate->m_fallbackConnections[0].m_outputSlotName = VQ::Name(cases[index][0].second);
+            BuildTree();
+            ASSERT_EQ(m_trace.Errors().size(), 1u) << expected[index];
+            EXPECT_NE(m_trace.Errors()[0].find(expected[index]), std::string::npos) << m_trace.Errors()[0];
+            EXPECT_EQ(m_consumer->FindAttachmentBinding(VQ::Name("Out"))->m_fallbackBinding, nullptr);
+        }
+    }
+
+    TEST_F(PassConnectionTest, AttachmentSourcesNeedBothNames)
+    {
+        m_producerTemplate->m_imageAttachments[0].m_formatSource.m_pass = VQ::Name("Parent");
+        m_producerTemplate->m_imageAttachments[0].m_multisampleSource.m_pass = VQ::Name("Nobody");
+        m_producerTemplate->m_imageAttachments[0].m_multisampleSource.m_attachment = VQ::Name("Out");
+        BuildTree();
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ "Pass: Invalid attachment reference (Pass [Parent], Attachment []). Both Pass and Attachment must be set.",
+                "Pass: Pass [Root.Parent.Producer] could not find MultisampleSource (Pass [Nobody], Attachment [Out])" }));
+    }
+
+    TEST_F(PassConnectionTest, ARequestAttachmentReplacesTheTemplatesInPlace)
+    {
+        m_consumerTemplate->m_imageAttachments.push_back(MakeImage("Second", 2, 2));
+        m_consumerRequest.m_imageAttachmentOverrides = { MakeImage("Image", 100, 50), MakeImage("Third", 3, 3) };
+        BuildTree();
+        const PassAttachmentList& owned = m_consumer->GetOwnedAttachments();
+        ASSERT_EQ(owned.size(), 3u);
+        EXPECT_EQ(owned[0]->m_name, VQ::Name("Image"));
+        EXPECT_EQ(owned[0]->m_descriptor.m_imageDescriptor.m_size.m_width, 100u);
+        EXPECT_EQ(owned[1]->m_name, VQ::Name("Second"));
+        EXPECT_EQ(owned[2]->m_name, VQ::Name("Third"));
+        EXPECT_EQ(m_consumer->FindAttachment(VQ::Name("Out")), owned[0]);
+        EXPECT_EQ(m_consumer->FindAttachment(VQ::Name("Third")), owned[2]);
+    }
+
+    TEST_F(PassConnectionTest, BindingsOnOneAttachmentAreNumberedInOrder)
+    {
+        m_consumerTemplate->m_slots = { MakeSlot("A", PassSlotType::Input), MakeSlot("B", PassSlotType::Input), MakeSlot("C", PassSlotType::Input),
+            MakeSlot("Other", PassSlotType::Output) };
+        m_consumerTemplate->m_connections = { MakeConnection("Other", "This", "Image") };
+        m_consumerTemplate->m_fallbackConnections.clear();
+        m_consumerRequest.m_connections = { MakeConnection("A", "Producer", "Out"), MakeConnection("B", "Producer", "Out"),
+            MakeConnection("C", "Producer", "Out") };
+        BuildTree();
+        const PassAttachmentBindingList& bindings = m_consumer->GetAttachmentBindings();
+        EXPECT_EQ(bindings[0].m_attachmentUsageIndex, 0);
+        EXPECT_EQ(bindings[1].m_attachmentUsageIndex, 1);
+        EXPECT_EQ(bindings[2].m_attachmentUsageIndex, 2);
+        EXPECT_EQ(bindings[3].m_attachmentUsageIndex, 0);
+    }
+
+    TEST_F(PassConnectionTest, ChangeConnectionRepointsTheSlotAndRecordsItOnce)
+    {
+        m_parentTemplate->m_slots.push_back(MakeSlot("ParentAux", PassSlotType::Input));
+        m_parentTemplate->m_imageAttachments.push_back(MakeImage("Aux", 4, 4));
+        m_parentTemplate->m_connections.push_back(MakeConnection("ParentAux", "This", "Aux"));
+        BuildTree();
+        m_consumer->ChangeConnection(VQ::Name("In"), VQ::Name("Parent"), VQ::Name("ParentIn"), nullptr);
+        EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_parent, "ParentIn"));
+        m_consumer->ChangeConnection(VQ::Name("In"), VQ::Name("Parent"), VQ::Name("ParentAux"), nullptr);
+        EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_parent, "ParentAux"));
+
+        // The recorded connection survives a rebuild.
+        m_root->Reset();
+        BuildAndInitialize(*m_root);
+        EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_parent, "ParentAux"));
+
+        m_consumer->ChangeConnection(VQ::Name("In"), VQ::Name("Nobody"), VQ::Name("Out"), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Pass Nobody not found." });
+        EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_parent, "ParentAux"));
+    }
+
+    TEST_F(PassConnectionTest, PipelineGlobalConnectionsArePublishedAndFound)
+    {
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = VQ::Name("Pipeline");
+        RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+
+        auto publishData = std::make_shared<PassData>();
+        PipelineGlobalConnection global;
+        global.m_globalName = VQ::Name("SharedImage");
+        global.m_slot = VQ::Name("Out");
+        publishData->m_pipelineGlobalConnections = { global };
+        m_producerTemplate->m_passData = publishData;
+        m_consumerRequest.m_connections = { MakeConnection("In", "PipelineGlobal", "SharedImage") };
+
+        m_parent = TestParentPass::Create(MakeDescriptor("Parent", m_parentTemplate));
+        m_producer = TestPass::Create(MakeDescriptor("Producer", m_producerTemplate));
+        m_consumer = TestPass::Create(MakeDescriptor("Consumer", m_consumerTemplate, &m_consumerRequest));
+        // The root creates its (no) children at its first build; the ones added afterwards are kept.
+        BuildAndInitialize(*pipeline->GetRootPass());
+        pipeline->GetRootPass()->AddChild(Ptr<Pass>(m_parent.get()), true);
+        m_parent->AddChild(Ptr<Pass>(m_producer.get()), true);
+        m_parent->AddChild(Ptr<Pass>(m_consumer.get()), true);
+        pipeline->GetRootPass()->Reset();
+        BuildAndInitialize(*pipeline->GetRootPass());
+
+        const PipelineGlobalBinding* published = pipeline->GetPipelineGlobalConnection(VQ::Name("SharedImage"));
+        ASSERT_NE(published, nullptr);
+        EXPECT_EQ(published->m_pass, m_producer.get());
+        EXPECT_TRUE(m_producer->HasGlobalConnections());
+        EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_producer, "Out"));
+
+        m_producer->RemoveFromParent();
+        EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("SharedImage")), nullptr);
+    }
+} // namespace RpiTest
+
+namespace RpiTest
+{
+    TEST(PassBindingLimitsTest, IndicesPastTheEndAndBindingsPastTwoHundredFiftySixAreRefused)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        auto passTemplate = MakeTemplate("T", "TestPass");
+        for (int index = 0; index < 258; ++index)
+        {
+            passTemplate->m_slots.push_back(MakeSlot(("Slot" + std::to_string(index)).c_str(), PassSlotType::Output));
+        }
+        Ptr<TestPass> pass = TestPass::Create(MakeDescriptor("Pass", passTemplate));
+        pass->Build(false);
+        EXPECT_EQ(pass->GetAttachmentBindingCount(), 256u);
+        EXPECT_EQ(trace.Errors().size(), 2u);
+
+        EXPECT_EQ(pass->GetInputCount(), 0u);
+        PassAttachmentBinding& none = pass->GetInputBinding(0);
+        EXPECT_TRUE(none.m_name.IsEmpty());
+        EXPECT_EQ(&pass->GetOutputBinding(300), &pass->GetOutputBinding(255));
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Index out of bounds.", "Index out of bounds." }));
+    }
+} // namespace RpiTest

@@ -1,0 +1,130 @@
+#include "PassTestFixture.h"
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! A parent whose resets and builds are written to a shared log.
+        class LoggingPass : public ParentPass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(LoggingPass, VQ::SystemAllocator)
+
+            static Ptr<LoggingPass> Create(const char* name, std::vector<std::string>& log)
+            {
+                Ptr<LoggingPass> pass = new LoggingPass(PassDescriptor(VQ::Name(name)), log);
+                pass->m_flags.m_createChildren = false;
+                return pass;
+            }
+
+        protected:
+            LoggingPass(const PassDescriptor& descriptor, std::vector<std::string>& log)
+                : ParentPass(descriptor)
+                , m_log(log)
+            {
+            }
+            void ResetInternal() override
+            {
+                m_log.push_back(std::string("reset ") + GetName().GetCStr());
+                ParentPass::ResetInternal();
+            }
+            void BuildInternal() override
+            {
+                m_log.push_back(std::string("build ") + GetName().GetCStr());
+                ParentPass::BuildInternal();
+            }
+            void InitializeInternal() override
+            {
+                m_log.push_back(std::string("init ") + GetName().GetCStr());
+                ParentPass::InitializeInternal();
+            }
+
+        private:
+            std::vector<std::string>& m_log;
+        };
+
+        class PassTreeTest : public ::testing::Test
+        {
+        protected:
+            void SetUp() override
+            {
+                m_tree.m_rootPass = TestRootPass::Create("Root").get();
+                m_parent = LoggingPass::Create("Parent", m_log);
+                m_child = LoggingPass::Create("Child", m_log);
+                m_tree.m_rootPass->AddChild(Ptr<Pass>(m_parent.get()));
+                m_parent->AddChild(Ptr<Pass>(m_child.get()), true);
+                BuildAndInitialize(*m_tree.m_rootPass);
+                m_log.clear();
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+            std::vector<std::string> m_log;
+            PassTree m_tree;
+            Ptr<LoggingPass> m_parent;
+            Ptr<LoggingPass> m_child;
+        };
+    } // namespace
+
+    TEST_F(PassTreeTest, BuildsResetEveryPassFirstThenBuildParentsFirst)
+    {
+        // Queued child first: the batch is sorted.
+        m_child->QueueForBuildAndInitialization();
+        m_parent->QueueForBuildAndInitialization();
+        m_tree.m_buildPassList = { Ptr<Pass>(m_child.get()), Ptr<Pass>(m_parent.get()) };
+        EXPECT_TRUE(m_tree.ProcessQueuedChanges());
+        // The parent's reset and build take its child along; the child's own reset and build then find them done.
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "reset Parent", "reset Child", "build Parent", "build Child" }));
+        EXPECT_EQ(m_parent->GetQueueState(), PassQueueState::QueuedForInitialization);
+        EXPECT_EQ(m_child->GetPassState(), PassState::Idle) << "the root finished the initialisation of the whole tree";
+        EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+    }
+
+    TEST_F(PassTreeTest, ProcessingAnswersWhetherAnythingWasBuiltOrInitialised)
+    {
+        EXPECT_FALSE(m_tree.ProcessQueuedChanges());
+        m_parent->QueueForInitialization();
+        m_tree.m_initializePassList = { Ptr<Pass>(m_parent.get()) };
+        EXPECT_TRUE(m_tree.ProcessQueuedChanges());
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "init Parent", "init Child" }));
+        EXPECT_EQ(m_parent->GetPassState(), PassState::Idle) << "the root finished the initialisation";
+        EXPECT_FALSE(m_tree.ProcessQueuedChanges());
+    }
+
+    TEST_F(PassTreeTest, RemovalsTakeChildrenBeforeParentsAndChangeNothingElse)
+    {
+        m_parent->QueueForRemoval();
+        m_child->QueueForRemoval();
+        m_tree.m_removePassList = { Ptr<Pass>(m_parent.get()), Ptr<Pass>(m_child.get()) };
+        EXPECT_FALSE(m_tree.ProcessQueuedChanges());
+        EXPECT_TRUE(m_parent->GetChildren().empty()) << "the child left its parent first";
+        EXPECT_TRUE(m_tree.m_rootPass->GetChildren().empty());
+        EXPECT_EQ(m_child->GetPassState(), PassState::Orphaned);
+        EXPECT_EQ(m_parent->GetPassState(), PassState::Orphaned);
+        EXPECT_TRUE(m_tree.m_removePassList.empty());
+    }
+
+    TEST_F(PassTreeTest, PassesOrphanedWhileQueuedAreNotProcessed)
+    {
+        m_child->QueueForInitialization();
+        m_tree.m_initializePassList = { Ptr<Pass>(m_child.get()) };
+        m_child->RemoveFromParent();
+        m_tree.ProcessQueuedChanges();
+        EXPECT_TRUE(m_log.empty());
+        EXPECT_TRUE(m_tree.m_initializePassList.empty());
+    }
+
+    TEST_F(PassTreeTest, EraseAndClearDropQueuedReferences)
+    {
+        m_tree.m_buildPassList = { Ptr<Pass>(m_parent.get()), Ptr<Pass>(m_child.get()) };
+        m_tree.m_removePassList = { Ptr<Pass>(m_child.get()) };
+        m_tree.m_initializePassList = { Ptr<Pass>(m_parent.get()) };
+        m_tree.EraseFromLists([this](const Ptr<Pass>& pass) { return pass.get() == m_child.get(); });
+        EXPECT_EQ(m_tree.m_buildPassList.size(), 1u);
+        EXPECT_TRUE(m_tree.m_removePassList.empty());
+        EXPECT_EQ(m_tree.m_initializePassList.size(), 1u);
+        m_tree.ClearQueues();
+        EXPECT_TRUE(m_tree.m_buildPassList.empty());
+        EXPECT_TRUE(m_tree.m_initializePassList.empty());
+    }
+} // namespace RpiTest

@@ -1,0 +1,605 @@
+#include <Lumora/RPI.Public/Pass/Pass.h>
+#include <Lumora/RPI.Public/Pass/ParentPass.h>
+#include <Lumora/RPI.Public/Pass/PassTree.h>
+#include <Lumora/RPI.Public/Pass/PassUtils.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+
+#include <Lumora/RPI.Reflect/Pass/PassTemplate.h>
+
+#include <Lumora/RHI/FrameGraphBuilder.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        int GetDeviceCount()
+        {
+            const VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
+            return rhiSystem ? rhiSystem->GetDeviceCount() : 0;
+        }
+    } // namespace
+
+    const char* ToString(PassState state)
+    {
+        static constexpr const char* names[] = { "Uninitialized", "Queued", "Resetting", "Reset", "Building", "Built",
+            "Initializing", "Initialized", "Idle", "Rendering", "Orphaned" };
+        const auto index = static_cast<uint32_t>(state);
+        return index < std::size(names) ? names[index] : "";
+    }
+
+    Pass::Pass(const PassDescriptor& descriptor)
+        : m_name(descriptor.m_name)
+        , m_path(descriptor.m_name)
+    {
+        VQ_Assert(!descriptor.m_request || descriptor.m_template,
+            "Pass::Pass - request is valid but template is nullptr. This is not allowed. Passing a valid passRequest also "
+            "requires a valid passTemplate.");
+
+        m_passData = PassUtils::GetPassDataPtr(descriptor);
+        if (m_passData)
+        {
+            PassUtils::ExtractPipelineGlobalConnections(m_passData, m_pipelineGlobalConnections);
+            m_viewTag = m_passData->m_pipelineViewTag;
+            const int dataDeviceIndex = m_passData->m_deviceIndex;
+            if (dataDeviceIndex >= 0 && dataDeviceIndex < GetDeviceCount())
+            {
+                m_deviceIndex = dataDeviceIndex;
+            }
+        }
+
+        m_flags.m_timestampQueryEnabled = false;
+        m_flags.m_pipelineStatisticsQueryEnabled = false;
+        m_flags.m_inheritedDeviceIndexValid = false;
+        m_flags.m_enabled = true;
+
+        m_template = descriptor.m_template;
+        if (m_template)
+        {
+            m_defaultShaderAttachmentStage = m_template->m_defaultShaderAttachmentStage;
+        }
+
+        if (descriptor.m_request)
+        {
+            m_request = *descriptor.m_request;
+            m_flags.m_createdFromRequest = true;
+            m_flags.m_enabled = m_request.m_passEnabled;
+        }
+
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->RegisterPass(this);
+        }
+        QueueForBuildAndInitialization();
+        m_state = PassState::Reset;
+        m_flags.m_enabledLastFrame = m_flags.m_enabled;
+    }
+
+    Pass::~Pass()
+    {
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->UnregisterPass(this);
+        }
+    }
+
+    PassTree* Pass::GetPassTree() const
+    {
+        return m_renderPipeline ? &m_renderPipeline->GetPassTree() : nullptr;
+    }
+
+    Scene* Pass::GetScene() const
+    {
+        return m_renderPipeline ? m_renderPipeline->GetScene() : nullptr;
+    }
+
+    PassDescriptor Pass::GetPassDescriptor() const
+    {
+        PassDescriptor descriptor(m_name);
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+        if (m_template && passSystem)
+        {
+            descriptor.m_template = passSystem->GetPassTemplate(m_template->m_name);
+        }
+        if (m_flags.m_createdFromRequest)
+        {
+            descriptor.m_request = std::make_shared<PassRequest>(m_request);
+        }
+        descriptor.m_data = m_passData;
+        return descriptor;
+    }
+
+    VQ::Name Pass::GetSuperVariantName() const
+    {
+        return m_flags.m_hasSubpassInput ? VQ::Name("SubpassInput") : VQ::Name();
+    }
+
+    ParentPass* Pass::AsParent()
+    {
+        return VQ::RttiCast<ParentPass>(this);
+    }
+
+    const ParentPass* Pass::AsParent() const
+    {
+        return VQ::RttiCast<ParentPass>(const_cast<Pass*>(this));
+    }
+
+    // Queueing
+
+    void Pass::QueueForBuildAndInitialization()
+    {
+        if (m_state == PassState::Building || m_queueState == PassQueueState::QueuedForRemoval ||
+            m_queueState == PassQueueState::QueuedForBuildAndInitialization)
+        {
+            return;
+        }
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->QueueForBuild(this);
+        }
+        m_queueState = PassQueueState::QueuedForBuildAndInitialization;
+        if (m_state != PassState::Reset && m_state != PassState::Rendering)
+        {
+            m_state = PassState::Queued;
+        }
+    }
+
+    void Pass::QueueForInitialization()
+    {
+        if (m_queueState != PassQueueState::NoQueue || m_state == PassState::Initializing)
+        {
+            return;
+        }
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->QueueForInitialization(this);
+        }
+        m_queueState = PassQueueState::QueuedForInitialization;
+        if (m_state != PassState::Built && m_state != PassState::Rendering)
+        {
+            m_state = PassState::Queued;
+        }
+    }
+
+    void Pass::QueueForRemoval()
+    {
+        if (m_queueState == PassQueueState::QueuedForRemoval)
+        {
+            return;
+        }
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->QueueForRemoval(this);
+        }
+        m_queueState = PassQueueState::QueuedForRemoval;
+        if (m_state != PassState::Rendering)
+        {
+            m_state = PassState::Queued;
+        }
+    }
+
+    // Life cycle
+
+    void Pass::Reset()
+    {
+        const bool queuedForRebuild = m_state == PassState::Queued &&
+            (m_queueState == PassQueueState::QueuedForBuildAndInitialization || m_queueState == PassQueueState::QueuedForInitialization);
+        if (m_state != PassState::Idle && !queuedForRebuild)
+        {
+            return;
+        }
+        m_state = PassState::Resetting;
+        if (m_flags.m_pipelineRoot && m_renderPipeline)
+        {
+            m_renderPipeline->ClearGlobalBindings();
+        }
+
+        StoreImportedAttachmentReferences();
+
+        m_inputBindingIndices.clear();
+        m_inputOutputBindingIndices.clear();
+        m_outputBindingIndices.clear();
+        m_bindings.clear();
+        m_ownedAttachments.clear();
+        m_executeBeforePasses.clear();
+        m_executeAfterPasses.clear();
+
+        ResetInternal();
+        m_state = PassState::Reset;
+    }
+
+    void Pass::Build(bool calledFromPassSystem)
+    {
+        if (m_state != PassState::Reset)
+        {
+            return;
+        }
+        m_state = PassState::Building;
+
+        CreateBindingsFromTemplate();
+        RegisterPipelineGlobalConnections();
+        SetupPassDependencies();
+        CreateAttachmentsFromTemplate();
+        CreateAttachmentsFromRequest();
+
+        // Inputs before the children are built, so children see the parent's inputs; outputs after,
+        // so they connect to the children's outputs.
+        SetupInputsFromTemplate();
+        SetupInputsFromRequest();
+        BuildInternal();
+        SetupOutputsFromTemplate();
+        SetupOutputsFromRequest();
+
+        UpdateConnectedBindings();
+        UpdateOwnedAttachments();
+        UpdateAttachmentUsageIndices();
+
+        OnDescendantChange(PassDescendantChangeFlags::DescendantBuilt);
+        OnBuildFinished();
+
+        if (calledFromPassSystem && m_queueState == PassQueueState::NoQueue && m_state != PassState::Initializing)
+        {
+            QueueForInitialization();
+        }
+    }
+
+    void Pass::Initialize()
+    {
+        const bool queuedForInitialization = m_state == PassState::Queued && m_queueState == PassQueueState::QueuedForInitialization;
+        if (m_state != PassState::Built && m_state != PassState::Idle && !queuedForInitialization)
+        {
+            return;
+        }
+        m_state = PassState::Initializing;
+        m_queueState = PassQueueState::NoQueue;
+        InitializeInternal();
+        InvalidateAttachmentCopy();
+        m_state = PassState::Initialized;
+    }
+
+    void Pass::OnInitializationFinished()
+    {
+        m_flags.m_childrenCreated = false;
+        m_importedAttachmentReferences.clear();
+        OnInitializationFinishedInternal();
+        m_state = PassState::Idle;
+    }
+
+    void Pass::ManualPipelineBuildAndInitialize()
+    {
+        Build(false);
+        Initialize();
+        OnInitializationFinished();
+    }
+
+    void Pass::FrameBegin(FramePrepareParams params)
+    {
+        const bool enabled = IsEnabled();
+        if (enabled != static_cast<bool>(m_flags.m_enabledLastFrame))
+        {
+            // A parent re-evaluates its children, and outputs re-connect with or without their fallbacks.
+            OnHierarchyChange();
+        }
+        m_flags.m_enabledLastFrame = enabled;
+
+        if (m_flags.m_pipelineRoot)
+        {
+            VQ_Assert(m_renderPipeline, "Pass is flagged as a pipeline root but it's pipeline pointer is invalid while trying to render");
+            if (!enabled || !m_renderPipeline || m_renderPipeline->GetRenderMode() == RenderPipeline::RenderMode::Off)
+            {
+                return;
+            }
+        }
+        else if (!enabled)
+        {
+            return;
+        }
+
+        VQ_Error("PassSystem", m_state == PassState::Queued || m_state == PassState::Idle,
+            "Pass::FrameBegin - Pass [%s] is attempting to render, and should be in the 'Idle' or 'Queued' state, but is in the '%s' "
+            "state.",
+            m_path.GetCStr(), ToString(m_state));
+
+        m_state = PassState::Rendering;
+
+        UpdateOwnedAttachments();
+        if (params.m_frameGraphBuilder)
+        {
+            VQ::RHI::FrameGraphAttachmentDatabase& attachmentDatabase = params.m_frameGraphBuilder->GetAttachmentDatabase();
+            CreateTransientAttachments(attachmentDatabase);
+            ImportAttachments(attachmentDatabase);
+        }
+
+        UpdateReadbackAttachment(params, true);
+        FrameBeginInternal(params);
+        UpdateReadbackAttachment(params, false);
+        UpdateAttachmentCopy(params);
+    }
+
+    void Pass::FrameBeginInternal([[maybe_unused]] FramePrepareParams params)
+    {
+    }
+
+    void Pass::FrameEnd()
+    {
+        if (m_state != PassState::Rendering)
+        {
+            return;
+        }
+        FrameEndInternal();
+        m_state = m_queueState == PassQueueState::NoQueue ? PassState::Idle : PassState::Queued;
+    }
+
+    // Tree
+
+    void Pass::RemoveFromParent()
+    {
+        if (!m_parent)
+        {
+            VQ_Assert(false, "Trying to remove pass from parent but pointer to the parent pass is null.");
+            return;
+        }
+        m_parent->RemoveChild(Ptr<Pass>(this));
+        m_state = PassState::Orphaned;
+        m_queueState = PassQueueState::NoQueue;
+    }
+
+    void Pass::OnHierarchyChange()
+    {
+        if (!m_parent)
+        {
+            return;
+        }
+        const Pass& parent = *m_parent;
+        m_flags.m_ancestorsEnabled = parent.m_flags.m_enabled && (parent.m_flags.m_ancestorsEnabled || !parent.m_parent);
+        m_treeDepth = parent.m_treeDepth + 1;
+        m_path = ConcatPassName(parent.m_path, m_name);
+        m_flags.m_partOfHierarchy = parent.m_flags.m_partOfHierarchy;
+        m_inheritedDeviceIndex = parent.GetDeviceIndex();
+        m_flags.m_inheritedDeviceIndexValid = true;
+
+        if (m_state == PassState::Orphaned)
+        {
+            QueueForBuildAndInitialization();
+        }
+        OnDescendantChange(PassDescendantChangeFlags::HierarchyChanged);
+    }
+
+    void Pass::OnOrphan()
+    {
+        if (m_flags.m_hasGlobalConnections && m_renderPipeline)
+        {
+            m_renderPipeline->RemovePipelineGlobalConnectionsFromPass(this);
+        }
+        OnDescendantChange(PassDescendantChangeFlags::HierarchyChanged);
+
+        m_parent = nullptr;
+        m_flags.m_partOfHierarchy = false;
+        m_treeDepth = 0;
+        m_childIndex = 0;
+        m_state = PassState::Orphaned;
+        m_queueState = PassQueueState::NoQueue;
+    }
+
+    void Pass::OnDescendantChange(PassDescendantChangeFlags flags)
+    {
+        if (m_parent)
+        {
+            static_cast<Pass*>(m_parent)->OnDescendantChange(flags);
+        }
+    }
+
+    // Switches
+
+    bool Pass::IsEnabled() const
+    {
+        return m_flags.m_enabled;
+    }
+
+    void Pass::SetEnabled(bool enabled)
+    {
+        if (enabled == static_cast<bool>(m_flags.m_enabled))
+        {
+            return;
+        }
+        m_flags.m_enabled = enabled;
+        OnHierarchyChange();
+    }
+
+    void Pass::SetRenderPipeline(RenderPipeline* pipeline)
+    {
+        VQ_Assert(!(pipeline && m_renderPipeline && pipeline != m_renderPipeline),
+            "Switching passes between pipelines is not supported and may result in undefined behavior");
+        if (pipeline == m_renderPipeline)
+        {
+            return;
+        }
+        m_renderPipeline = pipeline;
+        if (!pipeline)
+        {
+            return;
+        }
+        // The entry in the old tree's lists is dropped; the pass is queued in its pipeline's tree.
+        m_queueState = PassQueueState::NoQueue;
+        if (m_state != PassState::Building)
+        {
+            if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+            {
+                passSystem->QueueForBuild(this);
+            }
+            m_queueState = PassQueueState::QueuedForBuildAndInitialization;
+            if (m_state != PassState::Reset && m_state != PassState::Rendering)
+            {
+                m_state = PassState::Queued;
+            }
+        }
+    }
+
+    int Pass::GetDeviceIndex() const
+    {
+        if (m_deviceIndex != -1)
+        {
+            return m_deviceIndex;
+        }
+        if (!m_parent)
+        {
+            return -1;
+        }
+        if (m_flags.m_inheritedDeviceIndexValid)
+        {
+            return m_inheritedDeviceIndex;
+        }
+        return static_cast<const Pass*>(m_parent)->GetDeviceIndex();
+    }
+
+    bool Pass::SetDeviceIndex(int deviceIndex)
+    {
+        const int deviceCount = GetDeviceCount();
+        if (deviceIndex < -1 || deviceIndex >= deviceCount)
+        {
+            VQ_Error("Pass", false,
+                "Device index should be at least -1(RHI::MultiDevice::InvalidDeviceIndex) and less than current device count %d.",
+                deviceCount);
+            return false;
+        }
+        m_deviceIndex = deviceIndex;
+        OnHierarchyChange();
+        return true;
+    }
+
+    void Pass::SetTimestampQueryEnabled(bool enable)
+    {
+        m_flags.m_timestampQueryEnabled = enable;
+    }
+
+    void Pass::SetPipelineStatisticsQueryEnabled(bool enable)
+    {
+        m_flags.m_pipelineStatisticsQueryEnabled = enable;
+    }
+
+    // Views and draw lists
+
+    void Pass::GetPipelineViewTags(VQStd::unordered_set<VQ::Name, VQ::NameHash>& outTags) const
+    {
+        if (m_flags.m_hasPipelineViewTag)
+        {
+            outTags.insert(GetPipelineViewTag());
+        }
+    }
+
+    void Pass::GetViewDrawListInfo(VQ::RHI::DrawListMask& outDrawListMask,
+        VQStd::map<VQ::RHI::DrawListTag, const Pass*>& outPassesByDrawList, const VQ::Name& viewTag) const
+    {
+        if (!m_flags.m_hasDrawListTag || !m_flags.m_hasPipelineViewTag || GetPipelineViewTag() != viewTag)
+        {
+            return;
+        }
+        const VQ::RHI::DrawListTag drawListTag = GetDrawListTag();
+        if (!drawListTag.IsValid())
+        {
+            return;
+        }
+        // The first pass met for a tag keeps it.
+        if (outPassesByDrawList.emplace(drawListTag, this).second)
+        {
+            outDrawListMask.set(drawListTag.GetIndex());
+        }
+    }
+
+    VQ::RHI::DrawListTag Pass::GetDrawListTag() const
+    {
+        return m_drawListTag;
+    }
+
+    void Pass::SetDrawListTag(VQ::RHI::DrawListTag drawListTag)
+    {
+        m_drawListTag = drawListTag;
+        m_flags.m_hasDrawListTag = drawListTag.IsValid();
+    }
+
+    void Pass::SortDrawList(VQ::RHI::DrawList& drawList) const
+    {
+        if (!drawList.empty())
+        {
+            VQ::RHI::SortDrawList(drawList, m_drawListSortType);
+        }
+    }
+
+    const VQ::Name& Pass::GetPipelineViewTag() const
+    {
+        if (!m_viewTag.IsEmpty())
+        {
+            return m_viewTag;
+        }
+        if (m_flags.m_pipelineRoot && m_renderPipeline)
+        {
+            return m_renderPipeline->GetMainViewTag();
+        }
+        if (m_parent)
+        {
+            return static_cast<const Pass*>(m_parent)->GetPipelineViewTag();
+        }
+        return m_viewTag;
+    }
+
+    void Pass::SetPipelineViewTag(const VQ::Name& viewTag)
+    {
+        m_viewTag = viewTag;
+        m_flags.m_hasPipelineViewTag = true;
+    }
+
+    // Diagnostics: the interface exists for tools; nothing is printed.
+
+    void Pass::Validate([[maybe_unused]] PassValidationResults& validationResults)
+    {
+    }
+
+    void Pass::DebugPrint() const
+    {
+    }
+
+    void Pass::PrintIndent([[maybe_unused]] VQStd::string& stringOutput, [[maybe_unused]] uint32_t indent) const
+    {
+    }
+
+    void Pass::PrintPassName([[maybe_unused]] VQStd::string& stringOutput, [[maybe_unused]] uint32_t indent) const
+    {
+    }
+
+    void Pass::PrintErrors() const
+    {
+    }
+
+    void Pass::PrintWarnings() const
+    {
+    }
+
+    void Pass::PrintMessages([[maybe_unused]] const VQStd::vector<VQStd::string>& messages) const
+    {
+    }
+
+    void Pass::PrintBindingsWithoutAttachments([[maybe_unused]] uint32_t slotTypeMask) const
+    {
+    }
+
+    void Pass::DebugPrintBinding([[maybe_unused]] VQStd::string& stringOutput, [[maybe_unused]] const PassAttachmentBinding& binding) const
+    {
+    }
+
+    void Pass::DebugPrintBindingAndConnection([[maybe_unused]] VQStd::string& stringOutput, [[maybe_unused]] uint8_t bindingIndex) const
+    {
+    }
+
+    void Pass::LogError([[maybe_unused]] VQStd::string&& message)
+    {
+    }
+
+    void Pass::LogWarning([[maybe_unused]] VQStd::string&& message)
+    {
+    }
+
+} // namespace VQ::RPI

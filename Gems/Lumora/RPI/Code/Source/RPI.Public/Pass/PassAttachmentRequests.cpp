@@ -1,0 +1,80 @@
+// The pass side of readback and copy requests: a pass keeps the requests it
+// accepted and starts them at its frame begin, before or after its own scopes.
+
+#include <Lumora/RPI.Public/Pass/AttachmentReadback.h>
+#include <Lumora/RPI.Public/Pass/Pass.h>
+#include <Lumora/RPI.Public/Pass/Specific/ImageAttachmentCopy.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <cstdio>
+
+namespace VQ::RPI
+{
+    bool Pass::ReadbackAttachment(std::shared_ptr<AttachmentReadback> readback, uint32_t readbackIndex, const VQ::Name& slotName,
+        PassAttachmentReadbackOption option, const VQ::RHI::ImageSubresourceRange* mipsRange)
+    {
+        if (!readback)
+        {
+            VQ_Error("Pass", false, "ReadbackAttachment: pass [%s] was given no readback for slot [%s]", m_path.GetCStr(), slotName.GetCStr());
+            return false;
+        }
+        for (size_t position = 0; position < m_bindings.size(); ++position)
+        {
+            const PassAttachmentBinding& binding = m_bindings[position];
+            if (binding.m_name != slotName || !binding.m_attachment)
+            {
+                continue;
+            }
+            const VQ::RHI::AttachmentType type = binding.m_attachment->GetAttachmentType();
+            if (type != VQ::RHI::AttachmentType::Image && type != VQ::RHI::AttachmentType::Buffer)
+            {
+                continue;
+            }
+            char readbackName[512];
+            std::snprintf(readbackName, sizeof(readbackName), "%s_%u_%zu_%s", binding.m_attachment->GetAttachmentId().GetCStr(),
+                readbackIndex, position, m_name.GetCStr());
+            const bool accepted = readback->ReadPassAttachment(binding.m_attachment.get(), VQ::Name(readbackName), mipsRange);
+            if (accepted)
+            {
+                // Only an input-output shows a content before the pass writes it.
+                m_readbackOption = binding.m_slotType == PassSlotType::InputOutput ? option : PassAttachmentReadbackOption::Output;
+                m_attachmentReadbacks.push_back(std::move(readback));
+            }
+            return accepted;
+        }
+        VQ_Warning("Pass", false, "ReadbackAttachment: failed to find slot [%s] from pass [%s]", slotName.GetCStr(), m_path.GetCStr());
+        return false;
+    }
+
+    void Pass::UpdateReadbackAttachment(FramePrepareParams params, bool beforeAddScopes)
+    {
+        const bool runsBefore = m_readbackOption == PassAttachmentReadbackOption::Input;
+        if (beforeAddScopes != runsBefore || m_attachmentReadbacks.empty())
+        {
+            return;
+        }
+        VQStd::vector<std::shared_ptr<AttachmentReadback>> readbacks;
+        readbacks.swap(m_attachmentReadbacks);
+        for (const std::shared_ptr<AttachmentReadback>& readback : readbacks)
+        {
+            readback->FrameBegin(params);
+        }
+    }
+
+    void Pass::UpdateAttachmentCopy(FramePrepareParams params)
+    {
+        if (std::shared_ptr<ImageAttachmentCopy> copy = m_attachmentCopy.lock())
+        {
+            copy->FrameBegin(params);
+        }
+    }
+
+    void Pass::InvalidateAttachmentCopy()
+    {
+        if (std::shared_ptr<ImageAttachmentCopy> copy = m_attachmentCopy.lock())
+        {
+            copy->InvalidateDestImage();
+        }
+    }
+} // namespace VQ::RPI

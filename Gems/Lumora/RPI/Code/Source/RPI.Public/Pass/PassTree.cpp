@@ -1,0 +1,112 @@
+#include <Lumora/RPI.Public/Pass/PassTree.h>
+#include <Lumora/RPI.Public/Pass/PassUtils.h>
+#include <Lumora/RPI.Public/RPIBudget.h>
+
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VQ::RPI
+{
+    void PassTree::EraseFromLists(VQStd::function<bool(const Ptr<Pass>&)>&& predicate)
+    {
+        for (VQStd::vector<Ptr<Pass>>* list : { &m_removePassList, &m_buildPassList, &m_initializePassList })
+        {
+            list->erase(std::remove_if(list->begin(), list->end(), predicate), list->end());
+        }
+    }
+
+    void PassTree::ClearQueues()
+    {
+        m_removePassList.clear();
+        m_buildPassList.clear();
+        m_initializePassList.clear();
+    }
+
+    VQStd::vector<Ptr<Pass>> PassTree::TakeBatch(VQStd::vector<Ptr<Pass>>& queue)
+    {
+        VQStd::vector<Ptr<Pass>> batch;
+        batch.swap(queue);
+        // A pass orphaned while it waited is not built or initialised.
+        batch.erase(std::remove_if(batch.begin(), batch.end(), [](const Ptr<Pass>& pass) { return !pass->IsPartOfHierarchy(); }),
+            batch.end());
+        PassUtils::SortPassListAscending(batch);
+        return batch;
+    }
+
+    void PassTree::RemovePasses()
+    {
+        VQ_PROFILE_SCOPE(RPI, "PassTree::RemovePasses");
+        m_phase = Phase::RemovingPasses;
+        if (!m_removePassList.empty())
+        {
+            // Children leave before their parents.
+            PassUtils::SortPassListDescending(m_removePassList);
+            for (const Ptr<Pass>& pass : m_removePassList)
+            {
+                pass->RemoveFromParent();
+            }
+            m_removePassList.clear();
+        }
+        m_phase = Phase::Idle;
+    }
+
+    void PassTree::BuildPasses()
+    {
+        VQ_PROFILE_SCOPE(RPI, "PassTree::BuildPasses");
+        m_passesChangedThisFrame = m_passesChangedThisFrame || !m_buildPassList.empty();
+        m_phase = Phase::BuildingPasses;
+        while (!m_buildPassList.empty())
+        {
+            VQ_Assert(m_removePassList.empty(), "Passes shouldn't be queued removal during build attachment process");
+            VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_buildPassList);
+            // Every pass of the round is reset before any is built.
+            for (const Ptr<Pass>& pass : batch)
+            {
+                pass->Reset();
+            }
+            for (const Ptr<Pass>& pass : batch)
+            {
+                pass->Build(true);
+            }
+        }
+        m_phase = Phase::Idle;
+    }
+
+    void PassTree::InitializePasses()
+    {
+        VQ_PROFILE_SCOPE(RPI, "PassTree::InitializePasses");
+        m_passesChangedThisFrame = m_passesChangedThisFrame || !m_initializePassList.empty();
+        m_phase = Phase::InitializingPasses;
+        while (!m_initializePassList.empty())
+        {
+            VQStd::vector<Ptr<Pass>> batch = TakeBatch(m_initializePassList);
+            for (const Ptr<Pass>& pass : batch)
+            {
+                pass->Initialize();
+            }
+        }
+        if (m_passesChangedThisFrame && m_rootPass)
+        {
+            m_rootPass->OnInitializationFinished();
+        }
+        m_phase = Phase::Idle;
+    }
+
+    void PassTree::Validate()
+    {
+        m_phase = Phase::Idle;
+    }
+
+    bool PassTree::ProcessQueuedChanges()
+    {
+        RemovePasses();
+        BuildPasses();
+        InitializePasses();
+        const bool passesChanged = m_passesChangedThisFrame;
+        m_passesChangedThisFrame = false;
+        m_phase = Phase::Idle;
+        return passesChanged;
+    }
+} // namespace VQ::RPI
