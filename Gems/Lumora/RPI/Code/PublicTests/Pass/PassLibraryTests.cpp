@@ -19,6 +19,8 @@
 
 #include <rapidjson/document.h>
 
+#include <fstream>
+
 namespace RpiTest
 {
     class PassLibraryTest : public ProductAssetTest
@@ -284,6 +286,32 @@ namespace RpiTest
         m_library.RemovePassTemplate(VQ::Name("Bloom"));
         EXPECT_TRUE(m_trace.HasAssert("Can not delete PassTemplate 'Bloom' because it was created from an asset"));
         EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Bloom")));
+    }
+
+    TEST_F(PassLibraryTest, AMappingFileLoadsByProductPathOnce)
+    {
+        PassTemplate bloom = *MakeTemplate("Bloom", "ParentPass");
+        const AssetId bloomId = AddPassProduct("bloom.pass", &bloom);
+        Asset<AnyAsset> source = Mapping("mapping source", { { "Bloom", bloomId } });
+        const std::vector<VQ::u8> bytes = Save(HandlerOf<AnyAsset>(), *source.Get());
+        const std::string file = (m_folder / "mapping.vqasset").string();
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const AssetId mappingId(VQ::Uuid::CreateName("mapping file"), 0);
+        m_catalog->AddAt(mappingId, "passes/mapping.vqasset", file, VQ::VqTypeInfo<AnyAsset>::Uuid());
+
+        EXPECT_TRUE(m_library.LoadPassTemplateMappings(VQStd::string("passes/mapping.vqasset")));
+        ASSERT_TRUE(m_library.HasTemplate(VQ::Name("Bloom")));
+        EXPECT_EQ(m_library.GetEntry(VQ::Name("Bloom"))->m_mappingAssetId, mappingId);
+        EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
+
+        EXPECT_TRUE(m_library.LoadPassTemplateMappings(VQStd::string("passes/mapping.vqasset")));
+        ASSERT_EQ(Warnings().size(), 1u);
+        EXPECT_EQ(Warnings()[0].rfind("PassLibrary: Pass template mapping [", 0), 0u) << Warnings()[0];
+        EXPECT_NE(Warnings()[0].find("] was already loaded"), std::string::npos) << Warnings()[0];
+
+        m_trace.Clear();
+        EXPECT_FALSE(m_library.LoadPassTemplateMappings(VQStd::string("passes/missing.vqasset")));
+        EXPECT_TRUE(SawError("Could not load 'passes/missing.vqasset'")) << ::testing::PrintToString(m_trace.Errors());
     }
 
     TEST_F(PassLibraryTest, AMappingWithoutAliasesIsRefused)
