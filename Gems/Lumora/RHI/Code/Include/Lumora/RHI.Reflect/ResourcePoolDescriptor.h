@@ -23,6 +23,19 @@ namespace VQ::RHI
         PipelineStatistics
     };
     VQ_RHI_ENUM_WITHOUT_TYPE_ID(QueryType, "QueryType")
+    //! The number of query types, also the invalid type.
+    inline constexpr uint32_t QueryTypeCount = 3;
+
+    //! Query types as a set: bit n for query type n.
+    enum class QueryTypeFlags : uint32_t
+    {
+        None = 0,
+        Occlusion = 1u << static_cast<uint32_t>(QueryType::Occlusion),
+        Timestamp = 1u << static_cast<uint32_t>(QueryType::Timestamp),
+        PipelineStatistics = 1u << static_cast<uint32_t>(QueryType::PipelineStatistics),
+        All = Occlusion | Timestamp | PipelineStatistics
+    };
+    VQ_RHI_BITWISE_OPERATORS(QueryTypeFlags)
 
     //! The pipeline statistics a statistics query pool records; its bits belong to the query system. Stored as 64 bits.
     enum class PipelineStatisticsFlags : uint64_t

@@ -3,6 +3,9 @@
 // the device was initialised. The hardware-interface system and the renderer
 // choose paths by these values; only a back end writes them.
 
+#include <Lumora/RHI.Reflect/AttachmentEnums.h>
+#include <Lumora/RHI.Reflect/ResourcePoolDescriptor.h>
+
 #include <cstdint>
 
 namespace VQ::RHI
@@ -27,5 +30,7 @@ namespace VQ::RHI
         bool m_shadingRateImages = false;
         //! How a swap chain may scale its images to the window: 2 stretches them, 4 keeps their aspect ratio; 0 neither.
         uint32_t m_swapchainScalingFlags = 0;
+        //! The query types each hardware queue class can record, indexed by the class.
+        QueryTypeFlags m_queryTypesMask[static_cast<uint32_t>(HardwareQueueClass::Count)] = {};
     };
 } // namespace VQ::RHI
