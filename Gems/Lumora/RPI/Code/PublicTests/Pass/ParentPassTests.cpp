@@ -146,3 +146,49 @@ namespace RpiTest
         EXPECT_EQ(parent->FindAttachmentBinding(VQ::Name("Out"))->m_attachment, parent->FindAttachmentBinding(VQ::Name("In"))->m_attachment);
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! A pass that reports fixed query results.
+        class MeasuredPass final : public Pass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(MeasuredPass, VQ::SystemAllocator)
+            static Ptr<MeasuredPass> Create(const char* name, uint64_t vertices) { return new MeasuredPass(name, vertices); }
+
+        private:
+            MeasuredPass(const char* name, uint64_t vertices)
+                : Pass(PassDescriptor(VQ::Name(name)))
+                , m_vertices(vertices)
+            {
+            }
+            PipelineStatisticsResult GetPipelineStatisticsResultInternal() const override
+            {
+                PipelineStatisticsResult result;
+                result.m_vertexCount = m_vertices;
+                result.m_computeShaderInvocationCount = 1;
+                return result;
+            }
+            TimestampResult GetTimestampResultInternal() const override { return TimestampResult(10, 30, VQ::RHI::HardwareQueueClass::Graphics); }
+
+            uint64_t m_vertices;
+        };
+    } // namespace
+
+    TEST(ParentPassQueryTest, AParentSumsItsChildrensStatisticsAndTimesNothingItself)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        Ptr<TestParentPass> parent = TestParentPass::Create("Parent");
+        EXPECT_EQ(parent->GetLatestPipelineStatisticsResult().m_vertexCount, 0u);
+        parent->AddChild(Ptr<Pass>(MeasuredPass::Create("A", 3).get()), true);
+        parent->AddChild(Ptr<Pass>(MeasuredPass::Create("B", 4).get()), true);
+        const PipelineStatisticsResult sum = parent->GetLatestPipelineStatisticsResult();
+        EXPECT_EQ(sum.m_vertexCount, 7u);
+        EXPECT_EQ(sum.m_computeShaderInvocationCount, 2u);
+        EXPECT_EQ(parent->GetLatestTimestampResult().GetDurationInTicks(), 0u);
+        EXPECT_EQ(parent->GetChildren()[0]->GetLatestTimestampResult().GetDurationInTicks(), 20u);
+    }
+} // namespace RpiTest

@@ -541,6 +541,17 @@ namespace VQ::RPI
         }
     }
 
+    PipelineStatisticsResult ParentPass::GetPipelineStatisticsResultInternal() const
+    {
+        VQStd::vector<PipelineStatisticsResult> results;
+        results.reserve(m_children.size());
+        for (const Ptr<Pass>& child : m_children)
+        {
+            results.push_back(child->GetPipelineStatisticsResultInternal());
+        }
+        return PipelineStatisticsResult(results);
+    }
+
     void ParentPass::OnHierarchyChange()
     {
         Pass::OnHierarchyChange();

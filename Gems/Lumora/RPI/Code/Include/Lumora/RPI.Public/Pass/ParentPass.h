@@ -91,6 +91,7 @@ namespace VQ::RPI
         void OnBuildFinishedInternal() override;
         void FrameBeginInternal(FramePrepareParams params) override;
         void FrameEndInternal() override;
+        PipelineStatisticsResult GetPipelineStatisticsResultInternal() const override;
         void OnHierarchyChange() override;
         void OnOrphan() override;
         void OnDescendantChange(PassDescendantChangeFlags flags) override;
