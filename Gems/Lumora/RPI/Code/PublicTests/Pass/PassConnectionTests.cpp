@@ -287,3 +287,49 @@ namespace RpiTest
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Index out of bounds.", "Index out of bounds." }));
     }
 } // namespace RpiTest
+
+#include <RHI/TestDevice.h>
+
+namespace RpiTest
+{
+    TEST(PassSubpassInputTest, SubpassInputsStayOnlyWhereDeviceAndPipelineSupportThem)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        rhi.System().m_canMergeSubpasses = true;
+        VqTest::RecordingTrace trace;
+
+        auto passTemplate = MakeTemplate("T", "TestPass");
+        PassSlot depthInput = MakeSlot("Depth", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::SubpassInput);
+        depthInput.m_imageViewDesc = std::make_shared<VQ::RHI::ImageViewDescriptor>();
+        depthInput.m_imageViewDesc->m_aspectFlags = VQ::RHI::ImageAspectFlags::Depth;
+        passTemplate->m_slots = { depthInput };
+
+        struct Case
+        {
+            uint32_t m_deviceSupport;
+            bool m_pipelineMerges;
+            bool m_staysSubpassInput;
+        };
+        const Case cases[] = { { 2, true, true }, { 1, true, false }, { 2, false, false }, { 0, true, false } };
+        for (const Case& c : cases)
+        {
+            VQ::RHI::DeviceFeatures features;
+            features.m_subpassInputSupport = c.m_deviceSupport;
+            static_cast<VqTest::Rhi::TestDevice&>(rhi.Device(0)).SetFeatures(features);
+            RenderPipelineDescriptor descriptor;
+            descriptor.m_name = VQ::Name("Pipeline");
+            descriptor.m_allowSubpassMerging = c.m_pipelineMerges;
+            RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+
+            Ptr<TestPass> pass = TestPass::Create(MakeDescriptor("Pass", passTemplate));
+            pass->SetRenderPipeline(pipeline.get());
+            pass->Build(false);
+            const VQ::RHI::ScopeAttachmentUsage expected =
+                c.m_staysSubpassInput ? VQ::RHI::ScopeAttachmentUsage::SubpassInput : VQ::RHI::ScopeAttachmentUsage::Shader;
+            EXPECT_EQ(pass->GetAttachmentBinding(0).m_scopeAttachmentUsage, expected) << c.m_deviceSupport << c.m_pipelineMerges;
+            EXPECT_EQ(pass->HasSubpassInput(), c.m_staysSubpassInput);
+            EXPECT_EQ(pass->GetSuperVariantName(), c.m_staysSubpassInput ? VQ::Name("SubpassInput") : VQ::Name());
+            pipeline->GetPassTree().ClearQueues();
+        }
+    }
+} // namespace RpiTest
