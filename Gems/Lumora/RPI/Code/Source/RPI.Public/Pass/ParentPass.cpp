@@ -79,7 +79,7 @@ namespace VQ::RPI
     bool ParentPass::IsInRemovalPhase() const
     {
         const PassTree* tree = GetPassTree();
-        return tree && tree->IsRemovingPasses();
+        return tree ? tree->IsRemovingPasses() : PassTree::IsAnyTreeRemovingPasses();
     }
 
     // Adding children
