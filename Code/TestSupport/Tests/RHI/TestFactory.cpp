@@ -57,7 +57,16 @@ namespace VqTest::Rhi
 
     Ptr<Device> TestFactory::CreateDevice()
     {
-        return Fails("CreateDevice") ? nullptr : Ptr<Device>(new TestDevice(m_log));
+        if (Fails("CreateDevice"))
+        {
+            return nullptr;
+        }
+        Ptr<TestDevice> device(new TestDevice(m_log));
+        for (const auto& [format, capabilities] : m_newDeviceFormats)
+        {
+            device->SupportFormat(format, capabilities);
+        }
+        return Ptr<Device>(device.get());
     }
 
     Ptr<DeviceImage> TestFactory::CreateImage()

@@ -7,8 +7,11 @@
 #include <RHI/TestCallLog.h>
 
 #include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/FormatCapabilities.h>
+#include <Lumora/RHI.Reflect/Format.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VqTest::Rhi
@@ -21,6 +24,11 @@ namespace VqTest::Rhi
             std::string apiName = "Test", uint32_t apiUniqueIndex = 1);
 
         TestCallLog& Log() { return m_log; }
+        //! What every device made from now on reports for the format when it is initialised.
+        void SupportFormatOnNewDevices(VQ::RHI::Format format, VQ::RHI::FormatCapabilities capabilities)
+        {
+            m_newDeviceFormats.emplace_back(format, capabilities);
+        }
         //! Device images made from now on report themselves streamable, as a back end with tiled or paged images would.
         void SetImagesStreamable(bool streamable) { m_imagesStreamable = streamable; }
 
@@ -67,6 +75,7 @@ namespace VqTest::Rhi
         bool Fails(const char* creator);
 
         TestCallLog m_log;
+        std::vector<std::pair<VQ::RHI::Format, VQ::RHI::FormatCapabilities>> m_newDeviceFormats;
         bool m_imagesStreamable = false;
         std::vector<std::string> m_adapterDescriptions;
         std::string m_apiName;

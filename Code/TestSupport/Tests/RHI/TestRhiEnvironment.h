@@ -7,6 +7,7 @@
 #include <RHI/TestFactory.h>
 #include <RHI/TestRhiSystem.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,18 @@ namespace VqTest::Rhi
         {
         }
         explicit TestRhiEnvironment(std::vector<std::string> adapterDescriptions)
+            : TestRhiEnvironment(std::move(adapterDescriptions), [](TestFactory&) {})
+        {
+        }
+        //! Lets the test set the factory up (formats its devices support, ...) before the devices are made.
+        TestRhiEnvironment(int deviceCount, const std::function<void(TestFactory&)>& configure)
+            : TestRhiEnvironment(AdapterNames(deviceCount), configure)
+        {
+        }
+        TestRhiEnvironment(std::vector<std::string> adapterDescriptions, const std::function<void(TestFactory&)>& configure)
             : m_factory(std::move(adapterDescriptions))
         {
+            configure(m_factory);
             VQ::RHI::Factory::Register(&m_factory);
             m_system = std::make_unique<TestRhiSystem>();
         }

@@ -44,6 +44,8 @@ namespace VQ::RPI
     {
         //! The multisample state of the render settings changed.
         constexpr PipelinePassChanges MultisampleStateChanged = 0x4;
+        //! A pass asset that passes of the pipeline were built from was reloaded: they are rebuilt.
+        constexpr PipelinePassChanges PassAssetReloaded = 0x8;
         //! The pass tree must be rebuilt: a feature processor came or went.
         constexpr PipelinePassChanges PassesAddedByFeatureProcessors = 0x10;
     } // namespace PipelinePassChangeBits

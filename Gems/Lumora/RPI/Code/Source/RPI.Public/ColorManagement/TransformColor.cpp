@@ -2,30 +2,60 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <array>
+
 namespace VQ::RPI
 {
     namespace
     {
-        using Matrix = float[3][3];
+        using Matrix = std::array<std::array<float, 3>, 3>;
 
-        // Rec. 709 primaries (D65) to the ACES AP1 primaries (D60), Bradford-adapted.
-        constexpr Matrix LinearSrgbToAcesCg = {
-            { 0.6130974024f, 0.3395231462f, 0.0473794514f },
-            { 0.0701937225f, 0.9163538791f, 0.0134523985f },
-            { 0.0206155929f, 0.1095697729f, 0.8698146342f },
-        };
-        // The exact inverse, so a round trip gives back the colour.
-        constexpr Matrix AcesCgToLinearSrgb = {
-            { 1.7050509927f, -0.6217921207f, -0.0832588720f },
-            { -0.1302564176f, 1.1408047365f, -0.0105483191f },
-            { -0.0240033568f, -0.1289689760f, 1.1529723328f },
-        };
-        // CIE XYZ (D65) to AP1: XYZ to linear Rec. 709, then the matrix above.
-        constexpr Matrix XyzToAcesCg = {
-            { 1.6602621646f, -0.3151331676f, -0.2414483325f },
-            { -0.6599825789f, 1.6084476628f, 0.0173084417f },
-            { 0.0090010727f, -0.0035996578f, 0.9138657117f },
-        };
+        // The published constants; the two composites are built from them in single precision.
+        constexpr Matrix LinearSrgbToXyzD65 = { {
+            { 0.4123909f, 0.3575843f, 0.18048084f },
+            { 0.21263906f, 0.7151686f, 0.07219233f },
+            { 0.01933082f, 0.11919472f, 0.9505323f },
+        } };
+        constexpr Matrix XyzD65ToLinearSrgb = { {
+            { 3.2409694f, -1.537383f, -0.49861076f },
+            { -0.9692439f, 1.8759679f, 0.0415551f },
+            { 0.05563002f, -0.20397684f, 1.0569713f },
+        } };
+        // Bradford adaptation between D65 and the ACES white point, as published with the ACES reference transforms.
+        constexpr Matrix D65ToAcesWhite = { {
+            { 1.01303f, 0.00610531f, -0.014971f },
+            { 0.00769823f, 0.998165f, -0.00503203f },
+            { -0.00284131f, 0.00468516f, 0.924507f },
+        } };
+        constexpr Matrix AcesWhiteToD65 = { {
+            { 0.987224f, -0.00611327f, 0.0159533f },
+            { -0.00759836f, 1.00186f, 0.00533002f },
+            { 0.00307257f, -0.00509595f, 1.08168f },
+        } };
+        // XYZ relative to the ACES white point and the AP1 primaries.
+        constexpr Matrix XyzToAcesCg = { {
+            { 1.6410234f, -0.3248033f, -0.2364247f },
+            { -0.66366285f, 1.6153316f, 0.016756348f },
+            { 0.011721894f, -0.008284442f, 0.98839486f },
+        } };
+        constexpr Matrix AcesCgToXyz = { {
+            { 0.6624541f, 0.1340042f, 0.15618768f },
+            { 0.27222872f, 0.6740817f, 0.05368952f },
+            { -0.00557466f, 0.00406073f, 1.010339f },
+        } };
+
+        Matrix Multiply(const Matrix& a, const Matrix& b)
+        {
+            Matrix product{};
+            for (int row = 0; row < 3; ++row)
+            {
+                for (int column = 0; column < 3; ++column)
+                {
+                    product[row][column] = a[row][0] * b[0][column] + a[row][1] * b[1][column] + a[row][2] * b[2][column];
+                }
+            }
+            return product;
+        }
 
         VQ::Color Apply(const Matrix& m, const VQ::Color& c)
         {
@@ -34,6 +64,18 @@ namespace VQ::RPI
             const float b = c.GetB();
             return VQ::Color(m[0][0] * r + m[0][1] * g + m[0][2] * b, m[1][0] * r + m[1][1] * g + m[1][2] * b,
                 m[2][0] * r + m[2][1] * g + m[2][2] * b, c.GetA());
+        }
+
+        // Function statics: built once, on first use, and safely when the first calls race.
+        const Matrix& LinearSrgbToAcesCg()
+        {
+            static const Matrix s_matrix = Multiply(Multiply(XyzToAcesCg, D65ToAcesWhite), LinearSrgbToXyzD65);
+            return s_matrix;
+        }
+        const Matrix& AcesCgToLinearSrgb()
+        {
+            static const Matrix s_matrix = Multiply(Multiply(XyzD65ToLinearSrgb, AcesWhiteToD65), AcesCgToXyz);
+            return s_matrix;
         }
     } // namespace
 
@@ -45,11 +87,11 @@ namespace VQ::RPI
         }
         if (fromColorSpace == ColorSpaceId::LinearSRGB && toColorSpace == ColorSpaceId::ACEScg)
         {
-            return Apply(LinearSrgbToAcesCg, color);
+            return Apply(LinearSrgbToAcesCg(), color);
         }
         if (fromColorSpace == ColorSpaceId::ACEScg && toColorSpace == ColorSpaceId::LinearSRGB)
         {
-            return Apply(AcesCgToLinearSrgb, color);
+            return Apply(AcesCgToLinearSrgb(), color);
         }
         if (fromColorSpace == ColorSpaceId::XYZ && toColorSpace == ColorSpaceId::ACEScg)
         {

@@ -1,7 +1,8 @@
 #pragma once
 // Colour-space conversion of linear colours for shader inputs: materials are
 // authored in linear sRGB and shaded in ACEScg. Only the conversions the
-// renderer needs exist (linear sRGB <-> ACEScg, XYZ -> ACEScg); alpha is kept.
+// renderer needs exist (linear sRGB <-> ACEScg, and XYZ relative to the ACES
+// white point -> ACEScg); alpha is kept.
 // Any other pair is an error and gives magenta, so it shows on screen.
 
 #include <VqCore/Math/Color.h>

@@ -1,0 +1,398 @@
+// The pass library over a running asset system and the test hardware
+// interface: built-in templates, registration and its refusals, format
+// validation, pass assets, template mappings and their reloads, the pass
+// index and its searches.
+
+#include "PassTestFixture.h"
+
+#include <Lumora/RPI.Public/Pass/PassLibrary.h>
+#include <Lumora/RPI.Public/Pass/PassSystemTemplateNotificationBus.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Reflect/Pass/PassRecords.h>
+#include <Lumora/RPI.Reflect/System/AssetAliases.h>
+
+#include <RHI/TestDevice.h>
+
+#include <ProductAssetFixture.h>
+
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+
+#include <rapidjson/document.h>
+
+namespace RpiTest
+{
+    class PassLibraryTest : public ProductAssetTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ProductAssetTest::SetUp();
+            VQ::Data::AssetId::Reflect(Context());
+            ReflectPassRecords(Context());
+            AssetAliases::Reflect(Context());
+            m_passHandler = Register<AssetHandler<PassAsset>>();
+            Register<AnyAssetHandler>();
+            m_library.Init();
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_passes.clear();
+            m_library.Shutdown();
+            ProductAssetTest::TearDown();
+        }
+
+        //! A pass asset product of the template (or of none) under a new id, entered in the catalog.
+        AssetId AddPassProduct(const char* file, const PassTemplate* passTemplate)
+        {
+            // Held by a reference, which deletes it, as the handler's save expects.
+            Asset<PassAsset> asset(new PassAsset, VQ::Data::AssetLoadBehavior::Default);
+            if (passTemplate)
+            {
+                asset->SetPassTemplateForTestingOnly(*passTemplate);
+            }
+            const AssetId id(VQ::Uuid::CreateName(file), 0);
+            AddProduct(id, file, Save(*m_passHandler, *asset.Get()), VQ::VqTypeInfo<PassAsset>::Uuid());
+            return id;
+        }
+
+        //! An alias table from template names to pass asset ids, read as a mapping source would be.
+        AssetAliases Aliases(const std::vector<std::pair<std::string, AssetId>>& entries)
+        {
+            std::string json = R"({"AssetMapping":{)";
+            for (std::size_t index = 0; index < entries.size(); ++index)
+            {
+                json += (index ? "," : "") + std::string("\"") + entries[index].first + R"(":{"guid":")" +
+                    entries[index].second.m_guid.ToString<std::string>() + R"(","subId":0})";
+            }
+            json += "}}";
+            rapidjson::Document document;
+            document.Parse(json.c_str());
+            AssetAliases aliases;
+            VQ::JsonDeserializerSettings settings;
+            settings.m_serializeContext = Context();
+            settings.m_registrationContext = &m_application.Registration();
+            EXPECT_NE(VQ::JsonSerialization::Load(&aliases, VQ::VqTypeInfo<AssetAliases>::Uuid(), document, settings).GetProcessing(),
+                VQ::JsonSerializationResult::Processing::Halted);
+            EXPECT_EQ(aliases.GetAssetMapping().size(), entries.size()) << json << ::testing::PrintToString(Warnings());
+            return aliases;
+        }
+
+        //! A ready mapping asset holding the table.
+        Asset<AnyAsset> Mapping(const char* name, const std::vector<std::pair<std::string, AssetId>>& entries)
+        {
+            Asset<AnyAsset> asset;
+            EXPECT_TRUE(AnyAssetCreator::CreateAnyAsset(VQStd::any(Aliases(entries)), AssetId(VQ::Uuid::CreateName(name), 0), asset));
+            if (asset.Get())
+            {
+                asset->SetReady();
+            }
+            return asset;
+        }
+
+        //! A live pass of the template, registered with the library as the pass system would.
+        Pass* AddPass(const char* name, const std::shared_ptr<PassTemplate>& passTemplate)
+        {
+            Ptr<TestPass> pass = TestPass::Create(MakeDescriptor(name, passTemplate));
+            m_library.AddPass(pass.get());
+            m_passes.push_back(Ptr<Pass>(pass.get()));
+            return pass.get();
+        }
+
+        std::vector<std::string> Warnings() const { return m_trace.Warnings(); }
+
+        // The device supports two colour formats only, so that format validation has something to replace.
+        VqTest::Rhi::TestRhiEnvironment m_rhi{ 1,
+            [](VqTest::Rhi::TestFactory& factory)
+            {
+                factory.SupportFormatOnNewDevices(VQ::RHI::Format::R32G32B32A32_FLOAT, VQ::RHI::FormatCapabilities::Sample);
+                factory.SupportFormatOnNewDevices(VQ::RHI::Format::R8G8B8A8_UNORM, VQ::RHI::FormatCapabilities::Sample);
+                factory.SupportFormatOnNewDevices(
+                    VQ::RHI::Format::D32_FLOAT, VQ::RHI::FormatCapabilities::DepthStencil | VQ::RHI::FormatCapabilities::Sample);
+            } };
+        AssetHandler<PassAsset>* m_passHandler = nullptr;
+        PassLibrary m_library;
+        std::vector<Ptr<Pass>> m_passes;
+    };
+
+    TEST_F(PassLibraryTest, InitAddsTheTwoCopyTemplates)
+    {
+        const auto copy = m_library.GetPassTemplate(VQ::Name("CopyPassTemplate"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->m_passClass, VQ::Name("CopyPass"));
+        ASSERT_EQ(copy->m_slots.size(), 2u);
+        EXPECT_EQ(copy->m_slots[0].m_name, VQ::Name("Input"));
+        EXPECT_EQ(copy->m_slots[0].m_slotType, PassSlotType::Input);
+        EXPECT_EQ(copy->m_slots[1].m_name, VQ::Name("Output"));
+        EXPECT_EQ(copy->m_slots[1].m_scopeAttachmentUsage, VQ::RHI::ScopeAttachmentUsage::Copy);
+        EXPECT_EQ(copy->m_slots[1].m_shaderInputName, VQ::Name("AutoBind"));
+        const auto multiDevice = m_library.GetPassTemplate(VQ::Name("MultiDeviceCopyPassTemplate"));
+        ASSERT_NE(multiDevice, nullptr);
+        ASSERT_EQ(multiDevice->m_slots.size(), 1u);
+        EXPECT_EQ(multiDevice->m_slots[0].m_slotType, PassSlotType::InputOutput);
+    }
+
+    TEST_F(PassLibraryTest, AddingRefusesTakenNamesAndNullTemplatesAndRenamesAliases)
+    {
+        auto first = MakeTemplate("Blur", "ComputePass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), first));
+        Pass* pass = AddPass("BlurPass", first);
+
+        auto second = MakeTemplate("Blur", "RasterPass");
+        EXPECT_FALSE(m_library.AddPassTemplate(VQ::Name("Blur"), second));
+        EXPECT_EQ(m_library.GetPassTemplate(VQ::Name("Blur")), first);
+        EXPECT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), second, true));
+        EXPECT_EQ(m_library.GetPassTemplate(VQ::Name("Blur")), second);
+        EXPECT_EQ(m_library.GetPassesForTemplate(VQ::Name("Blur")), (VQStd::vector<Pass*>{ pass }));
+
+        EXPECT_FALSE(m_library.AddPassTemplate(VQ::Name("Nothing"), nullptr));
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Nothing")));
+
+        auto aliased = MakeTemplate("Original", "ComputePass");
+        EXPECT_TRUE(m_library.AddPassTemplate(VQ::Name("Alias"), aliased));
+        EXPECT_EQ(aliased->m_name, VQ::Name("Alias"));
+        EXPECT_TRUE(m_library.HasTemplate(VQ::Name("Alias")));
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Original")));
+
+        EXPECT_EQ(Warnings(), (std::vector<std::string>{
+                                  "PassLibrary: Trying to add a PassTemplate that already exists in PassLibrary. Template name: Blur",
+                                  "PassLibrary: Trying to add a null PassTemplate. Template name: Nothing",
+                                  "PassLibrary: Pass template alias [Alias] is different than its name [Original]",
+                              }));
+        EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Missing")).empty());
+        EXPECT_FALSE(m_library.HasPassesForTemplate(VQ::Name("Missing")));
+        EXPECT_FALSE(m_library.HasPassesForTemplate(VQ::Name("Alias")));
+        EXPECT_TRUE(m_library.HasPassesForTemplate(VQ::Name("Blur")));
+    }
+
+    TEST_F(PassLibraryTest, HandlersSeeTheTemplateBeforeItIsStoredAndMayChangeIt)
+    {
+        struct Renamer : PassSystemTemplateNotificationsBus::Handler
+        {
+            void OnRegisteringPassTemplate(const std::shared_ptr<PassTemplate>& passTemplate) override
+            {
+                passTemplate->m_passClass = VQ::Name("ChangedClass");
+            }
+        } renamer;
+        renamer.BusConnect(VQ::Name("Watched"));
+        m_library.AddPassTemplate(VQ::Name("Watched"), MakeTemplate("Watched", "ComputePass"));
+        m_library.AddPassTemplate(VQ::Name("Other"), MakeTemplate("Other", "ComputePass"));
+        renamer.BusDisconnect();
+        EXPECT_EQ(m_library.GetPassTemplate(VQ::Name("Watched"))->m_passClass, VQ::Name("ChangedClass"));
+        EXPECT_EQ(m_library.GetPassTemplate(VQ::Name("Other"))->m_passClass, VQ::Name("ComputePass"));
+    }
+
+    TEST_F(PassLibraryTest, UnsupportedFormatsTakeTheFirstSupportedFallbackOrTheNearestFormat)
+    {
+        auto passTemplate = MakeTemplate("Formats", "RasterPass");
+        PassImageAttachmentDesc depth = MakeImage("Depth", 4, 4);
+        depth.m_imageDescriptor.m_format = VQ::RHI::Format::D16_UNORM;
+        passTemplate->AddImageAttachment(depth);
+        PassImageAttachmentDesc unknown = MakeImage("Unknown", 4, 4);
+        unknown.m_imageDescriptor.m_format = VQ::RHI::Format::Unknown;
+        passTemplate->AddImageAttachment(unknown);
+        // Sampled through a shader: the view's format needs the sample capability, which only two colour formats have.
+        PassSlot view = MakeSlot("Input", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Shader);
+        view.m_imageViewDesc = std::make_shared<VQ::RHI::ImageViewDescriptor>();
+        view.m_imageViewDesc->m_overrideFormat = VQ::RHI::Format::R16G16B16A16_FLOAT;
+        view.m_formatFallbacks = { VQ::RHI::Format::R11G11B10_FLOAT, VQ::RHI::Format::R32G32B32A32_FLOAT };
+        passTemplate->AddSlot(view);
+        PassSlot supported = MakeSlot("Supported", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Shader);
+        supported.m_imageViewDesc = std::make_shared<VQ::RHI::ImageViewDescriptor>();
+        supported.m_imageViewDesc->m_overrideFormat = VQ::RHI::Format::R8G8B8A8_UNORM;
+        passTemplate->AddSlot(supported);
+
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Formats"), passTemplate));
+        EXPECT_EQ(passTemplate->m_slots[0].m_imageViewDesc->m_overrideFormat, VQ::RHI::Format::R32G32B32A32_FLOAT);
+        EXPECT_EQ(passTemplate->m_slots[1].m_imageViewDesc->m_overrideFormat, VQ::RHI::Format::R8G8B8A8_UNORM);
+        EXPECT_EQ(passTemplate->m_imageAttachments[1].m_imageDescriptor.m_format, VQ::RHI::Format::Unknown);
+        // No fallback: the device's nearest depth format, with a warning naming the attachment and the template.
+        EXPECT_EQ(passTemplate->m_imageAttachments[0].m_imageDescriptor.m_format, VQ::RHI::Format::D32_FLOAT);
+        bool named = false;
+        for (const std::string& warning : Warnings())
+        {
+            named = named || warning.find("PassAttachmentDesc [Depth] on PassTemplate [Formats] specifies format") != std::string::npos;
+        }
+        EXPECT_TRUE(named) << ::testing::PrintToString(Warnings());
+    }
+
+    TEST_F(PassLibraryTest, PassAssetsRegisterACopyOfTheirTemplate)
+    {
+        PassTemplate stored = *MakeTemplate("Tonemap", "FullScreenTriangle");
+        stored.AddSlot(MakeSlot("Input", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Shader));
+        const AssetId id = AddPassProduct("tonemap.pass", &stored);
+        ASSERT_TRUE(m_library.LoadPassAsset(VQ::Name("ToneAlias"), id));
+        const PassLibrary::TemplateEntry* entry = m_library.GetEntry(VQ::Name("ToneAlias"));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_template->m_passClass, VQ::Name("FullScreenTriangle"));
+        EXPECT_EQ(entry->m_template->m_slots.size(), 1u);
+        EXPECT_EQ(entry->m_template->m_name, VQ::Name("ToneAlias"));
+        ASSERT_TRUE(entry->m_asset.IsReady());
+        // The asset's own template keeps its name.
+        EXPECT_EQ(entry->m_asset->GetPassTemplate()->m_name, VQ::Name("Tonemap"));
+        EXPECT_FALSE(entry->m_mappingAssetId.IsValid());
+    }
+
+    TEST_F(PassLibraryTest, PassAssetsWithoutTemplateOrDataAreReported)
+    {
+        const AssetId empty = AddPassProduct("empty.pass", nullptr);
+        EXPECT_FALSE(m_library.LoadPassAsset(VQ::Name("Empty"), empty));
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Empty")));
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0].rfind("PassAsset: Pass asset does not contain a pass template. [", 0), 0u) << m_trace.Errors()[0];
+
+        m_trace.Clear();
+        EXPECT_FALSE(m_library.LoadPassAsset(VQ::Name("Missing"), Asset<PassAsset>()));
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0].rfind("PassAsset: Failed to get pass asset. [AssetId=", 0), 0u) << m_trace.Errors()[0];
+        EXPECT_FALSE(m_library.LoadPassAsset(VQ::Name("NullId"), AssetId()));
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("NullId")));
+    }
+
+    TEST_F(PassLibraryTest, MappingsLoadTheirTemplatesAndKeepTemplatesAddedBefore)
+    {
+        PassTemplate bloom = *MakeTemplate("Bloom", "ParentPass");
+        PassTemplate code = *MakeTemplate("Code", "ComputePass");
+        const AssetId bloomId = AddPassProduct("bloom.pass", &bloom);
+        const AssetId codeId = AddPassProduct("code.pass", &code);
+        const auto byCode = MakeTemplate("Code", "RasterPass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Code"), byCode));
+
+        Asset<AnyAsset> mapping = Mapping("mapping", { { "Bloom", bloomId }, { "Code", codeId }, { "Broken", AssetId(VQ::Uuid::CreateName("nowhere"), 0) } });
+        EXPECT_TRUE(m_library.LoadPassTemplateMappings(mapping));
+        ASSERT_TRUE(m_library.HasTemplate(VQ::Name("Bloom")));
+        EXPECT_EQ(m_library.GetEntry(VQ::Name("Bloom"))->m_mappingAssetId, mapping.GetId());
+        EXPECT_EQ(m_library.GetPassTemplate(VQ::Name("Code")), byCode);
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Broken")));
+        int duplicates = 0;
+        for (const std::string& warning : Warnings())
+        {
+            duplicates += warning.rfind("PassLibrary: Template [Code] was aleady added to the library. Duplicated template from [", 0) == 0;
+        }
+        EXPECT_EQ(duplicates, 1);
+
+        // A reload of the mapping adds new names and skips its own without a word.
+        m_trace.Clear();
+        PassTemplate later = *MakeTemplate("Later", "ComputePass");
+        const AssetId laterId = AddPassProduct("later.pass", &later);
+        AnyAssetCreator::SetAnyAssetData(VQStd::any(Aliases({ { "Bloom", bloomId }, { "Later", laterId } })), *mapping.Get());
+        EXPECT_TRUE(m_library.LoadPassTemplateMappings(mapping));
+        EXPECT_TRUE(m_library.HasTemplate(VQ::Name("Later")));
+        EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
+
+        // Removing a template that came from a mapping asserts and removes it all the same.
+        m_library.RemovePassTemplate(VQ::Name("Bloom"));
+        EXPECT_TRUE(m_trace.HasAssert("Can not delete PassTemplate 'Bloom' because it was created from an asset"));
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Bloom")));
+    }
+
+    TEST_F(PassLibraryTest, AMappingWithoutAliasesIsRefused)
+    {
+        Asset<AnyAsset> notAliases;
+        ASSERT_TRUE(AnyAssetCreator::CreateAnyAsset(VQStd::any(42), AssetId(VQ::Uuid::CreateName("number"), 0), notAliases));
+        notAliases->SetReady();
+        EXPECT_FALSE(m_library.LoadPassTemplateMappings(notAliases));
+        bool reported = false;
+        for (const std::string& error : m_trace.Errors())
+        {
+            reported = reported || error.find("PassLibrary: Asset [") == 0;
+        }
+        EXPECT_TRUE(reported) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_FALSE(m_library.LoadPassTemplateMappings(Asset<AnyAsset>()));
+    }
+
+    TEST_F(PassLibraryTest, AReloadedPassAssetReplacesTheTemplateAndMarksThePipelinesOfItsPasses)
+    {
+        PassTemplate first = *MakeTemplate("Fog", "ComputePass");
+        const AssetId id = AddPassProduct("fog.pass", &first);
+        ASSERT_TRUE(m_library.LoadPassAsset(VQ::Name("Fog"), id));
+        const auto original = m_library.GetPassTemplate(VQ::Name("Fog"));
+
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = VQ::Name("Main");
+        RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+        const PipelinePassChanges before = pipeline->GetPipelinePassChanges();
+        Pass* inPipeline = AddPass("FogPass", original);
+        inPipeline->SetRenderPipeline(pipeline.get());
+        AddPass("LooseFog", original);
+
+        // The new data, as the asset manager hands it over after a reload.
+        PassTemplate second = *MakeTemplate("Fog", "RasterPass");
+        Asset<PassAsset> reloaded = VQ::Data::AssetManager::Instance().GetAsset<PassAsset>(
+            AddPassProduct("fog-changed.pass", &second), VQ::Data::AssetLoadBehavior::PreLoad);
+        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(reloaded);
+        ASSERT_TRUE(reloaded.IsReady());
+        VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetReloaded, Asset<AssetData>(reloaded));
+
+        const auto replaced = m_library.GetPassTemplate(VQ::Name("Fog"));
+        ASSERT_NE(replaced, nullptr);
+        EXPECT_EQ(replaced->m_passClass, VQ::Name("RasterPass"));
+        EXPECT_EQ(m_library.GetPassesForTemplate(VQ::Name("Fog")).size(), 2u);
+        EXPECT_EQ(pipeline->GetPipelinePassChanges(), before | PipelinePassChangeBits::PassAssetReloaded);
+        EXPECT_EQ(inPipeline->GetPassTemplate(), original) << "passes keep their own template";
+        EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
+        inPipeline->SetRenderPipeline(nullptr);
+    }
+
+    TEST_F(PassLibraryTest, PassesAreIndexedByTemplateAndNameAndSearchedThroughTheNarrowestList)
+    {
+        auto blur = MakeTemplate("Blur", "ComputePass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        Pass* a = AddPass("A", blur);
+        Pass* b = AddPass("B", blur);
+        Pass* c = AddPass("A", MakeTemplate("Unregistered", "ComputePass"));
+        EXPECT_EQ(m_library.GetPassesForTemplate(VQ::Name("Blur")), (VQStd::vector<Pass*>{ a, b }));
+
+        std::vector<Pass*> visited;
+        auto collect = [&visited](Pass* pass)
+        {
+            visited.push_back(pass);
+            return PassFilterExecutionFlow::ContinueVisiting;
+        };
+        m_library.ForEachPass(PassFilter::CreateWithTemplateName(VQ::Name("Blur"), static_cast<const RenderPipeline*>(nullptr)), collect);
+        EXPECT_EQ(visited, (std::vector<Pass*>{ a, b }));
+        visited.clear();
+        m_library.ForEachPass(PassFilter::CreateWithPassName(VQ::Name("A"), static_cast<const RenderPipeline*>(nullptr)), collect);
+        EXPECT_EQ(visited, (std::vector<Pass*>{ a, c }));
+        visited.clear();
+        m_library.ForEachPass(PassFilter(), collect);
+        EXPECT_EQ(visited.size(), 3u);
+
+        int calls = 0;
+        m_library.ForEachPass(PassFilter(),
+            [&calls](Pass*)
+            {
+                ++calls;
+                return PassFilterExecutionFlow::StopVisiting;
+            });
+        EXPECT_EQ(calls, 1);
+
+        // Still used: the removal asserts, the passes keep their template.
+        m_library.RemovePassTemplate(VQ::Name("Blur"));
+        EXPECT_TRUE(m_trace.HasAssert("Can not delete PassTemplate 'Blur' because there are 2 Passes referencing it"));
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Blur")));
+        EXPECT_EQ(a->GetPassTemplate(), blur);
+    }
+
+    TEST_F(PassLibraryTest, RemovalsOfUnknownPassesAssertAndRemovalsAfterShutdownAreIgnored)
+    {
+        auto blur = MakeTemplate("Blur", "ComputePass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        Pass* kept = AddPass("Kept", blur);
+        Ptr<TestPass> stranger = TestPass::Create(MakeDescriptor("Stranger", blur));
+        m_library.RemovePassFromLibrary(stranger.get());
+        EXPECT_TRUE(m_trace.HasAssert("Pass [Stranger] is being deleted but was not registered with it's PassTemlate [Blur] in the PassLibrary."));
+        EXPECT_TRUE(m_trace.HasAssert("Pass [Stranger] is trying to be removed from PassLibrary but was not found in library"));
+        EXPECT_EQ(m_library.GetPassesForTemplate(VQ::Name("Blur")), (VQStd::vector<Pass*>{ kept }));
+
+        m_library.RemovePassFromLibrary(kept);
+        EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Blur")).empty());
+
+        m_trace.Clear();
+        Pass* late = AddPass("Late", blur);
+        m_library.Shutdown();
+        m_library.RemovePassFromLibrary(late);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("CopyPassTemplate")));
+    }
+} // namespace RpiTest

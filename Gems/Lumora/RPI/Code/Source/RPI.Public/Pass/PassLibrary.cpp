@@ -1,0 +1,402 @@
+#include <Lumora/RPI.Public/Pass/PassLibrary.h>
+
+#include <Lumora/RPI.Public/Pass/PassSystemTemplateNotificationBus.h>
+#include <Lumora/RPI.Public/RPIBudget.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Reflect/Asset/AssetUtils.h>
+#include <Lumora/RPI.Reflect/System/AssetAliases.h>
+
+#include <Lumora/RHI/RHIUtils.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        constexpr const char* LibraryWindow = "PassLibrary";
+        constexpr const char* PassAssetWindow = "PassAsset";
+
+        template<class T>
+        bool IsLoaded(const VQ::Data::Asset<T>& asset)
+        {
+            return asset.GetData() && asset.IsReady();
+        }
+
+        PassSlot CopySlot(const char* name, PassSlotType slotType)
+        {
+            PassSlot slot;
+            slot.m_name = VQ::Name(name);
+            slot.m_slotType = slotType;
+            slot.m_scopeAttachmentUsage = VQ::RHI::ScopeAttachmentUsage::Copy;
+            slot.m_loadStoreAction.m_loadAction = VQ::RHI::AttachmentLoadAction::Load;
+            slot.m_loadStoreAction.m_storeAction = VQ::RHI::AttachmentStoreAction::Store;
+            slot.m_loadStoreAction.m_loadActionStencil = VQ::RHI::AttachmentLoadAction::Load;
+            slot.m_loadStoreAction.m_storeActionStencil = VQ::RHI::AttachmentStoreAction::Store;
+            return slot;
+        }
+
+        //! Visits the list in order; false when the function asked to stop.
+        bool VisitList(const VQStd::vector<Pass*>& passes, const PassFilter& filter, uint32_t options,
+            const VQStd::function<PassFilterExecutionFlow(Pass*)>& function)
+        {
+            for (Pass* pass : passes)
+            {
+                if (options != 0 && !filter.Matches(pass, options))
+                {
+                    continue;
+                }
+                if (function(pass) == PassFilterExecutionFlow::StopVisiting)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+    } // namespace
+
+    PassLibrary::~PassLibrary() { VQ::Data::AssetBus::MultiHandler::BusDisconnect(); }
+
+    void PassLibrary::Init() { AddCoreTemplates(); }
+
+    void PassLibrary::AddCoreTemplates() { AddCopyPassTemplate(); }
+
+    void PassLibrary::AddCopyPassTemplate()
+    {
+        auto copyTemplate = std::make_shared<PassTemplate>();
+        copyTemplate->m_name = VQ::Name("CopyPassTemplate");
+        copyTemplate->m_passClass = VQ::Name("CopyPass");
+        copyTemplate->AddSlot(CopySlot("Input", PassSlotType::Input));
+        copyTemplate->AddSlot(CopySlot("Output", PassSlotType::Output));
+        AddPassTemplate(copyTemplate->m_name, copyTemplate, false);
+
+        auto multiDeviceTemplate = std::make_shared<PassTemplate>();
+        multiDeviceTemplate->m_name = VQ::Name("MultiDeviceCopyPassTemplate");
+        multiDeviceTemplate->m_passClass = VQ::Name("CopyPass");
+        multiDeviceTemplate->AddSlot(CopySlot("InputOutput", PassSlotType::InputOutput));
+        AddPassTemplate(multiDeviceTemplate->m_name, multiDeviceTemplate, false);
+    }
+
+    void PassLibrary::Shutdown()
+    {
+        m_isShuttingDown = true;
+        m_passesByName.clear();
+        m_templateEntries.clear();
+        m_mappingAssets.clear();
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
+    }
+
+    bool PassLibrary::AddPassTemplate(const VQ::Name& name, const std::shared_ptr<PassTemplate>& passTemplate, bool replaceExisting)
+    {
+        if (!replaceExisting && m_templateEntries.find(name) != m_templateEntries.end())
+        {
+            VQ_Warning(LibraryWindow, false, "Trying to add a PassTemplate that already exists in PassLibrary. Template name: %s",
+                name.GetCStr());
+            return false;
+        }
+        if (!passTemplate)
+        {
+            VQ_Warning(LibraryWindow, false, "Trying to add a null PassTemplate. Template name: %s", name.GetCStr());
+            return false;
+        }
+        if (passTemplate->m_name != name)
+        {
+            VQ_Warning(LibraryWindow, false, "Pass template alias [%s] is different than its name [%s]", name.GetCStr(),
+                passTemplate->m_name.GetCStr());
+            passTemplate->m_name = name;
+        }
+        PassSystemTemplateNotificationsBus::Event(name, &PassSystemTemplateNotifications::OnRegisteringPassTemplate, passTemplate);
+        ValidateDeviceFormats(passTemplate);
+        m_templateEntries[name].m_template = passTemplate;
+        return true;
+    }
+
+    std::shared_ptr<PassTemplate> PassLibrary::GetPassTemplate(const VQ::Name& name) const
+    {
+        const TemplateEntry* entry = GetEntry(name);
+        return entry ? entry->m_template : nullptr;
+    }
+
+    bool PassLibrary::HasTemplate(const VQ::Name& name) const { return m_templateEntries.find(name) != m_templateEntries.end(); }
+
+    PassLibrary::TemplateEntry* PassLibrary::GetEntry(const VQ::Name& name)
+    {
+        const auto found = m_templateEntries.find(name);
+        return found != m_templateEntries.end() ? &found->second : nullptr;
+    }
+
+    const PassLibrary::TemplateEntry* PassLibrary::GetEntry(const VQ::Name& name) const
+    {
+        const auto found = m_templateEntries.find(name);
+        return found != m_templateEntries.end() ? &found->second : nullptr;
+    }
+
+    const VQStd::vector<Pass*>& PassLibrary::GetPassesForTemplate(const VQ::Name& name) const
+    {
+        static const VQStd::vector<Pass*> s_noPasses;
+        const TemplateEntry* entry = GetEntry(name);
+        return entry ? entry->m_passes : s_noPasses;
+    }
+
+    bool PassLibrary::HasPassesForTemplate(const VQ::Name& name) const
+    {
+        const TemplateEntry* entry = GetEntry(name);
+        return entry && !entry->m_passes.empty();
+    }
+
+    void PassLibrary::RemovePassTemplate(const VQ::Name& name)
+    {
+        const auto found = m_templateEntries.find(name);
+        if (found == m_templateEntries.end())
+        {
+            return;
+        }
+        const TemplateEntry& entry = found->second;
+        VQ_Assert(entry.m_passes.empty(), "Can not delete PassTemplate '%s' because there are %zu Passes referencing it", name.GetCStr(),
+            entry.m_passes.size());
+        VQ_Assert(entry.m_mappingAssetId.m_guid.IsNull(), "Can not delete PassTemplate '%s' because it was created from an asset",
+            name.GetCStr());
+        m_templateEntries.erase(found);
+    }
+
+    void PassLibrary::AddPass(Pass* pass)
+    {
+        if (!pass)
+        {
+            return;
+        }
+        if (const auto& passTemplate = pass->GetPassTemplate())
+        {
+            if (TemplateEntry* entry = GetEntry(passTemplate->m_name))
+            {
+                entry->m_passes.push_back(pass);
+            }
+        }
+        m_passesByName[pass->GetName()].push_back(pass);
+    }
+
+    void PassLibrary::RemovePassFromLibrary(Pass* pass)
+    {
+        if (m_isShuttingDown || !pass)
+        {
+            return;
+        }
+        if (const auto& passTemplate = pass->GetPassTemplate())
+        {
+            if (TemplateEntry* entry = GetEntry(passTemplate->m_name))
+            {
+                VQStd::vector<Pass*>& passes = entry->m_passes;
+                const auto removed = std::remove(passes.begin(), passes.end(), pass);
+                const auto count = std::distance(removed, passes.end());
+                VQ_Assert(count == 1, "Pass [%s] is being deleted but was not registered with it's PassTemlate [%s] in the PassLibrary.",
+                    pass->GetName().GetCStr(), passTemplate->m_name.GetCStr());
+                passes.erase(removed, passes.end());
+            }
+        }
+        const auto byName = m_passesByName.find(pass->GetName());
+        if (byName == m_passesByName.end())
+        {
+            VQ_Assert(false, "Pass [%s] is trying to be removed from PassLibrary but was not found in library", pass->GetName().GetCStr());
+            return;
+        }
+        VQStd::vector<Pass*>& passes = byName->second;
+        const auto found = std::find(passes.begin(), passes.end(), pass);
+        if (found != passes.end())
+        {
+            passes.erase(found);
+        }
+    }
+
+    void PassLibrary::ForEachPass(const PassFilter& passFilter, VQStd::function<PassFilterExecutionFlow(Pass*)> passFunction)
+    {
+        // Copies: the visitor may change what the caller's filter and function refer to.
+        const PassFilter filter = passFilter;
+        const VQStd::function<PassFilterExecutionFlow(Pass*)> function = std::move(passFunction);
+        const uint32_t options = filter.GetEnabledFilterOptions();
+        if (options & PassFilter::MatchTemplateName)
+        {
+            if (const TemplateEntry* entry = GetEntry(filter.GetPassTemplateName()))
+            {
+                VisitList(entry->m_passes, filter, options & ~uint32_t(PassFilter::MatchTemplateName), function);
+            }
+            return;
+        }
+        if (options & PassFilter::MatchPassName)
+        {
+            const auto found = m_passesByName.find(filter.GetPassName());
+            if (found != m_passesByName.end())
+            {
+                VisitList(found->second, filter, options & ~uint32_t(PassFilter::MatchPassName), function);
+            }
+            return;
+        }
+        VQ_PROFILE_SCOPE(RPI, "PassLibrary::ForEachPass");
+        for (const auto& [name, passes] : m_passesByName)
+        {
+            if (!VisitList(passes, filter, options, function))
+            {
+                return;
+            }
+        }
+    }
+
+    bool PassLibrary::LoadPassAsset(const VQ::Name& name, const VQ::Data::Asset<PassAsset>& passAsset, bool replaceExisting)
+    {
+        if (!IsLoaded(passAsset))
+        {
+            VQ_Error(PassAssetWindow, false, "Failed to get pass asset. %s", passAsset.ToString().c_str());
+            return false;
+        }
+        const std::unique_ptr<PassTemplate>& assetTemplate = passAsset->GetPassTemplate();
+        if (!assetTemplate)
+        {
+            VQ_Error(PassAssetWindow, false, "Pass asset does not contain a pass template. %s", passAsset.ToString().c_str());
+            return false;
+        }
+        // The library's own copy: renaming and format validation never reach the asset's template.
+        auto passTemplate = std::make_shared<PassTemplate>(*assetTemplate);
+        if (!AddPassTemplate(name, passTemplate, replaceExisting))
+        {
+            return false;
+        }
+        TemplateEntry& entry = m_templateEntries[name];
+        entry.m_asset = passAsset;
+        if (replaceExisting)
+        {
+            for (Pass* pass : entry.m_passes)
+            {
+                if (RenderPipeline* pipeline = pass->GetRenderPipeline())
+                {
+                    pipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PassAssetReloaded);
+                }
+            }
+        }
+        return true;
+    }
+
+    bool PassLibrary::LoadPassAsset(const VQ::Name& name, const VQ::Data::AssetId& passAssetId)
+    {
+        VQ::Data::Asset<PassAsset> passAsset;
+        if (!passAssetId.m_guid.IsNull() && VQ::Data::AssetManager::IsReady())
+        {
+            passAsset = VQ::Data::AssetManager::Instance().GetAsset<PassAsset>(passAssetId, VQ::Data::AssetLoadBehavior::PreLoad);
+            VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(passAsset);
+        }
+        const bool loaded = LoadPassAsset(name, passAsset, false);
+        if (loaded)
+        {
+            VQ::Data::AssetBus::MultiHandler::BusConnect(passAssetId);
+        }
+        return loaded;
+    }
+
+    bool PassLibrary::LoadPassTemplateMappings(VQ::Data::Asset<AnyAsset> mappingAsset)
+    {
+        if (!IsLoaded(mappingAsset))
+        {
+            return false;
+        }
+        const AssetAliases* aliases = GetDataFromAnyAsset<AssetAliases>(mappingAsset);
+        if (!aliases)
+        {
+            VQ_Error(LibraryWindow, false, "Asset [%s] doesn't have assetAliases data", mappingAsset.GetHint().c_str());
+            return false;
+        }
+        const auto& mapping = aliases->GetAssetMapping();
+        m_templateEntries.reserve(m_templateEntries.size() + mapping.size());
+        for (const auto& [templateNameText, passAssetId] : mapping)
+        {
+            const VQ::Name templateName(templateNameText.c_str());
+            if (const TemplateEntry* existing = GetEntry(templateName))
+            {
+                if (existing->m_mappingAssetId != mappingAsset.GetId())
+                {
+                    VQ_Warning(LibraryWindow, false, "Template [%s] was aleady added to the library. Duplicated template from [%s]",
+                        templateName.GetCStr(), mappingAsset.ToString().c_str());
+                }
+                continue;
+            }
+            if (LoadPassAsset(templateName, passAssetId))
+            {
+                m_templateEntries[templateName].m_mappingAssetId = mappingAsset.GetId();
+            }
+        }
+        m_mappingAssets[mappingAsset.GetId()] = mappingAsset;
+        return true;
+    }
+
+    bool PassLibrary::LoadPassTemplateMappings(const VQStd::string& templateMappingPath)
+    {
+        VQ::Data::Asset<AnyAsset> mappingAsset =
+            AssetUtils::LoadAssetFromProductPath<AnyAsset>(templateMappingPath.c_str(), AssetUtils::TraceLevel::Error);
+        if (m_mappingAssets.find(mappingAsset.GetId()) != m_mappingAssets.end())
+        {
+            VQ_Warning(LibraryWindow, false, "Pass template mapping [%s] was already loaded", mappingAsset.GetHint().c_str());
+            return true;
+        }
+        const VQ::Data::AssetId mappingId = mappingAsset.GetId();
+        if (!LoadPassTemplateMappings(mappingAsset))
+        {
+            return false;
+        }
+        VQ::Data::AssetBus::MultiHandler::BusConnect(mappingId);
+        return true;
+    }
+
+    void PassLibrary::ValidateDeviceFormats(const std::shared_ptr<PassTemplate>& passTemplate)
+    {
+        if (!passTemplate)
+        {
+            return;
+        }
+        const char* templateName = passTemplate->m_name.GetCStr();
+        for (PassImageAttachmentDesc& attachment : passTemplate->m_imageAttachments)
+        {
+            const VQStd::string location =
+                VQStd::string::format("PassAttachmentDesc [%s] on PassTemplate [%s]", attachment.m_name.GetCStr(), templateName);
+            attachment.m_imageDescriptor.m_format = VQ::RHI::ValidateFormat(
+                attachment.m_imageDescriptor.m_format, location.c_str(), attachment.m_formatFallbacks, VQ::RHI::FormatCapabilities::None);
+        }
+        for (PassSlot& slot : passTemplate->m_slots)
+        {
+            if (slot.m_imageViewDesc)
+            {
+                const VQStd::string location =
+                    VQStd::string::format("ImageViewDescriptor on Slot [%s] in PassTemplate [%s]", slot.m_name.GetCStr(), templateName);
+                const VQ::RHI::FormatCapabilities capabilities =
+                    VQ::RHI::GetCapabilities(slot.m_scopeAttachmentUsage, slot.GetAttachmentAccess(), VQ::RHI::AttachmentType::Image);
+                slot.m_imageViewDesc->m_overrideFormat =
+                    VQ::RHI::ValidateFormat(slot.m_imageViewDesc->m_overrideFormat, location.c_str(), slot.m_formatFallbacks, capabilities);
+            }
+            if (slot.m_bufferViewDesc)
+            {
+                const VQStd::string location =
+                    VQStd::string::format("BufferViewDescriptor on Slot [%s] in PassTemplate [%s]", slot.m_name.GetCStr(), templateName);
+                const VQ::RHI::FormatCapabilities capabilities =
+                    VQ::RHI::GetCapabilities(slot.m_scopeAttachmentUsage, slot.GetAttachmentAccess(), VQ::RHI::AttachmentType::Buffer);
+                slot.m_bufferViewDesc->m_elementFormat =
+                    VQ::RHI::ValidateFormat(slot.m_bufferViewDesc->m_elementFormat, location.c_str(), slot.m_formatFallbacks, capabilities);
+            }
+        }
+    }
+
+    void PassLibrary::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        if (auto* passAsset = VQ::RttiCast<PassAsset>(asset.GetData()))
+        {
+            if (passAsset->GetPassTemplate())
+            {
+                const VQ::Name name = passAsset->GetPassTemplate()->m_name;
+                LoadPassAsset(name, VQ::Data::Asset<PassAsset>(asset), true);
+            }
+            return;
+        }
+        if (VQ::RttiCast<AnyAsset>(asset.GetData()) && m_mappingAssets.find(asset.GetId()) != m_mappingAssets.end())
+        {
+            LoadPassTemplateMappings(VQ::Data::Asset<AnyAsset>(asset));
+        }
+    }
+} // namespace VQ::RPI
