@@ -257,3 +257,36 @@ namespace RpiTest
         EXPECT_EQ(CountErrors("FAILED TO CREATE PASS [P]. Could not find pass class [NoSuchClass]"), 1u);
     }
 } // namespace RpiTest
+
+#include <Lumora/RPI.Public/Scene.h>
+
+namespace RpiTest
+{
+    TEST_F(PassSystemTest, AnExecuteOncePipelineLeavesItsSceneAtTheFirstFrameEnd)
+    {
+        SceneDescriptor sceneDescriptor;
+        sceneDescriptor.m_nameId = VQ::Name("Main");
+        ScenePtr scene = Scene::CreateScene(sceneDescriptor);
+        ASSERT_NE(scene, nullptr);
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = VQ::Name("Once");
+        descriptor.m_executeOnce = true;
+        RenderPipelinePtr once = RenderPipeline::CreateRenderPipeline(descriptor);
+        RenderPipelinePtr kept = MakePipeline("Kept");
+        scene->AddRenderPipeline(once);
+        scene->AddRenderPipeline(kept);
+        EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Once", "Kept" }));
+        EXPECT_EQ(once->GetRootPass()->GetPassState(), PassState::Idle) << "built when added";
+
+        NullFrameGraphBuilder builder;
+        m_passSystem.FrameUpdate(builder);
+        EXPECT_EQ(once->GetRootPass()->GetPassState(), PassState::Rendering);
+        m_passSystem.FrameEnd();
+        EXPECT_EQ(scene->GetRenderPipeline(VQ::Name("Once")), nullptr);
+        EXPECT_NE(scene->GetRenderPipeline(VQ::Name("Kept")), nullptr);
+        EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Kept" }));
+        scene->RemoveRenderPipeline(VQ::Name("Kept"));
+        EXPECT_TRUE(m_trace.Errors().empty()) << (m_trace.Errors().empty() ? "" : m_trace.Errors()[0]);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? "" : m_trace.Asserts()[0]);
+    }
+} // namespace RpiTest
