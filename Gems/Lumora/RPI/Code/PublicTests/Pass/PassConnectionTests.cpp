@@ -228,6 +228,35 @@ namespace RpiTest
         EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_parent, "ParentAux"));
     }
 
+    TEST_F(PassConnectionTest, ChangeConnectionWithinThePassOrToAMissingSlotQueuesARebuild)
+    {
+        BuildTree();
+        m_consumer->ChangeConnection(VQ::Name("In"), VQ::Name("This"), VQ::Name("Out"), nullptr);
+        EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_consumer, "Out"));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        ASSERT_EQ(m_consumer->GetPassState(), PassState::Idle);
+        m_consumer->ChangeConnection(VQ::Name("In"), m_producer.get(), VQ::Name("NotYet"));
+        EXPECT_EQ(m_consumer->GetQueueState(), PassQueueState::QueuedForBuildAndInitialization);
+        EXPECT_EQ(m_consumer->GetPassState(), PassState::Queued);
+    }
+
+    TEST_F(PassConnectionTest, MovingAPassToAnotherPipelineIsReportedAndTaken)
+    {
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = VQ::Name("First");
+        RenderPipelinePtr first = RenderPipeline::CreateRenderPipeline(descriptor);
+        descriptor.m_name = VQ::Name("Second");
+        RenderPipelinePtr second = RenderPipeline::CreateRenderPipeline(descriptor);
+        Ptr<TestPass> pass = TestPass::Create(PassDescriptor(VQ::Name("Pass")));
+        pass->SetRenderPipeline(first.get());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        pass->SetRenderPipeline(second.get());
+        EXPECT_EQ(m_trace.Asserts(),
+            std::vector<std::string>{ "Switching passes between pipelines is not supported and may result in undefined behavior" });
+        EXPECT_EQ(pass->GetRenderPipeline(), second.get());
+    }
+
     TEST_F(PassConnectionTest, PipelineGlobalConnectionsArePublishedAndFound)
     {
         RenderPipelineDescriptor descriptor;
