@@ -49,10 +49,12 @@ namespace VqTest::Rhi
         void SetDrawListTagEnabledByDefault(VQ::RHI::DrawListTag drawListTag, bool enabled) override;
         const VQStd::vector<VQ::RHI::DrawListTag>& GetDrawListTagsDisabledByDefault() const override { return m_disabledDrawListTags; }
         bool GpuMarkersEnabled() const override { return false; }
-        bool CanMergeSubpasses() const override { return false; }
+        //! False unless a test allows merging.
+        bool CanMergeSubpasses() const override { return m_canMergeSubpasses; }
 
         std::vector<VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable>> m_queuedShaderTables;
         uint16_t m_numActiveRenderPipelines = 0;
+        bool m_canMergeSubpasses = false;
 
     private:
         std::vector<VQ::RHI::Ptr<VQ::RHI::Device>> m_devices;

@@ -146,3 +146,142 @@ namespace RpiTest
         EXPECT_EQ(parent->FindAttachmentBinding(VQ::Name("Out"))->m_attachment, parent->FindAttachmentBinding(VQ::Name("In"))->m_attachment);
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! A pass that reports fixed query results.
+        class MeasuredPass final : public Pass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(MeasuredPass, VQ::SystemAllocator)
+            static Ptr<MeasuredPass> Create(const char* name, uint64_t vertices) { return new MeasuredPass(name, vertices); }
+
+        private:
+            MeasuredPass(const char* name, uint64_t vertices)
+                : Pass(PassDescriptor(VQ::Name(name)))
+                , m_vertices(vertices)
+            {
+            }
+            PipelineStatisticsResult GetPipelineStatisticsResultInternal() const override
+            {
+                PipelineStatisticsResult result;
+                result.m_vertexCount = m_vertices;
+                result.m_computeShaderInvocationCount = 1;
+                return result;
+            }
+            TimestampResult GetTimestampResultInternal() const override { return TimestampResult(10, 30, VQ::RHI::HardwareQueueClass::Graphics); }
+
+            uint64_t m_vertices;
+        };
+    } // namespace
+
+    TEST(ParentPassQueryTest, AParentSumsItsChildrensStatisticsAndTimesNothingItself)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        Ptr<TestParentPass> parent = TestParentPass::Create("Parent");
+        EXPECT_EQ(parent->GetLatestPipelineStatisticsResult().m_vertexCount, 0u);
+        parent->AddChild(Ptr<Pass>(MeasuredPass::Create("A", 3).get()), true);
+        parent->AddChild(Ptr<Pass>(MeasuredPass::Create("B", 4).get()), true);
+        const PipelineStatisticsResult sum = parent->GetLatestPipelineStatisticsResult();
+        EXPECT_EQ(sum.m_vertexCount, 7u);
+        EXPECT_EQ(sum.m_computeShaderInvocationCount, 2u);
+        EXPECT_EQ(parent->GetLatestTimestampResult().GetDurationInTicks(), 0u);
+        EXPECT_EQ(parent->GetChildren()[0]->GetLatestTimestampResult().GetDurationInTicks(), 20u);
+    }
+} // namespace RpiTest
+
+#include <Lumora/RPI.Public/Pass/ComputePass.h>
+#include <Lumora/RPI.Public/Pass/RasterPass.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! Root > pipeline root > Merger(A, Nested(B, Empty), C): render passes with one render target each, but Empty.
+        class SubpassMergeTest : public ::testing::Test
+        {
+        protected:
+            void SetUp() override { m_rhi.System().m_canMergeSubpasses = true; }
+
+            std::shared_ptr<PassTemplate> RenderTemplate(const char* name, bool withSlot = true)
+            {
+                auto passTemplate = MakeTemplate(name, "RasterPass");
+                if (withSlot)
+                {
+                    passTemplate->m_slots = { MakeSlot("Color", PassSlotType::Output) };
+                    passTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
+                    passTemplate->m_connections = { MakeConnection("Color", "This", "Image") };
+                }
+                return passTemplate;
+            }
+
+            Ptr<ParentPass> Merging(const char* name)
+            {
+                auto passTemplate = MakeTemplate(name, "ParentPass");
+                auto data = std::make_shared<PassData>();
+                data->m_mergeChildrenAsSubpasses = true;
+                passTemplate->m_passData = data;
+                Ptr<ParentPass> parent = TestParentPass::Create(MakeDescriptor(name, passTemplate)).get();
+                return parent;
+            }
+
+            void Build(const std::vector<Ptr<Pass>>& children, const std::vector<Ptr<Pass>>& nestedChildren)
+            {
+                RenderPipelineDescriptor descriptor;
+                descriptor.m_name = VQ::Name("Pipeline");
+                descriptor.m_allowSubpassMerging = true;
+                m_pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+                BuildAndInitialize(*m_pipeline->GetRootPass());
+                m_merger = Merging("Merger");
+                m_nested = Merging("Nested");
+                m_pipeline->GetRootPass()->AddChild(Ptr<Pass>(m_merger.get()), true);
+                for (const Ptr<Pass>& child : children)
+                {
+                    m_merger->AddChild(child, true);
+                }
+                m_merger->InsertChild(Ptr<Pass>(m_nested.get()), 1u);
+                for (const Ptr<Pass>& child : nestedChildren)
+                {
+                    m_nested->AddChild(child, true);
+                }
+                m_pipeline->GetRootPass()->Reset();
+                BuildAndInitialize(*m_pipeline->GetRootPass());
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+            RenderPipelinePtr m_pipeline;
+            Ptr<ParentPass> m_merger;
+            Ptr<ParentPass> m_nested;
+        };
+    } // namespace
+
+    TEST_F(SubpassMergeTest, OnlyTheOutermostParentMergesAndSubpassesAreNumberedInChildOrder)
+    {
+        Ptr<RasterPass> a = RasterPass::Create(MakeDescriptor("A", RenderTemplate("AT")));
+        Ptr<RasterPass> b = RasterPass::Create(MakeDescriptor("B", RenderTemplate("BT")));
+        Ptr<RasterPass> empty = RasterPass::Create(MakeDescriptor("Empty", RenderTemplate("ET", false)));
+        Ptr<RasterPass> c = RasterPass::Create(MakeDescriptor("C", RenderTemplate("CT")));
+        Build({ Ptr<Pass>(a.get()), Ptr<Pass>(c.get()) }, { Ptr<Pass>(b.get()), Ptr<Pass>(empty.get()) });
+
+        EXPECT_TRUE(m_merger->IsMergeChildrenAsSubpasses()) << (m_trace.Errors().empty() ? "" : m_trace.Errors()[0]);
+        EXPECT_FALSE(m_nested->IsMergeChildrenAsSubpasses());
+        EXPECT_EQ(a->GetRenderAttachmentConfiguration().m_subpassIndex, 0u);
+        EXPECT_EQ(b->GetRenderAttachmentConfiguration().m_subpassIndex, 1u);
+        EXPECT_EQ(c->GetRenderAttachmentConfiguration().m_subpassIndex, 2u) << "a pass without bindings takes no index";
+        EXPECT_EQ(c->GetRenderAttachmentConfiguration().m_renderAttachmentLayout.m_subpassCount, 3u);
+        EXPECT_EQ(a->GetSubpassGroupId(), m_merger->GetPathName());
+    }
+
+    TEST_F(SubpassMergeTest, AChildThatCannotBeASubpassSwitchesMergingOff)
+    {
+        Ptr<RasterPass> a = RasterPass::Create(MakeDescriptor("A", RenderTemplate("AT")));
+        Ptr<TestPass> plain = TestPass::Create(PassDescriptor(VQ::Name("Plain")));
+        Build({ Ptr<Pass>(a.get()), Ptr<Pass>(plain.get()) }, {});
+        EXPECT_FALSE(m_merger->IsMergeChildrenAsSubpasses());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+} // namespace RpiTest

@@ -228,6 +228,35 @@ namespace RpiTest
         EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_parent, "ParentAux"));
     }
 
+    TEST_F(PassConnectionTest, ChangeConnectionWithinThePassOrToAMissingSlotQueuesARebuild)
+    {
+        BuildTree();
+        m_consumer->ChangeConnection(VQ::Name("In"), VQ::Name("This"), VQ::Name("Out"), nullptr);
+        EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_consumer, "Out"));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        ASSERT_EQ(m_consumer->GetPassState(), PassState::Idle);
+        m_consumer->ChangeConnection(VQ::Name("In"), m_producer.get(), VQ::Name("NotYet"));
+        EXPECT_EQ(m_consumer->GetQueueState(), PassQueueState::QueuedForBuildAndInitialization);
+        EXPECT_EQ(m_consumer->GetPassState(), PassState::Queued);
+    }
+
+    TEST_F(PassConnectionTest, MovingAPassToAnotherPipelineIsReportedAndTaken)
+    {
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = VQ::Name("First");
+        RenderPipelinePtr first = RenderPipeline::CreateRenderPipeline(descriptor);
+        descriptor.m_name = VQ::Name("Second");
+        RenderPipelinePtr second = RenderPipeline::CreateRenderPipeline(descriptor);
+        Ptr<TestPass> pass = TestPass::Create(PassDescriptor(VQ::Name("Pass")));
+        pass->SetRenderPipeline(first.get());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        pass->SetRenderPipeline(second.get());
+        EXPECT_EQ(m_trace.Asserts(),
+            std::vector<std::string>{ "Switching passes between pipelines is not supported and may result in undefined behavior" });
+        EXPECT_EQ(pass->GetRenderPipeline(), second.get());
+    }
+
     TEST_F(PassConnectionTest, PipelineGlobalConnectionsArePublishedAndFound)
     {
         RenderPipelineDescriptor descriptor;
@@ -285,5 +314,51 @@ namespace RpiTest
         EXPECT_TRUE(none.m_name.IsEmpty());
         EXPECT_EQ(&pass->GetOutputBinding(300), &pass->GetOutputBinding(255));
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Index out of bounds.", "Index out of bounds." }));
+    }
+} // namespace RpiTest
+
+#include <RHI/TestDevice.h>
+
+namespace RpiTest
+{
+    TEST(PassSubpassInputTest, SubpassInputsStayOnlyWhereDeviceAndPipelineSupportThem)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        rhi.System().m_canMergeSubpasses = true;
+        VqTest::RecordingTrace trace;
+
+        auto passTemplate = MakeTemplate("T", "TestPass");
+        PassSlot depthInput = MakeSlot("Depth", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::SubpassInput);
+        depthInput.m_imageViewDesc = std::make_shared<VQ::RHI::ImageViewDescriptor>();
+        depthInput.m_imageViewDesc->m_aspectFlags = VQ::RHI::ImageAspectFlags::Depth;
+        passTemplate->m_slots = { depthInput };
+
+        struct Case
+        {
+            uint32_t m_deviceSupport;
+            bool m_pipelineMerges;
+            bool m_staysSubpassInput;
+        };
+        const Case cases[] = { { 2, true, true }, { 1, true, false }, { 2, false, false }, { 0, true, false } };
+        for (const Case& c : cases)
+        {
+            VQ::RHI::DeviceFeatures features;
+            features.m_subpassInputSupport = c.m_deviceSupport;
+            static_cast<VqTest::Rhi::TestDevice&>(rhi.Device(0)).SetFeatures(features);
+            RenderPipelineDescriptor descriptor;
+            descriptor.m_name = VQ::Name("Pipeline");
+            descriptor.m_allowSubpassMerging = c.m_pipelineMerges;
+            RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+
+            Ptr<TestPass> pass = TestPass::Create(MakeDescriptor("Pass", passTemplate));
+            pass->SetRenderPipeline(pipeline.get());
+            pass->Build(false);
+            const VQ::RHI::ScopeAttachmentUsage expected =
+                c.m_staysSubpassInput ? VQ::RHI::ScopeAttachmentUsage::SubpassInput : VQ::RHI::ScopeAttachmentUsage::Shader;
+            EXPECT_EQ(pass->GetAttachmentBinding(0).m_scopeAttachmentUsage, expected) << c.m_deviceSupport << c.m_pipelineMerges;
+            EXPECT_EQ(pass->HasSubpassInput(), c.m_staysSubpassInput);
+            EXPECT_EQ(pass->GetSuperVariantName(), c.m_staysSubpassInput ? VQ::Name("SubpassInput") : VQ::Name());
+            pipeline->GetPassTree().ClearQueues();
+        }
     }
 } // namespace RpiTest

@@ -217,3 +217,67 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 } // namespace RpiTest
+
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/FrameGraph.h>
+#include <Lumora/RHI/FrameGraphInterface.h>
+#include <Lumora/RHI/Scope.h>
+#include <Lumora/RHI/ScopeAttachment.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! Hands the pass the database of a real frame graph.
+        class GraphBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            explicit GraphBuilder(VQ::RHI::FrameGraph& graph)
+                : m_graph(graph)
+            {
+            }
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_graph.GetAttachmentDatabase(); }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+
+        private:
+            VQ::RHI::FrameGraph& m_graph;
+        };
+    } // namespace
+
+    TEST_F(PassFrameTest, BindingsAreDeclaredToTheScopeWithTheirSlotAccess)
+    {
+        struct Case
+        {
+            PassSlotType m_filter;
+            std::vector<VQ::RHI::ScopeAttachmentAccess> m_accesses;
+        };
+        const Case cases[] = {
+            { PassSlotType::Uninitialized,
+                { VQ::RHI::ScopeAttachmentAccess::Read, VQ::RHI::ScopeAttachmentAccess::Write, VQ::RHI::ScopeAttachmentAccess::Write } },
+            { PassSlotType::Input, { VQ::RHI::ScopeAttachmentAccess::Read } },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::RHI::FrameGraph graph;
+            graph.Begin();
+            GraphBuilder builder(graph);
+            m_pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            m_pass->FrameEnd();
+
+            VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
+            scope->Init(VQ::Name("Scope"), VQ::RHI::HardwareQueueClass::Graphics);
+            graph.BeginScope(*scope);
+            m_pass->DeclareAttachmentsToFrameGraph(VQ::RHI::FrameGraphInterface(graph), c.m_filter);
+            graph.EndScope();
+
+            std::vector<VQ::RHI::ScopeAttachmentAccess> accesses;
+            for (const VQ::RHI::ScopeAttachment* attachment : scope->GetAttachments())
+            {
+                accesses.push_back(attachment->GetAccess());
+                EXPECT_EQ(attachment->GetUsage(), VQ::RHI::ScopeAttachmentUsage::RenderTarget);
+            }
+            // A render target that reads and writes is declared as written.
+            EXPECT_EQ(accesses, c.m_accesses) << static_cast<int>(c.m_filter);
+        }
+    }
+} // namespace RpiTest

@@ -102,6 +102,7 @@ namespace RpiTest
         EXPECT_EQ(m_child->GetPassState(), PassState::Orphaned);
         EXPECT_EQ(m_parent->GetPassState(), PassState::Orphaned);
         EXPECT_TRUE(m_tree.m_removePassList.empty());
+        EXPECT_TRUE(m_trace.Errors().empty()) << "passes of no pipeline are removed in their tree's removal phase too";
     }
 
     TEST_F(PassTreeTest, PassesOrphanedWhileQueuedAreNotProcessed)

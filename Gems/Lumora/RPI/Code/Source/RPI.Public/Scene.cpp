@@ -1,6 +1,7 @@
 #include <Lumora/RPI.Public/Scene.h>
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
+#include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/RPISystemInterface.h>
@@ -326,7 +327,13 @@ namespace VQ::RPI
             m_defaultPipeline = pipeline;
         }
         pipeline->OnAddedToScene(this);
+        // The pipeline's root joins the pass hierarchy, and its queued passes are built at once.
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->AddRenderPipeline(pipeline.get());
+        }
         TryApplyRenderPipelineChanges(pipeline.get());
+        pipeline->GetPassTree().ProcessQueuedChanges();
         pipeline->BuildPipelineViews();
         RebuildPipelineStatesLookup();
         SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineAdded, pipeline);
@@ -361,6 +368,10 @@ namespace VQ::RPI
             m_defaultPipeline = nullptr;
         }
         pipeline->ReleaseDrawFilterTags(*m_drawFilterTagRegistry);
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->RemoveRenderPipeline(pipeline.get());
+        }
         pipeline->OnRemovedFromScene(this);
         m_pipelines.erase(found);
         SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineRemoved, pipeline.get());

@@ -79,7 +79,7 @@ namespace VQ::RPI
     bool ParentPass::IsInRemovalPhase() const
     {
         const PassTree* tree = GetPassTree();
-        return tree && tree->IsRemovingPasses();
+        return tree ? tree->IsRemovingPasses() : PassTree::IsAnyTreeRemovingPasses();
     }
 
     // Adding children
@@ -523,6 +523,98 @@ namespace VQ::RPI
         {
             m_flags.m_mergeChildrenAsSubpasses = false;
         }
+        CreateRenderAttachmentConfigurationForSubpasses();
+    }
+
+    bool ParentPass::CreateRenderAttachmentConfigurationForSubpasses()
+    {
+        if (!m_flags.m_mergeChildrenAsSubpasses)
+        {
+            return false;
+        }
+        VQ::RHI::RenderAttachmentLayoutBuilder builder;
+        if (!CreateRenderAttachmentConfigurationForSubpasses(builder))
+        {
+            VQ_Error("ParentPass", false, "Failed to create render attachment configuration for subpasses");
+            m_flags.m_mergeChildrenAsSubpasses = false;
+            return false;
+        }
+        VQ::RHI::RenderAttachmentConfiguration configuration;
+        if (builder.End(configuration.m_renderAttachmentLayout) != VQ::RHI::ResultCode::Success)
+        {
+            VQ_Error("ParentPass", false, "Failed to build render attachment layout for subpasses");
+            m_flags.m_mergeChildrenAsSubpasses = false;
+            return false;
+        }
+        configuration.m_subpassIndex = 0;
+        SetRenderAttachmentConfiguration(configuration, GetPathName());
+        return true;
+    }
+
+    bool ParentPass::CreateRenderAttachmentConfigurationForSubpasses(VQ::RHI::RenderAttachmentLayoutBuilder& builder)
+    {
+        for (const Ptr<Pass>& child : m_children)
+        {
+            if (!child->IsEnabled())
+            {
+                continue;
+            }
+            if (RenderPass* renderPass = VQ::RttiCast<RenderPass>(child.get()))
+            {
+                if (renderPass->GetAttachmentBindingCount() == 0)
+                {
+                    continue;
+                }
+                VQ::RHI::RenderAttachmentLayoutBuilder::SubpassAttachmentLayoutBuilder* subpass = builder.AddSubpass();
+                if (!renderPass->BuildSubpassLayout(*subpass) || !subpass->HasAttachments())
+                {
+                    VQ_Error("ParentPass", false, "RenderPass [%s] failed to build its subpass layout.\n", child->GetName().GetCStr());
+                    return false;
+                }
+            }
+            else if (ParentPass* asParent = child->AsParent())
+            {
+                if (!asParent->CreateRenderAttachmentConfigurationForSubpasses(builder))
+                {
+                    VQ_Error("ParentPass", false, "RenderPass [%s] failed to build its subpass layout.\n", child->GetName().GetCStr());
+                    return false;
+                }
+            }
+            else
+            {
+                VQ_Error("ParentPass", false, "Trying to merge RenderPass [%s] as subpass.\n", child->GetName().GetCStr());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void ParentPass::SetRenderAttachmentConfiguration(VQ::RHI::RenderAttachmentConfiguration& configuration, const VQ::Name& subpassGroupId)
+    {
+        for (const Ptr<Pass>& child : m_children)
+        {
+            if (!child->IsEnabled())
+            {
+                continue;
+            }
+            if (RenderPass* renderPass = VQ::RttiCast<RenderPass>(child.get()))
+            {
+                if (renderPass->GetAttachmentBindingCount() == 0)
+                {
+                    continue;
+                }
+                renderPass->SetRenderAttachmentConfiguration(configuration, subpassGroupId);
+                ++configuration.m_subpassIndex;
+            }
+            else if (ParentPass* asParent = child->AsParent())
+            {
+                asParent->SetRenderAttachmentConfiguration(configuration, subpassGroupId);
+            }
+            else
+            {
+                VQ_Error("PassSystem", false, "Invalid pass for merging as subpass");
+            }
+        }
     }
 
     void ParentPass::FrameBeginInternal(FramePrepareParams params)
@@ -539,6 +631,17 @@ namespace VQ::RPI
         {
             child->FrameEnd();
         }
+    }
+
+    PipelineStatisticsResult ParentPass::GetPipelineStatisticsResultInternal() const
+    {
+        VQStd::vector<PipelineStatisticsResult> results;
+        results.reserve(m_children.size());
+        for (const Ptr<Pass>& child : m_children)
+        {
+            results.push_back(child->GetPipelineStatisticsResultInternal());
+        }
+        return PipelineStatisticsResult(results);
     }
 
     void ParentPass::OnHierarchyChange()

@@ -7,7 +7,6 @@
 
 #include <VqCore/Debug/Report.h>
 
-#include <cstdio>
 
 namespace VQ::RPI
 {
@@ -31,8 +30,7 @@ namespace VQ::RPI
             {
                 continue;
             }
-            char readbackName[512];
-            std::snprintf(readbackName, sizeof(readbackName), "%s_%u_%zu_%s", binding.m_attachment->GetAttachmentId().GetCStr(),
+            const VQStd::string readbackName = VQStd::string::format("%s_%u_%zu_%s", binding.m_attachment->GetAttachmentId().GetCStr(),
                 readbackIndex, position, m_name.GetCStr());
             const bool accepted = readback->ReadPassAttachment(binding.m_attachment.get(), VQ::Name(readbackName), mipsRange);
             if (accepted)

@@ -24,7 +24,6 @@
 
 #include <VqCore/Debug/Report.h>
 
-#include <cstdio>
 #include <limits>
 
 namespace VQ::RPI
@@ -37,15 +36,6 @@ namespace VQ::RPI
         }
         constexpr PassSlotMask InputSlotMask = SlotBit(PassSlotType::Input) | SlotBit(PassSlotType::InputOutput);
         constexpr PassSlotMask OutputSlotMask = SlotBit(PassSlotType::Output);
-
-        //! A formatted message of at most a trace line.
-        template<class... Args>
-        VQStd::string FormatText(const char* format, Args... args)
-        {
-            char buffer[1024];
-            std::snprintf(buffer, sizeof(buffer), format, args...);
-            return VQStd::string(buffer);
-        }
 
         PassAttachmentBinding& BindingAt(PassAttachmentBindingList& bindings, const VQStd::vector<uint8_t>& positions, uint32_t index)
         {
@@ -484,7 +474,7 @@ namespace VQ::RPI
     {
         const VQ::Name& targetPassName = connection.m_attachmentRef.m_pass;
         const VQ::Name& targetName = connection.m_attachmentRef.m_attachment;
-        const VQStd::string prefix = FormatText("Pass::ProcessConnection %s:%s -> %s:%s", m_path.GetCStr(),
+        const VQStd::string prefix = VQStd::string::format("Pass::ProcessConnection %s:%s -> %s:%s", m_path.GetCStr(),
             connection.m_localSlot.GetCStr(), targetPassName.GetCStr(), targetName.GetCStr());
 
         PassAttachmentBinding* localBinding = FindAttachmentBinding(connection.m_localSlot);
@@ -612,7 +602,7 @@ namespace VQ::RPI
 
     void Pass::ProcessFallbackConnection(const PassFallbackConnection& connection)
     {
-        const VQStd::string prefix = FormatText("Pass::ProcessFallbackConnection: %s, %s -> %s", m_path.GetCStr(),
+        const VQStd::string prefix = VQStd::string::format("Pass::ProcessFallbackConnection: %s, %s -> %s", m_path.GetCStr(),
             connection.m_inputSlotName.GetCStr(), connection.m_outputSlotName.GetCStr());
 
         PassAttachmentBinding* inputBinding = FindAttachmentBinding(connection.m_inputSlotName);

@@ -13,6 +13,7 @@
 #include <Lumora/RPI.Public/Pass/RenderToTexturePass.h>
 #include <Lumora/RPI.Public/Pass/SelectorPass.h>
 #include <Lumora/RPI.Public/Pass/SlowClearPass.h>
+#include <Lumora/RPI.Public/Pass/PassLibrary.h>
 
 #include <Lumora/RPI.Reflect/Pass/PassTemplate.h>
 
@@ -80,5 +81,45 @@ namespace VQ::RPI
             return nullptr;
         }
         return m_creators[index](descriptor);
+    }
+
+    Ptr<Pass> PassFactory::CreatePassFromTemplate(const std::shared_ptr<const PassTemplate>& passTemplate, const VQ::Name& passName) const
+    {
+        if (!passTemplate)
+        {
+            VQ_Assert(false, "PassFactory::CreatePassFromTemplate() was handed a null PassTemplate!");
+            return nullptr;
+        }
+        return CreatePassFromClass(passTemplate->m_passClass, PassDescriptor(passName, passTemplate, nullptr));
+    }
+
+    Ptr<Pass> PassFactory::CreatePassFromTemplate(const VQ::Name& templateName, const VQ::Name& passName) const
+    {
+        std::shared_ptr<const PassTemplate> passTemplate = m_passLibrary ? m_passLibrary->GetPassTemplate(templateName) : nullptr;
+        if (!passTemplate)
+        {
+            VQ_Error("PassFactory", false, "FAILED TO CREATE PASS [%s]. Could not find pass template [%s]", passName.GetCStr(),
+                templateName.GetCStr());
+            return nullptr;
+        }
+        return CreatePassFromTemplate(passTemplate, passName);
+    }
+
+    Ptr<Pass> PassFactory::CreatePassFromRequest(const PassRequest* passRequest) const
+    {
+        if (!passRequest)
+        {
+            VQ_Assert(false, "PassFactory::CreatePassFromRequest() was handed a null PassRequest!");
+            return nullptr;
+        }
+        std::shared_ptr<const PassTemplate> passTemplate =
+            m_passLibrary ? m_passLibrary->GetPassTemplate(passRequest->m_templateName) : nullptr;
+        if (!passTemplate)
+        {
+            VQ_Error("PassFactory", false, "FAILED TO CREATE PASS [%s]. Could not find pass template [%s]", passRequest->m_passName.GetCStr(),
+                passRequest->m_templateName.GetCStr());
+            return nullptr;
+        }
+        return CreatePassFromClass(passTemplate->m_passClass, PassDescriptor(passRequest->m_passName, passTemplate, passRequest));
     }
 } // namespace VQ::RPI

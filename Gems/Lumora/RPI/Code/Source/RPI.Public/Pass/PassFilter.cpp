@@ -8,40 +8,35 @@
 
 namespace VQ::RPI
 {
-    PassFilter PassFilter::CreateWithPassName(const VQ::Name& passName, const Scene* scene)
+    PassFilter PassFilter::Make(const VQ::Name& passName, const VQ::Name& templateName, const Scene* scene, const RenderPipeline* pipeline)
     {
         PassFilter filter;
         filter.m_passName = passName;
+        filter.m_templateName = templateName;
         filter.m_ownerScene = scene;
+        filter.m_ownerPipeline = pipeline;
         filter.UpdateFilterOptions();
         return filter;
+    }
+
+    PassFilter PassFilter::CreateWithPassName(const VQ::Name& passName, const Scene* scene)
+    {
+        return Make(passName, VQ::Name(), scene, nullptr);
     }
 
     PassFilter PassFilter::CreateWithPassName(const VQ::Name& passName, const RenderPipeline* renderPipeline)
     {
-        PassFilter filter;
-        filter.m_passName = passName;
-        filter.m_ownerPipeline = renderPipeline;
-        filter.UpdateFilterOptions();
-        return filter;
+        return Make(passName, VQ::Name(), nullptr, renderPipeline);
     }
 
     PassFilter PassFilter::CreateWithTemplateName(const VQ::Name& templateName, const Scene* scene)
     {
-        PassFilter filter;
-        filter.m_templateName = templateName;
-        filter.m_ownerScene = scene;
-        filter.UpdateFilterOptions();
-        return filter;
+        return Make(VQ::Name(), templateName, scene, nullptr);
     }
 
     PassFilter PassFilter::CreateWithTemplateName(const VQ::Name& templateName, const RenderPipeline* renderPipeline)
     {
-        PassFilter filter;
-        filter.m_templateName = templateName;
-        filter.m_ownerPipeline = renderPipeline;
-        filter.UpdateFilterOptions();
-        return filter;
+        return Make(VQ::Name(), templateName, nullptr, renderPipeline);
     }
 
     PassFilter PassFilter::CreateWithPassHierarchy(const VQStd::vector<VQ::Name>& passHierarchy)

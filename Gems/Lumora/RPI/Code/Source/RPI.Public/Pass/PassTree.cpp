@@ -9,6 +9,16 @@
 
 namespace VQ::RPI
 {
+    namespace
+    {
+        thread_local uint32_t t_removingTrees = 0;
+    } // namespace
+
+    bool PassTree::IsAnyTreeRemovingPasses()
+    {
+        return t_removingTrees > 0;
+    }
+
     void PassTree::EraseFromLists(VQStd::function<bool(const Ptr<Pass>&)>&& predicate)
     {
         for (VQStd::vector<Ptr<Pass>>* list : { &m_removePassList, &m_buildPassList, &m_initializePassList })
@@ -43,10 +53,12 @@ namespace VQ::RPI
         {
             // Children leave before their parents.
             PassUtils::SortPassListDescending(m_removePassList);
+            ++t_removingTrees;
             for (const Ptr<Pass>& pass : m_removePassList)
             {
                 pass->RemoveFromParent();
             }
+            --t_removingTrees;
             m_removePassList.clear();
         }
         m_phase = Phase::Idle;

@@ -12,6 +12,8 @@
 #include <Lumora/RPI.Public/Pass/Pass.h>
 
 #include <Lumora/RHI/DrawListTag.h>
+#include <Lumora/RHI.Reflect/RenderAttachmentLayout.h>
+#include <Lumora/RHI.Reflect/RenderAttachmentLayoutBuilder.h>
 
 #include <VqCore/std/containers.h>
 
@@ -70,6 +72,13 @@ namespace VQ::RPI
         bool CanBecomeSubpass() const;
         void ClearMergeAsSubpassesFlag();
 
+        //! When merging: lays out every enabled child as a subpass of one render pass and hands the configuration
+        //! out; a failure switches merging off. False when not merging or on failure.
+        bool CreateRenderAttachmentConfigurationForSubpasses();
+        bool CreateRenderAttachmentConfigurationForSubpasses(VQ::RHI::RenderAttachmentLayoutBuilder& builder);
+        //! Gives each enabled render-pass descendant with bindings the configuration, at the next subpass index.
+        void SetRenderAttachmentConfiguration(VQ::RHI::RenderAttachmentConfiguration& configuration, const VQ::Name& subpassGroupId);
+
         // Overrides of the base pass.
         void GetPipelineViewTags(VQStd::unordered_set<VQ::Name, VQ::NameHash>& outTags) const override;
         void GetViewDrawListInfo(VQ::RHI::DrawListMask& outDrawListMask,
@@ -91,6 +100,7 @@ namespace VQ::RPI
         void OnBuildFinishedInternal() override;
         void FrameBeginInternal(FramePrepareParams params) override;
         void FrameEndInternal() override;
+        PipelineStatisticsResult GetPipelineStatisticsResultInternal() const override;
         void OnHierarchyChange() override;
         void OnOrphan() override;
         void OnDescendantChange(PassDescendantChangeFlags flags) override;

@@ -14,6 +14,7 @@
 #include <Lumora/RPI.Public/Pass/PassAttachmentBinding.h>
 #include <Lumora/RPI.Public/Pass/PassDescriptor.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
+#include <Lumora/RPI.Public/GpuQuery/GpuQueryTypes.h>
 
 #include <Lumora/RPI.Reflect/Pass/PassData.h>
 #include <Lumora/RPI.Reflect/Pass/PassRequest.h>
@@ -186,6 +187,8 @@ namespace VQ::RPI
         virtual void SetPipelineStatisticsQueryEnabled(bool enable);
         bool IsTimestampQueryEnabled() const { return m_flags.m_timestampQueryEnabled; }
         bool IsPipelineStatisticsQueryEnabled() const { return m_flags.m_pipelineStatisticsQueryEnabled; }
+        TimestampResult GetLatestTimestampResult() const { return GetTimestampResultInternal(); }
+        PipelineStatisticsResult GetLatestPipelineStatisticsResult() const { return GetPipelineStatisticsResultInternal(); }
 
         // Views and draw lists.
         virtual void GetPipelineViewTags(VQStd::unordered_set<VQ::Name, VQ::NameHash>& outTags) const;
@@ -332,6 +335,8 @@ namespace VQ::RPI
         virtual void OnBuildFinishedInternal() {}
         virtual void FrameBeginInternal(FramePrepareParams params);
         virtual void FrameEndInternal() {}
+        virtual TimestampResult GetTimestampResultInternal() const { return {}; }
+        virtual PipelineStatisticsResult GetPipelineStatisticsResultInternal() const { return {}; }
         virtual void OnHierarchyChange();
         virtual void OnOrphan();
         virtual void OnDescendantChange(PassDescendantChangeFlags flags);

@@ -39,6 +39,12 @@ namespace VQ::RPI
         uint32_t FindCreatorIndex(const VQ::Name& passClassName) const;
         //! A new pass of the named class; null, with an error, for a class without a creator.
         Ptr<Pass> CreatePassFromClass(const VQ::Name& passClassName, const PassDescriptor& descriptor) const;
+        //! A pass of the template's class, carrying the template; null, with an error, when the class has no creator.
+        Ptr<Pass> CreatePassFromTemplate(const std::shared_ptr<const PassTemplate>& passTemplate, const VQ::Name& passName) const;
+        //! The same for the library's template of that name.
+        Ptr<Pass> CreatePassFromTemplate(const VQ::Name& templateName, const VQ::Name& passName) const;
+        //! The pass the request asks for, carrying the template and a copy of the request.
+        Ptr<Pass> CreatePassFromRequest(const PassRequest* passRequest) const;
 
         PassLibrary* GetPassLibrary() const { return m_passLibrary; }
         std::size_t GetCreatorCount() const { return m_creators.size(); }

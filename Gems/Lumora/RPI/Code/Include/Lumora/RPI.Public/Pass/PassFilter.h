@@ -65,6 +65,7 @@ namespace VQ::RPI
         bool Matches(const Pass* pass, uint32_t options) const;
 
     private:
+        static PassFilter Make(const VQ::Name& passName, const VQ::Name& templateName, const Scene* scene, const RenderPipeline* pipeline);
         void UpdateFilterOptions();
 
         VQ::Name m_passName;

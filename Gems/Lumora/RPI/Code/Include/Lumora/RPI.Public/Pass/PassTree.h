@@ -43,6 +43,9 @@ namespace VQ::RPI
 
         Phase GetPhase() const { return m_phase; }
         bool IsRemovingPasses() const { return m_phase == Phase::RemovingPasses; }
+        //! Whether some tree is removing passes on this thread: passes of no pipeline are removed by the pass
+        //! system's own tree, which they cannot reach.
+        static bool IsAnyTreeRemovingPasses();
 
         Ptr<ParentPass> m_rootPass;
         VQStd::vector<Ptr<Pass>> m_buildPassList;

@@ -1,0 +1,292 @@
+#include "PassSystemTestFixture.h"
+
+#include <Lumora/RPI.Public/Pass/PassFilter.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+
+#include <Lumora/RPI.Reflect/Pass/SlowClearPassData.h>
+
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        class NullFrameGraphBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+            VQ::RHI::FrameGraphAttachmentDatabase m_database;
+        };
+
+        RenderPipelinePtr MakePipeline(const char* name)
+        {
+            RenderPipelineDescriptor descriptor;
+            descriptor.m_name = VQ::Name(name);
+            return RenderPipeline::CreateRenderPipeline(descriptor);
+        }
+
+        std::vector<std::string> ChildNames(const ParentPass& parent)
+        {
+            std::vector<std::string> names;
+            for (const Ptr<Pass>& child : parent.GetChildren())
+            {
+                names.push_back(child->GetName().GetCStr());
+            }
+            return names;
+        }
+    } // namespace
+
+    TEST_F(PassSystemTest, InitLeavesOneRootWithThePipelineLessParentUnderIt)
+    {
+        EXPECT_EQ(PassSystemInterface::Get(), &m_passSystem);
+        EXPECT_EQ(m_passSystem.GetState(), PassSystemState::Idle);
+        const Ptr<ParentPass>& root = m_passSystem.GetRootPass();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(ChildNames(*root), std::vector<std::string>{ "PassesWithoutPipeline" });
+        EXPECT_TRUE(root->IsPartOfHierarchy());
+        EXPECT_EQ(m_passSystem.GetPassesWithoutPipeline()->GetPassState(), PassState::Idle);
+        EXPECT_EQ(m_passSystem.GetLivePassCount(), 2u);
+        EXPECT_TRUE(m_passSystem.HasCreatorForClass(VQ::Name("ParentPass")));
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(PassSystemTest, APassQueuedBeforeTheFrameIsBuiltBeforeAnyPipelineRenders)
+    {
+        auto passTemplate = MakeTemplate("T", "ParentPass");
+        Ptr<Pass> pass = AddPass(passTemplate, "Mine");
+        ASSERT_NE(pass, nullptr);
+        EXPECT_EQ(pass->GetPathName(), VQ::Name("Root.PassesWithoutPipeline.Mine"));
+        EXPECT_NE(pass->GetPassState(), PassState::Idle);
+
+        NullFrameGraphBuilder builder;
+        m_passSystem.FrameUpdate(builder);
+        EXPECT_EQ(m_passSystem.GetState(), PassSystemState::Rendering);
+        EXPECT_EQ(pass->GetPassState(), PassState::Rendering);
+        m_passSystem.FrameEnd();
+        EXPECT_EQ(m_passSystem.GetState(), PassSystemState::Idle);
+        EXPECT_EQ(pass->GetPassState(), PassState::Idle);
+    }
+
+    TEST_F(PassSystemTest, PipelinesRenderInTheOrderTheyWereAdded)
+    {
+        RenderPipelinePtr first = MakePipeline("First");
+        RenderPipelinePtr second = MakePipeline("Second");
+        m_passSystem.AddRenderPipeline(first.get());
+        m_passSystem.AddRenderPipeline(second.get());
+        EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "First", "Second" }));
+        first->GetPassTree().ProcessQueuedChanges();
+        second->GetPassTree().ProcessQueuedChanges();
+        EXPECT_EQ(first->GetRootPass()->GetPassState(), PassState::Idle);
+
+        NullFrameGraphBuilder builder;
+        m_passSystem.FrameUpdate(builder);
+        EXPECT_EQ(first->GetRootPass()->GetPassState(), PassState::Rendering);
+        EXPECT_EQ(second->GetRootPass()->GetPassState(), PassState::Rendering);
+        m_passSystem.FrameEnd();
+
+        m_passSystem.RemoveRenderPipeline(first.get());
+        EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Second" }));
+        EXPECT_EQ(first->GetRootPass()->GetPassState(), PassState::Orphaned);
+        m_passSystem.RemoveRenderPipeline(second.get());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(PassSystemTest, APassGivenAPipelineAfterItWasQueuedIsLeftToThePipeline)
+    {
+        RenderPipelinePtr pipeline = MakePipeline("Pipeline");
+        Ptr<Pass> pass = m_passSystem.CreatePassFromClass(VQ::Name("ParentPass"), VQ::Name("Late"));
+        ASSERT_NE(pass, nullptr);
+        pass->SetRenderPipeline(pipeline.get());
+        m_passSystem.ProcessQueuedChanges();
+        EXPECT_EQ(pass->GetPassState(), PassState::Reset) << "not built by the pass system's own tree";
+        EXPECT_EQ(pipeline->GetPassTree().m_buildPassList.back().get(), pass.get());
+        pipeline->GetPassTree().ClearQueues();
+    }
+
+    TEST_F(PassSystemTest, QueueingTheRootDoesNothingAndANullPassIsReported)
+    {
+        Pass* root = m_passSystem.GetRootPass().get();
+        m_passSystem.QueueForBuild(root);
+        m_passSystem.QueueForRemoval(root);
+        m_passSystem.QueueForInitialization(root);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        m_passSystem.QueueForBuild(nullptr);
+        m_passSystem.QueueForRemoval(nullptr);
+        m_passSystem.QueueForInitialization(nullptr);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Queuing nullptr pass in PassSystem::QueueForBuild",
+                                         "Queuing nullptr pass in PassSystem::QueueForRemoval",
+                                         "Queuing nullptr pass in PassSystem::QueueForInitialization" }));
+        m_passSystem.ProcessQueuedChanges();
+        EXPECT_EQ(m_passSystem.GetPassesWithoutPipeline()->GetPassState(), PassState::Idle);
+    }
+
+    TEST_F(PassSystemTest, FrameStatisticsCountPassesAndDrawItems)
+    {
+        NullFrameGraphBuilder builder;
+        m_passSystem.FrameUpdate(builder);
+        m_passSystem.IncrementFrameDrawItemCount(10);
+        m_passSystem.IncrementFrameDrawItemCount(4);
+        m_passSystem.IncrementFrameRenderPassCount();
+        m_passSystem.FrameEnd();
+        const FramePassStatistics stats = m_passSystem.GetFrameStatistics();
+        EXPECT_EQ(stats.m_drawItemTotal, 14u);
+        EXPECT_EQ(stats.m_drawItemPeak, 10u);
+        EXPECT_EQ(stats.m_renderPassCount, 1u);
+        m_passSystem.FrameUpdate(builder);
+        EXPECT_EQ(m_passSystem.GetFrameStatistics().m_drawItemTotal, 0u);
+        m_passSystem.FrameEnd();
+    }
+
+    TEST_F(PassSystemTest, TemplateChildrenAreCreatedOnceWithClearPassesFirst)
+    {
+        auto clearTemplate = MakeTemplate("SlowClearPassTemplate", "ParentPass");
+        clearTemplate->m_slots = { MakeSlot("ClearInputOutput", PassSlotType::InputOutput) };
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(clearTemplate->m_name, clearTemplate));
+        auto childTemplate = MakeTemplate("ChildT", "ParentPass");
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(childTemplate->m_name, childTemplate));
+
+        auto parentTemplate = MakeTemplate("ParentT", "ParentPass");
+        PassSlot depth = MakeSlot("Depth", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::DepthStencil);
+        depth.m_loadStoreAction.m_loadActionStencil = VQ::RHI::AttachmentLoadAction::Clear;
+        parentTemplate->m_slots = { MakeSlot("Color", PassSlotType::InputOutput, VQ::RHI::ScopeAttachmentUsage::RenderTarget, true), depth,
+            MakeSlot("Kept", PassSlotType::Input), MakeSlot("Out", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::RenderTarget, true) };
+        parentTemplate->m_passRequests = { MakeRequest("First", "ChildT"), MakeRequest("Broken", "NoSuchTemplate"), MakeRequest("Second", "ChildT") };
+        Ptr<Pass> parent = AddPass(parentTemplate, "Parent");
+        m_passSystem.ProcessQueuedChanges();
+
+        ParentPass* asParent = parent->AsParent();
+        ASSERT_NE(asParent, nullptr);
+        EXPECT_EQ(ChildNames(*asParent), (std::vector<std::string>{ "Clear.Depth", "Clear.Color", "First", "Second" }));
+        EXPECT_EQ(CountErrors("FAILED TO CREATE PASS [Broken]"), 1u);
+        const Ptr<Pass> clear = asParent->FindChildPass(VQ::Name("Clear.Depth"));
+        EXPECT_NE(VQ::RttiCast<SlowClearPassData>(clear->GetPassData().get()), nullptr);
+        const PassAttachmentBinding* clearSlot = clear->FindAttachmentBinding(VQ::Name("ClearInputOutput"));
+        ASSERT_NE(clearSlot, nullptr);
+        EXPECT_EQ(clearSlot->m_connectedBinding, asParent->FindAttachmentBinding(VQ::Name("Depth")));
+
+        // A rebuild keeps the same children.
+        Pass* first = asParent->FindChildPass(VQ::Name("First")).get();
+        parent->QueueForBuildAndInitialization();
+        m_passSystem.ProcessQueuedChanges();
+        EXPECT_EQ(asParent->GetChildren().size(), 4u);
+        EXPECT_EQ(asParent->FindChildPass(VQ::Name("First")).get(), first);
+        EXPECT_EQ(first->GetPassState(), PassState::Idle);
+    }
+
+    TEST_F(PassSystemTest, FiltersFindLivePassesThroughTheLibrary)
+    {
+        auto passTemplate = MakeTemplate("T", "ParentPass");
+        Ptr<Pass> a = AddPass(passTemplate, "A");
+        Ptr<Pass> b = AddPass(passTemplate, "B");
+        m_passSystem.ProcessQueuedChanges();
+        EXPECT_EQ(m_passSystem.FindFirstPass(PassFilter::CreateWithPassName(VQ::Name("B"), static_cast<const Scene*>(nullptr))), b.get());
+        EXPECT_EQ(m_passSystem.FindFirstPass(PassFilter::CreateWithPassHierarchy(VQStd::vector<VQ::Name>{ VQ::Name("Root"), VQ::Name("A") })),
+            a.get());
+        EXPECT_EQ(m_passSystem.FindFirstPass(PassFilter::CreateWithPassName(VQ::Name("C"), static_cast<const Scene*>(nullptr))), nullptr);
+        int visited = 0;
+        m_passSystem.ForEachPass(PassFilter::CreateWithTemplateName(VQ::Name("T"), static_cast<const Scene*>(nullptr)), [&visited](Pass*) {
+            ++visited;
+            return PassFilterExecutionFlow::ContinueVisiting;
+        });
+        EXPECT_EQ(visited, 2);
+    }
+
+    TEST_F(PassSystemTest, TemplateLoadHandlersRunWhenTemplatesAreInitialised)
+    {
+        int calls = 0;
+        VQ::EventHandler<> handler([&calls]() { ++calls; });
+        m_passSystem.ConnectEvent(handler);
+        m_passSystem.InitPassTemplates();
+        EXPECT_EQ(calls, 1);
+    }
+
+    TEST(PassSystemLifeTest, ShutdownReportsPassesStillHeldAndUnregisters)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        PassSystem passSystem;
+        passSystem.InitPassTemplates();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "PassSystem::Init() need to be called" });
+        passSystem.Init();
+        Ptr<Pass> held = passSystem.CreatePassFromClass(VQ::Name("ParentPass"), VQ::Name("Held"));
+        passSystem.Shutdown();
+        EXPECT_EQ(trace.Asserts().back(), "Pass leaking has occurred! There are 1 passes that have not been deleted.\n");
+        EXPECT_EQ(PassSystemInterface::Get(), nullptr);
+        EXPECT_EQ(passSystem.GetRootPass(), nullptr);
+        held = nullptr;
+    }
+} // namespace RpiTest
+
+namespace RpiTest
+{
+    TEST_F(PassSystemTest, ADescriptorMakesAnEqualPassWithTheLibrarysCurrentTemplate)
+    {
+        auto first = MakeTemplate("T", "ParentPass");
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(first->m_name, first));
+        PassRequest request = MakeRequest("FromRequest", "T");
+        request.m_passEnabled = false;
+        Ptr<Pass> pass = m_passSystem.CreatePassFromRequest(&request);
+        ASSERT_NE(pass, nullptr);
+        request.m_passName = VQ::Name("Changed"); // the pass keeps its own copy
+
+        m_passSystem.RemovePassTemplate(VQ::Name("T"));
+        auto second = MakeTemplate("T", "ParentPass");
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(second->m_name, second));
+
+        const PassDescriptor descriptor = pass->GetPassDescriptor();
+        EXPECT_EQ(descriptor.m_name, VQ::Name("FromRequest"));
+        EXPECT_EQ(descriptor.m_template.get(), second.get());
+        ASSERT_NE(descriptor.m_request, nullptr);
+        EXPECT_EQ(descriptor.m_request->m_passName, VQ::Name("FromRequest"));
+
+        Ptr<ParentPass> again = pass->AsParent()->Recreate();
+        EXPECT_EQ(again->GetName(), VQ::Name("FromRequest"));
+        EXPECT_FALSE(again->IsEnabled());
+        EXPECT_EQ(again->GetPassTemplate().get(), second.get());
+
+        EXPECT_EQ(m_passSystem.CreatePassFromRequest(nullptr), nullptr);
+        PassRequest orphan = MakeRequest("Orphan", "Missing");
+        EXPECT_EQ(m_passSystem.CreatePassFromRequest(&orphan), nullptr);
+        EXPECT_EQ(CountErrors("FAILED TO CREATE PASS [Orphan]. Could not find pass template [Missing]"), 1u);
+        auto classless = MakeTemplate("Classless", "NoSuchClass");
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(classless->m_name, classless));
+        EXPECT_EQ(m_passSystem.CreatePassFromTemplate(VQ::Name("Classless"), VQ::Name("P")), nullptr);
+        EXPECT_EQ(CountErrors("FAILED TO CREATE PASS [P]. Could not find pass class [NoSuchClass]"), 1u);
+    }
+} // namespace RpiTest
+
+#include <Lumora/RPI.Public/Scene.h>
+
+namespace RpiTest
+{
+    TEST_F(PassSystemTest, AnExecuteOncePipelineLeavesItsSceneAtTheFirstFrameEnd)
+    {
+        SceneDescriptor sceneDescriptor;
+        sceneDescriptor.m_nameId = VQ::Name("Main");
+        ScenePtr scene = Scene::CreateScene(sceneDescriptor);
+        ASSERT_NE(scene, nullptr);
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = VQ::Name("Once");
+        descriptor.m_executeOnce = true;
+        RenderPipelinePtr once = RenderPipeline::CreateRenderPipeline(descriptor);
+        RenderPipelinePtr kept = MakePipeline("Kept");
+        scene->AddRenderPipeline(once);
+        scene->AddRenderPipeline(kept);
+        EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Once", "Kept" }));
+        EXPECT_EQ(once->GetRootPass()->GetPassState(), PassState::Idle) << "built when added";
+
+        NullFrameGraphBuilder builder;
+        m_passSystem.FrameUpdate(builder);
+        EXPECT_EQ(once->GetRootPass()->GetPassState(), PassState::Rendering);
+        m_passSystem.FrameEnd();
+        EXPECT_EQ(scene->GetRenderPipeline(VQ::Name("Once")), nullptr);
+        EXPECT_NE(scene->GetRenderPipeline(VQ::Name("Kept")), nullptr);
+        EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Kept" }));
+        scene->RemoveRenderPipeline(VQ::Name("Kept"));
+        EXPECT_TRUE(m_trace.Errors().empty()) << (m_trace.Errors().empty() ? "" : m_trace.Errors()[0]);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? "" : m_trace.Asserts()[0]);
+    }
+} // namespace RpiTest
