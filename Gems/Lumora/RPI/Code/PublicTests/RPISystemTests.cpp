@@ -70,7 +70,7 @@ namespace RpiTest
             static RenderPipelinePtr MakePipeline(const char* name)
             {
                 VQ::RPI::RenderPipelineDescriptor descriptor;
-                descriptor.m_name = VQ::Name(name);
+                descriptor.m_name = name;
                 return RenderPipeline::CreateRenderPipeline(descriptor);
             }
 
@@ -325,7 +325,10 @@ namespace RpiTest
         VQ::SerializeContext context;
         RPISystem::Reflect(&context);
         const ExpectedClass cases[] = {
-            { VQ::VqTypeInfo<VQ::RPI::SceneDescriptor>::Uuid(), 1, { "FeatureProcessors", "Name" } },
+            { VQ::VqTypeInfo<VQ::RPI::SceneDescriptor>::Uuid(), 1, { "FeatureProcessors" } },
+            { VQ::VqTypeInfo<VQ::RPI::RenderPipelineDescriptor>::Uuid(), 2,
+                { "Name", "MainViewTag", "RootPassTemplate", "MaterialPipelineTag", "ExecuteOnce", "RenderSettings", "DefaultAAMethod",
+                    "AllowModification", "AllowSubpassMerging" } },
             { VQ::VqTypeInfo<VQ::RPI::RPISystemDescriptor>::Uuid(), 7,
                 { "CommonSrgsShaderAssetPath", "ImageSystemDescriptor", "GpuQuerySystemDescriptor", "DynamicDrawSystemDescriptor",
                     "RayTracingSystemDescriptor", "NullRenderer" } },

@@ -76,7 +76,7 @@ namespace RpiTest
                 m_camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
                 m_camera->SetCameraTransform(VQ::Matrix3x4::CreateIdentity());
                 VQ::RPI::RenderPipelineDescriptor pipelineDescriptor;
-                pipelineDescriptor.m_name = VQ::Name("Main");
+                pipelineDescriptor.m_name = "Main";
                 m_pipeline = VQ::RPI::RenderPipeline::CreateRenderPipeline(pipelineDescriptor);
                 VQ::RHI::DrawListMask mask;
                 mask.set(0);

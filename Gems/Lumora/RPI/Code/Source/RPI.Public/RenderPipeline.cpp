@@ -12,8 +12,8 @@ namespace VQ::RPI
 
     RenderPipeline::RenderPipeline(const RenderPipelineDescriptor& descriptor)
         : m_descriptor(descriptor)
-        , m_nameId(descriptor.m_name)
-        , m_rootPass(ParentPass::Create(PassDescriptor(descriptor.m_name)))
+        , m_nameId(descriptor.m_name.c_str())
+        , m_rootPass(ParentPass::Create(PassDescriptor(m_nameId)))
         , m_activeRenderSettings(descriptor.m_renderSettings)
     {
     }

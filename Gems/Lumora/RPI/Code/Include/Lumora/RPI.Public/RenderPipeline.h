@@ -15,6 +15,7 @@
 #include <Lumora/RPI.Public/SceneBus.h>
 #include <Lumora/RPI.Public/View.h>
 #include <Lumora/RPI.Public/ViewGroup.h>
+#include <Lumora/RPI.Reflect/System/RenderPipelineDescriptor.h>
 
 #include <Lumora/RHI/DrawListTag.h>
 #include <Lumora/RHI/TagRegistry.h>
@@ -49,21 +50,6 @@ namespace VQ::RPI
     using DrawFilterTagRegistry = VQ::RHI::TagRegistry<uint8_t, 32>;
     using DrawFilterTag = DrawFilterTagRegistry::TagType;
     using DrawFilterMask = uint32_t;
-
-    struct PipelineRenderSettings
-    {
-        VQ::RHI::MultisampleState m_multisampleState;
-    };
-
-    struct RenderPipelineDescriptor
-    {
-        VQ::Name m_name;
-        PipelineViewTag m_mainViewTag = VQ::Name("MainCamera");
-        VQ::Name m_materialPipelineTag;
-        PipelineRenderSettings m_renderSettings;
-        //! Feature processors may add their passes to a pipeline that allows it.
-        bool m_allowModification = false;
-    };
 
     enum class PipelineViewType : uint32_t
     {
