@@ -40,11 +40,35 @@ namespace VQ::RPI
     using PipelinePassChanges = uint32_t;
     namespace PipelinePassChangeBits
     {
+        //! A pass was added to the pipeline's pass tree.
+        constexpr PipelinePassChanges PassesAdded = 0x1;
+        //! A pass was removed from it.
+        constexpr PipelinePassChanges PassesRemoved = 0x2;
         //! The multisample state of the render settings changed.
         constexpr PipelinePassChanges MultisampleStateChanged = 0x4;
+        //! A pass template asset the pipeline uses was reloaded.
+        constexpr PipelinePassChanges PassAssetHotReloaded = 0x8;
         //! The pass tree must be rebuilt: a feature processor came or went.
         constexpr PipelinePassChanges PassesAddedByFeatureProcessors = 0x10;
+        //! A render pass's pipeline view tag changed.
+        constexpr PipelinePassChanges PipelineViewTagChanged = 0x20;
     } // namespace PipelinePassChangeBits
+
+    //! The pipeline's passes must be made again (multisampling, a reloaded template, a feature processor).
+    constexpr bool PipelineNeedsRebuild(PipelinePassChanges changes)
+    {
+        return (changes & 0x1c) != 0;
+    }
+    //! The pipeline's views must be re-attached to its passes (passes came or went, a view tag changed).
+    constexpr bool PipelineViewsNeedRebuild(PipelinePassChanges changes)
+    {
+        return (changes & 0x23) != 0;
+    }
+    //! The scene's lookup of formats per draw list is stale.
+    constexpr bool PipelineStateLookupNeedsRebuild(PipelinePassChanges changes)
+    {
+        return (changes & 0x27) != 0;
+    }
 
     //! The draw-filter tags of the scene's tag registry.
     using DrawFilterTagRegistry = VQ::RHI::TagRegistry<uint8_t, 32>;
