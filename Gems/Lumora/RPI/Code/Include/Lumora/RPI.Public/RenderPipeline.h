@@ -127,6 +127,17 @@ namespace VQ::RPI
 
         RenderMode GetRenderMode() const { return m_renderMode; }
         void SetRenderMode(RenderMode mode) { m_renderMode = mode; }
+        //! A pipeline that is off renders in the next tick only; one that renders every tick keeps doing so.
+        void AddToRenderTickOnce();
+        void RemoveFromRenderTick() { m_renderMode = RenderMode::Off; }
+        //! Leaves its scene; an error when it is in none.
+        void RemoveFromScene();
+
+        PipelineViewTag GetMainViewTag() const { return m_mainViewTag; }
+        //! The first view of the tag, or null.
+        ViewPtr GetFirstView(const PipelineViewTag& viewTag) const;
+        //! Takes the view off every tag that holds it.
+        void UnregisterView(ViewPtr view);
 
         PipelineRenderSettings& GetRenderSettings() { return m_activeRenderSettings; }
         void MarkPipelinePassChanges(PipelinePassChanges changes) { m_pipelinePassChanges |= changes; }
@@ -163,6 +174,7 @@ namespace VQ::RPI
     private:
         RenderPipelineDescriptor m_descriptor;
         RenderPipelineId m_nameId;
+        PipelineViewTag m_mainViewTag;
         Ptr<ParentPass> m_rootPass;
         Scene* m_scene = nullptr;
         NativeWindowHandle m_windowHandle = nullptr;
