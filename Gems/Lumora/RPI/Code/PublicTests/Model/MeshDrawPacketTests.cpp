@@ -139,4 +139,33 @@ namespace RpiTest
         EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr);
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "MeshDrawPacket: Mesh index 4 is beyond the 1 meshes of the model LOD." }));
     }
+
+    TEST_F(MeshDrawPacketTest, ADispatchItemIsBuiltWithItsVariantAndTheMaterialPipelinesFilterTag)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&shader](MaterialTypeAssetCreator& c)
+            { c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch, VQ::Name("LowEnd")); });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        const VQ::RHI::DrawListTag forward = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        {
+            MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+            packet.SetStencilRef(9);
+            EXPECT_TRUE(packet.Update(*m_scene));
+            ASSERT_NE(packet.GetRHIDrawPacket(), nullptr) << ::testing::PrintToString(m_trace.Errors());
+            ASSERT_EQ(packet.GetActiveShaderList().size(), 1u);
+            const MeshDrawPacket::ShaderData& data = packet.GetActiveShaderList()[0];
+            EXPECT_EQ(data.m_shaderTag, VQ::Name("compute"));
+            EXPECT_EQ(data.m_materialPipelineName, VQ::Name("LowEnd"));
+            EXPECT_EQ(data.m_activeShaderVariantStableId, RootShaderVariantStableId);
+            const DrawFilterTag lowEnd = m_scene->GetDrawFilterTagRegistry()->FindTag(VQ::Name("LowEnd"));
+            EXPECT_TRUE(lowEnd.IsValid()) << "the material pipeline took a draw-filter tag";
+
+            packet.SetEnableDraw(forward, false);
+            EXPECT_TRUE(packet.Update(*m_scene, true));
+            EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr) << "its draw list is filtered out";
+        }
+        m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
+    }
 } // namespace RpiTest
