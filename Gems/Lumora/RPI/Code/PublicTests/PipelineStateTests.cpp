@@ -199,7 +199,7 @@ namespace
         const ScenePtr scene = Scene::CreateScene(sceneDescriptor);
         ASSERT_TRUE(scene);
         VQ::RPI::RenderPipelineDescriptor pipelineDescriptor;
-        pipelineDescriptor.m_name = VQ::Name("Pipeline");
+        pipelineDescriptor.m_name = "Pipeline";
         const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(pipelineDescriptor);
         auto raster = RasterPass::Create(PassDescriptor(VQ::Name("Forward")));
         raster->SetDrawListTag(m_shader->GetDrawListTag());

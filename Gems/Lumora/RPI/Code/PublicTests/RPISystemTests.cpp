@@ -16,6 +16,7 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestFactory.h>
 
+#include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ namespace RpiTest
             static RenderPipelinePtr MakePipeline(const char* name)
             {
                 VQ::RPI::RenderPipelineDescriptor descriptor;
-                descriptor.m_name = VQ::Name(name);
+                descriptor.m_name = name;
                 return RenderPipeline::CreateRenderPipeline(descriptor);
             }
 
@@ -259,6 +260,49 @@ namespace RpiTest
         EXPECT_EQ(system.GetCurrentTick(), 2u) << "a suspended frame graph still ends the frame";
         system.Shutdown();
     }
+    TEST_F(RPISystemTest, TheFrameGraphBuildUpdatesTheViewsOfActivatedScenesUnlessItIsSuspended)
+    {
+        RPISystem& system = Start();
+        system.InitializeSystemAssetsForTests();
+        struct Camera
+        {
+            ScenePtr m_scene;
+            VQ::RPI::ViewPtr m_view;
+        };
+        auto makeCamera = [this](const char* name)
+        {
+            Camera camera{ MakeScene(name), VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView) };
+            RenderPipelinePtr pipeline = MakePipeline(name);
+            pipeline->SetPersistentView(VQ::Name("MainCamera"), camera.m_view);
+            camera.m_scene->AddRenderPipeline(pipeline);
+            return camera;
+        };
+        Camera active = makeCamera("Active");
+        Camera idle = makeCamera("Idle");
+        active.m_scene->Activate();
+        system.RegisterScene(active.m_scene);
+        system.RegisterScene(idle.m_scene);
+        auto moveTo = [](const Camera& camera, float y)
+        { camera.m_view->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(0.0f, y, 0.0f))); };
+
+        moveTo(active, 5.0f);
+        moveTo(idle, 5.0f);
+        system.RenderTick();
+        EXPECT_EQ(active.m_view->GetWorldToClipMatrixWithOffset(), active.m_view->GetWorldToClipMatrix()) << "the view group was updated";
+        EXPECT_NE(idle.m_view->GetWorldToClipMatrixWithOffset(), idle.m_view->GetWorldToClipMatrix()) << "a scene not activated is left alone";
+
+        system.SetFrameGraphBuildSuspended(true);
+        moveTo(active, 9.0f);
+        system.RenderTick();
+        EXPECT_NE(active.m_view->GetWorldToClipMatrixWithOffset(), active.m_view->GetWorldToClipMatrix()) << "suspended: no update";
+        system.SetFrameGraphBuildSuspended(false);
+        system.RenderTick();
+        EXPECT_EQ(active.m_view->GetWorldToClipMatrixWithOffset(), active.m_view->GetWorldToClipMatrix());
+        system.UnregisterScene(active.m_scene);
+        system.UnregisterScene(idle.m_scene);
+        system.Shutdown();
+    }
+
     TEST_F(RPISystemTest, TheDeviceCountIsTheLastDeviceCountSwitchAndOneWithoutIt)
     {
         struct Case
@@ -325,7 +369,10 @@ namespace RpiTest
         VQ::SerializeContext context;
         RPISystem::Reflect(&context);
         const ExpectedClass cases[] = {
-            { VQ::VqTypeInfo<VQ::RPI::SceneDescriptor>::Uuid(), 1, { "FeatureProcessors", "Name" } },
+            { VQ::VqTypeInfo<VQ::RPI::SceneDescriptor>::Uuid(), 1, { "FeatureProcessors" } },
+            { VQ::VqTypeInfo<VQ::RPI::RenderPipelineDescriptor>::Uuid(), 2,
+                { "Name", "MainViewTag", "RootPassTemplate", "MaterialPipelineTag", "ExecuteOnce", "RenderSettings", "DefaultAAMethod",
+                    "AllowModification", "AllowSubpassMerging" } },
             { VQ::VqTypeInfo<VQ::RPI::RPISystemDescriptor>::Uuid(), 7,
                 { "CommonSrgsShaderAssetPath", "ImageSystemDescriptor", "GpuQuerySystemDescriptor", "DynamicDrawSystemDescriptor",
                     "RayTracingSystemDescriptor", "NullRenderer" } },

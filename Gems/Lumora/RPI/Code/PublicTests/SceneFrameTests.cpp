@@ -63,7 +63,7 @@ namespace RpiTest
             RenderPipelinePtr AddPipeline(const char* name, const ViewPtr& camera, std::initializer_list<VQ::RHI::DrawListTag> tags)
             {
                 VQ::RPI::RenderPipelineDescriptor descriptor;
-                descriptor.m_name = VQ::Name(name);
+                descriptor.m_name = name;
                 RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
                 VQ::RHI::DrawListMask mask;
                 for (VQ::RHI::DrawListTag tag : tags)

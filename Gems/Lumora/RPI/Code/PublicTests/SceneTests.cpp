@@ -43,8 +43,8 @@ namespace RpiTest
             RenderPipelinePtr MakePipeline(const char* name, bool allowModification = false)
             {
                 VQ::RPI::RenderPipelineDescriptor descriptor;
-                descriptor.m_name = VQ::Name(name);
-                descriptor.m_materialPipelineTag = VQ::Name("Forward");
+                descriptor.m_name = name;
+                descriptor.m_materialPipelineTag = "Forward";
                 descriptor.m_allowModification = allowModification;
                 return RenderPipeline::CreateRenderPipeline(descriptor);
             }
@@ -206,8 +206,8 @@ namespace RpiTest
     {
         ScenePtr scene = MakeScene();
         VQ::RPI::RenderPipelineDescriptor sameNames;
-        sameNames.m_name = VQ::Name("Forward");
-        sameNames.m_materialPipelineTag = VQ::Name("Forward");
+        sameNames.m_name = "Forward";
+        sameNames.m_materialPipelineTag = "Forward";
         RenderPipelinePtr forward = RenderPipeline::CreateRenderPipeline(sameNames);
         scene->AddRenderPipeline(forward);
         EXPECT_EQ(forward->m_drawFilterTagForPipelineName, forward->m_drawFilterTagForMaterialPipeline);
@@ -220,8 +220,8 @@ namespace RpiTest
         }
         m_trace.Clear();
         VQ::RPI::RenderPipelineDescriptor lateDescriptor;
-        lateDescriptor.m_name = VQ::Name("Late");
-        lateDescriptor.m_materialPipelineTag = VQ::Name("AlsoLate");
+        lateDescriptor.m_name = "Late";
+        lateDescriptor.m_materialPipelineTag = "AlsoLate";
         RenderPipelinePtr late = RenderPipeline::CreateRenderPipeline(lateDescriptor);
         scene->AddRenderPipeline(late);
         EXPECT_FALSE(late->m_drawFilterTagForPipelineName.IsValid());

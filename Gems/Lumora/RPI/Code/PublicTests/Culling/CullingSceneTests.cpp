@@ -15,6 +15,7 @@
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Math/Matrix3x4.h>
+#include <VqCore/Math/MatrixUtils.h>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ namespace RpiTest
                 m_camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
                 m_camera->SetCameraTransform(VQ::Matrix3x4::CreateIdentity());
                 VQ::RPI::RenderPipelineDescriptor pipelineDescriptor;
-                pipelineDescriptor.m_name = VQ::Name("Main");
+                pipelineDescriptor.m_name = "Main";
                 m_pipeline = VQ::RPI::RenderPipeline::CreateRenderPipeline(pipelineDescriptor);
                 VQ::RHI::DrawListMask mask;
                 mask.set(0);
@@ -187,6 +188,28 @@ namespace RpiTest
         }
         EXPECT_EQ(m_scene->GetCullingScene()->GetDebugContext().m_numCullablesInScene.load(), 7u);
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(CullingSceneTest, CullablesWhollyInsideTheExclusionFrustumAreLeftOutAndThoseCrossingItKept)
+    {
+        // The exclusion frustum: the view's 90 degree cone cut at 20 metres.
+        VQ::Matrix4x4 exclude;
+        VQ::MakePerspectiveFovMatrixRH(exclude, VQ::Constants::HalfPi, 1.0f, 0.1f, 20.0f, true);
+        m_camera->SetViewToClipExcludeMatrix(&exclude);
+        Cullable& inside = Add(VQ::Vector3(0.0f, 10.0f, 0.0f));
+        Cullable& crossing = Add(VQ::Vector3(0.0f, 20.0f, 0.0f));
+        Cullable& beyond = Add(VQ::Vector3(0.0f, 40.0f, 0.0f));
+        RegisterAll();
+        for (Workers workers : AllWorkers)
+        {
+            std::vector<const void*> seen = RenderFrame(workers);
+            std::sort(seen.begin(), seen.end());
+            std::vector<const void*> expected = { &crossing, &beyond };
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(seen, expected) << ToString(workers);
+        }
+        EXPECT_FALSE(inside.m_isVisible);
+        m_camera->SetViewToClipExcludeMatrix(nullptr);
     }
 
     TEST_F(CullingSceneTest, WithoutFrustumCullingTheNodeWalkKeepsWhatIsBehindButTheEntryWalkStillTestsIt)

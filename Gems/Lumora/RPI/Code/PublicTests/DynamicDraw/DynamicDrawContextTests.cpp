@@ -192,7 +192,7 @@ namespace
         EXPECT_TRUE(context->IsReady());
 
         RenderPipelineDescriptor loneDescriptor;
-        loneDescriptor.m_name = VQ::Name("Lone");
+        loneDescriptor.m_name = "Lone";
         const RenderPipelinePtr lone = RenderPipeline::CreateRenderPipeline(loneDescriptor);
         context->SetOutputScope(lone.get());
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "DynamicDrawContext: SetOutputScope called with a RenderPipeline without adding to a scene" });

@@ -35,8 +35,8 @@ namespace RpiTest
             sceneDescriptor.m_nameId = VQ::Name("Main");
             m_scene = Scene::CreateScene(sceneDescriptor);
             RenderPipelineDescriptor pipelineDescriptor;
-            pipelineDescriptor.m_name = VQ::Name("Pipeline");
-            pipelineDescriptor.m_materialPipelineTag = VQ::Name("Forward");
+            pipelineDescriptor.m_name = "Pipeline";
+            pipelineDescriptor.m_materialPipelineTag = "Forward";
             m_pipeline = RenderPipeline::CreateRenderPipeline(pipelineDescriptor);
             m_raster = RasterPass::Create(PassDescriptor(VQ::Name("Forward")));
             m_raster->SetDrawListTag(m_shader->GetDrawListTag());

@@ -101,7 +101,7 @@ namespace RpiTest
         EXPECT_TRUE(child->IsPipelineStatisticsQueryEnabled());
 
         RenderPipelineDescriptor descriptor;
-        descriptor.m_name = VQ::Name("Pipeline");
+        descriptor.m_name = "Pipeline";
         RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
         parent->SetRenderPipeline(pipeline.get());
         EXPECT_EQ(child->GetRenderPipeline(), pipeline.get());
@@ -231,7 +231,7 @@ namespace RpiTest
             void Build(const std::vector<Ptr<Pass>>& children, const std::vector<Ptr<Pass>>& nestedChildren)
             {
                 RenderPipelineDescriptor descriptor;
-                descriptor.m_name = VQ::Name("Pipeline");
+                descriptor.m_name = "Pipeline";
                 descriptor.m_allowSubpassMerging = true;
                 m_pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
                 BuildAndInitialize(*m_pipeline->GetRootPass());

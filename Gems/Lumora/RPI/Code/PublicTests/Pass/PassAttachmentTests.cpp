@@ -121,7 +121,7 @@ namespace RpiTest
     TEST_F(PassAttachmentTest, PipelineSettingsWinOverTheSourceOnlyWhenAPipelineIsLinked)
     {
         RenderPipelineDescriptor descriptor;
-        descriptor.m_name = VQ::Name("Pipeline");
+        descriptor.m_name = "Pipeline";
         descriptor.m_renderSettings.m_size = VQ::RHI::Size(1280, 720, 1);
         descriptor.m_renderSettings.m_format = VQ::RHI::Format::R16G16B16A16_FLOAT;
         descriptor.m_renderSettings.m_multisampleState.m_samples = 4;

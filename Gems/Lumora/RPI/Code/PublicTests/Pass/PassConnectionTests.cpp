@@ -244,9 +244,9 @@ namespace RpiTest
     TEST_F(PassConnectionTest, MovingAPassToAnotherPipelineIsReportedAndTaken)
     {
         RenderPipelineDescriptor descriptor;
-        descriptor.m_name = VQ::Name("First");
+        descriptor.m_name = "First";
         RenderPipelinePtr first = RenderPipeline::CreateRenderPipeline(descriptor);
-        descriptor.m_name = VQ::Name("Second");
+        descriptor.m_name = "Second";
         RenderPipelinePtr second = RenderPipeline::CreateRenderPipeline(descriptor);
         Ptr<TestPass> pass = TestPass::Create(PassDescriptor(VQ::Name("Pass")));
         pass->SetRenderPipeline(first.get());
@@ -260,7 +260,7 @@ namespace RpiTest
     TEST_F(PassConnectionTest, PipelineGlobalConnectionsArePublishedAndFound)
     {
         RenderPipelineDescriptor descriptor;
-        descriptor.m_name = VQ::Name("Pipeline");
+        descriptor.m_name = "Pipeline";
         RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
 
         auto publishData = std::make_shared<PassData>();
@@ -346,7 +346,7 @@ namespace RpiTest
             features.m_subpassInputSupport = c.m_deviceSupport;
             static_cast<VqTest::Rhi::TestDevice&>(rhi.Device(0)).SetFeatures(features);
             RenderPipelineDescriptor descriptor;
-            descriptor.m_name = VQ::Name("Pipeline");
+            descriptor.m_name = "Pipeline";
             descriptor.m_allowSubpassMerging = c.m_pipelineMerges;
             RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
 

@@ -74,7 +74,7 @@ namespace RpiTest
     TEST_F(PassFilterTest, OwnersNamesAndClassesAreCriteriaOfTheirOwn)
     {
         RenderPipelineDescriptor descriptor;
-        descriptor.m_name = VQ::Name("Pipeline");
+        descriptor.m_name = "Pipeline";
         RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
         const Scene* someScene = reinterpret_cast<const Scene*>(0x20);
 

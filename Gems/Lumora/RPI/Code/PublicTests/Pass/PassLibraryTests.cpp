@@ -337,7 +337,7 @@ namespace RpiTest
         const auto original = m_library.GetPassTemplate(VQ::Name("Fog"));
 
         RenderPipelineDescriptor descriptor;
-        descriptor.m_name = VQ::Name("Main");
+        descriptor.m_name = "Main";
         RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
         const PipelinePassChanges before = pipeline->GetPipelinePassChanges();
         Pass* inPipeline = AddPass("FogPass", original);
@@ -356,7 +356,7 @@ namespace RpiTest
         ASSERT_NE(replaced, nullptr);
         EXPECT_EQ(replaced->m_passClass, VQ::Name("RasterPass"));
         EXPECT_EQ(m_library.GetPassesForTemplate(VQ::Name("Fog")).size(), 2u);
-        EXPECT_EQ(pipeline->GetPipelinePassChanges(), before | PipelinePassChangeBits::PassAssetReloaded);
+        EXPECT_EQ(pipeline->GetPipelinePassChanges(), before | PipelinePassChangeBits::PassAssetHotReloaded);
         EXPECT_EQ(inPipeline->GetPassTemplate(), original) << "passes keep their own template";
         EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
         inPipeline->SetRenderPipeline(nullptr);

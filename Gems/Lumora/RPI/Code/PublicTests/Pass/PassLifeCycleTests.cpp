@@ -130,7 +130,7 @@ namespace RpiTest
     TEST_F(PassLifeCycleTest, APipelineRootRendersOnlyWithAPipelineThatRenders)
     {
         RenderPipelineDescriptor descriptor;
-        descriptor.m_name = VQ::Name("Pipeline");
+        descriptor.m_name = "Pipeline";
         RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
         Ptr<ParentPass> root = pipeline->GetRootPass();
         ASSERT_TRUE(root->IsPipelineRoot());
@@ -205,8 +205,8 @@ namespace RpiTest
     TEST_F(PassLifeCycleTest, ViewTagsAndDrawListsComeFromTheNearestPassThatHasThem)
     {
         RenderPipelineDescriptor descriptor;
-        descriptor.m_name = VQ::Name("Pipeline");
-        descriptor.m_mainViewTag = VQ::Name("MainCamera");
+        descriptor.m_name = "Pipeline";
+        descriptor.m_mainViewTag = "MainCamera";
         RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
         Ptr<ParentPass> middle = ParentPass::Create(PassDescriptor(VQ::Name("Middle")));
         Ptr<ParentPass> inner = ParentPass::Create(PassDescriptor(VQ::Name("Inner")));

@@ -23,7 +23,7 @@ namespace RpiTest
         RenderPipelinePtr MakePipeline(const char* name)
         {
             RenderPipelineDescriptor descriptor;
-            descriptor.m_name = VQ::Name(name);
+            descriptor.m_name = name;
             return RenderPipeline::CreateRenderPipeline(descriptor);
         }
 
@@ -269,7 +269,7 @@ namespace RpiTest
         ScenePtr scene = Scene::CreateScene(sceneDescriptor);
         ASSERT_NE(scene, nullptr);
         RenderPipelineDescriptor descriptor;
-        descriptor.m_name = VQ::Name("Once");
+        descriptor.m_name = "Once";
         descriptor.m_executeOnce = true;
         RenderPipelinePtr once = RenderPipeline::CreateRenderPipeline(descriptor);
         RenderPipelinePtr kept = MakePipeline("Kept");

@@ -57,6 +57,7 @@ namespace VQ::RPI
         ShaderSystem::Reflect(context);
         ResourcePoolAsset::Reflect(context);
         SceneDescriptor::Reflect(context);
+        RenderPipelineDescriptor::Reflect(context);
         AssetAliases::Reflect(context);
         RPISystemDescriptor::Reflect(context);
         GpuQuerySystemDescriptor::Reflect(context);

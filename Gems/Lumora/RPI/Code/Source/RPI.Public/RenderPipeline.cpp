@@ -16,8 +16,9 @@ namespace VQ::RPI
 
     RenderPipeline::RenderPipeline(const RenderPipelineDescriptor& descriptor)
         : m_descriptor(descriptor)
-        , m_nameId(descriptor.m_name)
-        , m_rootPass(ParentPass::Create(PassDescriptor(descriptor.m_name)))
+        , m_nameId(descriptor.m_name.c_str())
+        , m_mainViewTag(descriptor.m_mainViewTag.c_str())
+        , m_rootPass(ParentPass::Create(PassDescriptor(m_nameId)))
         , m_activeRenderSettings(descriptor.m_renderSettings)
     {
         const VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
@@ -90,16 +91,6 @@ namespace VQ::RPI
             return;
         }
         m_rootPass->FrameEnd();
-    }
-
-    void RenderPipeline::RemoveFromScene()
-    {
-        if (!m_scene)
-        {
-            VQ_Assert(false, "RenderPipeline::RemoveFromScene: the pipeline [%s] has no scene", m_nameId.GetCStr());
-            return;
-        }
-        m_scene->RemoveRenderPipeline(m_nameId);
     }
 
     void RenderPipeline::OnRemovedFromScene([[maybe_unused]] Scene* scene)
@@ -226,6 +217,50 @@ namespace VQ::RPI
         if (m_renderMode == RenderMode::NextTickOnly)
         {
             m_renderMode = RenderMode::Off;
+        }
+    }
+
+    void RenderPipeline::AddToRenderTickOnce()
+    {
+        if (m_renderMode == RenderMode::Off)
+        {
+            m_renderMode = RenderMode::NextTickOnly;
+        }
+    }
+
+    void RenderPipeline::RemoveFromScene()
+    {
+        if (!m_scene)
+        {
+            VQ_Error("RenderPipeline", false, "RenderPipeline::RemoveFromScene: Pipeline [%s] isn't added to any scene", m_nameId.GetCStr());
+            return;
+        }
+        m_scene->RemoveRenderPipeline(m_nameId);
+    }
+
+    ViewPtr RenderPipeline::GetFirstView(const PipelineViewTag& viewTag) const
+    {
+        const auto found = m_pipelineViewsByTag.find(viewTag);
+        return found != m_pipelineViewsByTag.end() && !found->second.m_views.empty() ? found->second.m_views.front() : nullptr;
+    }
+
+    void RenderPipeline::UnregisterView(ViewPtr view)
+    {
+        if (!view)
+        {
+            return;
+        }
+        for (auto& [tag, record] : m_pipelineViewsByTag)
+        {
+            if (std::erase(record.m_views, view) == 0)
+            {
+                continue;
+            }
+            view->SetPassesByDrawList(nullptr);
+            if (record.m_views.empty())
+            {
+                record.m_type = PipelineViewType::Unset;
+            }
         }
     }
 } // namespace VQ::RPI

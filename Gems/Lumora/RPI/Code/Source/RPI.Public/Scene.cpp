@@ -312,7 +312,7 @@ namespace VQ::RPI
             return;
         }
         pipeline->m_drawFilterTagForPipelineName = m_drawFilterTagRegistry->AcquireTag(pipeline->GetId());
-        pipeline->m_drawFilterTagForMaterialPipeline = m_drawFilterTagRegistry->AcquireTag(pipeline->GetDescriptor().m_materialPipelineTag);
+        pipeline->m_drawFilterTagForMaterialPipeline = m_drawFilterTagRegistry->AcquireTag(VQ::Name(pipeline->GetDescriptor().m_materialPipelineTag.c_str()));
         pipeline->m_drawFilterMask = 0;
         for (DrawFilterTag tag : { pipeline->m_drawFilterTagForPipelineName, pipeline->m_drawFilterTagForMaterialPipeline })
         {

@@ -1,15 +1,27 @@
 #include <Lumora/RPI.Public/ViewportContext.h>
 
+#include <Lumora/RPI.Public/RPIBudget.h>
+#include <Lumora/RPI.Public/RPISystemInterface.h>
+#include <Lumora/RPI.Public/Scene.h>
 #include <Lumora/RPI.Public/ViewportContextManager.h>
+#include <Lumora/RPI.Public/XR/XRRenderingInterface.h>
+
+#include <Lumora/RHI/XRRenderingInterface.h>
+
+#include <VqCore/Math/Matrix3x4.h>
 
 #include <algorithm>
 
 namespace VQ::RPI
 {
+    namespace
+    {
+        constexpr ViewType AllViewTypes[] = { ViewType::Default, ViewType::XrLeft, ViewType::XrRight };
+    } // namespace
+
     ViewportContext::ViewportContext(ViewportContextManager* manager, VqFramework::ViewportId id, const VQ::Name& name,
         RHI::Device& device, VqFramework::NativeWindowHandle nativeWindow, ScenePtr renderScene)
-        : m_renderScene(std::move(renderScene))
-        , m_windowContext(std::make_shared<WindowContext>())
+        : m_windowContext(std::make_shared<WindowContext>())
         , m_viewGroup(std::make_shared<ViewGroup>())
         , m_manager(manager)
         , m_name(name)
@@ -19,19 +31,204 @@ namespace VQ::RPI
         VqFramework::WindowRequestBus::EventResult(m_viewportSize, nativeWindow, &VqFramework::WindowRequests::GetRenderResolution);
         VqFramework::WindowRequestBus::EventResult(m_viewportDpiScalingFactor, nativeWindow, &VqFramework::WindowRequests::GetDpiScaleFactor);
         VqFramework::WindowNotificationBus::Handler::BusConnect(nativeWindow);
+        VqFramework::ViewportRequestBus::Handler::BusConnect(id);
         m_viewportSize.m_width = std::max(m_viewportSize.m_width, 1u);
         m_viewportSize.m_height = std::max(m_viewportSize.m_height, 1u);
         m_viewGroup->Init(ViewGroup::Descriptor());
+        SetRenderScene(std::move(renderScene));
     }
 
     ViewportContext::~ViewportContext()
     {
+        m_aboutToBeDestroyedEvent.Signal(m_id);
         VqFramework::WindowNotificationBus::Handler::BusDisconnect();
+        VqFramework::ViewportRequestBus::Handler::BusDisconnect();
+        for (RenderPipelinePtr& pipeline : m_currentPipelines)
+        {
+            if (pipeline)
+            {
+                // Taken out of the scene first: removing it sends a notification back to this context.
+                RenderPipelinePtr leaving = std::exchange(pipeline, nullptr);
+                leaving->RemoveFromRenderTick();
+                leaving->RemoveFromScene();
+            }
+        }
         if (m_manager)
         {
             m_manager->UnregisterViewportContext(m_id);
         }
         m_windowContext->Shutdown();
+        SceneNotificationBus::Handler::BusDisconnect();
+    }
+
+    void ViewportContext::SetRenderScene(ScenePtr scene)
+    {
+        if (scene != m_renderScene)
+        {
+            if (m_renderScene)
+            {
+                SceneNotificationBus::Handler::BusDisconnect();
+            }
+            else if (scene)
+            {
+                // The first scene: the group starts from the main views of the window's pipelines.
+                for (ViewType viewType : AllViewTypes)
+                {
+                    RenderPipelinePtr pipeline = scene->FindRenderPipelineForWindow(GetWindowHandle(), viewType);
+                    if (pipeline)
+                    {
+                        if (ViewPtr view = pipeline->GetFirstView(pipeline->GetMainViewTag()))
+                        {
+                            m_viewGroup->SetView(view, viewType);
+                        }
+                    }
+                }
+            }
+            m_renderScene = scene;
+            if (m_renderScene)
+            {
+                SceneNotificationBus::Handler::BusConnect(m_renderScene->GetId());
+            }
+            for (ViewType viewType : AllViewTypes)
+            {
+                CurrentPipeline(viewType) = nullptr;
+                UpdatePipelineView(viewType);
+            }
+        }
+        m_sceneChangedEvent.Signal(scene);
+    }
+
+    void ViewportContext::UpdatePipelineView(ViewType viewType)
+    {
+        const ViewPtr view = m_viewGroup->GetView(viewType);
+        if (!view || !m_renderScene)
+        {
+            return;
+        }
+        RenderPipelinePtr& current = CurrentPipeline(viewType);
+        if (!current)
+        {
+            current = m_renderScene->FindRenderPipelineForWindow(GetWindowHandle(), viewType);
+            if (!current)
+            {
+                return;
+            }
+            m_currentPipelineChangedEvent.Signal(current);
+            if (!current)
+            {
+                return;
+            }
+        }
+        current->UnregisterView(view);
+        current->SetPersistentView(current->GetMainViewTag(), view);
+    }
+
+    void ViewportContext::UpdateContextPipelineView(ViewType viewType)
+    {
+        const ViewPtr view = m_viewGroup->GetView(viewType);
+        if (!view)
+        {
+            return;
+        }
+        m_viewGroup->DisconnectProjectionMatrixHandler(viewType);
+        m_viewGroup->DisconnectViewMatrixHandler(viewType);
+        UpdatePipelineView(viewType);
+        m_defaultViewChangedEvents[static_cast<size_t>(viewType)].Signal(view);
+        m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
+        m_viewGroup->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
+        m_viewGroup->ConnectViewMatrixChangedHandler(viewType);
+        m_viewGroup->ConnectProjectionMatrixChangedHandler(viewType);
+    }
+
+    void ViewportContext::SetViewGroup(ViewGroupPtr viewGroup)
+    {
+        m_viewGroup = std::move(viewGroup);
+        for (ViewType viewType : AllViewTypes)
+        {
+            UpdateContextPipelineView(viewType);
+        }
+    }
+
+    void ViewportContext::RenderTick()
+    {
+        const RPISystemInterface* system = RPISystemInterface::Get();
+        XRRenderingInterface* xrSystem = system ? system->GetXRSystem() : nullptr;
+        const RenderPipelinePtr& defaultPipeline = CurrentPipeline(ViewType::Default);
+        if (!xrSystem)
+        {
+            if (defaultPipeline)
+            {
+                defaultPipeline->AddToRenderTickOnce();
+            }
+            return;
+        }
+        const VQ::RHI::XRRenderingInterface* hardwareXr = xrSystem->GetHardwareXRInterface();
+        if (hardwareXr && hardwareXr->GovernsDefaultPipeline() && defaultPipeline)
+        {
+            if (hardwareXr->IsDefaultPipelineEnabled())
+            {
+                defaultPipeline->AddToRenderTickOnce();
+            }
+            else
+            {
+                defaultPipeline->RemoveFromRenderTick();
+            }
+        }
+        const uint32_t xrViews = xrSystem->GetXRViewCount();
+        if (xrViews >= 1 && CurrentPipeline(ViewType::XrLeft))
+        {
+            CurrentPipeline(ViewType::XrLeft)->AddToRenderTickOnce();
+        }
+        if (xrViews >= 2 && CurrentPipeline(ViewType::XrRight))
+        {
+            CurrentPipeline(ViewType::XrRight)->AddToRenderTickOnce();
+        }
+    }
+
+    void ViewportContext::OnRenderPipelineChanged(RenderPipeline* pipeline, RenderPipelineChangeType changeType)
+    {
+        if (!pipeline)
+        {
+            return;
+        }
+        const ViewType viewType = pipeline->GetViewType();
+        if (static_cast<uint32_t>(viewType) >= static_cast<uint32_t>(ViewType::Count))
+        {
+            return;
+        }
+        switch (changeType)
+        {
+        case RenderPipelineChangeType::Added:
+            if (pipeline->GetWindowHandle() == GetWindowHandle())
+            {
+                CurrentPipeline(viewType) = nullptr;
+                UpdatePipelineView(viewType);
+            }
+            break;
+        case RenderPipelineChangeType::Removed:
+            if (CurrentPipeline(viewType).get() == pipeline)
+            {
+                CurrentPipeline(viewType) = nullptr;
+                UpdatePipelineView(viewType);
+            }
+            break;
+        case RenderPipelineChangeType::PassesChanged:
+            break;
+        }
+    }
+
+    void ViewportContext::OnBeginPrepareRender()
+    {
+        VQ_PROFILE_SCOPE(RPI, "virtual void VQ::RPI::ViewportContext::OnBeginPrepareRender()");
+        ViewportContextNotificationBus::Event(m_name, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
+        ViewportContextIdNotificationBus::Event(m_id, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
+    }
+
+    void ViewportContext::OnEndPrepareRender()
+    {
+        VQ_PROFILE_SCOPE(RPI, "virtual void VQ::RPI::ViewportContext::OnEndPrepareRender()");
+        ViewportContextNotificationBus::Event(m_name, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
+        ViewportContextIdNotificationBus::Event(m_id, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
     }
 
     void ViewportContext::OnResolutionChanged(uint32_t width, uint32_t height)
@@ -49,5 +246,65 @@ namespace VQ::RPI
     {
         m_viewportDpiScalingFactor = dpiScaleFactor;
         m_dpiScalingFactorChangedEvent.Signal(dpiScaleFactor);
+    }
+
+    namespace
+    {
+        const VQ::Matrix4x4& Identity()
+        {
+            static const VQ::Matrix4x4 s_identity = VQ::Matrix4x4::CreateIdentity();
+            return s_identity;
+        }
+    } // namespace
+
+    const VQ::Matrix4x4& ViewportContext::GetCameraViewMatrix() const
+    {
+        const ViewPtr view = GetDefaultView();
+        return view ? view->GetWorldToViewMatrix() : Identity();
+    }
+
+    VQ::Matrix3x4 ViewportContext::GetCameraViewMatrixAsMatrix3x4() const
+    {
+        const ViewPtr view = GetDefaultView();
+        return view ? view->GetWorldToViewMatrixAsMatrix3x4() : VQ::Matrix3x4::CreateIdentity();
+    }
+
+    void ViewportContext::SetCameraViewMatrix(const VQ::Matrix4x4& matrix)
+    {
+        if (const ViewPtr view = GetDefaultView())
+        {
+            view->SetWorldToViewMatrix(matrix);
+            m_viewGroup->SignalViewMatrixChangedEvent(matrix, ViewType::Default);
+        }
+    }
+
+    const VQ::Matrix4x4& ViewportContext::GetCameraProjectionMatrix() const
+    {
+        const ViewPtr view = GetDefaultView();
+        return view ? view->GetViewToClipMatrix() : Identity();
+    }
+
+    void ViewportContext::SetCameraProjectionMatrix(const VQ::Matrix4x4& matrix)
+    {
+        if (const ViewPtr view = GetDefaultView())
+        {
+            view->SetViewToClipMatrix(matrix);
+        }
+    }
+
+    VQ::Transform ViewportContext::GetCameraTransform() const
+    {
+        const ViewPtr view = GetDefaultView();
+        return view ? view->GetCameraTransform() : VQ::Transform::CreateIdentity();
+    }
+
+    void ViewportContext::SetCameraTransform(const VQ::Transform& transform)
+    {
+        if (const ViewPtr view = GetDefaultView())
+        {
+            // The transform's scale is not applied: a camera has none.
+            view->SetCameraTransform(VQ::Matrix3x4::CreateFromQuaternionAndTranslation(transform.GetRotation(), transform.GetTranslation()));
+            m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), ViewType::Default);
+        }
     }
 } // namespace VQ::RPI

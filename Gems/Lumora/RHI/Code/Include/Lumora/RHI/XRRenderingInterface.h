@@ -14,5 +14,9 @@ namespace VQ::RHI
 
         //! The image of the XR view's swap chain to render to now.
         virtual uint32_t GetCurrentImageIndex(uint32_t xrSwapChainIndex) const = 0;
+        //! Whether the XR system decides if a viewport's default (non-XR) pipeline renders.
+        virtual bool GovernsDefaultPipeline() const { return false; }
+        //! When it governs it: whether the default pipeline renders now.
+        virtual bool IsDefaultPipelineEnabled() const { return true; }
     };
 } // namespace VQ::RHI

@@ -16,6 +16,8 @@
 #include <Lumora/RPI.Public/SceneBus.h>
 #include <Lumora/RPI.Public/View.h>
 #include <Lumora/RPI.Public/ViewGroup.h>
+#include <Lumora/RPI.Reflect/System/RenderPipelineDescriptor.h>
+#include <Lumora/RPI.Reflect/System/RenderPipelineDescriptor.h>
 
 #include <Lumora/RHI/DrawListTag.h>
 #include <Lumora/RHI/TagRegistry.h>
@@ -42,40 +44,40 @@ namespace VQ::RPI
     using PipelinePassChanges = uint32_t;
     namespace PipelinePassChangeBits
     {
+        //! A pass was added to the pipeline's pass tree.
+        constexpr PipelinePassChanges PassesAdded = 0x1;
+        //! A pass was removed from it.
+        constexpr PipelinePassChanges PassesRemoved = 0x2;
         //! The multisample state of the render settings changed.
         constexpr PipelinePassChanges MultisampleStateChanged = 0x4;
-        //! A pass asset that passes of the pipeline were built from was reloaded: they are rebuilt.
-        constexpr PipelinePassChanges PassAssetReloaded = 0x8;
+        //! A pass template asset the pipeline uses was reloaded.
+        constexpr PipelinePassChanges PassAssetHotReloaded = 0x8;
         //! The pass tree must be rebuilt: a feature processor came or went.
         constexpr PipelinePassChanges PassesAddedByFeatureProcessors = 0x10;
+        //! A render pass's pipeline view tag changed.
+        constexpr PipelinePassChanges PipelineViewTagChanged = 0x20;
     } // namespace PipelinePassChangeBits
+
+    //! The pipeline's passes must be made again (multisampling, a reloaded template, a feature processor).
+    constexpr bool PipelineNeedsRebuild(PipelinePassChanges changes)
+    {
+        return (changes & 0x1c) != 0;
+    }
+    //! The pipeline's views must be re-attached to its passes (passes came or went, a view tag changed).
+    constexpr bool PipelineViewsNeedRebuild(PipelinePassChanges changes)
+    {
+        return (changes & 0x23) != 0;
+    }
+    //! The scene's lookup of formats per draw list is stale.
+    constexpr bool PipelineStateLookupNeedsRebuild(PipelinePassChanges changes)
+    {
+        return (changes & 0x27) != 0;
+    }
 
     //! The draw-filter tags of the scene's tag registry.
     using DrawFilterTagRegistry = VQ::RHI::TagRegistry<uint8_t, 32>;
     using DrawFilterTag = DrawFilterTagRegistry::TagType;
     using DrawFilterMask = uint32_t;
-
-    struct PipelineRenderSettings
-    {
-        VQ::RHI::MultisampleState m_multisampleState;
-        //! What attachments sized or formatted after the pipeline follow.
-        VQ::RHI::Size m_size;
-        VQ::RHI::Format m_format = VQ::RHI::Format::Unknown;
-    };
-
-    struct RenderPipelineDescriptor
-    {
-        VQ::Name m_name;
-        PipelineViewTag m_mainViewTag = VQ::Name("MainCamera");
-        VQ::Name m_materialPipelineTag;
-        PipelineRenderSettings m_renderSettings;
-        //! Feature processors may add their passes to a pipeline that allows it.
-        bool m_allowModification = false;
-        //! Honoured only when the hardware interface can merge subpasses.
-        bool m_allowSubpassMerging = false;
-        //! The pipeline renders once and then leaves its scene.
-        bool m_executeOnce = false;
-    };
 
     //! A binding a pass published to its pipeline under a global name.
     struct PipelineGlobalBinding
@@ -138,10 +140,20 @@ namespace VQ::RPI
 
         RenderMode GetRenderMode() const { return m_renderMode; }
         void SetRenderMode(RenderMode mode) { m_renderMode = mode; }
+        //! A pipeline that is off renders in the next tick only; one that renders every tick keeps doing so.
+        void AddToRenderTickOnce();
+        void RemoveFromRenderTick() { m_renderMode = RenderMode::Off; }
+        //! Leaves its scene; an error when it is in none.
+        void RemoveFromScene();
+
+        const PipelineViewTag& GetMainViewTag() const { return m_mainViewTag; }
+        //! The first view of the tag, or null.
+        ViewPtr GetFirstView(const PipelineViewTag& viewTag) const;
+        //! Takes the view off every tag that holds it.
+        void UnregisterView(ViewPtr view);
 
         PipelineRenderSettings& GetRenderSettings() { return m_activeRenderSettings; }
         const PipelineRenderSettings& GetRenderSettings() const { return m_activeRenderSettings; }
-        const PipelineViewTag& GetMainViewTag() const { return m_descriptor.m_mainViewTag; }
         bool IsExecuteOnce() const { return m_descriptor.m_executeOnce; }
         bool SubpassMergingSupported() const { return m_allowSubpassMerging; }
 
@@ -156,8 +168,6 @@ namespace VQ::RPI
         //! Unless the pipeline does not render: the root's bindings are updated and its frame begun.
         void PassSystemFrameBegin(Pass::FramePrepareParams params);
         void PassSystemFrameEnd();
-        //! Asks the owning scene to remove the pipeline; a pipeline without scene asserts.
-        void RemoveFromScene();
         void MarkPipelinePassChanges(PipelinePassChanges changes) { m_pipelinePassChanges |= changes; }
         PipelinePassChanges GetPipelinePassChanges() const { return m_pipelinePassChanges; }
 
@@ -192,6 +202,7 @@ namespace VQ::RPI
     private:
         RenderPipelineDescriptor m_descriptor;
         RenderPipelineId m_nameId;
+        PipelineViewTag m_mainViewTag;
         Ptr<ParentPass> m_rootPass;
         Scene* m_scene = nullptr;
         NativeWindowHandle m_windowHandle = nullptr;

@@ -1,19 +1,23 @@
 #pragma once
-// The renderer's side of one on-screen viewport, as far as the viewport
-// context manager needs it: the window context of its native window, its
-// render scene, its view group, and the viewport's size and DPI scaling
-// factor, whose changes it takes from the window's notifications and
-// publishes as events.
+// The renderer's side of one on-screen viewport: it ties a native window
+// (through its window context) to a render scene, holds the viewport's view
+// group, keeps for each view slot the scene's render pipeline that draws into
+// the window, and makes that pipeline render the group's view. It answers the
+// framework's viewport requests for the camera of its default view, follows
+// the window's size and DPI changes, and publishes its own changes as events.
 //
 // Made and registered by the viewport context manager, which holds it only
-// weakly and moves view groups onto it; its destruction unregisters it there.
-// The size is never below 1 × 1. Runs on the thread that owns the window; no
-// lock.
+// weakly and moves view groups onto it. Its destruction takes its window's
+// pipelines out of their scene and unregisters it. The size is never below
+// 1 × 1. Runs on the thread that owns the window; no lock.
 
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/SceneBus.h>
 #include <Lumora/RPI.Public/ViewGroup.h>
 #include <Lumora/RPI.Public/ViewportContextBus.h>
 #include <Lumora/RPI.Public/WindowContext.h>
 
+#include <VqFramework/Render/ViewportRequestBus.h>
 #include <VqFramework/Viewport/ViewportId.h>
 #include <VqFramework/Windowing/WindowBus.h>
 
@@ -22,25 +26,38 @@
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Name/Name.h>
 
+#include <array>
 #include <memory>
 
 namespace VQ::RPI
 {
+    class Scene;
     class ViewportContextManager;
+    using ScenePtr = std::shared_ptr<Scene>;
 
-    class ViewportContext final : public VqFramework::WindowNotificationBus::Handler
+    class ViewportContext final
+        : public SceneNotificationBus::Handler
+        , public VqFramework::WindowNotificationBus::Handler
+        , public VqFramework::ViewportRequestBus::Handler
     {
     public:
         VQ_CLASS_ALLOCATOR(ViewportContext, VQ::SystemAllocator);
 
         using SizeChangedEvent = VQ::Event<VqFramework::WindowSize>;
         using ScalarChangedEvent = VQ::Event<float>;
+        using SceneChangedEvent = VQ::Event<ScenePtr>;
+        using PipelineChangedEvent = VQ::Event<RenderPipelinePtr>;
+        using ViewChangedEvent = VQ::Event<ViewPtr>;
+        using ViewportIdEvent = VQ::Event<VqFramework::ViewportId>;
+        using MatrixChangedEvent = ViewGroup::MatrixChangedEvent;
 
         //! Initialises a window context for the window and takes the window's render resolution and DPI scaling
-        //! factor (1 × 1 and 1 when no window answers); the view group starts initialised and empty.
+        //! factor (1 × 1 and 1 when no window answers); the view group starts initialised and empty, then the
+        //! scene is set (filling the group from the scene's pipelines for this window).
         ViewportContext(ViewportContextManager* manager, VqFramework::ViewportId id, const VQ::Name& name, RHI::Device& device,
             VqFramework::NativeWindowHandle nativeWindow, ScenePtr renderScene);
-        //! Unregisters from the manager, then shuts the window context down.
+        //! Signals the about-to-be-destroyed event, takes the window's pipelines out of their scene, unregisters
+        //! from the manager and shuts the window context down.
         ~ViewportContext() override;
         ViewportContext(const ViewportContext&) = delete;
         ViewportContext& operator=(const ViewportContext&) = delete;
@@ -52,14 +69,44 @@ namespace VQ::RPI
         ScenePtr GetRenderScene() const { return m_renderScene; }
         ViewGroupPtr GetViewGroup() const { return m_viewGroup; }
         //! The group's default view, or null.
-        ViewPtr GetDefaultView() const { return m_viewGroup ? m_viewGroup->GetView(ViewType::Default) : nullptr; }
+        ViewPtr GetDefaultView() const { return GetStereoscopicView(ViewType::Default); }
+        //! The group's view of the slot, or null.
+        ViewPtr GetStereoscopicView(ViewType viewType) const { return m_viewGroup ? m_viewGroup->GetView(viewType) : nullptr; }
         VqFramework::WindowSize GetViewportSize() const { return m_viewportSize; }
         float GetDpiScalingFactor() const { return m_viewportDpiScalingFactor; }
+        //! The pipeline that renders the default view, or null.
+        RenderPipelinePtr GetCurrentPipeline() const { return m_currentPipelines[static_cast<size_t>(ViewType::Default)]; }
 
-        void SetViewGroup(ViewGroupPtr viewGroup) { m_viewGroup = std::move(viewGroup); }
+        //! Moves the group's views into the new scene's pipelines for this window; the same scene only signals
+        //! the scene-changed event again.
+        void SetRenderScene(ScenePtr scene);
+        //! Hands each of the group's views to the pipeline of its slot and republishes its matrices.
+        void SetViewGroup(ViewGroupPtr viewGroup);
+        //! Makes the window's pipelines render in the next tick (the XR system decides for its own).
+        void RenderTick();
 
         void ConnectSizeChangedHandler(SizeChangedEvent::Handler& handler) { handler.Connect(m_sizeChangedEvent); }
         void ConnectDpiScalingFactorChangedHandler(ScalarChangedEvent::Handler& handler) { handler.Connect(m_dpiScalingFactorChangedEvent); }
+        void ConnectViewMatrixChangedHandler(MatrixChangedEvent::Handler& handler, ViewType viewType = ViewType::Default)
+        {
+            m_viewGroup->ConnectViewMatrixChangedEvent(handler, viewType);
+        }
+        void ConnectProjectionMatrixChangedHandler(MatrixChangedEvent::Handler& handler, ViewType viewType = ViewType::Default)
+        {
+            m_viewGroup->ConnectProjectionMatrixChangedEvent(handler, viewType);
+        }
+        void ConnectSceneChangedHandler(SceneChangedEvent::Handler& handler) { handler.Connect(m_sceneChangedEvent); }
+        void ConnectCurrentPipelineChangedHandler(PipelineChangedEvent::Handler& handler) { handler.Connect(m_currentPipelineChangedEvent); }
+        void ConnectDefaultViewChangedHandler(ViewChangedEvent::Handler& handler)
+        {
+            handler.Connect(m_defaultViewChangedEvents[static_cast<size_t>(ViewType::Default)]);
+        }
+        void ConnectAboutToBeDestroyedHandler(ViewportIdEvent::Handler& handler) { handler.Connect(m_aboutToBeDestroyedEvent); }
+
+        // SceneNotification
+        void OnRenderPipelineChanged(RenderPipeline* pipeline, RenderPipelineChangeType changeType) override;
+        void OnBeginPrepareRender() override;
+        void OnEndPrepareRender() override;
 
         // WindowNotifications
         //! Signals when either side differs from the stored size (compared before a 0 is raised to 1).
@@ -67,10 +114,25 @@ namespace VQ::RPI
         //! Stores and signals without comparing.
         void OnDpiScaleFactorChanged(float dpiScaleFactor) override;
 
+        // ViewportRequests, on the default view; without one the getters answer identity and the setters do nothing.
+        const VQ::Matrix4x4& GetCameraViewMatrix() const override;
+        VQ::Matrix3x4 GetCameraViewMatrixAsMatrix3x4() const override;
+        void SetCameraViewMatrix(const VQ::Matrix4x4& matrix) override;
+        const VQ::Matrix4x4& GetCameraProjectionMatrix() const override;
+        void SetCameraProjectionMatrix(const VQ::Matrix4x4& matrix) override;
+        VQ::Transform GetCameraTransform() const override;
+        void SetCameraTransform(const VQ::Transform& transform) override;
+
     private:
         // The manager names the context when it registers or renames it.
         friend class ViewportContextManager;
         void SetName(const VQ::Name& name) { m_name = name; }
+
+        //! Makes the slot's pipeline (found again when the slot has none) render the slot's view.
+        void UpdatePipelineView(ViewType viewType);
+        //! UpdatePipelineView, then republishes the slot's view and its matrices and reconnects the group's handlers.
+        void UpdateContextPipelineView(ViewType viewType);
+        RenderPipelinePtr& CurrentPipeline(ViewType viewType) { return m_currentPipelines[static_cast<size_t>(viewType)]; }
 
         ScenePtr m_renderScene;
         WindowContextSharedPtr m_windowContext;
@@ -79,7 +141,12 @@ namespace VQ::RPI
         float m_viewportDpiScalingFactor = 1.0f;
         SizeChangedEvent m_sizeChangedEvent;
         ScalarChangedEvent m_dpiScalingFactorChangedEvent;
+        SceneChangedEvent m_sceneChangedEvent;
+        PipelineChangedEvent m_currentPipelineChangedEvent;
+        std::array<ViewChangedEvent, static_cast<size_t>(ViewType::Count)> m_defaultViewChangedEvents;
+        ViewportIdEvent m_aboutToBeDestroyedEvent;
         ViewportContextManager* m_manager = nullptr;
+        std::array<RenderPipelinePtr, static_cast<size_t>(ViewType::Count)> m_currentPipelines;
         VQ::Name m_name;
         VqFramework::ViewportId m_id = VqFramework::InvalidViewportId;
     };

@@ -106,7 +106,7 @@ namespace VQ::RPI
                 return false;
             }
             const auto& pipelineViews = pipeline->GetPipelineViews();
-            const auto found = pipelineViews.find(pipeline->GetDescriptor().m_mainViewTag);
+            const auto found = pipelineViews.find(pipeline->GetMainViewTag());
             if (found == pipelineViews.end() || found->second.m_views.size() != 1)
             {
                 return false;

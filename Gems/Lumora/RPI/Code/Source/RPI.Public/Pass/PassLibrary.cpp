@@ -270,7 +270,7 @@ namespace VQ::RPI
             {
                 if (RenderPipeline* pipeline = pass->GetRenderPipeline())
                 {
-                    pipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PassAssetReloaded);
+                    pipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PassAssetHotReloaded);
                 }
             }
         }

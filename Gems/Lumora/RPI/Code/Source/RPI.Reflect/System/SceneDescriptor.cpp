@@ -10,8 +10,7 @@ namespace VQ::RPI
         {
             serialize->Class<SceneDescriptor>()
                 ->Version(1)
-                ->Field("FeatureProcessors", &SceneDescriptor::m_featureProcessorNames)
-                ->Field("Name", &SceneDescriptor::m_nameId);
+                ->Field("FeatureProcessors", &SceneDescriptor::m_featureProcessorNames);
         }
     }
 } // namespace VQ::RPI

@@ -16,10 +16,11 @@ namespace VQ::RPI
 {
     struct SceneDescriptor
     {
-        VQ_TYPE_INFO(SceneDescriptor, "{B4A9B2E4-8C6F-4B0C-9E0F-7E6B2E1A5D3C}")
+        VQ_TYPE_INFO(SceneDescriptor, "{B561F34F-A60A-4A02-82FD-E8A4A032BFDB}")
         static void Reflect(VQ::ReflectContext* context);
 
         VQStd::vector<VQStd::string> m_featureProcessorNames;
+        //! Not stored: a loaded descriptor has no name until its user gives it one.
         VQ::Name m_nameId;
     };
 } // namespace VQ::RPI

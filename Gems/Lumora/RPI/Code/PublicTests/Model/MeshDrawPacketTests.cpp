@@ -1,0 +1,171 @@
+#include "../Material/MaterialTestFixture.h"
+
+#include <Lumora/RPI.Public/MeshDrawPacket.h>
+#include <Lumora/RPI.Public/Model/ModelLod.h>
+#include <Lumora/RPI.Public/Model/ModelSystem.h>
+#include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Reflect/Model/ModelAsset.h>
+#include <Lumora/RPI.Reflect/Model/ModelLodAsset.h>
+
+#include <gtest/gtest.h>
+
+namespace RpiTest
+{
+    //! One mesh without buffers whose material has one raster item over a shader with the options o_fog (owned by
+    //! the material) and o_system.
+    class MeshDrawPacketTest : public MaterialRuntimeTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MaterialRuntimeTest::SetUp();
+            ModelSystem::Init();
+            const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0), Bool("o_system", 1, 1) }));
+            const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+                [&shader](MaterialTypeAssetCreator& c)
+                {
+                    c.AddShader(shader, ShaderVariantId(), VQ::Name("main"));
+                    c.ClaimShaderOptionOwnership(VQ::Name("o_fog"));
+                });
+            m_material = Keep(Material::FindOrCreate(MaterialOf(type)));
+            ASSERT_TRUE(m_material);
+            m_lod = LodWith(VQ::Data::Asset<MaterialAsset>());
+            VQ::RPI::SceneDescriptor descriptor;
+            descriptor.m_nameId = VQ::Name("Meshes");
+            m_scene = Scene::CreateScene(descriptor);
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_scene.reset();
+            m_lod = nullptr;
+            m_material = nullptr;
+            ModelSystem::Shutdown();
+            MaterialRuntimeTest::TearDown();
+        }
+
+        static VQ::Data::Instance<ModelLod> LodWith(const VQ::Data::Asset<MaterialAsset>& slotMaterial)
+        {
+            VQ::Data::Asset<ModelLodAsset> lod(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), new ModelLodAsset(), VQ::Data::AssetLoadBehavior::Default);
+            lod->AddMesh(ModelLodAsset::Mesh());
+            lod->SetReady();
+            VQ::Data::Asset<ModelAsset> model(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), new ModelAsset(), VQ::Data::AssetLoadBehavior::Default);
+            const VQ::Data::Asset<ModelLodAsset> lods[] = { lod };
+            model->InitData(VQ::Name("model"), lods, {}, ModelMaterialSlot{ 3, VQ::Name("paint"), slotMaterial }, {});
+            model->SetReady();
+            return ModelLod::FindOrCreate(lod, model);
+        }
+
+        VQ::Data::Instance<Material> m_material;
+        VQ::Data::Instance<ModelLod> m_lod;
+        VQ::RPI::ScenePtr m_scene;
+    };
+
+    TEST_F(MeshDrawPacketTest, WithoutAMaterialNothingIsBuiltAndAWarningSaysWhy)
+    {
+        ASSERT_TRUE(m_lod);
+        MeshDrawPacket packet(*m_lod, 0, 5, nullptr, nullptr);
+        EXPECT_EQ(packet.GetMaterial(), nullptr) << "the mesh has no material of its own either";
+        EXPECT_TRUE(packet.Update(*m_scene)) << "the first update always rebuilds";
+        EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr);
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "MeshDrawPacket: No material provided for mesh. Skipping." }));
+        EXPECT_FALSE(packet.Update(*m_scene)) << "nothing changed since";
+        EXPECT_TRUE(packet.Update(*m_scene, true));
+    }
+
+    TEST_F(MeshDrawPacketTest, OverridesMarkThePacketForRebuildOnlyWhenTheyChangeSomething)
+    {
+        MeshDrawPacket packet(*m_lod, 0, 5, m_material, nullptr);
+        EXPECT_TRUE(packet.NeedsUpdate());
+        packet.Update(*m_scene);
+        EXPECT_FALSE(packet.NeedsUpdate());
+
+        EXPECT_FALSE(packet.SetShaderOption(VQ::Name("o_fog"), ShaderOptionValue(1))) << "the material owns it";
+        EXPECT_FALSE(packet.NeedsUpdate());
+        EXPECT_TRUE(packet.SetShaderOption(VQ::Name("o_system"), ShaderOptionValue(1)));
+        EXPECT_TRUE(packet.SetShaderOption(VQ::Name("o_unknown"), ShaderOptionValue(1))) << "accepted, but no item has it";
+        ASSERT_EQ(packet.GetShaderOptions().size(), 1u);
+        EXPECT_EQ(packet.GetShaderOptions()[0].first, VQ::Name("o_system"));
+        EXPECT_TRUE(packet.SetShaderOption(VQ::Name("o_system"), ShaderOptionValue(0)));
+        EXPECT_EQ(packet.GetShaderOptions()[0].second.GetIndex(), 0u) << "replaced in place";
+        EXPECT_TRUE(packet.Update(*m_scene));
+
+        EXPECT_FALSE(packet.UnsetShaderOption(VQ::Name("o_unknown")));
+        EXPECT_TRUE(packet.UnsetShaderOption(VQ::Name("o_system")));
+        EXPECT_TRUE(packet.Update(*m_scene));
+        packet.ClearShaderOptions();
+        EXPECT_FALSE(packet.NeedsUpdate()) << "clearing an empty list changes nothing";
+
+        packet.SetSortKey(0);
+        packet.SetStencilRef(0);
+        EXPECT_FALSE(packet.NeedsUpdate());
+        packet.SetSortKey(9);
+        EXPECT_TRUE(packet.Update(*m_scene));
+        packet.SetStencilRef(3);
+        EXPECT_TRUE(packet.Update(*m_scene));
+
+        VQ::RHI::DrawListTag forward(7);
+        packet.SetEnableDraw(forward, false);
+        EXPECT_FALSE(packet.GetDrawListFilter().test(7));
+        EXPECT_EQ(packet.GetDrawListFilter().count(), 63u);
+        packet.ClearDrawListFilter();
+        EXPECT_TRUE(packet.GetDrawListFilter().all());
+        EXPECT_TRUE(packet.NeedsUpdate());
+        EXPECT_EQ(packet.GetDrawSrg(0), MeshDrawPacket::InvalidSrg);
+    }
+
+    TEST_F(MeshDrawPacketTest, ItemsWhoseDrawListIsUnknownOrHasNoOutputAreLeftOut)
+    {
+        MeshDrawPacket packet(*m_lod, 0, 5, m_material, nullptr);
+        // "forward" is not registered with the hardware interface: no item.
+        EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr);
+        EXPECT_TRUE(packet.GetActiveShaderList().empty());
+
+        // Registered, but no raster pass of the scene draws it.
+        const VQ::RHI::DrawListTag forward = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        ASSERT_TRUE(forward.IsValid());
+        EXPECT_TRUE(packet.Update(*m_scene, true));
+        EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr);
+        EXPECT_TRUE(packet.GetActiveShaderList().empty());
+        m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    }
+
+    TEST_F(MeshDrawPacketTest, AMeshIndexBeyondTheLodIsReportedNotRead)
+    {
+        MeshDrawPacket packet(*m_lod, 4, 5, m_material, nullptr);
+        EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "MeshDrawPacket: Mesh index 4 is beyond the 1 meshes of the model LOD." }));
+    }
+
+    TEST_F(MeshDrawPacketTest, ADispatchItemIsBuiltWithItsVariantAndTheMaterialPipelinesFilterTag)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&shader](MaterialTypeAssetCreator& c)
+            { c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch, VQ::Name("LowEnd")); });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        const VQ::RHI::DrawListTag forward = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        {
+            MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+            packet.SetStencilRef(9);
+            EXPECT_TRUE(packet.Update(*m_scene));
+            ASSERT_NE(packet.GetRHIDrawPacket(), nullptr) << ::testing::PrintToString(m_trace.Errors());
+            ASSERT_EQ(packet.GetActiveShaderList().size(), 1u);
+            const MeshDrawPacket::ShaderData& data = packet.GetActiveShaderList()[0];
+            EXPECT_EQ(data.m_shaderTag, VQ::Name("compute"));
+            EXPECT_EQ(data.m_materialPipelineName, VQ::Name("LowEnd"));
+            EXPECT_EQ(data.m_activeShaderVariantStableId, RootShaderVariantStableId);
+            const DrawFilterTag lowEnd = m_scene->GetDrawFilterTagRegistry()->FindTag(VQ::Name("LowEnd"));
+            EXPECT_TRUE(lowEnd.IsValid()) << "the material pipeline took a draw-filter tag";
+
+            packet.SetEnableDraw(forward, false);
+            EXPECT_TRUE(packet.Update(*m_scene, true));
+            EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr) << "its draw list is filtered out";
+        }
+        m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
+    }
+} // namespace RpiTest

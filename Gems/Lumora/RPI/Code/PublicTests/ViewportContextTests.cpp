@@ -1,0 +1,214 @@
+#include "SceneTestSupport.h"
+#include "TestPipelineSystem.h"
+#include "TestWindow.h"
+
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Public/ViewportContext.h>
+#include <Lumora/RPI.Public/ViewportContextManager.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/RHI/TestRhiEnvironment.h>
+
+#include <VqCore/Math/Matrix3x4.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    namespace
+    {
+        using VQ::RPI::RenderPipeline;
+        using VQ::RPI::RenderPipelinePtr;
+        using VQ::RPI::Scene;
+        using VQ::RPI::ScenePtr;
+        using VQ::RPI::View;
+        using VQ::RPI::ViewGroup;
+        using VQ::RPI::ViewGroupPtr;
+        using VQ::RPI::ViewPtr;
+        using VQ::RPI::ViewportContextPtr;
+        using VQ::RPI::ViewportContextRequestsInterface;
+        using VQ::RPI::ViewType;
+
+        class ViewportContextTest : public ::testing::Test
+        {
+        protected:
+            ScenePtr MakeScene(const char* name)
+            {
+                VQ::RPI::SceneDescriptor descriptor;
+                descriptor.m_nameId = VQ::Name(name);
+                return Scene::CreateScene(descriptor);
+            }
+
+            //! A pipeline drawing into the window (or another), with a camera on its main view tag when one is given.
+            RenderPipelinePtr AddPipeline(const ScenePtr& scene, const char* name, VqFramework::NativeWindowHandle window, ViewPtr camera = nullptr)
+            {
+                VQ::RPI::RenderPipelineDescriptor descriptor;
+                descriptor.m_name = name;
+                RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+                pipeline->SetWindowHandle(window);
+                if (camera)
+                {
+                    pipeline->SetPersistentView(pipeline->GetMainViewTag(), camera);
+                }
+                scene->AddRenderPipeline(pipeline);
+                return pipeline;
+            }
+
+            ViewportContextPtr Create(const ScenePtr& scene)
+            {
+                ViewportContextRequestsInterface::CreationParameters params;
+                params.m_device = &m_rhi.Device(0);
+                params.m_windowHandle = m_handle;
+                params.m_renderScene = scene;
+                params.m_id = 7;
+                return m_manager.CreateViewportContext(VQ::Name("Main"), params);
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+            TestPipelineSystem m_pipeline;
+            TestFeatureProcessorFactory m_factory;
+            int m_windowObjects[2] = {};
+            VqFramework::NativeWindowHandle m_handle = &m_windowObjects[0];
+            VqFramework::NativeWindowHandle m_otherWindow = &m_windowObjects[1];
+            TestWindow m_window{ m_handle };
+            VQ::RPI::ViewportContextManager m_manager;
+        };
+    } // namespace
+
+    TEST_F(ViewportContextTest, AZeroResolutionGivesAOneByOneViewport)
+    {
+        m_window.SetSize(0, 0);
+        ViewportContextPtr context = Create(nullptr);
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(context->GetViewportSize().m_width, 1u);
+        EXPECT_EQ(context->GetViewportSize().m_height, 1u);
+        int signals = 0;
+        VQ::RPI::ViewportContext::SizeChangedEvent::Handler sized([&signals](VqFramework::WindowSize) { ++signals; });
+        context->ConnectSizeChangedHandler(sized);
+        context->OnResolutionChanged(800, 600);
+        context->OnResolutionChanged(800, 600);
+        EXPECT_EQ(signals, 1);
+    }
+
+    TEST_F(ViewportContextTest, TheFirstSceneFillsTheGroupAndALaterSceneTakesItsViews)
+    {
+        ScenePtr first = MakeScene("First");
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        RenderPipelinePtr firstPipeline = AddPipeline(first, "FirstWindow", m_handle, camera);
+        AddPipeline(first, "Elsewhere", m_otherWindow);
+
+        ViewportContextPtr context = Create(first);
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(context->GetCurrentPipeline(), firstPipeline);
+
+        int sceneSignals = 0;
+        VQ::RPI::ViewportContext::SceneChangedEvent::Handler sceneChanged([&sceneSignals](ScenePtr) { ++sceneSignals; });
+        context->ConnectSceneChangedHandler(sceneChanged);
+        context->SetRenderScene(first);
+        EXPECT_EQ(sceneSignals, 1) << "the same scene signals again and changes nothing";
+        EXPECT_EQ(context->GetCurrentPipeline(), firstPipeline);
+
+        // The group's own view moves into the next scene's window pipeline.
+        ViewGroupPtr group = std::make_shared<ViewGroup>();
+        group->Init(ViewGroup::Descriptor());
+        group->CreateMainView(VQ::Name("Own"));
+        ViewPtr own = group->GetView(ViewType::Default);
+        int defaultViewSignals = 0;
+        VQ::RPI::ViewportContext::ViewChangedEvent::Handler viewChanged([&defaultViewSignals](ViewPtr) { ++defaultViewSignals; });
+        context->ConnectDefaultViewChangedHandler(viewChanged);
+        context->SetViewGroup(group);
+        EXPECT_EQ(defaultViewSignals, 1);
+        EXPECT_EQ(firstPipeline->GetFirstView(firstPipeline->GetMainViewTag()), own);
+
+        ScenePtr second = MakeScene("Second");
+        RenderPipelinePtr secondPipeline = AddPipeline(second, "SecondWindow", m_handle);
+        context->SetRenderScene(second);
+        EXPECT_EQ(context->GetCurrentPipeline(), secondPipeline);
+        EXPECT_EQ(secondPipeline->GetFirstView(secondPipeline->GetMainViewTag()), own);
+        EXPECT_EQ(context->GetDefaultView(), own);
+    }
+
+    TEST_F(ViewportContextTest, PipelinesOfTheWindowComeAndGoWithTheScene)
+    {
+        ScenePtr scene = MakeScene("World");
+        ViewportContextPtr context = Create(scene);
+        ViewGroupPtr group = std::make_shared<ViewGroup>();
+        group->Init(ViewGroup::Descriptor());
+        group->CreateMainView(VQ::Name("Camera"));
+        ViewPtr camera = group->GetView(ViewType::Default);
+        context->SetViewGroup(group);
+        EXPECT_EQ(context->GetCurrentPipeline(), nullptr);
+
+        std::vector<RenderPipelinePtr> announced;
+        VQ::RPI::ViewportContext::PipelineChangedEvent::Handler pipelineChanged([&announced](RenderPipelinePtr p) { announced.push_back(p); });
+        context->ConnectCurrentPipelineChangedHandler(pipelineChanged);
+        AddPipeline(scene, "Elsewhere", m_otherWindow);
+        EXPECT_EQ(context->GetCurrentPipeline(), nullptr) << "another window's pipeline leaves the context alone";
+        RenderPipelinePtr mine = AddPipeline(scene, "Mine", m_handle);
+        EXPECT_EQ(context->GetCurrentPipeline(), mine);
+        EXPECT_EQ(announced, std::vector<RenderPipelinePtr>{ mine });
+        EXPECT_EQ(mine->GetFirstView(mine->GetMainViewTag()), camera);
+
+        scene->RemoveRenderPipeline(VQ::Name("Elsewhere"));
+        EXPECT_EQ(context->GetCurrentPipeline(), mine) << "a pipeline that is not current changes nothing";
+        scene->RemoveRenderPipeline(VQ::Name("Mine"));
+        EXPECT_EQ(context->GetCurrentPipeline(), nullptr);
+    }
+
+    TEST_F(ViewportContextTest, ARenderTickRendersTheWindowPipelineOnceAndDestructionTakesItOutOfTheScene)
+    {
+        ScenePtr scene = MakeScene("World");
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline(scene, "Mine", m_handle, camera);
+        ViewportContextPtr context = Create(scene);
+        pipeline->SetRenderMode(RenderPipeline::RenderMode::Off);
+        context->RenderTick();
+        EXPECT_EQ(pipeline->GetRenderMode(), RenderPipeline::RenderMode::NextTickOnly);
+
+        VqFramework::ViewportId aboutToGo = -1;
+        VQ::RPI::ViewportContext::ViewportIdEvent::Handler destroyed([&aboutToGo](VqFramework::ViewportId id) { aboutToGo = id; });
+        context->ConnectAboutToBeDestroyedHandler(destroyed);
+        context.reset();
+        EXPECT_EQ(aboutToGo, 7);
+        EXPECT_EQ(pipeline->GetScene(), nullptr);
+        EXPECT_EQ(pipeline->GetRenderMode(), RenderPipeline::RenderMode::Off);
+        EXPECT_TRUE(scene->GetRenderPipelines().empty());
+        EXPECT_EQ(m_manager.GetViewportContextById(7), nullptr);
+    }
+
+    TEST_F(ViewportContextTest, CameraRequestsWorkOnTheDefaultViewAndAreSafeWithoutOne)
+    {
+        ViewportContextPtr context = Create(nullptr);
+        EXPECT_EQ(context->GetCameraViewMatrix(), VQ::Matrix4x4::CreateIdentity());
+        context->SetCameraTransform(VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 2.0f, 3.0f)));
+
+        ViewGroupPtr group = std::make_shared<ViewGroup>();
+        group->Init(ViewGroup::Descriptor());
+        group->CreateMainView(VQ::Name("Camera"));
+        ViewPtr camera = group->GetView(ViewType::Default);
+        context->SetViewGroup(group);
+        std::vector<VQ::Matrix4x4> viewMatrices;
+        VQ::RPI::ViewportContext::MatrixChangedEvent::Handler viewMatrixChanged(
+            [&viewMatrices](const VQ::Matrix4x4& m) { viewMatrices.push_back(m); });
+        context->ConnectViewMatrixChangedHandler(viewMatrixChanged);
+
+        VQ::Transform transform = VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 2.0f, 3.0f));
+        transform.SetUniformScale(5.0f);
+        context->SetCameraTransform(transform);
+        EXPECT_TRUE(context->GetCameraTransform().GetTranslation().IsClose(VQ::Vector3(1.0f, 2.0f, 3.0f)));
+        EXPECT_FLOAT_EQ(context->GetCameraTransform().GetUniformScale(), 1.0f) << "the scale is not applied";
+        ASSERT_FALSE(viewMatrices.empty());
+        EXPECT_EQ(viewMatrices.back(), camera->GetWorldToViewMatrix());
+
+        VQ::Matrix4x4 projection = VQ::Matrix4x4::CreateIdentity();
+        projection.SetElement(0, 0, 2.0f);
+        context->SetCameraProjectionMatrix(projection);
+        EXPECT_EQ(context->GetCameraProjectionMatrix(), projection);
+        EXPECT_EQ(camera->GetViewToClipMatrix(), projection);
+    }
+} // namespace RpiTest
