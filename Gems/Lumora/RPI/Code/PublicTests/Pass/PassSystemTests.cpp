@@ -151,7 +151,10 @@ namespace RpiTest
         auto parentTemplate = MakeTemplate("ParentT", "ParentPass");
         PassSlot depth = MakeSlot("Depth", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::DepthStencil);
         depth.m_loadStoreAction.m_loadActionStencil = VQ::RHI::AttachmentLoadAction::Clear;
-        parentTemplate->m_slots = { MakeSlot("Color", PassSlotType::InputOutput, VQ::RHI::ScopeAttachmentUsage::RenderTarget, true), depth,
+        depth.m_loadStoreAction.m_clearValue = VQ::RHI::ClearValue::CreateDepthStencil(0.25f, 7);
+        PassSlot color = MakeSlot("Color", PassSlotType::InputOutput, VQ::RHI::ScopeAttachmentUsage::RenderTarget, true);
+        color.m_loadStoreAction.m_clearValue = VQ::RHI::ClearValue::CreateVector4Float(1.0f, 0.0f, 0.0f, 1.0f);
+        parentTemplate->m_slots = { color, depth,
             MakeSlot("Kept", PassSlotType::Input), MakeSlot("Out", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::RenderTarget, true) };
         parentTemplate->m_passRequests = { MakeRequest("First", "ChildT"), MakeRequest("Broken", "NoSuchTemplate"), MakeRequest("Second", "ChildT") };
         Ptr<Pass> parent = AddPass(parentTemplate, "Parent");
@@ -162,7 +165,12 @@ namespace RpiTest
         EXPECT_EQ(ChildNames(*asParent), (std::vector<std::string>{ "Clear.Depth", "Clear.Color", "First", "Second" }));
         EXPECT_EQ(CountErrors("FAILED TO CREATE PASS [Broken]"), 1u);
         const Ptr<Pass> clear = asParent->FindChildPass(VQ::Name("Clear.Depth"));
-        EXPECT_NE(VQ::RttiCast<SlowClearPassData>(clear->GetPassData().get()), nullptr);
+        const SlowClearPassData* depthData = VQ::RttiCast<SlowClearPassData>(clear->GetPassData().get());
+        const SlowClearPassData* colorData = VQ::RttiCast<SlowClearPassData>(asParent->FindChildPass(VQ::Name("Clear.Color"))->GetPassData().get());
+        ASSERT_NE(depthData, nullptr);
+        ASSERT_NE(colorData, nullptr);
+        EXPECT_EQ(depthData->m_clearValue, depth.m_loadStoreAction.m_clearValue) << "each clear pass keeps its own slot's value";
+        EXPECT_EQ(colorData->m_clearValue, color.m_loadStoreAction.m_clearValue);
         const PassAttachmentBinding* clearSlot = clear->FindAttachmentBinding(VQ::Name("ClearInputOutput"));
         ASSERT_NE(clearSlot, nullptr);
         EXPECT_EQ(clearSlot->m_connectedBinding, asParent->FindAttachmentBinding(VQ::Name("Depth")));

@@ -31,6 +31,8 @@ namespace VQ::RPI
     RenderPipeline::~RenderPipeline()
     {
         m_passTree.ClearQueues();
+        // Passes that outlive the pipeline (held elsewhere) must not reach back into it while its members go.
+        m_rootPass->SetRenderPipeline(nullptr);
     }
 
     const PipelineGlobalBinding* RenderPipeline::GetPipelineGlobalConnection(const VQ::Name& globalName) const

@@ -330,7 +330,11 @@ namespace VQ::RPI
         }
         clearRequest.m_passName = ConcatPassName(VQ::Name("Clear"), binding.m_name);
         clearRequest.m_connections[0].m_attachmentRef.m_attachment = binding.m_name;
-        static_cast<SlowClearPassData&>(*clearRequest.m_passData).m_clearValue = action.m_clearValue;
+        // Each clear pass gets pass data of its own: copies of the request share theirs, and a shared record
+        // would give every clear pass the clear value of the last slot.
+        auto clearData = std::make_shared<SlowClearPassData>();
+        clearData->m_clearValue = action.m_clearValue;
+        clearRequest.m_passData = clearData;
         if (Ptr<Pass> clearPass = passSystem->CreatePassFromRequest(&clearRequest))
         {
             AddChild(clearPass, true);
