@@ -534,6 +534,36 @@ namespace RpiTest
         (*game)->UnsetSubsystem<VqFramework::EntityContext*>(&context);
     }
 
+    TEST_F(CullingSceneTest, SeveralOcclusionServicesAnswerInTurnAndTheLastWordCounts)
+    {
+        Cullable& entity = Add(VQ::Vector3(0.0f, 10.0f, 0.0f));
+        entity.m_entityId = VQ::EntityId(77);
+        entity.m_visibilityEntry.m_typeFlags = VisibilityEntry::DrawPacketCullable;
+        entity.m_lodData.m_lods.clear();
+        RegisterAll();
+        auto game = m_sceneSystem.CreateScene("Game");
+        ASSERT_TRUE(game.has_value());
+        VqFramework::EntityContext context(VQ::Uuid::CreateRandom());
+        ASSERT_TRUE((*game)->SetSubsystem<VqFramework::EntityContext*>(&context));
+        ASSERT_TRUE((*game)->SetSubsystem(m_scene));
+
+        // The first hides the entity; the second sees it by entity and by box.
+        OcclusionService hiding;
+        hiding.m_hiddenEntity = entity.m_entityId;
+        OcclusionService seeing;
+        hiding.BusConnect(context.GetContextId());
+        seeing.BusConnect(context.GetContextId());
+        RenderFrame(Workers::None);
+        EXPECT_TRUE(entity.m_isVisible) << "a later handler's entity answer overrides an earlier Hidden";
+        EXPECT_EQ(hiding.m_boxQueries.load(), 0) << "its own entity answer was Hidden";
+        EXPECT_EQ(seeing.m_boxQueries.load(), 1);
+
+        seeing.BusDisconnect();
+        hiding.BusDisconnect();
+        (*game)->UnsetSubsystem(m_scene);
+        (*game)->UnsetSubsystem<VqFramework::EntityContext*>(&context);
+    }
+
     TEST_F(CullingSceneTest, StatisticsRecordsAreMadeOncePerViewAndResetTogether)
     {
         VqTest::RecordingTrace& trace = m_trace;

@@ -1,6 +1,8 @@
 #include "../Material/MaterialTestFixture.h"
 
 #include <Lumora/RPI.Public/MeshDrawPacket.h>
+#include <Lumora/RPI.Public/Pass/RasterPass.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Model/ModelLod.h>
 #include <Lumora/RPI.Public/Model/ModelSystem.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -165,6 +167,38 @@ namespace RpiTest
             packet.SetEnableDraw(forward, false);
             EXPECT_TRUE(packet.Update(*m_scene, true));
             EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr) << "its draw list is filtered out";
+        }
+        m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
+    }
+
+    TEST_F(MeshDrawPacketTest, ARasterItemIsBuiltOnceTheScenesPipelineDrawsItsList)
+    {
+        const VQ::RHI::DrawListTag forward = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        {
+            VQ::RPI::RenderPipelineDescriptor pipelineDescriptor;
+            pipelineDescriptor.m_name = "Main";
+            VQ::RPI::RenderPipelinePtr pipeline = VQ::RPI::RenderPipeline::CreateRenderPipeline(pipelineDescriptor);
+            auto pass = VQ::RPI::RasterPass::Create(VQ::RPI::PassDescriptor(VQ::Name("Opaque")));
+            pass->SetDrawListTag(forward);
+            VQ::RHI::RenderAttachmentConfiguration target;
+            target.m_renderAttachmentLayout.m_attachmentCount = 1;
+            target.m_renderAttachmentLayout.m_attachmentFormats[0] = VQ::RHI::Format::R8G8B8A8_UNORM;
+            target.m_renderAttachmentLayout.m_subpassCount = 1;
+            target.m_renderAttachmentLayout.m_subpassLayouts[0].m_rendertargetCount = 1;
+            pass->SetRenderAttachmentConfiguration(target);
+            pipeline->GetRootPass()->AddChild(pass.get());
+            m_scene->AddRenderPipeline(pipeline);
+            ASSERT_TRUE(m_scene->HasOutputForPipelineState(forward));
+
+            MeshDrawPacket packet(*m_lod, 0, 5, m_material, nullptr);
+            packet.SetSortKey(42);
+            EXPECT_TRUE(packet.Update(*m_scene));
+            ASSERT_NE(packet.GetRHIDrawPacket(), nullptr) << ::testing::PrintToString(m_trace.Errors());
+            ASSERT_EQ(packet.GetActiveShaderList().size(), 1u);
+            EXPECT_EQ(packet.GetActiveShaderList()[0].m_shaderTag, VQ::Name("main"));
+            EXPECT_TRUE(packet.GetActiveShaderList()[0].m_materialPipelineName.IsEmpty());
+            EXPECT_FALSE(packet.Update(*m_scene)) << "nothing changed";
+            m_scene->RemoveRenderPipeline(VQ::Name("Main"));
         }
         m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
     }

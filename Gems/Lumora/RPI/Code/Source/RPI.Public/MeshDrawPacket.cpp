@@ -2,6 +2,7 @@
 
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Reflect/Asset/AssetUtils.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderReloadDebugTracker.h>
 
 #include <Lumora/RHI/DrawPacketBuilder.h>
@@ -46,10 +47,9 @@ namespace VQ::RPI
                 return item.GetDrawListTagOverride();
             }
             VQ::Data::Asset<ShaderAsset> shaderAsset = item.GetShaderAsset();
-            if (!shaderAsset.IsReady() && shaderAsset.GetId().IsValid() && VQ::Data::AssetManager::IsReady())
+            if (!shaderAsset.IsReady())
             {
-                shaderAsset = VQ::Data::AssetManager::Instance().GetAsset<ShaderAsset>(shaderAsset.GetId(), VQ::Data::AssetLoadBehavior::PreLoad);
-                VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(shaderAsset);
+                shaderAsset = AssetUtils::LoadAssetById<ShaderAsset>(shaderAsset.GetId());
             }
             VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
             if (!shaderAsset.IsReady() || !rhi || !rhi->GetDrawListTagRegistry())

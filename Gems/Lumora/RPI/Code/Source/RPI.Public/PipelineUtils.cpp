@@ -61,13 +61,11 @@ namespace VQ::RPI
 
     VQ::Data::Asset<ShaderAsset> FindShaderAsset(VQ::Data::AssetId shaderAssetId, const VQStd::string& shaderFilePath)
     {
-        if (!shaderAssetId.IsValid() || !VQ::Data::AssetManager::IsReady())
+        if (!shaderAssetId.IsValid())
         {
             return {};
         }
-        VQ::Data::Asset<ShaderAsset> asset =
-            VQ::Data::AssetManager::Instance().GetAsset<ShaderAsset>(shaderAssetId, VQ::Data::AssetLoadBehavior::PreLoad);
-        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(asset);
+        VQ::Data::Asset<ShaderAsset> asset = AssetUtils::LoadAssetById<ShaderAsset>(shaderAssetId);
         if (!asset.IsReady())
         {
             VQ_Error(ShaderWindow, false, "Failed to find shader asset [%s] with asset ID [%s]", shaderFilePath.c_str(),

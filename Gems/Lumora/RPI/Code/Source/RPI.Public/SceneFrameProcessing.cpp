@@ -7,6 +7,8 @@
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
 
+#include "TaskGraphSwitch.h"
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Jobs/JobCompletion.h>
@@ -21,13 +23,6 @@ namespace VQ::RPI
 {
     namespace
     {
-        //! Also false without an executor: a graph submitted then would never run, and its wait would never end.
-        bool IsTaskGraphActive()
-        {
-            const VQ::TaskGraphActiveInterface* taskGraph = VQ::Interface<VQ::TaskGraphActiveInterface>::Get();
-            return taskGraph && taskGraph->IsTaskGraphActive() && VQ::TaskExecutor::Instance();
-        }
-
         //! Starts an auto-deleting job that runs the function and that the completion waits for.
         template<class Function>
         void StartJobFor(VQ::JobCompletion& completion, Function&& function)

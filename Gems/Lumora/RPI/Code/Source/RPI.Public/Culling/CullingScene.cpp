@@ -6,6 +6,7 @@
 
 #include "CullingConsoleVariables.h"
 #include "CullingWork.h"
+#include "../TaskGraphSwitch.h"
 
 #include <Lumora/RPI.Public/Culling/MaskedOcclusionCulling.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
@@ -171,12 +172,6 @@ namespace VQ::RPI
         return count;
     }
 
-    bool CullingScene::IsTaskGraphActive() const
-    {
-        // A graph submitted without an executor would never run and its wait would never end.
-        return m_taskGraphActive && m_taskGraphActive->IsTaskGraphActive() && VQ::TaskExecutor::Instance();
-    }
-
     void CullingScene::BeginCullingView(View& view, const VqFramework::EntityContextId& occlusionContextId)
     {
         view.BeginCulling();
@@ -199,7 +194,7 @@ namespace VQ::RPI
         }
         else if (views.size() > 1)
         {
-            if (IsTaskGraphActive())
+            if (VQ::RPI::IsTaskGraphActive(m_taskGraphActive))
             {
                 BeginCullingTaskGraph(scene, views);
             }

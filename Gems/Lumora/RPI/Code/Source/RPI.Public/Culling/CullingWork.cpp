@@ -201,6 +201,8 @@ namespace VQ::RPI
                         graph.AddTask(CullingWork::ProcessWorklistTask, [worklistData, entries, insideFrustum, start, budget]()
                             { ProcessEntryRange(worklistData, *entries, insideFrustum, start, start + budget); });
                     }
+                    // The view's wait is elsewhere: the tasks must outlive this graph object.
+                    graph.SetRetained(false);
                     graph.Submit(worklistData->m_taskGraphEvent);
                 }
                 else

@@ -233,7 +233,6 @@ namespace VQ::RPI
         //! As ProcessCullables; with neither a parent job nor a task graph the units run on this thread.
         void CullNodes(const Scene& scene, View& view, VQ::Job* parentJob, VQ::TaskGraph* taskGraph, VQ::TaskGraphEvent* taskGraphEvent);
         void BeginCullingView(View& view, const VqFramework::EntityContextId& occlusionContextId);
-        bool IsTaskGraphActive() const;
 
         const Scene* m_parentScene = nullptr;
         VqFramework::IVisibilityScene* m_visibilityScene = nullptr;

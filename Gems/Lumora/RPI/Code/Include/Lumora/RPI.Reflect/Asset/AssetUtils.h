@@ -46,6 +46,20 @@ namespace VQ::RPI::AssetUtils
     //! is shipped as "shaderlib/render/"; every other path stays as it is.
     VQStd::string ResolveProductPath(const char* productPath);
 
+    //! The asset of the id, requested for pre-loading and waited for; the reference answers whether it became ready.
+    //! An empty reference for an invalid id or without an asset manager.
+    template<class AssetDataT>
+    VQ::Data::Asset<AssetDataT> LoadAssetById(const VQ::Data::AssetId& assetId)
+    {
+        if (!assetId.IsValid() || !VQ::Data::AssetManager::IsReady())
+        {
+            return {};
+        }
+        VQ::Data::Asset<AssetDataT> asset = VQ::Data::AssetManager::Instance().GetAsset<AssetDataT>(assetId, VQ::Data::AssetLoadBehavior::PreLoad);
+        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(asset);
+        return asset;
+    }
+
     //! The product at the path, compiled on request and loaded; the calling thread waits. An empty reference,
     //! with "Could not load '%s'" at the level, when it does not become ready.
     template<class AssetDataT>
@@ -54,15 +68,9 @@ namespace VQ::RPI::AssetUtils
         const VQStd::string path = ResolveProductPath(productPath);
         TryToCompileAsset(path.c_str(), reporting);
         const VQ::Data::AssetId id = GetAssetIdForProductPath(path.c_str(), reporting);
-        if (id.IsValid() && VQ::Data::AssetManager::IsReady())
+        if (VQ::Data::Asset<AssetDataT> asset = LoadAssetById<AssetDataT>(id); asset.IsReady())
         {
-            VQ::Data::Asset<AssetDataT> asset =
-                VQ::Data::AssetManager::Instance().GetAsset<AssetDataT>(id, VQ::Data::AssetLoadBehavior::PreLoad);
-            VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(asset);
-            if (asset.IsReady())
-            {
-                return asset;
-            }
+            return asset;
         }
         ReportIssue(reporting, VQStd::string::format("Could not load '%s'", path.c_str()).c_str());
         return {};
