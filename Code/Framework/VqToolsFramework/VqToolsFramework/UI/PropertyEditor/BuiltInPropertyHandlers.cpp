@@ -6,6 +6,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyColorCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyFilePathCtrl.h>
@@ -27,6 +28,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterFilePathHandler();
         RegisterDoubleSpinBoxHandlers();
         RegisterDoubleSliderHandlers();
+        RegisterColorPropertyHandlers();
         RegisterStringLineEditHandler();
         RegisterBoolComboBoxHandler();
         RegisterCheckBoxHandlers();
