@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyButtonCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
@@ -35,9 +36,10 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterBoolRadioButtonsHandler();
         RegisterEnumComboBoxHandler();
         RegisterStringComboBoxHandler();
-        RegisterMultiLineEditHandler();
         RegisterEntityIdPropertyHandler();
         RegisterVectorHandlers();
+        RegisterButtonPropertyHandlers();
+        RegisterMultiLineEditHandler();
         // Last of the built-in handlers.
         RegisterGenericComboBoxHandler<VQ::Crc32>();
     }
