@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/LabelHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyButtonCtrl.h>
@@ -40,6 +41,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterVectorHandlers();
         RegisterButtonPropertyHandlers();
         RegisterMultiLineEditHandler();
+        RegisterLabelHandler();
         // Last of the built-in handlers.
         RegisterGenericComboBoxHandler<VQ::Crc32>();
     }
