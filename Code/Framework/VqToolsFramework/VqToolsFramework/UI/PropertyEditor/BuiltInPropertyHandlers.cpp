@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/LabelHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyButtonCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolComboBoxCtrl.h>
@@ -37,6 +38,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterBoolRadioButtonsHandler();
         RegisterEnumComboBoxHandler();
         RegisterStringComboBoxHandler();
+        RegisterAudioPropertyHandler();
         RegisterEntityIdPropertyHandler();
         RegisterVectorHandlers();
         RegisterButtonPropertyHandlers();
@@ -46,7 +48,8 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterGenericComboBoxHandler<VQ::Crc32>();
     }
 
-    void Reflect(VQ::ReflectContext* /*context*/)
+    void Reflect(VQ::ReflectContext* context)
     {
+        CReflectedVarAudioControl::Reflect(context);
     }
 } // namespace VqToolsFramework::BuiltInPropertyHandlers
