@@ -8,7 +8,6 @@
 
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
 
-#include <VqCore/Math/MathReflection.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -50,7 +49,6 @@ namespace
     protected:
         ColorHandlerTest()
         {
-            VQ::MathReflect(&m_app.Serialize());
             m_app.Serialize().Class<Lamp>()->Field("tint", &Lamp::m_tint)->Field("glow", &Lamp::m_glow);
             m_control.reset(static_cast<PropertyColorCtrl*>(m_handler.CreateGUI(nullptr)));
         }
