@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/LabelHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyButtonCtrl.h>
@@ -38,6 +39,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterBoolRadioButtonsHandler();
         RegisterEnumComboBoxHandler();
         RegisterStringComboBoxHandler();
+        RegisterAssetPropertyHandler();
         RegisterAudioPropertyHandler();
         RegisterEntityIdPropertyHandler();
         RegisterVectorHandlers();

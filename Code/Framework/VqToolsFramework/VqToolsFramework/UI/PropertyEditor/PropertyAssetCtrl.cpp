@@ -7,11 +7,19 @@
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetSerializer.h>
+#include <VqCore/Serialization/ClassData.h>
+#include <VqCore/Utils/EnginePaths.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <QDataStream>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -358,5 +366,327 @@ namespace VqToolsFramework
     void PropertyAssetCtrl::SourceFileFailed(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid sourceUuid)
     {
         SourceFileChanged(std::move(relativePath), std::move(scanFolder), sourceUuid);
+    }
+
+    namespace
+    {
+        template<class Callback>
+        Callback* CallbackOf(PropertyAttributeReader* reader)
+        {
+            VQ::Attribute* attribute = reader ? reader->GetAttribute() : nullptr;
+            return attribute ? static_cast<Callback*>(attribute->RTTI_AddressOf(Callback::TYPEINFO_Uuid())) : nullptr;
+        }
+
+        //! Qt's data-stream form of a pixmap held as bytes; a null pixmap when the bytes are none.
+        QPixmap PixmapFromBytes(PropertyAttributeReader* reader)
+        {
+            VQStd::vector<VQ::u8> bytes;
+            QPixmap pixmap;
+            if (reader->Read(bytes) && !bytes.empty())
+            {
+                QByteArray data(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+                QDataStream stream(&data, QIODevice::ReadOnly);
+                stream >> pixmap;
+            }
+            return pixmap;
+        }
+
+        const VQ::Data::AssetType& SharedAssetClassId()
+        {
+            static const VQ::Uuid s_id = VQ::GetAssetClassId();
+            return s_id;
+        }
+    } // namespace
+
+    void ConsumeAttributeForPropertyAssetCtrl(PropertyAssetCtrl* gui, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* /*debugName*/)
+    {
+        bool flag = false;
+        VQStd::string text;
+        switch (attrib)
+        {
+        case 0x06F925F5: // HideProductFilesInAssetPicker
+            if (attrValue->Read(flag))
+            {
+                gui->SetHideProductFilesInAssetPicker(flag);
+            }
+            break;
+        case 0x1A7B1141: // DefaultAsset
+        {
+            VQ::Data::AssetId id;
+            if (attrValue->Read(id))
+            {
+                gui->SetDefaultAssetID(id);
+            }
+            break;
+        }
+        case 0x24827182: // clear button
+        {
+            bool enabled = true;
+            attrValue->Read(enabled);
+            gui->SetClearButtonEnabled(enabled);
+            break;
+        }
+        case 0x2F15FE22: // ThumbnailCallback
+            if (auto* callback = CallbackOf<PropertyAssetCtrl::EditCallbackType>(attrValue))
+            {
+                gui->SetShowThumbnail(true);
+                gui->SetShowThumbnailDropDownButton(true);
+                gui->SetThumbnailCallback(callback);
+            }
+            else
+            {
+                gui->SetShowThumbnailDropDownButton(false);
+                gui->SetThumbnailCallback(nullptr);
+            }
+            break;
+        case 0x435382F6: // BrowseButtonVisible
+            if (attrValue->Read(flag))
+            {
+                gui->SetBrowseButtonVisible(flag);
+            }
+            break;
+        case 0x507D7A4F: // browse button icon
+            if (attrValue->Read(text) && !text.empty())
+            {
+                gui->SetBrowseButtonIcon(QIcon(QString::fromUtf8(text.c_str())));
+            }
+            else if (const QPixmap pixmap = PixmapFromBytes(attrValue); !pixmap.isNull())
+            {
+                gui->SetBrowseButtonIcon(QIcon(pixmap));
+            }
+            break;
+        case 0x5DD755F4: // custom thumbnail
+            gui->SetCustomThumbnailEnabled(false);
+            if (attrValue->Read(text) && !text.empty())
+            {
+                gui->SetCustomThumbnailEnabled(true);
+                gui->SetCustomThumbnailPixmap(QPixmap::fromImage(QImage(QString::fromUtf8(text.c_str()))));
+            }
+            else if (const QPixmap pixmap = PixmapFromBytes(attrValue); !pixmap.isNull())
+            {
+                gui->SetCustomThumbnailEnabled(true);
+                gui->SetCustomThumbnailPixmap(pixmap);
+            }
+            break;
+        case 0x691AD12B: // BrowseButtonEnabled
+            if (attrValue->Read(flag))
+            {
+                gui->SetBrowseButtonEnabled(flag);
+            }
+            break;
+        case 0x77CE89AC: // show product asset name
+            if (attrValue->Read(flag))
+            {
+                gui->SetShowProductAssetName(flag);
+            }
+            break;
+        case 0x7E988650: // DisableEditButtonWhenNoAssetSelected
+        {
+            bool disable = false;
+            attrValue->Read(disable);
+            gui->SetDisableEditButtonWhenNoAssetSelected(disable);
+            break;
+        }
+        case 0x87E29EF5: // picker title
+            if (attrValue->ReadText(text) && !text.empty())
+            {
+                gui->SetTitle(QString::fromUtf8(text.c_str()));
+            }
+            break;
+        case 0x88914C8C: // ClearNotify
+            if (auto* callback = CallbackOf<PropertyAssetCtrl::ClearCallbackType>(attrValue))
+            {
+                gui->SetClearButtonEnabled(true);
+                gui->SetClearNotifyCallback(callback);
+            }
+            else
+            {
+                gui->SetClearNotifyCallback(nullptr);
+            }
+            break;
+        case 0x898C35DC: // EditButton: an icon path
+        {
+            gui->SetEditButtonVisible(true);
+            if (!attrValue->ReadText(text) || text.empty())
+            {
+                break;
+            }
+            QString path = QString::fromUtf8(text.c_str());
+            if (!QFile::exists(path))
+            {
+                const QString engine = QString::fromUtf8(VQ::Utils::GetEnginePath().c_str());
+                path = QDir(engine.isEmpty() ? QDir::currentPath() : engine).absoluteFilePath(path);
+            }
+            gui->SetEditButtonIcon(QIcon(path));
+            break;
+        }
+        case 0x9B52634A: // edit button tooltip
+            if (attrValue->ReadText(text))
+            {
+                gui->SetEditButtonTooltip(QObject::tr(text.c_str()));
+            }
+            break;
+        case 0xA32D2B86: // SupportedAssetTypes
+        {
+            VQStd::vector<VQ::Data::AssetType> types;
+            if (attrValue->Read(types))
+            {
+                gui->SetSupportedAssetTypes(types);
+            }
+            break;
+        }
+        case 0xB74F2EE1: // EditCallback
+            if (auto* callback = CallbackOf<PropertyAssetCtrl::EditCallbackType>(attrValue))
+            {
+                gui->SetEditButtonVisible(true);
+                gui->SetEditNotifyCallback(callback);
+            }
+            else
+            {
+                gui->SetEditNotifyCallback(nullptr);
+            }
+            break;
+        case 0xC35726E6: // Thumbnail
+            if (attrValue->Read(flag))
+            {
+                gui->SetShowThumbnail(flag);
+            }
+            break;
+        case 0xDA6AC27A: // default directory callback
+            gui->SetDefaultDirectoryCallback(CallbackOf<PropertyAssetCtrl::DefaultDirectoryCallbackType>(attrValue));
+            break;
+        default:
+            break;
+        }
+    }
+
+    namespace AssetHandlerDetail
+    {
+        QWidget* CreateControl(QObject* handler, QWidget* parent)
+        {
+            auto* control = new PropertyAssetCtrl(parent, QString());
+            QObject::connect(control, &PropertyAssetCtrl::OnAssetIDChanged, handler,
+                [control]()
+                {
+                    PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
+                    PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
+                });
+            return control;
+        }
+
+        QWidget* FirstInTabOrder(PropertyAssetCtrl* widget)
+        {
+            return widget->GetBrowseEdit()->lineEdit();
+        }
+
+        QWidget* LastInTabOrder(PropertyAssetCtrl* widget)
+        {
+            return widget->GetEditButton();
+        }
+
+        void UpdateTabbing(PropertyAssetCtrl* widget)
+        {
+            QWidget::setTabOrder(FirstInTabOrder(widget), LastInTabOrder(widget));
+        }
+
+        void* OwnerInstance(InstanceDataNode* node)
+        {
+            InstanceDataNode* parent = node ? node->GetParent() : nullptr;
+            return parent && parent->GetNumInstances() ? parent->GetInstance(0) : nullptr;
+        }
+    } // namespace AssetHandlerDetail
+
+    VQ::Uuid AssetPropertyHandlerDefault::GetHandledType() const
+    {
+        return SharedAssetClassId();
+    }
+
+    void* AssetPropertyHandlerDefault::CastToInternal(void* instance, const InstanceDataNode* node)
+    {
+        const VQ::Serialize::ClassElement* element = node ? node->GetElementMetadata() : nullptr;
+        VQ::GenericClassInfo* generic = element ? element->m_genericClassInfo : nullptr;
+        return generic && generic->GetGenericTypeId() == SharedAssetClassId() ? instance : nullptr;
+    }
+
+    void* AssetPropertyHandlerDefault::CastTo(void* instance, const InstanceDataNode* node, const VQ::Uuid&, const VQ::Uuid&) const
+    {
+        return CastToInternal(instance, node);
+    }
+
+    bool AssetPropertyHandlerDefault::ReadValuesIntoGUIInternal(
+        std::size_t, PropertyAssetCtrl* widget, const AssetReference& instance, InstanceDataNode* node)
+    {
+        const QSignalBlocker blocker(widget);
+        const VQ::Serialize::ClassElement* element = node ? node->GetElementMetadata() : nullptr;
+        VQ::GenericClassInfo* generic = element ? element->m_genericClassInfo : nullptr;
+        if (!generic)
+        {
+            VQ_Assert(false, "Property does not have element data.");
+            return false;
+        }
+        if (generic->GetNumTemplatedArguments() != 1)
+        {
+            VQ_Assert(false, "Asset<> should have only 1 template parameter.");
+        }
+        const VQ::Data::AssetType assetType = generic->GetTemplatedTypeId(0);
+        widget->SetCurrentAssetHint(instance.GetHint());
+        widget->SetSelectedAssetID(instance.GetId(), assetType);
+        widget->SetEditNotifyTarget(AssetHandlerDetail::OwnerInstance(node));
+        return false;
+    }
+
+    void AssetPropertyHandlerDefault::WriteGUIValuesIntoPropertyInternal(
+        std::size_t, PropertyAssetCtrl* widget, AssetReference& instance, InstanceDataNode*)
+    {
+        const bool selected = widget->GetSelectedAssetID().IsValid();
+        AssetReference reference(selected ? widget->GetSelectedAssetID() : VQ::Data::AssetId(), widget->GetCurrentAssetType(),
+            selected ? widget->GetCurrentAssetHint() : VQStd::string());
+        reference.SetAutoLoadBehavior(VQ::Data::AssetLoadBehavior::QueueLoad);
+        instance = std::move(reference);
+    }
+
+    void AssetIdPropertyHandlerDefault::WriteGUIValuesIntoProperty(std::size_t, PropertyAssetCtrl* widget, VQ::Data::AssetId& instance, InstanceDataNode*)
+    {
+        instance = widget->GetSelectedAssetID();
+    }
+
+    bool AssetIdPropertyHandlerDefault::ReadValuesIntoGUI(
+        std::size_t, PropertyAssetCtrl* widget, const VQ::Data::AssetId& instance, InstanceDataNode* node)
+    {
+        const QSignalBlocker blocker(widget);
+        widget->SetSelectedAssetID(instance);
+        widget->SetEditNotifyTarget(AssetHandlerDetail::OwnerInstance(node));
+        return false;
+    }
+
+    bool SimpleAssetPropertyHandlerDefault::ReadValuesIntoGUIInternal(
+        std::size_t, PropertyAssetCtrl* widget, const VqFramework::SimpleAssetReferenceBase& instance, InstanceDataNode* node)
+    {
+        const QSignalBlocker blocker(widget);
+        VQ::Data::AssetId id;
+        if (!instance.GetAssetPath().empty())
+        {
+            VQ::Data::AssetCatalogRequestBus::BroadcastResult(
+                id, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath, instance.GetAssetPath().c_str(), instance.GetAssetType(), true);
+        }
+        widget->SetCurrentAssetHint(instance.GetAssetPath());
+        widget->SetSelectedAssetID(id, instance.GetAssetType());
+        widget->SetEditNotifyTarget(AssetHandlerDetail::OwnerInstance(node));
+        return false;
+    }
+
+    void SimpleAssetPropertyHandlerDefault::WriteGUIValuesIntoPropertyInternal(
+        std::size_t, PropertyAssetCtrl* widget, VqFramework::SimpleAssetReferenceBase& instance, InstanceDataNode*)
+    {
+        VQStd::string path;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, widget->GetSelectedAssetID());
+        instance.SetAssetPath(path.c_str());
+    }
+
+    void RegisterAssetPropertyHandler()
+    {
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new AssetPropertyHandlerDefault());
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new AssetIdPropertyHandlerDefault());
+        PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::RegisterPropertyType, new SimpleAssetPropertyHandlerDefault());
     }
 } // namespace VqToolsFramework

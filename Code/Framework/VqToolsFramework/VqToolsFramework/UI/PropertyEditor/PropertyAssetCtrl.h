@@ -9,9 +9,12 @@
 // announced by OnAssetIDChanged. GUI thread only.
 
 #include <VqToolsFramework/AssetSystem/AssetSystemNotificationBus.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
 #include <VqToolsFramework/UI/PropertyEditor/ThumbnailPropertyCtrl.h>
 
 #include <VqFramework/Asset/AssetCatalogBus.h>
+#include <VqFramework/Asset/SimpleAsset.h>
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -152,4 +155,108 @@ namespace VqToolsFramework
         EditCallbackType* m_thumbnailCallback = nullptr;
         const char* m_defaultSuffix = " (default)";
     };
+
+    //! Applies one edit attribute of an asset field (default asset, types, buttons, icons, thumbnail, callbacks).
+    void ConsumeAttributeForPropertyAssetCtrl(PropertyAssetCtrl* gui, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName);
+
+    namespace AssetHandlerDetail
+    {
+        //! Creates the control and writes every change of its selection at once.
+        QWidget* CreateControl(QObject* handler, QWidget* parent);
+        QWidget* FirstInTabOrder(PropertyAssetCtrl* widget);
+        QWidget* LastInTabOrder(PropertyAssetCtrl* widget);
+        void UpdateTabbing(PropertyAssetCtrl* widget);
+        //! The object that holds the field, for the control's callbacks.
+        void* OwnerInstance(InstanceDataNode* node);
+    } // namespace AssetHandlerDetail
+
+    template<class ValueType>
+    class AssetHandlerCommon : public PropertyHandler<ValueType, PropertyAssetCtrl>
+    {
+    public:
+        bool IsDefaultHandler() const override { return true; }
+        QWidget* GetFirstInTabOrder(PropertyAssetCtrl* widget) override { return AssetHandlerDetail::FirstInTabOrder(widget); }
+        QWidget* GetLastInTabOrder(PropertyAssetCtrl* widget) override { return AssetHandlerDetail::LastInTabOrder(widget); }
+        void UpdateWidgetInternalTabbing(PropertyAssetCtrl* widget) override { AssetHandlerDetail::UpdateTabbing(widget); }
+        void ConsumeAttribute(PropertyAssetCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) override
+        {
+            ConsumeAttributeForPropertyAssetCtrl(widget, attrib, attrValue, debugName);
+        }
+    };
+
+    //! Asset references of every asset class; they share the layout of Asset<AssetData>.
+    class AssetPropertyHandlerDefault
+        : public QObject
+        , public AssetHandlerCommon<VQ::Data::Asset<VQ::Data::AssetData>>
+    {
+        Q_OBJECT
+    public:
+        VQ_CLASS_ALLOCATOR(AssetPropertyHandlerDefault, VQ::SystemAllocator);
+        using AssetReference = VQ::Data::Asset<VQ::Data::AssetData>;
+
+        VQ::u32 GetHandlerName() const override { return 0x02AF5A5C; } // "Asset"
+        VQ::Uuid GetHandledType() const override;
+        bool HandlesType(const VQ::Uuid& typeId) const override { return typeId == GetHandledType(); }
+        QWidget* CreateGUI(QWidget* parent) override { return AssetHandlerDetail::CreateControl(this, parent); }
+        void* CastTo(void* instance, const InstanceDataNode* node, const VQ::Uuid& fromId, const VQ::Uuid& toId) const override;
+        void WriteGUIValuesIntoProperty(std::size_t index, PropertyAssetCtrl* widget, AssetReference& instance, InstanceDataNode* node) override
+        {
+            WriteGUIValuesIntoPropertyInternal(index, widget, instance, node);
+        }
+        bool ReadValuesIntoGUI(std::size_t index, PropertyAssetCtrl* widget, const AssetReference& instance, InstanceDataNode* node) override
+        {
+            return ReadValuesIntoGUIInternal(index, widget, instance, node);
+        }
+
+        static void* CastToInternal(void* instance, const InstanceDataNode* node);
+        static void WriteGUIValuesIntoPropertyInternal(std::size_t index, PropertyAssetCtrl* widget, AssetReference& instance, InstanceDataNode* node);
+        static bool ReadValuesIntoGUIInternal(std::size_t index, PropertyAssetCtrl* widget, const AssetReference& instance, InstanceDataNode* node);
+    };
+
+    class AssetIdPropertyHandlerDefault
+        : public QObject
+        , public AssetHandlerCommon<VQ::Data::AssetId>
+    {
+        Q_OBJECT
+    public:
+        VQ_CLASS_ALLOCATOR(AssetIdPropertyHandlerDefault, VQ::SystemAllocator);
+
+        VQ::u32 GetHandlerName() const override { return 0x2289CF4D; } // "AssetId"
+        QWidget* CreateGUI(QWidget* parent) override { return AssetHandlerDetail::CreateControl(this, parent); }
+        void WriteGUIValuesIntoProperty(std::size_t index, PropertyAssetCtrl* widget, VQ::Data::AssetId& instance, InstanceDataNode* node) override;
+        bool ReadValuesIntoGUI(std::size_t index, PropertyAssetCtrl* widget, const VQ::Data::AssetId& instance, InstanceDataNode* node) override;
+    };
+
+    //! References that store the asset's path; the catalog translates between path and id.
+    class SimpleAssetPropertyHandlerDefault
+        : public QObject
+        , public AssetHandlerCommon<VqFramework::SimpleAssetReferenceBase>
+    {
+        Q_OBJECT
+    public:
+        VQ_CLASS_ALLOCATOR(SimpleAssetPropertyHandlerDefault, VQ::SystemAllocator);
+
+        VQ::u32 GetHandlerName() const override { return 0x49F51D54; }
+        void RegisterDpeHandler() override {}
+        void UnregisterDpeHandler() override {}
+        QWidget* CreateGUI(QWidget* parent) override { return AssetHandlerDetail::CreateControl(this, parent); }
+        void WriteGUIValuesIntoProperty(
+            std::size_t index, PropertyAssetCtrl* widget, VqFramework::SimpleAssetReferenceBase& instance, InstanceDataNode* node) override
+        {
+            WriteGUIValuesIntoPropertyInternal(index, widget, instance, node);
+        }
+        bool ReadValuesIntoGUI(
+            std::size_t index, PropertyAssetCtrl* widget, const VqFramework::SimpleAssetReferenceBase& instance, InstanceDataNode* node) override
+        {
+            return ReadValuesIntoGUIInternal(index, widget, instance, node);
+        }
+
+        static void WriteGUIValuesIntoPropertyInternal(
+            std::size_t index, PropertyAssetCtrl* widget, VqFramework::SimpleAssetReferenceBase& instance, InstanceDataNode* node);
+        static bool ReadValuesIntoGUIInternal(
+            std::size_t index, PropertyAssetCtrl* widget, const VqFramework::SimpleAssetReferenceBase& instance, InstanceDataNode* node);
+    };
+
+    //! The asset, asset id and simple asset handlers, in that order.
+    void RegisterAssetPropertyHandler();
 } // namespace VqToolsFramework

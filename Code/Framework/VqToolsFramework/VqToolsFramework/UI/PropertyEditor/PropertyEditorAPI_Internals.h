@@ -373,9 +373,13 @@ namespace VqToolsFramework
 
         void RegisterDpeHandler() override
         {
-            static bool warned = false;
-            PropertyHandlerDetail::RegisterDpeHandler(
-                m_registration, *this, PropertyHandlerDetail::MakeWrapperFactory<PropertyType>(*this), warned);
+            // A wrapper holds a value of the type; abstract types have none to hold.
+            if constexpr (!std::is_abstract_v<PropertyType>)
+            {
+                static bool warned = false;
+                PropertyHandlerDetail::RegisterDpeHandler(
+                    m_registration, *this, PropertyHandlerDetail::MakeWrapperFactory<PropertyType>(*this), warned);
+            }
         }
         void UnregisterDpeHandler() override
         {
