@@ -1,12 +1,16 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemJobRequestBus.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+#include <VqToolsFramework/UI/Logging/GenericLogPanel.h>
+#include <VqToolsFramework/UI/Logging/LogTabSettings.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Serialization/ClassData.h>
 #include <VqCore/Utils/EnginePaths.h>
@@ -15,6 +19,8 @@
 #include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <QDataStream>
+#include <QDialog>
+#include <QMessageBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -198,6 +204,10 @@ namespace VqToolsFramework
         {
             m_currentAssetHint = folder;
         }
+        else if (const VQ::Data::AssetId id = GetCurrentAssetID(); id.IsValid())
+        {
+            UpdateProblemReport(id);
+        }
         VQStd::string displayText = m_currentAssetHint;
         if (!m_currentAssetHint.empty())
         {
@@ -205,6 +215,138 @@ namespace VqToolsFramework
         }
         setToolTip(QString::fromUtf8(m_currentAssetHint.c_str()));
         m_browseEdit->setText(m_selectedAssetID.IsValid() ? QString::fromUtf8(displayText.c_str()) : QString());
+    }
+
+    void PropertyAssetCtrl::UpdateProblemReport(const VQ::Data::AssetId& id)
+    {
+        using AssetSystem::JobStatus;
+        VQ::Outcome<AssetSystem::JobInfoContainer, void> jobs = VQ::Outcome<AssetSystem::JobInfoContainer, void>::Failure();
+        AssetSystem::AssetSystemJobRequestBus::BroadcastResult(jobs, &AssetSystem::AssetSystemJobRequest::GetAssetJobsInfoByAssetID, id, false, false);
+        if (!jobs.IsSuccess())
+        {
+            // No asset processor to ask: the asset manager still knows whether the asset exists.
+            const bool loaded = VQ::Data::AssetManager::IsReady()
+                && VQ::Data::AssetManager::Instance().FindAsset(id, VQ::Data::AssetLoadBehavior::QueueLoad).Get() != nullptr;
+            if (!loaded)
+            {
+                UpdateErrorButtonWithMessage(
+                    VQStd::string("Asset is missing.\n\nID: ") + id.ToString() + "\nHint:" + m_currentAssetHint);
+            }
+            return;
+        }
+        VQStd::string path;
+        if (jobs.GetValue().empty())
+        {
+            UpdateErrorButtonWithMessage(VQStd::string("Asset has been removed.\n\nID: ") + id.ToString() + "\nHint:" + m_currentAssetHint);
+        }
+        else
+        {
+            path = jobs.GetValue().front().m_sourceFile;
+            JobStatus status = JobStatus::Completed;
+            VQStd::string log;
+            for (const AssetSystem::JobInfo& job : jobs.GetValue())
+            {
+                if (job.m_status == JobStatus::Failed || job.m_status == JobStatus::Failed_InvalidSourceNameExceedsMaxLimit)
+                {
+                    VQ::Outcome<VQStd::string, void> jobLog = VQ::Outcome<VQStd::string, void>::Failure();
+                    AssetSystem::AssetSystemJobRequestBus::BroadcastResult(jobLog, &AssetSystem::AssetSystemJobRequest::GetJobLog, job.m_jobRunKey);
+                    if (jobLog.IsSuccess())
+                    {
+                        log += jobLog.GetValue();
+                        log += "\n";
+                    }
+                    status = JobStatus::Failed;
+                }
+                else if (job.m_status == JobStatus::InProgress && status == JobStatus::Completed)
+                {
+                    status = JobStatus::InProgress;
+                }
+            }
+            if (status == JobStatus::Failed)
+            {
+                UpdateErrorButtonWithLog(log);
+            }
+            else if (status == JobStatus::Completed)
+            {
+                ClearErrorButton();
+            }
+        }
+        if (m_showProductAssetName)
+        {
+            VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, id);
+        }
+        if (!path.empty())
+        {
+            m_currentAssetHint = path;
+        }
+    }
+
+    void PropertyAssetCtrl::UpdateErrorButton()
+    {
+        if (m_errorButton)
+        {
+            // The caller connects the handler of the new problem.
+            m_errorButton->disconnect(this);
+            return;
+        }
+        m_errorButton = new QPushButton(this);
+        m_errorButton->setFlat(true);
+        m_errorButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_errorButton->setFixedSize(16, 16);
+        m_errorButton->setAttribute(Qt::WA_MouseTracking, true);
+        m_errorButton->setIcon(QIcon(QStringLiteral(":/PropertyEditor/Resources/error_icon.png")));
+        m_errorButton->setToolTip(QStringLiteral("Show Errors"));
+        static_cast<QHBoxLayout*>(layout())->insertWidget(1, m_errorButton);
+    }
+
+    void PropertyAssetCtrl::UpdateErrorButtonWithLog(const VQStd::string& log)
+    {
+        UpdateErrorButton();
+        connect(m_errorButton, &QPushButton::pressed, this,
+            [log]()
+            {
+                auto* dialog = new QDialog();
+                dialog->setMinimumSize(1024, 400);
+                dialog->setObjectName(QStringLiteral("Asset Errors"));
+                auto* dialogLayout = new QHBoxLayout(dialog);
+                auto* panel = new LogPanel::GenericLogPanel(dialog);
+                dialogLayout->addWidget(panel);
+                panel->ParseData(log.c_str(), log.size());
+                auto addTabs = [panel]()
+                {
+                    panel->AddLogTab(LogPanel::TabSettings("All output", "", "", true, true, true, true));
+                    panel->AddLogTab(LogPanel::TabSettings("Warnings/Errors Only", "", "", false, true, true, false));
+                };
+                addTabs();
+                QObject::connect(panel, &LogPanel::GenericLogPanel::TabsReset, panel, addTabs);
+                QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+                dialog->adjustSize();
+                dialog->show();
+            });
+    }
+
+    void PropertyAssetCtrl::UpdateErrorButtonWithMessage(const VQStd::string& message)
+    {
+        UpdateErrorButton();
+        connect(m_errorButton, &QPushButton::clicked, this,
+            [this, message]()
+            {
+                QMessageBox::critical(nullptr, QStringLiteral("Error"), QString::fromUtf8(message.c_str()), QMessageBox::Ok, QMessageBox::NoButton);
+                if (QWidget* owner = parentWidget())
+                {
+                    owner->setFocus(Qt::OtherFocusReason);
+                }
+            });
+    }
+
+    void PropertyAssetCtrl::ClearErrorButton()
+    {
+        if (m_errorButton)
+        {
+            layout()->removeWidget(m_errorButton);
+            delete m_errorButton;
+            m_errorButton = nullptr;
+        }
     }
 
     void PropertyAssetCtrl::UpdateEditButton()
@@ -217,6 +359,7 @@ namespace VqToolsFramework
 
     void PropertyAssetCtrl::ClearAssetInternal()
     {
+        ClearErrorButton();
         m_currentAssetHint.clear();
         SetSelectedAssetID(VQ::Data::AssetId());
         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshValues);
@@ -357,15 +500,18 @@ namespace VqToolsFramework
 
     void PropertyAssetCtrl::SourceFileChanged(VQStd::string /*relativePath*/, VQStd::string /*scanFolder*/, VQ::Uuid sourceUuid)
     {
+        if (sourceUuid == GetCurrentAssetID().m_guid && m_errorButton)
+        {
+            ClearErrorButton();
+        }
+    }
+
+    void PropertyAssetCtrl::SourceFileFailed(VQStd::string /*relativePath*/, VQStd::string /*scanFolder*/, VQ::Uuid sourceUuid)
+    {
         if (sourceUuid == GetCurrentAssetID().m_guid)
         {
             UpdateAssetDisplay();
         }
-    }
-
-    void PropertyAssetCtrl::SourceFileFailed(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid sourceUuid)
-    {
-        SourceFileChanged(std::move(relativePath), std::move(scanFolder), sourceUuid);
     }
 
     namespace

@@ -69,6 +69,12 @@ namespace VqToolsFramework
         virtual void ClearAssetInternal();
         virtual void UpdateAssetDisplay();
 
+        //! The error button: absent while the asset has no problem; it opens the processing log or the message.
+        void UpdateErrorButtonWithLog(const VQStd::string& log);
+        void UpdateErrorButtonWithMessage(const VQStd::string& message);
+        void ClearErrorButton();
+        QPushButton* GetErrorButton() const { return m_errorButton; }
+
     signals:
         void OnAssetIDChanged(VQ::Data::AssetId newAssetID);
 
@@ -124,6 +130,9 @@ namespace VqToolsFramework
         void SourceFileFailed(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid sourceUuid) override;
 
     private:
+        void UpdateErrorButton();
+        //! Asks the asset processor about the current asset's jobs and shows what went wrong.
+        void UpdateProblemReport(const VQ::Data::AssetId& id);
         void UpdateEditButton();
         void ConnectWatchers(bool connect);
 
