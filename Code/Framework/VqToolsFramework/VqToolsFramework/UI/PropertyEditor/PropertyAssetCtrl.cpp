@@ -1,6 +1,9 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
+#include <VqToolsFramework/API/AssetEditorBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorAssetMimeDataContainer.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemJobRequestBus.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/UI/Logging/GenericLogPanel.h>
@@ -13,12 +16,19 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Serialization/ClassData.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Utils/EnginePaths.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDataStream>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QDialog>
 #include <QMessageBox>
 #include <QDir>
@@ -71,6 +81,223 @@ namespace VqToolsFramework
         setLayout(layout);
         setFocusProxy(m_browseEdit->lineEdit());
         setFocusPolicy(m_browseEdit->lineEdit()->focusPolicy());
+        connect(m_thumbnail, &ThumbnailPropertyCtrl::clicked, this, &PropertyAssetCtrl::OnThumbnailClicked);
+        connect(m_editButton, &QToolButton::clicked, this, [this]() { OnEditButtonClicked(); });
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(this, &QWidget::customContextMenuRequested, this, &PropertyAssetCtrl::ShowContextMenu);
+    }
+
+    bool PropertyAssetCtrl::CanAcceptAsset(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType) const
+    {
+        if (!assetId.IsValid() || assetType.IsNull())
+        {
+            return false;
+        }
+        const VQStd::vector<VQ::Data::AssetType> selectable = GetSelectableAssetTypes();
+        return std::find(selectable.begin(), selectable.end(), assetType) != selectable.end();
+    }
+
+    bool PropertyAssetCtrl::IsCorrectMimeData(const QMimeData* data, VQ::Data::AssetId* assetId, VQ::Data::AssetType* assetType) const
+    {
+        if (assetId)
+        {
+            *assetId = VQ::Data::AssetId();
+        }
+        if (assetType)
+        {
+            *assetType = VQ::Data::AssetType();
+        }
+        if (!data)
+        {
+            return false;
+        }
+        auto accept = [&](const VQ::Data::AssetId& id, const VQ::Data::AssetType& type)
+        {
+            if (assetId)
+            {
+                *assetId = id;
+            }
+            if (assetType)
+            {
+                *assetType = type;
+            }
+            return true;
+        };
+        if (data->hasFormat(EditorAssetMimeDataContainer::GetMimeType()))
+        {
+            EditorAssetMimeDataContainer container;
+            if (!container.FromMimeData(data))
+            {
+                return false;
+            }
+            for (const auto& entry : container.m_assets)
+            {
+                if (CanAcceptAsset(entry.m_assetId, entry.m_assetType))
+                {
+                    return accept(entry.m_assetId, entry.m_assetType);
+                }
+            }
+            return false;
+        }
+        auto extensionPasses = [this](const VQStd::string& path)
+        {
+            if (m_validDropExtensions.isEmpty())
+            {
+                return true;
+            }
+            const std::size_t dot = path.rfind('.');
+            return dot != VQStd::string::npos && m_validDropExtensions.contains(QString::fromUtf8(path.substr(dot).c_str()), Qt::CaseSensitive);
+        };
+        for (const QUrl& url : data->urls())
+        {
+            if (!url.isLocalFile())
+            {
+                continue;
+            }
+            const VQStd::string path = url.toLocalFile().toUtf8().constData();
+            VQ::Data::AssetId product;
+            VQ::Data::AssetCatalogRequestBus::BroadcastResult(
+                product, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath, path.c_str(), VQ::Data::AssetType(), false);
+            if (product.IsValid())
+            {
+                VQ::Data::AssetInfo info;
+                VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, product);
+                if (extensionPasses(info.m_relativePath) && CanAcceptAsset(info.m_assetId, info.m_assetType))
+                {
+                    return accept(info.m_assetId, info.m_assetType);
+                }
+                continue;
+            }
+            VQ::Data::AssetInfo source;
+            VQStd::string watchFolder;
+            bool known = false;
+            AssetSystem::AssetSystemRequestBus::BroadcastResult(
+                known, &AssetSystem::AssetSystemRequest::GetSourceInfoBySourcePath, path.c_str(), source, watchFolder);
+            if (!known)
+            {
+                continue;
+            }
+            VQStd::vector<VQ::Data::AssetInfo> products;
+            AssetSystem::AssetSystemRequestBus::Broadcast(&AssetSystem::AssetSystemRequest::GetAssetsProducedBySourceUUID, source.m_assetId.m_guid, products);
+            for (const VQ::Data::AssetInfo& info : products)
+            {
+                if (extensionPasses(info.m_relativePath) && CanAcceptAsset(info.m_assetId, info.m_assetType))
+                {
+                    return accept(info.m_assetId, info.m_assetType);
+                }
+            }
+        }
+        return false;
+    }
+
+    void PropertyAssetCtrl::dragEnterEvent(QDragEnterEvent* event)
+    {
+        const bool valid = IsCorrectMimeData(event->mimeData());
+        VqQtComponents::BrowseEdit::applyDropTargetStyle(m_browseEdit, valid);
+        // Accepted either way, so that an invalid drag keeps showing the invalid style.
+        event->accept();
+        if (valid)
+        {
+            event->setDropAction(event->proposedAction());
+        }
+    }
+
+    void PropertyAssetCtrl::dragLeaveEvent(QDragLeaveEvent* /*event*/)
+    {
+        VqQtComponents::BrowseEdit::removeDropTargetStyle(m_browseEdit);
+    }
+
+    void PropertyAssetCtrl::dropEvent(QDropEvent* event)
+    {
+        if (!(m_browseEdit->isVisible() && !m_browseEdit->isEnabled()))
+        {
+            VQ::Data::AssetId id;
+            VQ::Data::AssetType type;
+            if (IsCorrectMimeData(event->mimeData(), &id, &type))
+            {
+                if (id.IsValid())
+                {
+                    SetSelectedAssetID(id);
+                }
+                event->acceptProposedAction();
+            }
+        }
+        VqQtComponents::BrowseEdit::removeDropTargetStyle(m_browseEdit);
+    }
+
+    void PropertyAssetCtrl::ShowContextMenu(const QPoint& pos)
+    {
+        QClipboard* clipboard = QApplication::clipboard();
+        if (!clipboard)
+        {
+            return;
+        }
+        QMenu menu;
+        QAction* copy = menu.addAction(tr("Copy asset reference"));
+        QAction* paste = menu.addAction(tr("Paste asset reference"));
+        copy->setEnabled(GetCurrentAssetID().IsValid());
+        VQ::Data::AssetId pasted;
+        const QMimeData* clipped = clipboard->mimeData(QClipboard::Clipboard);
+        paste->setEnabled(clipped && clipped->hasFormat(EditorAssetMimeDataContainer::GetMimeType()) && IsCorrectMimeData(clipped, &pasted)
+            && pasted.IsValid());
+        QAction* chosen = menu.exec(mapToGlobal(pos));
+        if (chosen == copy)
+        {
+            auto* data = new QMimeData();
+            EditorAssetMimeDataContainer container;
+            container.AddEditorAsset(GetCurrentAssetID(), m_currentAssetType);
+            container.AddToMimeData(data);
+            clipboard->setMimeData(data, QClipboard::Clipboard);
+        }
+        else if (chosen == paste && paste->isEnabled())
+        {
+            SetSelectedAssetID(pasted);
+        }
+    }
+
+    void PropertyAssetCtrl::OnEditButtonClicked()
+    {
+        const VQ::Data::AssetId id = GetCurrentAssetID();
+        if (m_editNotifyCallback)
+        {
+            if (!m_editNotifyTarget)
+            {
+                VQ_Error("Asset Property", false, "No notification target set for edit callback.");
+            }
+            m_editNotifyCallback->Invoke(m_editNotifyTarget, id, m_currentAssetType);
+            return;
+        }
+        VQ::SerializeContext* context = PropertyHandlerDetail::ApplicationSerializeContext();
+        const VQ::Serialize::ClassData* classData = context ? context->FindClassData(m_currentAssetType) : nullptr;
+        if (classData && classData->m_editData)
+        {
+            if (id.IsValid())
+            {
+                bool handled = false;
+                AssetBrowser::AssetBrowserInteractionNotificationBus::Broadcast(
+                    &AssetBrowser::AssetBrowserInteractionNotifications::OpenAssetWithEditor, id, handled);
+            }
+            else
+            {
+                AssetEditor::AssetEditorRequestsBus::Broadcast(&AssetEditor::AssetEditorRequests::CreateNewAsset, m_currentAssetType, VQ::Uuid());
+            }
+            return;
+        }
+        QMessageBox::warning(PropertyHandlerDetail::MessageBoxParent(), tr("Unable to Edit Asset"),
+            QObject::tr("No callback is provided and no associated editor could be found."), QMessageBox::Ok, QMessageBox::Ok);
+    }
+
+    void PropertyAssetCtrl::OnThumbnailClicked()
+    {
+        if (!m_thumbnailCallback)
+        {
+            return;
+        }
+        if (!m_editNotifyTarget)
+        {
+            VQ_Error("Asset Property", false, "No notification target set for edit callback.");
+        }
+        m_thumbnailCallback->Invoke(m_editNotifyTarget, GetCurrentAssetID(), m_currentAssetType);
     }
 
     PropertyAssetCtrl::~PropertyAssetCtrl()

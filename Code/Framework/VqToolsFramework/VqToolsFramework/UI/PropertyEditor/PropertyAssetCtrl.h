@@ -24,6 +24,7 @@
 
 #include <QWidget>
 
+class QMimeData;
 class QToolButton;
 class QPushButton;
 
@@ -63,6 +64,16 @@ namespace VqToolsFramework
         QToolButton* GetEditButton() const { return m_editButton; }
         ThumbnailPropertyCtrl* GetThumbnail() const { return m_thumbnail; }
         bool IsTextIncomplete() const { return m_incompleteText; }
+
+        //! A valid id of a type this control offers.
+        virtual bool CanAcceptAsset(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType) const;
+        //! The first acceptable asset of dragged or pasted data: editor asset entries, else local files of assets.
+        bool IsCorrectMimeData(const QMimeData* data, VQ::Data::AssetId* assetId = nullptr, VQ::Data::AssetType* assetType = nullptr) const;
+        //! Runs the edit callback, else opens the asset in its editor or creates a new one, else explains why not.
+        virtual void OnEditButtonClicked();
+        void OnThumbnailClicked();
+        //! The copy and paste menu of the control, shown at the position.
+        void ShowContextMenu(const QPoint& pos);
 
         virtual VQStd::string GetPickedFolderPath() const { return {}; }
         virtual void SetPickedFolderPath(const VQStd::string& /*path*/) const {}
@@ -121,6 +132,9 @@ namespace VqToolsFramework
 
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override;
+        void dragEnterEvent(QDragEnterEvent* event) override;
+        void dragLeaveEvent(QDragLeaveEvent* event) override;
+        void dropEvent(QDropEvent* event) override;
 
         // Asset catalog and asset processor: the shown asset may have changed.
         void OnCatalogAssetAdded(const VQ::Data::AssetId& assetId) override;
