@@ -4,6 +4,7 @@
 // and the notices around a file made in the editor (its creation, and the
 // first name the user gives it, sent to the creator's own address).
 
+#include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Math/Uuid.h>
@@ -57,6 +58,8 @@ namespace VqToolsFramework::AssetBrowser
             [[maybe_unused]] SourceFileCreatorList& creators)
         {
         }
+        //! An editor that can edit the asset opens it and sets the flag.
+        virtual void OpenAssetWithEditor([[maybe_unused]] const VQ::Data::AssetId& assetId, [[maybe_unused]] bool& handled) {}
     };
     using AssetBrowserInteractionNotificationBus = VQ::EBus<AssetBrowserInteractionNotifications>;
 

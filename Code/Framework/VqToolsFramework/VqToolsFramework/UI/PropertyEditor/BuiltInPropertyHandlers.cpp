@@ -1,11 +1,16 @@
 #include <VqToolsFramework/UI/PropertyEditor/BuiltInPropertyHandlers.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/LabelHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyButtonCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyColorCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyFilePathCtrl.h>
@@ -27,20 +32,26 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterFilePathHandler();
         RegisterDoubleSpinBoxHandlers();
         RegisterDoubleSliderHandlers();
+        RegisterColorPropertyHandlers();
         RegisterStringLineEditHandler();
         RegisterBoolComboBoxHandler();
         RegisterCheckBoxHandlers();
         RegisterBoolRadioButtonsHandler();
         RegisterEnumComboBoxHandler();
         RegisterStringComboBoxHandler();
-        RegisterMultiLineEditHandler();
+        RegisterAssetPropertyHandler();
+        RegisterAudioPropertyHandler();
         RegisterEntityIdPropertyHandler();
         RegisterVectorHandlers();
+        RegisterButtonPropertyHandlers();
+        RegisterMultiLineEditHandler();
+        RegisterLabelHandler();
         // Last of the built-in handlers.
         RegisterGenericComboBoxHandler<VQ::Crc32>();
     }
 
-    void Reflect(VQ::ReflectContext* /*context*/)
+    void Reflect(VQ::ReflectContext* context)
     {
+        CReflectedVarAudioControl::Reflect(context);
     }
 } // namespace VqToolsFramework::BuiltInPropertyHandlers

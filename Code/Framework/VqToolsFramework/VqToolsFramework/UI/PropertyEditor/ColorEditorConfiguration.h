@@ -6,6 +6,7 @@
 // spaces, and offers both spaces by name in the dialog when they differ.
 
 #include <VqCore/Math/Color.h>
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -15,6 +16,8 @@ namespace VqToolsFramework
 {
     struct ColorEditorConfiguration
     {
+        VQ_TYPE_INFO(ColorEditorConfiguration, "{5E6C1A2B-8D4F-4E37-9A10-7B2C3D4E5F60}")
+
         //! Converts a colour from the first space id to the second.
         using ColorTransform = VQStd::function<VQ::Color(const VQ::Color& color, uint32_t fromColorSpaceId, uint32_t toColorSpaceId)>;
 

@@ -121,8 +121,10 @@ namespace VqToolsFramework
         virtual int Priority() { return 0; }
         virtual QWidget* CreateGUI(QWidget* parent) = 0;
         virtual void DestroyGUI(QWidget* widget);
-        virtual bool ModifyNameLabel(QWidget* /*widget*/, QString& /*label*/) { return false; }
+        virtual bool ModifyRowLabel(QWidget* /*widget*/, QString& /*label*/) { return false; }
         virtual bool ModifyTooltip(QWidget* /*widget*/, QString& /*tooltip*/) { return false; }
+        //! Reserved for the property editor core; no built-in handler uses it.
+        virtual void ReservedHook() {}
         virtual void RegisterDpeHandler() {}
         virtual void UnregisterDpeHandler() {}
         virtual bool ResetGUIToDefaults_Internal(QWidget* widget) = 0;
@@ -371,9 +373,13 @@ namespace VqToolsFramework
 
         void RegisterDpeHandler() override
         {
-            static bool warned = false;
-            PropertyHandlerDetail::RegisterDpeHandler(
-                m_registration, *this, PropertyHandlerDetail::MakeWrapperFactory<PropertyType>(*this), warned);
+            // A wrapper holds a value of the type; abstract types have none to hold.
+            if constexpr (!std::is_abstract_v<PropertyType>)
+            {
+                static bool warned = false;
+                PropertyHandlerDetail::RegisterDpeHandler(
+                    m_registration, *this, PropertyHandlerDetail::MakeWrapperFactory<PropertyType>(*this), warned);
+            }
         }
         void UnregisterDpeHandler() override
         {

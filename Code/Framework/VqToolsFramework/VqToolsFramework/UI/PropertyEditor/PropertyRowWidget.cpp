@@ -219,7 +219,7 @@ namespace VqToolsFramework
             if (m_handler)
             {
                 QString rewritten = m_nameLabel->text();
-                if (m_handler->ModifyNameLabel(m_childWidget, rewritten))
+                if (m_handler->ModifyRowLabel(m_childWidget, rewritten))
                 {
                     SetNameLabel(rewritten.toUtf8().constData());
                 }
@@ -692,7 +692,7 @@ namespace VqToolsFramework
             setTabOrder(m_expander, first);
         }
         QString rewritten = m_nameLabel->text();
-        if (m_handler->ModifyNameLabel(widget, rewritten))
+        if (m_handler->ModifyRowLabel(widget, rewritten))
         {
             SetNameLabel(rewritten.toUtf8().constData());
         }

@@ -1,0 +1,178 @@
+#include "HandlerTestSupport.h"
+
+#include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetSerializer.h>
+
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VQ::Data::AssetId;
+    using VqTest::ValueAttribute;
+
+    const AssetId Stone(VQ::Uuid::CreateString("{13131313-2424-3535-4646-575757575757}"), 2);
+    const AssetId Moss(VQ::Uuid::CreateString("{68686868-7979-8080-9191-020202020202}"), 0);
+
+    struct Level
+    {
+        VQ_TYPE_INFO(Level, "{5B7D9F13-2A4C-4E68-8A01-6C7D8E9F0A12}")
+        AssetId m_id;
+        VQ::Data::Asset<VQ::Data::AssetData> m_asset;
+    };
+
+    struct Picked
+    {
+        VQ_TYPE_INFO(Picked, "{5B7D9F13-2A4C-4E68-8A01-6C7D8E9F0A13}")
+        int m_cleared = 0;
+        void Cleared() { ++m_cleared; }
+        void Edit(const AssetId&, const VQ::Data::AssetType&) {}
+    };
+
+    class TextureReference : public VqFramework::SimpleAssetReferenceBase
+    {
+    public:
+        VQ::Data::AssetType GetAssetType() const override { return VQ::Uuid::CreateString("{A1A1A1A1-B2B2-C3C3-D4D4-E5E5E5E5E5E5}"); }
+        const char* GetFileFilter() const override { return "*.dds"; }
+    };
+
+    class CatalogStub : public VQ::Data::AssetCatalogRequestBus::Handler
+    {
+    public:
+        CatalogStub() { BusConnect(); }
+        ~CatalogStub() override { BusDisconnect(); }
+        VQStd::string GetAssetPathById(const AssetId& id) override { return id == Moss ? "textures/moss.dds" : VQStd::string(); }
+        AssetId GetAssetIdByPath(const char* path, const VQ::Data::AssetType&, bool) override
+        {
+            return VQStd::string(path) == "textures/moss.dds" ? Moss : AssetId();
+        }
+    };
+
+    class AssetHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        AssetHandlerTest()
+        {
+            VQ::Data::AssetId::Reflect(&m_app.Serialize());
+            VQ::ReflectAssetReference<VQ::Data::AssetData>(m_app.Serialize());
+            m_app.Serialize().Class<Level>()->Field("id", &Level::m_id)->Field("asset", &Level::m_asset);
+        }
+
+        template<class Handler>
+        std::unique_ptr<PropertyAssetCtrl> Make(Handler& handler)
+        {
+            return std::unique_ptr<PropertyAssetCtrl>(static_cast<PropertyAssetCtrl*>(handler.CreateGUI(nullptr)));
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        CatalogStub m_catalog;
+    };
+
+    TEST_F(AssetHandlerTest, AnAssetIdShowsTheFirstObjectAndAChoiceIsWrittenIntoAll)
+    {
+        AssetIdPropertyHandlerDefault handler;
+        EXPECT_EQ(handler.GetHandlerName(), 0x2289CF4Du);
+        EXPECT_TRUE(handler.IsDefaultHandler());
+        auto control = Make(handler);
+        Level first;
+        Level second;
+        first.m_id = Stone;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Level*>{ &first, &second });
+        InstanceDataNode* id = tree.Field("id");
+        ASSERT_NE(id, nullptr);
+        VqTest::HandlerOwningEditor editor(handler, control.get(), id);
+        handler.ReadValuesIntoGUI_Internal(control.get(), id);
+        EXPECT_EQ(control->GetSelectedAssetID(), Stone);
+        EXPECT_EQ(editor.m_writes, 0) << "showing a value writes nothing";
+
+        control->SetSelectedAssetID(Moss);
+        EXPECT_EQ(first.m_id, Moss);
+        EXPECT_EQ(second.m_id, Moss);
+        EXPECT_EQ(editor.m_finished, 1);
+        control->OnClearButtonClicked();
+        EXPECT_FALSE(first.m_id.IsValid());
+        EXPECT_EQ(handler.GetLastInTabOrder_Internal(control.get()), control->GetEditButton());
+    }
+
+    TEST_F(AssetHandlerTest, AnAssetReferenceTakesItsTypeFromTheFieldAndIsWrittenWithoutData)
+    {
+        AssetPropertyHandlerDefault handler;
+        EXPECT_EQ(handler.GetHandledType(), VQ::GetAssetClassId());
+        auto control = Make(handler);
+        Level level;
+        level.m_asset = VQ::Data::Asset<VQ::Data::AssetData>(Stone, VQ::Data::AssetType(), "rocks/stone.azmodel");
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Level*>{ &level });
+        InstanceDataNode* asset = tree.Field("asset");
+        ASSERT_NE(asset, nullptr);
+        handler.ReadValuesIntoGUI_Internal(control.get(), asset);
+        EXPECT_EQ(control->GetSelectedAssetID(), Stone);
+        EXPECT_EQ(control->GetCurrentAssetType(), VQ::VqTypeInfo<VQ::Data::AssetData>::Uuid());
+        EXPECT_EQ(control->GetBrowseEdit()->text(), "stone");
+
+        VqTest::HandlerOwningEditor editor(handler, control.get(), asset);
+        control->SetCurrentAssetHint("moss/moss.azmodel");
+        control->SetSelectedAssetID(Moss);
+        EXPECT_EQ(level.m_asset.GetId(), Moss);
+        EXPECT_EQ(level.m_asset.GetHint(), "moss/moss.azmodel");
+        EXPECT_EQ(level.m_asset.GetAutoLoadBehavior(), VQ::Data::AssetLoadBehavior::QueueLoad);
+        EXPECT_EQ(level.m_asset.Get(), nullptr);
+        EXPECT_EQ(handler.CastTo(&level.m_id, tree.Field("id"), VQ::Uuid(), VQ::Uuid()), nullptr) << "an asset id is no asset reference";
+    }
+
+    TEST_F(AssetHandlerTest, AttributesConfigureTheControl)
+    {
+        AssetIdPropertyHandlerDefault handler;
+        auto control = Make(handler);
+        Picked owner;
+        VQ::AttributeMemberFunction<void (Picked::*)()> clear(&Picked::Cleared);
+        VQ::AttributeMemberFunction<void (Picked::*)(const AssetId&, const VQ::Data::AssetType&)> edit(&Picked::Edit);
+        handler.ConsumeAttribute(control.get(), 0x1A7B1141, ValueAttribute<AssetId>(Moss).Reader(), "Id");
+        EXPECT_EQ(control->GetBrowseEdit()->placeholderText(), "moss (default)");
+        PropertyAttributeReader editReader(&owner, &edit);
+        handler.ConsumeAttribute(control.get(), 0xB74F2EE1, &editReader, "Id");
+        EXPECT_TRUE(control->GetEditButton()->isVisibleTo(control.get()));
+        PropertyAttributeReader clearReader(&owner, &clear);
+        handler.ConsumeAttribute(control.get(), 0x88914C8C, &clearReader, "Id");
+        control->SetEditNotifyTarget(&owner);
+        control->SetSelectedAssetID(Stone);
+        control->OnClearButtonClicked();
+        EXPECT_EQ(owner.m_cleared, 1);
+
+        handler.ConsumeAttribute(control.get(), 0x24827182, ValueAttribute<bool>(false).Reader(), "Id");
+        control->SetSelectedAssetID(Stone);
+        control->HandleFieldClear();
+        EXPECT_EQ(control->GetSelectedAssetID(), Stone) << "without the clear button the asset is kept";
+        handler.ConsumeAttribute(control.get(), 0x24827182, ValueAttribute<int>(3).Reader(), "Id");
+        control->HandleFieldClear();
+        EXPECT_FALSE(control->GetSelectedAssetID().IsValid()) << "an unreadable clear setting allows empty values";
+    }
+
+    TEST_F(AssetHandlerTest, ASimpleReferenceTravelsAsItsPath)
+    {
+        SimpleAssetPropertyHandlerDefault handler;
+        auto control = Make(handler);
+        TextureReference texture;
+        texture.SetAssetPath("textures/moss.dds");
+        SimpleAssetPropertyHandlerDefault::ReadValuesIntoGUIInternal(0, control.get(), texture, nullptr);
+        EXPECT_EQ(control->GetSelectedAssetID(), Moss);
+        EXPECT_EQ(control->GetBrowseEdit()->text(), "moss");
+        control->SetSelectedAssetID(AssetId());
+        SimpleAssetPropertyHandlerDefault::WriteGUIValuesIntoPropertyInternal(0, control.get(), texture, nullptr);
+        EXPECT_EQ(texture.GetAssetPath(), "") << "clearing stores an empty path";
+    }
+} // namespace

@@ -1,0 +1,141 @@
+#include "HandlerTestSupport.h"
+
+#include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    struct Sounds
+    {
+        VQ_TYPE_INFO(Sounds, "{4A2C6E81-5B7D-4F90-8C23-4D5E6F7A8B91}")
+        CReflectedVarAudioControl m_play;
+    };
+
+    //! An audio editor's picker for one kind of control.
+    class Picker : public AudioControlSelectorRequestBus::Handler
+    {
+    public:
+        Picker(AudioPropertyType kind, VQStd::string answer)
+            : m_answer(std::move(answer))
+        {
+            BusConnect(kind);
+        }
+        ~Picker() override { BusDisconnect(); }
+        VQStd::string SelectAudioControl(std::string_view current) override
+        {
+            m_asked.emplace_back(current);
+            return m_answer;
+        }
+        VQStd::string m_answer;
+        std::vector<std::string> m_asked;
+    };
+
+    class AudioControlHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        AudioControlHandlerTest()
+        {
+            m_app.Serialize().CreateEditContext();
+            CReflectedVarAudioControl::Reflect(&m_app.Serialize());
+            m_app.Serialize().Class<Sounds>()->Field("play", &Sounds::m_play);
+            m_widget.reset(static_cast<AudioControlSelectorWidget*>(m_handler.CreateGUI(nullptr)));
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        AudioControlSelectorWidgetHandler m_handler;
+        std::unique_ptr<AudioControlSelectorWidget> m_widget;
+    };
+
+    TEST_F(AudioControlHandlerTest, ThePickerOfTheValuesKindChoosesAndTheChoiceReachesEveryObject)
+    {
+        Sounds first;
+        Sounds second;
+        first.m_play.m_controlName = "Play_Music";
+        first.m_play.m_propertyType = Trigger;
+        second.m_play.m_controlName = "Stop_Music";
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Sounds*>{ &first, &second });
+        InstanceDataNode* play = tree.Field("play");
+        VqTest::HandlerOwningEditor editor(m_handler, m_widget.get(), play);
+        m_handler.ReadValuesIntoGUI_Internal(m_widget.get(), play);
+        EXPECT_EQ(m_widget->GetBrowseEdit()->text(), "Play_Music");
+        EXPECT_EQ(editor.m_writes, 0) << "reading never writes";
+
+        Picker triggers(Trigger, "Play_Ambience");
+        Picker switches(Switch, "Wrong");
+        m_widget->OnOpenAudioControlSelector();
+        EXPECT_EQ(triggers.m_asked, (std::vector<std::string>{ "Play_Music" }));
+        EXPECT_TRUE(switches.m_asked.empty());
+        for (const Sounds* sounds : { &first, &second })
+        {
+            EXPECT_EQ(sounds->m_play.m_controlName, "Play_Ambience");
+            EXPECT_EQ(sounds->m_play.m_propertyType, Trigger);
+        }
+        EXPECT_EQ(editor.m_finished, 1);
+    }
+
+    TEST_F(AudioControlHandlerTest, ReturnAcceptsATypedNameAndClearingAnEmptyNameSaysNothing)
+    {
+        int changes = 0;
+        QObject::connect(m_widget.get(), &AudioControlSelectorWidget::ControlNameChanged, [&changes](const QString&) { ++changes; });
+        m_widget->OnClearControl();
+        EXPECT_EQ(changes, 0);
+        m_widget->resize(200, 18);
+        m_widget->show();
+        QApplication::setActiveWindow(m_widget.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_widget.get()));
+        QLineEdit* line = m_widget->GetBrowseEdit()->lineEdit();
+        line->setFocus();
+        QTest::keyClicks(line, "Hit");
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_EQ(m_widget->GetControlName(), "Hit");
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_EQ(changes, 1) << "Return without a change writes nothing";
+        m_widget->OnClearControl();
+        EXPECT_EQ(m_widget->GetControlName(), "");
+        EXPECT_EQ(changes, 2);
+        // Without a picker the answer is empty.
+        m_widget->SetControlName("Hit");
+        m_widget->OnOpenAudioControlSelector();
+        EXPECT_EQ(m_widget->GetControlName(), "");
+    }
+
+    TEST_F(AudioControlHandlerTest, AnUnsetKindNeverReplacesTheWidgetsKind)
+    {
+        m_widget->SetPropertyType(Rtpc);
+        m_widget->SetPropertyType(NumTypes);
+        EXPECT_EQ(m_widget->GetPropertyType(), Rtpc);
+        QMimeData data;
+        data.setText("Play");
+        EXPECT_FALSE(m_widget->IsCorrectMimeData(&data));
+        const std::pair<AudioPropertyType, const char*> names[] = { { Trigger, "AudioTrigger" }, { Rtpc, "AudioRTPC" }, { Switch, "AudioSwitch" },
+            { SwitchState, "AudioSwitchState" }, { Environment, "AudioEnvironment" }, { Preload, "AudioPreloadRequest" }, { NumTypes, "" },
+            { AudioPropertyType(9), "" } };
+        for (const auto& [kind, name] : names)
+        {
+            EXPECT_EQ(AudioControlSelectorWidget::GetResourceSelectorNameFromType(kind), name) << kind;
+        }
+        EXPECT_EQ(m_handler.GetHandlerName(), 0x16E7CA6Eu);
+        EXPECT_TRUE(m_handler.IsDefaultHandler());
+        EXPECT_NE(m_app.Serialize().FindClassData(VQ::VqTypeInfo<CReflectedVarAudioControl>::Uuid()), nullptr);
+    }
+} // namespace

@@ -1,0 +1,188 @@
+#include "HandlerTestSupport.h"
+
+#include <VqToolsFramework/UI/PropertyEditor/PropertyColorCtrl.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/ColorPicker.h>
+
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VqTest::ValueAttribute;
+
+    struct Lamp
+    {
+        VQ_TYPE_INFO(Lamp, "{1C8D3E55-7A2B-4F69-9D10-3E4F5A6B7C01}")
+        VQ::Color m_tint = VQ::Color(1.0f, 0.5f, 0.0f, 1.0f);
+        VQ::Vector3 m_glow = VQ::Vector3(0.0f, 1.0f, 0.0f);
+    };
+
+    bool HasLabel(QWidget* root, const QString& text)
+    {
+        for (QLabel* label : root->findChildren<QLabel*>())
+        {
+            if (label->text() == text)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    class ColorHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        ColorHandlerTest()
+        {
+            m_app.Serialize().Class<Lamp>()->Field("tint", &Lamp::m_tint)->Field("glow", &Lamp::m_glow);
+            m_control.reset(static_cast<PropertyColorCtrl*>(m_handler.CreateGUI(nullptr)));
+        }
+
+        void Show()
+        {
+            m_control->resize(240, 24);
+            m_control->show();
+            QApplication::setActiveWindow(m_control.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m_control.get()));
+        }
+
+        void Retype(const char* text)
+        {
+            m_control->GetTextEdit()->setFocus();
+            m_control->GetTextEdit()->selectAll();
+            QTest::keyClicks(m_control->GetTextEdit(), text);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        VQColorPropertyHandler m_handler;
+        std::unique_ptr<PropertyColorCtrl> m_control;
+        Lamp m_lamp;
+    };
+
+    TEST_F(ColorHandlerTest, TheTextShowsEightBitComponentsWithAlphaOnlyWhenAsked)
+    {
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp });
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tree.Field("tint"));
+        EXPECT_EQ(m_control->GetTextEdit()->text(), "255,128,0");
+        m_handler.ConsumeAttribute(m_control.get(), VQColorPropertyHandler::AlphaChannelId, ValueAttribute<bool>(true).Reader(), "Tint");
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tree.Field("tint"));
+        EXPECT_EQ(m_control->GetTextEdit()->text(), "255,128,0,255");
+        EXPECT_EQ(m_control->GetSwatchButton()->icon().pixmap(32, 16).toImage().pixelColor(16, 8), QColor(255, 128, 0));
+
+        for (int i = 0; i < 2; ++i)
+        {
+            m_handler.ConsumeAttribute(m_control.get(), VQColorPropertyHandler::AlphaChannelId, ValueAttribute<VQStd::string>("yes").Reader(), "Tint");
+        }
+        EXPECT_TRUE(m_control->IsAlphaChannelEnabled());
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{ "VQColorPropertyHandler: Failed to read 'AlphaChannel' attribute from property 'Tint'; expected `bool' type" }));
+    }
+
+    TEST_F(ColorHandlerTest, TypedTextIsWrittenOnceAndInvalidTextIsRefused)
+    {
+        Lamp other;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp, &other });
+        InstanceDataNode* tint = tree.Field("tint");
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tint);
+        Show();
+        VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), tint);
+        Retype("10 , 20 ,30");
+        QTest::keyClick(m_control->GetTextEdit(), Qt::Key_Return);
+        EXPECT_EQ(editor.m_writes, 1) << "return and the end of editing commit once";
+        EXPECT_EQ(m_control->GetTextEdit()->text(), "10,20,30");
+        for (const Lamp* lamp : { &m_lamp, &other })
+        {
+            EXPECT_NEAR(lamp->m_tint.GetR(), 10.0f / 255.0f, 1e-6f);
+            EXPECT_NEAR(lamp->m_tint.GetB(), 30.0f / 255.0f, 1e-6f);
+            EXPECT_EQ(lamp->m_tint.GetA(), 1.0f);
+        }
+
+        Retype("1,2,3,4");
+        EXPECT_EQ(m_control->GetTextEdit()->text(), "1,2,34") << "a fourth number cannot be started without alpha";
+        Retype("1,2,");
+        QTest::keyClick(m_control->GetTextEdit(), Qt::Key_Return);
+        EXPECT_EQ(m_control->GetTextEdit()->text(), "1,2,") << "return commits only acceptable text";
+        m_control->GetSwatchButton()->setFocus();
+        EXPECT_EQ(m_control->GetTextEdit()->text(), "10,20,30") << "leaving incomplete text puts the current colour back";
+        EXPECT_EQ(editor.m_writes, 1);
+        EXPECT_GE(editor.m_finished, 2);
+    }
+
+    TEST_F(ColorHandlerTest, ThePickerEditsLiveAndACancelRestoresTheColourFromBefore)
+    {
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp });
+        InstanceDataNode* tint = tree.Field("tint");
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tint);
+        Show();
+        VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), tint);
+        QTest::mouseClick(m_control->GetSwatchButton(), Qt::LeftButton);
+        VqQtComponents::ColorPicker* dialog = m_control->GetDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->windowTitle(), "Select Color");
+
+        dialog->setCurrentColor(VQ::Color(0.0f, 0.0f, 1.0f, 1.0f));
+        EXPECT_EQ(m_lamp.m_tint.GetB(), 1.0f) << "dragging writes at once";
+        dialog->reject();
+        EXPECT_EQ(m_lamp.m_tint.GetR(), 1.0f);
+        EXPECT_NEAR(m_lamp.m_tint.GetG(), 0.5f, 1e-4f);
+        EXPECT_EQ(m_control->GetDialog(), nullptr);
+        EXPECT_GE(editor.m_finished, 1);
+    }
+
+    TEST_F(ColorHandlerTest, AConfigurationNamesItsSpacesAndDecidesAlpha)
+    {
+        ColorEditorConfiguration configuration;
+        configuration.m_propertyColorSpaceId = 1;
+        configuration.m_colorPickerDialogColorSpaceId = 2;
+        configuration.m_colorSpaceNames = { { 1, "Linear" }, { 2, "sRGB" } };
+        configuration.m_colorPickerDialogConfiguration = ColorEditorConfiguration::ColorPickerWithoutAlpha;
+        configuration.m_transformColorCallback = [](const VQ::Color& color, uint32_t from, uint32_t to)
+        { return from == 1 && to == 2 ? VQ::Color(color.GetR() * 0.5f, color.GetG(), color.GetB(), color.GetA()) : color; };
+        m_handler.ConsumeAttribute(m_control.get(), VQColorPropertyHandler::AlphaChannelId, ValueAttribute<bool>(true).Reader(), "Tint");
+        m_handler.ConsumeAttribute(
+            m_control.get(), VQColorPropertyHandler::ColorEditorConfigurationId, ValueAttribute<ColorEditorConfiguration>(configuration).Reader(), "Tint");
+        EXPECT_FALSE(m_control->IsAlphaChannelEnabled()) << "a picker without alpha turns the text's alpha off";
+        EXPECT_EQ(m_control->TransformColor(QColor(200, 10, 10), 1, 2).red(), 100);
+
+        m_control->SetColor(QColor(200, 0, 0), true);
+        Show();
+        QTest::mouseClick(m_control->GetSwatchButton(), Qt::LeftButton);
+        ASSERT_NE(m_control->GetDialog(), nullptr);
+        EXPECT_TRUE(HasLabel(m_control->GetDialog(), "Mixing space: sRGB | Final space: Linear"));
+        EXPECT_TRUE(HasLabel(m_control->GetDialog(), "Linear Int"));
+        m_control->GetDialog()->reject();
+    }
+
+    TEST_F(ColorHandlerTest, VectorsEditAsOpaqueColours)
+    {
+        Vector3ColorPropertyHandler handler;
+        EXPECT_FALSE(handler.IsDefaultHandler());
+        EXPECT_EQ(handler.GetHandlerName(), 0x665648E9u);
+        std::unique_ptr<PropertyColorCtrl> control(static_cast<PropertyColorCtrl*>(handler.CreateGUI(nullptr)));
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp });
+        InstanceDataNode* glow = tree.Field("glow");
+        handler.ReadValuesIntoGUI_Internal(control.get(), glow);
+        EXPECT_EQ(control->GetTextEdit()->text(), "0,255,0");
+        control->SetColor(QColor(255, 0, 0, 10), true);
+        handler.WriteGUIValuesIntoProperty_Internal(control.get(), glow);
+        EXPECT_EQ(m_lamp.m_glow.GetX(), 1.0f);
+        EXPECT_EQ(m_lamp.m_glow.GetY(), 0.0f);
+    }
+} // namespace
