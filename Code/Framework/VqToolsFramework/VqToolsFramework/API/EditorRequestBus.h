@@ -23,6 +23,11 @@ namespace VQ
 
 namespace VqToolsFramework
 {
+    namespace AssetBrowser
+    {
+        class AssetSelectionModel;
+    }
+
     //! How the host first shows a view pane.
     struct ViewPaneSettings
     {
@@ -55,6 +60,12 @@ namespace VqToolsFramework
         virtual QWidget* GetMainWindow() { return nullptr; }
         //! Once for every entity that the editor entity context sets up.
         virtual void CreateEditorRepresentation(VQ::Entity* /*entity*/) {}
+        //! Whether a slice push saves through undoable commands. The slice tooling
+        //! has no answer of its own, so a host that pushes slices must answer.
+        virtual bool IsSliceSaveUndoable() { return false; }
+        //! Runs the host's asset picker and leaves the choice in the model; without
+        //! a host the model keeps no selection.
+        virtual void OpenAssetPicker(AssetBrowser::AssetSelectionModel& /*selection*/) {}
 
         virtual ~EditorRequests() = default;
     };
@@ -74,6 +85,14 @@ namespace VqToolsFramework
         QWidget* pane = nullptr;
         EditorRequestBus::BroadcastResult(pane, &EditorRequests::InstanceViewPane, paneName);
         return pane;
+    }
+    //! The host's main window, parent of the slice tooling's message boxes and
+    //! notices; null when no host answered, and the boxes then open without a parent.
+    inline QWidget* GetEditorMainWindow()
+    {
+        QWidget* window = nullptr;
+        EditorRequestBus::BroadcastResult(window, &EditorRequests::GetMainWindow);
+        return window;
     }
     inline void UnregisterViewPane(const char* paneName)
     {

@@ -11,6 +11,8 @@
 #include <VqCore/std/containers.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
 
+#include <functional>
+
 namespace VQ
 {
     class Entity;
@@ -27,6 +29,11 @@ namespace VqToolsFramework
     using EntityIdList = VQStd::vector<VQ::EntityId>;
     //! Not owning.
     using EntityList = VQStd::vector<VQ::Entity*>;
+
+    //! Progress of a blocking checkout: how far it is (current, maximum).
+    using RequestEditProgressCallback = std::function<void(int, int)>;
+    //! End of an asynchronous checkout: whether the file may now be written.
+    using RequestEditResultCallback = std::function<void(bool)>;
 
     class ToolsApplicationRequests : public VQ::EBusTraits
     {
@@ -75,6 +82,16 @@ namespace VqToolsFramework
         virtual bool CanEditEntity(VQ::EntityId /*entityId*/) { return false; }
         //! The loaded level's entity; the invalid id without a level.
         virtual VQ::EntityId GetLevelEntityId() { return VQ::EntityId(); }
+        //! Makes the file writable through source control and waits until it is;
+        //! true when the file may be written. Without a host nothing may be written.
+        virtual bool RequestEditForFileBlocking(
+            const char* /*fullPath*/, const char* /*progressMessage*/, const RequestEditProgressCallback& /*progressCallback*/)
+        {
+            return false;
+        }
+        //! Makes the file writable and calls the callback once, on the main thread,
+        //! with whether it now is. Without a host the callback is never called.
+        virtual void RequestEditForFile(const char* /*fullPath*/, RequestEditResultCallback /*resultCallback*/) {}
 
         virtual ~ToolsApplicationRequests() = default;
     };

@@ -39,8 +39,17 @@ namespace VqToolsFramework::Prefab::SpawnableUtils
     {
         template<class EntityPtr>
         void OrganizeEntitiesForSorting(VQStd::vector<EntityPtr>& entities, VQStd::unordered_set<VQ::EntityId>& existingEntityIds,
-            ParentMap<EntityPtr>& parentIdToChildren, VQStd::vector<VQ::EntityId>& candidateIds, VQ::u64& removedEntitiesCount)
+            ParentMap<EntityPtr>& parentIdToChildren, VQStd::vector<VQ::EntityId>& candidateIds, VQ::u64& removedEntitiesCount,
+            VQStd::vector<EntityPtr>* badEntries)
         {
+            const auto setAside = [badEntries, &removedEntitiesCount](EntityPtr& entity)
+            {
+                ++removedEntitiesCount;
+                if (badEntries)
+                {
+                    badEntries->push_back(std::move(entity));
+                }
+            };
             existingEntityIds.clear();
             parentIdToChildren.clear();
             candidateIds.clear();
@@ -50,21 +59,21 @@ namespace VqToolsFramework::Prefab::SpawnableUtils
             {
                 if (!entity)
                 {
-                    ++removedEntitiesCount;
+                    setAside(entity);
                     continue;
                 }
                 const VQ::EntityId entityId = entity->GetId();
                 if (!entityId.IsValid())
                 {
                     VQ_Warning("Entity", false, "Hierarchy sort found entity '%s' with invalid ID", entity->GetName().c_str());
-                    ++removedEntitiesCount;
+                    setAside(entity);
                     continue;
                 }
                 if (!existingEntityIds.insert(entityId).second)
                 {
                     VQ_Warning("Entity", false, "Hierarchy sort found multiple entities using same ID as entity '%s' %s",
                         entity->GetName().c_str(), IdText(entityId).c_str());
-                    ++removedEntitiesCount;
+                    setAside(entity);
                     continue;
                 }
                 VQ::EntityId parentId = ParentOf(*entity);
@@ -132,51 +141,72 @@ namespace VqToolsFramework::Prefab::SpawnableUtils
         return loaded;
     }
 
+    namespace
+    {
+        //! Sorts the good entries; bad ones are dropped, or moved into `badEntries` when it is given.
+        template<class EntityPtr>
+        VQ::u64 SortGoodEntries(VQStd::vector<EntityPtr>& entities, VQStd::vector<EntityPtr>* badEntries)
+        {
+            const std::size_t originalCount = entities.size();
+            VQStd::unordered_set<VQ::EntityId> existingEntityIds;
+            Internal::ParentMap<EntityPtr> parentIdToChildren;
+            VQStd::vector<VQ::EntityId> candidateIds;
+            candidateIds.reserve(originalCount + 1);
+            VQ::u64 removedEntitiesCount = 0;
+
+            Internal::OrganizeEntitiesForSorting(entities, existingEntityIds, parentIdToChildren, candidateIds, removedEntitiesCount, badEntries);
+            // Entries left behind are the dropped ones; an owning list destroys them here.
+            entities.clear();
+
+            for (const auto& entry : parentIdToChildren)
+            {
+                if (existingEntityIds.count(entry.first) == 0)
+                {
+                    candidateIds.push_back(entry.first);
+                }
+            }
+
+            for (std::size_t candidateIndex = 0; !parentIdToChildren.empty(); ++candidateIndex)
+            {
+                if (candidateIndex == candidateIds.size())
+                {
+                    const VQ::EntityId loopParentId = parentIdToChildren.begin()->first;
+                    Internal::TraceParentingLoop(loopParentId, parentIdToChildren);
+                    candidateIds.push_back(loopParentId);
+                }
+                auto children = parentIdToChildren.find(candidateIds[candidateIndex]);
+                if (children != parentIdToChildren.end())
+                {
+                    for (EntityPtr& child : children->second)
+                    {
+                        candidateIds.push_back(child->GetId());
+                        entities.push_back(std::move(child));
+                    }
+                    parentIdToChildren.erase(children);
+                }
+            }
+
+            return removedEntitiesCount;
+        }
+    } // namespace
+
     template<class EntityPtr>
     void SortEntitiesByTransformHierarchy(VQStd::vector<EntityPtr>& entities)
     {
         const std::size_t originalCount = entities.size();
-        VQStd::unordered_set<VQ::EntityId> existingEntityIds;
-        Internal::ParentMap<EntityPtr> parentIdToChildren;
-        VQStd::vector<VQ::EntityId> candidateIds;
-        candidateIds.reserve(originalCount + 1);
-        VQ::u64 removedEntitiesCount = 0;
-
-        Internal::OrganizeEntitiesForSorting(entities, existingEntityIds, parentIdToChildren, candidateIds, removedEntitiesCount);
-        // Entries left behind are the dropped ones; an owning list destroys them here.
-        entities.clear();
-
-        for (const auto& entry : parentIdToChildren)
-        {
-            if (existingEntityIds.count(entry.first) == 0)
-            {
-                candidateIds.push_back(entry.first);
-            }
-        }
-
-        for (std::size_t candidateIndex = 0; !parentIdToChildren.empty(); ++candidateIndex)
-        {
-            if (candidateIndex == candidateIds.size())
-            {
-                const VQ::EntityId loopParentId = parentIdToChildren.begin()->first;
-                Internal::TraceParentingLoop(loopParentId, parentIdToChildren);
-                candidateIds.push_back(loopParentId);
-            }
-            auto children = parentIdToChildren.find(candidateIds[candidateIndex]);
-            if (children != parentIdToChildren.end())
-            {
-                for (EntityPtr& child : children->second)
-                {
-                    candidateIds.push_back(child->GetId());
-                    entities.push_back(std::move(child));
-                }
-                parentIdToChildren.erase(children);
-            }
-        }
-
+        const VQ::u64 removedEntitiesCount = SortGoodEntries<EntityPtr>(entities, nullptr);
         VQ_Assert(entities.size() + removedEntitiesCount == originalCount,
             "Wrong number of entities after sort. Original entity count = %zu, Sorted entity count = %zu, Removed entity count = %zu",
             originalCount, entities.size(), static_cast<std::size_t>(removedEntitiesCount));
+    }
+
+    void SortEntitiesByTransformHierarchyKeepingBadEntries(VQStd::vector<VQ::Entity*>& entities)
+    {
+        const std::size_t originalCount = entities.size();
+        VQStd::vector<VQ::Entity*> badEntries;
+        SortGoodEntries<VQ::Entity*>(entities, &badEntries);
+        entities.insert(entities.end(), badEntries.begin(), badEntries.end());
+        VQ_Assert(entities.size() == originalCount, "Wrong number of entities after sort! This algorithm is busted.");
     }
 
     void SortEntitiesByTransformHierarchy(VqFramework::Spawnable& spawnable)

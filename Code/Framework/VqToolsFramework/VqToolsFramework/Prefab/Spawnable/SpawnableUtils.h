@@ -36,6 +36,9 @@ namespace VqToolsFramework::Prefab::SpawnableUtils
     template<class EntityPtr>
     void SortEntitiesByTransformHierarchy(VQStd::vector<EntityPtr>& entities);
     void SortEntitiesByTransformHierarchy(VqFramework::Spawnable& spawnable);
+    //! The same order, but null entries and entities without an id or with a
+    //! repeated id are kept: they follow the sorted ones in their input order.
+    void SortEntitiesByTransformHierarchyKeepingBadEntries(VQStd::vector<VQ::Entity*>& entities);
 
     namespace Internal
     {
@@ -44,7 +47,8 @@ namespace VqToolsFramework::Prefab::SpawnableUtils
 
         template<class EntityPtr>
         void OrganizeEntitiesForSorting(VQStd::vector<EntityPtr>& entities, VQStd::unordered_set<VQ::EntityId>& existingEntityIds,
-            ParentMap<EntityPtr>& parentIdToChildren, VQStd::vector<VQ::EntityId>& candidateIds, VQ::u64& removedEntitiesCount);
+            ParentMap<EntityPtr>& parentIdToChildren, VQStd::vector<VQ::EntityId>& candidateIds, VQ::u64& removedEntitiesCount,
+            VQStd::vector<EntityPtr>* badEntries = nullptr);
 
         template<class EntityPtr>
         void TraceParentingLoop(const VQ::EntityId& parentId, const ParentMap<EntityPtr>& parentIdToChildren);

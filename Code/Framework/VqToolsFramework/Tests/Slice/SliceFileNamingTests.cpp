@@ -1,0 +1,265 @@
+#include "Slice/SliceToolingStandIns.h"
+
+#include <VqToolsFramework/Slice/SliceFileNaming.h>
+#include <VqToolsFramework/Slice/SliceUserSettings.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/AnswerModal.h>
+#include <Editor/EditorTestHost.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework::SliceUtilities;
+
+    constexpr VQ::u32 CallerSettingsId = 0x1234;
+
+    class SliceFileNamingTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+            m_assets.m_safeFolders = { m_temp.Path("Project") };
+            std::filesystem::create_directories(m_temp.Path("Project"));
+        }
+        void TearDown() override { VQ::IO::FileIOBase::SetInstance(nullptr); }
+
+        void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+        void SetAutoNumber(bool on)
+        {
+            VQ::UserSettings::CreateFind<SliceUserSettings>(SliceUserSettingsId, SliceUserSettingsCategory)->m_autoNumber = on;
+        }
+
+        //! Answers the next save dialog with the path (cancels it when empty) and records where it started.
+        void AnswerSaveDialog(const std::string& path)
+        {
+            VqTest::AnswerNextModal(
+                [this, path](QWidget* window)
+                {
+                    auto* dialog = qobject_cast<QFileDialog*>(window);
+                    ASSERT_NE(dialog, nullptr);
+                    m_dialogStarts.push_back(dialog->selectedFiles().value(0).toStdString());
+                    if (path.empty())
+                    {
+                        dialog->reject();
+                        return;
+                    }
+                    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                    dialog->selectFile(QString::fromStdString(path));
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+        }
+
+        //! Answers the next message box with the button and records its title and text.
+        void AnswerMessageBox(QMessageBox::StandardButton button, std::function<void()> then = {})
+        {
+            VqTest::AnswerNextModal(
+                [this, button, then](QWidget* window)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(window);
+                    ASSERT_NE(box, nullptr);
+                    m_boxes.push_back(box->windowTitle().toStdString() + " | " + box->text().toStdString());
+                    if (then)
+                    {
+                        then();
+                    }
+                    box->button(button)->click();
+                });
+        }
+
+        bool Query(const char* initialDirectory = nullptr)
+        {
+            return QueryUserForSliceFilename("New Slice", initialDirectory ? initialDirectory : m_temp.Path("Project").c_str(),
+                CallerSettingsId, nullptr, m_name, m_path);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::SettingsTempFolder m_temp;
+        VQ::IO::LocalFileIO m_fileIO;
+        VqSliceTest::LocalUserSettings m_settings;
+        VqSliceTest::AssetProcessorStandIn m_assets;
+        VqSliceTest::CatalogStandIn m_catalog;
+        std::vector<std::string> m_dialogStarts;
+        std::vector<std::string> m_boxes;
+        VQStd::string m_name;
+        VQStd::string m_path;
+    };
+
+    TEST_F(SliceFileNamingTest, SuggestedPathsUnderscoreSpacesAndNumberPastExistingFiles)
+    {
+        const std::string folder = m_temp.Path("Project");
+        Touch(folder + "/my_slice_001.slice");
+        struct Case
+        {
+            bool autoNumber;
+            std::string directory;
+            std::string expected;
+        };
+        const Case cases[] = {
+            { true, folder, folder + "/my_slice_002.slice" },
+            { true, folder + "/", folder + "/my_slice_002.slice" },
+            { false, folder, folder + "/my_slice.slice" },
+            { false, "", "my_slice.slice" },
+        };
+        for (const Case& c : cases)
+        {
+            SetAutoNumber(c.autoNumber);
+            VQStd::string suggested;
+            Internal::GenerateSuggestedSlicePath("my slice", c.directory.c_str(), suggested);
+            EXPECT_EQ(suggested.c_str(), c.expected) << c.directory << " numbered " << c.autoNumber;
+        }
+    }
+
+    TEST_F(SliceFileNamingTest, EveryNumberTakenSuggestsTheFolderAlone)
+    {
+        const std::string folder = m_temp.Path("Project");
+        for (int n = 1; n <= 999; ++n)
+        {
+            char name[64];
+            std::snprintf(name, sizeof(name), "/s_%03d.slice", n);
+            Touch(folder + name);
+        }
+        SetAutoNumber(true);
+        VQStd::string suggested;
+        Internal::GenerateSuggestedSlicePath("s", folder.c_str(), suggested);
+        EXPECT_EQ(suggested.c_str(), folder + "/");
+    }
+
+    TEST_F(SliceFileNamingTest, ChosenPathInsideASafeFolderIsTakenAndItsFolderRemembered)
+    {
+        const std::string chosen = m_temp.Path("Project/Sub/door.slice");
+        std::filesystem::create_directories(m_temp.Path("Project/Sub"));
+        AnswerSaveDialog(chosen);
+        ASSERT_TRUE(Query());
+        EXPECT_EQ(m_name, "door");
+        EXPECT_EQ(m_path.c_str(), chosen);
+        ASSERT_EQ(m_dialogStarts.size(), 1u);
+        EXPECT_EQ(m_dialogStarts[0], m_temp.Path("Project/New_Slice.slice"));
+        auto settings = VQ::UserSettings::Find<SliceUserSettings>(CallerSettingsId, SliceUserSettingsCategory);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->m_saveLocation.c_str(), m_temp.Path("Project/Sub"));
+    }
+
+    TEST_F(SliceFileNamingTest, RememberedEmptyLocationOverridesTheInitialDirectory)
+    {
+        VQ::UserSettings::CreateFind<SliceUserSettings>(CallerSettingsId, SliceUserSettingsCategory)->m_saveLocation = "";
+        AnswerSaveDialog("");
+        EXPECT_FALSE(Query());
+        ASSERT_EQ(m_dialogStarts.size(), 1u);
+        EXPECT_EQ(m_dialogStarts[0].find(m_temp.Path("Project")), std::string::npos) << m_dialogStarts[0];
+        EXPECT_NE(m_dialogStarts[0].find("New_Slice.slice"), std::string::npos);
+    }
+
+    TEST_F(SliceFileNamingTest, RetryAfterAnUnsafeFolderReopensAtTheFirstSafeFolder)
+    {
+        std::filesystem::create_directories(m_temp.Path("Elsewhere"));
+        VqTest::AnswerNextModal(
+            [this](QWidget* window)
+            {
+                auto* dialog = qobject_cast<QFileDialog*>(window);
+                ASSERT_NE(dialog, nullptr);
+                AnswerMessageBox(QMessageBox::Retry, [this]() { AnswerSaveDialog(""); });
+                dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                dialog->selectFile(QString::fromStdString(m_temp.Path("Elsewhere/lamp.slice")));
+                static_cast<QDialog*>(dialog)->accept();
+            });
+        EXPECT_FALSE(Query());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].rfind("Invalid save location | You can save slices only", 0), 0u) << m_boxes[0];
+        ASSERT_EQ(m_dialogStarts.size(), 1u);
+        EXPECT_EQ(m_dialogStarts[0], m_temp.Path("Project/lamp.slice"));
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+    }
+
+    TEST_F(SliceFileNamingTest, UnsafeFolderCancelledEndsTheQuery)
+    {
+        VQStd::string retry = "unchanged";
+        AnswerMessageBox(QMessageBox::Cancel);
+        EXPECT_EQ(Internal::IsSlicePathValidForAssets(nullptr, QString::fromStdString(m_temp.Path("Elsewhere/a.slice")), retry),
+            SliceSaveResult::Cancel);
+        EXPECT_EQ(retry, "unchanged");
+    }
+
+    TEST_F(SliceFileNamingTest, UnansweredSafeFolderRequestLetsThePathThroughWithAWarning)
+    {
+        m_assets.m_answerSafeFolders = false;
+        VQStd::string retry;
+        EXPECT_EQ(Internal::IsSlicePathValidForAssets(nullptr, "/anywhere/a.slice", retry), SliceSaveResult::Continue);
+        EXPECT_EQ(m_trace.Warnings(),
+            std::vector<std::string>{ "Slice: Unable to verify that the slice file to create is in a valid path." });
+    }
+
+    TEST_F(SliceFileNamingTest, ExistingFilesAndKnownAssetsAreNeverOverwritten)
+    {
+        const std::string onDisk = m_temp.Path("Project/old.slice");
+        Touch(onDisk);
+        const std::string known = m_temp.Path("Project/known.slice");
+        m_assets.m_relativePaths[known] = "known.slice";
+        m_catalog.m_ids["known.slice"] = VQ::Data::AssetId(VQ::Uuid::CreateName("known"), 0);
+
+        struct Case
+        {
+            std::string path;
+            std::string box;
+        };
+        const Case cases[] = {
+            { onDisk, "Unable to Overwrite Slice | You are attempting to overwrite an existing slice: \"" + onDisk + "\"." },
+            { known, "Unable to Overwrite Slice | A slice with the relative path \"known.slice\" already exists" },
+        };
+        for (const Case& c : cases)
+        {
+            m_boxes.clear();
+            VqTest::AnswerNextModal(
+                [this, path = c.path](QWidget* window)
+                {
+                    auto* dialog = qobject_cast<QFileDialog*>(window);
+                    ASSERT_NE(dialog, nullptr);
+                    AnswerMessageBox(QMessageBox::Ok);
+                    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                    dialog->selectFile(QString::fromStdString(path));
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+            EXPECT_FALSE(Query()) << c.path;
+            ASSERT_EQ(m_boxes.size(), 1u) << c.path;
+            EXPECT_EQ(m_boxes[0].rfind(c.box, 0), 0u) << m_boxes[0];
+        }
+        EXPECT_FALSE(VQ::UserSettings::Find<SliceUserSettings>(CallerSettingsId, SliceUserSettingsCategory));
+    }
+
+    TEST_F(SliceFileNamingTest, NonAsciiNameIsRefusedOnceWithoutReopeningTheDialog)
+    {
+        VqTest::AnswerNextModal(
+            [this](QWidget* window)
+            {
+                auto* dialog = qobject_cast<QFileDialog*>(window);
+                ASSERT_NE(dialog, nullptr);
+                m_dialogStarts.push_back("shown");
+                AnswerMessageBox(QMessageBox::Ok);
+                dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                dialog->selectFile(QString::fromStdString(m_temp.Path("Project/")) + QString::fromUtf8("t\xC3\xBCr.slice"));
+                static_cast<QDialog*>(dialog)->accept();
+            });
+        EXPECT_FALSE(Query());
+        EXPECT_EQ(m_dialogStarts.size(), 1u);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].rfind("Slice Creation Failed. | Unicode file name is not supported.", 0), 0u) << m_boxes[0];
+    }
+
+    TEST(SliceFileConstants, ExtensionAndStreamFormat)
+    {
+        EXPECT_STREQ(GetSliceFileExtension(), ".slice");
+        EXPECT_EQ(GetSliceStreamFormat(), VQ::DataStream::StreamXml);
+    }
+} // namespace

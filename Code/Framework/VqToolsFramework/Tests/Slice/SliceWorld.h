@@ -1,0 +1,154 @@
+#pragma once
+// A small editor world of slices for the slice tooling's tests: a "Door"
+// slice asset with entities 7 ("frame") and 8 ("panel", child of 7), the
+// editor's root slice holding live instances of it, and stand-ins for what
+// the editor's entity ownership answers: which instance owns a live entity,
+// its slice-hierarchy parent, and the live entity behind an id.
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+
+#include <VqFramework/Entity/SliceEntityOwnershipServiceBus.h>
+
+#include <VqCore/Asset/AssetHandler.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Slice/SliceAsset.h>
+#include <VqCore/Slice/SliceBus.h>
+#include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace VqSliceTest
+{
+    using Address = VQ::SliceComponent::SliceInstanceAddress;
+    using SliceData = VQ::Data::Asset<VQ::SliceAsset>;
+
+    //! Hands slice data back to the heap once the manager lets go of it; loads nothing.
+    class ReleasingSliceHandler : public VQ::Data::AssetHandler
+    {
+    public:
+        VQ::Data::AssetData* CreateAsset(const VQ::Data::AssetId& id, const VQ::Data::AssetType&) override { return new VQ::SliceAsset(id); }
+        void DestroyAsset(VQ::Data::AssetData* data) override { delete data; }
+        void GetHandledAssetTypes(VQ::Data::AssetTypeList& types) override { types.push_back(VQ::SliceAsset::RTTI_Type()); }
+        LoadResult LoadAssetData(const VQ::Data::Asset<VQ::Data::AssetData>&, std::shared_ptr<VQ::Data::AssetDataStream>,
+            const VQ::Data::AssetFilterCB&) override
+        {
+            return LoadResult::Error;
+        }
+    };
+
+    //! Answers, per live entity, the instance that owns it and its slice-hierarchy parent.
+    class OwnershipStandIn
+        : public VqFramework::SliceEntityRequestBus::MultiHandler
+        , public VQ::SliceEntityHierarchyRequestBus::MultiHandler
+    {
+    public:
+        ~OwnershipStandIn() override
+        {
+            VqFramework::SliceEntityRequestBus::MultiHandler::BusDisconnect();
+            VQ::SliceEntityHierarchyRequestBus::MultiHandler::BusDisconnect();
+        }
+        void Place(VQ::EntityId id, const Address& owner, VQ::EntityId parent)
+        {
+            m_owners[id] = owner;
+            m_parents[id] = parent;
+            VqFramework::SliceEntityRequestBus::MultiHandler::BusConnect(id);
+            VQ::SliceEntityHierarchyRequestBus::MultiHandler::BusConnect(id);
+        }
+        Address GetOwningSlice() override { return m_owners[*VqFramework::SliceEntityRequestBus::GetCurrentBusId()]; }
+        VQ::EntityId GetSliceEntityParentId() override { return m_parents[*VQ::SliceEntityHierarchyRequestBus::GetCurrentBusId()]; }
+
+        std::map<VQ::EntityId, Address> m_owners;
+        std::map<VQ::EntityId, VQ::EntityId> m_parents;
+    };
+
+    //! Records the push notifications of slice saving.
+    class PushLog : public VQ::SliceAssetSerializationNotificationBus::Handler
+    {
+    public:
+        PushLog() { BusConnect(); }
+        ~PushLog() override { BusDisconnect(); }
+        void OnSlicePushStarting(const VQ::Data::AssetId& id) override { m_started.push_back(id); }
+        void OnSlicePushFinished(const VQ::Data::AssetId& target, const VQ::Data::AssetId& saved) override { m_finished.push_back({ target, saved }); }
+        std::vector<VQ::Data::AssetId> m_started;
+        std::vector<std::pair<VQ::Data::AssetId, VQ::Data::AssetId>> m_finished;
+    };
+
+    inline const VQ::EntityId FrameId(7);
+    inline const VQ::EntityId PanelId(8);
+
+    class SliceWorld : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::SerializeContext& context = m_app.Serialize();
+            VQ::Entity::Reflect(&context);
+            VQ::DataPatch::Reflect(&context);
+            VQ::SliceComponent::Reflect(&context);
+            VQ::SliceMetadataInfoComponent::Reflect(&context);
+            m_app.m_findEntity = [this](const VQ::EntityId& id) { return m_root.FindEntity(id); };
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            VQ::Data::AssetManager::Instance().RegisterHandler(new ReleasingSliceHandler(), VQ::SliceAsset::RTTI_Type());
+            m_door = MakeSlice("{D0070000-0000-4000-8000-000000000001}", "Door");
+            m_root.SetSerializeContext(&context);
+            ASSERT_EQ(m_root.Instantiate(), VQ::SliceComponent::InstantiateResult::Succeeded);
+        }
+
+        void TearDown() override
+        {
+            m_ownership.reset();
+            m_root.RemoveAllEntities();
+            while (!m_root.GetSlices().empty())
+            {
+                m_root.RemoveSliceReference(m_root.GetSlices().begin());
+            }
+            m_door = {};
+            VQ::Data::AssetManager::Destroy();
+        }
+
+        //! A slice with a frame (7) and a panel (8) whose slice-hierarchy parent is the frame.
+        SliceData MakeSlice(const char* guid, const char* name)
+        {
+            auto* asset = new VQ::SliceAsset(VQ::Data::AssetId(VQ::Uuid::CreateString(guid), 0));
+            auto* root = new VQ::Entity(VQ::EntityId(1000 + m_slices++), name);
+            auto* component = new VQ::SliceComponent();
+            component->AddEntity(new VQ::Entity(FrameId, "frame"));
+            component->AddEntity(new VQ::Entity(PanelId, "panel"));
+            root->AddComponent(component);
+            component->SetSerializeContext(&m_app.Serialize());
+            component->SetOwnerAsset(asset);
+            asset->SetData(root, component);
+            return SliceData(asset, VQ::Data::AssetLoadBehavior::Default);
+        }
+
+        //! A live instance of the slice in the editor's root slice, its entities placed with the ownership stand-in.
+        Address Instantiate(const SliceData& slice)
+        {
+            Address address = m_root.AddSlice(slice);
+            EXPECT_TRUE(address.IsValid());
+            const auto& ids = address.GetInstance()->GetEntityIdMap();
+            m_ownership->Place(ids.at(FrameId), address, VQ::EntityId());
+            m_ownership->Place(ids.at(PanelId), address, ids.at(FrameId));
+            return address;
+        }
+
+        static VQ::EntityId LiveId(const Address& address, VQ::EntityId assetId) { return address.GetInstance()->GetEntityIdMap().at(assetId); }
+
+        VQ::Entity* Live(const Address& address, VQ::EntityId assetId) { return m_root.FindEntity(LiveId(address, assetId)); }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        std::unique_ptr<OwnershipStandIn> m_ownership = std::make_unique<OwnershipStandIn>();
+        VQ::SliceComponent m_root;
+        SliceData m_door;
+        int m_slices = 0;
+    };
+} // namespace VqSliceTest

@@ -1,0 +1,450 @@
+#include <VqToolsFramework/Slice/SliceTransaction.h>
+
+#include <VqFramework/Entity/SliceEntityOwnershipServiceBus.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Slice/SliceBus.h>
+
+#include <cstdio>
+#include <limits>
+
+namespace VqToolsFramework::SliceUtilities
+{
+    namespace
+    {
+        using Result = SliceTransaction::Result;
+
+        VQ::SerializeContext* ResolveSerializeContext(VQ::SerializeContext* given)
+        {
+            if (given == nullptr)
+            {
+                VQ::ComponentApplicationBus::BroadcastResult(given, &VQ::ComponentApplicationRequests::GetSerializeContext);
+            }
+            return given;
+        }
+
+        VQ::Entity* FindLiveEntity(const VQ::EntityId& id)
+        {
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, id);
+            return entity;
+        }
+
+        VQ::SliceComponent::SliceInstanceAddress OwningSliceOf(const VQ::EntityId& id)
+        {
+            VQ::SliceComponent::SliceInstanceAddress address;
+            VqFramework::SliceEntityRequestBus::EventResult(address, id, &VqFramework::SliceEntityRequests::GetOwningSlice);
+            return address;
+        }
+
+        VQ::EntityId SliceHierarchyParentOf(const VQ::EntityId& id)
+        {
+            VQ::EntityId parent;
+            VQ::SliceEntityHierarchyRequestBus::EventResult(parent, id, &VQ::SliceEntityHierarchyInterface::GetSliceEntityParentId);
+            return parent;
+        }
+
+        Result Fail(const char* text)
+        {
+            return Result::Failure(VQStd::string(text));
+        }
+
+        bool IsPushable(const SliceTransaction::SliceAssetPtr& target)
+        {
+            return target.Get() && target.Get()->GetEntity() && target.Get()->GetComponent();
+        }
+    } // namespace
+
+    SliceTransaction::SliceTransaction(VQ::SerializeContext* serializeContext)
+        : m_serializeContext(ResolveSerializeContext(serializeContext))
+    {
+        VQ_Assert(m_serializeContext, "No serialize context was provided, and none could be found.");
+    }
+
+    SliceTransaction::~SliceTransaction() = default;
+
+    void SliceTransaction::add_ref()
+    {
+        m_refCount.fetch_add(1);
+    }
+
+    void SliceTransaction::release()
+    {
+        if (m_refCount.fetch_sub(1) == 1)
+        {
+            delete this;
+        }
+    }
+
+    VQ::SliceComponent* SliceTransaction::WorkingComponent() const
+    {
+        return m_transactionAsset.Get() ? m_transactionAsset.Get()->GetComponent() : nullptr;
+    }
+
+    SliceTransaction::TransactionPtr SliceTransaction::BeginNewSlice(const char* sliceName, VQ::SerializeContext* serializeContext, VQ::u32 sliceCreationFlags)
+    {
+        serializeContext = ResolveSerializeContext(serializeContext);
+        if (!serializeContext)
+        {
+            VQ_Assert(false, "Failed to retrieve serialize context.");
+            return {};
+        }
+
+        TransactionPtr transaction(new SliceTransaction(serializeContext));
+        auto* root = new VQ::Entity(VQ::Entity::MakeId(), sliceName ? sliceName : "Slice");
+        transaction->m_transactionAsset = VQ::Data::AssetManager::Instance().CreateAsset(
+            VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::SliceAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::QueueLoad);
+        auto* component = new VQ::SliceComponent();
+        root->AddComponent(component);
+        component->SetIsDynamic((sliceCreationFlags & CreateAsDynamicSlice) != 0);
+        if (!transaction->m_transactionAsset.Get() || !transaction->m_transactionAsset.Get()->SetData(root, component))
+        {
+            delete root;
+            VQ_Error("SliceTransaction", false, "Unable to create the asset of the new slice.");
+            return {};
+        }
+        transaction->m_transactionType = TransactionKind::NewSlice;
+        return transaction;
+    }
+
+    namespace
+    {
+        //! The working asset of a push or overwrite: a new asset with the target's
+        //! id whose root entity owns a copy of `source`.
+        SliceTransaction::SliceAssetPtr MakeWorkingCopy(
+            const SliceTransaction::SliceAssetPtr& target, const VQ::SliceComponent& source, VQ::SerializeContext& serializeContext)
+        {
+            const VQ::Entity* targetRoot = target.Get()->GetEntity();
+            auto* root = new VQ::Entity(targetRoot->GetId(), targetRoot->GetName());
+            VQ::SliceComponent* clone = source.Clone(serializeContext);
+            if (clone)
+            {
+                root->AddComponent(clone);
+            }
+            auto* working = new VQ::SliceAsset(target.GetId());
+            working->SetData(root, root->FindComponent<VQ::SliceComponent>());
+            return SliceTransaction::SliceAssetPtr(working, VQ::Data::AssetLoadBehavior::QueueLoad);
+        }
+    } // namespace
+
+    SliceTransaction::TransactionPtr SliceTransaction::BeginSlicePush(const SliceAssetPtr& asset, VQ::SerializeContext* serializeContext, VQ::u32 /*slicePushFlags*/)
+    {
+        serializeContext = ResolveSerializeContext(serializeContext);
+        if (!serializeContext)
+        {
+            VQ_Assert(false, "Failed to retrieve serialize context.");
+            return {};
+        }
+        if (!IsPushable(asset))
+        {
+            VQ_Error("SliceTransaction", false, "Target asset is not loaded. Ensure the asset is loaded before attempting a push transaction.");
+            return {};
+        }
+        VQ::SliceAssetSerializationNotificationBus::Broadcast(&VQ::SliceAssetSerializationNotifications::OnSlicePushStarting, asset.GetId());
+
+        TransactionPtr transaction(new SliceTransaction(serializeContext));
+        transaction->m_targetAsset = asset;
+        transaction->m_transactionAsset = MakeWorkingCopy(asset, *asset.Get()->GetComponent(), *serializeContext);
+        transaction->m_transactionType = TransactionKind::SlicePush;
+        return transaction;
+    }
+
+    SliceTransaction::TransactionPtr SliceTransaction::BeginSliceOverwrite(
+        const SliceAssetPtr& asset, const VQ::SliceComponent& overwriteComponent, VQ::SerializeContext* serializeContext)
+    {
+        serializeContext = ResolveSerializeContext(serializeContext);
+        if (!serializeContext)
+        {
+            VQ_Assert(false, "Failed to retrieve serialize context");
+            return {};
+        }
+        if (!IsPushable(asset))
+        {
+            VQ_Error("SliceTransaction", false, "Target asset is not loaded. Ensure the asset is loaded before attempting a push transaction.");
+            return {};
+        }
+        VQ::SliceAssetSerializationNotificationBus::Broadcast(&VQ::SliceAssetSerializationNotifications::OnSlicePushStarting, asset.GetId());
+
+        TransactionPtr transaction(new SliceTransaction(serializeContext));
+        transaction->m_targetAsset = asset;
+        transaction->m_transactionAsset = MakeWorkingCopy(asset, overwriteComponent, *serializeContext);
+        transaction->m_transactionType = TransactionKind::SliceOverwrite;
+        return transaction;
+    }
+
+    Result SliceTransaction::UpdateEntity(VQ::Entity* entity)
+    {
+        return PushEntity(entity, FieldAddress(), "UpdateEntity() is only valid during push transactions, not creation transactions.");
+    }
+
+    Result SliceTransaction::UpdateEntity(const VQ::EntityId& entityId)
+    {
+        return UpdateEntity(FindLiveEntity(entityId));
+    }
+
+    Result SliceTransaction::UpdateEntityField(const VQ::EntityId& entityId, const FieldAddress& fieldNodeAddress)
+    {
+        return UpdateEntityField(FindLiveEntity(entityId), fieldNodeAddress);
+    }
+
+    Result SliceTransaction::UpdateEntityField(VQ::Entity* entity, const FieldAddress& fieldNodeAddress)
+    {
+        return PushEntity(
+            entity, fieldNodeAddress, "UpdateEntityField() is only valid during push transactions, not creation transactions.");
+    }
+
+    Result SliceTransaction::PushEntity(VQ::Entity* entity, const FieldAddress& fieldNodeAddress, const char* wrongKindMessage)
+    {
+        if (!entity)
+        {
+            return Fail("Null source entity for push.");
+        }
+        if (m_transactionType != TransactionKind::SlicePush)
+        {
+            return Fail(wrongKindMessage);
+        }
+        const VQ::EntityId targetId = FindTargetAncestorAndUpdateInstanceIdMap(entity->GetId(), m_liveToAssetIdMap);
+        if (!targetId.IsValid())
+        {
+            char text[1024];
+            std::snprintf(text, sizeof(text), "Unable to locate entity %s [%llu] in target slice.", entity->GetName().c_str(),
+                static_cast<unsigned long long>(static_cast<VQ::u64>(entity->GetId())));
+            return Fail(text);
+        }
+        m_entitiesToPush.push_back({ targetId, entity->GetId(), fieldNodeAddress });
+        return Result::Success();
+    }
+
+    VQ::EntityId SliceTransaction::FindTargetAncestorAndUpdateInstanceIdMap(VQ::EntityId entityId, EntityIdToEntityIdMap& liveToAssetIdMap,
+        const VQ::SliceComponent::SliceInstanceAddress* ignoreSliceInstance) const
+    {
+        VQ::SliceComponent* working = WorkingComponent();
+        if (working && working->FindEntity(entityId))
+        {
+            return entityId;
+        }
+
+        const VQ::SliceComponent::SliceInstanceAddress owning = OwningSliceOf(entityId);
+        if (!owning.IsValid())
+        {
+            return VQ::EntityId();
+        }
+        if (ignoreSliceInstance && ignoreSliceInstance->IsValid() &&
+            owning.GetReference()->GetSliceAsset().GetId() == ignoreSliceInstance->GetReference()->GetSliceAsset().GetId())
+        {
+            return VQ::EntityId();
+        }
+
+        const VQ::Data::AssetId workingId = m_transactionAsset.GetId();
+        bool found = false;
+        const VQ::SliceComponent::InstantiatedContainer* container = owning.GetInstance()->GetInstantiated();
+        if (container)
+        {
+            for (const VQ::Entity* instanceEntity : container->m_entities)
+            {
+                const VQ::EntityId liveId = instanceEntity->GetId();
+                VQ::SliceComponent::EntityAncestorList ancestors;
+                owning.GetReference()->GetInstanceEntityAncestry(liveId, ancestors, std::numeric_limits<VQ::u32>::max());
+                for (const VQ::SliceComponent::Ancestor& ancestor : ancestors)
+                {
+                    const VQ::SliceComponent::SliceInstance* ancestorInstance = ancestor.m_sliceAddress.GetInstance();
+                    if (!ancestorInstance)
+                    {
+                        continue;
+                    }
+                    // Builds the reverse lookup when it is still empty.
+                    const EntityIdToEntityIdMap& reverse = ancestorInstance->GetEntityIdToBaseMap();
+                    auto mapped = liveToAssetIdMap.find(liveId);
+                    if (mapped != liveToAssetIdMap.end())
+                    {
+                        auto base = reverse.find(mapped->second);
+                        if (base != reverse.end())
+                        {
+                            mapped->second = base->second;
+                        }
+                    }
+                    else
+                    {
+                        auto base = reverse.find(liveId);
+                        if (base != reverse.end())
+                        {
+                            liveToAssetIdMap[liveId] = base->second;
+                        }
+                    }
+                    if (ancestor.m_sliceAddress.GetReference()->GetSliceAsset().GetId() == workingId)
+                    {
+                        found = true;
+                        break;
+                    }
+                }
+            }
+        }
+
+        auto result = liveToAssetIdMap.find(entityId);
+        if (result == liveToAssetIdMap.end())
+        {
+            return VQ::EntityId();
+        }
+        if (!found)
+        {
+            VQ_Error("SliceTransaction", false, "Failed to locate ancestor in target asset for entity [%llu]. Some Id references may not be updated.",
+                static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)));
+        }
+        return result->second;
+    }
+
+    Result SliceTransaction::AddEntity(VQ::EntityId entityId, VQ::u32 addEntityFlags)
+    {
+        return AddEntity(FindLiveEntity(entityId), addEntityFlags);
+    }
+
+    Result SliceTransaction::AddEntity(const VQ::Entity* entity, VQ::u32 addEntityFlags)
+    {
+        if (!entity)
+        {
+            return Fail("Invalid entity passed to AddEntity().");
+        }
+        if (m_transactionType == TransactionKind::Idle)
+        {
+            return Fail("AddEntity() is only valid during during a transaction. This transaction may've already been committed.");
+        }
+
+        const VQ::EntityId liveId = entity->GetId();
+        const VQ::SliceComponent::SliceInstanceAddress owning = OwningSliceOf(liveId);
+
+        if (m_transactionType == TransactionKind::SlicePush)
+        {
+            // The entity must hang below an entity of the target, so that it has a place in it.
+            VQ::EntityId parent = SliceHierarchyParentOf(liveId);
+            for (;;)
+            {
+                if (!parent.IsValid())
+                {
+                    return Fail("Attempting to add an entity to an existing slice, but the entity could not be found in a hierarchy belonging "
+                                "to the target slice.");
+                }
+                EntityIdToEntityIdMap found;
+                if (FindTargetAncestorAndUpdateInstanceIdMap(parent, found, &owning).IsValid())
+                {
+                    for (const auto& [from, to] : found)
+                    {
+                        m_liveToAssetIdMap[from] = to;
+                    }
+                    break;
+                }
+                parent = SliceHierarchyParentOf(parent);
+            }
+        }
+
+        if ((addEntityFlags & AddAsPlainEntity) != 0 || !owning.IsValid() || m_transactionType == TransactionKind::SliceOverwrite)
+        {
+            auto* clone = static_cast<VQ::Entity*>(m_serializeContext->CloneObject(entity, VQ::VqTypeInfo<VQ::Entity>::Uuid()));
+            if (!clone)
+            {
+                return Fail("Unable to copy the entity for the slice.");
+            }
+            clone->SetId(VQ::Entity::MakeId());
+            m_liveToAssetIdMap[liveId] = clone->GetId();
+            m_addedEntityIdRemaps[liveId] = clone->GetId();
+            WorkingComponent()->AddEntity(clone);
+            return Result::Success();
+        }
+
+        auto existing = m_addedSliceInstances.find(owning);
+        if (existing == m_addedSliceInstances.end())
+        {
+            SliceInstanceToPush& toPush = m_addedSliceInstances[owning];
+            toPush.m_includeEntireInstance = false;
+            toPush.m_includedEntityIds.insert(liveId);
+            toPush.m_instanceAddress = owning;
+            m_addedEntityIdRemaps[liveId] = liveId;
+            for (const auto& [assetId, instanceLiveId] : owning.GetInstance()->GetEntityIdMap())
+            {
+                m_liveToAssetIdMap[instanceLiveId] = m_transactionType == TransactionKind::NewSlice ? VQ::Entity::MakeId() : instanceLiveId;
+            }
+        }
+        else if (!existing->second.m_includeEntireInstance)
+        {
+            existing->second.m_includedEntityIds.insert(liveId);
+            m_addedEntityIdRemaps[liveId] = liveId;
+        }
+        return Result::Success();
+    }
+
+    Result SliceTransaction::AddSliceInstance(const VQ::SliceComponent::SliceInstanceAddress& sliceAddress)
+    {
+        if (!sliceAddress.IsValid())
+        {
+            return Fail("Invalid slice instance address passed to AddSliceInstance().");
+        }
+        if (m_transactionType == TransactionKind::Idle)
+        {
+            return Fail("AddSliceInstance() is only valid during during a transaction. This transaction may've already been committed.");
+        }
+        auto existing = m_addedSliceInstances.find(sliceAddress);
+        if (existing == m_addedSliceInstances.end())
+        {
+            SliceInstanceToPush& toPush = m_addedSliceInstances[sliceAddress];
+            toPush.m_includeEntireInstance = true;
+            toPush.m_instanceAddress = sliceAddress;
+        }
+        else if (existing->second.m_includeEntireInstance)
+        {
+            return Fail("Slice instance has already been added to the transaction.");
+        }
+        else
+        {
+            existing->second.m_includeEntireInstance = true;
+        }
+        for (const auto& [assetId, liveId] : sliceAddress.GetInstance()->GetEntityIdMap())
+        {
+            m_liveToAssetIdMap[liveId] = liveId;
+            m_addedEntityIdRemaps[liveId] = liveId;
+        }
+        return Result::Success();
+    }
+
+    Result SliceTransaction::RemoveEntity(VQ::Entity* entity)
+    {
+        if (!entity)
+        {
+            return Fail("Invalid entity passed to RemoveEntity().");
+        }
+        return RemoveEntity(entity->GetId());
+    }
+
+    Result SliceTransaction::RemoveEntity(VQ::EntityId entityId)
+    {
+        if (!entityId.IsValid())
+        {
+            return Fail("Invalid entity Id passed to RemoveEntity().");
+        }
+        if (m_transactionType != TransactionKind::SlicePush)
+        {
+            return Fail("RemoveEntity() is only valid during during a push transaction.");
+        }
+        m_entitiesToRemove.push_back(entityId);
+        return Result::Success();
+    }
+
+    void SliceTransaction::AddLiveToAssetEntityIdMapping(const VQStd::pair<VQ::EntityId, VQ::EntityId>& mapping)
+    {
+        m_liveToAssetIdMap.insert(mapping);
+    }
+
+    void SliceTransaction::Reset()
+    {
+        m_transactionType = TransactionKind::Idle;
+        m_serializeContext = nullptr;
+        m_transactionAsset = {};
+        m_addedSliceInstances.clear();
+        m_entitiesToPush.clear();
+        m_entitiesToRemove.clear();
+        m_liveToAssetIdMap.clear();
+        m_addedEntityIdRemaps.clear();
+    }
+} // namespace VqToolsFramework::SliceUtilities
