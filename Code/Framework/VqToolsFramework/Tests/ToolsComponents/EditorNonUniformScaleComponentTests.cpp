@@ -1,4 +1,5 @@
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeDelegate.h>
 #include <VqToolsFramework/ToolsComponents/EditorNonUniformScaleComponent.h>
 #include <VqToolsFramework/ToolsComponents/NonUniformScaleComponentMode.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
@@ -107,11 +108,34 @@ namespace
         }
     }
 
+    //! Stands in for the component-mode system: keeps the builders that delegates hand in.
+    struct BuilderCatcher : VqToolsFramework::ComponentModeFramework::ComponentModeSystemRequestBus::Handler
+    {
+        BuilderCatcher() { BusConnect(); }
+        ~BuilderCatcher() override { BusDisconnect(); }
+        void AddComponentModes(const VqToolsFramework::ComponentModeFramework::EntityAndComponentModeBuilders& builders) override
+        {
+            m_added.push_back(builders);
+        }
+        std::vector<VqToolsFramework::ComponentModeFramework::EntityAndComponentModeBuilders> m_added;
+    };
+
     TEST_F(NonUniformScaleTest, TheComponentModeDragsAxesProportionallyAndAllTogetherWithinTheLimits)
     {
         ASSERT_TRUE(m_scale->GetComponentModeDelegate().IsConnected());
-        std::unique_ptr<VqToolsFramework::ComponentModeFramework::EditorBaseComponentMode> mode =
-            m_scale->GetComponentModeDelegate().CreateComponentMode();
+        // The delegate listens for mode requests while its entity is selected, and answers with a builder of the mode.
+        BuilderCatcher catcher;
+        VqToolsFramework::EntitySelectionEventsBus::Event(m_entity.GetId(), &VqToolsFramework::EntitySelectionEvents::OnSelected);
+        VqToolsFramework::ComponentModeFramework::ComponentModeDelegateRequestBus::Broadcast(
+            &VqToolsFramework::ComponentModeFramework::ComponentModeDelegateRequests::AddComponentModeOfType,
+            EditorNonUniformScaleComponent::RTTI_Type());
+        ASSERT_EQ(catcher.m_added.size(), 1u);
+        EXPECT_EQ(catcher.m_added[0].m_entityId, m_entity.GetId());
+        ASSERT_EQ(catcher.m_added[0].m_componentModeBuilders.size(), 1u);
+        const auto& builder = catcher.m_added[0].m_componentModeBuilders[0];
+        EXPECT_EQ(builder.m_componentId, m_scale->GetId());
+        EXPECT_EQ(builder.m_componentType, EditorNonUniformScaleComponent::RTTI_Type());
+        std::unique_ptr<VqToolsFramework::ComponentModeFramework::ComponentMode> mode = builder.m_componentModeBuilder();
         auto* scaleMode = dynamic_cast<NonUniformScaleComponentMode*>(mode.get());
         ASSERT_NE(scaleMode, nullptr);
         EXPECT_EQ(scaleMode->GetComponentModeName(), "Non Uniform Scale Edit Mode");

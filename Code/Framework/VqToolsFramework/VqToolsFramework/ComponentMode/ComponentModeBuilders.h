@@ -12,9 +12,9 @@
 
 namespace VqToolsFramework::ComponentModeFramework
 {
-    class EditorBaseComponentMode;
+    class ComponentMode;
 
-    using ComponentModeFactoryFunction = VQStd::function<std::unique_ptr<EditorBaseComponentMode>()>;
+    using ComponentModeFactoryFunction = VQStd::function<std::unique_ptr<ComponentMode>()>;
 
     struct ComponentModeBuilder
     {

@@ -1,45 +1,104 @@
 #pragma once
-// Held by a component that has a component mode: while connected it offers
-// the editor the component's mode for one entity and component, and makes the
-// mode object when the user enters the mode. It carries no data of its own but
-// is a serialized field of its owner, so that the inspector can show the
-// mode's controls beneath it.
+// Held by an editor component that has a component mode. While connected (the
+// component's Activate to its Deactivate) it follows its entity's selection,
+// visibility and lock; while its entity is selected it listens at its entity
+// and component for the viewport's double click on the component's shape and
+// for requests to add the modes of a component type. It never builds a mode
+// itself: the owning component hands it a callback that adds its mode. Its
+// edit reflection supplies the inspector's "Edit" and "Done" buttons.
 
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeBuilders.h>
-#include <VqToolsFramework/ComponentMode/EditorBaseComponentMode.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeDelegateBus.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorLockVisibilityBuses.h>
+#include <VqToolsFramework/ViewportSelection/EditorComponentSelectionRequestBus.h>
+
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/RTTI/RTTI.h>
 
 #include <memory>
 
+namespace VQ
+{
+    class ReflectContext;
+}
+
 namespace VqToolsFramework::ComponentModeFramework
 {
+    //! Whether the entity is selected and every selected entity may enter component mode now.
+    bool CouldBeginComponentModeWithEntity(const VQ::EntityId& entityId);
+
     class ComponentModeDelegate
+        : public ComponentModeDelegateRequestBus::Handler
+        , private EntitySelectionEventsBus::Handler
+        , private EditorEntityVisibilityNotificationBus::Handler
+        , private EditorEntityLockComponentNotificationBus::Handler
     {
     public:
-        VQ_TYPE_INFO(ComponentModeDelegate, "{8A0E3C52-7B4D-4F61-9E2A-C5D1B6F70A38}")
+        VQ_CLASS_ALLOCATOR(ComponentModeDelegate, VQ::SystemAllocator)
+        VQ_RTTI(ComponentModeDelegate, "{635B28F0-601A-43D2-A42A-02C4A88CD9C2}")
+
+        using AddComponentModeCallback = VQStd::function<void(const VQ::EntityComponentIdPair&)>;
+
+        ComponentModeDelegate() = default;
+        ~ComponentModeDelegate() override;
+        ComponentModeDelegate(const ComponentModeDelegate&) = delete;
+        ComponentModeDelegate& operator=(const ComponentModeDelegate&) = delete;
 
         static void Reflect(VQ::ReflectContext* context);
 
-        //! Offers one mode of class Mode, made from the pair and the component type.
+        //! Connects with a callback that adds one mode of class Mode for the pair.
         template<class Mode>
-        void ConnectWithSingleComponentMode(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType)
+        void ConnectWithSingleComponentMode(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType,
+            EditorComponentSelectionRequests* handler)
         {
-            Connect(entityComponentIdPair, componentType,
-                [entityComponentIdPair, componentType]() -> std::unique_ptr<EditorBaseComponentMode>
-                { return std::make_unique<Mode>(entityComponentIdPair, componentType); });
+            ConnectInternal(entityComponentIdPair, componentType, handler);
+            SetAddComponentModeCallback(
+                [componentType](const VQ::EntityComponentIdPair& pair)
+                {
+                    ComponentModeBuilder builder(pair.GetComponentId(), componentType,
+                        [pair, componentType]() -> std::unique_ptr<ComponentMode> { return std::make_unique<Mode>(pair, componentType); });
+                    ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::AddComponentModes,
+                        EntityAndComponentModeBuilders(pair.GetEntityId(), { builder }));
+                });
         }
-        //! A second connection replaces the first.
-        void Connect(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType, ComponentModeFactoryFunction factory);
-        void Disconnect();
-        bool IsConnected() const { return static_cast<bool>(m_factory); }
 
-        //! What entering the mode needs; an empty factory while not connected.
-        ComponentModeBuilder GetComponentModeBuilder() const;
-        //! The mode object entering the mode makes; null while not connected.
-        std::unique_ptr<EditorBaseComponentMode> CreateComponentMode() const;
+        //! Stores the pair, type and selection handler, follows the entity and announces the connection.
+        void ConnectInternal(
+            const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType, EditorComponentSelectionRequests* handler);
+        //! Stops following the entity, announces it, and forgets the pair, type and handler.
+        void Disconnect();
+        void SetAddComponentModeCallback(const AddComponentModeCallback& addComponentModeCallback);
+        //! Calls the callback with the pair, if there is one.
+        void AddComponentMode();
+        bool AddedToComponentMode() const;
+
+        void OnComponentModeEnterButtonPressed();
+        void OnComponentModeLeaveButtonPressed();
+        //! The "Edit" button is read-only while this is true.
+        bool ComponentModeButtonInactive() const;
+
+        const VQ::EntityComponentIdPair& GetEntityComponentIdPair() const { return m_entityComponentIdPair; }
+        const VQ::Uuid& GetComponentType() const { return m_componentType; }
+        bool IsConnected() const { return m_entityComponentIdPair.GetEntityId().IsValid(); }
+
+        bool DetectEnterComponentModeInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction) override;
+        bool DetectLeaveComponentModeInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction) override;
+        void AddComponentModeOfType(VQ::Uuid componentType) override;
 
     private:
-        VQ::EntityComponentIdPair m_entityComponentIdPair;
+        void OnSelected() override;
+        void OnDeselected() override;
+        void OnEntityVisibilityChanged(bool visibility) override;
+        void OnEntityLockChanged(bool locked) override;
+
+        void RefreshComponentProperties() const;
+
         VQ::Uuid m_componentType = VQ::Uuid::CreateNull();
-        ComponentModeFactoryFunction m_factory;
+        VQ::EntityComponentIdPair m_entityComponentIdPair;
+        EditorComponentSelectionRequests* m_handler = nullptr;
+        AddComponentModeCallback m_addComponentMode;
     };
 } // namespace VqToolsFramework::ComponentModeFramework

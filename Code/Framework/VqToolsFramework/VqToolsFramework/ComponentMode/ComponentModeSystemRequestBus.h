@@ -16,8 +16,28 @@ namespace VqToolsFramework::ComponentModeFramework
         virtual ~ComponentModeSystemRequests() = default;
 
         virtual void BeginComponentMode(const VQStd::vector<EntityAndComponentModeBuilders>& /*entityAndComponentModeBuilders*/) {}
+        //! Adds modes to those that will begin, or that are running.
+        virtual void AddComponentModes(const EntityAndComponentModeBuilders& /*entityAndComponentModeBuilders*/) {}
         virtual void EndComponentMode() {}
         virtual bool InComponentMode() { return false; }
+        //! Re-reads the component of the pair in its mode.
+        virtual void Refresh(const VQ::EntityComponentIdPair& /*entityComponentIdPair*/) {}
+        //! Whether the pair's mode exists and edits a component of the type.
+        virtual bool AddedToComponentMode(const VQ::EntityComponentIdPair& /*entityComponentIdPair*/, const VQ::Uuid& /*componentType*/)
+        {
+            return false;
+        }
+        //! Enters component mode for the components of the type on the selected entities.
+        virtual void AddSelectedComponentModesOfType(const VQ::Uuid& /*componentType*/) {}
+        //! Leaves component mode and enters it again for another component type.
+        virtual void ChangeComponentMode(const VQ::Uuid& /*componentType*/) {}
+        virtual bool SelectNextActiveComponentMode() { return false; }
+        virtual bool SelectPreviousActiveComponentMode() { return false; }
+        virtual bool SelectActiveComponentMode(const VQ::Uuid& /*componentType*/) { return false; }
+        virtual VQ::Uuid ActiveComponentMode() { return VQ::Uuid::CreateNull(); }
+        virtual bool ComponentModeInstantiated(const VQ::EntityComponentIdPair& /*entityComponentIdPair*/) { return false; }
+        virtual bool HasMultipleComponentTypes() { return false; }
+        virtual void RefreshActions() {}
     };
     using ComponentModeSystemRequestBus = VQ::EBus<ComponentModeSystemRequests>;
 

@@ -81,7 +81,7 @@ namespace VqToolsFramework::Components
     {
         VQ::NonUniformScaleRequestBus::Handler::BusConnect(GetEntityId());
         m_componentModeDelegate.ConnectWithSingleComponentMode<NonUniformScaleComponentMode>(
-            VQ::EntityComponentIdPair(GetEntityId(), GetId()), RTTI_Type());
+            VQ::EntityComponentIdPair(GetEntityId(), GetId()), RTTI_Type(), nullptr);
     }
 
     void EditorNonUniformScaleComponent::Deactivate()

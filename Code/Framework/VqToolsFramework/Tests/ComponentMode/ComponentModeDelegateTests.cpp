@@ -1,0 +1,371 @@
+#include <VqToolsFramework/ComponentMode/ComponentModeDelegate.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+
+#include <Common/ReflectionApplicationStub.h>
+#include <ToolsComponents/RecordingToolsApplication.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using namespace VqToolsFramework::ComponentModeFramework;
+    using ViewportInteraction::MouseEvent;
+    using ViewportInteraction::MouseInteractionEvent;
+
+    class ShapeA : public VQ::Component
+    {
+    public:
+        VQ_RTTI(ShapeA, "{A1000000-0000-4000-8000-0000000000A1}", VQ::Component)
+        void Activate() override {}
+        void Deactivate() override {}
+    };
+    class ShapeB : public VQ::Component
+    {
+    public:
+        VQ_RTTI(ShapeB, "{B1000000-0000-4000-8000-0000000000B1}", VQ::Component)
+        void Activate() override {}
+        void Deactivate() override {}
+    };
+
+    //! The editor's entity state that decides whether component mode may begin.
+    class EntityState
+        : public EditorEntityInfoRequestBus::MultiHandler
+        , public EditorPendingCompositionRequestBus::MultiHandler
+        , public EditorEntityContextRequestBus::Handler
+    {
+    public:
+        EntityState() { EditorEntityContextRequestBus::Handler::BusConnect(); }
+        ~EntityState() override
+        {
+            EditorEntityInfoRequestBus::MultiHandler::BusDisconnect();
+            EditorPendingCompositionRequestBus::MultiHandler::BusDisconnect();
+            EditorEntityContextRequestBus::Handler::BusDisconnect();
+        }
+        void Track(VQ::EntityId id)
+        {
+            EditorEntityInfoRequestBus::MultiHandler::BusConnect(id);
+            EditorPendingCompositionRequestBus::MultiHandler::BusConnect(id);
+        }
+
+        EntityIdList GetChildren() override { return {}; }
+        bool IsVisible() override { return !m_hidden.contains(*EditorEntityInfoRequestBus::GetCurrentBusId()); }
+        bool IsLocked() override { return m_locked.contains(*EditorEntityInfoRequestBus::GetCurrentBusId()); }
+        void GetPendingComponents(VQStd::vector<VQ::Component*>& components) override
+        {
+            if (m_pending.contains(*EditorPendingCompositionRequestBus::GetCurrentBusId()))
+            {
+                components.push_back(nullptr);
+            }
+        }
+        void AddPendingComponent(VQ::Component*) override {}
+        void RemovePendingComponent(VQ::Component*) override {}
+        bool IsComponentPending(const VQ::Component*) override { return false; }
+        VqFramework::EntityContextId GetEditorEntityContextId() override { return VQ::Uuid::CreateNull(); }
+        bool IsEditorRequestingGame() override { return m_requestingGame; }
+
+        VQStd::unordered_set<VQ::EntityId> m_hidden, m_locked, m_pending;
+        bool m_requestingGame = false;
+    };
+
+    class ShapeSelection : public EditorComponentSelectionRequests
+    {
+    public:
+        bool EditorSelectionIntersectRayViewport(
+            const VqFramework::ViewportInfo& viewportInfo, const VQ::Vector3&, const VQ::Vector3&, float& distance) override
+        {
+            m_viewportAsked = viewportInfo.m_viewportId;
+            distance = 1.0f;
+            return m_hit;
+        }
+        bool m_hit = true;
+        int m_viewportAsked = -1;
+    };
+
+    class ModeSystem : public ComponentModeSystemRequestBus::Handler
+    {
+    public:
+        ModeSystem() { BusConnect(); }
+        ~ModeSystem() override { BusDisconnect(); }
+        bool InComponentMode() override { return m_inComponentMode; }
+        void EndComponentMode() override { m_log.push_back("end"); }
+        void AddSelectedComponentModesOfType(const VQ::Uuid& type) override { m_log.push_back("add selected " + type.ToString<std::string>()); }
+        bool m_inComponentMode = false;
+        std::vector<std::string> m_log;
+    };
+
+    class DelegateNotifications
+        : public VqFramework::ComponentModeDelegateNotificationBus::Handler
+        , public ToolsApplicationEventBus::Handler
+    {
+    public:
+        DelegateNotifications()
+        {
+            VqFramework::ComponentModeDelegateNotificationBus::Handler::BusConnect();
+            ToolsApplicationEventBus::Handler::BusConnect();
+        }
+        ~DelegateNotifications() override
+        {
+            VqFramework::ComponentModeDelegateNotificationBus::Handler::BusDisconnect();
+            ToolsApplicationEventBus::Handler::BusDisconnect();
+        }
+        void OnComponentModeDelegateConnect(const VQ::EntityComponentIdPair& pair) override { Log("connect", pair); }
+        void OnComponentModeDelegateDisconnect(const VQ::EntityComponentIdPair& pair) override { Log("disconnect", pair); }
+        void InvalidatePropertyDisplayForComponent(VQ::EntityComponentIdPair pair, PropertyModificationRefreshLevel level) override
+        {
+            Log("refresh " + std::to_string(level), pair);
+        }
+        void Log(const std::string& what, const VQ::EntityComponentIdPair& pair)
+        {
+            m_log.push_back(what + " " + std::to_string(static_cast<VQ::u64>(pair.GetEntityId())) + "/" + std::to_string(pair.GetComponentId()));
+        }
+        std::vector<std::string> m_log;
+    };
+
+    class ComponentModeDelegateTest : public ::testing::Test
+    {
+    protected:
+        ComponentModeDelegateTest()
+        {
+            m_app.Serialize().CreateEditContext();
+            m_app.Serialize().Class<ShapeA, VQ::Component>();
+            m_app.Serialize().Class<ShapeB, VQ::Component>();
+            m_app.Serialize().GetEditContext()->Class<ShapeA>("Shape A", "");
+            m_app.Serialize().GetEditContext()->Class<ShapeB>("Shape B", "");
+            m_app.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
+            {
+                const auto found = m_entities.find(id);
+                return found != m_entities.end() ? found->second.get() : nullptr;
+            };
+        }
+        ~ComponentModeDelegateTest() override
+        {
+            m_delegate.reset();
+            m_entities.clear();
+        }
+
+        //! An entity with components of the given types; the first component is the delegate's.
+        VQ::EntityId AddEntity(VQ::u64 id, std::initializer_list<char> types)
+        {
+            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "entity");
+            VQ::ComponentId componentId = id * 10;
+            for (char type : types)
+            {
+                VQ::Component* component = type == 'A' ? static_cast<VQ::Component*>(new ShapeA()) : new ShapeB();
+                component->SetId(++componentId);
+                entity->AddComponent(component);
+            }
+            m_state.Track(VQ::EntityId(id));
+            m_entities[VQ::EntityId(id)] = std::move(entity);
+            return VQ::EntityId(id);
+        }
+
+        void ConnectDelegate(VQ::EntityId entityId)
+        {
+            m_pair = VQ::EntityComponentIdPair(entityId, static_cast<VQ::u64>(entityId) * 10 + 1);
+            m_delegate = std::make_unique<ComponentModeDelegate>();
+            m_delegate->ConnectInternal(m_pair, ShapeA::RTTI_Type(), &m_selection);
+            m_delegate->SetAddComponentModeCallback([this](const VQ::EntityComponentIdPair& pair) { m_added.push_back(pair); });
+            EntitySelectionEventsBus::Event(entityId, &EntitySelectionEvents::OnSelected);
+        }
+
+        bool Offer(VQ::u32 buttons, MouseEvent kind)
+        {
+            MouseInteractionEvent event;
+            event.m_mouseInteraction.m_mouseButtons.m_mouseButtons = buttons;
+            event.m_mouseInteraction.m_interactionId.m_viewportId = 3;
+            event.m_mouseEvent = kind;
+            bool consumed = false;
+            ComponentModeDelegateRequestBus::EventResult(
+                consumed, m_pair, &ComponentModeDelegateRequests::DetectEnterComponentModeInteraction, event);
+            return consumed;
+        }
+
+        VqTest::ReflectionApplicationStub m_app;
+        VqTest::RecordingToolsApplication m_tools;
+        EntityState m_state;
+        ShapeSelection m_selection;
+        std::map<VQ::EntityId, std::unique_ptr<VQ::Entity>> m_entities;
+        std::unique_ptr<ComponentModeDelegate> m_delegate;
+        VQ::EntityComponentIdPair m_pair;
+        std::vector<VQ::EntityComponentIdPair> m_added;
+    };
+
+    TEST_F(ComponentModeDelegateTest, OnlyALeftDoubleClickOnTheShapeIsConsumed)
+    {
+        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        m_tools.m_selected = { entity };
+        ConnectDelegate(entity);
+
+        EXPECT_FALSE(Offer(1, MouseEvent::Down));
+        EXPECT_FALSE(Offer(4, MouseEvent::DoubleClick));
+        m_selection.m_hit = false;
+        EXPECT_FALSE(Offer(1, MouseEvent::DoubleClick));
+        EXPECT_TRUE(m_added.empty());
+
+        m_selection.m_hit = true;
+        EXPECT_TRUE(Offer(1 | 2, MouseEvent::DoubleClick));
+        EXPECT_EQ(m_selection.m_viewportAsked, 3);
+        ASSERT_EQ(m_added.size(), 1u);
+        EXPECT_EQ(m_added[0], m_pair);
+    }
+
+    TEST_F(ComponentModeDelegateTest, AHitOnAnEntityThatCannotEnterIsConsumedButAddsNothing)
+    {
+        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        m_tools.m_selected = { entity };
+        ConnectDelegate(entity);
+        struct Case
+        {
+            const char* m_name;
+            VQStd::unordered_set<VQ::EntityId> EntityState::*m_set;
+            bool m_game;
+        };
+        const Case cases[] = {
+            { "locked", &EntityState::m_locked, false },
+            { "hidden", &EntityState::m_hidden, false },
+            { "pending components", &EntityState::m_pending, false },
+            { "requesting game", nullptr, true },
+        };
+        for (const Case& c : cases)
+        {
+            if (c.m_set)
+            {
+                (m_state.*c.m_set).insert(entity);
+            }
+            m_state.m_requestingGame = c.m_game;
+            EXPECT_TRUE(Offer(1, MouseEvent::DoubleClick)) << c.m_name;
+            EXPECT_TRUE(m_delegate->ComponentModeButtonInactive()) << c.m_name;
+            EXPECT_TRUE(m_added.empty()) << c.m_name;
+            if (c.m_set)
+            {
+                (m_state.*c.m_set).erase(entity);
+            }
+        }
+        m_state.m_requestingGame = false;
+        EXPECT_FALSE(m_delegate->ComponentModeButtonInactive());
+    }
+
+    TEST_F(ComponentModeDelegateTest, TheModeIsAddedOnlyWhenTheTypeOccursOncePerSelectedEntity)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::initializer_list<char>> m_entities;
+            bool m_added;
+        };
+        const Case cases[] = {
+            { "both selected have it", { { 'A' }, { 'A', 'B' } }, true },
+            { "one of two lacks it", { { 'A' }, { 'B' } }, false },
+            { "twice on the one selected", { { 'A', 'A' } }, false },
+        };
+        for (const Case& c : cases)
+        {
+            m_delegate.reset();
+            m_entities.clear();
+            m_added.clear();
+            m_tools.m_selected.clear();
+            VQ::u64 id = 1;
+            for (const auto& types : c.m_entities)
+            {
+                m_tools.m_selected.push_back(AddEntity(id++, types));
+            }
+            ConnectDelegate(m_tools.m_selected.front());
+            EXPECT_TRUE(Offer(1, MouseEvent::DoubleClick)) << c.m_name;
+            EXPECT_EQ(m_added.size(), c.m_added ? 1u : 0u) << c.m_name;
+        }
+    }
+
+    TEST_F(ComponentModeDelegateTest, ItListensOnlyWhileSelectedAndAddsOnlyItsOwnType)
+    {
+        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        m_tools.m_selected = { entity };
+        ConnectDelegate(entity);
+        ModeSystem system;
+        system.m_inComponentMode = true;
+
+        ComponentModeDelegateRequestBus::Broadcast(&ComponentModeDelegateRequests::AddComponentModeOfType, ShapeB::RTTI_Type());
+        EXPECT_TRUE(m_added.empty());
+        ComponentModeDelegateRequestBus::Broadcast(&ComponentModeDelegateRequests::AddComponentModeOfType, ShapeA::RTTI_Type());
+        EXPECT_EQ(m_added.size(), 1u);
+
+        EntitySelectionEventsBus::Event(entity, &EntitySelectionEvents::OnDeselected);
+        ComponentModeDelegateRequestBus::Broadcast(&ComponentModeDelegateRequests::AddComponentModeOfType, ShapeA::RTTI_Type());
+        EXPECT_FALSE(Offer(1, MouseEvent::DoubleClick));
+        EXPECT_EQ(m_added.size(), 1u);
+    }
+
+    TEST_F(ComponentModeDelegateTest, ConnectionsAreAnnouncedAndADisconnectedDelegateReactsToNothing)
+    {
+        DelegateNotifications notifications;
+        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        m_tools.m_selected = { entity };
+        ConnectDelegate(entity);
+
+        EditorEntityVisibilityNotificationBus::Event(entity, &EditorEntityVisibilityNotifications::OnEntityVisibilityChanged, false);
+        EditorEntityLockComponentNotificationBus::Event(entity, &EditorEntityLockComponentNotifications::OnEntityLockChanged, true);
+        m_delegate->Disconnect();
+        EXPECT_EQ(notifications.m_log, (std::vector<std::string>{ "connect 1/11", "refresh 2 1/11", "refresh 2 1/11", "disconnect 1/11" }));
+        EXPECT_FALSE(m_delegate->IsConnected());
+
+        // Still at its old address on the request bus, but without a type or a selection handler.
+        EditorEntityVisibilityNotificationBus::Event(entity, &EditorEntityVisibilityNotifications::OnEntityVisibilityChanged, true);
+        ComponentModeDelegateRequestBus::Broadcast(&ComponentModeDelegateRequests::AddComponentModeOfType, ShapeA::RTTI_Type());
+        EXPECT_FALSE(Offer(1, MouseEvent::DoubleClick));
+        EXPECT_TRUE(m_added.empty());
+        EXPECT_EQ(notifications.m_log.size(), 4u);
+    }
+
+    TEST_F(ComponentModeDelegateTest, TheInspectorButtonsEnterAndLeaveThroughTheComponentModeSystem)
+    {
+        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        ConnectDelegate(entity);
+        ModeSystem system;
+        const std::string addA = "add selected " + ShapeA::RTTI_Type().ToString<std::string>();
+
+        m_delegate->OnComponentModeEnterButtonPressed();
+        EXPECT_TRUE(system.m_log.empty()) << "the entity is not selected";
+        EXPECT_TRUE(m_delegate->ComponentModeButtonInactive());
+
+        m_tools.m_selected = { entity };
+        EXPECT_FALSE(m_delegate->ComponentModeButtonInactive());
+        m_state.m_requestingGame = true;
+        m_delegate->OnComponentModeEnterButtonPressed();
+        m_state.m_requestingGame = false;
+        system.m_inComponentMode = true;
+        m_delegate->OnComponentModeEnterButtonPressed();
+        EXPECT_TRUE(system.m_log.empty()) << "requesting game, or already in component mode";
+
+        m_delegate->OnComponentModeLeaveButtonPressed();
+        system.m_inComponentMode = false;
+        m_delegate->OnComponentModeLeaveButtonPressed();
+        m_delegate->OnComponentModeEnterButtonPressed();
+        EXPECT_EQ(system.m_log, (std::vector<std::string>{ "end", addA }));
+    }
+
+    TEST(ComponentModeDelegateReflection, TheInspectorGetsAnEditAndADoneButton)
+    {
+        VQ::SerializeContext serialize;
+        serialize.CreateEditContext();
+        ComponentModeDelegate::Reflect(&serialize);
+        const VQ::Serialize::ClassData* data = serialize.FindClassData(ComponentModeDelegate::RTTI_Type());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->m_version, 1u);
+        EXPECT_TRUE(data->m_elements.empty());
+        ASSERT_NE(data->m_editData, nullptr);
+        EXPECT_STREQ(data->m_editData->m_name, "Component Mode");
+        ASSERT_EQ(data->m_editData->m_elements.size(), 2u);
+        EXPECT_STREQ(data->m_editData->m_elements.back().m_description, "Return to normal viewport editing");
+    }
+} // namespace

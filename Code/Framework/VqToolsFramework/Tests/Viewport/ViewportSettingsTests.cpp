@@ -1,0 +1,108 @@
+#include <VqToolsFramework/Viewport/ViewportSettings.h>
+
+#include <Support/ScopedSettingsRegistry.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    struct FloatPreference
+    {
+        const char* m_key;
+        float (*m_get)();
+        void (*m_set)(float);
+        float m_default;
+    };
+    const FloatPreference FloatPreferences[] = {
+        { "Manipulator/LinearManipulatorAxisLength", &LinearManipulatorAxisLength, &SetLinearManipulatorAxisLength, 2.0f },
+        { "Manipulator/PlanarManipulatorAxisLength", &PlanarManipulatorAxisLength, &SetPlanarManipulatorAxisLength, 0.6f },
+        { "Manipulator/SurfaceManipulatorRadius", &SurfaceManipulatorRadius, &SetSurfaceManipulatorRadius, 0.1f },
+        { "Manipulator/SurfaceManipulatorOpacity", &SurfaceManipulatorOpacity, &SetSurfaceManipulatorOpacity, 0.75f },
+        { "Manipulator/LinearManipulatorConeLength", &LinearManipulatorConeLength, &SetLinearManipulatorConeLength, 0.28f },
+        { "Manipulator/LinearManipulatorConeRadius", &LinearManipulatorConeRadius, &SetLinearManipulatorConeRadius, 0.1f },
+        { "Manipulator/ScaleManipulatorBoxHalfExtent", &ScaleManipulatorBoxHalfExtent, &SetScaleManipulatorBoxHalfExtent, 0.1f },
+        { "Manipulator/RotationManipulatorRadius", &RotationManipulatorRadius, &SetRotationManipulatorRadius, 2.0f },
+        { "Manipulator/ViewBaseScale", &ManipulatorViewBaseScale, &SetManipulatorViewBaseScale, 1.0f },
+    };
+
+    struct BoolPreference
+    {
+        const char* m_key;
+        bool (*m_get)();
+        void (*m_set)(bool);
+        bool m_default;
+    };
+    const BoolPreference BoolPreferences[] = {
+        { "Manipulator/FlipManipulatorAxesTowardsView", &FlipManipulatorAxesTowardsView, &SetFlipManipulatorAxesTowardsView, true },
+        { "IconsVisible", &IconsVisible, &SetIconsVisible, false },
+        { "HelpersVisible", &HelpersVisible, &SetHelpersVisible, false },
+        { "OnlyShowHelpersForSelectedEntities", &OnlyShowHelpersForSelectedEntities, &SetOnlyShowHelpersForSelectedEntities, true },
+        { "ComponentSwitcherEnabled", &ComponentSwitcherEnabled, nullptr, true },
+        { "PrefabEditModeEffectEnabled", &PrefabEditModeEffectEnabled, &SetPrefabEditModeEffectEnabled, false },
+    };
+
+    std::string KeyOf(const char* name)
+    {
+        return std::string("/Vantor/Preferences/Editor/") + name;
+    }
+
+    TEST(ViewportPreferences, WithoutARegistryGettersAnswerDefaultsAndSettersDoNothing)
+    {
+        for (const FloatPreference& p : FloatPreferences)
+        {
+            p.m_set(123.0f);
+            EXPECT_FLOAT_EQ(p.m_get(), p.m_default) << p.m_key;
+        }
+        for (const BoolPreference& p : BoolPreferences)
+        {
+            if (p.m_set)
+            {
+                p.m_set(!p.m_default);
+            }
+            EXPECT_EQ(p.m_get(), p.m_default) << p.m_key;
+        }
+    }
+
+    TEST(ViewportPreferences, ValuesAreStoredAtTheirKeysAndReadBackOnEveryCall)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        for (const FloatPreference& p : FloatPreferences)
+        {
+            EXPECT_FLOAT_EQ(p.m_get(), p.m_default) << p.m_key;
+            p.m_set(3.5f);
+            double stored = 0.0;
+            ASSERT_TRUE(registry->Get(stored, KeyOf(p.m_key))) << p.m_key;
+            EXPECT_EQ(stored, 3.5);
+            EXPECT_FLOAT_EQ(p.m_get(), 3.5f) << p.m_key;
+            ASSERT_TRUE(registry->Set(KeyOf(p.m_key), 0.25));
+            EXPECT_FLOAT_EQ(p.m_get(), 0.25f) << p.m_key;
+        }
+        for (const BoolPreference& p : BoolPreferences)
+        {
+            EXPECT_EQ(p.m_get(), p.m_default) << p.m_key;
+            if (p.m_set)
+            {
+                p.m_set(!p.m_default);
+                bool stored = p.m_default;
+                ASSERT_TRUE(registry->Get(stored, KeyOf(p.m_key))) << p.m_key;
+                EXPECT_EQ(stored, !p.m_default);
+            }
+            else
+            {
+                ASSERT_TRUE(registry->Set(KeyOf(p.m_key), !p.m_default));
+            }
+            EXPECT_EQ(p.m_get(), !p.m_default) << p.m_key;
+        }
+    }
+
+    TEST(ViewportPreferences, AValueOfAnotherTypeAtTheKeyReadsAsTheDefault)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        ASSERT_TRUE(registry->Set(KeyOf("Manipulator/LinearManipulatorAxisLength"), "long"));
+        ASSERT_TRUE(registry->Set(KeyOf("IconsVisible"), 1.0));
+        EXPECT_FLOAT_EQ(LinearManipulatorAxisLength(), 2.0f);
+        EXPECT_FALSE(IconsVisible());
+    }
+} // namespace

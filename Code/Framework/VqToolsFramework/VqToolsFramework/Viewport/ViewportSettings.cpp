@@ -1,0 +1,192 @@
+#include <VqToolsFramework/Viewport/ViewportSettings.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr const char* PreferencesRoot = "/Vantor/Preferences/Editor/";
+
+        VQStd::string PreferenceKey(const char* name)
+        {
+            return VQStd::string(PreferencesRoot) + name;
+        }
+
+        bool ReadBool(const char* name, bool defaultValue)
+        {
+            bool value = defaultValue;
+            if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get(); !registry || !registry->Get(value, PreferenceKey(name)))
+            {
+                return defaultValue;
+            }
+            return value;
+        }
+
+        // Floats are stored as JSON numbers, read and written as doubles.
+        float ReadFloat(const char* name, float defaultValue)
+        {
+            double value = defaultValue;
+            if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get(); !registry || !registry->Get(value, PreferenceKey(name)))
+            {
+                return defaultValue;
+            }
+            return static_cast<float>(value);
+        }
+
+        template<class Stored>
+        void Write(const char* name, Stored value)
+        {
+            if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            {
+                registry->Set(PreferenceKey(name), value);
+            }
+        }
+    } // namespace
+
+    bool FlipManipulatorAxesTowardsView()
+    {
+        return ReadBool("Manipulator/FlipManipulatorAxesTowardsView", true);
+    }
+
+    void SetFlipManipulatorAxesTowardsView(bool value)
+    {
+        Write("Manipulator/FlipManipulatorAxesTowardsView", value);
+    }
+
+    float LinearManipulatorAxisLength()
+    {
+        return ReadFloat("Manipulator/LinearManipulatorAxisLength", 2.0f);
+    }
+
+    void SetLinearManipulatorAxisLength(float value)
+    {
+        Write("Manipulator/LinearManipulatorAxisLength", static_cast<double>(value));
+    }
+
+    float PlanarManipulatorAxisLength()
+    {
+        return ReadFloat("Manipulator/PlanarManipulatorAxisLength", 0.6f);
+    }
+
+    void SetPlanarManipulatorAxisLength(float value)
+    {
+        Write("Manipulator/PlanarManipulatorAxisLength", static_cast<double>(value));
+    }
+
+    float SurfaceManipulatorRadius()
+    {
+        return ReadFloat("Manipulator/SurfaceManipulatorRadius", 0.1f);
+    }
+
+    void SetSurfaceManipulatorRadius(float value)
+    {
+        Write("Manipulator/SurfaceManipulatorRadius", static_cast<double>(value));
+    }
+
+    float SurfaceManipulatorOpacity()
+    {
+        return ReadFloat("Manipulator/SurfaceManipulatorOpacity", 0.75f);
+    }
+
+    void SetSurfaceManipulatorOpacity(float value)
+    {
+        Write("Manipulator/SurfaceManipulatorOpacity", static_cast<double>(value));
+    }
+
+    float LinearManipulatorConeLength()
+    {
+        return ReadFloat("Manipulator/LinearManipulatorConeLength", 0.28f);
+    }
+
+    void SetLinearManipulatorConeLength(float value)
+    {
+        Write("Manipulator/LinearManipulatorConeLength", static_cast<double>(value));
+    }
+
+    float LinearManipulatorConeRadius()
+    {
+        return ReadFloat("Manipulator/LinearManipulatorConeRadius", 0.1f);
+    }
+
+    void SetLinearManipulatorConeRadius(float value)
+    {
+        Write("Manipulator/LinearManipulatorConeRadius", static_cast<double>(value));
+    }
+
+    float ScaleManipulatorBoxHalfExtent()
+    {
+        return ReadFloat("Manipulator/ScaleManipulatorBoxHalfExtent", 0.1f);
+    }
+
+    void SetScaleManipulatorBoxHalfExtent(float value)
+    {
+        Write("Manipulator/ScaleManipulatorBoxHalfExtent", static_cast<double>(value));
+    }
+
+    float RotationManipulatorRadius()
+    {
+        return ReadFloat("Manipulator/RotationManipulatorRadius", 2.0f);
+    }
+
+    void SetRotationManipulatorRadius(float value)
+    {
+        Write("Manipulator/RotationManipulatorRadius", static_cast<double>(value));
+    }
+
+    float ManipulatorViewBaseScale()
+    {
+        return ReadFloat("Manipulator/ViewBaseScale", 1.0f);
+    }
+
+    void SetManipulatorViewBaseScale(float value)
+    {
+        Write("Manipulator/ViewBaseScale", static_cast<double>(value));
+    }
+
+    bool IconsVisible()
+    {
+        return ReadBool("IconsVisible", false);
+    }
+
+    void SetIconsVisible(bool value)
+    {
+        Write("IconsVisible", value);
+    }
+
+    bool HelpersVisible()
+    {
+        return ReadBool("HelpersVisible", false);
+    }
+
+    void SetHelpersVisible(bool value)
+    {
+        Write("HelpersVisible", value);
+    }
+
+    bool OnlyShowHelpersForSelectedEntities()
+    {
+        return ReadBool("OnlyShowHelpersForSelectedEntities", true);
+    }
+
+    void SetOnlyShowHelpersForSelectedEntities(bool value)
+    {
+        Write("OnlyShowHelpersForSelectedEntities", value);
+    }
+
+    bool ComponentSwitcherEnabled()
+    {
+        return ReadBool("ComponentSwitcherEnabled", true);
+    }
+
+    bool PrefabEditModeEffectEnabled()
+    {
+        return ReadBool("PrefabEditModeEffectEnabled", false);
+    }
+
+    void SetPrefabEditModeEffectEnabled(bool value)
+    {
+        Write("PrefabEditModeEffectEnabled", value);
+    }
+} // namespace VqToolsFramework
