@@ -49,7 +49,7 @@ namespace VQ::RPI
             VQ::Data::Asset<ShaderAsset> shaderAsset = item.GetShaderAsset();
             if (!shaderAsset.IsReady())
             {
-                shaderAsset = AssetUtils::LoadAssetById<ShaderAsset>(shaderAsset.GetId());
+                shaderAsset = AssetUtils::LoadAssetById<ShaderAsset>(shaderAsset.GetId(), AssetUtils::TraceLevel::None);
             }
             VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
             if (!shaderAsset.IsReady() || !rhi || !rhi->GetDrawListTagRegistry())

@@ -65,7 +65,7 @@ namespace VQ::RPI
         {
             return {};
         }
-        VQ::Data::Asset<ShaderAsset> asset = AssetUtils::LoadAssetById<ShaderAsset>(shaderAssetId);
+        VQ::Data::Asset<ShaderAsset> asset = AssetUtils::LoadAssetById<ShaderAsset>(shaderAssetId, AssetUtils::TraceLevel::None);
         if (!asset.IsReady())
         {
             VQ_Error(ShaderWindow, false, "Failed to find shader asset [%s] with asset ID [%s]", shaderFilePath.c_str(),

@@ -46,18 +46,24 @@ namespace VQ::RPI::AssetUtils
     //! is shipped as "shaderlib/render/"; every other path stays as it is.
     VQStd::string ResolveProductPath(const char* productPath);
 
-    //! The asset of the id, requested for pre-loading and waited for; the reference answers whether it became ready.
-    //! An empty reference for an invalid id or without an asset manager.
+    //! The asset of the id, requested for pre-loading and waited for on the calling thread. An empty reference, with
+    //! "Could not load '%s'" (the id) at the level, for an invalid id, without an asset manager, or when it does not
+    //! become ready.
     template<class AssetDataT>
-    VQ::Data::Asset<AssetDataT> LoadAssetById(const VQ::Data::AssetId& assetId)
+    VQ::Data::Asset<AssetDataT> LoadAssetById(const VQ::Data::AssetId& assetId, TraceLevel reporting = TraceLevel::Warning)
     {
-        if (!assetId.IsValid() || !VQ::Data::AssetManager::IsReady())
+        if (assetId.IsValid() && VQ::Data::AssetManager::IsReady())
         {
-            return {};
+            VQ::Data::Asset<AssetDataT> asset =
+                VQ::Data::AssetManager::Instance().GetAsset<AssetDataT>(assetId, VQ::Data::AssetLoadBehavior::PreLoad);
+            VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(asset);
+            if (asset.IsReady())
+            {
+                return asset;
+            }
         }
-        VQ::Data::Asset<AssetDataT> asset = VQ::Data::AssetManager::Instance().GetAsset<AssetDataT>(assetId, VQ::Data::AssetLoadBehavior::PreLoad);
-        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(asset);
-        return asset;
+        ReportIssue(reporting, VQStd::string::format("Could not load '%s'", assetId.ToString().c_str()).c_str());
+        return {};
     }
 
     //! The product at the path, compiled on request and loaded; the calling thread waits. An empty reference,
@@ -68,7 +74,8 @@ namespace VQ::RPI::AssetUtils
         const VQStd::string path = ResolveProductPath(productPath);
         TryToCompileAsset(path.c_str(), reporting);
         const VQ::Data::AssetId id = GetAssetIdForProductPath(path.c_str(), reporting);
-        if (VQ::Data::Asset<AssetDataT> asset = LoadAssetById<AssetDataT>(id); asset.IsReady())
+        // The path says more than the id, so the failure is reported here rather than by the load.
+        if (VQ::Data::Asset<AssetDataT> asset = LoadAssetById<AssetDataT>(id, TraceLevel::None); asset.IsReady())
         {
             return asset;
         }
@@ -133,24 +140,6 @@ namespace VQ::RPI::AssetUtils
         //! Holds the requested load alive until it reports.
         VQ::Data::Asset<VQ::Data::AssetData> m_pendingLoad;
     };
-    //! The product of the id, loaded; the calling thread waits. An empty reference, with "Could not load '%s'"
-    //! (the id) at the level, when it does not become ready.
-    template<class AssetDataT>
-    VQ::Data::Asset<AssetDataT> LoadAssetById(const VQ::Data::AssetId& assetId, TraceLevel reporting = TraceLevel::Warning)
-    {
-        if (assetId.IsValid() && VQ::Data::AssetManager::IsReady())
-        {
-            VQ::Data::Asset<AssetDataT> asset =
-                VQ::Data::AssetManager::Instance().GetAsset<AssetDataT>(assetId, VQ::Data::AssetLoadBehavior::PreLoad);
-            VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(asset);
-            if (asset.IsReady())
-            {
-                return asset;
-            }
-        }
-        ReportIssue(reporting, VQStd::string::format("Could not load '%s'", assetId.ToString().c_str()).c_str());
-        return {};
-    }
 } // namespace VQ::RPI::AssetUtils
 
 namespace VQ::RPI
