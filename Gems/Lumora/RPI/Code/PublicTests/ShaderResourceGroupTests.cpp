@@ -452,3 +452,44 @@ namespace
         EXPECT_EQ(group->GetRHIShaderResourceGroup()->GetPool()->GetGroupsToCompileCount(), 1u);
     }
 } // namespace
+
+#include <Lumora/RPI.Public/Pass/PassUtils.h>
+#include <Lumora/RPI.Reflect/Pass/RenderPassData.h>
+
+namespace
+{
+    //! Render-pass data whose only mapping writes m_count, or names a constant the layout lacks.
+    std::shared_ptr<RenderPassData> CountData(uint32_t count, bool broken = false)
+    {
+        auto data = std::make_shared<RenderPassData>();
+        if (broken)
+        {
+            data->m_shaderDataMappings.m_colorMappings.push_back({ VQ::Name("m_absent"), VQ::Color(1.0f, 1.0f, 1.0f, 1.0f) });
+        }
+        data->m_shaderDataMappings.m_uintMappings.push_back({ VQ::Name("m_count"), count });
+        return data;
+    }
+
+    TEST_F(ShaderResourceGroupTest, PassDataMappingsApplyTemplateThenRequestThenDescriptorUntilOneFails)
+    {
+        VqTest::Rhi::ValidationScope validation;
+        auto group = Group(GroupShader("Forward", MaterialLayout()));
+        ASSERT_TRUE(group);
+        const auto count = group->FindShaderInputConstantIndex(VQ::Name("m_count"));
+
+        auto passTemplate = std::make_shared<PassTemplate>();
+        passTemplate->m_passData = CountData(3);
+        PassRequest request;
+        request.m_passData = CountData(5);
+        PassDescriptor descriptor(VQ::Name("Pass"), passTemplate, &request);
+        EXPECT_TRUE(PassUtils::BindDataMappingsToSrg(descriptor, group.get()));
+        EXPECT_EQ(group->GetData().GetConstantRaw(count)[0], 5u) << "the request's value is written after the template's";
+        descriptor.m_data = CountData(8);
+        EXPECT_TRUE(PassUtils::BindDataMappingsToSrg(descriptor, group.get()));
+        EXPECT_EQ(group->GetData().GetConstantRaw(count)[0], 8u);
+
+        passTemplate->m_passData = CountData(1, true);
+        EXPECT_FALSE(PassUtils::BindDataMappingsToSrg(descriptor, group.get()));
+        EXPECT_EQ(group->GetData().GetConstantRaw(count)[0], 8u) << "nothing after the failed template is applied";
+    }
+} // namespace

@@ -282,3 +282,27 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Pointer is NULL, you can't dereference!" });
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    TEST(PassPipelineLifeTest, PassesThatOutliveTheirPipelineForgetIt)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        Ptr<ParentPass> root;
+        Ptr<TestPass> child = TestPass::Create(PassDescriptor(VQ::Name("Child")));
+        {
+            RenderPipelineDescriptor descriptor;
+            descriptor.m_name = VQ::Name("Pipeline");
+            RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+            root = pipeline->GetRootPass();
+            root->AddChild(Ptr<Pass>(child.get()), true);
+            EXPECT_EQ(child->GetRenderPipeline(), pipeline.get());
+        }
+        EXPECT_EQ(root->GetRenderPipeline(), nullptr);
+        EXPECT_EQ(child->GetRenderPipeline(), nullptr);
+        EXPECT_EQ(child->GetPassTree(), nullptr);
+        root->RemoveChildren(true);
+        EXPECT_EQ(child->GetPassState(), PassState::Orphaned);
+    }
+} // namespace RpiTest

@@ -202,6 +202,15 @@ namespace RpiTest
         EXPECT_EQ(visited, 2);
     }
 
+    TEST_F(PassSystemTest, TheHierarchyPrintoutIsFramedAndThePassesPrintNothing)
+    {
+        AddPass(MakeTemplate("T", "ParentPass"), "Printed");
+        m_passSystem.ProcessQueuedChanges();
+        m_passSystem.DebugPrintPassHierarchy();
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "PassSystem: \n------- PASS HIERARCHY -------\n",
+                                         "PassSystem: \n------------------------------\n" }));
+    }
+
     TEST_F(PassSystemTest, TemplateLoadHandlersRunWhenTemplatesAreInitialised)
     {
         int calls = 0;

@@ -951,7 +951,8 @@ namespace VQ::RPI
         imageDescriptor.m_bindFlags |= bindFlags;
         VQ::RHI::ImageViewDescriptor viewDescriptor = VQ::RHI::ImageViewDescriptor::Create(imageDescriptor.m_format, 0, 0);
         viewDescriptor.m_aspectFlags = aspectFlags;
-        const VQ::Name imageName = ConcatPassName(m_path, attachment->m_path);
+        const Pass* owner = attachment->m_ownerPass ? attachment->m_ownerPass : this;
+        const VQ::Name imageName = ConcatPassName(owner->GetPathName(), attachment->m_path);
 
         VQ::Data::Instance<AttachmentImage> image;
         if (ImageSystemInterface* imageSystem = ImageSystemInterface::Get())
