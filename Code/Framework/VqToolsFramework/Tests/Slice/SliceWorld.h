@@ -8,6 +8,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
+#include <VqFramework/Entity/EntityContextBus.h>
 #include <VqFramework/Entity/SliceEntityOwnershipServiceBus.h>
 
 #include <VqCore/Asset/AssetHandler.h>
@@ -69,6 +70,49 @@ namespace VqSliceTest
         std::map<VQ::EntityId, VQ::EntityId> m_parents;
     };
 
+    //! The editor's entity context: every placed entity belongs to it, and its root slice is the world's.
+    class EditorContextStandIn
+        : public VqFramework::EntityIdContextQueryBus::MultiHandler
+        , public VqFramework::SliceEntityOwnershipServiceRequestBus::Handler
+    {
+    public:
+        explicit EditorContextStandIn(VQ::SliceComponent& rootSlice)
+            : m_rootSlice(rootSlice)
+        {
+            VqFramework::SliceEntityOwnershipServiceRequestBus::Handler::BusConnect(m_contextId);
+        }
+        ~EditorContextStandIn() override
+        {
+            VqFramework::EntityIdContextQueryBus::MultiHandler::BusDisconnect();
+            VqFramework::SliceEntityOwnershipServiceRequestBus::Handler::BusDisconnect();
+        }
+        void Place(VQ::EntityId id) { VqFramework::EntityIdContextQueryBus::MultiHandler::BusConnect(id); }
+
+        VqFramework::EntityContextId GetOwningContextId() override { return m_contextId; }
+        VQ::SliceComponent* GetRootSlice() override { return &m_rootSlice; }
+        VQ::Data::AssetId CurrentlyInstantiatingSlice() override { return {}; }
+        bool HandleRootEntityReloadedFromStream(VQ::Entity*, bool, VqFramework::EntityIdToEntityIdMap*) override { return false; }
+        const VqFramework::EntityIdToEntityIdMap& GetLoadedEntityIdMap() override { return m_loaded; }
+        VQ::EntityId FindLoadedEntityIdMapping(const VQ::EntityId&) const override { return {}; }
+        VqFramework::SliceInstantiationTicket InstantiateSlice(
+            const VQ::Data::Asset<VQ::Data::AssetData>&, const VQ::IdUtils::Remapper<VQ::EntityId>::IdMapper&, const VQ::Data::AssetFilterCB&) override
+        {
+            return {};
+        }
+        Address CloneSliceInstance(Address, VqFramework::EntityIdToEntityIdMap&) override { return {}; }
+        void CancelSliceInstantiation(const VqFramework::SliceInstantiationTicket&) override {}
+        VqFramework::SliceInstantiationTicket GenerateSliceInstantiationTicket() override { return {}; }
+        void SetIsDynamic(bool) override {}
+        const VQ::Data::Asset<VQ::SliceAsset>& GetRootAsset() const override { return m_rootAsset; }
+
+        const VqFramework::EntityContextId m_contextId = VQ::Uuid::CreateName("editor context");
+
+    private:
+        VQ::SliceComponent& m_rootSlice;
+        VqFramework::EntityIdToEntityIdMap m_loaded;
+        VQ::Data::Asset<VQ::SliceAsset> m_rootAsset;
+    };
+
     //! Records the push notifications of slice saving.
     class PushLog : public VQ::SliceAssetSerializationNotificationBus::Handler
     {
@@ -105,6 +149,7 @@ namespace VqSliceTest
         void TearDown() override
         {
             m_ownership.reset();
+            m_context.reset();
             m_root.RemoveAllEntities();
             while (!m_root.GetSlices().empty())
             {
@@ -137,6 +182,8 @@ namespace VqSliceTest
             const auto& ids = address.GetInstance()->GetEntityIdMap();
             m_ownership->Place(ids.at(FrameId), address, VQ::EntityId());
             m_ownership->Place(ids.at(PanelId), address, ids.at(FrameId));
+            m_context->Place(ids.at(FrameId));
+            m_context->Place(ids.at(PanelId));
             return address;
         }
 
@@ -148,6 +195,7 @@ namespace VqSliceTest
         VqTest::ReflectionApplicationStub m_app;
         std::unique_ptr<OwnershipStandIn> m_ownership = std::make_unique<OwnershipStandIn>();
         VQ::SliceComponent m_root;
+        std::unique_ptr<EditorContextStandIn> m_context = std::make_unique<EditorContextStandIn>(m_root);
         SliceData m_door;
         int m_slices = 0;
     };

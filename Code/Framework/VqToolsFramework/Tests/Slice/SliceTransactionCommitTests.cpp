@@ -1,0 +1,271 @@
+#include "Slice/SliceToolingStandIns.h"
+#include "Slice/SliceWorld.h"
+#include "Undo/UndoTestHost.h"
+
+#include <VqToolsFramework/Slice/SliceSaving.h>
+#include <VqToolsFramework/Slice/SliceTransaction.h>
+#include <VqToolsFramework/Undo/ScopedUndoBatch.h>
+
+#include <Settings/SettingsTempFolder.h>
+
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+    using namespace VqSliceTest;
+    using VqToolsFramework::SliceUtilities::SliceTransaction;
+    namespace Internal = VqToolsFramework::SliceUtilities::Internal;
+
+    //! The editor host: checks files out when allowed, and keeps the undo history.
+    class CheckoutHost : public VqTest::UndoTestHost
+    {
+    public:
+        bool RequestEditForFileBlocking(const char* path, const char* progress, const VqToolsFramework::RequestEditProgressCallback&) override
+        {
+            m_checkouts.push_back(std::string(path) + " | " + progress);
+            return m_allowCheckout;
+        }
+        bool m_allowCheckout = true;
+        std::vector<std::string> m_checkouts;
+    };
+
+    //! Local files, some of which it reports read-only (permission bits do not stop a test run as root).
+    class ReadOnlyAwareFileIO : public VQ::IO::LocalFileIO
+    {
+    public:
+        bool IsReadOnly(const char* path) override { return m_readOnly.count(path) != 0 || LocalFileIO::IsReadOnly(path); }
+        std::set<std::string> m_readOnly;
+    };
+
+    class SliceCommitTest : public SliceWorld
+    {
+    protected:
+        void SetUp() override
+        {
+            SliceWorld::SetUp();
+            std::filesystem::create_directories(m_temp.Path("project"));
+            std::filesystem::create_directories(m_temp.Path("user"));
+            m_fileIO.SetAlias("@projectroot@", m_temp.Path("project").c_str());
+            m_fileIO.SetAlias("@user@", m_temp.Path("user").c_str());
+            VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+            m_target = m_temp.Path("project/door.slice");
+        }
+        void TearDown() override
+        {
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+            SliceWorld::TearDown();
+        }
+
+        static std::string Error(const SliceTransaction::Result& result) { return result.IsSuccess() ? "success" : result.GetError().c_str(); }
+
+        //! The root entity of a slice file; null when it cannot be read.
+        std::unique_ptr<VQ::Entity> Load(const std::string& path)
+        {
+            const VQ::ObjectStream::FilterDescriptor noLoads([](const VQ::Data::AssetFilterInfo&) { return false; });
+            return std::unique_ptr<VQ::Entity>(VQ::Utils::LoadObjectFromFile<VQ::Entity>(path.c_str(), &m_app.Serialize(), noLoads));
+        }
+        static std::string Contents(const std::string& path)
+        {
+            std::ifstream in(path);
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str();
+        }
+        void WriteOldTarget() { std::ofstream(m_target) << "old"; }
+
+        VqTest::SettingsTempFolder m_temp;
+        ReadOnlyAwareFileIO m_fileIO;
+        CheckoutHost m_host;
+        std::string m_target;
+    };
+
+    TEST_F(SliceCommitTest, ANewSliceIsWrittenAndTheTransactionEnds)
+    {
+        PushLog log;
+        const Address door = Instantiate(m_door);
+        // The commit moves the instance out and back: its address changes, its entities stay.
+        const VQ::EntityId liveFrame = LiveId(door, FrameId);
+        const VQ::EntityId livePanel = LiveId(door, PanelId);
+        auto transaction = SliceTransaction::BeginNewSlice("Room");
+        ASSERT_TRUE(transaction->AddEntity(Live(door, PanelId)));
+        bool sawMaps = false;
+        const auto postSave = [&sawMaps](SliceTransaction::TransactionPtr t, const char*, const SliceTransaction::SliceAssetPtr& asset)
+        {
+            sawMaps = !t->GetLiveToAssetEntityIdMap().empty() && asset.Get() != nullptr;
+        };
+        const std::string path = m_temp.Path("project/room.slice");
+        EXPECT_EQ(Error(transaction->Commit(path.c_str(), nullptr, postSave, SliceTransaction::CommitWithoutUndo)), "success");
+
+        EXPECT_TRUE(sawMaps) << "the callback sees the maps before they are emptied";
+        EXPECT_EQ(m_host.m_checkouts, std::vector<std::string>{ path + " | Checking out for edit..." });
+        ASSERT_EQ(log.m_finished.size(), 1u);
+        EXPECT_FALSE(log.m_finished[0].first.IsValid()) << "a new slice has no target";
+        EXPECT_EQ(transaction->GetKind(), SliceTransaction::TransactionKind::Idle);
+        EXPECT_TRUE(transaction->GetLiveToAssetEntityIdMap().empty());
+        EXPECT_EQ(m_host.m_stack.GetTop(), nullptr) << "no undo step without undo";
+
+        auto saved = Load(path);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->GetName(), "Room");
+        auto* component = saved->FindComponent<VQ::SliceComponent>();
+        ASSERT_NE(component, nullptr);
+        ASSERT_EQ(component->GetSlices().size(), 1u) << "the panel went in with its instance";
+        // The live instance is back in the editor's root slice, still whole.
+        EXPECT_NE(m_root.FindEntity(liveFrame), nullptr);
+        EXPECT_NE(m_root.FindEntity(livePanel), nullptr);
+        EXPECT_TRUE(m_root.FindSlice(livePanel).IsValid());
+
+        EXPECT_EQ(Error(transaction->Commit(path.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)),
+            "Transaction cannot be committed because it was never started.");
+        EXPECT_EQ(Error(transaction->AddEntity(m_root.FindEntity(liveFrame))),
+            "AddEntity() is only valid during during a transaction. This transaction may've already been committed.");
+    }
+
+    TEST_F(SliceCommitTest, APushWritesTheLiveFieldsAndRemovals)
+    {
+        const Address door = Instantiate(m_door);
+        Live(door, PanelId)->SetName("glass panel");
+        auto transaction = SliceTransaction::BeginSlicePush(m_door);
+        ASSERT_EQ(Error(transaction->UpdateEntity(LiveId(door, PanelId))), "success");
+        ASSERT_EQ(Error(transaction->RemoveEntity(FrameId)), "success");
+        EXPECT_EQ(Error(transaction->Commit(m_target.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+
+        auto saved = Load(m_target);
+        ASSERT_TRUE(saved);
+        auto* component = saved->FindComponent<VQ::SliceComponent>();
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->FindEntity(FrameId), nullptr);
+        ASSERT_NE(component->FindEntity(PanelId), nullptr);
+        EXPECT_EQ(component->FindEntity(PanelId)->GetName(), "glass panel");
+        EXPECT_EQ(m_door.Get()->GetComponent()->FindEntity(PanelId)->GetName(), "panel") << "the loaded asset is not touched";
+    }
+
+    TEST_F(SliceCommitTest, FailuresBeforeTheSaveLeaveTheTargetAlone)
+    {
+        WriteOldTarget();
+        const Address door = Instantiate(m_door);
+        struct Case
+        {
+            const char* label;
+            bool allowCheckout;
+            bool failPreSave;
+            std::string error;
+        };
+        const Case cases[] = {
+            { "checkout refused", false, false, "Unable to checkout target file \"" + m_target + "\"." },
+            { "pre-save refused", true, true, "Pre-save callback reported failure:\nnot today" },
+        };
+        for (const Case& c : cases)
+        {
+            m_host.m_allowCheckout = c.allowCheckout;
+            auto transaction = SliceTransaction::BeginSlicePush(m_door);
+            ASSERT_TRUE(transaction->UpdateEntity(LiveId(door, PanelId)));
+            const auto preSave = [&c](SliceTransaction::TransactionPtr, const char*, SliceTransaction::SliceAssetPtr&)
+            {
+                return c.failPreSave ? SliceTransaction::Result::Failure(VQStd::string("not today")) : SliceTransaction::Result::Success();
+            };
+            EXPECT_EQ(Error(transaction->Commit(m_target.c_str(), preSave, nullptr, 0)), c.error) << c.label;
+            EXPECT_EQ(transaction->GetKind(), SliceTransaction::TransactionKind::SlicePush) << c.label;
+            EXPECT_EQ(Contents(m_target), "old") << c.label;
+        }
+    }
+
+    TEST_F(SliceCommitTest, CommittingByAssetIdFindsTheSourceFile)
+    {
+        CatalogStandIn catalog;
+        AssetProcessorStandIn assets;
+        auto transaction = SliceTransaction::BeginSlicePush(m_door);
+        const VQ::Data::AssetId unknown(VQ::Uuid::CreateString("{00000000-0000-4000-8000-0000000000AB}"), 2);
+        EXPECT_EQ(Error(transaction->Commit(unknown, nullptr, nullptr, 0)),
+            "Failed to resolve path for slice asset {00000000-0000-4000-8000-0000000000AB}:2. Aborting slice push. No assets have been "
+            "affected.");
+        EXPECT_TRUE(m_host.m_checkouts.empty());
+
+        // Unknown to the asset processor, the file goes below the project root.
+        catalog.m_ids["door.slice"] = m_door.GetId();
+        EXPECT_EQ(Error(transaction->Commit(m_door.GetId(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+        EXPECT_EQ(m_host.m_checkouts, std::vector<std::string>{ "@projectroot@/door.slice | Checking out for edit..." });
+        EXPECT_TRUE(Load(m_target));
+    }
+
+    TEST_F(SliceCommitTest, AnUndoneSaveRestoresTheFileOrRemovesANewOne)
+    {
+        // An existing slice: undo writes the slice as it was loaded.
+        auto push = SliceTransaction::BeginSlicePush(m_door);
+        const Address door = Instantiate(m_door);
+        Live(door, FrameId)->SetName("oak frame");
+        ASSERT_TRUE(push->UpdateEntity(LiveId(door, FrameId)));
+        {
+            VqToolsFramework::ScopedUndoBatch outer("push");
+            ASSERT_EQ(Error(push->Commit(m_target.c_str(), nullptr, nullptr, 0)), "success");
+        }
+        EXPECT_EQ(Load(m_target)->FindComponent<VQ::SliceComponent>()->FindEntity(FrameId)->GetName(), "oak frame");
+        ASSERT_NE(m_host.m_stack.GetTop(), nullptr);
+        m_host.Undo();
+        EXPECT_EQ(Load(m_target)->FindComponent<VQ::SliceComponent>()->FindEntity(FrameId)->GetName(), "frame");
+        m_host.Redo();
+        EXPECT_EQ(Load(m_target)->FindComponent<VQ::SliceComponent>()->FindEntity(FrameId)->GetName(), "oak frame");
+
+        // A new slice: undo deletes its file.
+        const std::string path = m_temp.Path("project/new.slice");
+        auto created = SliceTransaction::BeginNewSlice("New");
+        {
+            VqToolsFramework::ScopedUndoBatch outer("create");
+            ASSERT_EQ(Error(created->Commit(path.c_str(), nullptr, nullptr, 0)), "success");
+        }
+        EXPECT_TRUE(std::filesystem::exists(path));
+        m_host.Undo();
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+
+    TEST_F(SliceCommitTest, TemporaryFilesLieBelowTheUserFolder)
+    {
+        struct Case
+        {
+            std::string target;
+            std::string expected;
+        };
+        const Case cases[] = {
+            { m_temp.Path("project/Levels/a.slice"), m_temp.Path("user/Levels/a.slice.slicetemp") },
+            { "@projectroot@/b.slice", m_temp.Path("user/b.slice.slicetemp") },
+            { "/elsewhere/c.slice", "/elsewhere/c.slice.slicetemp" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Internal::MakeTemporaryFilePathForSave(c.target.c_str()).c_str(), c.expected);
+        }
+    }
+
+    TEST_F(SliceCommitTest, AReadOnlyTargetIsRefusedAndKeepsTheTemporaryFile)
+    {
+        WriteOldTarget();
+        m_fileIO.m_readOnly.insert(m_target);
+        VQStd::vector<char> bytes = { 'n', 'e', 'w' };
+        EXPECT_EQ(Error(Internal::SaveSliceToDisk(m_target.c_str(), bytes, &m_app.Serialize())),
+            "Unable to modify existing target slice file. Please make the slice writeable and try again.");
+        EXPECT_EQ(Contents(m_target), "old");
+        EXPECT_EQ(Contents(m_temp.Path("user/door.slice.slicetemp")), "new");
+    }
+
+    TEST_F(SliceCommitTest, ASavedFileReplacesTheTargetWhole)
+    {
+        WriteOldTarget();
+        VQStd::vector<char> bytes = { 'n', 'e', 'w' };
+        EXPECT_EQ(Error(Internal::SaveSliceToDisk(m_target.c_str(), bytes, &m_app.Serialize())), "success");
+        EXPECT_EQ(Contents(m_target), "new");
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("user/door.slice.slicetemp")));
+
+        VQStd::vector<char> nothing;
+        EXPECT_EQ(Error(Internal::SaveSliceToDisk(m_target.c_str(), nothing, &m_app.Serialize())),
+            "Unable to save slice to a temporary file at location: \"" + m_temp.Path("user/door.slice.slicetemp") + "\".");
+        EXPECT_EQ(Contents(m_target), "new");
+    }
+} // namespace

@@ -1,0 +1,168 @@
+#include <VqToolsFramework/Slice/SliceUndoCommands.h>
+
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+#include <VqToolsFramework/Slice/SliceSaving.h>
+#include <VqToolsFramework/VqToolsFrameworkBudget.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/Slice/SliceComponent.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        //! The slice that holds the entity; warns once, at construction, when there is none.
+        VQ::SliceComponent* FindSliceOf(const VQ::EntityId& entityId, bool warn)
+        {
+            VQ::SliceComponent* slice = GetEntityRootSlice(entityId);
+            if (!slice && warn)
+            {
+                VQ_Warning("Undo", false, "Cannot find slice containing entity ID [%llu]", static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)));
+            }
+            return slice;
+        }
+
+        //! The address itself and every address that starts with all of its elements.
+        bool IsAtOrBelow(const VQ::DataPatch::AddressType& address, const VQ::DataPatch::AddressType& base)
+        {
+            if (address.size() < base.size())
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < base.size(); ++i)
+            {
+                if (address[i].GetAddressElement() != base[i].GetAddressElement())
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+    } // namespace
+
+    SliceDataFlagsCommand::SliceDataFlagsCommand(const VQ::EntityId& entityId, const VQ::DataPatch::AddressType& targetDataAddress,
+        VQ::DataPatch::Flag dataFlag, bool additive, const VQStd::string& friendlyName, UndoSystem::URCommandID commandId)
+        : URSequencePoint(friendlyName, commandId)
+        , m_entityId(entityId)
+        , m_dataAddress(targetDataAddress)
+    {
+        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, true))
+        {
+            m_previousDataFlags = slice->GetEntityDataFlagsAtAddress(m_entityId, m_dataAddress);
+        }
+        m_nextDataFlags = additive ? static_cast<VQ::DataPatch::Flags>(m_previousDataFlags | dataFlag)
+                                   : static_cast<VQ::DataPatch::Flags>(m_previousDataFlags & ~dataFlag);
+        Redo();
+    }
+
+    void SliceDataFlagsCommand::Undo()
+    {
+        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, false))
+        {
+            slice->SetEntityDataFlagsAtAddress(m_entityId, m_dataAddress, m_previousDataFlags);
+        }
+    }
+
+    void SliceDataFlagsCommand::Redo()
+    {
+        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, false))
+        {
+            slice->SetEntityDataFlagsAtAddress(m_entityId, m_dataAddress, m_nextDataFlags);
+        }
+    }
+
+    ClearSliceDataFlagsBelowAddressCommand::ClearSliceDataFlagsBelowAddressCommand(const VQ::EntityId& entityId,
+        const VQ::DataPatch::AddressType& targetDataAddress, const VQStd::string& friendlyName, UndoSystem::URCommandID commandId)
+        : URSequencePoint(friendlyName, commandId)
+        , m_entityId(entityId)
+        , m_dataAddress(targetDataAddress)
+    {
+        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, true))
+        {
+            m_previousDataFlagsMap = slice->GetEntityDataFlags(m_entityId);
+            for (const auto& [address, flags] : m_previousDataFlagsMap)
+            {
+                if (!IsAtOrBelow(address, m_dataAddress))
+                {
+                    m_nextDataFlagsMap.emplace(address, flags);
+                }
+            }
+        }
+        Redo();
+    }
+
+    void ClearSliceDataFlagsBelowAddressCommand::Undo()
+    {
+        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, false))
+        {
+            slice->SetEntityDataFlags(m_entityId, m_previousDataFlagsMap);
+        }
+    }
+
+    void ClearSliceDataFlagsBelowAddressCommand::Redo()
+    {
+        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, false))
+        {
+            slice->SetEntityDataFlags(m_entityId, m_nextDataFlagsMap);
+        }
+    }
+
+    bool ClearSliceDataFlagsBelowAddressCommand::Changed() const
+    {
+        // Entries are only ever removed, so equal sizes mean equal maps.
+        return m_previousDataFlagsMap.size() != m_nextDataFlagsMap.size();
+    }
+
+    namespace SliceUtilities::Internal
+    {
+        SaveSliceToDiskCommand::SaveSliceToDiskCommand(const char* friendlyName)
+            : URSequencePoint(friendlyName ? friendlyName : "", 0)
+        {
+        }
+
+        void SaveSliceToDiskCommand::Capture(
+            const SliceTransaction::SliceAssetPtr& before, const SliceTransaction::SliceAssetPtr& after, const char* fullPath)
+        {
+            VQ_PROFILE_SCOPE(VqToolsFramework, VQ_FUNCTION_SIGNATURE);
+            m_filePath = fullPath ? fullPath : "";
+            m_sliceIsNew = before.GetId().m_guid.IsNull();
+
+            VQ::SerializeContext* context = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
+            VQ_Assert(context, "Failed to retrieve serialize context.");
+
+            if (!m_sliceIsNew)
+            {
+                VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDiskCommand::Capture:SaveBefore");
+                SerializeSliceRoot(before, m_sliceAssetBeforeData, context);
+            }
+            VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDiskCommand::Capture:SaveAfter");
+            SerializeSliceRoot(after, m_sliceAssetAfterData, context);
+        }
+
+        void SaveSliceToDiskCommand::Undo()
+        {
+            VQ_PROFILE_SCOPE(VqToolsFramework, VQ_FUNCTION_SIGNATURE);
+            if (m_sliceIsNew)
+            {
+                VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+                VQ_Assert(fileIO, "File IO is not initialized.");
+                if (fileIO && fileIO->Exists(m_filePath.c_str()))
+                {
+                    fileIO->Remove(m_filePath.c_str());
+                }
+                return;
+            }
+            SaveSliceToDisk(m_filePath.c_str(), m_sliceAssetBeforeData, nullptr);
+        }
+
+        void SaveSliceToDiskCommand::Redo()
+        {
+            VQ_PROFILE_SCOPE(VqToolsFramework, VQ_FUNCTION_SIGNATURE);
+            m_redoResult = SaveSliceToDisk(m_filePath.c_str(), m_sliceAssetAfterData, nullptr);
+        }
+    } // namespace SliceUtilities::Internal
+} // namespace VqToolsFramework
