@@ -36,10 +36,8 @@ namespace VqToolsFramework
 
     void* InstanceDataNode::ResolvedInstance(void* address) const
     {
-        if (m_classElement && m_context)
-        {
-            return VQ::Utils::ResolvePointer(address, *m_classElement, *m_context);
-        }
+        // The enumeration hands every node the object itself, a pointer field
+        // already followed: resolving it again would read the object as a pointer.
         return address;
     }
 
@@ -258,7 +256,7 @@ namespace VqToolsFramework
         const VQ::Edit::ElementData* editData = classElement ? classElement->m_editData : nullptr;
         if (classElement && provider)
         {
-            if (const VQ::Edit::ElementData* dynamic = provider(VQ::Utils::ResolvePointer(ptr, *classElement, *m_context), classData))
+            if (const VQ::Edit::ElementData* dynamic = provider(ptr, classData))
             {
                 editData = dynamic;
             }
