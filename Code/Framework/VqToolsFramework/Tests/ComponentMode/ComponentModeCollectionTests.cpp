@@ -1,0 +1,290 @@
+#include "ViewportUiRecorder.h"
+
+#include <VqToolsFramework/ComponentMode/ComponentModeCollection.h>
+#include <VqToolsFramework/ComponentMode/EditorComponentModeBus.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+
+#include <Common/RecordingTrace.h>
+#include <ToolsComponents/RecordingToolsApplication.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using namespace VqToolsFramework::ComponentModeFramework;
+
+    const VQ::Uuid ContextId = VQ::Uuid::CreateString("{0C0C0C0C-0000-4000-8000-00000000000C}");
+    const VQ::Uuid TypeA = VQ::Uuid::CreateString("{A0000000-0000-4000-8000-00000000000A}");
+    const VQ::Uuid TypeB = VQ::Uuid::CreateString("{B0000000-0000-4000-8000-00000000000B}");
+    const VQ::Uuid TypeC = VQ::Uuid::CreateString("{C0000000-0000-4000-8000-00000000000C}");
+
+    std::vector<std::string>& ModeLog()
+    {
+        static std::vector<std::string> s_log;
+        return s_log;
+    }
+
+    //! A mode that logs its life and offers the actions it is given.
+    class TestMode : public ComponentMode
+    {
+    public:
+        TestMode(const VQ::EntityComponentIdPair& pair, const VQ::Uuid& type, std::string name, VQStd::vector<ActionOverride> actions)
+            : m_pair(pair), m_type(type), m_name(std::move(name)), m_actions(std::move(actions))
+        {
+            ModeLog().push_back("make " + m_name);
+        }
+        ~TestMode() override { ModeLog().push_back("drop " + m_name); }
+        VQ::Uuid GetComponentType() const override { return m_type; }
+        VQ::Uuid GetComponentModeType() const override { return VQ::Uuid::CreateNull(); }
+        VQ::ComponentId GetComponentId() const override { return m_pair.GetComponentId(); }
+        void Refresh() override { ModeLog().push_back("refresh " + m_name); }
+        VQStd::vector<ActionOverride> PopulateActions() override { return m_actions; }
+        VQStd::vector<ViewportUi::ClusterId> PopulateViewportUi() override
+        {
+            ModeLog().push_back("ui " + m_name);
+            return {};
+        }
+        VQStd::string GetComponentModeName() const override { return m_name.c_str(); }
+
+        VQ::EntityComponentIdPair m_pair;
+        VQ::Uuid m_type;
+        std::string m_name;
+        VQStd::vector<ActionOverride> m_actions;
+    };
+
+    ActionOverride Action(VQ::u32 uri, const char* title, VQ::EntityComponentIdPair pair = VQ::EntityComponentIdPair(VQ::EntityId(), 0))
+    {
+        ActionOverride action;
+        action.m_uri = VQ::Crc32(uri);
+        action.m_title = title;
+        action.m_entityComponentIdPair = pair;
+        return action;
+    }
+
+    class EditorHost
+        : public EditorEntityContextRequestBus::Handler
+        , public ActionOverrideRequestBus::Handler
+        , public EditorComponentModeNotificationBus::Handler
+    {
+    public:
+        EditorHost()
+        {
+            EditorEntityContextRequestBus::Handler::BusConnect();
+            ActionOverrideRequestBus::Handler::BusConnect(ContextId);
+            EditorComponentModeNotificationBus::Handler::BusConnect(ContextId);
+        }
+        ~EditorHost() override
+        {
+            EditorEntityContextRequestBus::Handler::BusDisconnect();
+            ActionOverrideRequestBus::Handler::BusDisconnect();
+            EditorComponentModeNotificationBus::Handler::BusDisconnect();
+        }
+        VqFramework::EntityContextId GetEditorEntityContextId() override { return ContextId; }
+        void AddActionOverride(const ActionOverride& action) override { m_actions.push_back(action.m_title.toStdString()); }
+        void ClearActionOverrides() override { m_actions.clear(); }
+        void ActiveComponentModeChanged(const VQ::Uuid& type) override { m_activeTypes.push_back(type); }
+
+        std::vector<std::string> m_actions;
+        std::vector<VQ::Uuid> m_activeTypes;
+    };
+
+    class ComponentModeCollectionTest : public ::testing::Test
+    {
+    protected:
+        ComponentModeCollectionTest() { ModeLog().clear(); }
+
+        void Add(VQ::u64 entity, VQ::ComponentId component, const VQ::Uuid& type, const char* name, VQStd::vector<ActionOverride> actions = {})
+        {
+            const VQ::EntityComponentIdPair pair(VQ::EntityId(entity), component);
+            m_collection.AddComponentMode(pair, type,
+                [pair, type, name, actions]() -> std::unique_ptr<ComponentMode>
+                { return std::make_unique<TestMode>(pair, type, name, actions); });
+        }
+
+        VqTest::RecordingToolsApplication m_tools;
+        VqTest::ViewportUiRecorder m_overlay;
+        EditorHost m_host;
+        ViewportEditorModeTracker m_tracker;
+        ComponentModeCollection m_collection{ &m_tracker };
+    };
+
+    TEST_F(ComponentModeCollectionTest, TwoTypesOnOneEntityMakeOneModeAndCyclingRebuildsItFromTheOtherBuilder)
+    {
+        Add(1, 11, TypeA, "a");
+        Add(1, 12, TypeB, "b");
+        EXPECT_EQ(ModeLog(), std::vector<std::string>{ "make a" });
+        EXPECT_TRUE(m_collection.HasMultipleComponentTypes());
+        EXPECT_TRUE(m_collection.ModesAdded());
+
+        m_collection.BeginComponentMode();
+        EXPECT_FALSE(m_collection.ModesAdded());
+        EXPECT_EQ(m_collection.GetComponentTypes(), (VQStd::vector<VQ::Uuid>{ TypeA, TypeB }));
+        EXPECT_EQ(m_collection.ActiveComponentMode(), TypeA);
+        EXPECT_TRUE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(1), 11)));
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(1), 12)));
+
+        ModeLog().clear();
+        m_overlay.m_log.clear();
+        EXPECT_TRUE(m_collection.SelectNextActiveComponentMode());
+        EXPECT_EQ(m_collection.ActiveComponentMode(), TypeB);
+        EXPECT_EQ(ModeLog(), (std::vector<std::string>{ "make b", "drop a", "ui b" }));
+        EXPECT_EQ(m_overlay.m_log, std::vector<std::string>{ "border b with back button" });
+        EXPECT_EQ(m_host.m_activeTypes, std::vector<VQ::Uuid>{ TypeB });
+        EXPECT_TRUE(m_collection.AddedToComponentMode(VQ::EntityComponentIdPair(VQ::EntityId(1), 12), TypeB));
+        EXPECT_FALSE(m_collection.AddedToComponentMode(VQ::EntityComponentIdPair(VQ::EntityId(1), 12), TypeA));
+    }
+
+    TEST_F(ComponentModeCollectionTest, SameTypeComponentsEachGetAModeAndARepeatedPairIsKeptOnce)
+    {
+        Add(1, 11, TypeA, "a1");
+        Add(1, 12, TypeA, "a2");
+        Add(1, 11, TypeA, "again");
+        EXPECT_EQ(ModeLog(), (std::vector<std::string>{ "make a1", "make a2" }));
+        EXPECT_FALSE(m_collection.HasMultipleComponentTypes());
+
+        std::vector<VQ::ComponentId> visited;
+        m_collection.EnumerateActiveComponents(
+            [&visited](const VQ::EntityComponentIdPair& pair, const VQ::Uuid& type)
+            {
+                EXPECT_EQ(type, TypeA);
+                visited.push_back(pair.GetComponentId());
+            });
+        EXPECT_EQ(visited, (std::vector<VQ::ComponentId>{ 11, 12, 11 }));
+
+        m_collection.Refresh(VQ::EntityComponentIdPair(VQ::EntityId(1), 12));
+        EXPECT_EQ(ModeLog().back(), "refresh a2");
+    }
+
+    TEST_F(ComponentModeCollectionTest, ModesAddedTracksOnlyNewPairs)
+    {
+        Add(1, 11, TypeA, "a");
+        m_collection.BeginComponentMode();
+        EXPECT_FALSE(m_collection.ModesAdded());
+        Add(1, 11, TypeA, "a");
+        EXPECT_FALSE(m_collection.ModesAdded());
+        Add(2, 21, TypeA, "other");
+        EXPECT_TRUE(m_collection.ModesAdded());
+    }
+
+    TEST_F(ComponentModeCollectionTest, ActionsStartWithTheCyclingPairWhenThereAreSeveralTypesAndEndWithDone)
+    {
+        const VQ::EntityComponentIdPair one(VQ::EntityId(1), 11), two(VQ::EntityId(2), 21);
+        struct Case
+        {
+            const char* m_name;
+            bool m_twoTypes;
+            VQStd::vector<ActionOverride> m_first;
+            VQStd::vector<ActionOverride> m_second;
+            std::vector<std::string> m_expected;
+        };
+        const Case cases[] = {
+            { "one type", false, { Action(1, "x", one) }, {}, { "x", "Done" } },
+            { "two types", true, { Action(1, "x", one) }, {}, { "Edit Next", "Edit Previous", "x", "Done" } },
+            { "a mode replaces Done", false, { Action(0xAD9F4DA7, "Finish", one), Action(1, "x", one) }, {}, { "x", "Finish" } },
+            { "same uri, different components", false, { Action(1, "x1", one) }, { Action(1, "x2", two) }, { "x1", "x2", "Done" } },
+            { "same uri, same component", false, { Action(1, "x1", one), Action(1, "x2", one) }, {}, { "x2", "Done" } },
+            { "same uri, one without component", false, { Action(1, "x1") }, { Action(1, "x2", two) }, { "x2", "Done" } },
+        };
+        for (const Case& c : cases)
+        {
+            ComponentModeCollection collection(&m_tracker);
+            auto add = [&collection](const VQ::EntityComponentIdPair& pair, const VQ::Uuid& type, VQStd::vector<ActionOverride> actions)
+            {
+                collection.AddComponentMode(pair, type,
+                    [pair, type, actions]() -> std::unique_ptr<ComponentMode> { return std::make_unique<TestMode>(pair, type, "m", actions); });
+            };
+            add(one, TypeA, c.m_first);
+            add(two, TypeA, c.m_second);
+            if (c.m_twoTypes)
+            {
+                add(VQ::EntityComponentIdPair(VQ::EntityId(1), 12), TypeB, {});
+            }
+            collection.BeginComponentMode();
+            EXPECT_EQ(m_host.m_actions, c.m_expected) << c.m_name;
+            collection.EndComponentMode();
+        }
+    }
+
+    TEST_F(ComponentModeCollectionTest, SelectingTypesWrapsAndRefusesUnknownOrUnchangedTypes)
+    {
+        Add(1, 11, TypeA, "a");
+        Add(1, 12, TypeB, "b");
+        Add(1, 13, TypeC, "c");
+        m_collection.BeginComponentMode();
+
+        EXPECT_TRUE(m_collection.SelectPreviousActiveComponentMode());
+        EXPECT_EQ(m_collection.ActiveComponentMode(), TypeC);
+        EXPECT_FALSE(m_collection.SelectActiveComponentMode(TypeC));
+        EXPECT_FALSE(m_collection.SelectActiveComponentMode(VQ::Uuid::CreateRandom()));
+        EXPECT_EQ(m_collection.ActiveComponentMode(), TypeC);
+        EXPECT_TRUE(m_collection.SelectActiveComponentMode(TypeA));
+        EXPECT_EQ(m_host.m_activeTypes, (std::vector<VQ::Uuid>{ TypeC, TypeA }));
+        EXPECT_TRUE(m_collection.SelectNextActiveComponentMode());
+        EXPECT_EQ(m_collection.ActiveComponentMode(), TypeB);
+    }
+
+    TEST_F(ComponentModeCollectionTest, WithoutTypesCyclingIsReportedAndRefused)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_collection.SelectNextActiveComponentMode());
+        EXPECT_FALSE(m_collection.SelectPreviousActiveComponentMode());
+        EXPECT_TRUE(m_collection.ActiveComponentMode().IsNull());
+        EXPECT_EQ(trace.Asserts().size(), 3u);
+    }
+
+    //! Reads the collection from inside the tracker's announcements.
+    class ModeListener : public ViewportEditorModeNotificationsBus::Handler
+    {
+    public:
+        explicit ModeListener(const ComponentModeCollection& collection) : m_collection(collection) { BusConnect(ContextId); }
+        ~ModeListener() override { BusDisconnect(); }
+        void OnEditorModeActivated(const ViewportEditorModesInterface&, ViewportEditorMode) override
+        {
+            m_log.push_back(std::string("on, in mode ") + (m_collection.InComponentMode() ? "yes" : "no") + ", types " +
+                std::to_string(m_collection.GetComponentTypes().size()));
+        }
+        void OnEditorModeDeactivated(const ViewportEditorModesInterface&, ViewportEditorMode) override
+        {
+            m_log.push_back(std::string("off, in mode ") + (m_collection.InComponentMode() ? "yes" : "no") + ", types " +
+                std::to_string(m_collection.GetComponentTypes().size()));
+        }
+        const ComponentModeCollection& m_collection;
+        std::vector<std::string> m_log;
+    };
+
+    TEST_F(ComponentModeCollectionTest, ListenersOfTheTrackerSeeTheStateAlreadyChanged)
+    {
+        ModeListener listener(m_collection);
+        Add(1, 11, TypeA, "a");
+        m_collection.BeginComponentMode();
+        EXPECT_TRUE(m_tracker.GetViewportEditorModes({ ContextId })->IsModeActive(ViewportEditorMode::Component));
+        ModeLog().clear();
+        m_collection.EndComponentMode();
+        EXPECT_EQ(listener.m_log, (std::vector<std::string>{ "on, in mode yes, types 1", "off, in mode no, types 0" }));
+        EXPECT_EQ(ModeLog(), std::vector<std::string>{ "drop a" });
+        EXPECT_FALSE(m_collection.InComponentMode());
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(1), 11)));
+    }
+
+    TEST_F(ComponentModeCollectionTest, EnteringAndLeavingAreUndoStepsExceptDuringUndo)
+    {
+        Add(1, 11, TypeA, "a");
+        m_collection.BeginComponentMode();
+        m_collection.EndComponentMode();
+        EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "begin Editing Component", "end", "begin Stopped Editing Component", "end" }));
+
+        m_tools.m_log.clear();
+        m_tools.m_undoing = true;
+        Add(1, 11, TypeA, "a");
+        m_collection.BeginComponentMode();
+        m_collection.EndComponentMode();
+        EXPECT_TRUE(m_tools.m_log.empty());
+    }
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// Stands in for a viewport's overlay manager in component-mode tests: it
+// writes the border and visibility requests it gets into one log and keeps
+// the border's back-button callback, so a test can press it.
+
+#include <VqToolsFramework/ViewportUi/ViewportUiRequestBus.h>
+
+#include <string>
+#include <vector>
+
+namespace VqTest
+{
+    class ViewportUiRecorder : public VqToolsFramework::ViewportUi::ViewportUiRequestBus::Handler
+    {
+    public:
+        using ClusterId = VqToolsFramework::ViewportUi::ClusterId;
+        using SwitcherId = VqToolsFramework::ViewportUi::SwitcherId;
+        using ButtonId = VqToolsFramework::ViewportUi::ButtonId;
+        using TextFieldId = VqToolsFramework::ViewportUi::TextFieldId;
+        using Alignment = VqToolsFramework::ViewportUi::Alignment;
+
+        explicit ViewportUiRecorder(int viewportId = VqToolsFramework::ViewportUi::DefaultViewportId) { BusConnect(viewportId); }
+        ~ViewportUiRecorder() override { BusDisconnect(); }
+
+        ClusterId CreateCluster(Alignment) override { return ClusterId(++m_lastId); }
+        SwitcherId CreateSwitcher(Alignment) override { return SwitcherId(++m_lastId); }
+        void SetClusterActiveButton(ClusterId, ButtonId) override {}
+        void SetClusterDisableButton(ClusterId, ButtonId, bool) override {}
+        void ClearClusterActiveButton(ClusterId) override {}
+        void SetSwitcherActiveButton(SwitcherId, ButtonId) override {}
+        void SetSwitcherDisableButton(SwitcherId, ButtonId, bool) override {}
+        void SetClusterButtonLocked(ClusterId, ButtonId, bool) override {}
+        void SetClusterButtonTooltip(ClusterId, ButtonId, const VQStd::string&) override {}
+        void SetSwitcherButtonTooltip(SwitcherId, ButtonId, const VQStd::string&) override {}
+        ButtonId CreateClusterButton(ClusterId, const VQStd::string&) override { return ButtonId(++m_lastId); }
+        ButtonId CreateSwitcherButton(SwitcherId, const VQStd::string&, const VQStd::string&) override { return ButtonId(++m_lastId); }
+        void RegisterClusterEventHandler(ClusterId, VQ::EventHandler<ButtonId>&) override {}
+        void RegisterSwitcherEventHandler(SwitcherId, VQ::EventHandler<ButtonId>&) override {}
+        void RemoveCluster(ClusterId) override {}
+        void RemoveSwitcher(SwitcherId) override {}
+        void RemoveSwitcherButton(SwitcherId, ButtonId) override {}
+        void SetClusterVisible(ClusterId clusterId, bool visible) override
+        {
+            m_log.push_back("cluster " + std::to_string(clusterId.Value()) + (visible ? " shown" : " hidden"));
+        }
+        void SetSwitcherVisible(SwitcherId, bool) override {}
+        void SetClusterGroupVisible(const VQStd::vector<ClusterId>& clusters, bool visible) override
+        {
+            for (ClusterId clusterId : clusters)
+            {
+                SetClusterVisible(clusterId, visible);
+            }
+        }
+        TextFieldId CreateTextField(const VQStd::string&, const VQStd::string&, VqToolsFramework::ViewportUi::TextFieldValidationType) override
+        {
+            return TextFieldId(++m_lastId);
+        }
+        void SetTextFieldText(TextFieldId, const VQStd::string&) override {}
+        void RegisterTextFieldCallback(TextFieldId, VQ::EventHandler<VQStd::string>&) override {}
+        void RemoveTextField(TextFieldId) override {}
+        void SetTextFieldVisible(TextFieldId, bool) override {}
+        void CreateViewportBorder(const VQStd::string& title, VQStd::optional<VQStd::function<void()>> backButtonCallback) override
+        {
+            m_log.push_back(std::string("border ") + title.c_str() + (backButtonCallback ? " with back button" : ""));
+            m_borderVisible = true;
+            m_backButton = backButtonCallback ? *backButtonCallback : nullptr;
+        }
+        bool GetViewportBorderVisible() const override { return m_borderVisible; }
+        void ChangeViewportBorderText(const VQStd::string& title) override { m_log.push_back(std::string("border text ") + title.c_str()); }
+        void RemoveViewportBorder() override
+        {
+            m_log.push_back("border removed");
+            m_borderVisible = false;
+            m_backButton = nullptr;
+        }
+        void PressButton(ClusterId, ButtonId) override {}
+        void PressButton(SwitcherId, ButtonId) override {}
+
+        //! As the overlay does: the border goes first, then the callback runs.
+        void PressBackButton()
+        {
+            const VQStd::function<void()> callback = m_backButton;
+            RemoveViewportBorder();
+            if (callback)
+            {
+                callback();
+            }
+        }
+
+        std::vector<std::string> m_log;
+        bool m_borderVisible = false;
+        VQStd::function<void()> m_backButton;
+        VQ::u64 m_lastId = 0;
+    };
+} // namespace VqTest

@@ -1,0 +1,421 @@
+#include <VqToolsFramework/ComponentMode/ComponentModeCollection.h>
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/Commands/ComponentModeCommand.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeDelegateBus.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/ComponentMode/EditorComponentModeBus.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Undo/ScopedUndoBatch.h>
+#include <VqToolsFramework/ViewportUi/ViewportUiRequestBus.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VqToolsFramework::ComponentModeFramework
+{
+    namespace
+    {
+        constexpr const char* EditingComponent = "Editing Component";
+        constexpr const char* StoppedEditingComponent = "Stopped Editing Component";
+
+        // Overrides that belong to no particular component.
+        const VQ::EntityComponentIdPair NoComponent(VQ::EntityId(), 0);
+
+        ActionOverride CommonOverride(VQ::u32 uri, const QKeySequence& keys, const char* title, const char* tip, VQStd::function<void()> callback)
+        {
+            ActionOverride action;
+            action.m_uri = VQ::Crc32(uri);
+            action.m_keySequence = keys;
+            action.m_title = title;
+            action.m_tip = tip;
+            action.m_callback = std::move(callback);
+            action.m_entityComponentIdPair = NoComponent;
+            return action;
+        }
+
+        ViewportEditorModeTrackerInfo EditorViewport()
+        {
+            return ViewportEditorModeTrackerInfo{ GetEntityContextId() };
+        }
+
+        bool SamePair(const VQ::EntityComponentIdPair& lhs, const VQ::EntityComponentIdPair& rhs)
+        {
+            return lhs.GetEntityId() == rhs.GetEntityId() && lhs.GetComponentId() == rhs.GetComponentId();
+        }
+    } // namespace
+
+    ComponentModeCollection::ComponentModeCollection(ViewportEditorModeTrackerInterface* viewportEditorModeTracker)
+        : m_viewportEditorModeTracker(viewportEditorModeTracker)
+    {
+    }
+
+    ComponentModeCollection::~ComponentModeCollection() = default;
+
+    VQStd::vector<VQ::Uuid> ComponentModeCollection::GetComponentTypes() const
+    {
+        return m_state == State::ComponentModeActive ? m_activeComponentTypes : VQStd::vector<VQ::Uuid>();
+    }
+
+    void ComponentModeCollection::EnumerateActiveComponents(
+        const VQStd::function<void(const VQ::EntityComponentIdPair&, const VQ::Uuid&)>& enumerationCallback) const
+    {
+        for (const ActiveComponent& active : m_activeComponents)
+        {
+            enumerationCallback(active.m_entityComponentIdPair, active.m_componentType);
+        }
+    }
+
+    EntityAndComponentModeBuilders* ComponentModeCollection::FindBuilders(const VQ::EntityId& entityId)
+    {
+        const auto found = std::find_if(m_entitiesAndComponentModeBuilders.begin(), m_entitiesAndComponentModeBuilders.end(),
+            [&entityId](const EntityAndComponentModeBuilders& builders) { return builders.m_entityId == entityId; });
+        return found != m_entitiesAndComponentModeBuilders.end() ? &*found : nullptr;
+    }
+
+    ComponentMode* ComponentModeCollection::FindMode(const VQ::EntityComponentIdPair& entityComponentIdPair) const
+    {
+        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
+        {
+            if (entry.m_entityId == entityComponentIdPair.GetEntityId() && entry.m_componentMode &&
+                entry.m_componentMode->GetComponentId() == entityComponentIdPair.GetComponentId())
+            {
+                return entry.m_componentMode.get();
+            }
+        }
+        return nullptr;
+    }
+
+    void ComponentModeCollection::AddComponentMode(
+        const VQ::EntityComponentIdPair& entityComponentIdPair, VQ::Uuid componentType, const ComponentModeFactoryFunction& componentModeBuilder)
+    {
+        if (std::find(m_activeComponentTypes.begin(), m_activeComponentTypes.end(), componentType) == m_activeComponentTypes.end())
+        {
+            m_activeComponentTypes.push_back(componentType);
+            m_viewportUiHandlers.emplace_back(componentType);
+        }
+        m_activeComponents.push_back({ entityComponentIdPair, componentType });
+
+        const VQ::EntityId entityId = entityComponentIdPair.GetEntityId();
+        EntityAndComponentModeBuilders* builders = FindBuilders(entityId);
+        if (builders &&
+            std::any_of(builders->m_componentModeBuilders.begin(), builders->m_componentModeBuilders.end(),
+                [&entityComponentIdPair](const ComponentModeBuilder& builder)
+                { return builder.m_componentId == entityComponentIdPair.GetComponentId(); }))
+        {
+            return;
+        }
+
+        const bool entityHasMode = std::any_of(m_entitiesAndComponentModes.begin(), m_entitiesAndComponentModes.end(),
+            [&entityId](const EntityAndComponentMode& entry) { return entry.m_entityId == entityId; });
+        if (!entityHasMode && componentModeBuilder)
+        {
+            m_entitiesAndComponentModes.push_back({ entityId, componentModeBuilder() });
+        }
+
+        const ComponentModeBuilder builder(entityComponentIdPair.GetComponentId(), componentType, componentModeBuilder);
+        if (builders)
+        {
+            builders->m_componentModeBuilders.push_back(builder);
+            const bool typeBeingEdited = std::any_of(m_entitiesAndComponentModes.begin(), m_entitiesAndComponentModes.end(),
+                [&componentType](const EntityAndComponentMode& entry)
+                { return entry.m_componentMode && entry.m_componentMode->GetComponentType() == componentType; });
+            if (typeBeingEdited && componentModeBuilder)
+            {
+                m_entitiesAndComponentModes.push_back({ entityId, componentModeBuilder() });
+            }
+        }
+        else
+        {
+            m_entitiesAndComponentModeBuilders.emplace_back(entityId, VQStd::vector<ComponentModeBuilder>{ builder });
+        }
+        m_modesAdded = true;
+    }
+
+    void ComponentModeCollection::RecordTransition(const char* name, bool enter) const
+    {
+        if (UndoRedoOperationInProgress())
+        {
+            return;
+        }
+        ScopedUndoBatch undoBatch(name);
+        // Without an undo system there is no batch to own the step: nothing is recorded.
+        if (UndoSystem::URSequencePoint* batch = undoBatch.GetUndoBatch())
+        {
+            auto* command = new ComponentModeCommand(
+                enter ? ComponentModeCommand::Transition::Begin : ComponentModeCommand::Transition::End, name,
+                m_entitiesAndComponentModeBuilders);
+            command->SetParent(batch);
+        }
+    }
+
+    void ComponentModeCollection::BeginComponentMode()
+    {
+        m_selectedComponentModeIndex = 0;
+        m_modesAdded = false;
+        m_state = State::ComponentModeActive;
+
+        if (m_viewportEditorModeTracker)
+        {
+            m_viewportEditorModeTracker->ActivateMode(EditorViewport(), ViewportEditorMode::Component);
+        }
+
+        if (!m_entitiesAndComponentModes.empty())
+        {
+            RefreshActions();
+            PopulateViewportUi();
+        }
+
+        RecordTransition(EditingComponent, true);
+    }
+
+    void ComponentModeCollection::EndComponentMode()
+    {
+        RecordTransition(StoppedEditingComponent, false);
+
+        m_state = State::ComponentModeEnding;
+        if (m_viewportEditorModeTracker)
+        {
+            m_viewportEditorModeTracker->DeactivateMode(EditorViewport(), ViewportEditorMode::Component);
+        }
+
+        while (!m_entitiesAndComponentModes.empty())
+        {
+            m_entitiesAndComponentModes.pop_back();
+        }
+        m_entitiesAndComponentModeBuilders.clear();
+        m_activeComponentTypes.clear();
+        m_activeComponents.clear();
+        // First to last, as they were made.
+        for (ComponentModeViewportUi& handler : m_viewportUiHandlers)
+        {
+            handler.BusDisconnect();
+        }
+        m_viewportUiHandlers.clear();
+
+        m_selectedComponentModeIndex = 0;
+        m_state = State::ComponentModeInactive;
+    }
+
+    void ComponentModeCollection::RefreshActions()
+    {
+        if (!HasActiveType())
+        {
+            return;
+        }
+
+        VQStd::vector<ActionOverride> gathered;
+        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
+        {
+            if (entry.m_componentMode)
+            {
+                VQStd::vector<ActionOverride> actions = entry.m_componentMode->PopulateActions();
+                gathered.insert(gathered.end(), actions.begin(), actions.end());
+            }
+        }
+
+        VQStd::vector<ActionOverride> common;
+        if (m_activeComponentTypes.size() > 1)
+        {
+            common.push_back(CommonOverride(0xA1EEBD4A, QKeySequence(Qt::Key_Tab), "Edit Next", "Move to the next component",
+                []() { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::SelectNextActiveComponentMode); }));
+            common.push_back(CommonOverride(0xC8B11964, QKeySequence(Qt::SHIFT + Qt::Key_Tab), "Edit Previous",
+                "Move to the previous component",
+                []() { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::SelectPreviousActiveComponentMode); }));
+        }
+        const size_t donePosition = common.size();
+        common.push_back(CommonOverride(0xAD9F4DA7, QKeySequence(Qt::Key_Escape), "Done", "Return to normal viewport editing",
+            []() { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::EndComponentMode); }));
+        gathered.insert(gathered.begin(), common.begin(), common.end());
+
+        // A later override replaces an earlier one of the same uri, unless both
+        // belong to different valid components: those are both kept.
+        VQStd::vector<ActionOverride> actions;
+        for (const ActionOverride& action : gathered)
+        {
+            const auto found = std::find_if(
+                actions.begin(), actions.end(), [&action](const ActionOverride& existing) { return existing.m_uri == action.m_uri; });
+            if (found == actions.end())
+            {
+                actions.push_back(action);
+            }
+            else if (found->m_entityComponentIdPair.GetEntityId().IsValid() && action.m_entityComponentIdPair.GetEntityId().IsValid() &&
+                !SamePair(found->m_entityComponentIdPair, action.m_entityComponentIdPair))
+            {
+                actions.push_back(action);
+            }
+            else
+            {
+                *found = action;
+            }
+        }
+
+        // "Done" goes last.
+        if (donePosition < actions.size())
+        {
+            std::rotate(actions.begin() + donePosition, actions.begin() + donePosition + 1, actions.end());
+        }
+
+        const VQ::Uuid contextId = GetEntityContextId();
+        ActionOverrideRequestBus::Event(contextId, &ActionOverrideRequests::ClearActionOverrides);
+        for (const ActionOverride& action : actions)
+        {
+            ActionOverrideRequestBus::Event(contextId, &ActionOverrideRequests::AddActionOverride, action);
+        }
+    }
+
+    void ComponentModeCollection::PopulateViewportUi()
+    {
+        if (!HasActiveType())
+        {
+            return;
+        }
+        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
+        {
+            if (entry.m_componentMode)
+            {
+                entry.m_componentMode->PopulateViewportUi();
+            }
+        }
+    }
+
+    void ComponentModeCollection::AddOtherSelectedEntityModes()
+    {
+        // The delegates answer by adding modes, which may grow the type list: walk a copy.
+        const VQStd::vector<VQ::Uuid> types = m_activeComponentTypes;
+        for (const VQ::Uuid& componentType : types)
+        {
+            ComponentModeDelegateRequestBus::Broadcast(&ComponentModeDelegateRequests::AddComponentModeOfType, componentType);
+        }
+    }
+
+    void ComponentModeCollection::Refresh(const VQ::EntityComponentIdPair& entityComponentIdPair)
+    {
+        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
+        {
+            if (entry.m_entityId == entityComponentIdPair.GetEntityId() && entry.m_componentMode &&
+                entry.m_componentMode->GetComponentId() == entityComponentIdPair.GetComponentId())
+            {
+                entry.m_componentMode->Refresh();
+            }
+        }
+    }
+
+    bool ComponentModeCollection::AddedToComponentMode(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType)
+    {
+        const ComponentMode* mode = FindMode(entityComponentIdPair);
+        return mode && mode->GetComponentType() == componentType;
+    }
+
+    bool ComponentModeCollection::ComponentModeInstantiated(const VQ::EntityComponentIdPair& entityComponentIdPair) const
+    {
+        return FindMode(entityComponentIdPair) != nullptr;
+    }
+
+    VQ::Uuid ComponentModeCollection::ActiveComponentMode() const
+    {
+        if (!HasActiveType())
+        {
+            VQ_Assert(false, "No component type is in component mode");
+            return VQ::Uuid::CreateNull();
+        }
+        return m_activeComponentTypes[m_selectedComponentModeIndex];
+    }
+
+    bool ComponentModeCollection::SelectNextActiveComponentMode()
+    {
+        if (m_activeComponentTypes.empty())
+        {
+            VQ_Assert(false, "No component type is in component mode");
+            return false;
+        }
+        const VQ::Uuid previous = ActiveComponentMode();
+        m_selectedComponentModeIndex = (m_selectedComponentModeIndex + 1) % m_activeComponentTypes.size();
+        return ActiveComponentModeChanged(previous);
+    }
+
+    bool ComponentModeCollection::SelectPreviousActiveComponentMode()
+    {
+        if (m_activeComponentTypes.empty())
+        {
+            VQ_Assert(false, "No component type is in component mode");
+            return false;
+        }
+        const VQ::Uuid previous = ActiveComponentMode();
+        const VQ::u64 count = m_activeComponentTypes.size();
+        m_selectedComponentModeIndex = (count + m_selectedComponentModeIndex - 1) % count;
+        return ActiveComponentModeChanged(previous);
+    }
+
+    bool ComponentModeCollection::SelectActiveComponentMode(const VQ::Uuid& componentType)
+    {
+        const auto found = std::find(m_activeComponentTypes.begin(), m_activeComponentTypes.end(), componentType);
+        if (found == m_activeComponentTypes.end())
+        {
+            return false;
+        }
+        const VQ::Uuid previous = ActiveComponentMode();
+        m_selectedComponentModeIndex = static_cast<VQ::u64>(found - m_activeComponentTypes.begin());
+        return ActiveComponentModeChanged(previous);
+    }
+
+    bool ComponentModeCollection::ActiveComponentModeChanged(const VQ::Uuid& previousComponentType)
+    {
+        if (!HasActiveType() || m_activeComponentTypes[m_selectedComponentModeIndex] == previousComponentType)
+        {
+            return false;
+        }
+        const VQ::Uuid activeType = m_activeComponentTypes[m_selectedComponentModeIndex];
+
+        for (EntityAndComponentMode& entry : m_entitiesAndComponentModes)
+        {
+            if (!entry.m_componentMode)
+            {
+                continue;
+            }
+            const VQ::ComponentId componentId = entry.m_componentMode->GetComponentId();
+            const EntityAndComponentModeBuilders* builders = FindBuilders(entry.m_entityId);
+            const bool holdsComponent = builders &&
+                std::any_of(builders->m_componentModeBuilders.begin(), builders->m_componentModeBuilders.end(),
+                    [componentId](const ComponentModeBuilder& builder) { return builder.m_componentId == componentId; });
+            if (!holdsComponent)
+            {
+                continue;
+            }
+            const auto builder = std::find_if(builders->m_componentModeBuilders.begin(), builders->m_componentModeBuilders.end(),
+                [&activeType](const ComponentModeBuilder& candidate) { return candidate.m_componentType == activeType; });
+            // An entity without a builder of the new type keeps its current mode.
+            if (builder == builders->m_componentModeBuilders.end() || !builder->m_componentModeBuilder)
+            {
+                continue;
+            }
+            entry.m_componentMode = builder->m_componentModeBuilder();
+
+            PopulateViewportUi();
+            const auto handler = std::find_if(m_viewportUiHandlers.begin(), m_viewportUiHandlers.end(),
+                [&activeType](const ComponentModeViewportUi& candidate) { return candidate.GetComponentType() == activeType; });
+            if (handler != m_viewportUiHandlers.end())
+            {
+                handler->SetComponentModeViewportUiActive(true);
+            }
+            if (entry.m_componentMode)
+            {
+                ViewportUi::ViewportUiRequestBus::Event(ViewportUi::DefaultViewportId,
+                    &ViewportUi::ViewportUiRequests::CreateViewportBorder, entry.m_componentMode->GetComponentModeName(),
+                    VQStd::optional<VQStd::function<void()>>(
+                        []() { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::EndComponentMode); }));
+            }
+        }
+
+        RefreshActions();
+
+        if (!HasActiveType())
+        {
+            return false;
+        }
+        EditorComponentModeNotificationBus::Event(
+            GetEntityContextId(), &EditorComponentModeNotifications::ActiveComponentModeChanged, activeType);
+        return true;
+    }
+} // namespace VqToolsFramework::ComponentModeFramework
