@@ -293,7 +293,7 @@ namespace RpiTest
         Ptr<TestPass> child = TestPass::Create(PassDescriptor(VQ::Name("Child")));
         {
             RenderPipelineDescriptor descriptor;
-            descriptor.m_name = VQ::Name("Pipeline");
+            descriptor.m_name = "Pipeline";
             RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
             root = pipeline->GetRootPass();
             root->AddChild(Ptr<Pass>(child.get()), true);
