@@ -4,13 +4,12 @@
 // this list and may be hand-edited or damaged. Whatever loads is held under
 // the identifier it carries.
 
+#include "../../VqCore/Fuzz/JsonFuzzContexts.h"
 #include "../../VqCore/Fuzz/QuietTrace.h"
 
 #include <VqToolsFramework/ToolsComponents/EditorPendingCompositionComponent.h>
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
-#include <VqCore/Serialization/Json/JsonSystemComponent.h>
-#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstddef>
@@ -28,39 +27,28 @@ namespace
         VQ_EDITOR_COMPONENT(FuzzHeld, "{5C2A7E10-93B4-4D6F-8E21-7B0A4C9D1E01}", EditorComponentBase)
         static void Reflect(VQ::ReflectContext*) {}
     };
-
-    struct Contexts
-    {
-        Contexts()
-        {
-            VQ::JsonSystemComponent::Reflect(&m_registration);
-            VQ::Component::ReflectComponent(&m_serialize);
-            EditorComponentBase::Reflect(&m_serialize);
-            m_serialize.Class<FuzzHeld, EditorComponentBase>()->Version(1);
-            EditorPendingCompositionComponent::Reflect(&m_serialize);
-            EditorPendingCompositionComponent::Reflect(&m_registration);
-            m_settings.m_serializeContext = &m_serialize;
-            m_settings.m_registrationContext = &m_registration;
-        }
-        VQ::SerializeContext m_serialize;
-        VQ::JsonRegistrationContext m_registration;
-        VQ::JsonDeserializerSettings m_settings;
-    };
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static VqFuzz::QuietTrace quiet;
-    static Contexts* contexts = new Contexts();
+    static VqFuzz::JsonContexts* contexts = new VqFuzz::JsonContexts(
+        [](VQ::SerializeContext& serialize, VQ::JsonRegistrationContext& registration)
+        {
+            VQ::Component::ReflectComponent(&serialize);
+            EditorComponentBase::Reflect(&serialize);
+            serialize.Class<FuzzHeld, EditorComponentBase>()->Version(1);
+            EditorPendingCompositionComponent::Reflect(&serialize);
+            EditorPendingCompositionComponent::Reflect(&registration);
+        });
 
     rapidjson::Document document;
-    document.Parse(reinterpret_cast<const char*>(data), size);
-    if (document.HasParseError())
+    if (!VqFuzz::ParseJson(data, size, document))
     {
         return 0;
     }
     EditorPendingCompositionComponent pending;
-    VQ::JsonSerialization::Load(&pending, EditorPendingCompositionComponent::RTTI_Type(), document, contexts->m_settings);
+    VQ::JsonSerialization::Load(&pending, EditorPendingCompositionComponent::RTTI_Type(), document, contexts->m_load);
 
     VQStd::vector<VQ::Component*> held;
     pending.GetPendingComponents(held);

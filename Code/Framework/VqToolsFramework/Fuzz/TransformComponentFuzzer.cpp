@@ -3,14 +3,13 @@
 // crash; what loaded must store and load again. Prefabs on disk carry this
 // form and may be hand-edited or damaged.
 
+#include "../../VqCore/Fuzz/JsonFuzzContexts.h"
 #include "../../VqCore/Fuzz/QuietTrace.h"
 
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
-#include <VqCore/Serialization/Json/JsonSystemComponent.h>
-#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstddef>
@@ -19,36 +18,22 @@
 namespace
 {
     using VqToolsFramework::Components::TransformComponent;
-
-    struct Contexts
-    {
-        Contexts()
-        {
-            VQ::JsonSystemComponent::Reflect(&m_registration);
-            VQ::Entity::Reflect(&m_serialize);
-            VqToolsFramework::Components::EditorComponentBase::Reflect(&m_serialize);
-            TransformComponent::Reflect(&m_serialize);
-            TransformComponent::Reflect(&m_registration);
-            m_load.m_serializeContext = &m_serialize;
-            m_load.m_registrationContext = &m_registration;
-            m_store.m_serializeContext = &m_serialize;
-            m_store.m_registrationContext = &m_registration;
-        }
-        VQ::SerializeContext m_serialize;
-        VQ::JsonRegistrationContext m_registration;
-        VQ::JsonDeserializerSettings m_load;
-        VQ::JsonSerializerSettings m_store;
-    };
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static VqFuzz::QuietTrace quiet;
-    static Contexts* contexts = new Contexts();
+    static VqFuzz::JsonContexts* contexts = new VqFuzz::JsonContexts(
+        [](VQ::SerializeContext& serialize, VQ::JsonRegistrationContext& registration)
+        {
+            VQ::Entity::Reflect(&serialize);
+            VqToolsFramework::Components::EditorComponentBase::Reflect(&serialize);
+            TransformComponent::Reflect(&serialize);
+            TransformComponent::Reflect(&registration);
+        });
 
     rapidjson::Document document;
-    document.Parse(reinterpret_cast<const char*>(data), size);
-    if (document.HasParseError())
+    if (!VqFuzz::ParseJson(data, size, document))
     {
         return 0;
     }

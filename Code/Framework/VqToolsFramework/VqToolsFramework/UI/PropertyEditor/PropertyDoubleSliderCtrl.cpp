@@ -165,12 +165,6 @@ namespace VqToolsFramework
         constexpr double SliderLowerLimit = -2147483648.0;
         constexpr double SliderUpperLimit = 2147483647.0;
 
-        void WarnOnce(bool& warned, const char* format, const char* debugName)
-        {
-            VQ_Warning("VqToolsFramework", warned, format, debugName ? debugName : "");
-            warned = true;
-        }
-
         template<class Handler>
         PropertyDoubleSliderCtrl* CreateSliderControl(Handler* handler, QWidget* parent)
         {
@@ -203,40 +197,25 @@ namespace VqToolsFramework
         const QSignalBlocker blocker(widget);
         double number = 0.0;
         int integer = 0;
-        VQStd::string text;
+        QString text;
         switch (attrib)
         {
         case Min:
-            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            if (DoubleHandlerDetail::ReadNumberOrWarn(attrValue, number, "Min", "Slider", debugName))
             {
                 widget->setMinimum(number);
             }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Min' attribute from property '%s' into Slider", debugName);
-            }
             break;
         case Max:
-            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            if (DoubleHandlerDetail::ReadNumberOrWarn(attrValue, number, "Max", "Slider", debugName))
             {
                 widget->setMaximum(number);
             }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Max' attribute from property '%s' into Slider", debugName);
-            }
             break;
         case Step:
-            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            if (DoubleHandlerDetail::ReadNumberOrWarn(attrValue, number, "Step", "Slider", debugName))
             {
                 widget->setStep(number);
-            }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Step' attribute from property '%s' into Slider", debugName);
             }
             break;
         case SoftMin:
@@ -252,47 +231,27 @@ namespace VqToolsFramework
             }
             break;
         case Decimals:
-            if (attrValue->Read(integer))
+            if (DoubleHandlerDetail::ReadIntegerOrWarn(attrValue, integer, "Decimals", "Slider", debugName))
             {
                 widget->setDecimals(integer);
             }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Decimals' attribute from property '%s' into Slider", debugName);
-            }
             break;
         case DisplayDecimals:
-            if (attrValue->Read(integer))
+            if (DoubleHandlerDetail::ReadIntegerOrWarn(attrValue, integer, "DisplayDecimals", "Slider", debugName))
             {
                 widget->setDisplayDecimals(integer);
             }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'DisplayDecimals' attribute from property '%s' into Slider", debugName);
-            }
             break;
         case Suffix:
-            if (attrValue->ReadText(text))
+            if (DoubleHandlerDetail::ReadTextOrWarn(attrValue, text, "Suffix", "Slider", debugName))
             {
-                widget->setSuffix(QString::fromUtf8(text.c_str()));
-            }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Suffix' attribute from property '%s' into Slider", debugName);
+                widget->setSuffix(text);
             }
             break;
         case SliderCurveMidpoint:
-            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            if (DoubleHandlerDetail::ReadNumberOrWarn(attrValue, number, "SliderCurveMidpoint", "Slider", debugName))
             {
                 widget->setCurveMidpoint(number);
-            }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'SliderCurveMidpoint' attribute from property '%s' into Slider", debugName);
             }
             break;
         default:

@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -56,10 +59,15 @@ namespace VqToolsFramework
 
         namespace
         {
-            void WarnOnce(bool& warned, const char* format, const char* debugName)
+            void WarnUnreadableOnce(const char* attribute, const char* control, const char* debugName)
             {
-                VQ_Warning("VqToolsFramework", warned, format, debugName ? debugName : "");
-                warned = true;
+                // Attributes come from reflection, so a bad one repeats for every row of its type: once is enough.
+                static std::set<std::pair<std::string, std::string>> s_warned;
+                if (s_warned.emplace(attribute, control).second)
+                {
+                    VQ_Warning("VqToolsFramework", false, "Failed to read '%s' attribute from property '%s' into %s", attribute,
+                        debugName ? debugName : "", control);
+                }
             }
 
             template<class ValueType>
@@ -69,6 +77,38 @@ namespace VqToolsFramework
                 return widget->maximum() > limit || widget->minimum() < -limit;
             }
         } // namespace
+
+        bool ReadNumberOrWarn(PropertyAttributeReader* reader, double& value, const char* attribute, const char* control, const char* debugName)
+        {
+            if (ReadNumber(reader, value))
+            {
+                return true;
+            }
+            WarnUnreadableOnce(attribute, control, debugName);
+            return false;
+        }
+
+        bool ReadIntegerOrWarn(PropertyAttributeReader* reader, int& value, const char* attribute, const char* control, const char* debugName)
+        {
+            if (reader->Read(value))
+            {
+                return true;
+            }
+            WarnUnreadableOnce(attribute, control, debugName);
+            return false;
+        }
+
+        bool ReadTextOrWarn(PropertyAttributeReader* reader, QString& value, const char* attribute, const char* control, const char* debugName)
+        {
+            VQStd::string text;
+            if (reader->ReadText(text))
+            {
+                value = QString::fromUtf8(text.c_str());
+                return true;
+            }
+            WarnUnreadableOnce(attribute, control, debugName);
+            return false;
+        }
     } // namespace DoubleHandlerDetail
 
     PropertyDoubleSpinCtrl::PropertyDoubleSpinCtrl(QWidget* parent)
@@ -233,98 +273,57 @@ namespace VqToolsFramework
         PropertyDoubleSpinCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName)
     {
         using namespace HandlerAttributes;
-        using DoubleHandlerDetail::WarnOnce;
         double number = 0.0;
         int integer = 0;
-        VQStd::string text;
+        QString text;
         switch (attrib)
         {
         case Min:
-            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            if (DoubleHandlerDetail::ReadNumberOrWarn(attrValue, number, "Min", "Spin Box", debugName))
             {
                 widget->setMinimum(number);
             }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Min' attribute from property '%s' into Spin Box", debugName);
-            }
             break;
         case Max:
-            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            if (DoubleHandlerDetail::ReadNumberOrWarn(attrValue, number, "Max", "Spin Box", debugName))
             {
                 widget->setMaximum(number);
             }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Max' attribute from property '%s' into Spin Box", debugName);
-            }
             break;
         case Step:
-            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            if (DoubleHandlerDetail::ReadNumberOrWarn(attrValue, number, "Step", "Spin Box", debugName))
             {
                 widget->setStep(number);
             }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Step' attribute from property '%s' into Spin Box", debugName);
-            }
             break;
         case Multiplier:
-            if (DoubleHandlerDetail::ReadNumber(attrValue, number))
+            if (DoubleHandlerDetail::ReadNumberOrWarn(attrValue, number, "Multiplier", "Spin Box", debugName))
             {
                 widget->setMultiplier(number);
             }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Multiplier' attribute from property '%s' into Spin Box", debugName);
-            }
             break;
         case Prefix:
-            if (attrValue->ReadText(text))
+            if (DoubleHandlerDetail::ReadTextOrWarn(attrValue, text, "Prefix", "Spin Box", debugName))
             {
-                widget->setPrefix(QString::fromUtf8(text.c_str()));
-            }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Prefix' attribute from property '%s' into Spin Box", debugName);
+                widget->setPrefix(text);
             }
             break;
         case Suffix:
-            if (attrValue->ReadText(text))
+            if (DoubleHandlerDetail::ReadTextOrWarn(attrValue, text, "Suffix", "Spin Box", debugName))
             {
-                widget->setSuffix(QString::fromUtf8(text.c_str()));
-            }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Suffix' attribute from property '%s' into Spin Box", debugName);
+                widget->setSuffix(text);
             }
             break;
         case Decimals:
-            if (attrValue->Read(integer))
+            if (DoubleHandlerDetail::ReadIntegerOrWarn(attrValue, integer, "Decimals", "Spin Box", debugName))
             {
                 widget->setDecimals(integer);
             }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'Decimals' attribute from property '%s' into Spin Box", debugName);
-            }
             break;
         case DisplayDecimals:
-            if (attrValue->Read(integer))
+            if (DoubleHandlerDetail::ReadIntegerOrWarn(attrValue, integer, "DisplayDecimals", "Spin Box", debugName))
             {
                 widget->setDisplayDecimals(integer);
-            }
-            else
-            {
-                static bool warned = false;
-                WarnOnce(warned, "Failed to read 'DisplayDecimals' attribute from property '%s' into Spin Box", debugName);
             }
             break;
         default:

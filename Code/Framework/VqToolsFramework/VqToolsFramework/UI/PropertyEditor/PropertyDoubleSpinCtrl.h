@@ -86,6 +86,11 @@ namespace VqToolsFramework
         void AppendRange(QString& toolTip, double minimum, double maximum, double lowerLimit, double upperLimit, const char* context);
         //! A number read as a double; false when the attribute holds none.
         bool ReadNumber(PropertyAttributeReader* reader, double& value);
+        //! The reads of the double controls' attributes. When the value cannot be read they warn "Failed to read
+        //! '<attribute>' attribute from property '<debugName>' into <control>", once per attribute and control kind.
+        bool ReadNumberOrWarn(PropertyAttributeReader* reader, double& value, const char* attribute, const char* control, const char* debugName);
+        bool ReadIntegerOrWarn(PropertyAttributeReader* reader, int& value, const char* attribute, const char* control, const char* debugName);
+        bool ReadTextOrWarn(PropertyAttributeReader* reader, QString& value, const char* attribute, const char* control, const char* debugName);
     } // namespace DoubleHandlerDetail
 
     template<class ValueType>
