@@ -1,6 +1,7 @@
 #include "Slice/SliceToolingStandIns.h"
 
 #include <VqToolsFramework/Slice/SliceDynamicFlag.h>
+#include <VqToolsFramework/Slice/SliceRequestComponent.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
@@ -160,5 +161,26 @@ namespace
         SetIsDynamic(SliceId, true);
         EXPECT_EQ(box, "Unable to Modify Slice | File is not writable.");
         EXPECT_EQ(Contents(), before);
+    }
+
+    TEST_F(SliceDynamicFlagTest, TheRequestBusReadsAndSetsTheFlagWhileItsComponentIsActive)
+    {
+        using VqToolsFramework::SliceRequestBus;
+        using VqToolsFramework::SliceRequests;
+        WriteSlice(false);
+        VqToolsFramework::SliceRequestComponent component;
+        component.Activate();
+        bool dynamic = true;
+        SliceRequestBus::BroadcastResult(dynamic, &SliceRequests::IsSliceDynamic, SliceId);
+        EXPECT_FALSE(dynamic);
+        SliceRequestBus::Broadcast(&SliceRequests::SetSliceDynamic, SliceId, true);
+        EXPECT_TRUE(IsDynamic(SliceId));
+        EXPECT_EQ(m_sourceControl.m_editRequests.size(), 1u);
+
+        component.Deactivate();
+        EXPECT_FALSE(SliceRequestBus::HasHandlers());
+        SliceRequestBus::Broadcast(&SliceRequests::SetSliceDynamic, SliceId, false);
+        EXPECT_TRUE(IsDynamic(SliceId));
+        EXPECT_EQ(m_sourceControl.m_editRequests.size(), 1u);
     }
 } // namespace
