@@ -142,4 +142,38 @@ namespace
         EXPECT_EQ(Top(1)->text(0), "lamp (added)");
         EXPECT_EQ(Top(1)->checkState(0), Qt::Unchecked) << "added rows start unchecked by default";
     }
+    TEST_F(SlicePushWidgetRowsTest, AnInstanceOfASliceInsideItselfIsUnsaveableAndSoAreItsNewChildren)
+    {
+        const Address outer = Instantiate(m_door);
+        const Address inner = Instantiate(m_door);
+        // The inner door hangs under the outer door's panel: pushing it would put the slice inside itself.
+        m_ownership->Place(LiveId(inner, FrameId), inner, LiveId(outer, PanelId));
+        const VQ::EntityId handle = AddNew(60, "handle", LiveId(inner, FrameId));
+        m_config->m_defaultAddedEntitiesCheckState = true;
+
+        SlicePushWidget::EntityIdSet unpushable, pushable;
+        Widget().PopulateFieldTreeAddedEntities(
+            { LiveId(outer, FrameId), LiveId(outer, PanelId), LiveId(inner, FrameId), LiveId(inner, PanelId), handle }, unpushable, pushable);
+        EXPECT_EQ(unpushable.count(LiveId(inner, FrameId)), 1u);
+        EXPECT_EQ(unpushable.count(handle), 0u) << "the handle itself could be added; its parent cannot";
+
+        FieldTreeItem* handleRow = nullptr;
+        for (int i = 0; i < Widget().m_fieldTree->topLevelItemCount(); ++i)
+        {
+            if (Top(i)->m_entity == m_root.FindEntity(handle))
+            {
+                handleRow = Top(i);
+            }
+        }
+        ASSERT_NE(handleRow, nullptr);
+        EXPECT_EQ(handleRow->text(0), "handle (added, unsaveable [see (B) below])");
+        EXPECT_EQ(handleRow->checkState(0), Qt::Unchecked);
+        EXPECT_FALSE(handleRow->flags() & Qt::ItemIsEnabled);
+
+        const auto& messages = Widget().GetStatusMessages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_TRUE(messages[0].second.startsWith("(A) Invalid additions detected."));
+        EXPECT_TRUE(messages[1].second.startsWith("(B) Invalid additions detected."));
+        EXPECT_EQ(messages[1].first, SlicePushWidget::StatusMessageType::Warning);
+    }
 } // namespace
