@@ -1,0 +1,88 @@
+#include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Debug/Report.h>
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        //! The icon at the resource path, with the same file for the selected look when the row's icon must stay visible on selection.
+        QIcon LoadIcon(const char* path, bool alsoSelected)
+        {
+            QIcon icon(path);
+            if (alsoSelected)
+            {
+                icon.addFile(path, QSize(), QIcon::Selected, QIcon::Off);
+            }
+            return icon;
+        }
+    } // namespace
+
+    SlicePushWidget::SlicePushWidget(
+        const EntityIdList& /*entities*/, const SlicePushWidgetConfigPtr& config, VQ::SerializeContext* serializeContext, QWidget* parent)
+        : QWidget(parent)
+        , m_config(config)
+    {
+        VQ_Assert(m_config, "SlicePushWidget created without configuration!");
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+        m_fieldTree = new QTreeWidget(this);
+        m_fieldTree->setObjectName("SlicePushWidget.m_fieldTree");
+        m_fieldTree->setColumnCount(2);
+        m_fieldTree->setHeaderLabels({ tr("Property"), tr("Target Slice Asset") });
+        m_fieldTree->setToolTip(tr("Choose which properties to push, and to which assets."));
+        m_fieldTree->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_fieldTree->setDragDropMode(QAbstractItemView::NoDragDrop);
+        m_fieldTree->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_fieldTree->header()->setStretchLastSection(false);
+        m_fieldTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        m_fieldTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+
+        m_sliceTargetTree = new QTreeWidget(this);
+        m_sliceTargetTree->setColumnCount(3);
+        m_sliceTargetTree->setHeaderLabels({ tr("Selected"), tr("Slice Asset"), tr("Level References") });
+        m_sliceTargetTree->setToolTip(tr("Choose target assets for selected property groups."));
+        m_sliceTargetTree->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_sliceTargetTree->setDragDropMode(QAbstractItemView::NoDragDrop);
+        m_sliceTargetTree->header()->setStretchLastSection(false);
+        m_sliceTargetTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        m_sliceTargetTree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+        m_sliceTargetTree->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+        m_sliceTargetTree->setSelectionMode(QAbstractItemView::NoSelection);
+        m_sliceTargetTree->setFocusPolicy(Qt::NoFocus);
+
+        m_iconBrowse = LoadIcon(":/PropertyEditor/Resources/browse_on.png", false);
+        m_iconChangedDataItem = LoadIcon(":/PropertyEditor/Resources/changed_data_item.png", true);
+        m_iconCantSave = LoadIcon(":/PropertyEditor/Resources/cant_save.png", true);
+        m_iconCantSaveDisabled = LoadIcon(":/PropertyEditor/Resources/cant_save_disabled.png", true);
+        m_iconNewDataItem = LoadIcon(":/PropertyEditor/Resources/new_data_item.png", true);
+        m_iconRemovedDataItem = LoadIcon(":/PropertyEditor/Resources/removed_data_item.png", true);
+        m_iconSliceItem = LoadIcon(":/PropertyEditor/Resources/slice_item.png", false);
+        m_iconWarning = LoadIcon(":/PropertyEditor/Resources/warning.png", false);
+        m_iconOpenArrow = LoadIcon(":/PropertyEditor/Resources/open_arrow.png", false);
+        m_iconCloseArrow = LoadIcon(":/PropertyEditor/Resources/close_arrow.png", false);
+
+        layout->addWidget(m_fieldTree, 1);
+        layout->addWidget(m_sliceTargetTree, 1);
+
+        m_serializeContext = serializeContext;
+        if (!m_serializeContext)
+        {
+            VQ::ComponentApplicationBus::BroadcastResult(m_serializeContext, &VQ::ComponentApplicationRequests::GetSerializeContext);
+        }
+    }
+
+    SlicePushWidget::~SlicePushWidget() = default;
+
+    void SlicePushWidget::AddStatusMessage(StatusMessageType type, const QString& text)
+    {
+        m_statusMessages.emplace_back(type, text);
+    }
+} // namespace VqToolsFramework

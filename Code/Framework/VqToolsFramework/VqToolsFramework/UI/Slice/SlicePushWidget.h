@@ -1,0 +1,87 @@
+#pragma once
+// The body of the slice push dialog: the field tree (entities and fields that
+// differ from their slices, each with a check box and a target slice) beside
+// the target tree (the slices the selected row may go to), with status
+// messages below. A host creates it on a list of entities and a configuration.
+//
+// Built so far: the two trees, the icons of their rows, and the rows of
+// entities added under slice instances and deleted from them.
+
+#include <VqToolsFramework/Slice/SliceUtilities.h>
+#include <VqToolsFramework/UI/Slice/FieldTreeItem.h>
+#include <VqToolsFramework/UI/Slice/SlicePushWidgetConfig.h>
+
+#include <VqCore/Slice/SliceComponent.h>
+
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+class QTreeWidget;
+
+namespace VQ
+{
+    class SerializeContext;
+}
+
+namespace VqToolsFramework
+{
+    class SlicePushWidget : public QWidget
+    {
+        Q_OBJECT
+    public:
+        using EntityIdSet = VQStd::unordered_set<VQ::EntityId>;
+        using EntityIdList = VQStd::vector<VQ::EntityId>;
+
+        enum class StatusMessageType
+        {
+            Warning = 0,
+        };
+
+        //! Asserts "SlicePushWidget created without configuration!" for a null configuration.
+        SlicePushWidget(const EntityIdList& entities, const SlicePushWidgetConfigPtr& config, VQ::SerializeContext* serializeContext,
+            QWidget* parent = nullptr);
+        ~SlicePushWidget() override;
+
+        const std::vector<std::pair<StatusMessageType, QString>>& GetStatusMessages() const { return m_statusMessages; }
+
+    protected:
+        void AddStatusMessage(StatusMessageType type, const QString& text);
+
+        //! Rows of the entities added under slice instances, nested as their slice-entity parents; disabled when unsaveable.
+        void PopulateFieldTreeAddedEntities(const EntityIdSet& entityIds, EntityIdSet& unpushableNewChildEntityIds,
+            EntityIdSet& pushableNewChildEntityIds);
+        //! Rows of the entities deleted from the slice instances, each offered only to slices that hold its whole subtree.
+        void PopulateFieldTreeRemovedEntities();
+
+        SlicePushWidgetConfigPtr m_config;
+        QTreeWidget* m_fieldTree = nullptr;
+        QTreeWidget* m_sliceTargetTree = nullptr;
+        VQ::SerializeContext* m_serializeContext = nullptr;
+        VQStd::vector<VQ::SliceComponent::SliceInstanceAddress> m_sliceInstances;
+        std::vector<std::pair<StatusMessageType, QString>> m_statusMessages;
+
+        QIcon m_iconBrowse;
+        QIcon m_iconChangedDataItem;
+        QIcon m_iconCantSave;
+        QIcon m_iconCantSaveDisabled;
+        QIcon m_iconNewDataItem;
+        QIcon m_iconRemovedDataItem;
+        QIcon m_iconSliceItem;
+        QIcon m_iconWarning;
+        QIcon m_iconOpenArrow;
+        QIcon m_iconCloseArrow;
+
+        VQStd::unordered_map<VQ::Data::AssetId, EntityIdSet> m_unpushableNewChildEntityIdsPerAsset;
+        EntityIdSet m_newChildEntityIds;
+
+    private:
+        using RowMap = std::unordered_map<VQ::EntityId, FieldTreeItem*>;
+        //! Appends each row under its parent's row, or inserts it at the top when its parent has none; returns the top-level ids.
+        EntityIdSet NestRows(const RowMap& rows, const std::function<VQ::EntityId(const VQ::EntityId&)>& parentOf);
+    };
+} // namespace VqToolsFramework
