@@ -1,7 +1,8 @@
 #pragma once
 // Stands in for a viewport's overlay manager in component-mode tests: it
 // writes the border and visibility requests it gets into one log and keeps
-// the border's back-button callback, so a test can press it.
+// the border's back-button callback and the switcher's button handlers, so a
+// test can press them.
 
 #include <VqToolsFramework/ViewportUi/ViewportUiRequestBus.h>
 
@@ -27,23 +28,31 @@ namespace VqTest
         void SetClusterActiveButton(ClusterId, ButtonId) override {}
         void SetClusterDisableButton(ClusterId, ButtonId, bool) override {}
         void ClearClusterActiveButton(ClusterId) override {}
-        void SetSwitcherActiveButton(SwitcherId, ButtonId) override {}
+        void SetSwitcherActiveButton(SwitcherId, ButtonId buttonId) override { m_log.push_back("highlight " + std::to_string(buttonId.Value())); }
         void SetSwitcherDisableButton(SwitcherId, ButtonId, bool) override {}
         void SetClusterButtonLocked(ClusterId, ButtonId, bool) override {}
         void SetClusterButtonTooltip(ClusterId, ButtonId, const VQStd::string&) override {}
-        void SetSwitcherButtonTooltip(SwitcherId, ButtonId, const VQStd::string&) override {}
+        void SetSwitcherButtonTooltip(SwitcherId, ButtonId buttonId, const VQStd::string& tooltip) override
+        {
+            m_log.push_back("tooltip " + std::to_string(buttonId.Value()) + " " + tooltip.c_str());
+        }
         ButtonId CreateClusterButton(ClusterId, const VQStd::string&) override { return ButtonId(++m_lastId); }
-        ButtonId CreateSwitcherButton(SwitcherId, const VQStd::string&, const VQStd::string&) override { return ButtonId(++m_lastId); }
+        ButtonId CreateSwitcherButton(SwitcherId, const VQStd::string& icon, const VQStd::string& name) override
+        {
+            const ButtonId buttonId(++m_lastId);
+            m_log.push_back("button " + std::to_string(buttonId.Value()) + " " + name.c_str() + " " + icon.c_str());
+            return buttonId;
+        }
         void RegisterClusterEventHandler(ClusterId, VQ::EventHandler<ButtonId>&) override {}
-        void RegisterSwitcherEventHandler(SwitcherId, VQ::EventHandler<ButtonId>&) override {}
+        void RegisterSwitcherEventHandler(SwitcherId, VQ::EventHandler<ButtonId>& handler) override { handler.Connect(m_switcherPressed); }
         void RemoveCluster(ClusterId) override {}
-        void RemoveSwitcher(SwitcherId) override {}
-        void RemoveSwitcherButton(SwitcherId, ButtonId) override {}
+        void RemoveSwitcher(SwitcherId) override { m_log.push_back("remove switcher"); }
+        void RemoveSwitcherButton(SwitcherId, ButtonId buttonId) override { m_log.push_back("remove " + std::to_string(buttonId.Value())); }
         void SetClusterVisible(ClusterId clusterId, bool visible) override
         {
             m_log.push_back("cluster " + std::to_string(clusterId.Value()) + (visible ? " shown" : " hidden"));
         }
-        void SetSwitcherVisible(SwitcherId, bool) override {}
+        void SetSwitcherVisible(SwitcherId, bool visible) override { m_log.push_back(visible ? "switcher shown" : "switcher hidden"); }
         void SetClusterGroupVisible(const VQStd::vector<ClusterId>& clusters, bool visible) override
         {
             for (ClusterId clusterId : clusters)
@@ -74,7 +83,7 @@ namespace VqTest
             m_backButton = nullptr;
         }
         void PressButton(ClusterId, ButtonId) override {}
-        void PressButton(SwitcherId, ButtonId) override {}
+        void PressButton(SwitcherId, ButtonId buttonId) override { m_switcherPressed.Signal(buttonId); }
 
         //! As the overlay does: the border goes first, then the callback runs.
         void PressBackButton()
@@ -91,5 +100,6 @@ namespace VqTest
         bool m_borderVisible = false;
         VQStd::function<void()> m_backButton;
         VQ::u64 m_lastId = 0;
+        VQ::Event<ButtonId> m_switcherPressed;
     };
 } // namespace VqTest

@@ -10,6 +10,7 @@
 // system and the action requests call back into the editor while it works,
 // so its state is always set before it tells anyone.
 
+#include <VqToolsFramework/ComponentMode/ComponentModeActionHandler.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeBuilders.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeCollectionInterface.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeRequestBus.h>
@@ -93,5 +94,7 @@ namespace VqToolsFramework::ComponentModeFramework
         bool m_modesAdded = false;
         State m_state = State::ComponentModeInactive;
         ViewportEditorModeTrackerInterface* m_viewportEditorModeTracker = nullptr;
+        //! Last, so that it goes first: its connections last exactly as long as the collection.
+        ComponentModeActionHandler m_actionHandler;
     };
 } // namespace VqToolsFramework::ComponentModeFramework

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ComponentMode/ComponentModeDelegate.h>
 
+#include <VqToolsFramework/ComponentMode/EditorComponentModeNotificationBusHandler.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
@@ -104,6 +105,13 @@ namespace VqToolsFramework::ComponentModeFramework
                 ->Attribute(Attributes::Module, static_cast<const char*>("editor"))
                 ->Event("EnterComponentMode", &ComponentModeSystemRequests::AddSelectedComponentModesOfType)
                 ->Event("EndComponentMode", &ComponentModeSystemRequests::EndComponentMode);
+            behavior->EBus<EditorComponentModeNotificationBus>("EditorComponentModeNotificationBus")
+                ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Automation)
+                ->Attribute(Attributes::Category, static_cast<const char*>("Editor"))
+                ->Attribute(Attributes::Module, static_cast<const char*>("editor"))
+                ->Handler<Internal::EditorComponentModeNotificationBusHandler>(
+                    &Internal::EditorComponentModeNotificationBusHandler::Create, &Internal::EditorComponentModeNotificationBusHandler::Destroy)
+                ->Event("ActiveComponentModeChanged", &EditorComponentModeNotifications::ActiveComponentModeChanged);
         }
     }
 
@@ -243,6 +251,8 @@ namespace VqToolsFramework::ComponentModeFramework
 
     void ComponentModeDelegate::OnSelected()
     {
+        // A disconnect keeps the old address: move to the current pair.
+        ComponentModeDelegateRequestBus::Handler::BusDisconnect();
         ComponentModeDelegateRequestBus::Handler::BusConnect(m_entityComponentIdPair);
     }
 

@@ -1,0 +1,170 @@
+#include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
+#include <VqToolsFramework/Viewport/EditorContextMenu.h>
+#include <VqToolsFramework/Viewport/ViewportInteractionHelpers.h>
+
+#include <VqFramework/Input/Channels/InputChannelDigital.h>
+#include <VqFramework/Input/Devices/InputDevice.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/IConsole.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+VQ_CVAR_EXTERNED(int, ed_contextMenuDisplayThreshold);
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using namespace VqToolsFramework::ViewportInteraction;
+
+    //! Records the menus it is asked to show under the cursor; refuses everything else.
+    class ContextMenus : public MenuManagerInterface
+    {
+    public:
+        ContextMenus() { VQ::Interface<MenuManagerInterface>::Register(this); }
+        ~ContextMenus() override { VQ::Interface<MenuManagerInterface>::Unregister(this); }
+
+        using Op = MenuManagerOperationResult;
+        using Str = const VQStd::string&;
+        Op RegisterMenu(Str, const MenuProperties&) override { return No(); }
+        Op RegisterMenuBar(Str, QMainWindow*) override { return No(); }
+        bool IsMenuRegistered(Str) const override { return false; }
+        Op AddActionToMenu(Str, Str, int) override { return No(); }
+        Op AddActionsToMenu(Str, const VQStd::vector<VQStd::pair<VQStd::string, int>>&) override { return No(); }
+        Op RemoveActionFromMenu(Str, Str) override { return No(); }
+        Op RemoveActionsFromMenu(Str, const VQStd::vector<VQStd::string>&) override { return No(); }
+        Op AddSeparatorToMenu(Str, int) override { return No(); }
+        Op AddSubMenuToMenu(Str, Str, int) override { return No(); }
+        Op AddSubMenusToMenu(Str, const VQStd::vector<VQStd::pair<VQStd::string, int>>&) override { return No(); }
+        Op RemoveSubMenuFromMenu(Str, Str) override { return No(); }
+        Op RemoveSubMenusFromMenu(Str, const VQStd::vector<VQStd::string>&) override { return No(); }
+        Op AddWidgetToMenu(Str, Str, int) override { return No(); }
+        Op AddMenuToMenuBar(Str, Str, int) override { return No(); }
+        MenuManagerIntegerResult GetSortKeyOfActionInMenu(Str, Str) const override { return MenuManagerIntegerResult::Failure("no"); }
+        MenuManagerIntegerResult GetSortKeyOfSubMenuInMenu(Str, Str) const override { return MenuManagerIntegerResult::Failure("no"); }
+        MenuManagerIntegerResult GetSortKeyOfWidgetInMenu(Str, Str) const override { return MenuManagerIntegerResult::Failure("no"); }
+        MenuManagerIntegerResult GetSortKeyOfMenuInMenuBar(Str, Str) const override { return MenuManagerIntegerResult::Failure("no"); }
+        Op DisplayMenuAtScreenPosition(Str, const QPoint&) override { return No(); }
+        Op DisplayMenuUnderCursor(Str menu) override
+        {
+            m_shown.emplace_back(menu.c_str());
+            return Op::Success();
+        }
+        MenuManagerPositionResult GetLastContextMenuPosition() const override { return MenuManagerPositionResult::Failure("no"); }
+
+        static Op No() { return Op::Failure("not here"); }
+        std::vector<std::string> m_shown;
+    };
+
+    MouseInteractionEvent Event(VQ::u32 buttons, MouseEvent kind, int x, int y, bool captured = false)
+    {
+        MouseInteraction interaction;
+        interaction.m_mouseButtons.m_mouseButtons = buttons;
+        interaction.m_mousePick.m_screenCoordinates = VqFramework::ScreenPoint(x, y);
+        return BuildMouseInteractionEvent(interaction, kind, captured);
+    }
+
+    TEST(EditorContextMenu, ARightClickThatBarelyMovedOpensTheViewportMenu)
+    {
+        struct Case
+        {
+            const char* m_name;
+            MouseInteractionEvent m_release;
+            bool m_opens;
+        };
+        const Case cases[] = {
+            { "moved by one", Event(4, MouseEvent::Up, 101, 100), true },
+            { "moved by two", Event(4, MouseEvent::Up, 101, 101), false },
+            { "captured", Event(4, MouseEvent::Up, 100, 100, true), false },
+            { "no right button", Event(1, MouseEvent::Up, 100, 100), false },
+            { "a move", Event(4, MouseEvent::Move, 100, 100), false },
+            { "a double click", Event(4, MouseEvent::DoubleClick, 100, 100), false },
+        };
+        for (const Case& c : cases)
+        {
+            ContextMenus menus;
+            EditorContextMenu state;
+            EditorContextMenuUpdate(state, Event(4, MouseEvent::Down, 100, 100));
+            EditorContextMenuUpdate(state, c.m_release);
+            EXPECT_EQ(menus.m_shown.size(), c.m_opens ? 1u : 0u) << c.m_name;
+            if (c.m_opens)
+            {
+                EXPECT_EQ(menus.m_shown[0], "zeno.menu.editor.viewport.context");
+            }
+        }
+    }
+
+    TEST(EditorContextMenu, OnlyARightPressMovesTheStartAndAZeroThresholdDisablesTheMenu)
+    {
+        ContextMenus menus;
+        EditorContextMenu state;
+        EditorContextMenuUpdate(state, Event(4, MouseEvent::Down, 10, 10));
+        EditorContextMenuUpdate(state, Event(1, MouseEvent::Down, 500, 500));
+        EXPECT_EQ(state.m_clickStart, VqFramework::ScreenPoint(10, 10));
+
+        const int threshold = ed_contextMenuDisplayThreshold;
+        ed_contextMenuDisplayThreshold = 0;
+        EditorContextMenuUpdate(state, Event(4, MouseEvent::Up, 10, 10));
+        ed_contextMenuDisplayThreshold = threshold;
+        EXPECT_TRUE(menus.m_shown.empty());
+
+        EditorContextMenuUpdate(state, Event(4, MouseEvent::Up, 10, 10));
+        EXPECT_EQ(menus.m_shown.size(), 1u);
+    }
+
+    TEST(EditorContextMenu, WithoutAMenuManagerNothingHappens)
+    {
+        EditorContextMenu state;
+        EditorContextMenuUpdate(state, Event(4, MouseEvent::Down, 1, 1));
+        EditorContextMenuUpdate(state, Event(4, MouseEvent::Up, 1, 1));
+        EXPECT_EQ(state.m_clickStart, VqFramework::ScreenPoint(1, 1));
+    }
+
+    class Device : public VqFramework::InputDevice
+    {
+    public:
+        Device() : InputDevice(VqFramework::InputDeviceId("test_device")) {}
+        const InputChannelByIdMap& GetInputChannelsById() const override { return m_channels; }
+        bool IsSupported() const override { return true; }
+        bool IsConnected() const override { return true; }
+        void TickInputDevice() override {}
+        InputChannelByIdMap m_channels;
+    };
+
+    TEST(ViewportInteractionHelpers, ChannelsMapToTheViewportsButtonAndModifierBits)
+    {
+        Device device;
+        struct Case
+        {
+            const char* m_channel;
+            MouseButton m_button;
+            KeyboardModifier m_modifier;
+            bool m_move;
+        };
+        const Case cases[] = {
+            { "mouse_button_left", MouseButton::Left, KeyboardModifier::None, false },
+            { "mouse_button_middle", MouseButton::Middle, KeyboardModifier::None, false },
+            { "mouse_button_right", MouseButton::Right, KeyboardModifier::None, false },
+            { "mouse_button_other1", MouseButton::None, KeyboardModifier::None, false },
+            { "keyboard_key_modifier_alt_l", MouseButton::None, KeyboardModifier::Alt, false },
+            { "keyboard_key_modifier_alt_r", MouseButton::None, KeyboardModifier::Alt, false },
+            { "keyboard_key_modifier_shift_l", MouseButton::None, KeyboardModifier::Shift, false },
+            { "keyboard_key_modifier_shift_r", MouseButton::None, KeyboardModifier::Shift, false },
+            { "keyboard_key_modifier_ctrl_l", MouseButton::None, KeyboardModifier::Ctrl, false },
+            { "keyboard_key_modifier_ctrl_r", MouseButton::None, KeyboardModifier::Ctrl, false },
+            { "keyboard_key_modifier_super_l", MouseButton::None, KeyboardModifier::None, false },
+            { "mouse_system_cursor_position", MouseButton::None, KeyboardModifier::None, true },
+        };
+        for (const Case& c : cases)
+        {
+            const VqFramework::InputChannelDigital channel(VqFramework::InputChannelId(c.m_channel), device);
+            EXPECT_EQ(Helpers::GetMouseButton(channel), c.m_button) << c.m_channel;
+            EXPECT_EQ(Helpers::GetKeyboardModifier(channel), c.m_modifier) << c.m_channel;
+            EXPECT_EQ(Helpers::IsMouseMove(channel), c.m_move) << c.m_channel;
+        }
+    }
+} // namespace
