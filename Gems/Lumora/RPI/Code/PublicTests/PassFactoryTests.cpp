@@ -13,6 +13,10 @@
 #include <Lumora/RPI.Public/Pass/SelectorPass.h>
 #include <Lumora/RPI.Public/Pass/SlowClearPass.h>
 
+#include "Pass/PassSystemTestFixture.h"
+
+#include <Lumora/RPI.Reflect/Pass/PassRequest.h>
+
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
 
@@ -68,15 +72,17 @@ namespace
         for (std::size_t i = 0; i < CorePasses().size(); ++i)
         {
             const CorePass& core = CorePasses()[i];
-            EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name(core.m_className)), i) << core.m_className;
+            EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name(core.m_className)).GetIndex(), i) << core.m_className;
+            EXPECT_TRUE(m_factory.HasCreatorForClass(VQ::Name(core.m_className))) << core.m_className;
             PassDescriptor descriptor(VQ::Name(std::string("pass") + std::to_string(i)));
-            Ptr<Pass> pass = m_factory.CreatePassFromClass(VQ::Name(core.m_className), descriptor);
+            Ptr<Pass> pass = m_factory.CreatePassFromClass(VQ::Name(core.m_className), descriptor.m_name);
             ASSERT_NE(pass, nullptr) << core.m_className;
             EXPECT_EQ(pass->RTTI_GetType(), core.m_type) << core.m_className;
             EXPECT_EQ(pass->GetName(), descriptor.m_name);
             EXPECT_EQ(pass->GetPassDescriptor().m_name, descriptor.m_name);
         }
-        EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("FullscreenTrianglePass")), PassFactory::NullCreatorIndex);
+        EXPECT_TRUE(m_factory.FindCreatorIndex(VQ::Name("FullscreenTrianglePass")).IsNull());
+        EXPECT_FALSE(m_factory.HasCreatorForClass(VQ::Name("FullscreenTrianglePass")));
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
@@ -89,13 +95,13 @@ namespace
         EXPECT_EQ(m_factory.GetPassLibrary(), m_library);
         for (const char* name : { "ParentPass", "SelectorPass", "MyPass" })
         {
-            EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name(name)), PassFactory::NullCreatorIndex) << name;
+            EXPECT_TRUE(m_factory.FindCreatorIndex(VQ::Name(name)).IsNull()) << name;
         }
-        EXPECT_EQ(m_factory.CreatePassFromClass(VQ::Name("ParentPass"), PassDescriptor(VQ::Name("root"))), nullptr);
-        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassFactory: FAILED TO CREATE PASS [root]. Could not find pass class [ParentPass]" });
+        EXPECT_EQ(m_factory.CreatePassFromClass(VQ::Name("ParentPass"), VQ::Name("root")), nullptr);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassFactory: FAILED TO CREATE PASS [root]." });
 
         m_factory.Init(nullptr);
-        EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("SelectorPass")), 12u);
+        EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("SelectorPass")).GetIndex(), 12u);
         EXPECT_EQ(m_factory.GetPassLibrary(), nullptr);
     }
 
@@ -105,12 +111,85 @@ namespace
         m_factory.AddPassCreator(VQ::Name("RasterPass"), MakePassCreator<CopyPass>());
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "The Pass Factory already has a creator for the class name RasterPass" });
         EXPECT_EQ(m_factory.GetCreatorCount(), CorePasses().size() + 1);
-        EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("RasterPass")), 1u);
-        EXPECT_EQ(m_factory.CreatePassFromClass(VQ::Name("RasterPass"), PassDescriptor())->RTTI_GetType(), RasterPass::RTTI_Type());
+        EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("RasterPass")).GetIndex(), 1u);
+        EXPECT_EQ(m_factory.CreatePassFromClass(VQ::Name("RasterPass"), VQ::Name())->RTTI_GetType(), RasterPass::RTTI_Type());
 
         m_factory.Init(m_library); // without Shutdown: every core name twice, the first still found
         EXPECT_EQ(m_factory.GetCreatorCount(), 2 * CorePasses().size() + 1);
-        EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("FullScreenTriangle")), 4u);
+        EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("FullScreenTriangle")).GetIndex(), 4u);
         EXPECT_EQ(m_trace.Asserts().size(), 1 + CorePasses().size());
+    }
+
+    TEST_F(PassFactoryTest, AClassWithoutCreatorGivesNullAndOneErrorNamingThePass)
+    {
+        m_factory.Init(m_library);
+        EXPECT_EQ(m_factory.CreatePassFromClass(VQ::Name("NoSuchPass"), VQ::Name("Lost")), nullptr);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassFactory: FAILED TO CREATE PASS [Lost]." });
+    }
+
+    // Creation through the library: the pass system owns the factory and forwards to it.
+    class PassFactoryLibraryTest : public RpiTest::PassSystemTest
+    {
+    protected:
+        void AddTemplate(const char* templateName, const char* passClass)
+        {
+            auto passTemplate = std::make_shared<PassTemplate>();
+            passTemplate->m_name = VQ::Name(templateName);
+            passTemplate->m_passClass = VQ::Name(passClass);
+            ASSERT_TRUE(m_passSystem.AddPassTemplate(passTemplate->m_name, passTemplate));
+        }
+    };
+
+    TEST_F(PassFactoryLibraryTest, ARequestMakesAPassOfItsTemplatesClassThatKeepsItsOwnCopyOfTheRequest)
+    {
+        AddTemplate("CopyTemplate", "CopyPass");
+        Ptr<Pass> pass;
+        {
+            auto request = std::make_unique<PassRequest>();
+            request->m_passName = VQ::Name("Copier");
+            request->m_templateName = VQ::Name("CopyTemplate");
+            request->m_executeAfterPasses.push_back(VQ::Name("Before"));
+            pass = m_passSystem.CreatePassFromRequest(request.get());
+        }
+        ASSERT_NE(pass, nullptr);
+        EXPECT_EQ(pass->RTTI_GetType(), CopyPass::RTTI_Type());
+        EXPECT_EQ(pass->GetName(), VQ::Name("Copier"));
+        ASSERT_NE(pass->GetPassTemplate(), nullptr);
+        EXPECT_EQ(pass->GetPassTemplate()->m_name, VQ::Name("CopyTemplate"));
+        const PassDescriptor descriptor = pass->GetPassDescriptor();
+        ASSERT_NE(descriptor.m_request, nullptr);
+        EXPECT_EQ(descriptor.m_request->m_templateName, VQ::Name("CopyTemplate"));
+        EXPECT_EQ(descriptor.m_request->m_executeAfterPasses, VQStd::vector<VQ::Name>{ VQ::Name("Before") });
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
+    TEST_F(PassFactoryLibraryTest, CreationFailuresNameWhatIsMissing)
+    {
+        AddTemplate("Orphan", "NoSuchClass");
+        AddTemplate("ShortName", "FullscreenTrianglePass");
+        PassRequest missingTemplate;
+        missingTemplate.m_passName = VQ::Name("A");
+        missingTemplate.m_templateName = VQ::Name("Nowhere");
+        PassRequest missingClass;
+        missingClass.m_passName = VQ::Name("B");
+        missingClass.m_templateName = VQ::Name("Orphan");
+
+        EXPECT_EQ(m_passSystem.CreatePassFromRequest(&missingTemplate), nullptr);
+        EXPECT_EQ(m_passSystem.CreatePassFromRequest(&missingClass), nullptr);
+        EXPECT_EQ(m_passSystem.CreatePassFromTemplate(VQ::Name("Nowhere"), VQ::Name("C")), nullptr);
+        EXPECT_EQ(m_passSystem.CreatePassFromTemplate(VQ::Name("ShortName"), VQ::Name("D")), nullptr);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{
+                                        "PassFactory: FAILED TO CREATE PASS [A]. Could not find pass template [Nowhere]",
+                                        "PassFactory: FAILED TO CREATE PASS [B]. Could not find pass class [NoSuchClass]",
+                                        "PassFactory: FAILED TO CREATE PASS [C]. Could not find pass template [Nowhere]",
+                                        "PassFactory: FAILED TO CREATE PASS [D].",
+                                    }));
+
+        EXPECT_EQ(m_passSystem.CreatePassFromRequest(nullptr), nullptr);
+        EXPECT_EQ(m_passSystem.CreatePassFromTemplate(std::shared_ptr<const PassTemplate>(), VQ::Name("E")), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{
+                                         "PassFactory::CreatePassFromRequest() was handed a null PassRequest!",
+                                         "PassFactory::CreatePassFromTemplate() was handed a null PassTemplate!",
+                                     }));
     }
 } // namespace

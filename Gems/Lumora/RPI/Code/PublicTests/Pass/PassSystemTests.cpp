@@ -271,7 +271,8 @@ namespace RpiTest
         auto classless = MakeTemplate("Classless", "NoSuchClass");
         ASSERT_TRUE(m_passSystem.AddPassTemplate(classless->m_name, classless));
         EXPECT_EQ(m_passSystem.CreatePassFromTemplate(VQ::Name("Classless"), VQ::Name("P")), nullptr);
-        EXPECT_EQ(CountErrors("FAILED TO CREATE PASS [P]. Could not find pass class [NoSuchClass]"), 1u);
+        // Only a request names the missing class; a template creation reports the pass alone.
+        EXPECT_EQ(CountErrors("FAILED TO CREATE PASS [P]."), 1u);
     }
 } // namespace RpiTest
 

@@ -29,7 +29,7 @@ namespace VQ::RPI
 
     void PassFactory::Shutdown()
     {
-        m_passClassNames.clear();
+        m_creatorNames.clear();
         m_creators.clear();
     }
 
@@ -53,34 +53,45 @@ namespace VQ::RPI
 
     void PassFactory::AddPassCreator(const VQ::Name& passClassName, PassCreator passCreator)
     {
-        VQ_Assert(FindCreatorIndex(passClassName) == NullCreatorIndex, "The Pass Factory already has a creator for the class name %s",
+        VQ_Assert(FindCreatorIndex(passClassName).IsNull(), "The Pass Factory already has a creator for the class name %s",
             passClassName.GetCStr());
-        m_passClassNames.push_back(passClassName);
+        m_creatorNames.push_back(passClassName);
         m_creators.push_back(std::move(passCreator));
     }
 
-    uint32_t PassFactory::FindCreatorIndex(const VQ::Name& passClassName) const
+    CreatorIndex PassFactory::FindCreatorIndex(const VQ::Name& passClassName) const
     {
-        for (std::size_t index = 0; index < m_passClassNames.size(); ++index)
+        for (std::size_t index = 0; index < m_creatorNames.size(); ++index)
         {
-            if (m_passClassNames[index] == passClassName)
+            if (m_creatorNames[index] == passClassName)
             {
-                return static_cast<uint32_t>(index);
+                return CreatorIndex(index);
             }
         }
-        return NullCreatorIndex;
+        return CreatorIndex();
     }
 
-    Ptr<Pass> PassFactory::CreatePassFromClass(const VQ::Name& passClassName, const PassDescriptor& descriptor) const
+    bool PassFactory::HasCreatorForClass(const VQ::Name& passClassName) const
     {
-        const uint32_t index = FindCreatorIndex(passClassName);
-        if (index == NullCreatorIndex)
+        return FindCreatorIndex(passClassName).IsValid();
+    }
+
+    Ptr<Pass> PassFactory::CreatePassFromIndex(CreatorIndex index, const VQ::Name& passName,
+        const std::shared_ptr<const PassTemplate>& passTemplate, const PassRequest* passRequest) const
+    {
+        if (index.IsNull() || index.GetIndex() >= m_creators.size())
         {
-            VQ_Error("PassFactory", false, "FAILED TO CREATE PASS [%s]. Could not find pass class [%s]", descriptor.m_name.GetCStr(),
-                passClassName.GetCStr());
+            VQ_Error("PassFactory", false, "FAILED TO CREATE PASS [%s].", passName.GetCStr());
             return nullptr;
         }
-        return m_creators[index](descriptor);
+        // A copy, so that a creator which registers further creators cannot pull the callee from under itself.
+        const PassCreator creator = m_creators[index.GetIndex()];
+        return creator(PassDescriptor(passName, passTemplate, passRequest));
+    }
+
+    Ptr<Pass> PassFactory::CreatePassFromClass(const VQ::Name& passClassName, const VQ::Name& passName) const
+    {
+        return CreatePassFromIndex(FindCreatorIndex(passClassName), passName, nullptr, nullptr);
     }
 
     Ptr<Pass> PassFactory::CreatePassFromTemplate(const std::shared_ptr<const PassTemplate>& passTemplate, const VQ::Name& passName) const
@@ -90,7 +101,7 @@ namespace VQ::RPI
             VQ_Assert(false, "PassFactory::CreatePassFromTemplate() was handed a null PassTemplate!");
             return nullptr;
         }
-        return CreatePassFromClass(passTemplate->m_passClass, PassDescriptor(passName, passTemplate, nullptr));
+        return CreatePassFromIndex(FindCreatorIndex(passTemplate->m_passClass), passName, passTemplate, nullptr);
     }
 
     Ptr<Pass> PassFactory::CreatePassFromTemplate(const VQ::Name& templateName, const VQ::Name& passName) const
@@ -120,6 +131,13 @@ namespace VQ::RPI
                 passRequest->m_templateName.GetCStr());
             return nullptr;
         }
-        return CreatePassFromClass(passTemplate->m_passClass, PassDescriptor(passRequest->m_passName, passTemplate, passRequest));
+        const CreatorIndex index = FindCreatorIndex(passTemplate->m_passClass);
+        if (index.IsNull())
+        {
+            VQ_Error("PassFactory", false, "FAILED TO CREATE PASS [%s]. Could not find pass class [%s]", passRequest->m_passName.GetCStr(),
+                passTemplate->m_passClass.GetCStr());
+            return nullptr;
+        }
+        return CreatePassFromIndex(index, passRequest->m_passName, passTemplate, passRequest);
     }
 } // namespace VQ::RPI

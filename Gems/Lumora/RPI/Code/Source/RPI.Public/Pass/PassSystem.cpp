@@ -243,7 +243,7 @@ namespace VQ::RPI
 
     Ptr<Pass> PassSystem::CreatePassFromClass(VQ::Name passClassName, VQ::Name passName)
     {
-        return m_factory.CreatePassFromClass(passClassName, PassDescriptor(passName));
+        return m_factory.CreatePassFromClass(passClassName, passName);
     }
 
     Ptr<Pass> PassSystem::CreatePassFromTemplate(const std::shared_ptr<const PassTemplate>& passTemplate, VQ::Name passName)
@@ -263,7 +263,7 @@ namespace VQ::RPI
 
     bool PassSystem::HasCreatorForClass(VQ::Name passClassName)
     {
-        return m_factory.FindCreatorIndex(passClassName) != PassFactory::NullCreatorIndex;
+        return m_factory.HasCreatorForClass(passClassName);
     }
 
     bool PassSystem::HasTemplate(const VQ::Name& templateName) const

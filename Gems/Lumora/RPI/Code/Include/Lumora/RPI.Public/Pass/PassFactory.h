@@ -8,6 +8,8 @@
 #include <Lumora/RPI.Public/Pass/Pass.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 
+#include <Lumora/RHI.Reflect/Handle.h>
+
 #include <VqCore/std/containers.h>
 
 #include <memory>
@@ -23,10 +25,12 @@ namespace VQ::RPI
         return [](const PassDescriptor& descriptor) { return Ptr<Pass>(PassClass::Create(descriptor).get()); };
     }
 
+    //! Position of a creator in the factory's list.
+    using CreatorIndex = VQ::RHI::Handle<uint32_t, PassCreator>;
+
     class PassFactory
     {
     public:
-        static constexpr uint32_t NullCreatorIndex = 0xFFFFFFFF;
 
         //! Keeps the library (not owned) and registers the core pass classes.
         void Init(PassLibrary* passLibrary);
@@ -36,9 +40,10 @@ namespace VQ::RPI
         //! Appends the pair; a name already present asserts and is appended anyway.
         void AddPassCreator(const VQ::Name& passClassName, PassCreator passCreator);
         //! Position of the first creator registered under the name, or NullCreatorIndex.
-        uint32_t FindCreatorIndex(const VQ::Name& passClassName) const;
-        //! A new pass of the named class; null, with an error, for a class without a creator.
-        Ptr<Pass> CreatePassFromClass(const VQ::Name& passClassName, const PassDescriptor& descriptor) const;
+        CreatorIndex FindCreatorIndex(const VQ::Name& passClassName) const;
+        bool HasCreatorForClass(const VQ::Name& passClassName) const;
+        //! A new pass of the named class with only a name; null, with an error, for a class without a creator.
+        Ptr<Pass> CreatePassFromClass(const VQ::Name& passClassName, const VQ::Name& passName) const;
         //! A pass of the template's class, carrying the template; null, with an error, when the class has no creator.
         Ptr<Pass> CreatePassFromTemplate(const std::shared_ptr<const PassTemplate>& passTemplate, const VQ::Name& passName) const;
         //! The same for the library's template of that name.
@@ -51,9 +56,12 @@ namespace VQ::RPI
 
     private:
         void AddCorePasses();
+        //! Where every creation ends: the creator at the index, called with a descriptor made of the rest.
+        Ptr<Pass> CreatePassFromIndex(CreatorIndex index, const VQ::Name& passName, const std::shared_ptr<const PassTemplate>& passTemplate,
+            const PassRequest* passRequest) const;
 
         PassLibrary* m_passLibrary = nullptr;
-        VQStd::vector<VQ::Name> m_passClassNames;
+        VQStd::vector<VQ::Name> m_creatorNames;
         VQStd::vector<PassCreator> m_creators;
     };
 } // namespace VQ::RPI
