@@ -21,14 +21,6 @@ namespace VqToolsFramework
     {
         using Failure = VQStd::string;
 
-        template<class... Args>
-        Failure Text(const char* format, Args... args)
-        {
-            char text[8192];
-            std::snprintf(text, sizeof(text), format, args...);
-            return Failure(text);
-        }
-
         unsigned long long IdValue(const VQ::Entity& entity)
         {
             return static_cast<unsigned long long>(static_cast<VQ::u64>(entity.GetId()));
@@ -58,13 +50,13 @@ namespace VqToolsFramework
         {
             if (IsEditorComponent(component))
             {
-                return Text("Entity \"%s\" [0x%llu], component \"%s\" is trying to export an Editor component for runtime use.",
+                return VQStd::string::format("Entity \"%s\" [0x%llu], component \"%s\" is trying to export an Editor component for runtime use.",
                     sourceEntity.GetName().c_str(), IdValue(sourceEntity), source.RTTI_GetType().ToString<VQStd::string>().c_str());
             }
             VQ::Component* added = deleteAfterExport ? component : VQ::EntityUtils::CloneComponent(*component, serializeContext);
             if (!added)
             {
-                return Text("Component \"%s\" could not be added to Entity \"%s\" [0x%llu].", component->RTTI_GetTypeName(),
+                return VQStd::string::format("Component \"%s\" could not be added to Entity \"%s\" [0x%llu].", component->RTTI_GetTypeName(),
                     runtimeEntity.GetName().c_str(), IdValue(runtimeEntity));
             }
             added->SetId(source.GetId());
@@ -75,7 +67,7 @@ namespace VqToolsFramework
                 {
                     delete added;
                 }
-                return Text("Component \"%s\" could not be added to Entity \"%s\" [0x%llu].", typeName.c_str(), runtimeEntity.GetName().c_str(),
+                return VQStd::string::format("Component \"%s\" could not be added to Entity \"%s\" [0x%llu].", typeName.c_str(), runtimeEntity.GetName().c_str(),
                     IdValue(runtimeEntity));
             }
             return {};
@@ -93,12 +85,12 @@ namespace VqToolsFramework
                 const VQStd::string editorType = editor.RTTI_GetType().ToString<VQStd::string>();
                 if (IsEditorComponent(components[index]))
                 {
-                    return Text("Entity \"%s\" [0x%llu], component \"%s\" exported an editor component from BuildGameEntity() for runtime use.",
+                    return VQStd::string::format("Entity \"%s\" [0x%llu], component \"%s\" exported an editor component from BuildGameEntity() for runtime use.",
                         sourceEntity.GetName().c_str(), IdValue(sourceEntity), editorType.c_str());
                 }
                 if (editor.GetId() == VQ::InvalidComponentId)
                 {
-                    return Text("Entity \"%s\" [0x%llu], component \"%s\" doesn't have a valid component Id.", sourceEntity.GetName().c_str(),
+                    return VQStd::string::format("Entity \"%s\" [0x%llu], component \"%s\" doesn't have a valid component Id.", sourceEntity.GetName().c_str(),
                         IdValue(sourceEntity), editorType.c_str());
                 }
                 components[index]->SetId(nextId);
@@ -129,7 +121,7 @@ namespace VqToolsFramework
                 const VQ::Component::ValidationOutcome valid = component->ValidateComponentRequirements(validationEntities, platformTags);
                 if (!valid)
                 {
-                    failure = Text("[Entity] \"%s\" [Entity Id] 0x%llu, [Editor Component] \"%s\" could not pass validation for [Slice] \"%s\" [Error] %s",
+                    failure = VQStd::string::format("[Entity] \"%s\" [Entity Id] 0x%llu, [Editor Component] \"%s\" could not pass validation for [Slice] \"%s\" [Error] %s",
                         source.GetName().c_str(), IdValue(source), ValidationName(*component), sliceHint.c_str(), valid.GetError().c_str());
                     return nullptr;
                 }
@@ -138,7 +130,7 @@ namespace VqToolsFramework
                 auto exported = Prefab::PrefabConversionUtils::ResolveExportedComponent(decision, platformTags, &serializeContext);
                 if (!exported)
                 {
-                    failure = Text("Source component \"%s\" could not be exported for Entity \"%s\" [0x%llu] due to export attributes: %s.",
+                    failure = VQStd::string::format("Source component \"%s\" could not be exported for Entity \"%s\" [0x%llu] due to export attributes: %s.",
                         component->RTTI_GetTypeName(), runtime->GetName().c_str(), IdValue(*runtime), exported.error().c_str());
                     return nullptr;
                 }
@@ -170,7 +162,7 @@ namespace VqToolsFramework
             {
                 char id[32];
                 std::snprintf(id, sizeof(id), "[%llu]", IdValue(*runtime));
-                failure = Text("Entity \"%s\" %s dependency evaluation failed. %s", runtime->GetName().c_str(), id, sorted.GetError().m_message.c_str());
+                failure = VQStd::string::format("Entity \"%s\" %s dependency evaluation failed. %s", runtime->GetName().c_str(), id, sorted.GetError().m_message.c_str());
                 return nullptr;
             }
             return runtime;
@@ -291,7 +283,7 @@ namespace VqToolsFramework
                 const VQ::Component::ValidationOutcome valid = component->ValidateComponentRequirements(runtimeEntities, platformTags);
                 if (!valid)
                 {
-                    return SliceCompilationResult::Failure(Text(
+                    return SliceCompilationResult::Failure(VQStd::string::format(
                         "[Entity] \"%s\" [Entity Id] 0x%llu, [Exported Component] \"%s\" could not pass validation for [Slice] \"%s\" [Error] %s",
                         entity->GetName().c_str(), IdValue(*entity), component->RTTI_GetTypeName(), hint.c_str(), valid.GetError().c_str()));
                 }
