@@ -10,6 +10,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Slice/SliceComponent.h>
 
+#include "Asset/ReleasingSliceHandler.h"
 #include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +32,7 @@ namespace VqSliceTest
 {
     using Bytes = VQ::IO::ByteContainerStream::Container;
 
-    //! Hands slice data back to the heap once the manager lets go of it; loads nothing.
-    class ReleasingSliceHandler : public VQ::Data::AssetHandler
-    {
-    public:
-        VQ::Data::AssetData* CreateAsset(const VQ::Data::AssetId& id, const VQ::Data::AssetType&) override { return new VQ::SliceAsset(id); }
-        void DestroyAsset(VQ::Data::AssetData* data) override { delete data; }
-        void GetHandledAssetTypes(VQ::Data::AssetTypeList& types) override { types.push_back(VQ::SliceAsset::RTTI_Type()); }
-        LoadResult LoadAssetData(const VQ::Data::Asset<VQ::Data::AssetData>&, std::shared_ptr<VQ::Data::AssetDataStream>,
-            const VQ::Data::AssetFilterCB&) override
-        {
-            return LoadResult::Error;
-        }
-    };
+    using VqTest::ReleasingSliceHandler;
 
     class SliceTest : public ::testing::Test
     {

@@ -5,6 +5,8 @@
 
 #include "EditorEntityModelTestWorld.h"
 
+#include <Asset/ReleasingSliceHandler.h>
+
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/Slice/SliceUtilities.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
@@ -47,20 +49,6 @@ namespace VqTest
         int m_note = 0;
     };
 
-    //! Gives slice data back to the heap once the manager lets go of it.
-    class SliceDataHandler : public VQ::Data::AssetHandler
-    {
-    public:
-        VQ::Data::AssetData* CreateAsset(const VQ::Data::AssetId& id, const VQ::Data::AssetType&) override { return new VQ::SliceAsset(id); }
-        void DestroyAsset(VQ::Data::AssetData* data) override { delete data; }
-        void GetHandledAssetTypes(VQ::Data::AssetTypeList& types) override { types.push_back(VQ::SliceAsset::RTTI_Type()); }
-        LoadResult LoadAssetData(const VQ::Data::Asset<VQ::Data::AssetData>&, std::shared_ptr<VQ::Data::AssetDataStream>,
-            const VQ::Data::AssetFilterCB&) override
-        {
-            return LoadResult::Error;
-        }
-    };
-
     //! Says which slice instance holds each entity.
     class OwningSliceStandIn : public VqFramework::SliceEntityRequestBus::MultiHandler
     {
@@ -93,7 +81,7 @@ namespace VqTest
             VqToolsFramework::Components::EditorEntitySortComponent::Reflect(&serialize);
             DialComponent::Reflect(&serialize);
             VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
-            VQ::Data::AssetManager::Instance().RegisterHandler(new SliceDataHandler(), VQ::SliceAsset::RTTI_Type());
+            VQ::Data::AssetManager::Instance().RegisterHandler(new ReleasingSliceHandler(), VQ::SliceAsset::RTTI_Type());
         }
         void TearDown() override
         {

@@ -116,6 +116,21 @@ namespace
                                                                 " does not contain a slice component" });
     }
 
+    TEST_F(SliceDynamicFlagTest, AnUnreadableFileIsNotDynamicAndIsNotRewritten)
+    {
+        for (const std::string& bytes : { std::string("not a slice"), std::string("<ObjectStream version=\"3\"><Class name=\"Entity\""),
+                 std::string() })
+        {
+            std::ofstream(m_path, std::ios::binary) << bytes;
+            m_trace.Clear();
+            EXPECT_FALSE(IsDynamic(SliceId));
+            SetIsDynamic(SliceId, true);
+            EXPECT_EQ(Contents(), bytes);
+            EXPECT_TRUE(m_sourceControl.m_editRequests.empty());
+            EXPECT_FALSE(m_trace.Warnings().empty());
+        }
+    }
+
     TEST_F(SliceDynamicFlagTest, SettingTheFlagRewritesTheFileThroughACheckout)
     {
         WriteSlice(false);

@@ -10,6 +10,10 @@
 
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -255,6 +259,27 @@ namespace
         EXPECT_EQ(m_dialogStarts.size(), 1u);
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].rfind("Slice Creation Failed. | Unicode file name is not supported.", 0), 0u) << m_boxes[0];
+    }
+
+    TEST(SliceUserSettingsReflection, TheSettingsSurviveASaveAndLoad)
+    {
+        VQ::SerializeContext context;
+        VQ::UserSettings::Reflect(&context);
+        VqToolsFramework::SliceUtilities::Reflect(&context);
+        SliceUserSettings settings;
+        settings.m_saveLocation = "/project/Slices";
+        settings.m_autoNumber = true;
+        VQStd::vector<char> bytes;
+        VQ::IO::BasicByteContainerStream<VQStd::vector<char>> out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &settings, SliceUserSettings::RTTI_Type(), &context));
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find("SliceUserSettings"), std::string::npos);
+        VQ::IO::BasicByteContainerStream<VQStd::vector<char>> in(&bytes);
+        const VQ::Uuid type = SliceUserSettings::RTTI_Type();
+        std::unique_ptr<SliceUserSettings> loaded(static_cast<SliceUserSettings*>(VQ::Utils::LoadObjectFromStream(in, &context, &type)));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->m_saveLocation, "/project/Slices");
+        EXPECT_TRUE(loaded->m_autoNumber);
     }
 
     TEST(SliceFileConstants, ExtensionAndStreamFormat)

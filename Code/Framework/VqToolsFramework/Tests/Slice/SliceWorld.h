@@ -5,13 +5,13 @@
 // the editor's entity ownership answers: which instance owns a live entity,
 // its slice-hierarchy parent, and the live entity behind an id.
 
+#include <Asset/ReleasingSliceHandler.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
 #include <VqFramework/Entity/EntityContextBus.h>
 #include <VqFramework/Entity/SliceEntityOwnershipServiceBus.h>
 
-#include <VqCore/Asset/AssetHandler.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/DataPatch.h>
@@ -31,19 +31,7 @@ namespace VqSliceTest
     using Address = VQ::SliceComponent::SliceInstanceAddress;
     using SliceData = VQ::Data::Asset<VQ::SliceAsset>;
 
-    //! Hands slice data back to the heap once the manager lets go of it; loads nothing.
-    class ReleasingSliceHandler : public VQ::Data::AssetHandler
-    {
-    public:
-        VQ::Data::AssetData* CreateAsset(const VQ::Data::AssetId& id, const VQ::Data::AssetType&) override { return new VQ::SliceAsset(id); }
-        void DestroyAsset(VQ::Data::AssetData* data) override { delete data; }
-        void GetHandledAssetTypes(VQ::Data::AssetTypeList& types) override { types.push_back(VQ::SliceAsset::RTTI_Type()); }
-        LoadResult LoadAssetData(const VQ::Data::Asset<VQ::Data::AssetData>&, std::shared_ptr<VQ::Data::AssetDataStream>,
-            const VQ::Data::AssetFilterCB&) override
-        {
-            return LoadResult::Error;
-        }
-    };
+    using VqTest::ReleasingSliceHandler;
 
     //! Answers, per live entity, the instance that owns it and its slice-hierarchy parent.
     class OwnershipStandIn

@@ -23,14 +23,6 @@ namespace VqToolsFramework::SliceUtilities
         using Result = SliceTransaction::Result;
         using Address = VQ::SliceComponent::SliceInstanceAddress;
 
-        template<class... Args>
-        Result Fail(const char* format, Args... args)
-        {
-            char text[8192];
-            std::snprintf(text, sizeof(text), format, args...);
-            return Result::Failure(VQStd::string(text));
-        }
-
         VQStd::string IdText(const VQ::EntityId& id)
         {
             char text[32];
@@ -54,7 +46,7 @@ namespace VqToolsFramework::SliceUtilities
 
         Result CommitFailed(const SliceTransaction::SliceAssetPtr& asset, const Result& commit)
         {
-            return Fail("Failed to to save slice \"%s\". Slice push aborted.\n\nError:\n%s", CatalogPath(asset.GetId()).c_str(),
+            return Internal::FailWith("Failed to to save slice \"%s\". Slice push aborted.\n\nError:\n%s", CatalogPath(asset.GetId()).c_str(),
                 commit.GetError().c_str());
         }
 
@@ -65,7 +57,7 @@ namespace VqToolsFramework::SliceUtilities
                 Result updated = transaction.UpdateEntity(FindLiveEntity(id));
                 if (!updated)
                 {
-                    return Fail("Failed to add entity with Id %s to slice transaction for \"%s\". Slice push aborted.\n\nError:\n%s",
+                    return Internal::FailWith("Failed to add entity with Id %s to slice transaction for \"%s\". Slice push aborted.\n\nError:\n%s",
                         IdText(id).c_str(), asset.ToString().c_str(), updated.GetError().c_str());
                 }
             }
@@ -114,7 +106,7 @@ namespace VqToolsFramework::SliceUtilities
     {
         if (!sliceAsset.Get())
         {
-            return Fail("Asset %s is not loaded, or is not a slice.", sliceAsset.ToString().c_str());
+            return Internal::FailWith("Asset %s is not loaded, or is not a slice.", sliceAsset.ToString().c_str());
         }
         SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(sliceAsset);
         if (!transaction)
@@ -150,7 +142,7 @@ namespace VqToolsFramework::SliceUtilities
             Result added = transaction->AddEntity(FindLiveEntity(id), 0);
             if (!added)
             {
-                return Fail("Failed to add entity with Id %s to slice transaction for \"%s\". Slice push aborted.\n\nError:\n%s",
+                return Internal::FailWith("Failed to add entity with Id %s to slice transaction for \"%s\". Slice push aborted.\n\nError:\n%s",
                     IdText(id).c_str(), sliceAsset.GetHint().c_str(), added.GetError().c_str());
             }
         }
@@ -204,7 +196,7 @@ namespace VqToolsFramework::SliceUtilities
                 Result removed = transaction->RemoveEntity(toRemove);
                 if (!removed)
                 {
-                    return Fail("Failed to add entity with Id %s to slice transaction for \"%s\" for removal. Slice push aborted.\n\nError:\n%s",
+                    return Internal::FailWith("Failed to add entity with Id %s to slice transaction for \"%s\" for removal. Slice push aborted.\n\nError:\n%s",
                         IdText(toRemove).c_str(), sliceAsset.GetHint().c_str(), removed.GetError().c_str());
                 }
             }
@@ -220,7 +212,7 @@ namespace VqToolsFramework::SliceUtilities
     {
         if (!sliceAsset.Get())
         {
-            return Fail("Asset \"%s\" with id %s is not loaded, or is not a slice.", sliceAsset.GetHint().c_str(),
+            return Internal::FailWith("Asset \"%s\" with id %s is not loaded, or is not a slice.", sliceAsset.GetHint().c_str(),
                 sliceAsset.GetId().ToString().c_str());
         }
         SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(sliceAsset);
@@ -231,7 +223,7 @@ namespace VqToolsFramework::SliceUtilities
         Result updated = transaction->UpdateEntityField(FindLiveEntity(entityId), fieldNodeAddress);
         if (!updated)
         {
-            return Fail("Failed to update field for entity with Id %s in slice transaction for \"%s\". Slice push aborted.\n\nError:\n%s",
+            return Internal::FailWith("Failed to update field for entity with Id %s in slice transaction for \"%s\". Slice push aborted.\n\nError:\n%s",
                 IdText(entityId).c_str(), sliceAsset.GetHint().c_str(), updated.GetError().c_str());
         }
         // Without a host answer the save is undoable: no change is made that cannot be taken back.
@@ -248,7 +240,7 @@ namespace VqToolsFramework::SliceUtilities
         Result rules = EnforceWorldEntityRootRules(asset);
         if (!rules)
         {
-            return Fail("Transform root entity rules for slice save to asset\n\"%s\"\ncould not be enforced:\n%s", fullPath ? fullPath : "",
+            return Internal::FailWith("Transform root entity rules for slice save to asset\n\"%s\"\ncould not be enforced:\n%s", fullPath ? fullPath : "",
                 rules.GetError().c_str());
         }
         return Result::Success();

@@ -24,13 +24,6 @@ namespace VqToolsFramework::SliceUtilities::Internal
     {
         using Result = SliceTransaction::Result;
 
-        Result Fail(const char* format, const char* argument)
-        {
-            char text[4096];
-            std::snprintf(text, sizeof(text), format, argument);
-            return Result::Failure(VQStd::string(text));
-        }
-
         void NormalizeKeepCase(VQStd::string& path)
         {
             VqFramework::ApplicationRequests::Bus::Broadcast(&VqFramework::ApplicationRequests::NormalizePathKeepCase, path);
@@ -93,13 +86,13 @@ namespace VqToolsFramework::SliceUtilities::Internal
             VQ::IO::FileIOStream stream(tempPath.c_str(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Binary | VQ::IO::OpenMode::CreatePath);
             if (!stream.IsOpen())
             {
-                return Fail("Unable to create temporary slice file at location: \"%s\".", tempPath.c_str());
+                return FailWith("Unable to create temporary slice file at location: \"%s\".", tempPath.c_str());
             }
             const VQ::IO::SizeType written = data.empty() ? 0 : stream.Write(data.size(), data.data());
             stream.Close();
             if (written == 0 || written != data.size())
             {
-                return Fail("Unable to save slice to a temporary file at location: \"%s\".", tempPath.c_str());
+                return FailWith("Unable to save slice to a temporary file at location: \"%s\".", tempPath.c_str());
             }
         }
 
@@ -117,7 +110,7 @@ namespace VqToolsFramework::SliceUtilities::Internal
             VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDisk:TempToTargetFileReplacement:RenameTempFile");
             if (!VQ::IO::SmartMove(tempPath.c_str(), targetPath))
             {
-                return Fail("Unable to move temporary slice file \"%s\" to target location.", tempPath.c_str());
+                return FailWith("Unable to move temporary slice file \"%s\" to target location.", tempPath.c_str());
             }
         }
         {

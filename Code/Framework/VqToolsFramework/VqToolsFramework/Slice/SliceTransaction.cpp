@@ -133,33 +133,22 @@ namespace VqToolsFramework::SliceUtilities
 
     SliceTransaction::TransactionPtr SliceTransaction::BeginSlicePush(const SliceAssetPtr& asset, VQ::SerializeContext* serializeContext, VQ::u32 /*slicePushFlags*/)
     {
-        serializeContext = ResolveSerializeContext(serializeContext);
-        if (!serializeContext)
-        {
-            VQ_Assert(false, "Failed to retrieve serialize context.");
-            return {};
-        }
-        if (!IsPushable(asset))
-        {
-            VQ_Error("SliceTransaction", false, "Target asset is not loaded. Ensure the asset is loaded before attempting a push transaction.");
-            return {};
-        }
-        VQ::SliceAssetSerializationNotificationBus::Broadcast(&VQ::SliceAssetSerializationNotifications::OnSlicePushStarting, asset.GetId());
-
-        TransactionPtr transaction(new SliceTransaction(serializeContext));
-        transaction->m_targetAsset = asset;
-        transaction->m_transactionAsset = MakeWorkingCopy(asset, *asset.Get()->GetComponent(), *serializeContext);
-        transaction->m_transactionType = TransactionKind::SlicePush;
-        return transaction;
+        return BeginEditOfExistingSlice(asset, nullptr, serializeContext, "Failed to retrieve serialize context.");
     }
 
     SliceTransaction::TransactionPtr SliceTransaction::BeginSliceOverwrite(
         const SliceAssetPtr& asset, const VQ::SliceComponent& overwriteComponent, VQ::SerializeContext* serializeContext)
     {
+        return BeginEditOfExistingSlice(asset, &overwriteComponent, serializeContext, "Failed to retrieve serialize context");
+    }
+
+    SliceTransaction::TransactionPtr SliceTransaction::BeginEditOfExistingSlice(const SliceAssetPtr& asset,
+        const VQ::SliceComponent* overwriteComponent, VQ::SerializeContext* serializeContext, const char* noContextMessage)
+    {
         serializeContext = ResolveSerializeContext(serializeContext);
         if (!serializeContext)
         {
-            VQ_Assert(false, "Failed to retrieve serialize context");
+            VQ_Assert(false, "%s", noContextMessage);
             return {};
         }
         if (!IsPushable(asset))
@@ -171,8 +160,9 @@ namespace VqToolsFramework::SliceUtilities
 
         TransactionPtr transaction(new SliceTransaction(serializeContext));
         transaction->m_targetAsset = asset;
-        transaction->m_transactionAsset = MakeWorkingCopy(asset, overwriteComponent, *serializeContext);
-        transaction->m_transactionType = TransactionKind::SliceOverwrite;
+        transaction->m_transactionAsset =
+            MakeWorkingCopy(asset, overwriteComponent ? *overwriteComponent : *asset.Get()->GetComponent(), *serializeContext);
+        transaction->m_transactionType = overwriteComponent ? TransactionKind::SliceOverwrite : TransactionKind::SlicePush;
         return transaction;
     }
 

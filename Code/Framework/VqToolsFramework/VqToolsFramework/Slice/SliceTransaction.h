@@ -157,6 +157,9 @@ namespace VqToolsFramework
             SliceTransaction(const SliceTransaction&) = delete;
             SliceTransaction& operator=(const SliceTransaction&) = delete;
 
+            //! A push (no replacement component) or an overwrite of a loaded slice.
+            static TransactionPtr BeginEditOfExistingSlice(const SliceAssetPtr& asset, const VQ::SliceComponent* overwriteComponent,
+                VQ::SerializeContext* serializeContext, const char* noContextMessage);
             //! The working slice's component; null for a committed transaction.
             VQ::SliceComponent* WorkingComponent() const;
 
@@ -178,5 +181,15 @@ namespace VqToolsFramework
             EntityIdToEntityIdMap m_addedEntityIdRemaps;
             std::atomic<int> m_refCount{ 0 };
         };
+
+        namespace Internal
+        {
+            //! A failed result whose text is formatted as printf would.
+            template<class... Args>
+            SliceTransaction::Result FailWith(const char* format, const Args&... args)
+            {
+                return SliceTransaction::Result::Failure(VQStd::string::format(format, args...));
+            }
+        } // namespace Internal
     } // namespace SliceUtilities
 } // namespace VqToolsFramework

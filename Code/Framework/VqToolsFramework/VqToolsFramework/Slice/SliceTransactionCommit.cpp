@@ -33,14 +33,6 @@ namespace VqToolsFramework::SliceUtilities
     {
         using Result = SliceTransaction::Result;
 
-        template<class... Args>
-        Result Fail(const char* format, Args... args)
-        {
-            char text[4096];
-            std::snprintf(text, sizeof(text), format, args...);
-            return Result::Failure(VQStd::string(text));
-        }
-
         unsigned long long IdValue(const VQ::EntityId& id)
         {
             return static_cast<unsigned long long>(static_cast<VQ::u64>(id));
@@ -54,7 +46,7 @@ namespace VqToolsFramework::SliceUtilities
         VQ::Data::AssetCatalogRequestBus::BroadcastResult(relativePath, &VQ::Data::AssetCatalogRequests::GetAssetPathById, targetAssetId);
         if (relativePath.empty())
         {
-            return Fail("Failed to resolve path for slice asset %s. Aborting slice push. No assets have been affected.",
+            return Internal::FailWith("Failed to resolve path for slice asset %s. Aborting slice push. No assets have been affected.",
                 targetAssetId.ToString(VQ::Data::AssetId::SubIdDisplayType::Hex).c_str());
         }
         VQStd::string fullPath;
@@ -82,7 +74,7 @@ namespace VqToolsFramework::SliceUtilities
             "Checking out for edit...", RequestEditProgressCallback());
         if (!checkedOut)
         {
-            return Fail("Unable to checkout target file \"%s\".", fullPath);
+            return Internal::FailWith("Unable to checkout target file \"%s\".", fullPath);
         }
 
         switch (m_transactionType)
@@ -92,7 +84,7 @@ namespace VqToolsFramework::SliceUtilities
                 VQ::SliceComponent* component = asset.Get() ? asset.Get()->GetComponent() : nullptr;
                 if (!component)
                 {
-                    return Fail("Unable to locate entity with Id %llu in the target slice.", 0ull);
+                    return Internal::FailWith("Unable to locate entity with Id %llu in the target slice.", 0ull);
                 }
                 Result applied = ApplyRemovals(*component);
                 if (applied)
@@ -110,13 +102,13 @@ namespace VqToolsFramework::SliceUtilities
             break;
         case TransactionKind::Idle:
         default:
-            return Fail("%s", "Transaction cannot be committed because it was never started.");
+            return Internal::FailWith("%s", "Transaction cannot be committed because it was never started.");
         }
 
         Result result = PreSave(fullPath, asset, preSaveCallback, sliceCommitFlags);
         if (!result)
         {
-            return Fail("Pre-save callback reported failure:\n%s", result.GetError().c_str());
+            return Internal::FailWith("Pre-save callback reported failure:\n%s", result.GetError().c_str());
         }
 
         if ((sliceCommitFlags & CommitWithoutUndo) != 0)
@@ -144,7 +136,7 @@ namespace VqToolsFramework::SliceUtilities
 
         if (!result)
         {
-            return Fail("Slice asset could not be saved to disk.\n\nAsset path: %s \n\nDetails: %s", fullPath, result.GetError().c_str());
+            return Internal::FailWith("Slice asset could not be saved to disk.\n\nAsset path: %s \n\nDetails: %s", fullPath, result.GetError().c_str());
         }
 
         if (postSaveCallback)
@@ -163,7 +155,7 @@ namespace VqToolsFramework::SliceUtilities
         {
             if (!component.RemoveEntity(id, true, true))
             {
-                return Fail("Unable to remove entity [%llu] from target slice.", IdValue(id));
+                return Internal::FailWith("Unable to remove entity [%llu] from target slice.", IdValue(id));
             }
         }
         return Result::Success();
@@ -186,14 +178,14 @@ namespace VqToolsFramework::SliceUtilities
             {
                 char id[32];
                 std::snprintf(id, sizeof(id), "[%llu]", IdValue(push.m_sourceEntityId));
-                return Fail("Unable to locate source entity with id %s for slice data push. It was not found in the slice, or an instance of "
+                return Internal::FailWith("Unable to locate source entity with id %s for slice data push. It was not found in the slice, or an instance of "
                             "the slice.",
                     id);
             }
             VQ::Entity* target = component.FindEntity(push.m_targetEntityId);
             if (!target)
             {
-                return Fail("Unable to locate entity with Id %llu in the target slice.", IdValue(push.m_targetEntityId));
+                return Internal::FailWith("Unable to locate entity with Id %llu in the target slice.", IdValue(push.m_targetEntityId));
             }
 
             InstanceDataHierarchy targetHierarchy;
@@ -235,13 +227,13 @@ namespace VqToolsFramework::SliceUtilities
                 }
                 if (!sourceNode || !targetNode)
                 {
-                    return Fail("%s", "Unable to locate source data node for slice push.");
+                    return Internal::FailWith("%s", "Unable to locate source data node for slice push.");
                 }
             }
 
             if (!InstanceDataHierarchy::CopyInstanceData(sourceNode, targetNode, m_serializeContext, {}, {}, filter))
             {
-                return Fail("%s", "Unable to push data node to target for slice push.");
+                return Internal::FailWith("%s", "Unable to push data node to target for slice push.");
             }
         }
         return Result::Success();

@@ -359,19 +359,19 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         return VQ::ReadAttributeValue(attribute, component, attributeTags);
     }
 
-    EditorInfoRemover::ShouldExportResult EditorInfoRemover::ShouldExportComponent(VQ::Component* component, PrefabProcessorContext& context) const
+    VQStd::expected<bool, VQStd::string> CheckExportAttributes(
+        VQ::Component* component, const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext)
     {
-        const VQ::Edit::ElementData* editorData = FindEditorData(*component, m_serializeContext);
+        const VQ::Edit::ElementData* editorData = FindEditorData(*component, serializeContext);
         if (!editorData)
         {
             return true;
         }
-        const PlatformTags& platformTags = context.GetPlatformTags();
         VQStd::vector<VQ::Crc32> tags;
 
         if (VQ::Attribute* allPlatforms = editorData->FindAttribute(VQ::AttributeId(ExportIfAllPlatformsId)))
         {
-            if (!ReadComponentAttribute(component, allPlatforms, tags))
+            if (!EditorInfoRemover::ReadComponentAttribute(component, allPlatforms, tags))
             {
                 return Unexpected(VQStd::string(
                     "'ExportIfAllPlatforms' attribute is not bound to the correct return type. Expects VQStd::vector<VQ::Crc32>."));
@@ -390,7 +390,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         {
             return true;
         }
-        if (!ReadComponentAttribute(component, anyPlatform, tags))
+        if (!EditorInfoRemover::ReadComponentAttribute(component, anyPlatform, tags))
         {
             return Unexpected(
                 VQStd::string("'ExportIfAnyPlatforms' attribute is not bound to the correct return type. Expects VQStd::vector<VQ::Crc32>."));
@@ -405,16 +405,17 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         return false;
     }
 
-    EditorInfoRemover::ExportedComponentResult EditorInfoRemover::ResolveExportedComponent(
-        VQ::ExportedComponent& component, PrefabProcessorContext& context)
+    VQStd::expected<VQ::ExportedComponent, VQStd::string> ResolveExportedComponent(
+        VQ::ExportedComponent& component, const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext)
     {
+        using ExportedComponentResult = VQStd::expected<VQ::ExportedComponent, VQStd::string>;
         VQ::Component* current = component.m_component;
         if (!current)
         {
             return component;
         }
 
-        const ShouldExportResult shouldExport = ShouldExportComponent(current, context);
+        const VQStd::expected<bool, VQStd::string> shouldExport = CheckExportAttributes(current, platformTags, serializeContext);
         if (!shouldExport)
         {
             return Unexpected(shouldExport.error());
@@ -424,7 +425,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             return VQ::ExportedComponent(nullptr, false, true);
         }
 
-        const VQ::Edit::ElementData* editorData = FindEditorData(*current, m_serializeContext);
+        const VQ::Edit::ElementData* editorData = FindEditorData(*current, serializeContext);
         VQ::Attribute* callback = editorData ? editorData->FindAttribute(VQ::AttributeId(CustomExportCallbackId)) : nullptr;
         if (!callback)
         {
@@ -433,7 +434,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
         VQ::ExportedComponent result(nullptr, false, true);
         if (!VQ::InvokeAttribute<VQ::ExportedComponent, VQ::Component*, const PlatformTags&>(
-                callback, current, result, current, context.GetPlatformTags()))
+                callback, current, result, current, platformTags))
         {
             return Unexpected(VQStd::string("Bound 'CustomExportCallback' does not have the required return type/signature."));
         }
@@ -441,7 +442,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         if (result.m_componentExportHandled && result.m_component != current)
         {
             // Handed on to another component, whose own attributes and callback decide next.
-            ExportedComponentResult next = ResolveExportedComponent(result, context);
+            ExportedComponentResult next = ResolveExportedComponent(result, platformTags, serializeContext);
             if (!next || next.value().m_component != result.m_component)
             {
                 ReleaseIfOwned(result, nullptr);
@@ -449,6 +450,17 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             return next;
         }
         return result;
+    }
+
+    EditorInfoRemover::ShouldExportResult EditorInfoRemover::ShouldExportComponent(VQ::Component* component, PrefabProcessorContext& context) const
+    {
+        return CheckExportAttributes(component, context.GetPlatformTags(), m_serializeContext);
+    }
+
+    EditorInfoRemover::ExportedComponentResult EditorInfoRemover::ResolveExportedComponent(
+        VQ::ExportedComponent& component, PrefabProcessorContext& context)
+    {
+        return PrefabConversionUtils::ResolveExportedComponent(component, context.GetPlatformTags(), m_serializeContext);
     }
 
     EditorInfoRemover::Result EditorInfoRemover::BuildGameEntity(

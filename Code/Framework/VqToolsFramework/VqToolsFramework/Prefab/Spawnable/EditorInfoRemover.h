@@ -47,6 +47,20 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
     class PrefabDocument;
 
+    using ComponentPlatformTags = VQStd::unordered_set<VQ::Crc32>;
+
+    //! Whether the export attributes of the component's class ("ExportIfAllPlatforms",
+    //! "ExportIfAnyPlatforms") let it onto the given platforms; true for a class
+    //! without editor data, an error for an attribute not bound to a tag list.
+    VQStd::expected<bool, VQStd::string> CheckExportAttributes(
+        VQ::Component* component, const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext);
+    //! The final export decision for a component: dropped by its attributes, or
+    //! replaced through its class's custom export callback, following the
+    //! replacement's own attributes and callback in turn. A component made for
+    //! the export that the final decision does not name is destroyed here.
+    VQStd::expected<VQ::ExportedComponent, VQStd::string> ResolveExportedComponent(
+        VQ::ExportedComponent& component, const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext);
+
     class EditorInfoRemover : public PrefabProcessor
     {
     public:

@@ -1,0 +1,175 @@
+#include "Slice/SliceWorld.h"
+
+#include <VqToolsFramework/Slice/SliceCompilation.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
+#include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
+
+#include <VqFramework/Components/TransformComponent.h>
+
+#include <VqCore/Serialization/EditContext.h>
+
+namespace
+{
+    using namespace VqSliceTest;
+    using VqToolsFramework::CompileEditorSlice;
+
+    //! A runtime component with a value, so that a clone can be told apart.
+    class Gauge : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(Gauge, "{8B4C2D61-1F3E-4A5B-9C7D-2E1F0A3B4C51}", VQ::Component);
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<Gauge, VQ::Component>()->Field("Value", &Gauge::m_value);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        int m_value = 0;
+    };
+
+    //! An editor component whose game form is two gauges.
+    class TwinGaugeEditor : public VqToolsFramework::Components::EditorComponentBase
+    {
+    public:
+        VQ_COMPONENT(TwinGaugeEditor, "{8B4C2D61-1F3E-4A5B-9C7D-2E1F0A3B4C52}", VqToolsFramework::Components::EditorComponentBase);
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<TwinGaugeEditor, VqToolsFramework::Components::EditorComponentBase>();
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        void BuildGameEntity(VQ::Entity* gameEntity) override
+        {
+            gameEntity->AddComponent(new Gauge());
+            gameEntity->AddComponent(new Gauge());
+        }
+    };
+
+    //! Marks chosen entities editor-only.
+    class EditorOnlyStandIn : public VqToolsFramework::EditorOnlyEntityComponentRequestBus::MultiHandler
+    {
+    public:
+        ~EditorOnlyStandIn() override { BusDisconnect(); }
+        bool IsEditorOnlyEntity() override { return true; }
+        void SetIsEditorOnlyEntity(bool) override {}
+    };
+
+    class SliceCompilationTest : public SliceWorld
+    {
+    protected:
+        void SetUp() override
+        {
+            SliceWorld::SetUp();
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            VqToolsFramework::Components::EditorComponentBase::Reflect(&serialize);
+            VqFramework::TransformComponent::Reflect(&serialize);
+            Gauge::Reflect(&serialize);
+            TwinGaugeEditor::Reflect(&serialize);
+            m_descriptors = { Gauge::CreateDescriptor(), TwinGaugeEditor::CreateDescriptor(), VqFramework::TransformComponent::CreateDescriptor() };
+        }
+        void TearDown() override
+        {
+            m_compiled = {};
+            SliceWorld::TearDown();
+            for (VQ::ComponentDescriptor* descriptor : m_descriptors)
+            {
+                descriptor->ReleaseDescriptor();
+            }
+        }
+
+        VQ::Entity* SourceEntity(VQ::EntityId id) { return m_door.Get()->GetComponent()->FindEntity(id); }
+        static void Parent(VQ::Entity& entity, VQ::EntityId parent)
+        {
+            auto* transform = new VqFramework::TransformComponent();
+            VQ::TransformConfig config(VQ::Transform::CreateIdentity());
+            config.m_parentId = parent;
+            transform->SetConfiguration(config);
+            entity.AddComponent(transform);
+        }
+
+        VQ::SliceComponent* Compile(const VqToolsFramework::EditorOnlyEntityHandlers& handlers = {})
+        {
+            auto result = CompileEditorSlice(m_door, {}, m_app.Serialize(), handlers);
+            EXPECT_TRUE(result.IsSuccess()) << (result.IsSuccess() ? "" : result.GetError().c_str());
+            if (!result.IsSuccess())
+            {
+                return nullptr;
+            }
+            m_compiled = result.GetValue();
+            return m_compiled.Get()->GetComponent();
+        }
+
+        std::vector<VQ::ComponentDescriptor*> m_descriptors;
+        SliceData m_compiled;
+    };
+
+    TEST_F(SliceCompilationTest, AnInvalidSourceIsRefused)
+    {
+        auto result = CompileEditorSlice(SliceData(), {}, m_app.Serialize(), {});
+        ASSERT_FALSE(result.IsSuccess());
+        EXPECT_EQ(result.GetError(), "Source slice is invalid.");
+    }
+
+    TEST_F(SliceCompilationTest, RuntimeComponentsAreClonedAndEditorComponentsBuildTheirGameForm)
+    {
+        auto* gauge = new Gauge();
+        gauge->m_value = 42;
+        gauge->SetId(5);
+        SourceEntity(FrameId)->AddComponent(gauge);
+        auto* editor = new TwinGaugeEditor();
+        editor->SetId(6);
+        SourceEntity(PanelId)->AddComponent(editor);
+        auto* other = new Gauge();
+        other->SetId(7);
+        SourceEntity(PanelId)->AddComponent(other);
+
+        VQ::SliceComponent* compiled = Compile();
+        ASSERT_NE(compiled, nullptr);
+        auto* frame = compiled->FindEntity(FrameId);
+        ASSERT_NE(frame, nullptr);
+        auto* clone = VQ::RttiCast<Gauge>(frame->FindComponent(5));
+        ASSERT_NE(clone, nullptr);
+        EXPECT_NE(clone, gauge);
+        EXPECT_EQ(clone->m_value, 42);
+
+        // The editor component's id, then the next id its entity leaves free (7 is taken).
+        auto* panel = compiled->FindEntity(PanelId);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NE(VQ::RttiCast<Gauge>(panel->FindComponent(6)), nullptr);
+        EXPECT_NE(VQ::RttiCast<Gauge>(panel->FindComponent(8)), nullptr);
+        EXPECT_NE(VQ::RttiCast<Gauge>(panel->FindComponent(7)), nullptr);
+        EXPECT_EQ(panel->FindComponent<TwinGaugeEditor>(), nullptr);
+        EXPECT_EQ(SourceEntity(PanelId)->FindComponent<TwinGaugeEditor>(), editor) << "the source is left as it was";
+    }
+
+    TEST_F(SliceCompilationTest, EditorOnlyEntitiesGoOnlyWhenAHandlerClaimsTheSlice)
+    {
+        Parent(*SourceEntity(PanelId), FrameId);
+        Parent(*SourceEntity(FrameId), VQ::EntityId());
+        EditorOnlyStandIn editorOnly;
+        editorOnly.BusConnect(FrameId);
+
+        VQ::SliceComponent* unhandled = Compile();
+        ASSERT_NE(unhandled, nullptr);
+        EXPECT_NE(unhandled->FindEntity(FrameId), nullptr) << "no handler: compiled like any other";
+        VQ::SliceComponent::EntityList order;
+        unhandled->GetEntities(order);
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(order[0]->GetId(), FrameId) << "parents first";
+
+        VqToolsFramework::WorldEditorOnlyEntityHandler world;
+        VQ::SliceComponent* handled = Compile({ nullptr, &world });
+        ASSERT_NE(handled, nullptr);
+        EXPECT_EQ(handled->FindEntity(FrameId), nullptr);
+        ASSERT_NE(handled->FindEntity(PanelId), nullptr);
+        auto* panelTransform = handled->FindEntity(PanelId)->FindComponent<VqFramework::TransformComponent>();
+        ASSERT_NE(panelTransform, nullptr);
+        EXPECT_FALSE(panelTransform->GetParentId().IsValid()) << "the panel moved up to the frame's parent";
+    }
+} // namespace
