@@ -4,8 +4,9 @@
 // the target tree (the slices the selected row may go to), with status
 // messages below. A host creates it on a list of entities and a configuration.
 //
-// Built so far: the two trees, the icons of their rows, and the rows of
-// entities added under slice instances and deleted from them.
+// Built so far: the two trees, the icons of their rows, the rows of entities
+// added under slice instances and deleted from them, and the analysis of each
+// row's valid targets and conflicts.
 
 #include <VqToolsFramework/Slice/SliceUtilities.h>
 #include <VqToolsFramework/UI/Slice/FieldTreeItem.h>
@@ -48,6 +49,20 @@ namespace VqToolsFramework
         ~SlicePushWidget() override;
 
         const std::vector<std::pair<StatusMessageType, QString>>& GetStatusMessages() const { return m_statusMessages; }
+
+        //! The slices the row may be pushed to, nearest first; without ancestry, every slice of the top-level rows.
+        VQStd::vector<VQ::Data::Asset<VQ::SliceAsset>> GetValidTargetAssetsForField(const FieldTreeItem& item) const;
+        //! Shows whether the row can be saved as chosen: its normal icon, or a can't-save icon while in conflict.
+        void SetFieldIcon(FieldTreeItem* item);
+        //! Rebuilds every row's conflicts for the target: changed rows that write the same place of the same slice entity.
+        void SetupConflictData(const VQ::Data::AssetId& targetAssetId);
+        //! Whether any checked changed row conflicts with a checked row.
+        bool GetConflictCount() const;
+        //! False when the asset lists the entity as a new child it may not hold.
+        bool CanPushEntityToAsset(const VQ::EntityId& entityId, const VQ::Data::AssetId& assetId) const;
+        //! Whether the entity stays in a child order pushed to the asset: entities already in slices stay; added
+        //! entities stay only when their checked row targets that asset.
+        bool WillPushEntityToAsset(const VQ::EntityId& entityId, const VQ::Data::AssetId& assetId) const;
 
     protected:
         void AddStatusMessage(StatusMessageType type, const QString& text);
