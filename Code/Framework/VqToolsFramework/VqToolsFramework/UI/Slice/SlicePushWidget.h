@@ -76,6 +76,11 @@ namespace VqToolsFramework
         //! Adds one row per status message above the check boxes and buttons, in list order.
         void DisplayStatusMessages();
 
+        //! Sets the check state of every checkable top-level row of the kind.
+        static void SetTopLevelCheckState(QTreeWidget* tree, SlicePushType kind, Qt::CheckState state);
+        //! Unchecked when no top-level row of the kind is checked (or there is none), checked when all are, partly otherwise.
+        static Qt::CheckState GetTopLevelCheckState(QTreeWidget* tree, SlicePushType kind);
+
     public slots:
         void OnToggleWarningClicked();
 
