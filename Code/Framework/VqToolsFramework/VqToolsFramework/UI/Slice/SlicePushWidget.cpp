@@ -3,7 +3,10 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -69,8 +72,30 @@ namespace VqToolsFramework
         m_iconOpenArrow = LoadIcon(":/PropertyEditor/Resources/open_arrow.png", false);
         m_iconCloseArrow = LoadIcon(":/PropertyEditor/Resources/close_arrow.png", false);
 
+        auto* buttons = new QDialogButtonBox(this);
+        m_pushButton = buttons->addButton(tr("Save Selected Overrides"), QDialogButtonBox::ApplyRole);
+        m_pushButton->setToolTip(tr("Save selected overrides to the specified slice(es)."));
+        m_pushButton->setDefault(false);
+        m_pushButton->setAutoDefault(false);
+        auto* bottomRow = new QHBoxLayout();
+        bottomRow->addWidget(buttons, 1);
+        m_bottomLayout = new QVBoxLayout();
+        m_bottomLayout->setContentsMargins(5, 5, 5, 5);
+        m_bottomLayout->setAlignment(Qt::AlignBottom);
+        m_bottomLayout->addLayout(bottomRow);
+
+        m_warningWidget = CreateMessageWidget();
+        CreateWarningLayoutHeader(static_cast<QVBoxLayout*>(m_warningWidget->layout()));
+        CreateWarningFoldout(static_cast<QVBoxLayout*>(m_warningWidget->layout()));
+        m_conflictWidget = CreateMessageWidget();
+        CreateConflictMessage(static_cast<QVBoxLayout*>(m_conflictWidget->layout()));
+
+        layout->addWidget(m_conflictWidget);
+        layout->addWidget(m_warningWidget);
         layout->addWidget(m_fieldTree, 1);
         layout->addWidget(m_sliceTargetTree, 1);
+        layout->addLayout(m_bottomLayout);
+        m_conflictWidget->hide();
 
         m_serializeContext = serializeContext;
         if (!m_serializeContext)
@@ -81,8 +106,4 @@ namespace VqToolsFramework
 
     SlicePushWidget::~SlicePushWidget() = default;
 
-    void SlicePushWidget::AddStatusMessage(StatusMessageType type, const QString& text)
-    {
-        m_statusMessages.emplace_back(type, text);
-    }
 } // namespace VqToolsFramework

@@ -1,0 +1,228 @@
+#include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
+
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        bool IsPushable(const FieldTreeItem& row)
+        {
+            return row.m_slicePushType != SlicePushType::Changed || row.childCount() == 0;
+        }
+
+        std::vector<FieldTreeItem*> RowsInTreeOrder(QTreeWidget* tree)
+        {
+            std::vector<FieldTreeItem*> rows;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            {
+                rows.push_back(static_cast<FieldTreeItem*>(*it));
+            }
+            return rows;
+        }
+
+        //! The services the component of the node's class declares (provided or incompatible); none without a descriptor.
+        VQ::ComponentDescriptor::DependencyArrayType Services(const InstanceDataNode& node, bool incompatible)
+        {
+            VQ::ComponentDescriptor::DependencyArrayType services;
+            const VQ::Serialize::ClassData* classData = node.GetClassMetadata();
+            VQ::ComponentDescriptor* descriptor = classData ? VQ::FindComponentDescriptor(classData->m_typeId) : nullptr;
+            if (!descriptor)
+            {
+                return services;
+            }
+            const auto* component = node.GetNumInstances() ? static_cast<const VQ::Component*>(node.GetInstance(0)) : nullptr;
+            if (incompatible)
+            {
+                descriptor->GetIncompatibleServices(services, component);
+            }
+            else
+            {
+                descriptor->GetProvidedServices(services, component);
+            }
+            return services;
+        }
+
+        bool SamePlace(const FieldTreeItem& a, const FieldTreeItem& b)
+        {
+            if (a.m_node && b.m_node)
+            {
+                const auto incompatible = Services(*a.m_node, true);
+                const auto provided = Services(*b.m_node, false);
+                for (const VQ::Crc32& service : incompatible)
+                {
+                    if (std::find(provided.begin(), provided.end(), service) != provided.end())
+                    {
+                        return true;
+                    }
+                }
+            }
+            return a.m_address == b.m_address;
+        }
+
+        //! The entity of the outermost ancestor of the row's entity that lives in the target slice; null when none.
+        const VQ::Entity* EntityInTarget(const FieldTreeItem& row, const VQ::Data::AssetId& target)
+        {
+            const VQ::Entity* found = nullptr;
+            for (const VQ::SliceComponent::Ancestor& ancestor : row.m_entityItem->m_ancestors)
+            {
+                const auto* reference = ancestor.m_sliceAddress.GetReference();
+                if (reference && reference->GetSliceAsset().GetId() == target)
+                {
+                    found = ancestor.m_entity;
+                }
+            }
+            return found;
+        }
+    } // namespace
+
+    VQStd::vector<VQ::Data::Asset<VQ::SliceAsset>> SlicePushWidget::GetValidTargetAssetsForField(const FieldTreeItem& item) const
+    {
+        VQStd::vector<VQ::Data::Asset<VQ::SliceAsset>> targets;
+        targets.reserve(static_cast<std::size_t>(m_fieldTree->topLevelItemCount()) * 2);
+        const FieldTreeItem* entityRow = item.m_entityItem ? item.m_entityItem : &item;
+        for (const VQ::SliceComponent::Ancestor& ancestor : entityRow->m_ancestors)
+        {
+            const auto* reference = ancestor.m_sliceAddress.GetReference();
+            if (reference && ancestor.m_entity && item.AllLeavesPushableToAncestor(*ancestor.m_entity))
+            {
+                targets.push_back(reference->GetSliceAsset());
+            }
+        }
+        if (!entityRow->m_ancestors.empty())
+        {
+            return targets;
+        }
+        for (int i = 0; i < m_fieldTree->topLevelItemCount(); ++i)
+        {
+            const auto* top = static_cast<const FieldTreeItem*>(m_fieldTree->topLevelItem(i));
+            for (const VQ::SliceComponent::Ancestor& ancestor : top->m_ancestors)
+            {
+                const auto* reference = ancestor.m_sliceAddress.GetReference();
+                if (!reference)
+                {
+                    continue;
+                }
+                const VQ::Data::AssetId id = reference->GetSliceAsset().GetId();
+                const bool known = std::any_of(targets.begin(), targets.end(), [&id](const auto& asset) { return asset.GetId() == id; });
+                if (!known)
+                {
+                    targets.push_back(reference->GetSliceAsset());
+                }
+            }
+        }
+        return targets;
+    }
+
+    void SlicePushWidget::SetFieldIcon(FieldTreeItem* item)
+    {
+        const bool checked = item->checkState(0) == Qt::Checked;
+        if (item->IsConflicting())
+        {
+            item->setIcon(0, m_iconCantSave);
+        }
+        else if (checked || item->m_conflicts.empty())
+        {
+            item->setIcon(0, item->data(0, Qt::UserRole).value<QIcon>());
+        }
+        else
+        {
+            item->setIcon(0, m_iconCantSaveDisabled);
+        }
+    }
+
+    void SlicePushWidget::SetupConflictData(const VQ::Data::AssetId& targetAssetId)
+    {
+        const std::vector<FieldTreeItem*> rows = RowsInTreeOrder(m_fieldTree);
+        for (FieldTreeItem* row : rows)
+        {
+            row->m_conflicts.clear();
+        }
+        for (std::size_t a = 0; a < rows.size(); ++a)
+        {
+            FieldTreeItem* first = rows[a];
+            if (first->m_slicePushType != SlicePushType::Changed || !IsPushable(*first) || !first->m_entityItem)
+            {
+                continue;
+            }
+            for (std::size_t b = a + 1; b < rows.size(); ++b)
+            {
+                FieldTreeItem* second = rows[b];
+                if (!IsPushable(*second) || !second->m_entityItem || !SamePlace(*first, *second))
+                {
+                    continue;
+                }
+                const VQ::Entity* firstInTarget = EntityInTarget(*first, targetAssetId);
+                if (!firstInTarget)
+                {
+                    continue;
+                }
+                const VQ::Entity* secondInTarget = EntityInTarget(*second, targetAssetId);
+                if (!secondInTarget)
+                {
+                    VQ_Assert(false, "Cannot find corresponding entity in the target slice while setting up override items in Advanced Push Window.");
+                    continue;
+                }
+                if (firstInTarget == secondInTarget)
+                {
+                    first->m_conflicts.push_back(second);
+                    second->m_conflicts.push_back(first);
+                }
+            }
+        }
+    }
+
+    bool SlicePushWidget::GetConflictCount() const
+    {
+        for (const FieldTreeItem* row : RowsInTreeOrder(m_fieldTree))
+        {
+            if (row->checkState(0) != Qt::Checked || row->m_slicePushType != SlicePushType::Changed)
+            {
+                continue;
+            }
+            for (const FieldTreeItem* other : row->m_conflicts)
+            {
+                if (other && other->checkState(0) == Qt::Checked)
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool SlicePushWidget::CanPushEntityToAsset(const VQ::EntityId& entityId, const VQ::Data::AssetId& assetId) const
+    {
+        const auto found = m_unpushableNewChildEntityIdsPerAsset.find(assetId);
+        return found == m_unpushableNewChildEntityIdsPerAsset.end() || found->second.count(entityId) == 0;
+    }
+
+    bool SlicePushWidget::WillPushEntityToAsset(const VQ::EntityId& entityId, const VQ::Data::AssetId& assetId) const
+    {
+        if (!CanPushEntityToAsset(entityId, assetId))
+        {
+            return false;
+        }
+        if (m_newChildEntityIds.count(entityId) == 0)
+        {
+            return true; // already an entity of the slices: its place in the order stays
+        }
+        for (const FieldTreeItem* row : RowsInTreeOrder(m_fieldTree))
+        {
+            if (row->m_slicePushType == SlicePushType::Added && row->checkState(0) == Qt::Checked && row->m_entity &&
+                row->m_entity->GetId() == entityId && row->m_selectedAsset == assetId)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+} // namespace VqToolsFramework
