@@ -1,0 +1,105 @@
+#include <VqToolsFramework/Viewport/LocalViewBookmarkComponent.h>
+#include <VqToolsFramework/Viewport/SharedViewBookmarkComponent.h>
+
+#include <Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    ViewBookmark At(float x)
+    {
+        ViewBookmark bookmark;
+        bookmark.m_position = VQ::Vector3(x, 0.0f, 0.0f);
+        return bookmark;
+    }
+
+    TEST(EditorViewBookmarks, LabelsCountFromZero)
+    {
+        EditorViewBookmarks bookmarks;
+        EXPECT_EQ(bookmarks.GetBookmarkLabel(0), "View Bookmark 0");
+        EXPECT_EQ(bookmarks.GetBookmarkLabel(11), "View Bookmark 11");
+    }
+
+    TEST(SharedViewBookmarkComponent, IndicesOutsideTheListAreRefusedAndChangeNothing)
+    {
+        SharedViewBookmarkComponent shared;
+        for (float x : { 0.0f, 1.0f, 2.0f })
+        {
+            shared.AddBookmark(At(x));
+        }
+        EXPECT_TRUE(shared.RemoveBookmarkAtIndex(1));
+        ASSERT_TRUE(shared.GetBookmarkAtIndex(1).has_value());
+        EXPECT_EQ(shared.GetBookmarkAtIndex(1)->m_position, VQ::Vector3(2.0f, 0.0f, 0.0f));
+
+        EXPECT_FALSE(shared.RemoveBookmarkAtIndex(2));
+        EXPECT_FALSE(shared.RemoveBookmarkAtIndex(-1));
+        EXPECT_FALSE(shared.ModifyBookmarkAtIndex(-1, At(9.0f)));
+        EXPECT_FALSE(shared.ModifyBookmarkAtIndex(2, At(9.0f)));
+        EXPECT_FALSE(shared.GetBookmarkAtIndex(2).has_value());
+        EXPECT_EQ(shared.GetBookmarkAtIndex(0)->m_position, VQ::Vector3::CreateZero());
+
+        EXPECT_TRUE(shared.ModifyBookmarkAtIndex(0, At(7.0f)));
+        EXPECT_EQ(shared.GetBookmarkAtIndex(0)->m_position, VQ::Vector3(7.0f, 0.0f, 0.0f));
+        EXPECT_EQ(shared.GetBookmarkAtIndex(1)->m_position, VQ::Vector3(2.0f, 0.0f, 0.0f));
+    }
+
+    TEST(SharedViewBookmarkComponent, AnEntityHoldsAtMostOne)
+    {
+        VqTest::ReflectionApplicationStub app;
+        VQ::ComponentDescriptor* descriptor = SharedViewBookmarkComponent::CreateDescriptor();
+        VQ::Entity entity(VQ::EntityId(3), "level");
+        EXPECT_TRUE(entity.IsComponentReadyToAdd(SharedViewBookmarkComponent::RTTI_Type()));
+        entity.AddComponent(new SharedViewBookmarkComponent());
+        EXPECT_FALSE(entity.IsComponentReadyToAdd(SharedViewBookmarkComponent::RTTI_Type()));
+        descriptor->ReleaseDescriptor();
+    }
+
+    std::vector<std::string> FieldNames(const VQ::Serialize::ClassData* data)
+    {
+        std::vector<std::string> names;
+        for (const auto& element : data->m_elements)
+        {
+            names.emplace_back(element.m_name);
+        }
+        return names;
+    }
+
+    TEST(ViewBookmarkReflection, RecordsAndComponentsAreStoredUnderTheirNames)
+    {
+        VQ::SerializeContext serialize;
+        LocalViewBookmarkComponent::Reflect(&serialize);
+        SharedViewBookmarkComponent::Reflect(&serialize);
+        const VQ::Serialize::ClassData* bookmark = serialize.FindClassData(VQ::VqTypeInfo<ViewBookmark>::Uuid());
+        ASSERT_NE(bookmark, nullptr);
+        EXPECT_EQ(FieldNames(bookmark), (std::vector<std::string>{ "Position", "Rotation" }));
+        EXPECT_EQ(bookmark->m_version, 0u);
+
+        const VQ::Serialize::ClassData* local = serialize.FindClassData(LocalViewBookmarkComponent::RTTI_Type());
+        ASSERT_NE(local, nullptr);
+        EXPECT_EQ(local->m_version, 1u);
+        EXPECT_EQ(FieldNames(local).back(), "LocalBookmarkFileName");
+
+        const VQ::Serialize::ClassData* shared = serialize.FindClassData(SharedViewBookmarkComponent::RTTI_Type());
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(FieldNames(shared).back(), "ViewBookmarks");
+        EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<EditorViewBookmarks>::Uuid()), nullptr);
+        EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<VQStd::vector<ViewBookmark>>::Uuid()), nullptr);
+    }
+
+    TEST(LocalViewBookmarkComponent, CarriesTheBookmarkFileName)
+    {
+        LocalViewBookmarkComponent local;
+        EXPECT_TRUE(local.GetLocalBookmarksFileName().empty());
+        local.SetLocalBookmarksFileName("level_bookmarks.setreg");
+        EXPECT_EQ(local.GetLocalBookmarksFileName(), "level_bookmarks.setreg");
+    }
+} // namespace
