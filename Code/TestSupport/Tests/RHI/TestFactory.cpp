@@ -66,6 +66,10 @@ namespace VqTest::Rhi
         {
             device->SupportFormat(format, capabilities);
         }
+        if (m_newDeviceFeatures)
+        {
+            device->SetFeatures(*m_newDeviceFeatures);
+        }
         return Ptr<Device>(device.get());
     }
 

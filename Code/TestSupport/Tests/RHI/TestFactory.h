@@ -6,12 +6,14 @@
 
 #include <RHI/TestCallLog.h>
 
+#include <Lumora/RHI/DeviceFeatures.h>
 #include <Lumora/RHI/Factory.h>
 #include <Lumora/RHI/FormatCapabilities.h>
 #include <Lumora/RHI.Reflect/Format.h>
 
 #include <string>
 #include <utility>
+#include <optional>
 #include <vector>
 
 namespace VqTest::Rhi
@@ -31,6 +33,8 @@ namespace VqTest::Rhi
         }
         //! Device images made from now on report themselves streamable, as a back end with tiled or paged images would.
         void SetImagesStreamable(bool streamable) { m_imagesStreamable = streamable; }
+        //! What every device made from now on reports as its features (query types, for one).
+        void SetFeaturesOfNewDevices(const VQ::RHI::DeviceFeatures& features) { m_newDeviceFeatures = features; }
 
         VQ::Name GetName() override;
         VQ::RHI::APIType GetType() override { return 0x54455354u; }
@@ -77,6 +81,7 @@ namespace VqTest::Rhi
         TestCallLog m_log;
         std::vector<std::pair<VQ::RHI::Format, VQ::RHI::FormatCapabilities>> m_newDeviceFormats;
         bool m_imagesStreamable = false;
+        std::optional<VQ::RHI::DeviceFeatures> m_newDeviceFeatures;
         std::vector<std::string> m_adapterDescriptions;
         std::string m_apiName;
         uint32_t m_apiUniqueIndex;

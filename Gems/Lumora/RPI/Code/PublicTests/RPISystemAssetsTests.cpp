@@ -1,6 +1,7 @@
 #include "ShaderAssetTestFixture.h"
 
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawInterface.h>
+#include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/RPISystem.h>
 #include <Lumora/RPI.Public/Scene.h>
 
@@ -77,8 +78,13 @@ namespace RpiTest
 
             RPISystem system;
             system.Initialize({});
+            // Pass templates are added once the system assets are there, by whoever waits for that moment.
+            int templateLoads = 0;
+            VQ::EventHandler<> templateLoader([&templateLoads] { ++templateLoads; });
+            VQ::RPI::PassSystemInterface::Get()->ConnectEvent(templateLoader);
             m_trace.Clear();
             system.InitializeSystemAssets();
+            EXPECT_EQ(templateLoads, c.m_error.empty() ? 1 : 0) << label;
             std::vector<std::string> errors;
             for (const std::string& error : m_trace.Errors())
             {
@@ -99,6 +105,7 @@ namespace RpiTest
                 m_trace.Clear();
                 system.InitializeSystemAssets();
                 EXPECT_TRUE(m_trace.Reports().empty()) << "a second call returns at once, silently";
+                EXPECT_EQ(templateLoads, 1);
 
                 // The dynamic draw service runs with the system: its packets last until the render tick ends.
                 VQ::RPI::DynamicDrawInterface* dynamicDraw = VQ::RPI::DynamicDrawInterface::Get();

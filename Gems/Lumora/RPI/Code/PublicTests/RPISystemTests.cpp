@@ -1,11 +1,18 @@
 #include "SceneTestSupport.h"
 #include "TestPipelineSystem.h"
+#include "Pass/PassTestFixture.h"
 #include "System/ReflectedClassFields.h"
 
+#include <Lumora/RPI.Public/GpuQuery/GpuQuerySystem.h>
+#include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/RPISystem.h>
+#include <Lumora/RPI.Public/ViewGroup.h>
+#include <Lumora/RPI.Public/ViewportContextBus.h>
 #include <Lumora/RPI.Public/Scene.h>
 #include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
 #include <Lumora/RPI.Reflect/Asset/AssetReference.h>
+#include <Lumora/RPI.Reflect/Pass/PassAsset.h>
+#include <Lumora/RPI.Reflect/System/PipelineRenderSettings.h>
 #include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderSystemInterface.h>
@@ -227,10 +234,13 @@ namespace RpiTest
         auto* shaders = VQ::RPI::ShaderSystemInterface::Get();
         ASSERT_NE(shaders, nullptr);
 
+        // Building the pipeline's passes on addition leaves changes of its own; the state change is ORed in.
+        const VQ::RPI::PipelinePassChanges before = pipeline->GetPipelinePassChanges();
+        ASSERT_EQ(before & VQ::RPI::PipelinePassChangeBits::MultisampleStateChanged, 0u);
         system.SetApplicationMultisampleState(VQ::RHI::MultisampleState(4, 0));
         EXPECT_EQ(system.GetApplicationMultisampleState().m_samples, 4u);
         EXPECT_EQ(pipeline->GetRenderSettings().m_multisampleState.m_samples, 4u);
-        EXPECT_EQ(pipeline->GetPipelinePassChanges(), VQ::RPI::PipelinePassChangeBits::MultisampleStateChanged);
+        EXPECT_EQ(pipeline->GetPipelinePassChanges(), before | VQ::RPI::PipelinePassChangeBits::MultisampleStateChanged);
         EXPECT_TRUE(shaders->GetSupervariantName().IsEmpty());
         system.SetApplicationMultisampleState(VQ::RHI::MultisampleState(1, 0));
         EXPECT_EQ(shaders->GetSupervariantName(), VQ::Name("NoMSAA"));
@@ -337,6 +347,77 @@ namespace RpiTest
         system.Shutdown();
     }
 
+    TEST_F(RPISystemTest, ThePassAndGpuQuerySystemsLiveFromInitializeToShutdownAndFollowTheRenderTicks)
+    {
+        using VQ::RPI::PassSystemInterface;
+        EXPECT_EQ(PassSystemInterface::Get(), nullptr);
+        VQ::RHI::DeviceFeatures features;
+        features.m_queryTypesMask[static_cast<uint32_t>(VQ::RHI::HardwareQueueClass::Graphics)] = VQ::RHI::QueryTypeFlags::Timestamp;
+        m_factory.SetFeaturesOfNewDevices(features);
+        RPISystem& system = Start();
+        PassSystemInterface* passes = PassSystemInterface::Get();
+        ASSERT_NE(passes, nullptr);
+        EXPECT_EQ(passes->GetState(), VQ::RPI::PassSystemState::Idle);
+        EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<VQ::RPI::PassAsset>::Uuid()), nullptr);
+        // The only implementation of the interface, made by the pipeline system.
+        auto* queries = static_cast<VQ::RPI::GpuQuerySystem*>(VQ::RPI::GpuQuerySystemInterface::Get());
+        ASSERT_NE(queries, nullptr);
+        VQ::RPI::QueryPool* timestamps = queries->GetQueryPoolByType(VQ::RHI::QueryType::Timestamp);
+        ASSERT_NE(timestamps, nullptr) << "the test device records timestamps";
+        const auto framesBefore = timestamps->GetPoolFrameIndex();
+
+        system.InitializeSystemAssetsForTests();
+        ScenePtr scene = MakeScene("Main");
+        scene->Activate();
+        VQ::RPI::RenderPipelineDescriptor onceDescriptor;
+        onceDescriptor.m_name = "Once";
+        onceDescriptor.m_executeOnce = true;
+        scene->AddRenderPipeline(RenderPipeline::CreateRenderPipeline(onceDescriptor));
+        system.RegisterScene(scene);
+        Ptr<TestPass> loose = TestPass::Create(VQ::RPI::PassDescriptor(VQ::Name("Loose")));
+        passes->AddPassWithoutPipeline(Ptr<Pass>(loose.get()));
+        EXPECT_EQ(loose->m_builds, 0);
+
+        system.RenderTick();
+        EXPECT_EQ(loose->m_builds, 1) << "the frame update builds what was queued";
+        EXPECT_EQ(loose->m_frameBegins, 1);
+        EXPECT_TRUE(scene->GetRenderPipelines().empty()) << "the frame's end removes a pipeline that renders once";
+        EXPECT_EQ(passes->GetState(), VQ::RPI::PassSystemState::Idle);
+        EXPECT_EQ(timestamps->GetPoolFrameIndex(), framesBefore + 1);
+
+        system.SetFrameGraphBuildSuspended(true);
+        system.RenderTick();
+        EXPECT_EQ(loose->m_frameBegins, 1) << "no frame graph, no pass frame";
+        EXPECT_EQ(timestamps->GetPoolFrameIndex(), framesBefore + 2) << "the queries age every render tick";
+
+        loose = nullptr;
+        system.UnregisterScene(scene);
+        m_trace.Clear();
+        system.Shutdown();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "no pass outlives the pass system";
+        EXPECT_EQ(PassSystemInterface::Get(), nullptr);
+        EXPECT_EQ(VQ::RPI::GpuQuerySystemInterface::Get(), nullptr);
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<VQ::RPI::PassAsset>::Uuid()), nullptr);
+    }
+
+    TEST_F(RPISystemTest, ShutdownEmptiesTheViewportContextManagersViewStacks)
+    {
+        RPISystem& system = Start();
+        auto* viewports = VQ::RPI::ViewportContextRequestsInterface::Get();
+        ASSERT_NE(viewports, nullptr) << "the pipeline system holds the manager";
+        auto camera = std::make_shared<VQ::RPI::ViewGroup>();
+        camera->Init(VQ::RPI::ViewGroup::Descriptor());
+        camera->CreateMainView(VQ::Name("Camera"));
+        const VQ::Name editor("Editor");
+        viewports->PushViewGroup(editor, camera);
+        EXPECT_EQ(viewports->GetCurrentViewGroup(editor), camera);
+        system.Shutdown();
+        EXPECT_EQ(VQ::RPI::ViewportContextRequestsInterface::Get(), viewports);
+        EXPECT_EQ(viewports->GetCurrentViewGroup(editor), nullptr);
+        m_system.reset();
+        EXPECT_EQ(VQ::RPI::ViewportContextRequestsInterface::Get(), nullptr);
+    }
+
     TEST_F(RPISystemTest, ScenesAreMadeFromSceneDescriptorAssets)
     {
         RPISystem& system = Start();
@@ -385,6 +466,13 @@ namespace RpiTest
             ExpectReflectedAs(context, c);
         }
         EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ResourcePoolAsset>::Uuid()), nullptr);
+        EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::PipelineRenderSettings>::Uuid()), nullptr);
+        EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::PipelineStatisticsResult>::Uuid()), nullptr);
+        for (const VQ::Uuid& passRecord : { VQ::VqTypeInfo<VQ::RPI::PassAsset>::Uuid(), VQ::VqTypeInfo<VQ::RPI::PassTemplate>::Uuid(),
+                 VQ::VqTypeInfo<VQ::RPI::PassRequest>::Uuid() })
+        {
+            EXPECT_NE(context.FindClassData(passRecord), nullptr) << "through the pass system";
+        }
         EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ImageSystemDescriptor>::Uuid()), nullptr) << "through the image system";
         EXPECT_EQ(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::FeatureProcessorDescriptor>::Uuid()), nullptr);
     }

@@ -1,4 +1,5 @@
 #include <Lumora/RPI.Public/RPISystem.h>
+#include <Lumora/RPI.Public/GpuQuery/GpuQueryTypes.h>
 #include <Lumora/RPI.Public/Model/ModelSystem.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -9,6 +10,7 @@
 #include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
 #include <Lumora/RPI.Reflect/System/AssetAliases.h>
+#include <Lumora/RPI.Reflect/System/PipelineRenderSettings.h>
 #include <Lumora/RPI.Reflect/System/SceneDescriptor.h>
 
 #include <Lumora/RHI/Factory.h>
@@ -55,12 +57,15 @@ namespace VQ::RPI
         MaterialSystem::Reflect(context);
         ModelSystem::Reflect(context);
         ShaderSystem::Reflect(context);
+        PassSystem::Reflect(context);
         ResourcePoolAsset::Reflect(context);
         SceneDescriptor::Reflect(context);
+        PipelineRenderSettings::Reflect(context);
         RenderPipelineDescriptor::Reflect(context);
         AssetAliases::Reflect(context);
         RPISystemDescriptor::Reflect(context);
         GpuQuerySystemDescriptor::Reflect(context);
+        PipelineStatisticsResult::Reflect(context);
     }
 
     void RPISystem::Initialize(const RPISystemDescriptor& descriptor)
@@ -71,13 +76,16 @@ namespace VQ::RPI
         BufferSystem::GetAssetHandlers(m_systemAssetHandlers);
         MaterialSystem::GetAssetHandlers(m_systemAssetHandlers);
         ModelSystem::GetAssetHandlers(m_systemAssetHandlers);
+        PassSystem::GetAssetHandlers(m_systemAssetHandlers);
         ShaderSystem::GetAssetHandlers(m_systemAssetHandlers);
         m_systemAssetHandlers.push_back(MakeRegisteredHandler<AssetHandler<ResourcePoolAsset>>());
         m_systemAssetHandlers.push_back(MakeRegisteredHandler<AnyAssetHandler>());
 
         ModelSystem::Init();
         m_shaderSystem.Init();
+        m_passSystem.Init();
         m_featureProcessorFactory.Init();
+        m_gpuQuerySystem.Init(descriptor.m_gpuQuerySystemDescriptor);
 
         const auto registered = VQ::Interface<RPISystemInterface>::Register(this);
         VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());
@@ -89,6 +97,7 @@ namespace VQ::RPI
 
     void RPISystem::Shutdown()
     {
+        m_viewportContextManager.Shutdown();
         m_viewSrgLayout = nullptr;
         m_sceneSrgLayout = nullptr;
         m_commonShaderAssetForSrgs.Release();
@@ -100,12 +109,14 @@ namespace VQ::RPI
             m_registered = false;
         }
         m_featureProcessorFactory.Shutdown();
+        m_passSystem.Shutdown();
         m_dynamicDrawSystem.Shutdown();
         ModelSystem::Shutdown();
         m_materialSystem.Shutdown();
         m_shaderSystem.Shutdown();
         m_bufferSystem.Shutdown();
         m_imageSystem.Shutdown();
+        m_gpuQuerySystem.Shutdown();
         m_rhiSystem.Shutdown();
 
         const bool assetManagerReady = VQ::Data::AssetManager::IsReady();
@@ -156,6 +167,7 @@ namespace VQ::RPI
         m_imageSystem.Init(m_descriptor.m_imageSystemDescriptor);
         m_bufferSystem.Init();
         m_dynamicDrawSystem.Init(m_descriptor.m_dynamicDrawSystemDescriptor);
+        m_passSystem.InitPassTemplates();
         m_materialSystem.Init();
         m_systemAssetsInitialized = true;
         if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
@@ -332,6 +344,7 @@ namespace VQ::RPI
         uint16_t activePipelines = 0;
         {
             VQ_PROFILE_SCOPE(RPI, "RPISystem: RenderTick");
+            m_gpuQuerySystem.Update();
             for (const ScenePtr& scene : m_scenes)
             {
                 scene->PrepareRender(m_prepareRenderJobPolicy, m_currentSimulationTime);
@@ -340,12 +353,13 @@ namespace VQ::RPI
         }
         m_rhiSystem.SetNumActiveRenderPipelines(activePipelines);
         m_rhiSystem.FrameUpdate(
-            [this](VQ::RHI::FrameGraphBuilder&)
+            [this](VQ::RHI::FrameGraphBuilder& frameGraphBuilder)
             {
                 if (m_frameGraphBuildSuspended)
                 {
                     return;
                 }
+                m_passSystem.FrameUpdate(frameGraphBuilder);
                 for (const ScenePtr& scene : m_scenes)
                 {
                     scene->UpdateSrgs();
@@ -355,6 +369,7 @@ namespace VQ::RPI
         {
             VQ_PROFILE_SCOPE(RPI, "RPISystem: FrameEnd");
             m_dynamicDrawSystem.FrameEnd();
+            m_passSystem.FrameEnd();
             for (const ScenePtr& scene : m_scenes)
             {
                 scene->OnFrameEnd();

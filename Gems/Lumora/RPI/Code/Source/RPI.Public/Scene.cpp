@@ -130,6 +130,11 @@ namespace VQ::RPI
         VQ_Assert(!m_activated, "Already activated");
         m_activated = true;
         m_cullingScene->Activate(this);
+        // Passes queued while the scene was inactive are built before its feature processors start using them.
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->ProcessQueuedChanges();
+        }
         for (const auto& featureProcessor : m_featureProcessors)
         {
             featureProcessor->Activate();
@@ -332,6 +337,8 @@ namespace VQ::RPI
         {
             passSystem->AddRenderPipeline(pipeline.get());
         }
+        // Feature processors insert their passes into a built tree, and what they queue is built before the views are.
+        pipeline->GetPassTree().ProcessQueuedChanges();
         TryApplyRenderPipelineChanges(pipeline.get());
         pipeline->GetPassTree().ProcessQueuedChanges();
         pipeline->BuildPipelineViews();
@@ -352,6 +359,7 @@ namespace VQ::RPI
             featureProcessor->ContributePipelinePasses(pipeline);
             featureProcessor->OnPipelinePassesContributed(pipeline);
         }
+        pipeline->GetPassTree().ProcessQueuedChanges();
     }
 
     void Scene::RemoveRenderPipeline(const RenderPipelineId& pipelineId, bool leavePipelineStateLookup)

@@ -3,8 +3,8 @@
 // with its start-up settings, InitializeSystemAssets once the asset catalog
 // is loaded, SimulationTick and RenderTick once per frame, and Shutdown at
 // the end. It owns the hardware-interface system, the pipeline's services
-// (images, buffers, models, shaders, materials, dynamic drawing,
-// feature-processor factory),
+// (images, buffers, models, shaders, materials, passes, dynamic drawing,
+// feature-processor factory, GPU queries, viewport contexts),
 // the asset handlers of the renderer's products and the list of registered
 // scenes, and publishes itself as RPISystemInterface from Initialize to
 // Shutdown. Until the system assets are initialised (and always with the
@@ -12,17 +12,19 @@
 // Everything runs on the thread that ticks the host; the scenes fan their
 // frame work out to workers and wait for it before a tick returns.
 //
-// Not driven yet, as those services do not exist in this tree: the pass
-// system, the GPU query system, the viewport-context manager and the XR
-// device, session and swap-chain start-up.
+// Not driven yet, as no XR back end exists in this tree: the XR device,
+// session and swap-chain start-up.
 
 #include <Lumora/RPI.Public/Buffer/BufferSystem.h>
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
+#include <Lumora/RPI.Public/GpuQuery/GpuQuerySystem.h>
 #include <Lumora/RPI.Public/Image/ImageSystem.h>
 #include <Lumora/RPI.Public/Material/MaterialSystem.h>
+#include <Lumora/RPI.Public/Pass/PassSystem.h>
 #include <Lumora/RPI.Public/RPISystemInterface.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
+#include <Lumora/RPI.Public/ViewportContextManager.h>
 #include <Lumora/RPI.Reflect/System/SystemDescriptors.h>
 
 #include <Lumora/RHI/RHISystem.h>
@@ -117,8 +119,11 @@ namespace VQ::RPI
         ShaderSystem m_shaderSystem;
         BufferSystem m_bufferSystem;
         ImageSystem m_imageSystem;
+        PassSystem m_passSystem;
         DynamicDrawSystem m_dynamicDrawSystem;
         FeatureProcessorFactory m_featureProcessorFactory;
+        GpuQuerySystem m_gpuQuerySystem;
+        ViewportContextManager m_viewportContextManager;
         VQStd::vector<ScenePtr> m_scenes;
         VQ::RHI::JobPolicy m_simulationJobPolicy = VQ::RHI::JobPolicy::Serial;
         VQ::RHI::JobPolicy m_prepareRenderJobPolicy = VQ::RHI::JobPolicy::Serial;

@@ -17,9 +17,9 @@
 // sampled at every Simulate. Everything else runs on the thread that ticks
 // the pipeline system.
 //
-// The pass system is not in this tree yet, so activation and pipeline
-// addition apply no queued pass changes; feature processors still contribute
-// their passes to modifiable pipelines.
+// Activation and pipeline addition apply the queued pass changes at once
+// (the pass system's own queue, and the pipeline's pass tree), so a scene's
+// passes are built before its feature processors and views use them.
 
 #include <Lumora/RPI.Public/Culling/CullingScene.h>
 #include <Lumora/RPI.Public/FeatureProcessor.h>
