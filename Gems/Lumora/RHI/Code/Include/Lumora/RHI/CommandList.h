@@ -5,10 +5,15 @@
 // reports when they exceed the slice. A back end derives its native list.
 
 #include <cstdint>
+#include <span>
 
 namespace VQ::RHI
 {
     class ScopeProducer;
+    class DeviceShaderResourceGroup;
+    struct DeviceDrawItem;
+    struct Viewport;
+    struct Scissor;
 
     class CommandList
     {
@@ -34,6 +39,13 @@ namespace VQ::RHI
         //! Asserts when more items were submitted than the range holds, then starts counting again;
         //! an empty range checks and resets nothing.
         void ValidateTotalSubmits(const ScopeProducer& scopeProducer);
+
+        // Recording. A back end records these natively; the defaults record nothing.
+        virtual void SetViewports(std::span<const Viewport> viewports) { (void)viewports; }
+        virtual void SetScissors(std::span<const Scissor> scissors) { (void)scissors; }
+        virtual void SetShaderResourceGroupForDraw(const DeviceShaderResourceGroup& shaderResourceGroup) { (void)shaderResourceGroup; }
+        virtual void SetShaderResourceGroupForDispatch(const DeviceShaderResourceGroup& shaderResourceGroup) { (void)shaderResourceGroup; }
+        virtual void Submit(const DeviceDrawItem& drawItem, uint32_t submitIndex) { (void)drawItem; (void)submitIndex; }
 
     protected:
         CommandList() = default;
