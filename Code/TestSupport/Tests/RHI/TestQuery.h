@@ -9,13 +9,25 @@
 #include <RHI/TestCallLog.h>
 
 #include <Lumora/RHI/CommandList.h>
+#include <Lumora/RHI/DeviceCopyItem.h>
 #include <Lumora/RHI/DeviceQuery.h>
 #include <Lumora/RHI/DeviceQueryPool.h>
 
+#include <vector>
+
 namespace VqTest::Rhi
 {
+    //! Keeps every copy submitted to it, in order.
     class TestCommandList final : public VQ::RHI::CommandList
     {
+    public:
+        void Submit(const VQ::RHI::DeviceCopyItem& copyItem, uint32_t submitIndex = 0) override
+        {
+            m_copies.push_back(copyItem);
+            CommandList::Submit(copyItem, submitIndex);
+        }
+
+        std::vector<VQ::RHI::DeviceCopyItem> m_copies;
     };
 
     class TestDeviceQuery final : public VQ::RHI::DeviceQuery

@@ -181,4 +181,34 @@ namespace
         producer.reset();
         EXPECT_TRUE(watch.expired());
     }
+
+    TEST_F(CopyItemTest, AnItemTurnsIntoTheDeviceFormOfItsOwnType)
+    {
+        CopyBufferDescriptor buffer;
+        buffer.m_sourceBuffer = m_buffer.get();
+        buffer.m_destinationBuffer = m_buffer.get();
+        buffer.m_size = 100;
+        CopyImageDescriptor image;
+        image.m_sourceImage = m_image.get();
+        image.m_destinationImage = m_image.get();
+        CopyImageToBufferDescriptor imageToBuffer;
+        imageToBuffer.m_sourceImage = m_image.get();
+        imageToBuffer.m_destinationBuffer = m_buffer.get();
+
+        const DeviceCopyItem bufferItem = CopyItem(buffer).GetDeviceCopyItem(1);
+        EXPECT_EQ(bufferItem.m_type, CopyItemType::Buffer);
+        EXPECT_EQ(bufferItem.m_buffer.m_sourceBuffer, m_buffer->GetDeviceBuffer(1).get());
+        EXPECT_EQ(bufferItem.m_buffer.m_size, 100u);
+        const DeviceCopyItem imageItem = CopyItem(image).GetDeviceCopyItem(0);
+        EXPECT_EQ(imageItem.m_type, CopyItemType::Image);
+        EXPECT_EQ(imageItem.m_image.m_destinationImage, m_image->GetDeviceImage(0).get());
+        const DeviceCopyItem imageToBufferItem = CopyItem(imageToBuffer).GetDeviceCopyItem(1);
+        EXPECT_EQ(imageToBufferItem.m_type, CopyItemType::ImageToBuffer);
+        EXPECT_EQ(imageToBufferItem.m_imageToBuffer.m_destinationBuffer, m_buffer->GetDeviceBuffer(1).get());
+
+        const CopyItem empty;
+        EXPECT_EQ(empty.m_submitIndex, -1);
+        EXPECT_EQ(empty.GetDeviceCopyItem(0).m_type, CopyItemType::Invalid);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
 } // namespace

@@ -100,4 +100,24 @@ namespace VQ::RHI
         descriptor.m_destinationStride = m_destinationStride;
         return descriptor;
     }
+
+    DeviceCopyItem CopyItem::GetDeviceCopyItem(int deviceIndex) const
+    {
+        switch (m_type)
+        {
+        case CopyItemType::Buffer:
+            return DeviceCopyItem(m_buffer.GetDeviceCopyBufferDescriptor(deviceIndex));
+        case CopyItemType::Image:
+            return DeviceCopyItem(m_image.GetDeviceCopyImageDescriptor(deviceIndex));
+        case CopyItemType::BufferToImage:
+            return DeviceCopyItem(m_bufferToImage.GetDeviceCopyBufferToImageDescriptor(deviceIndex));
+        case CopyItemType::ImageToBuffer:
+            return DeviceCopyItem(m_imageToBuffer.GetDeviceCopyImageToBufferDescriptor(deviceIndex));
+        case CopyItemType::QueryToBuffer:
+            return DeviceCopyItem(m_queryToBuffer.GetDeviceCopyQueryToBufferDescriptor(deviceIndex));
+        case CopyItemType::Invalid:
+            break;
+        }
+        return DeviceCopyItem();
+    }
 } // namespace VQ::RHI

@@ -14,6 +14,7 @@ namespace VQ::RHI
     struct DeviceDrawItem;
     struct Viewport;
     struct Scissor;
+    struct DeviceCopyItem;
 
     class CommandList
     {
@@ -31,6 +32,9 @@ namespace VQ::RHI
 
         void SetSubmitRange(const SubmitRange& submitRange) { m_submitRange = submitRange; }
         const SubmitRange& GetSubmitRange() const { return m_submitRange; }
+
+        //! Records the copy; a back end without copies of its own only counts it.
+        virtual void Submit(const DeviceCopyItem& copyItem, uint32_t submitIndex = 0);
 
         //! Counts one submitted item; back ends call it per draw or dispatch.
         void CountSubmit() { ++m_totalSubmits; }

@@ -80,4 +80,28 @@ namespace VQ::RHI
         uint32_t m_destinationOffset = 0;
         uint32_t m_destinationStride = 0;
     };
+
+    //! One copy between multi-device objects. An item that no one filled has the type Invalid and is not recorded.
+    struct CopyItem
+    {
+        CopyItem() = default;
+        explicit CopyItem(const CopyBufferDescriptor& descriptor) : m_type(CopyItemType::Buffer), m_buffer(descriptor) {}
+        explicit CopyItem(const CopyImageDescriptor& descriptor) : m_type(CopyItemType::Image), m_image(descriptor) {}
+        explicit CopyItem(const CopyBufferToImageDescriptor& descriptor) : m_type(CopyItemType::BufferToImage), m_bufferToImage(descriptor) {}
+        explicit CopyItem(const CopyImageToBufferDescriptor& descriptor) : m_type(CopyItemType::ImageToBuffer), m_imageToBuffer(descriptor) {}
+        explicit CopyItem(const CopyQueryToBufferDescriptor& descriptor) : m_type(CopyItemType::QueryToBuffer), m_queryToBuffer(descriptor) {}
+
+        //! The descriptor of the item's type in the form of one device; Invalid stays Invalid.
+        DeviceCopyItem GetDeviceCopyItem(int deviceIndex) const;
+
+        CopyItemType m_type = CopyItemType::Invalid;
+        CopyBufferDescriptor m_buffer;
+        CopyImageDescriptor m_image;
+        CopyBufferToImageDescriptor m_bufferToImage;
+        CopyImageToBufferDescriptor m_imageToBuffer;
+        CopyQueryToBufferDescriptor m_queryToBuffer;
+        //! Where the producer that filled the item places it among its scope's items; -1 when it does not say.
+        //! Only the producer reads it: the device form does not carry it.
+        int32_t m_submitIndex = -1;
+    };
 } // namespace VQ::RHI

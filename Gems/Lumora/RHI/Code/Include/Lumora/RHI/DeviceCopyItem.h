@@ -73,4 +73,35 @@ namespace VQ::RHI
         uint32_t m_destinationOffset = 0;
         uint32_t m_destinationStride = 0;
     };
+
+    enum class CopyItemType : uint32_t
+    {
+        Buffer = 0,
+        Image,
+        BufferToImage,
+        ImageToBuffer,
+        QueryToBuffer,
+        Invalid
+    };
+
+    //! One copy as a command list of one device records it: the type says which descriptor is meant.
+    struct DeviceCopyItem
+    {
+        DeviceCopyItem() = default;
+        explicit DeviceCopyItem(const DeviceCopyBufferDescriptor& descriptor) : m_type(CopyItemType::Buffer), m_buffer(descriptor) {}
+        explicit DeviceCopyItem(const DeviceCopyImageDescriptor& descriptor) : m_type(CopyItemType::Image), m_image(descriptor) {}
+        explicit DeviceCopyItem(const DeviceCopyBufferToImageDescriptor& descriptor)
+            : m_type(CopyItemType::BufferToImage), m_bufferToImage(descriptor) {}
+        explicit DeviceCopyItem(const DeviceCopyImageToBufferDescriptor& descriptor)
+            : m_type(CopyItemType::ImageToBuffer), m_imageToBuffer(descriptor) {}
+        explicit DeviceCopyItem(const DeviceCopyQueryToBufferDescriptor& descriptor)
+            : m_type(CopyItemType::QueryToBuffer), m_queryToBuffer(descriptor) {}
+
+        CopyItemType m_type = CopyItemType::Invalid;
+        DeviceCopyBufferDescriptor m_buffer;
+        DeviceCopyImageDescriptor m_image;
+        DeviceCopyBufferToImageDescriptor m_bufferToImage;
+        DeviceCopyImageToBufferDescriptor m_imageToBuffer;
+        DeviceCopyQueryToBufferDescriptor m_queryToBuffer;
+    };
 } // namespace VQ::RHI

@@ -1,0 +1,179 @@
+#include "PassTestFixture.h"
+
+#include <Lumora/RPI.Public/Pass/CopyPass.h>
+#include <Lumora/RPI.Public/Pass/PassAttachment.h>
+
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+#include <Lumora/RHI/FrameGraphCompileContext.h>
+#include <Lumora/RHI/FrameGraphExecuteContext.h>
+
+#include <RHI/TestQuery.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! Keeps the producers a frame imports.
+        class RecordingBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer& producer) override
+            {
+                m_imported.push_back(&producer);
+                return VQ::RHI::ResultCode::Success;
+            }
+
+            VQ::RHI::FrameGraphAttachmentDatabase m_database;
+            std::vector<VQ::RHI::ScopeProducer*> m_imported;
+        };
+
+        struct Devices
+        {
+            int32_t m_source;
+            int32_t m_destination;
+        };
+
+        //! Root > Pipeline > Copy, the copy's "Input" slot on the pipeline's owned image "Source".
+        class CopyPassTest : public ::testing::Test
+        {
+        protected:
+            Ptr<CopyPass> MakeCopyPass(const std::shared_ptr<CopyPassData>& copyData, VQStd::vector<PassSlot> slots = {})
+            {
+                auto pipelineTemplate = MakeTemplate("PipelineTemplate", "ParentPass");
+                pipelineTemplate->m_imageAttachments = { MakeImage("Source", 32, 16) };
+                m_root = TestRootPass::Create("Root");
+                m_pipeline = TestParentPass::Create(MakeDescriptor("Pipeline", pipelineTemplate));
+                m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
+
+                auto copyTemplate = MakeTemplate("CopyTemplate", "CopyPass");
+                copyTemplate->m_slots = slots.empty()
+                    ? VQStd::vector<PassSlot>{ MakeSlot("Input", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Copy),
+                          MakeSlot("Output", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Copy) }
+                    : slots;
+                copyTemplate->m_connections = { MakeConnection(copyTemplate->m_slots[0].m_name.GetCStr(), "Parent", "Source") };
+                copyTemplate->m_passData = copyData;
+                Ptr<CopyPass> pass = CopyPass::Create(MakeDescriptor("Copy", copyTemplate));
+                m_pipeline->AddChild(Ptr<Pass>(pass.get()), true);
+                BuildAndInitialize(*m_root);
+                return pass;
+            }
+
+            static std::shared_ptr<CopyPassData> Data(Devices devices, bool useCopyQueue = false)
+            {
+                auto data = std::make_shared<CopyPassData>();
+                data->m_sourceDeviceIndex = devices.m_source;
+                data->m_destinationDeviceIndex = devices.m_destination;
+                data->m_useCopyQueue = useCopyQueue;
+                return data;
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+            Ptr<TestRootPass> m_root;
+            Ptr<TestParentPass> m_pipeline;
+        };
+    } // namespace
+
+    TEST_F(CopyPassTest, WithoutCopyDataTheDefaultsApplySilently)
+    {
+        Ptr<CopyPass> pass = CopyPass::Create(PassDescriptor(VQ::Name("Bare")));
+        EXPECT_EQ(pass->GetDeviceMode(), CopyPass::CopyDeviceMode::NotBuilt);
+        EXPECT_EQ(pass->GetQueueClass(), VQ::RHI::HardwareQueueClass::Graphics);
+        EXPECT_TRUE(pass->GetCopyData().m_cloneInput);
+        EXPECT_EQ(pass->GetCopyData().m_sourceDeviceIndex, -1);
+        EXPECT_EQ(pass->GetCopyItemType(), VQ::RHI::CopyItemType::Invalid);
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(CopyPassTest, OnOneDeviceTheOutputIsATransientCloneOfTheInputThatOnlyTheCopyWrites)
+    {
+        Ptr<CopyPass> pass = MakeCopyPass(Data({ -1, -1 }));
+        ASSERT_EQ(pass->GetDeviceMode(), CopyPass::CopyDeviceMode::SameDevice);
+        const Ptr<PassAttachment>& source = pass->GetInputBinding(0).m_attachment;
+        const Ptr<PassAttachment>& clone = pass->GetOutputBinding(0).m_attachment;
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(clone, nullptr);
+        EXPECT_NE(clone.get(), source.get());
+        EXPECT_EQ(clone->m_lifetime, VQ::RHI::AttachmentLifetimeType::Transient);
+        EXPECT_EQ(clone->m_descriptor.m_imageDescriptor.m_bindFlags, VQ::RHI::ImageBindFlags::CopyWrite);
+        EXPECT_EQ(clone->m_descriptor.m_imageDescriptor.m_size.m_width, 32u);
+        EXPECT_EQ(clone->GetAttachmentId(), VQ::Name("Root.Pipeline.Copy.Source"));
+        ASSERT_EQ(pass->GetOwnedAttachments().size(), 1u);
+        EXPECT_EQ(pass->GetOwnedAttachments()[0].get(), clone.get());
+        EXPECT_EQ(pass->GetCopyItemType(), VQ::RHI::CopyItemType::Image);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(CopyPassTest, OneDeviceGivesOneScopeNamedAfterThePathOnTheChosenQueue)
+    {
+        struct Case
+        {
+            Devices m_devices;
+            bool m_useCopyQueue;
+            VQ::RHI::HardwareQueueClass m_queue;
+        };
+        const Case cases[] = {
+            { { -1, -1 }, false, VQ::RHI::HardwareQueueClass::Graphics },
+            { { 1, 1 }, false, VQ::RHI::HardwareQueueClass::Graphics },
+            { { -1, -1 }, true, VQ::RHI::HardwareQueueClass::Copy },
+        };
+        for (const Case& c : cases)
+        {
+            Ptr<CopyPass> pass = MakeCopyPass(Data(c.m_devices, c.m_useCopyQueue));
+            ASSERT_EQ(pass->GetDeviceMode(), CopyPass::CopyDeviceMode::SameDevice);
+            const std::shared_ptr<VQ::RHI::ScopeProducer>& producer = pass->GetSameDeviceScopeProducer();
+            ASSERT_NE(producer, nullptr);
+            EXPECT_EQ(producer->GetScopeId(), VQ::RHI::ScopeId("Root.Pipeline.Copy"));
+            EXPECT_EQ(producer->GetDeviceIndex(), c.m_devices.m_source);
+            ASSERT_NE(producer->GetScope(), nullptr);
+            EXPECT_EQ(producer->GetScope()->GetHardwareQueueClass(), c.m_queue);
+
+            RecordingBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            pass->FrameEnd();
+            EXPECT_EQ(builder.m_imported, std::vector<VQ::RHI::ScopeProducer*>{ producer.get() });
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(CopyPassTest, AnAttachmentTheFrameCannotResolveIsNotCopied)
+    {
+        Ptr<CopyPass> pass = MakeCopyPass(Data({ -1, -1 }));
+        const std::shared_ptr<VQ::RHI::ScopeProducer>& producer = pass->GetSameDeviceScopeProducer();
+        ASSERT_NE(producer, nullptr);
+        VQ::RHI::FrameGraphAttachmentDatabase emptyDatabase;
+        producer->CompileResources(VQ::RHI::FrameGraphCompileContext(emptyDatabase, producer->GetScopeId()));
+        EXPECT_EQ(pass->GetSameDeviceCopyItem().m_type, VQ::RHI::CopyItemType::Invalid);
+
+        VqTest::Rhi::TestCommandList commandList;
+        VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+        descriptor.m_scopeId = producer->GetScopeId();
+        descriptor.m_commandList = &commandList;
+        producer->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
+        EXPECT_TRUE(commandList.m_copies.empty());
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    TEST_F(CopyPassTest, WrongBindingsAndHalfSetDevicesAreReported)
+    {
+        MakeCopyPass(Data({ -1, -1 }), { MakeSlot("Input", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Copy) });
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{
+                                         "CopyPass has 1 inputs and 0 outputs. It should have exactly one of each.",
+                                         "CopyPass must have exactly 2 bindings: 1 input and 1 output. Root.Pipeline.Copy has 1 bindings.",
+                                     }));
+
+        m_trace.Clear();
+        Ptr<CopyPass> halfSet = MakeCopyPass(Data({ -1, 1 }));
+        EXPECT_EQ(m_trace.Asserts(),
+            std::vector<std::string>{ "CopyPass: Either source and destination device indices must be invalid, or both must be valid" });
+        // Copies between devices are refused outright: the pass contributes no scope instead of one that copies nothing.
+        EXPECT_EQ(halfSet->GetDeviceMode(), CopyPass::CopyDeviceMode::NotBuilt);
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        RecordingBuilder builder;
+        halfSet->FrameBegin(Pass::FramePrepareParams(&builder));
+        EXPECT_TRUE(builder.m_imported.empty());
+    }
+} // namespace RpiTest
