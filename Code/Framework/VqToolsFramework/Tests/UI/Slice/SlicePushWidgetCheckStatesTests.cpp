@@ -1,4 +1,9 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
+#include <VqToolsFramework/UI/Slice/SliceTargetTreeItem.h>
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSignalBlocker>
 
 #include <Editor/EditorTestHost.h>
 
@@ -6,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -65,5 +71,107 @@ namespace
         EXPECT_EQ(uncheckable->checkState(0), Qt::Unchecked);
         EXPECT_EQ(changed->checkState(0), Qt::Unchecked);
         EXPECT_EQ(nested->checkState(0), Qt::Unchecked) << "only top-level rows";
+    }
+
+    //! The push dialog with its trees and filter check boxes reachable from the tests.
+    class CheckProbe : public SlicePushWidget
+    {
+    public:
+        using SlicePushWidget::SlicePushWidget;
+        using SlicePushWidget::m_addedCheckBox;
+        using SlicePushWidget::m_fieldTree;
+        using SlicePushWidget::m_sliceTargetTree;
+    };
+
+    class SlicePushPropagationTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_widget = std::make_unique<CheckProbe>(SlicePushWidget::EntityIdList(), std::make_shared<SlicePushWidgetConfig>(), nullptr);
+        }
+        void TearDown() override { m_widget.reset(); }
+
+        //! Three nested rows of one kind: top > middle > bottom, all unchecked.
+        std::vector<FieldTreeItem*> Chain(SlicePushType kind, Qt::CheckState state)
+        {
+            std::vector<FieldTreeItem*> rows;
+            const QSignalBlocker blocker(m_widget->m_fieldTree);
+            rows.push_back(Row(*m_widget->m_fieldTree, kind, state));
+            for (int i = 0; i < 2; ++i)
+            {
+                auto* row = new FieldTreeItem(rows.back());
+                row->m_slicePushType = kind;
+                row->setCheckState(0, state);
+                rows.push_back(row);
+            }
+            return rows;
+        }
+
+        std::unique_ptr<CheckProbe> m_widget;
+    };
+
+    TEST_F(SlicePushPropagationTest, AddedRowsNeedTheirParentsAndRemovedRowsTakeTheirChildren)
+    {
+        const std::vector<FieldTreeItem*> added = Chain(SlicePushType::Added, Qt::Unchecked);
+        added[2]->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(added[0]->checkState(0), Qt::Checked) << "an added entity is pushed with its added parents";
+        EXPECT_EQ(added[1]->checkState(0), Qt::Checked);
+        added[0]->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(added[1]->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(added[2]->checkState(0), Qt::Unchecked);
+
+        const std::vector<FieldTreeItem*> removed = Chain(SlicePushType::Removed, Qt::Checked);
+        removed[2]->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(removed[0]->checkState(0), Qt::Unchecked) << "a kept child keeps its removed parents";
+        EXPECT_EQ(removed[1]->checkState(0), Qt::Unchecked);
+        removed[0]->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(removed[2]->checkState(0), Qt::Checked);
+    }
+
+    TEST_F(SlicePushPropagationTest, TheFilterBoxFollowsOnlyAWholeKind)
+    {
+        FieldTreeItem* first = Chain(SlicePushType::Added, Qt::Unchecked)[0];
+        FieldTreeItem* second = Chain(SlicePushType::Added, Qt::Unchecked)[0];
+        QCheckBox* box = m_widget->m_addedCheckBox;
+        ASSERT_NE(box, nullptr);
+        first->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(box->checkState(), Qt::Unchecked) << "a partial state leaves the box as it is";
+        second->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(box->checkState(), Qt::Checked);
+
+        box->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(first->checkState(0), Qt::Unchecked) << "the box sets the whole kind";
+        EXPECT_EQ(second->checkState(0), Qt::Unchecked);
+    }
+
+    TEST_F(SlicePushPropagationTest, AChosenTargetGoesToEveryPushableRowTheSelectionStandsFor)
+    {
+        const VQ::Data::AssetId door(VQ::Uuid::CreateName("door.slice"), 0);
+        FieldTreeItem* group = Row(*m_widget->m_fieldTree, SlicePushType::Changed, Qt::Checked);
+        group->setText(0, "Transform");
+        auto* x = new FieldTreeItem(group);
+        x->setText(0, "X");
+        auto* y = new FieldTreeItem(group);
+        y->setText(0, "Y");
+        for (FieldTreeItem* row : { group, x, y })
+        {
+            row->m_entityItem = group;
+        }
+        auto* only = new SliceTargetTreeItem(VQ::Data::Asset<VQ::SliceAsset>(), m_widget->m_sliceTargetTree);
+        group->setSelected(true);
+
+        m_widget->OnSliceRadioButtonChanged(only->m_selectButton, door, true);
+        EXPECT_FALSE(x->m_selectedAsset.IsValid()) << "a single target reassigns nothing";
+        EXPECT_TRUE(only->m_selectButton->isChecked());
+
+        new SliceTargetTreeItem(VQ::Data::Asset<VQ::SliceAsset>(), m_widget->m_sliceTargetTree);
+        m_widget->OnSliceRadioButtonChanged(only->m_selectButton, door, false);
+        EXPECT_FALSE(x->m_selectedAsset.IsValid()) << "an unchecked button assigns nothing";
+        m_widget->OnSliceRadioButtonChanged(only->m_selectButton, door, true);
+        EXPECT_EQ(x->m_selectedAsset, door);
+        EXPECT_EQ(y->m_selectedAsset, door);
+        EXPECT_FALSE(group->m_selectedAsset.IsValid()) << "group rows are only walked through";
+        EXPECT_EQ(x->toolTip(0), "Field \"X\" is assigned to asset \"\".");
     }
 } // namespace

@@ -3,7 +3,9 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -78,6 +80,25 @@ namespace VqToolsFramework
         m_pushButton->setDefault(false);
         m_pushButton->setAutoDefault(false);
         auto* bottomRow = new QHBoxLayout();
+        const auto addFilter = [this, bottomRow](const QIcon& icon, const char* text, SlicePushType kind)
+        {
+            auto* iconLabel = new QLabel(this);
+            const QList<QSize> sizes = icon.availableSizes();
+            if (!sizes.isEmpty())
+            {
+                iconLabel->setPixmap(icon.pixmap(sizes.first()));
+            }
+            bottomRow->addWidget(iconLabel);
+            auto* box = new QCheckBox(text, this);
+            box->setLayoutDirection(Qt::RightToLeft);
+            connect(box, &QCheckBox::stateChanged, this,
+                [this, kind](int state) { SetTopLevelCheckState(m_fieldTree, kind, static_cast<Qt::CheckState>(state)); });
+            bottomRow->addWidget(box);
+            return box;
+        };
+        m_changedCheckBox = addFilter(m_iconChangedDataItem, "Changed", SlicePushType::Changed);
+        m_addedCheckBox = addFilter(m_iconNewDataItem, "Added", SlicePushType::Added);
+        m_removedCheckBox = addFilter(m_iconRemovedDataItem, "Removed", SlicePushType::Removed);
         bottomRow->addWidget(buttons, 1);
         m_bottomLayout = new QVBoxLayout();
         m_bottomLayout->setContentsMargins(5, 5, 5, 5);
@@ -96,6 +117,7 @@ namespace VqToolsFramework
         layout->addWidget(m_sliceTargetTree, 1);
         layout->addLayout(m_bottomLayout);
         m_conflictWidget->hide();
+        connect(m_fieldTree, &QTreeWidget::itemChanged, this, &SlicePushWidget::OnFieldDataChanged);
 
         m_serializeContext = serializeContext;
         if (!m_serializeContext)

@@ -23,7 +23,9 @@
 #include <unordered_set>
 #include <utility>
 
+class QCheckBox;
 class QLabel;
+class QRadioButton;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -83,6 +85,10 @@ namespace VqToolsFramework
 
     public slots:
         void OnToggleWarningClicked();
+        //! Assigns the chosen target to the selected row and every pushable row it stands for.
+        void OnSliceRadioButtonChanged(QRadioButton* selectButton, VQ::Data::AssetId assetId, bool checked);
+        //! Carries a changed check state through the tree and refreshes icons, filter check boxes and the banner.
+        void OnFieldDataChanged(QTreeWidgetItem* item, int column);
 
     protected:
         void AddStatusMessage(StatusMessageType type, const QString& text);
@@ -128,6 +134,9 @@ namespace VqToolsFramework
         QIcon m_iconOpenArrow;
         QIcon m_iconCloseArrow;
 
+        QCheckBox* m_changedCheckBox = nullptr;
+        QCheckBox* m_addedCheckBox = nullptr;
+        QCheckBox* m_removedCheckBox = nullptr;
         QPushButton* m_pushButton = nullptr;
         std::unordered_map<QTreeWidgetItem*, FieldTreeItem*> m_warningItemToFieldItem;
         std::unordered_map<VQ::EntityId, VQ::SliceComponent*> m_entityToInvalidReferenceSlice;
