@@ -1,0 +1,62 @@
+#include <VqToolsFramework/ViewportUi/ViewportUiTextField.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/IConsole.h>
+
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QIntValidator>
+
+VQ_CVAR(int, ViewportUiTextFieldLength, 35, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "The pixel length of the text field part of a ViewportUiTextField");
+
+namespace VqToolsFramework::ViewportUi::Internal
+{
+    ViewportUiTextField::ViewportUiTextField(std::shared_ptr<TextField> textField)
+        : QWidget(nullptr)
+        , m_label(this)
+        , m_lineEdit(this)
+        , m_textField(std::move(textField))
+    {
+        setContentsMargins(0, 0, 0, 0);
+        m_label.setText(QString::fromUtf8(m_textField->m_labelText.c_str()));
+        m_lineEdit.setText(QString::fromUtf8(m_textField->m_fieldText.c_str()));
+
+        auto* layout = new QHBoxLayout(this);
+        layout->setAlignment(Qt::AlignLeft);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetMaximumSize);
+        layout->addWidget(&m_label);
+        layout->addWidget(&m_lineEdit);
+
+        switch (m_textField->m_validationType)
+        {
+        case TextFieldValidationType::Int:
+            m_validator = new QIntValidator(&m_lineEdit);
+            break;
+        case TextFieldValidationType::Double:
+            m_validator = new QDoubleValidator(&m_lineEdit);
+            break;
+        default:
+            break;
+        }
+        m_lineEdit.setValidator(m_validator);
+
+        std::weak_ptr<TextField> model = m_textField;
+        connect(&m_lineEdit, &QLineEdit::textEdited, this,
+            [model](const QString& text)
+            {
+                if (auto field = model.lock())
+                {
+                    field->m_fieldText = text.toLocal8Bit().constData();
+                    field->m_textEditedEvent.Signal(field->m_fieldText);
+                }
+            });
+    }
+
+    void ViewportUiTextField::Update()
+    {
+        resize(minimumSizeHint());
+        m_lineEdit.setFixedWidth(ViewportUiTextFieldLength);
+    }
+} // namespace VqToolsFramework::ViewportUi::Internal
