@@ -227,10 +227,12 @@ namespace RpiTest
         auto* shaders = VQ::RPI::ShaderSystemInterface::Get();
         ASSERT_NE(shaders, nullptr);
 
+        // Building the new pipeline's tree leaves its own changes pending until the pipeline's next pass update.
+        const VQ::RPI::PipelinePassChanges before = pipeline->GetPipelinePassChanges();
         system.SetApplicationMultisampleState(VQ::RHI::MultisampleState(4, 0));
         EXPECT_EQ(system.GetApplicationMultisampleState().m_samples, 4u);
         EXPECT_EQ(pipeline->GetRenderSettings().m_multisampleState.m_samples, 4u);
-        EXPECT_EQ(pipeline->GetPipelinePassChanges(), VQ::RPI::PipelinePassChangeBits::MultisampleStateChanged);
+        EXPECT_EQ(pipeline->GetPipelinePassChanges(), before | VQ::RPI::PipelinePassChangeBits::MultisampleStateChanged);
         EXPECT_TRUE(shaders->GetSupervariantName().IsEmpty());
         system.SetApplicationMultisampleState(VQ::RHI::MultisampleState(1, 0));
         EXPECT_EQ(shaders->GetSupervariantName(), VQ::Name("NoMSAA"));
