@@ -148,11 +148,15 @@ namespace RpiTest
                                          "MeshProcessor.OnPipelinePassesContributed Modifiable" }))
             << "only a modifiable pipeline takes contributions";
 
+        // Building each tree leaves its own changes pending until the pipeline's next pass update.
+        const VQ::RPI::PipelinePassChanges modifiableBefore = modifiable->GetPipelinePassChanges();
+        const VQ::RPI::PipelinePassChanges fixedBefore = fixed->GetPipelinePassChanges();
+        EXPECT_EQ(modifiableBefore & VQ::RPI::PipelinePassChangeBits::PassesAddedByFeatureProcessors, 0u);
         scene->Activate();
         scene->EnableFeatureProcessor(VQ::Name("SkyProcessor"));
         EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "MeshProcessor.Activate", "SkyProcessor.Activate" }));
-        EXPECT_EQ(modifiable->GetPipelinePassChanges(), VQ::RPI::PipelinePassChangeBits::PassesAddedByFeatureProcessors);
-        EXPECT_EQ(fixed->GetPipelinePassChanges(), 0u);
+        EXPECT_EQ(modifiable->GetPipelinePassChanges(), modifiableBefore | VQ::RPI::PipelinePassChangeBits::PassesAddedByFeatureProcessors);
+        EXPECT_EQ(fixed->GetPipelinePassChanges(), fixedBefore);
 
         scene->DisableFeatureProcessor(VQ::Name("MeshProcessor"));
         EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "MeshProcessor.Deactivate" }));

@@ -1,38 +1,188 @@
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Scene.h>
 
+#include <Lumora/RPI.Public/Image/Image.h>
+#include <Lumora/RPI.Public/Pass/PassFilter.h>
+#include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
+#include <Lumora/RPI.Reflect/Pass/PassRequest.h>
+#include <Lumora/RPI.Reflect/Pass/PassTemplate.h>
+
 #include <Lumora/RHI/RHISystemInterface.h>
 
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 
 namespace VQ::RPI
 {
-    RenderPipelinePtr RenderPipeline::CreateRenderPipeline(const RenderPipelineDescriptor& descriptor)
+    RenderPipelinePtr RenderPipeline::Construct()
     {
-        return std::make_shared<RenderPipeline>(descriptor);
+        // The pipeline comes from its class allocator; its control block from the same general-purpose heap. The
+        // shared pointer returns the pipeline's memory itself when it cannot make the control block.
+        return RenderPipelinePtr(new RenderPipeline(), std::default_delete<RenderPipeline>(), VQStd::allocator_adapter<RenderPipeline>());
     }
 
-    RenderPipeline::RenderPipeline(const RenderPipelineDescriptor& descriptor)
-        : m_descriptor(descriptor)
-        , m_nameId(descriptor.m_name.c_str())
-        , m_mainViewTag(descriptor.m_mainViewTag.c_str())
-        , m_rootPass(ParentPass::Create(PassDescriptor(m_nameId)))
-        , m_activeRenderSettings(descriptor.m_renderSettings)
+    RenderPipelinePtr RenderPipeline::CreateRenderPipeline(const RenderPipelineDescriptor& descriptor)
     {
-        const VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
-        m_allowSubpassMerging = descriptor.m_allowSubpassMerging && rhiSystem && rhiSystem->CanMergeSubpasses();
-        m_rootPass->SetPipelineRoot(true);
-        m_passTree.m_rootPass = m_rootPass;
-        m_rootPass->SetRenderPipeline(this);
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+        RenderPipelinePtr pipeline = Construct();
+        const VQ::Name passName(descriptor.m_name.c_str());
+
+        Ptr<ParentPass> root;
+        if (!descriptor.m_rootPassTemplate.empty())
+        {
+            PassRequest request;
+            request.m_passName = passName;
+            request.m_templateName = VQ::Name(descriptor.m_rootPassTemplate.c_str());
+            if (passSystem)
+            {
+                if (Ptr<Pass> pass = passSystem->CreatePassFromRequest(&request))
+                {
+                    root = pass->AsParent();
+                }
+            }
+        }
+        else
+        {
+            root = ParentPass::Create(PassDescriptor(passName));
+        }
+
+        if (!root)
+        {
+            VQ_Assert(false, "Error creating root pass for pipeline!");
+            // A pipeline without a root cannot be initialised or ticked.
+            return nullptr;
+        }
+        pipeline->m_passTree.m_rootPass = root;
+        InitializeRenderPipeline(pipeline.get(), descriptor);
+        return pipeline;
+    }
+
+    RenderPipelinePtr RenderPipeline::CreateRenderPipelineFromAsset(VQ::Data::Asset<AnyAsset> pipelineAsset)
+    {
+        const RenderPipelineDescriptor* descriptor = GetDataFromAnyAsset<RenderPipelineDescriptor>(pipelineAsset);
+        if (!descriptor)
+        {
+            return nullptr;
+        }
+        RenderPipelinePtr pipeline = CreateRenderPipeline(*descriptor);
+        if (!pipeline)
+        {
+            VQ_Error("RPISystem", false, "Failed to create render pipeline from asset %s", pipelineAsset.GetHint().c_str());
+        }
+        return pipeline;
+    }
+
+    RenderPipelinePtr RenderPipeline::CreateRenderPipelineForImage(
+        const RenderPipelineDescriptor& descriptor, VQ::Data::Asset<AttachmentImageAsset> imageAsset)
+    {
+        RenderPipelinePtr pipeline = Construct();
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+
+        PassRequest request;
+        PassImageAttachmentDesc outputImage;
+        outputImage.m_name = VQ::Name("OutputImage");
+        outputImage.m_lifetime = VQ::RHI::AttachmentLifetimeType::Imported;
+        outputImage.m_assetRef.m_assetId = imageAsset.GetId();
+        request.m_imageAttachmentOverrides.push_back(outputImage);
+
+        const std::shared_ptr<const PassTemplate> rootTemplate =
+            passSystem ? passSystem->GetPassTemplate(VQ::Name(descriptor.m_rootPassTemplate.c_str())) : nullptr;
+        if (!rootTemplate)
+        {
+            VQ_Error("RPI", false, "Failed to create a RenderPipeline: the render pipeline root pass template doesn't exist");
+            return nullptr;
+        }
+
+        const auto outputSlot = std::find_if(rootTemplate->m_slots.begin(), rootTemplate->m_slots.end(),
+            [](const PassSlot& slot) { return slot.m_slotType == PassSlotType::Output || slot.m_slotType == PassSlotType::InputOutput; });
+        if (outputSlot == rootTemplate->m_slots.end())
+        {
+            VQ_Error("RPI", false, "Failed to create a RenderPipeline: the render pipeline root pass template doesn't have output slot for render target");
+            return nullptr;
+        }
+
+        PassConnection connection;
+        connection.m_localSlot = outputSlot->m_name;
+        connection.m_attachmentRef.m_pass = VQ::Name("This");
+        connection.m_attachmentRef.m_attachment = outputImage.m_name;
+        request.m_connections.push_back(connection);
+        request.m_passName = VQ::Name(descriptor.m_name.c_str());
+        request.m_templateName = VQ::Name(descriptor.m_rootPassTemplate.c_str());
+
+        const Ptr<Pass> rootPass = passSystem->CreatePassFromRequest(&request);
+        Ptr<ParentPass> root = rootPass ? Ptr<ParentPass>(rootPass->AsParent()) : nullptr;
+        if (!root)
+        {
+            VQ_Error("RPI", false, "Failed to create a RenderPipeline: failed to create root pass for the render pipeline");
+            return nullptr;
+        }
+        pipeline->m_passTree.m_rootPass = root;
+        InitializeRenderPipeline(pipeline.get(), descriptor);
+        return pipeline;
+    }
+
+    void RenderPipeline::InitializeRenderPipeline(RenderPipeline* pipeline, const RenderPipelineDescriptor& descriptor)
+    {
+        if (&pipeline->m_descriptor != &descriptor)
+        {
+            pipeline->m_descriptor = descriptor;
+        }
+        pipeline->m_mainViewTag = VQ::Name(descriptor.m_mainViewTag.c_str());
+        pipeline->m_nameId = VQ::Name(descriptor.m_name.c_str());
+        pipeline->m_materialPipelineTagName = VQ::Name(descriptor.m_materialPipelineTag.c_str());
+        pipeline->m_activeRenderSettings = descriptor.m_renderSettings;
+        pipeline->m_activeAAMethod = GetAAMethodByName(descriptor.m_defaultAAMethod);
+
+        // The device is asked only when the pipeline would merge.
+        const VQ::RHI::RHISystemInterface* rhiSystem = descriptor.m_allowSubpassMerging ? VQ::RHI::RHISystemInterface::Get() : nullptr;
+        pipeline->m_allowSubpassMerging = rhiSystem && rhiSystem->CanMergeSubpasses();
+
+        const Ptr<ParentPass>& root = pipeline->m_passTree.m_rootPass;
+        root->SetRenderPipeline(pipeline);
+        root->SetPipelineRoot(true);
+        root->ManualPipelineBuildAndInitialize();
+
+        pipeline->SetActiveAAMethod(descriptor.m_defaultAAMethod);
+        pipeline->UpdateViewportScissor();
+    }
+
+    void RenderPipeline::UpdateViewportScissor()
+    {
+        const Ptr<ParentPass>& root = m_passTree.m_rootPass;
+        if (!root)
+        {
+            return;
+        }
+        for (const PassAttachmentBinding& binding : root->GetAttachmentBindings())
+        {
+            const bool writes = binding.m_slotType == PassSlotType::Output || binding.m_slotType == PassSlotType::InputOutput;
+            if (!writes || !binding.m_attachment || binding.m_attachment->GetAttachmentType() != VQ::RHI::AttachmentType::Image)
+            {
+                continue;
+            }
+            const PassAttachment& attachment = *binding.m_attachment;
+            VQ::RHI::Size size = attachment.m_descriptor.m_imageDescriptor.m_size;
+            if (const Image* image = dynamic_cast<const Image*>(attachment.m_importedResource.get()))
+            {
+                size = image->GetDescriptor().m_size;
+            }
+            m_viewportState = VQ::RHI::Viewport(0.0f, static_cast<float>(size.m_width), 0.0f, static_cast<float>(size.m_height), 0.0f, 1.0f);
+            m_scissorState = VQ::RHI::Scissor(0, 0, static_cast<int32_t>(size.m_width), static_cast<int32_t>(size.m_height));
+            return;
+        }
     }
 
     RenderPipeline::~RenderPipeline()
     {
         m_passTree.ClearQueues();
         // Passes that outlive the pipeline (held elsewhere) must not reach back into it while its members go.
-        m_rootPass->SetRenderPipeline(nullptr);
+        if (m_passTree.m_rootPass)
+        {
+            m_passTree.m_rootPass->SetRenderPipeline(nullptr);
+        }
     }
 
     const PipelineGlobalBinding* RenderPipeline::GetPipelineGlobalConnection(const VQ::Name& globalName) const
@@ -82,8 +232,8 @@ namespace VQ::RPI
         }
         params.m_scissorState = m_scissorState;
         params.m_viewportState = m_viewportState;
-        m_rootPass->UpdateConnectedBindings();
-        m_rootPass->FrameBegin(params);
+        m_passTree.m_rootPass->UpdateConnectedBindings();
+        m_passTree.m_rootPass->FrameBegin(params);
     }
 
     void RenderPipeline::PassSystemFrameEnd()
@@ -92,7 +242,7 @@ namespace VQ::RPI
         {
             return;
         }
-        m_rootPass->FrameEnd();
+        m_passTree.m_rootPass->FrameEnd();
     }
 
     void RenderPipeline::OnRemovedFromScene([[maybe_unused]] Scene* scene)
@@ -264,5 +414,137 @@ namespace VQ::RPI
                 record.m_type = PipelineViewType::Unset;
             }
         }
+    }
+
+    namespace
+    {
+        struct AAMethodPasses
+        {
+            AntiAliasingMode m_method;
+            std::initializer_list<const char*> m_passNames;
+        };
+        // Multisampling owns no pass: it is a property of the render settings.
+        constexpr std::string_view AAMethodNames[] = { "MSAA", "SMAA", "TAA" };
+    } // namespace
+
+    AntiAliasingMode RenderPipeline::GetAAMethodByName(std::string_view aaMethodName)
+    {
+        for (uint32_t index = 0; index < std::size(AAMethodNames); ++index)
+        {
+            if (AAMethodNames[index] == aaMethodName)
+            {
+                return static_cast<AntiAliasingMode>(index);
+            }
+        }
+        return AntiAliasingMode::Invalid;
+    }
+
+    std::string_view RenderPipeline::GetAAMethodNameByIndex(AntiAliasingMode aaMethodIndex)
+    {
+        const uint32_t index = static_cast<uint32_t>(aaMethodIndex);
+        return index < std::size(AAMethodNames) ? AAMethodNames[index] : AAMethodNames[0];
+    }
+
+    bool RenderPipeline::SetActiveAAMethod(std::string_view aaMethodName)
+    {
+        const AntiAliasingMode method = GetAAMethodByName(aaMethodName);
+        if (method == AntiAliasingMode::Invalid)
+        {
+            return false;
+        }
+        m_activeAAMethod = method;
+        return SetAAMethod(this, method);
+    }
+
+    bool RenderPipeline::SetAAMethod(RenderPipeline* pipeline, AntiAliasingMode aaMethod)
+    {
+        if (aaMethod == AntiAliasingMode::Invalid)
+        {
+            return false;
+        }
+        static const AAMethodPasses methodPasses[] = {
+            { AntiAliasingMode::SMAA, { "SMAA1xApplyLinearHDRColorPass" } },
+            { AntiAliasingMode::TAA, { "TaaPass", "ContrastAdaptiveSharpeningPass" } },
+        };
+        for (const AAMethodPasses& row : methodPasses)
+        {
+            for (const char* passName : row.m_passNames)
+            {
+                // A pipeline need not hold every method's passes.
+                EnablePass(pipeline, VQ::Name(passName), aaMethod == row.m_method);
+            }
+        }
+        return true;
+    }
+
+    bool RenderPipeline::SetAAMethod(RenderPipeline* pipeline, std::string_view aaMethodName)
+    {
+        return SetAAMethod(pipeline, GetAAMethodByName(aaMethodName));
+    }
+
+    bool RenderPipeline::EnablePass(RenderPipeline* pipeline, const VQ::Name& passName, bool enable)
+    {
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+        if (!passSystem)
+        {
+            return false;
+        }
+        Pass* pass = passSystem->FindFirstPass(PassFilter::CreateWithPassName(passName, pipeline));
+        if (!pass)
+        {
+            return false;
+        }
+        if (pass->IsEnabled() != enable)
+        {
+            pass->SetEnabled(enable);
+        }
+        return true;
+    }
+
+    Ptr<Pass> RenderPipeline::FindFirstPass(const VQ::Name& passName)
+    {
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+        if (!passSystem)
+        {
+            return nullptr;
+        }
+        PassFilter filter = PassFilter::CreateWithPassHierarchy(VQStd::vector<VQ::Name>{ passName });
+        filter.SetOwnerRenderPipeline(this);
+        Ptr<Pass> found;
+        passSystem->ForEachPass(filter,
+            [&found](Pass* pass)
+            {
+                found = pass;
+                return PassFilterExecutionFlow::StopVisiting;
+            });
+        return found;
+    }
+
+    bool RenderPipeline::AddPassBefore(Ptr<Pass> newPass, const VQ::Name& referencePassName)
+    {
+        return InsertPassNextTo(std::move(newPass), referencePassName, 0);
+    }
+
+    bool RenderPipeline::AddPassAfter(Ptr<Pass> newPass, const VQ::Name& referencePassName)
+    {
+        return InsertPassNextTo(std::move(newPass), referencePassName, 1);
+    }
+
+    bool RenderPipeline::InsertPassNextTo(Ptr<Pass> newPass, const VQ::Name& referencePassName, uint32_t offset)
+    {
+        const Ptr<Pass> reference = FindFirstPass(referencePassName);
+        ParentPass* parent = reference ? reference->GetParent() : nullptr;
+        if (!parent)
+        {
+            VQ_Warning("RenderPipeline", false, "Add pass to render pipeline failed: can't find reference pass [%s] in render pipeline [%s]",
+                referencePassName.GetCStr(), m_nameId.GetCStr());
+            return false;
+        }
+        const ChildPassIndex index = parent->FindChildPassIndex(referencePassName);
+        if (index.IsNull())
+        {
+            return false;
+        }
+        return parent->InsertChild(newPass, index.m_index + offset);
     }
 } // namespace VQ::RPI

@@ -1,12 +1,10 @@
 #pragma once
-// A render pipeline as its scene sees it, so far: a named tree of passes
-// under one root, the window and view slot it renders to, how often it
-// renders, the pass changes it has pending, its draw-filter tags, and its
-// views grouped by pipeline view tag. Creation from descriptor assets,
-// windows and images, the full view-registration rules and the per-frame
-// pass update come with the rest of the pipeline; until then a pipeline is
-// made from a descriptor with an empty root pass, and its view tags are
-// those its persistent views were set under.
+// A render pipeline: a named tree of passes under one root, made from a
+// descriptor (or a descriptor asset, or for an image), the window and view
+// slot it renders to, how often it renders, the pass changes it has pending,
+// its draw-filter tags, its anti-aliasing method, and its views grouped by
+// pipeline view tag. Pipelines exist only behind RenderPipelinePtr: the
+// factories build the root pass and initialise the tree before handing one out.
 // All of it runs on the thread that ticks the pipeline system.
 
 #include <Lumora/RPI.Public/Pass/ParentPass.h>
@@ -16,7 +14,8 @@
 #include <Lumora/RPI.Public/SceneBus.h>
 #include <Lumora/RPI.Public/View.h>
 #include <Lumora/RPI.Public/ViewGroup.h>
-#include <Lumora/RPI.Reflect/System/RenderPipelineDescriptor.h>
+#include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
+#include <Lumora/RPI.Reflect/System/AnyAsset.h>
 #include <Lumora/RPI.Reflect/System/RenderPipelineDescriptor.h>
 
 #include <Lumora/RHI/DrawListTag.h>
@@ -105,32 +104,76 @@ namespace VQ::RPI
         VQ::RHI::DrawListMask m_drawListMask;
     };
 
+    //! The anti-aliasing methods; multisampling lives in the render settings, the others are passes of the tree.
+    enum class AntiAliasingMode : uint32_t
+    {
+        MSAA = 0,
+        SMAA = 1,
+        TAA = 2,
+        Invalid = 0xFFFFFFFF,
+    };
+
     class RenderPipeline
     {
     public:
         VQ_CLASS_ALLOCATOR(RenderPipeline, VQ::SystemAllocator)
 
-        enum class RenderMode
+        enum class RenderMode : uint8_t
         {
-            RenderEveryTick,
+            EveryTick = 0,
+            RenderEveryTick = EveryTick,
             //! Rendered in the next tick only, then Off.
-            NextTickOnly,
-            Off,
+            NextTickOnly = 1,
+            Off = 2,
         };
 
         using PipelineViewMap = VQStd::unordered_map<PipelineViewTag, PipelineViews, VQ::NameHash>;
 
-        //! A pipeline with an empty root pass named after the descriptor.
+        //! The root is made from the root pass template, or is an empty parent pass named after the pipeline
+        //! when the descriptor names none. Empty when the root pass cannot be made.
         static RenderPipelinePtr CreateRenderPipeline(const RenderPipelineDescriptor& descriptor);
+        //! As CreateRenderPipeline, from the descriptor the asset holds (loaded first when it is not ready).
+        static RenderPipelinePtr CreateRenderPipelineFromAsset(VQ::Data::Asset<AnyAsset> pipelineAsset);
+        //! The root pass template's first output (or input-output) slot renders into the image.
+        static RenderPipelinePtr CreateRenderPipelineForImage(
+            const RenderPipelineDescriptor& descriptor, VQ::Data::Asset<AttachmentImageAsset> imageAsset);
+        //! Completes a pipeline whose root pass is set: takes the descriptor's values, builds and initialises the
+        //! tree, switches the anti-aliasing passes and sets viewport and scissor.
+        static void InitializeRenderPipeline(RenderPipeline* pipeline, const RenderPipelineDescriptor& descriptor);
 
-        explicit RenderPipeline(const RenderPipelineDescriptor& descriptor);
         ~RenderPipeline();
         RenderPipeline(const RenderPipeline&) = delete;
         RenderPipeline& operator=(const RenderPipeline&) = delete;
 
+        //! The viewport and scissor cover the root's first output image.
+        void UpdateViewportScissor();
+        const VQ::RHI::Viewport& GetViewport() const { return m_viewportState; }
+        const VQ::RHI::Scissor& GetScissor() const { return m_scissorState; }
+
+        //! "MSAA", "SMAA" or "TAA", matched exactly; anything else is Invalid.
+        static AntiAliasingMode GetAAMethodByName(std::string_view aaMethodName);
+        //! The method's name; a value that names no method gives "MSAA".
+        static std::string_view GetAAMethodNameByIndex(AntiAliasingMode aaMethodIndex);
+        //! Stores the named method and switches its passes; false, with nothing changed, for an unknown name.
+        bool SetActiveAAMethod(std::string_view aaMethodName);
+        AntiAliasingMode GetActiveAAMethod() const { return m_activeAAMethod; }
+        //! Enables the passes of the method and disables the other methods' passes; the stored method is kept.
+        static bool SetAAMethod(RenderPipeline* pipeline, AntiAliasingMode aaMethod);
+        static bool SetAAMethod(RenderPipeline* pipeline, std::string_view aaMethodName);
+        //! False when the pipeline has no pass of that name.
+        static bool EnablePass(RenderPipeline* pipeline, const VQ::Name& passName, bool enable);
+
+        //! The pipeline's first pass of that name, or empty.
+        Ptr<Pass> FindFirstPass(const VQ::Name& passName);
+        //! Inserts the pass in front of the named pass, in that pass's parent; false, with a warning, when absent.
+        bool AddPassBefore(Ptr<Pass> newPass, const VQ::Name& referencePassName);
+        //! Inserts the pass right after the named pass.
+        bool AddPassAfter(Ptr<Pass> newPass, const VQ::Name& referencePassName);
+
         const RenderPipelineId& GetId() const { return m_nameId; }
+        const VQ::Name& GetMaterialPipelineTagName() const { return m_materialPipelineTagName; }
         const RenderPipelineDescriptor& GetDescriptor() const { return m_descriptor; }
-        const Ptr<ParentPass>& GetRootPass() const { return m_rootPass; }
+        const Ptr<ParentPass>& GetRootPass() const { return m_passTree.m_rootPass; }
         Scene* GetScene() const { return m_scene; }
 
         NativeWindowHandle GetWindowHandle() const { return m_windowHandle; }
@@ -200,21 +243,28 @@ namespace VQ::RPI
         void OnFrameEnd();
 
     private:
-        RenderPipelineDescriptor m_descriptor;
-        RenderPipelineId m_nameId;
-        PipelineViewTag m_mainViewTag;
-        Ptr<ParentPass> m_rootPass;
+        RenderPipeline() = default;
+        //! A pipeline with every field at its initial value and no root pass.
+        static RenderPipelinePtr Construct();
+        //! Inserts in the reference pass's parent at its index plus the offset.
+        bool InsertPassNextTo(Ptr<Pass> newPass, const VQ::Name& referencePassName, uint32_t offset);
+
+        RenderMode m_renderMode = RenderMode::EveryTick;
         Scene* m_scene = nullptr;
-        NativeWindowHandle m_windowHandle = nullptr;
-        ViewType m_viewType = ViewType::Default;
-        RenderMode m_renderMode = RenderMode::RenderEveryTick;
-        PipelineRenderSettings m_activeRenderSettings;
-        PipelinePassChanges m_pipelinePassChanges = 0;
-        PipelineViewMap m_pipelineViewsByTag;
         PassTree m_passTree;
         VQStd::vector<PipelineGlobalBinding> m_pipelineGlobalConnections;
-        VQ::RHI::Scissor m_scissorState;
+        PipelineViewMap m_pipelineViewsByTag;
+        RenderPipelineId m_nameId;
+        VQ::Name m_materialPipelineTagName;
+        PipelinePassChanges m_pipelinePassChanges = 0;
+        PipelineViewTag m_mainViewTag;
+        NativeWindowHandle m_windowHandle = nullptr;
+        PipelineRenderSettings m_activeRenderSettings;
+        RenderPipelineDescriptor m_descriptor;
+        AntiAliasingMode m_activeAAMethod = AntiAliasingMode::MSAA;
+        ViewType m_viewType = ViewType::Default;
         VQ::RHI::Viewport m_viewportState;
+        VQ::RHI::Scissor m_scissorState;
         bool m_allowSubpassMerging = false;
     };
 } // namespace VQ::RPI

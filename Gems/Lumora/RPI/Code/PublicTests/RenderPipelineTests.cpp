@@ -1,0 +1,317 @@
+#include "Pass/PassSystemTestFixture.h"
+
+#include <Lumora/RPI.Public/RenderPipeline.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        class RenderPipelineTest : public PassSystemTest
+        {
+        protected:
+            void SetUp() override
+            {
+                PassSystemTest::SetUp();
+                m_passSystem.AddPassCreator(VQ::Name("TestPass"), [](const PassDescriptor& descriptor) { return Ptr<Pass>(TestPass::Create(descriptor).get()); });
+            }
+
+            //! A parent template whose children are test passes of the given names.
+            std::shared_ptr<PassTemplate> AddParentTemplate(const char* name, const std::vector<const char*>& children)
+            {
+                std::shared_ptr<PassTemplate> childTemplate = m_passSystem.HasTemplate(VQ::Name("TestPassTemplate"))
+                    ? nullptr
+                    : MakeTemplate("TestPassTemplate", "TestPass");
+                if (childTemplate)
+                {
+                    EXPECT_TRUE(m_passSystem.AddPassTemplate(childTemplate->m_name, childTemplate));
+                }
+                std::shared_ptr<PassTemplate> parent = MakeTemplate(name, "ParentPass");
+                for (const char* child : children)
+                {
+                    parent->AddPassRequest(MakeRequest(child, "TestPassTemplate"));
+                }
+                EXPECT_TRUE(m_passSystem.AddPassTemplate(parent->m_name, parent));
+                return parent;
+            }
+
+            static RenderPipelineDescriptor MakePipelineDescriptor(const char* name, const char* rootTemplate = "", const char* aaMethod = "MSAA")
+            {
+                RenderPipelineDescriptor descriptor;
+                descriptor.m_name = name;
+                descriptor.m_rootPassTemplate = rootTemplate;
+                descriptor.m_defaultAAMethod = aaMethod;
+                return descriptor;
+            }
+
+            static bool ChildEnabled(const RenderPipelinePtr& pipeline, const char* name)
+            {
+                const Ptr<Pass> child = pipeline->GetRootPass()->FindChildPass(VQ::Name(name));
+                EXPECT_TRUE(child) << name;
+                return child && child->IsEnabled();
+            }
+        };
+
+        const std::vector<const char*> AAPasses = { "SMAA1xApplyLinearHDRColorPass", "TaaPass", "ContrastAdaptiveSharpeningPass" };
+    } // namespace
+
+    TEST_F(RenderPipelineTest, DescriptorDefaultsAndCopies)
+    {
+        RenderPipelineDescriptor descriptor;
+        EXPECT_TRUE(descriptor.m_rootPassTemplate.empty());
+        EXPECT_EQ(descriptor.m_mainViewTag, "MainCamera");
+        EXPECT_TRUE(descriptor.m_name.empty());
+        EXPECT_EQ(descriptor.m_materialPipelineTag, "MainPipeline");
+        EXPECT_EQ(descriptor.m_renderSettings.m_size.m_width, 1u);
+        EXPECT_EQ(descriptor.m_renderSettings.m_multisampleState.m_samples, 1u);
+        EXPECT_FALSE(descriptor.m_executeOnce);
+        EXPECT_FALSE(descriptor.m_allowModification);
+        EXPECT_FALSE(descriptor.m_allowSubpassMerging);
+        EXPECT_EQ(descriptor.m_defaultAAMethod, "MSAA");
+    }
+
+    TEST_F(RenderPipelineTest, AnEmptyRootTemplateGivesAnEmptyParentNamedAfterThePipeline)
+    {
+        RenderPipelineDescriptor descriptor = MakePipelineDescriptor("Forward");
+        descriptor.m_materialPipelineTag = "LowEnd";
+        descriptor.m_mainViewTag = "Eye";
+        descriptor.m_executeOnce = true;
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+        ASSERT_TRUE(pipeline);
+        const Ptr<ParentPass>& root = pipeline->GetRootPass();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->GetName(), VQ::Name("Forward"));
+        EXPECT_TRUE(root->GetChildren().empty());
+        EXPECT_TRUE(root->IsPipelineRoot());
+        EXPECT_EQ(root->GetRenderPipeline(), pipeline.get());
+        EXPECT_EQ(pipeline->GetId(), VQ::Name("Forward"));
+        EXPECT_EQ(pipeline->GetMainViewTag(), VQ::Name("Eye"));
+        EXPECT_EQ(pipeline->GetMaterialPipelineTagName(), VQ::Name("LowEnd"));
+        EXPECT_TRUE(pipeline->IsExecuteOnce());
+        EXPECT_EQ(pipeline->GetActiveAAMethod(), AntiAliasingMode::MSAA);
+        EXPECT_EQ(pipeline->GetRenderMode(), RenderPipeline::RenderMode::EveryTick);
+        EXPECT_EQ(pipeline->GetScene(), nullptr);
+        // Without an output image the viewport and scissor keep their initial values.
+        EXPECT_EQ(pipeline->GetViewport().m_maxX, 0.0f);
+        EXPECT_EQ(pipeline->GetViewport().m_maxZ, 1.0f);
+        EXPECT_EQ(pipeline->GetScissor().m_maxX, VQ::RHI::Scissor::DefaultScissorMax);
+    }
+
+    TEST_F(RenderPipelineTest, TheRootIsMadeFromItsTemplateAndTheDefaultMethodSwitchesTheAAPasses)
+    {
+        AddParentTemplate("Root", AAPasses);
+        const RenderPipelinePtr taa = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Taa", "Root", "TAA"));
+        ASSERT_TRUE(taa);
+        EXPECT_EQ(taa->GetRootPass()->GetChildren().size(), 3u);
+        EXPECT_EQ(taa->GetActiveAAMethod(), AntiAliasingMode::TAA);
+        EXPECT_FALSE(ChildEnabled(taa, "SMAA1xApplyLinearHDRColorPass"));
+        EXPECT_TRUE(ChildEnabled(taa, "TaaPass"));
+        EXPECT_TRUE(ChildEnabled(taa, "ContrastAdaptiveSharpeningPass"));
+
+        // A name that matches no method stores Invalid and switches nothing.
+        const RenderPipelinePtr unknown = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Unknown", "Root", "FXAA"));
+        ASSERT_TRUE(unknown);
+        EXPECT_EQ(unknown->GetActiveAAMethod(), AntiAliasingMode::Invalid);
+        for (const char* name : AAPasses)
+        {
+            EXPECT_TRUE(ChildEnabled(unknown, name));
+        }
+    }
+
+    TEST_F(RenderPipelineTest, ARootThatCannotBeMadeGivesNoPipeline)
+    {
+        m_passSystem.AddPassTemplate(VQ::Name("Leaf"), MakeTemplate("Leaf", "TestPass"));
+        for (const char* rootTemplate : { "Missing", "Leaf" })
+        {
+            EXPECT_FALSE(RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P", rootTemplate))) << rootTemplate;
+            EXPECT_TRUE(m_trace.HasAssert("Error creating root pass for pipeline!")) << rootTemplate;
+        }
+    }
+
+    TEST_F(RenderPipelineTest, SubpassMergingNeedsBothTheDescriptorAndTheDevice)
+    {
+        struct Case
+        {
+            bool m_allow;
+            bool m_device;
+            bool m_expected;
+        };
+        for (const Case& c : { Case{ false, true, false }, Case{ true, false, false }, Case{ true, true, true } })
+        {
+            m_rhi.System().m_canMergeSubpasses = c.m_device;
+            RenderPipelineDescriptor descriptor = MakePipelineDescriptor("P");
+            descriptor.m_allowSubpassMerging = c.m_allow;
+            const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+            ASSERT_TRUE(pipeline);
+            EXPECT_EQ(pipeline->SubpassMergingSupported(), c.m_expected) << c.m_allow << c.m_device;
+        }
+    }
+
+    TEST_F(RenderPipelineTest, AssetsThatDoNotHoldADescriptorGiveNoPipeline)
+    {
+        VQ::Data::Asset<AnyAsset> empty;
+        EXPECT_FALSE(RenderPipeline::CreateRenderPipelineFromAsset(empty));
+    }
+
+    TEST_F(RenderPipelineTest, AnImagePipelineReportsAMissingTemplateOrOutputSlot)
+    {
+        std::shared_ptr<PassTemplate> inputOnly = MakeTemplate("InputOnly", "ParentPass");
+        inputOnly->AddSlot(MakeSlot("In", PassSlotType::Input));
+        m_passSystem.AddPassTemplate(inputOnly->m_name, inputOnly);
+        struct Case
+        {
+            const char* m_template;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { "Missing", "the render pipeline root pass template doesn't exist" },
+            { "InputOnly", "the render pipeline root pass template doesn't have output slot for render target" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_FALSE(RenderPipeline::CreateRenderPipelineForImage(MakePipelineDescriptor("Image", c.m_template), {})) << c.m_template;
+            EXPECT_EQ(CountErrors(c.m_error), 1u) << c.m_template;
+        }
+    }
+
+    TEST_F(RenderPipelineTest, AnImagePipelineConnectsTheFirstWritingSlotToTheImage)
+    {
+        std::shared_ptr<PassTemplate> root = MakeTemplate("ImageRoot", "ParentPass");
+        root->AddSlot(MakeSlot("In", PassSlotType::Input));
+        root->AddSlot(MakeSlot("Out", PassSlotType::Output));
+        root->AddSlot(MakeSlot("Other", PassSlotType::InputOutput));
+        m_passSystem.AddPassTemplate(root->m_name, root);
+        const VQ::Data::AssetId imageId(VQ::Uuid::CreateRandom(), 0);
+        VQ::Data::Asset<AttachmentImageAsset> image(imageId, VQ::VqTypeInfo<AttachmentImageAsset>::Uuid());
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipelineForImage(MakePipelineDescriptor("Image", "ImageRoot"), image);
+        ASSERT_TRUE(pipeline);
+        const PassDescriptor descriptor = pipeline->GetRootPass()->GetPassDescriptor();
+        ASSERT_TRUE(descriptor.m_request);
+        ASSERT_EQ(descriptor.m_request->m_connections.size(), 1u);
+        EXPECT_EQ(descriptor.m_request->m_connections[0].m_localSlot, VQ::Name("Out"));
+        EXPECT_EQ(descriptor.m_request->m_connections[0].m_attachmentRef.m_pass, VQ::Name("This"));
+        EXPECT_EQ(descriptor.m_request->m_connections[0].m_attachmentRef.m_attachment, VQ::Name("OutputImage"));
+        ASSERT_EQ(descriptor.m_request->m_imageAttachmentOverrides.size(), 1u);
+        EXPECT_EQ(descriptor.m_request->m_imageAttachmentOverrides[0].m_assetRef.m_assetId, imageId);
+        EXPECT_EQ(descriptor.m_request->m_imageAttachmentOverrides[0].m_lifetime, VQ::RHI::AttachmentLifetimeType::Imported);
+    }
+
+    TEST_F(RenderPipelineTest, TheViewportCoversTheFirstOutputImageAndPassesBuffersOver)
+    {
+        std::shared_ptr<PassTemplate> root = MakeTemplate("SizedRoot", "ParentPass");
+        root->AddSlot(MakeSlot("Buffer", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Shader));
+        root->AddSlot(MakeSlot("Color", PassSlotType::Output));
+        PassBufferAttachmentDesc buffer;
+        buffer.m_name = VQ::Name("Buf");
+        buffer.m_bufferDescriptor.m_byteCount = 64;
+        root->AddBufferAttachment(buffer);
+        root->AddImageAttachment(MakeImage("Img", 64, 32));
+        root->AddOutputConnection(MakeConnection("Buffer", "This", "Buf"));
+        root->AddOutputConnection(MakeConnection("Color", "This", "Img"));
+        m_passSystem.AddPassTemplate(root->m_name, root);
+
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Sized", "SizedRoot"));
+        ASSERT_TRUE(pipeline);
+        EXPECT_EQ(pipeline->GetViewport().m_maxX, 64.0f);
+        EXPECT_EQ(pipeline->GetViewport().m_maxY, 32.0f);
+        EXPECT_EQ(pipeline->GetViewport().m_maxZ, 1.0f);
+        EXPECT_EQ(pipeline->GetScissor().m_maxX, 64);
+        EXPECT_EQ(pipeline->GetScissor().m_maxY, 32);
+    }
+
+    TEST_F(RenderPipelineTest, AAMethodNamesAreExact)
+    {
+        struct Case
+        {
+            const char* m_name;
+            AntiAliasingMode m_mode;
+        };
+        for (const Case& c : { Case{ "MSAA", AntiAliasingMode::MSAA }, Case{ "SMAA", AntiAliasingMode::SMAA }, Case{ "TAA", AntiAliasingMode::TAA },
+                 Case{ "taa", AntiAliasingMode::Invalid }, Case{ "", AntiAliasingMode::Invalid }, Case{ "TAA ", AntiAliasingMode::Invalid } })
+        {
+            EXPECT_EQ(RenderPipeline::GetAAMethodByName(c.m_name), c.m_mode) << c.m_name;
+        }
+        EXPECT_EQ(RenderPipeline::GetAAMethodNameByIndex(AntiAliasingMode::SMAA), "SMAA");
+        EXPECT_EQ(RenderPipeline::GetAAMethodNameByIndex(AntiAliasingMode::TAA), "TAA");
+        EXPECT_EQ(RenderPipeline::GetAAMethodNameByIndex(static_cast<AntiAliasingMode>(7)), "MSAA");
+        EXPECT_EQ(RenderPipeline::GetAAMethodNameByIndex(AntiAliasingMode::Invalid), "MSAA");
+    }
+
+    TEST_F(RenderPipelineTest, SwitchingMethodsEnablesOnlyTheChosenMethodsPasses)
+    {
+        AddParentTemplate("Root", AAPasses);
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P", "Root"));
+        ASSERT_TRUE(pipeline);
+        struct Case
+        {
+            const char* m_method;
+            bool m_smaa;
+            bool m_taa;
+        };
+        for (const Case& c : { Case{ "SMAA", true, false }, Case{ "TAA", false, true }, Case{ "MSAA", false, false } })
+        {
+            EXPECT_TRUE(pipeline->SetActiveAAMethod(c.m_method));
+            EXPECT_EQ(pipeline->GetActiveAAMethod(), RenderPipeline::GetAAMethodByName(c.m_method));
+            EXPECT_EQ(ChildEnabled(pipeline, "SMAA1xApplyLinearHDRColorPass"), c.m_smaa) << c.m_method;
+            EXPECT_EQ(ChildEnabled(pipeline, "TaaPass"), c.m_taa) << c.m_method;
+            EXPECT_EQ(ChildEnabled(pipeline, "ContrastAdaptiveSharpeningPass"), c.m_taa) << c.m_method;
+        }
+        EXPECT_FALSE(pipeline->SetActiveAAMethod("taa"));
+        EXPECT_EQ(pipeline->GetActiveAAMethod(), AntiAliasingMode::MSAA);
+        // The static form switches passes without changing the stored method.
+        EXPECT_TRUE(RenderPipeline::SetAAMethod(pipeline.get(), "SMAA"));
+        EXPECT_TRUE(ChildEnabled(pipeline, "SMAA1xApplyLinearHDRColorPass"));
+        EXPECT_EQ(pipeline->GetActiveAAMethod(), AntiAliasingMode::MSAA);
+        EXPECT_FALSE(RenderPipeline::SetAAMethod(pipeline.get(), AntiAliasingMode::Invalid));
+        EXPECT_TRUE(ChildEnabled(pipeline, "SMAA1xApplyLinearHDRColorPass"));
+    }
+
+    TEST_F(RenderPipelineTest, TAAWithoutAnSMAAPassStillEnablesTheTAAPasses)
+    {
+        AddParentTemplate("TaaOnly", { "TaaPass", "ContrastAdaptiveSharpeningPass" });
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P", "TaaOnly"));
+        ASSERT_TRUE(pipeline);
+        EXPECT_FALSE(ChildEnabled(pipeline, "TaaPass"));
+        EXPECT_TRUE(pipeline->SetActiveAAMethod("TAA"));
+        EXPECT_TRUE(ChildEnabled(pipeline, "TaaPass"));
+        EXPECT_TRUE(ChildEnabled(pipeline, "ContrastAdaptiveSharpeningPass"));
+        EXPECT_FALSE(RenderPipeline::EnablePass(pipeline.get(), VQ::Name("SMAA1xApplyLinearHDRColorPass"), true));
+    }
+
+    TEST_F(RenderPipelineTest, PassesAreFoundOnlyInTheirPipeline)
+    {
+        AddParentTemplate("Root", { "A", "B" });
+        const RenderPipelinePtr first = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("First", "Root"));
+        const RenderPipelinePtr second = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Second", "Root"));
+        ASSERT_TRUE(first && second);
+        const Ptr<Pass> found = first->FindFirstPass(VQ::Name("B"));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->GetRenderPipeline(), first.get());
+        EXPECT_EQ(found.get(), first->GetRootPass()->FindChildPass(VQ::Name("B")).get());
+        EXPECT_FALSE(first->FindFirstPass(VQ::Name("Missing")));
+    }
+
+    TEST_F(RenderPipelineTest, PassesAreInsertedNextToTheirReference)
+    {
+        AddParentTemplate("Root", { "A", "B" });
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P", "Root"));
+        ASSERT_TRUE(pipeline);
+        EXPECT_TRUE(pipeline->AddPassBefore(Ptr<Pass>(TestPass::Create(PassDescriptor(VQ::Name("First"))).get()), VQ::Name("A")));
+        EXPECT_TRUE(pipeline->AddPassAfter(Ptr<Pass>(TestPass::Create(PassDescriptor(VQ::Name("Last"))).get()), VQ::Name("B")));
+        EXPECT_TRUE(pipeline->AddPassAfter(Ptr<Pass>(TestPass::Create(PassDescriptor(VQ::Name("Middle"))).get()), VQ::Name("A")));
+        std::vector<std::string> names;
+        for (const Ptr<Pass>& child : pipeline->GetRootPass()->GetChildren())
+        {
+            names.push_back(child->GetName().GetCStr());
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{ "First", "A", "Middle", "B", "Last" }));
+
+        EXPECT_FALSE(pipeline->AddPassBefore(Ptr<Pass>(TestPass::Create(PassDescriptor(VQ::Name("Lost"))).get()), VQ::Name("Missing")));
+        EXPECT_EQ(pipeline->GetRootPass()->GetChildren().size(), 5u);
+        bool warned = false;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            warned = warned || warning.find("can't find reference pass [Missing] in render pipeline [P]") != std::string::npos;
+        }
+        EXPECT_TRUE(warned);
+    }
+} // namespace RpiTest
