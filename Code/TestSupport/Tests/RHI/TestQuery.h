@@ -49,6 +49,7 @@ namespace VqTest::Rhi
             m_calls.push_back("DispatchSrg " + std::to_string(group.GetBindingSlot()));
         }
         void Submit(const VQ::RHI::DeviceDrawItem&, uint32_t submitIndex) override { m_calls.push_back("Submit " + std::to_string(submitIndex)); }
+        void Submit(const VQ::RHI::DeviceDispatchItem&, uint32_t submitIndex) override { m_calls.push_back("Submit " + std::to_string(submitIndex)); }
 
         std::vector<std::string> m_calls;
     };
