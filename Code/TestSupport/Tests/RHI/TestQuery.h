@@ -8,25 +8,57 @@
 
 #include <RHI/TestCallLog.h>
 
+#include <Lumora/RHI.Reflect/Scissor.h>
+#include <Lumora/RHI.Reflect/Viewport.h>
 #include <Lumora/RHI/CommandList.h>
 #include <Lumora/RHI/DeviceCopyItem.h>
+#include <Lumora/RHI/DeviceShaderResourceGroup.h>
 #include <Lumora/RHI/DeviceQuery.h>
 #include <Lumora/RHI/DeviceQueryPool.h>
 
+#include <string>
 #include <vector>
 
 namespace VqTest::Rhi
 {
-    //! Keeps every copy submitted to it, in order.
+    //! Records what a pass sets and submits: "Viewport <maxX>x<maxY>", "Scissor <maxX>x<maxY>",
+    //! "DrawSrg <slot>", "DispatchSrg <slot>" and "Submit <index>"; keeps every copy submitted to it, in order.
     class TestCommandList final : public VQ::RHI::CommandList
     {
     public:
+        void SetViewports(std::span<const VQ::RHI::Viewport> viewports) override
+        {
+            for (const auto& viewport : viewports)
+            {
+                m_calls.push_back("Viewport " + std::to_string(static_cast<int>(viewport.m_maxX)) + "x" +
+                    std::to_string(static_cast<int>(viewport.m_maxY)));
+            }
+        }
+        void SetScissors(std::span<const VQ::RHI::Scissor> scissors) override
+        {
+            for (const auto& scissor : scissors)
+            {
+                m_calls.push_back("Scissor " + std::to_string(scissor.m_maxX) + "x" + std::to_string(scissor.m_maxY));
+            }
+        }
+        void SetShaderResourceGroupForDraw(const VQ::RHI::DeviceShaderResourceGroup& group) override
+        {
+            m_calls.push_back("DrawSrg " + std::to_string(group.GetBindingSlot()));
+        }
+        void SetShaderResourceGroupForDispatch(const VQ::RHI::DeviceShaderResourceGroup& group) override
+        {
+            m_calls.push_back("DispatchSrg " + std::to_string(group.GetBindingSlot()));
+        }
+        void Submit(const VQ::RHI::DeviceDrawItem&, uint32_t submitIndex) override { m_calls.push_back("Submit " + std::to_string(submitIndex)); }
+        void Submit(const VQ::RHI::DeviceDispatchItem&, uint32_t submitIndex) override { m_calls.push_back("Submit " + std::to_string(submitIndex)); }
+
         void Submit(const VQ::RHI::DeviceCopyItem& copyItem, uint32_t submitIndex = 0) override
         {
             m_copies.push_back(copyItem);
             CommandList::Submit(copyItem, submitIndex);
         }
 
+        std::vector<std::string> m_calls;
         std::vector<VQ::RHI::DeviceCopyItem> m_copies;
     };
 

@@ -266,6 +266,9 @@ namespace RpiTest
         auto untagged = Raster("Untagged", shadow, VQ::RHI::Format::R8G8B8A8_UNORM, 1);
         untagged->SetDrawListTag(VQ::RHI::DrawListTag());
         auto compute = VQ::RPI::ComputePass::Create(VQ::RPI::PassDescriptor(VQ::Name("Compute")));
+        // A compute pass without data reports it; only the scene's reports matter here.
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        m_trace.Clear();
         compute->SetDrawListTag(shadow);
         pipeline->GetRootPass()->AddChild(opaque.get());
         pipeline->GetRootPass()->AddChild(nested.get());

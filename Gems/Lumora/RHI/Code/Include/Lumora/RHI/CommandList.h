@@ -12,6 +12,7 @@ namespace VQ::RHI
     class ScopeProducer;
     class DeviceShaderResourceGroup;
     struct DeviceDrawItem;
+    struct DeviceDispatchItem;
     struct Viewport;
     struct Scissor;
     struct DeviceCopyItem;
@@ -50,6 +51,7 @@ namespace VQ::RHI
         virtual void SetShaderResourceGroupForDraw(const DeviceShaderResourceGroup& shaderResourceGroup) { (void)shaderResourceGroup; }
         virtual void SetShaderResourceGroupForDispatch(const DeviceShaderResourceGroup& shaderResourceGroup) { (void)shaderResourceGroup; }
         virtual void Submit(const DeviceDrawItem& drawItem, uint32_t submitIndex) { (void)drawItem; (void)submitIndex; }
+        virtual void Submit(const DeviceDispatchItem& dispatchItem, uint32_t submitIndex) { (void)dispatchItem; (void)submitIndex; }
 
     protected:
         CommandList() = default;

@@ -1,14 +1,259 @@
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
 
+#include <Lumora/RPI.Public/Pass/PassAttachment.h>
+#include <Lumora/RPI.Public/Pass/PassUtils.h>
+#include <Lumora/RPI.Public/PipelineUtils.h>
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
+#include <Lumora/RPI.Public/Shader/ShaderVariant.h>
+#include <Lumora/RPI.Reflect/Pass/ComputePassData.h>
+
+#include <Lumora/RHI/CommandList.h>
+#include <Lumora/RHI/PipelineStateDescriptor.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
 namespace VQ::RPI
 {
+    namespace
+    {
+        constexpr uint32_t PassSrgBindingSlot = 4;
+
+        int DeviceCount()
+        {
+            VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
+            return rhiSystem ? rhiSystem->GetDeviceCount() : 1;
+        }
+    } // namespace
+
     Ptr<ComputePass> ComputePass::Create(const PassDescriptor& descriptor)
     {
-        return new ComputePass(descriptor);
+        return new ComputePass(descriptor, VQ::Name());
     }
 
-    ComputePass::ComputePass(const PassDescriptor& descriptor)
-        : Pass(descriptor)
+    ComputePass::ComputePass(const PassDescriptor& descriptor, const VQ::Name& supervariantName)
+        : RenderPass(descriptor)
+        , m_dispatchItem(DeviceCount())
+        , m_passDescriptor(descriptor)
     {
+        m_flags.m_canBeSubpass = false;
+        const ComputePassData* passData = PassUtils::GetPassData<ComputePassData>(m_passDescriptor);
+        if (!passData)
+        {
+            VQ_Error("PassSystem", false, "[ComputePass '%s']: Trying to construct without valid ComputePassData!", GetPathName().GetCStr());
+            return;
+        }
+        m_indirectDispatch = passData->m_indirectDispatch;
+        m_indirectDispatchBufferSlotName = passData->m_indirectDispatchBufferSlotName;
+        m_fullscreenDispatch = passData->m_fullscreenDispatch;
+        m_fullscreenSizeSourceSlotName = passData->m_fullscreenSizeSourceSlotName;
+        VQ_Assert(!(m_indirectDispatch && m_fullscreenDispatch),
+            "[ComputePass '%s']: Only one of the dispatch options (indirect, fullscreen) can be active.", GetPathName().GetCStr());
+
+        m_dispatchItem.SetArguments(VQ::RHI::DispatchArguments(
+            VQ::RHI::DispatchDirect(passData->m_threadCountX, passData->m_threadCountY, passData->m_threadCountZ, 1, 1, 1)));
+        LoadShader(supervariantName);
+        m_defaultShaderAttachmentStage = VQ::RHI::ScopeAttachmentStage::ComputeShader;
+    }
+
+    ComputePass::~ComputePass()
+    {
+        ShaderReloadNotificationBus::Handler::BusDisconnect();
+        m_computeShaderReloadedCallback = nullptr;
+        m_drawSrg = nullptr;
+        m_shader = nullptr;
+    }
+
+    void ComputePass::LoadShader(const VQ::Name& supervariantName)
+    {
+        const ComputePassData* passData = PassUtils::GetPassData<ComputePassData>(m_passDescriptor);
+        if (!passData)
+        {
+            VQ_Error("PassSystem", false, "[ComputePass '%s']: Trying to construct without valid ComputePassData!", GetPathName().GetCStr());
+            return;
+        }
+        if (passData->m_useAsyncCompute)
+        {
+            m_hardwareQueueClass = VQ::RHI::HardwareQueueClass::Compute;
+        }
+
+        const AssetReference& reference = passData->m_shaderAsset;
+        VQ::Data::Asset<ShaderAsset> shaderAsset;
+        if (reference.m_assetId.IsValid())
+        {
+            shaderAsset = FindShaderAsset(reference.m_assetId, reference.m_filePath);
+        }
+        if (!shaderAsset.IsReady())
+        {
+            VQ_Error("PassSystem", false, "[ComputePass '%s']: Failed to load shader '%s'!", GetPathName().GetCStr(), reference.m_filePath.c_str());
+            return;
+        }
+        m_shader = Shader::FindOrCreate(shaderAsset, supervariantName);
+        if (!m_shader)
+        {
+            VQ_Error("PassSystem", false, "[ComputePass '%s']: Failed to create shader instance from asset '%s'!", GetPathName().GetCStr(),
+                reference.m_filePath.c_str());
+            return;
+        }
+
+        if (const VQ::RHI::ShaderResourceGroupLayout* layout = m_shader->FindShaderResourceGroupLayout(PassSrgBindingSlot))
+        {
+            m_shaderResourceGroup = ShaderResourceGroup::Create(shaderAsset, m_shader->GetSupervariantIndex(), layout->GetName());
+            VQ_Assert(m_shaderResourceGroup, "[ComputePass '%s']: Failed to create SRG from shader asset '%s'", GetPathName().GetCStr(),
+                reference.m_filePath.c_str());
+            if (m_shaderResourceGroup)
+            {
+                PassUtils::BindDataMappingsToSrg(m_passDescriptor, m_shaderResourceGroup.get());
+            }
+        }
+        m_drawSrg = m_shader->CreateDefaultDrawSrg(false);
+
+        VQ::RHI::DispatchArguments arguments = m_dispatchItem.GetArguments();
+        if (arguments.m_type == VQ::RHI::DispatchType::Direct)
+        {
+            const auto outcome = GetComputeShaderNumThreads(shaderAsset, arguments.m_direct);
+            if (!outcome.IsSuccess())
+            {
+                VQ_Error("PassSystem", false, "[ComputePass '%s']: Shader '%.*s' contains invalid numthreads arguments:\n%s",
+                    GetPathName().GetCStr(), static_cast<int>(reference.m_filePath.size()), reference.m_filePath.c_str(),
+                    outcome.GetError().c_str());
+            }
+            m_dispatchItem.SetArguments(arguments);
+        }
+
+        VQ::RHI::PipelineStateDescriptorForDispatch pipelineDescriptor;
+        const ShaderOptionGroup options = m_shader->GetDefaultShaderOptions();
+        const ShaderVariant& variant = m_shader->GetVariant(options.GetShaderVariantId());
+        variant.ConfigurePipelineState(pipelineDescriptor, options);
+        m_dispatchItem.SetPipelineState(m_shader->AcquirePipelineState(pipelineDescriptor));
+        if (m_drawSrg && variant.UseKeyFallback())
+        {
+            m_drawSrg->SetShaderVariantKeyFallbackValue(options.GetShaderVariantKeyFallbackValue());
+        }
+
+        OnShaderReloadedInternal();
+
+        ShaderReloadNotificationBus::Handler::BusDisconnect();
+        ShaderReloadNotificationBus::Handler::BusConnect(reference.m_assetId);
+    }
+
+    void ComputePass::UpdateShaderOptions(const ShaderVariantId& shaderVariantId)
+    {
+        if (!m_shader)
+        {
+            return;
+        }
+        const ShaderVariant& variant = m_shader->GetVariant(shaderVariantId);
+        VQ::RHI::PipelineStateDescriptorForDispatch pipelineDescriptor;
+        variant.ConfigurePipelineState(pipelineDescriptor, shaderVariantId);
+        m_dispatchItem.SetPipelineState(m_shader->AcquirePipelineState(pipelineDescriptor));
+        if (m_drawSrg && variant.UseKeyFallback())
+        {
+            m_drawSrg->SetShaderVariantKeyFallbackValue(shaderVariantId.m_key);
+        }
+    }
+
+    void ComputePass::SetTargetThreadCounts(uint32_t targetThreadCountX, uint32_t targetThreadCountY, uint32_t targetThreadCountZ)
+    {
+        VQ::RHI::DispatchArguments arguments = m_dispatchItem.GetArguments();
+        arguments.m_direct.m_totalNumberOfThreadsX = targetThreadCountX;
+        arguments.m_direct.m_totalNumberOfThreadsY = targetThreadCountY;
+        arguments.m_direct.m_totalNumberOfThreadsZ = targetThreadCountZ;
+        m_dispatchItem.SetArguments(arguments);
+    }
+
+    void ComputePass::BuildInternal()
+    {
+        if (m_indirectDispatch || !m_fullscreenDispatch)
+        {
+            return;
+        }
+        m_fullscreenSizeSourceBinding = nullptr;
+        if (m_fullscreenSizeSourceSlotName.IsEmpty())
+        {
+            if (GetOutputCount() > 0)
+            {
+                m_fullscreenSizeSourceBinding = &GetOutputBinding(0);
+            }
+            else if (GetInputOutputCount() > 0)
+            {
+                m_fullscreenSizeSourceBinding = &GetInputOutputBinding(0);
+            }
+            VQ_Assert(m_fullscreenSizeSourceBinding, "[ComputePass '%s']: No valid Output or InputOutput slot as a fullscreen size source found.",
+                GetPathName().GetCStr());
+        }
+        else
+        {
+            m_fullscreenSizeSourceBinding = FindAttachmentBinding(m_fullscreenSizeSourceSlotName);
+            VQ_Assert(m_fullscreenSizeSourceBinding, "[ComputePass '%s']: Fullscreen size source slot %s not found.", GetPathName().GetCStr(),
+                m_fullscreenSizeSourceSlotName.GetCStr());
+        }
+    }
+
+    void ComputePass::CompileResources(const VQ::RHI::FrameGraphCompileContext& context)
+    {
+        if (m_shaderResourceGroup)
+        {
+            BindPassSrg(context, m_shaderResourceGroup);
+            m_shaderResourceGroup->Compile();
+        }
+        if (m_drawSrg)
+        {
+            BindSrg(m_drawSrg->GetRHIShaderResourceGroup());
+            m_drawSrg->Compile();
+        }
+        if (m_indirectDispatch || !m_fullscreenDispatch || !m_fullscreenSizeSourceBinding)
+        {
+            return;
+        }
+        const PassAttachmentBinding& binding = *m_fullscreenSizeSourceBinding;
+        if (!binding.m_attachment)
+        {
+            VQ_Assert(false, "[ComputePass '%s']: Slot %s has no attachment for fullscreen size source.", GetPathName().GetCStr(),
+                binding.m_name.GetCStr());
+            return;
+        }
+        VQ_Assert(binding.m_attachment->GetAttachmentType() == VQ::RHI::AttachmentType::Image,
+            "[ComputePass '%s']: Slot %s must be an image for fullscreen size source.", GetPathName().GetCStr(), binding.m_name.GetCStr());
+        const VQ::RHI::ImageDescriptor image = context.GetImageDescriptor(binding.m_attachment->GetAttachmentId());
+        VQ::RHI::DispatchArguments arguments = m_dispatchItem.GetArguments();
+        arguments.m_direct.m_totalNumberOfThreadsX = image.m_size.m_width;
+        arguments.m_direct.m_totalNumberOfThreadsY = image.m_size.m_height;
+        arguments.m_direct.m_totalNumberOfThreadsZ = std::max<uint32_t>(image.m_size.m_depth, image.m_arraySize);
+        m_dispatchItem.SetArguments(arguments);
+    }
+
+    void ComputePass::BuildCommandListInternal(const VQ::RHI::FrameGraphExecuteContext& context)
+    {
+        SetSrgsForDispatch(context);
+        if (const VQ::RHI::DeviceDispatchItem* item = m_dispatchItem.GetDeviceDispatchItem(context.GetDeviceIndex()))
+        {
+            context.GetCommandList()->Submit(*item, 0);
+        }
+    }
+
+    void ComputePass::OnShaderReinitialized(const Shader&)
+    {
+        LoadShader();
+    }
+
+    void ComputePass::OnShaderAssetReinitialized(const VQ::Data::Asset<ShaderAsset>&)
+    {
+        LoadShader();
+    }
+
+    void ComputePass::OnShaderVariantReinitialized(const ShaderVariant&)
+    {
+        LoadShader();
+    }
+
+    void ComputePass::OnShaderReloadedInternal()
+    {
+        if (m_computeShaderReloadedCallback)
+        {
+            m_computeShaderReloadedCallback(this);
+        }
     }
 } // namespace VQ::RPI

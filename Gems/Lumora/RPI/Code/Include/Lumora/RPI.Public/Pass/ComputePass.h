@@ -1,21 +1,72 @@
 #pragma once
-// A pass that dispatches a compute shader.
-// Made only through Create, which the pass factory registers by class name;
-// so far the class is only that: what it renders comes with the pass system.
+// A render pass whose scope records one compute dispatch per frame: one
+// compute shader, the pass resource group, the shader's per-dispatch group
+// and one dispatch item. The dispatch covers a fixed number of threads from
+// the pass data, or the size of an image slot re-read every frame. The shader
+// is reloaded when it, its asset or a variant is reinitialised. Made only
+// through Create, which the pass factory registers by class name.
 
-#include <Lumora/RPI.Public/Pass/Pass.h>
+#include <Lumora/RPI.Public/Pass/RenderPass.h>
+#include <Lumora/RPI.Public/Shader/Shader.h>
+#include <Lumora/RPI.Public/Shader/ShaderReloadNotificationBus.h>
+
+#include <Lumora/RHI/DispatchItem.h>
+
+#include <functional>
 
 namespace VQ::RPI
 {
-    class ComputePass : public Pass
+    class ComputePass
+        : public RenderPass
+        , private ShaderReloadNotificationBus::Handler
     {
     public:
-        VQ_RTTI(ComputePass, "{B69FFAF8-79DB-4480-BA69-7A1431881AB9}", Pass)
+        VQ_RTTI(ComputePass, "{B69FFAF8-79DB-4480-BA69-7A1431881AB9}", RenderPass)
         VQ_CLASS_ALLOCATOR(ComputePass, VQ::SystemAllocator)
 
+        using ComputeShaderReloadedCallback = std::function<void(ComputePass*)>;
+
         static Ptr<ComputePass> Create(const PassDescriptor& descriptor);
+        ~ComputePass() override;
+
+        //! (Re)creates shader, resource groups, group size and pipeline state.
+        void LoadShader(const VQ::Name& supervariantName = VQ::Name());
+
+        //! For direct dispatch; a fullscreen pass overwrites the totals every frame.
+        void SetTargetThreadCounts(uint32_t targetThreadCountX, uint32_t targetThreadCountY, uint32_t targetThreadCountZ);
+        const VQ::RHI::DispatchItem& GetDispatchItem() const { return m_dispatchItem; }
+
+        Ptr<ShaderResourceGroup> GetShaderResourceGroup() const { return m_shaderResourceGroup; }
+        VQ::Data::Instance<Shader> GetShader() const { return m_shader; }
+        void SetComputeShaderReloadedCallback(ComputeShaderReloadedCallback callback) { m_computeShaderReloadedCallback = std::move(callback); }
+
+        void UpdateShaderOptions(const ShaderVariantId& shaderVariantId);
+
+        // ScopeProducer
+        void CompileResources(const VQ::RHI::FrameGraphCompileContext& context) override;
 
     protected:
-        explicit ComputePass(const PassDescriptor& descriptor);
+        ComputePass(const PassDescriptor& descriptor, const VQ::Name& supervariantName);
+
+        void BuildInternal() override;
+        void BuildCommandListInternal(const VQ::RHI::FrameGraphExecuteContext& context) override;
+
+        // ShaderReloadNotifications: every reload takes the default supervariant.
+        void OnShaderReinitialized(const Shader& shader) override;
+        void OnShaderAssetReinitialized(const VQ::Data::Asset<ShaderAsset>& shaderAsset) override;
+        void OnShaderVariantReinitialized(const ShaderVariant& shaderVariant) override;
+
+        virtual void OnShaderReloadedInternal();
+
+        VQ::Data::Instance<Shader> m_shader;
+        Ptr<ShaderResourceGroup> m_drawSrg;
+        VQ::RHI::DispatchItem m_dispatchItem;
+        VQ::Name m_fullscreenSizeSourceSlotName;
+        bool m_fullscreenDispatch = false;
+        PassAttachmentBinding* m_fullscreenSizeSourceBinding = nullptr;
+        bool m_indirectDispatch = false;
+        VQ::Name m_indirectDispatchBufferSlotName;
+        PassDescriptor m_passDescriptor;
+        ComputeShaderReloadedCallback m_computeShaderReloadedCallback;
     };
 } // namespace VQ::RPI

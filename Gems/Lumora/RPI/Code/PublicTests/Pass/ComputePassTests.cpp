@@ -1,0 +1,163 @@
+#include "PassTestFixture.h"
+
+#include <Lumora/RPI.Public/Pass/ComputePass.h>
+#include <Lumora/RPI.Reflect/Pass/ComputePassData.h>
+
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+#include <Lumora/RHI/FrameGraphCompileContext.h>
+#include <Lumora/RHI/FrameGraphExecuteContext.h>
+
+#include <RHI/TestQuery.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        class DatabaseBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+
+            VQ::RHI::FrameGraphAttachmentDatabase m_database;
+        };
+
+        class OpenComputePass final : public ComputePass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(OpenComputePass, VQ::SystemAllocator)
+
+            static Ptr<OpenComputePass> Create(const PassDescriptor& descriptor) { return new OpenComputePass(descriptor); }
+            void Record(const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternal(context); }
+
+        private:
+            explicit OpenComputePass(const PassDescriptor& descriptor)
+                : ComputePass(descriptor, VQ::Name())
+            {
+            }
+        };
+
+        class ComputePassTest : public ::testing::Test
+        {
+        protected:
+            void TearDown() override
+            {
+                m_root = nullptr;
+                m_pipeline = nullptr;
+            }
+
+            //! A compute pass under Root > Pipeline writing one image of the given description.
+            Ptr<OpenComputePass> MakePass(std::shared_ptr<ComputePassData> data, const VQ::RHI::ImageDescriptor& image)
+            {
+                auto passTemplate = MakeTemplate("T", "ComputePass");
+                passTemplate->m_passData = std::move(data);
+                passTemplate->m_slots.push_back(MakeSlot("Out", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Shader));
+                PassImageAttachmentDesc desc = MakeImage("Out", 1, 1);
+                desc.m_imageDescriptor = image;
+                passTemplate->m_imageAttachments.push_back(desc);
+                passTemplate->m_connections.push_back(MakeConnection("Out", "This", "Out"));
+                m_root = TestRootPass::Create("Root");
+                m_pipeline = TestParentPass::Create("Pipeline");
+                Ptr<OpenComputePass> pass = OpenComputePass::Create(MakeDescriptor("Compute", passTemplate));
+                m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
+                m_pipeline->AddChild(Ptr<Pass>(pass.get()), true);
+                BuildAndInitialize(*m_root);
+                return pass;
+            }
+
+            static std::shared_ptr<ComputePassData> Data(bool fullscreen)
+            {
+                auto data = std::make_shared<ComputePassData>();
+                data->m_threadCountX = 64;
+                data->m_threadCountY = 32;
+                data->m_threadCountZ = 2;
+                data->m_fullscreenDispatch = fullscreen;
+                data->m_shaderAsset.m_filePath = "shaders/missing.vqshader";
+                return data;
+            }
+
+            static VQ::RHI::DispatchDirect Compile(ComputePass& pass)
+            {
+                DatabaseBuilder builder;
+                pass.FrameBegin(Pass::FramePrepareParams(&builder));
+                VQ::RHI::FrameGraphCompileContext context(builder.m_database, pass.GetScopeId());
+                pass.CompileResources(context);
+                pass.FrameEnd();
+                return pass.GetDispatchItem().GetArguments().m_direct;
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+            Ptr<TestRootPass> m_root;
+            Ptr<TestParentPass> m_pipeline;
+        };
+    } // namespace
+
+    TEST_F(ComputePassTest, WithoutDataOrShaderThePassReportsAndKeepsNoShader)
+    {
+        Ptr<OpenComputePass> bare = MakePass(nullptr, VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::None, 8, 8, VQ::RHI::Format::R8G8B8A8_UNORM));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassSystem: [ComputePass 'Compute']: Trying to construct without valid ComputePassData!" });
+        EXPECT_FALSE(bare->GetShader());
+        EXPECT_FALSE(bare->CanBecomeSubpass());
+
+        m_trace.Clear();
+        Ptr<OpenComputePass> unloaded = MakePass(Data(false), VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::None, 8, 8, VQ::RHI::Format::R8G8B8A8_UNORM));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassSystem: [ComputePass 'Compute']: Failed to load shader 'shaders/missing.vqshader'!" });
+        EXPECT_FALSE(unloaded->GetShader());
+        EXPECT_FALSE(unloaded->GetShaderResourceGroup());
+    }
+
+    TEST_F(ComputePassTest, ADirectDispatchKeepsTheDataOrTargetTotals)
+    {
+        Ptr<OpenComputePass> pass = MakePass(Data(false), VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::None, 8, 8, VQ::RHI::Format::R8G8B8A8_UNORM));
+        VQ::RHI::DispatchDirect direct = Compile(*pass);
+        EXPECT_EQ(direct.m_totalNumberOfThreadsX, 64u);
+        EXPECT_EQ(direct.m_totalNumberOfThreadsY, 32u);
+        EXPECT_EQ(direct.m_totalNumberOfThreadsZ, 2u);
+        EXPECT_EQ(direct.m_threadsPerGroupX, 1u);
+
+        pass->SetTargetThreadCounts(7, 5, 3);
+        direct = Compile(*pass);
+        EXPECT_EQ(direct.m_totalNumberOfThreadsX, 7u);
+        EXPECT_EQ(direct.m_totalNumberOfThreadsZ, 3u);
+    }
+
+    TEST_F(ComputePassTest, AFullscreenDispatchCoversTheImageAndItsLayersEveryFrame)
+    {
+        const struct
+        {
+            VQ::RHI::ImageDescriptor image;
+            uint32_t z;
+        } cases[] = {
+            { VQ::RHI::ImageDescriptor::Create2DArray(VQ::RHI::ImageBindFlags::None, 1920, 1080, 6, VQ::RHI::Format::R8G8B8A8_UNORM), 6 },
+            { VQ::RHI::ImageDescriptor::Create3D(VQ::RHI::ImageBindFlags::None, 64, 64, 32, VQ::RHI::Format::R8G8B8A8_UNORM), 32 },
+        };
+        for (const auto& c : cases)
+        {
+            Ptr<OpenComputePass> pass = MakePass(Data(true), c.image);
+            pass->SetTargetThreadCounts(1, 1, 1);
+            const VQ::RHI::DispatchDirect direct = Compile(*pass);
+            EXPECT_EQ(direct.m_totalNumberOfThreadsX, c.image.m_size.m_width);
+            EXPECT_EQ(direct.m_totalNumberOfThreadsY, c.image.m_size.m_height);
+            EXPECT_EQ(direct.m_totalNumberOfThreadsZ, c.z);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(ComputePassTest, EachCommandListSubmitsTheDispatchForItsDevice)
+    {
+        Ptr<OpenComputePass> pass = MakePass(Data(false), VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::None, 8, 8, VQ::RHI::Format::R8G8B8A8_UNORM));
+        VqTest::Rhi::TestCommandList commandList;
+        VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+        descriptor.m_commandList = &commandList;
+        pass->Record(VQ::RHI::FrameGraphExecuteContext(descriptor));
+        EXPECT_EQ(commandList.m_calls, std::vector<std::string>{ "Submit 0" });
+
+        VqTest::Rhi::TestCommandList otherDevice;
+        descriptor.m_commandList = &otherDevice;
+        descriptor.m_deviceIndex = 3;
+        pass->Record(VQ::RHI::FrameGraphExecuteContext(descriptor));
+        EXPECT_TRUE(otherDevice.m_calls.empty());
+    }
+} // namespace RpiTest
