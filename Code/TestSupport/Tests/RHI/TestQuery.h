@@ -21,10 +21,12 @@ namespace VqTest::Rhi
     class TestCommandList final : public VQ::RHI::CommandList
     {
     public:
+        using VQ::RHI::CommandList::Submit;
         void Submit(const VQ::RHI::DeviceCopyItem& copyItem, uint32_t submitIndex = 0) override
         {
             m_copies.push_back(copyItem);
-            CommandList::Submit(copyItem, submitIndex);
+            CountSubmit();
+            (void)submitIndex;
         }
 
         std::vector<VQ::RHI::DeviceCopyItem> m_copies;

@@ -5,14 +5,24 @@
 
 namespace VQ::RHI
 {
+    namespace
+    {
+        // Producers can be made before a back end is up (pass templates are instantiated by tools);
+        // they get no scope then, and using one is reported where it is used.
+        Ptr<Scope> CreateScopeIfReady()
+        {
+            return Factory::IsReady() ? Factory::Get().CreateScope() : Ptr<Scope>();
+        }
+    } // namespace
+
     ScopeProducer::ScopeProducer()
-        : m_scope(Factory::Get().CreateScope())
+        : m_scope(CreateScopeIfReady())
     {
     }
 
     ScopeProducer::ScopeProducer(const ScopeId& scopeId, int deviceIndex)
         : m_scopeId(scopeId)
-        , m_scope(Factory::Get().CreateScope())
+        , m_scope(CreateScopeIfReady())
         , m_deviceIndex(deviceIndex)
     {
         if (HasScope())

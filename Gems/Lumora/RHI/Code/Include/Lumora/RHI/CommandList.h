@@ -5,11 +5,16 @@
 // reports when they exceed the slice. A back end derives its native list.
 
 #include <cstdint>
+#include <span>
 
 namespace VQ::RHI
 {
     class ScopeProducer;
     struct DeviceCopyItem;
+    class DeviceShaderResourceGroup;
+    struct DeviceDrawItem;
+    struct Viewport;
+    struct Scissor;
 
     class CommandList
     {
@@ -28,9 +33,6 @@ namespace VQ::RHI
         void SetSubmitRange(const SubmitRange& submitRange) { m_submitRange = submitRange; }
         const SubmitRange& GetSubmitRange() const { return m_submitRange; }
 
-        //! Records the copy; a back end without copies of its own only counts it.
-        virtual void Submit(const DeviceCopyItem& copyItem, uint32_t submitIndex = 0);
-
         //! Counts one submitted item; back ends call it per draw or dispatch.
         void CountSubmit() { ++m_totalSubmits; }
         uint32_t GetTotalSubmits() const { return m_totalSubmits; }
@@ -38,6 +40,14 @@ namespace VQ::RHI
         //! Asserts when more items were submitted than the range holds, then starts counting again;
         //! an empty range checks and resets nothing.
         void ValidateTotalSubmits(const ScopeProducer& scopeProducer);
+
+        // Recording. A back end records these natively; the defaults record nothing.
+        virtual void SetViewports(std::span<const Viewport> viewports) { (void)viewports; }
+        virtual void SetScissors(std::span<const Scissor> scissors) { (void)scissors; }
+        virtual void SetShaderResourceGroupForDraw(const DeviceShaderResourceGroup& shaderResourceGroup) { (void)shaderResourceGroup; }
+        virtual void SetShaderResourceGroupForDispatch(const DeviceShaderResourceGroup& shaderResourceGroup) { (void)shaderResourceGroup; }
+        virtual void Submit(const DeviceDrawItem& drawItem, uint32_t submitIndex) { (void)drawItem; (void)submitIndex; }
+        virtual void Submit(const DeviceCopyItem& copyItem, uint32_t submitIndex = 0) { (void)copyItem; (void)submitIndex; }
 
     protected:
         CommandList() = default;

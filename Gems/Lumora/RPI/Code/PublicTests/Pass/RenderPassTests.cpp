@@ -1,0 +1,259 @@
+#include "PassTestFixture.h"
+#include "../ShaderRuntimeTestFixture.h"
+
+#include <Lumora/RPI.Public/Pass/RenderPass.h>
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
+#include <Lumora/RPI.Reflect/Pass/RenderPassData.h>
+
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+
+#include <cstring>
+
+namespace RpiTest
+{
+    namespace
+    {
+        class ImportingBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer& producer) override
+            {
+                m_imported.push_back(&producer);
+                return VQ::RHI::ResultCode::Success;
+            }
+
+            VQ::RHI::FrameGraphAttachmentDatabase m_database;
+            std::vector<VQ::RHI::ScopeProducer*> m_imported;
+        };
+
+        //! A render pass that opens its protected steps to the tests.
+        class OpenRenderPass final : public RenderPass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(OpenRenderPass, VQ::SystemAllocator)
+
+            static Ptr<OpenRenderPass> Create(const PassDescriptor& descriptor) { return new OpenRenderPass(descriptor); }
+
+            void SetGroup(Ptr<ShaderResourceGroup> group) { m_shaderResourceGroup = std::move(group); }
+            void Bind(const VQ::RHI::FrameGraphCompileContext& context, PassAttachmentBinding& binding, int16_t& images, int16_t& buffers)
+            {
+                BindAttachment(context, binding, images, buffers);
+            }
+            void BindAll(const VQ::RHI::FrameGraphCompileContext& context) { BindPassSrg(context, m_shaderResourceGroup); }
+            void Reset() { ResetInternal(); }
+            void SetDevice(int device) { Pass::m_deviceIndex = device; }
+            using RenderPass::BuildRenderAttachmentConfiguration;
+
+        private:
+            using RenderPass::RenderPass;
+        };
+
+        class RenderPassTest : public ShaderRuntimeTest
+        {
+        protected:
+            void TearDown() override
+            {
+                m_root = nullptr;
+                m_pipeline = nullptr;
+                m_asset = {};
+                ShaderRuntimeTest::TearDown();
+            }
+
+            //! The pass group: four images, one buffer and a float4 constant, at the pass slot.
+            Ptr<ShaderResourceGroup> PassGroup()
+            {
+                auto layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+                layout->SetName(VQ::Name("PassSrg"));
+                layout->SetBindingSlot(4);
+                for (const char* name : { "m_t0", "m_t1", "m_t2", "m_t3" })
+                {
+                    layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                        VQ::Name(name), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 0, 1));
+                }
+                layout->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(
+                    VQ::Name("m_buffer"), VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Structured, 1, 16, 2, 1));
+                layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_size"), 0, 16, 4, 1));
+                m_asset = CreateCommonSrgsAsset({ layout });
+                return ShaderResourceGroup::Create(m_asset, DefaultSupervariantIndex, VQ::Name("PassSrg"));
+            }
+
+            //! A pass under Root > Pipeline with the given slots, each on an owned 1920 x 1080 image of its name.
+            Ptr<OpenRenderPass> MakePass(std::vector<PassSlot> slots, std::shared_ptr<PassData> data = nullptr, bool withGroup = true)
+            {
+                auto passTemplate = MakeTemplate("T", "RenderPass");
+                passTemplate->m_passData = std::move(data);
+                for (const PassSlot& slot : slots)
+                {
+                    passTemplate->m_imageAttachments.push_back(MakeImage(slot.m_name.GetCStr(), 1920, 1080));
+                    passTemplate->m_connections.push_back(MakeConnection(slot.m_name.GetCStr(), "This", slot.m_name.GetCStr()));
+                }
+                passTemplate->m_slots.assign(slots.begin(), slots.end());
+                m_root = TestRootPass::Create("Root");
+                m_pipeline = TestParentPass::Create("Pipeline");
+                Ptr<OpenRenderPass> pass = OpenRenderPass::Create(MakeDescriptor("Pass", passTemplate));
+                if (withGroup)
+                {
+                    pass->SetGroup(PassGroup());
+                }
+                m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
+                m_pipeline->AddChild(Ptr<Pass>(pass.get()), true);
+                BuildAndInitialize(*m_root);
+                return pass;
+            }
+
+            static PassSlot Slot(const char* name, PassSlotType type, VQ::RHI::ScopeAttachmentUsage usage, const char* input,
+                const char* dimensions = nullptr)
+            {
+                PassSlot slot = MakeSlot(name, type, usage);
+                slot.m_shaderInputName = VQ::Name(input);
+                if (dimensions)
+                {
+                    slot.m_shaderImageDimensionsConstant = VQ::Name(dimensions);
+                }
+                return slot;
+            }
+
+            static std::vector<float> SizeConstant(ShaderResourceGroup& group)
+            {
+                VQ::RHI::ShaderInputNameIndex index("m_size");
+                const auto raw = group.GetConstantRaw(index);
+                std::vector<float> values(4, 0.0f);
+                if (raw.size() == 16)
+                {
+                    std::memcpy(values.data(), raw.data(), 16);
+                }
+                return values;
+            }
+
+            VQ::Data::Asset<ShaderAsset> m_asset;
+            Ptr<TestRootPass> m_root;
+            Ptr<TestParentPass> m_pipeline;
+        };
+    } // namespace
+
+    TEST_F(RenderPassTest, InitializationResolvesEachBindingsShaderInputIndex)
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Auto", PassSlotType::Input, ScopeAttachmentUsage::Shader, "AutoBind"),
+            Slot("Skip", PassSlotType::Input, ScopeAttachmentUsage::Shader, "NoBind"),
+            Slot("Named", PassSlotType::Input, ScopeAttachmentUsage::Shader, "m_t2"),
+            Slot("Unknown", PassSlotType::Input, ScopeAttachmentUsage::Shader, "m_missing") });
+        const struct
+        {
+            const char* slot;
+            int16_t index;
+        } cases[] = { { "Auto", -1 }, { "Skip", -2 }, { "Named", 2 }, { "Unknown", -2 } };
+        for (const auto& c : cases)
+        {
+            const PassAttachmentBinding* binding = pass->FindAttachmentBinding(VQ::Name(c.slot));
+            ASSERT_NE(binding, nullptr) << c.slot;
+            EXPECT_EQ(binding->m_shaderInputIndex, c.index) << c.slot;
+        }
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Pass System: [Pass Pass] Could not retrieve Shader Image Index for SRG variable'm_missing'" });
+    }
+
+    TEST_F(RenderPassTest, TheImageCounterCountsEveryBoundImageSoAnAutomaticBindingFollowsThemAll)
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Named", PassSlotType::Input, ScopeAttachmentUsage::Shader, "m_t3"),
+            Slot("Auto", PassSlotType::Input, ScopeAttachmentUsage::Shader, "AutoBind"),
+            Slot("Target", PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "AutoBind", "m_size") });
+        VQ::RHI::FrameGraphAttachmentDatabase database;
+        VQ::RHI::FrameGraphCompileContext context(database, VQ::Name("Scope"));
+        int16_t images = 0;
+        int16_t buffers = 0;
+        pass->Bind(context, *pass->FindAttachmentBinding(VQ::Name("Named")), images, buffers);
+        EXPECT_EQ(images, 1);
+        pass->Bind(context, *pass->FindAttachmentBinding(VQ::Name("Auto")), images, buffers);
+        EXPECT_EQ(images, 2);
+
+        // A render target is written by the output merger: its size constant is written, the counter stays.
+        pass->Bind(context, *pass->FindAttachmentBinding(VQ::Name("Target")), images, buffers);
+        EXPECT_EQ(images, 2);
+        EXPECT_EQ(buffers, 0);
+        EXPECT_EQ(SizeConstant(*pass->GetShaderResourceGroup()), (std::vector<float>{ 1920.0f, 1080.0f, 1.0f / 1920.0f, 1.0f / 1080.0f }));
+    }
+
+    TEST_F(RenderPassTest, ANoBindImageStillGetsItsSizeConstant)
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Skip", PassSlotType::Input, ScopeAttachmentUsage::Shader, "NoBind", "m_size") });
+        VQ::RHI::FrameGraphAttachmentDatabase database;
+        VQ::RHI::FrameGraphCompileContext context(database, VQ::Name("Scope"));
+        pass->BindAll(context);
+        EXPECT_EQ(SizeConstant(*pass->GetShaderResourceGroup())[0], 1920.0f);
+    }
+
+    TEST_F(RenderPassTest, FrameBeginImportsTheScopeUnderThePathAndRecreatesItOnADeviceChange)
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Target", PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "AutoBind") });
+        ImportingBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->FrameEnd();
+        ASSERT_EQ(builder.m_imported.size(), 1u);
+        EXPECT_EQ(builder.m_imported[0], static_cast<VQ::RHI::ScopeProducer*>(pass.get()));
+        EXPECT_EQ(pass->GetScopeId(), VQ::Name("Root.Pipeline.Pass"));
+        EXPECT_EQ(pass->ScopeProducer::GetDeviceIndex(), 0);
+        const VQ::RHI::Scope* first = pass->GetScope();
+
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->FrameEnd();
+        EXPECT_EQ(pass->GetScope(), first);
+
+        pass->SetDevice(1);
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->FrameEnd();
+        EXPECT_EQ(pass->ScopeProducer::GetDeviceIndex(), 1);
+        EXPECT_EQ(pass->GetScopeId(), VQ::Name("Root.Pipeline.Pass"));
+    }
+
+    TEST_F(RenderPassTest, AParentsConfigurationIsKeptUntilAReset)
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Target", PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "AutoBind") });
+        ASSERT_TRUE(pass->HasRenderAttachmentConfiguration());
+        EXPECT_EQ(pass->GetRenderAttachmentConfiguration().m_renderAttachmentLayout.m_attachmentCount, 1u);
+
+        VQ::RHI::RenderAttachmentConfiguration parents;
+        parents.m_subpassIndex = 2;
+        pass->SetRenderAttachmentConfiguration(parents, VQ::Name("Group"));
+        pass->BuildRenderAttachmentConfiguration();
+        EXPECT_EQ(pass->GetRenderAttachmentConfiguration().m_subpassIndex, 2u);
+        EXPECT_EQ(pass->GetSubpassGroupId(), VQ::Name("Group"));
+
+        pass->Reset();
+        EXPECT_FALSE(pass->HasRenderAttachmentConfiguration());
+        EXPECT_TRUE(pass->GetSubpassGroupId().IsEmpty());
+        pass->BuildRenderAttachmentConfiguration();
+        EXPECT_EQ(pass->GetRenderAttachmentConfiguration().m_subpassIndex, 0u);
+        EXPECT_EQ(pass->GetRenderAttachmentConfiguration().m_renderAttachmentLayout.m_attachmentCount, 1u);
+    }
+
+    TEST_F(RenderPassTest, TheMultisampleStateComesFromTheFirstWrittenTarget)
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+        Ptr<OpenRenderPass> readOnly = MakePass({ Slot("Read", PassSlotType::Input, ScopeAttachmentUsage::RenderTarget, "NoBind") }, nullptr, false);
+        readOnly->FindAttachmentBinding(VQ::Name("Read"))->m_attachment->m_descriptor.m_imageDescriptor.m_multisampleState.m_samples = 4;
+        EXPECT_EQ(readOnly->GetMultisampleState().m_samples, 1u);
+
+        Ptr<OpenRenderPass> written = MakePass({ Slot("Read", PassSlotType::Input, ScopeAttachmentUsage::Shader, "NoBind"),
+            Slot("Target", PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "NoBind") }, nullptr, false);
+        written->FindAttachmentBinding(VQ::Name("Target"))->m_attachment->m_descriptor.m_imageDescriptor.m_multisampleState.m_samples = 4;
+        EXPECT_EQ(written->GetMultisampleState().m_samples, 4u);
+    }
+
+    TEST_F(RenderPassTest, RenderPassDataSetsTheViewTagFlagAndWhetherThePassMayBeASubpass)
+    {
+        auto data = std::make_shared<RenderPassData>();
+        data->m_bindViewSrg = true;
+        data->m_canBeSubpass = false;
+        Ptr<OpenRenderPass> pass = MakePass({}, data, false);
+        EXPECT_FALSE(pass->CanBecomeSubpass());
+
+        pass->SetPipelineViewTag(VQ::Name("MainCamera"));
+        EXPECT_EQ(pass->GetPipelineViewTag(), VQ::Name("MainCamera"));
+    }
+} // namespace RpiTest
