@@ -55,7 +55,8 @@ namespace VqTest::Rhi
         void Submit(const VQ::RHI::DeviceCopyItem& copyItem, uint32_t submitIndex = 0) override
         {
             m_copies.push_back(copyItem);
-            CommandList::Submit(copyItem, submitIndex);
+            CountSubmit();
+            (void)submitIndex;
         }
 
         std::vector<std::string> m_calls;

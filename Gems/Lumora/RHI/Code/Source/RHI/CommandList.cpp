@@ -1,16 +1,10 @@
 #include <Lumora/RHI/CommandList.h>
-#include <Lumora/RHI/DeviceCopyItem.h>
 #include <Lumora/RHI/ScopeProducer.h>
 
 #include <VqCore/Debug/Report.h>
 
 namespace VQ::RHI
 {
-    void CommandList::Submit([[maybe_unused]] const DeviceCopyItem& copyItem, [[maybe_unused]] uint32_t submitIndex)
-    {
-        CountSubmit();
-    }
-
     void CommandList::ValidateTotalSubmits(const ScopeProducer& scopeProducer)
     {
         const uint32_t expected = m_submitRange.GetCount();

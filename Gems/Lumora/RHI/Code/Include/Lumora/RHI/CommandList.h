@@ -10,12 +10,12 @@
 namespace VQ::RHI
 {
     class ScopeProducer;
+    struct DeviceCopyItem;
     class DeviceShaderResourceGroup;
     struct DeviceDrawItem;
     struct DeviceDispatchItem;
     struct Viewport;
     struct Scissor;
-    struct DeviceCopyItem;
 
     class CommandList
     {
@@ -34,9 +34,6 @@ namespace VQ::RHI
         void SetSubmitRange(const SubmitRange& submitRange) { m_submitRange = submitRange; }
         const SubmitRange& GetSubmitRange() const { return m_submitRange; }
 
-        //! Records the copy; a back end without copies of its own only counts it.
-        virtual void Submit(const DeviceCopyItem& copyItem, uint32_t submitIndex = 0);
-
         //! Counts one submitted item; back ends call it per draw or dispatch.
         void CountSubmit() { ++m_totalSubmits; }
         uint32_t GetTotalSubmits() const { return m_totalSubmits; }
@@ -52,6 +49,7 @@ namespace VQ::RHI
         virtual void SetShaderResourceGroupForDispatch(const DeviceShaderResourceGroup& shaderResourceGroup) { (void)shaderResourceGroup; }
         virtual void Submit(const DeviceDrawItem& drawItem, uint32_t submitIndex) { (void)drawItem; (void)submitIndex; }
         virtual void Submit(const DeviceDispatchItem& dispatchItem, uint32_t submitIndex) { (void)dispatchItem; (void)submitIndex; }
+        virtual void Submit(const DeviceCopyItem& copyItem, uint32_t submitIndex = 0) { (void)copyItem; (void)submitIndex; }
 
     protected:
         CommandList() = default;

@@ -26,14 +26,6 @@ namespace VQ::RPI
     //! "Occlusion", "Timestamp" or "PipelineStatistics"; "UnknownQueryType", after an assertion, for other values.
     const char* GetQueryTypeString(VQ::RHI::QueryType queryType);
 
-    //! The queries a pass may measure its scope with; the position of each in a pass's query array.
-    enum class ScopeQueryType : uint32_t
-    {
-        Timestamp = 0,
-        PipelineStatistics,
-        Count
-    };
-
     //! A span of GPU time in ticks of the queue class that wrote it. All zero by default.
     class TimestampResult
     {

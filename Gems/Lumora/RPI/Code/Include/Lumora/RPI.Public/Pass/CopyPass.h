@@ -8,6 +8,8 @@
 #include <Lumora/RPI.Public/GpuQuery/GpuQueryTypes.h>
 #include <Lumora/RPI.Public/GpuQuery/Query.h>
 #include <Lumora/RPI.Public/Pass/Pass.h>
+// For the kinds of scope query, which copy passes measure as render passes do.
+#include <Lumora/RPI.Public/Pass/RenderPass.h>
 
 #include <Lumora/RPI.Reflect/Pass/CopyPassData.h>
 

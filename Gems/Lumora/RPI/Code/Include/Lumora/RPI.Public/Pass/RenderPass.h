@@ -90,6 +90,9 @@ namespace VQ::RPI
         //! Where derived passes record their commands; runs between the scope's query begin and end.
         virtual void BuildCommandListInternal(const VQ::RHI::FrameGraphExecuteContext& context) { (void)context; }
 
+        //! Declares the pass's enabled queries on the scope, for passes that declare their own attachments.
+        void AddScopeQueryToFrameGraph(VQ::RHI::FrameGraphInterface frameGraph);
+
         //! Builds the configuration unless a parent set one or it was built before.
         void BuildRenderAttachmentConfiguration();
 
@@ -108,7 +111,6 @@ namespace VQ::RPI
         void CollectSrgs();
         void ReadbackScopeQueryResults();
         void DeclarePassDependenciesToFrameGraph(VQ::RHI::FrameGraphInterface frameGraph) const;
-        void AddScopeQueryToFrameGraph(VQ::RHI::FrameGraphInterface frameGraph);
         void BeginScopeQuery(const VQ::RHI::FrameGraphExecuteContext& context);
         void EndScopeQuery(const VQ::RHI::FrameGraphExecuteContext& context);
 
