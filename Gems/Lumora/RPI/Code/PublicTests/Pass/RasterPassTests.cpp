@@ -145,9 +145,10 @@ namespace RpiTest
             list[index].m_drawFilterMask = index == 1 ? 0x2u : 0x1u;
         }
         pass->UseList(list);
-        RenderPipeline pipeline{ RenderPipelineDescriptor() };
-        pipeline.m_drawFilterMask = 0x1;
-        pass->UsePipeline(&pipeline);
+        RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(RenderPipelineDescriptor());
+        ASSERT_NE(pipeline, nullptr);
+        pipeline->m_drawFilterMask = 0x1;
+        pass->UsePipeline(pipeline.get());
 
         const struct
         {

@@ -24,6 +24,13 @@
 
 namespace VQ::RPI
 {
+    enum class ScopeQueryType : uint32_t
+    {
+        Timestamp = 0,
+        PipelineStatistics,
+        Count
+    };
+
     class RenderPass
         : public Pass
         , public VQ::RHI::ScopeProducer
