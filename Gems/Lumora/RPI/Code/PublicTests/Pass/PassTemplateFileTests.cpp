@@ -9,6 +9,7 @@
 #include <VqFramework/IO/LocalFileIO.h>
 
 #include <Common/ReflectionApplicationStub.h>
+#include <Common/TempFolder.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,14 +40,15 @@ namespace RpiTest
                 m_application.Registration().EnableRemoveReflection();
                 VQ::Name::Reflect(&m_application.Registration());
                 m_application.Registration().DisableRemoveReflection();
-                std::filesystem::remove_all(m_folder);
                 VQ::IO::FileIOBase::SetInstance(m_previousFileIO);
             }
 
             VqTest::ReflectionApplicationStub m_application;
             VQ::IO::LocalFileIO m_fileIO;
             VQ::IO::FileIOBase* m_previousFileIO = nullptr;
-            const std::filesystem::path m_folder = std::filesystem::temp_directory_path() / "PassTemplateFileTest";
+            // Each test its own folder: ctest runs the tests of this fixture side by side.
+            VqTest::TempFolder m_temp{ "PassTemplateFileTest-" };
+            const std::filesystem::path m_folder = m_temp.Path();
         };
     } // namespace
 
