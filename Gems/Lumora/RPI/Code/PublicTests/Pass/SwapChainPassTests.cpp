@@ -6,6 +6,9 @@
 #include <Lumora/RPI.Public/Pass/SwapChainPass.h>
 #include <Lumora/RPI.Public/WindowContext.h>
 
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+
 #include <RHI/TestDevice.h>
 
 namespace RpiTest
@@ -44,7 +47,35 @@ namespace RpiTest
             TestWindow m_window{ m_handle };
             std::shared_ptr<WindowContext> m_context;
         };
+
+        class DatabaseBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+
+            VQ::RHI::FrameGraphAttachmentDatabase m_database;
+        };
     } // namespace
+
+    TEST_F(SwapChainPassTest, EachFrameImportsTheSwapChainUnlessTheWindowIsMinimised)
+    {
+        Ptr<SwapChainPass> pass = MakeSwapChainPass();
+        const VQ::Name id = m_context->GetSwapChainAttachmentId();
+        {
+            DatabaseBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            pass->FrameEnd();
+            EXPECT_TRUE(builder.m_database.IsAttachmentValid(id));
+        }
+        pass->OnWindowMinimized();
+        {
+            DatabaseBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            pass->FrameEnd();
+            EXPECT_FALSE(builder.m_database.IsAttachmentValid(id));
+        }
+    }
 
     TEST_F(SwapChainPassTest, AtTheWindowsResolutionThePipelineRendersStraightIntoTheSwapChain)
     {
