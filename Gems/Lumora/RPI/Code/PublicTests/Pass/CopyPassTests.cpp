@@ -43,6 +43,10 @@ namespace RpiTest
             {
                 auto pipelineTemplate = MakeTemplate("PipelineTemplate", "ParentPass");
                 pipelineTemplate->m_imageAttachments = { MakeImage("Source", 32, 16) };
+                PassBufferAttachmentDesc buffer;
+                buffer.m_name = VQ::Name("SourceBuffer");
+                buffer.m_bufferDescriptor.m_byteCount = 256;
+                pipelineTemplate->m_bufferAttachments = { buffer };
                 m_root = TestRootPass::Create("Root");
                 m_pipeline = TestParentPass::Create(MakeDescriptor("Pipeline", pipelineTemplate));
                 m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
@@ -52,7 +56,7 @@ namespace RpiTest
                     ? VQStd::vector<PassSlot>{ MakeSlot("Input", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Copy),
                           MakeSlot("Output", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Copy) }
                     : slots;
-                copyTemplate->m_connections = { MakeConnection(copyTemplate->m_slots[0].m_name.GetCStr(), "Parent", "Source") };
+                copyTemplate->m_connections = { MakeConnection(copyTemplate->m_slots[0].m_name.GetCStr(), "Parent", m_sourceName) };
                 copyTemplate->m_passData = copyData;
                 Ptr<CopyPass> pass = CopyPass::Create(MakeDescriptor("Copy", copyTemplate));
                 m_pipeline->AddChild(Ptr<Pass>(pass.get()), true);
@@ -69,6 +73,7 @@ namespace RpiTest
                 return data;
             }
 
+            const char* m_sourceName = "Source";
             VqTest::Rhi::TestRhiEnvironment m_rhi;
             VqTest::RecordingTrace m_trace;
             Ptr<TestRootPass> m_root;
@@ -105,6 +110,21 @@ namespace RpiTest
         EXPECT_EQ(pass->GetOwnedAttachments()[0].get(), clone.get());
         EXPECT_EQ(pass->GetCopyItemType(), VQ::RHI::CopyItemType::Image);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(CopyPassTest, ABufferCloneIsWrittenOnlyByTheCopyAndViewedWhole)
+    {
+        m_sourceName = "SourceBuffer";
+        Ptr<CopyPass> pass = MakeCopyPass(Data({ -1, -1 }));
+        const Ptr<PassAttachment>& clone = pass->GetOutputBinding(0).m_attachment;
+        ASSERT_NE(clone, nullptr);
+        ASSERT_EQ(clone->GetAttachmentType(), VQ::RHI::AttachmentType::Buffer);
+        EXPECT_EQ(clone->m_descriptor.m_bufferDescriptor.m_bindFlags, VQ::RHI::BufferBindFlags::CopyWrite);
+        // A raw view of the whole buffer: 256 bytes as 64 words.
+        EXPECT_EQ(clone->m_descriptor.m_bufferViewDescriptor.m_elementCount, 64u);
+        EXPECT_EQ(clone->m_descriptor.m_bufferViewDescriptor.m_elementSize, 4u);
+        EXPECT_EQ(clone->GetAttachmentId(), VQ::Name("Root.Pipeline.Copy.SourceBuffer"));
+        EXPECT_EQ(pass->GetCopyItemType(), VQ::RHI::CopyItemType::Buffer);
     }
 
     TEST_F(CopyPassTest, OneDeviceGivesOneScopeNamedAfterThePathOnTheChosenQueue)

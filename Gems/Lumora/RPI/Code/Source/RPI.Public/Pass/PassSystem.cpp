@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
 #include <Lumora/RPI.Public/Pass/PassSystem.h>
+#include <Lumora/RPI.Public/Pass/SwapChainPass.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
 
@@ -206,9 +207,21 @@ namespace VQ::RPI
         VQ_Printf("PassSystem", "\n------------------------------\n");
     }
 
-    SwapChainPass* PassSystem::FindSwapChainPass([[maybe_unused]] void* windowHandle) const
+    SwapChainPass* PassSystem::FindSwapChainPass(void* windowHandle) const
     {
-        // Swap-chain passes come with the window's pipelines; until one exists there is none to find.
+        // A window's pipeline has its swap-chain pass as root, so only the root's direct children are looked at.
+        if (!m_rootPass)
+        {
+            return nullptr;
+        }
+        for (const Ptr<Pass>& child : m_rootPass->GetChildren())
+        {
+            SwapChainPass* swapChainPass = child ? VQ::RttiCast<SwapChainPass>(child.get()) : nullptr;
+            if (swapChainPass && swapChainPass->GetWindowHandle() == windowHandle)
+            {
+                return swapChainPass;
+            }
+        }
         return nullptr;
     }
 
