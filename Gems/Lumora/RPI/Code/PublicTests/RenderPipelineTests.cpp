@@ -1,6 +1,11 @@
 #include "Pass/PassSystemTestFixture.h"
+#include "TestPipelineSystem.h"
+#include "TestWindow.h"
 
+#include <Lumora/RPI.Public/Pass/SwapChainPass.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
+
+#include <ProductAssetFixture.h>
 
 namespace RpiTest
 {
@@ -313,5 +318,99 @@ namespace RpiTest
             warned = warned || warning.find("can't find reference pass [Missing] in render pipeline [P]") != std::string::npos;
         }
         EXPECT_TRUE(warned);
+    }
+
+    TEST_F(RenderPipelineTest, AWindowPipelineRendersTheWindowsViewSlotThroughASwapChainRoot)
+    {
+        TestPipelineSystem pipelineSystem;
+        int windowObject = 0;
+        TestWindow window(&windowObject);
+        WindowContext context;
+        context.Initialize(m_rhi.Device(0), &windowObject);
+        AddParentTemplate("WindowRoot", { "A" });
+
+        const RenderPipelinePtr pipeline =
+            RenderPipeline::CreateRenderPipelineForWindow(MakePipelineDescriptor("Window", "WindowRoot"), context, ViewType::XrLeft);
+        ASSERT_TRUE(pipeline);
+        EXPECT_EQ(pipeline->GetWindowHandle(), &windowObject);
+        EXPECT_EQ(pipeline->GetViewType(), ViewType::XrLeft);
+        const SwapChainPass* root = VQ::RttiCast<SwapChainPass>(pipeline->GetRootPass().get());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(&root->GetWindowContext(), &context);
+        EXPECT_EQ(root->GetViewType(), ViewType::XrLeft);
+        EXPECT_EQ(root->GetChildren().size(), 1u);
+        EXPECT_TRUE(root->IsPipelineRoot());
+
+        EXPECT_FALSE(RenderPipeline::CreateRenderPipelineForWindow(MakePipelineDescriptor("Window", "Missing"), context));
+        EXPECT_EQ(CountErrors("Root-PassTemplate Missing not found!"), 1u);
+        context.Shutdown();
+    }
+
+    namespace
+    {
+        //! A pass system beside an asset manager that holds pipeline descriptors in memory.
+        class RenderPipelineAssetTest : public ProductAssetTest
+        {
+        protected:
+            void SetUp() override
+            {
+                ProductAssetTest::SetUp();
+                RenderPipelineDescriptor::Reflect(Context());
+                Register<AnyAssetHandler>();
+                m_passSystem.Init();
+            }
+            void TearDown() override
+            {
+                m_passSystem.Shutdown();
+                ProductAssetTest::TearDown();
+            }
+
+            VQ::Data::Asset<AnyAsset> Ready(const char* name, const VQStd::any& value)
+            {
+                VQ::Data::Asset<AnyAsset> asset;
+                EXPECT_TRUE(AnyAssetCreator::CreateAnyAsset(value, AssetId(VQ::Uuid::CreateName(name), 0), asset));
+                if (asset.Get())
+                {
+                    asset->SetReady();
+                }
+                return asset;
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            PassSystem m_passSystem;
+        };
+    } // namespace
+
+    TEST_F(RenderPipelineAssetTest, APipelineIsMadeFromTheDescriptorItsAssetHolds)
+    {
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "FromAsset";
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipelineFromAsset(Ready("descriptor", VQStd::any(descriptor)));
+        ASSERT_TRUE(pipeline);
+        EXPECT_EQ(pipeline->GetId(), VQ::Name("FromAsset"));
+        EXPECT_EQ(pipeline->GetDescriptor().m_name, "FromAsset");
+
+        EXPECT_FALSE(RenderPipeline::CreateRenderPipelineFromAsset(Ready("number", VQStd::any(42))));
+        bool reported = false;
+        for (const std::string& error : m_trace.Errors())
+        {
+            reported = reported || error.find("doesn't have expected data") != std::string::npos;
+        }
+        EXPECT_TRUE(reported);
+    }
+
+    TEST_F(RenderPipelineAssetTest, ADescriptorWhoseRootCannotBeMadeIsReportedWithTheAsset)
+    {
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "Broken";
+        descriptor.m_rootPassTemplate = "Missing";
+        EXPECT_FALSE(RenderPipeline::CreateRenderPipelineFromAsset(Ready("broken", VQStd::any(descriptor))));
+        EXPECT_TRUE(m_trace.HasAssert("Error creating root pass for pipeline!"));
+        bool reported = false;
+        for (const std::string& error : m_trace.Errors())
+        {
+            reported = reported || error.find("Failed to create render pipeline from asset") != std::string::npos;
+        }
+        EXPECT_TRUE(reported);
     }
 } // namespace RpiTest

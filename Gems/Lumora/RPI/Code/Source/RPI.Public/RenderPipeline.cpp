@@ -4,6 +4,7 @@
 #include <Lumora/RPI.Public/Image/Image.h>
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
+#include <Lumora/RPI.Public/Pass/SwapChainPass.h>
 #include <Lumora/RPI.Reflect/Pass/PassRequest.h>
 #include <Lumora/RPI.Reflect/Pass/PassTemplate.h>
 
@@ -73,6 +74,31 @@ namespace VQ::RPI
             VQ_Error("RPISystem", false, "Failed to create render pipeline from asset %s", pipelineAsset.GetHint().c_str());
         }
         return pipeline;
+    }
+
+    RenderPipelinePtr RenderPipeline::CreateRenderPipelineForWindow(
+        const RenderPipelineDescriptor& descriptor, const WindowContext& windowContext, ViewType viewType)
+    {
+        RenderPipelinePtr pipeline = Construct();
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+        PassDescriptor passDescriptor(VQ::Name(descriptor.m_name.c_str()));
+        passDescriptor.m_template = passSystem ? passSystem->GetPassTemplate(VQ::Name(descriptor.m_rootPassTemplate.c_str())) : nullptr;
+        if (!passDescriptor.m_template)
+        {
+            VQ_Error("RPISystem", false, "Root-PassTemplate %s not found!", descriptor.m_rootPassTemplate.c_str());
+            return nullptr;
+        }
+        pipeline->m_passTree.m_rootPass = SwapChainPass::Create(passDescriptor, windowContext, viewType).get();
+        pipeline->m_windowHandle = windowContext.GetWindowHandle();
+        pipeline->m_viewType = viewType;
+        InitializeRenderPipeline(pipeline.get(), descriptor);
+        return pipeline;
+    }
+
+    RenderPipelinePtr RenderPipeline::CreateRenderPipelineForWindow(VQ::Data::Asset<AnyAsset> pipelineAsset, const WindowContext& windowContext)
+    {
+        const RenderPipelineDescriptor* descriptor = GetDataFromAnyAsset<RenderPipelineDescriptor>(pipelineAsset);
+        return descriptor ? CreateRenderPipelineForWindow(*descriptor, windowContext, ViewType::Default) : nullptr;
     }
 
     RenderPipelinePtr RenderPipeline::CreateRenderPipelineForImage(

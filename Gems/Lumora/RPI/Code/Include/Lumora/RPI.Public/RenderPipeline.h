@@ -13,6 +13,7 @@
 #include <VqCore/Name/NameHash.h>
 #include <Lumora/RPI.Public/SceneBus.h>
 #include <Lumora/RPI.Public/View.h>
+#include <Lumora/RPI.Public/WindowContext.h>
 #include <Lumora/RPI.Public/ViewGroup.h>
 #include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
@@ -134,6 +135,10 @@ namespace VQ::RPI
         static RenderPipelinePtr CreateRenderPipeline(const RenderPipelineDescriptor& descriptor);
         //! As CreateRenderPipeline, from the descriptor the asset holds (loaded first when it is not ready).
         static RenderPipelinePtr CreateRenderPipelineFromAsset(VQ::Data::Asset<AnyAsset> pipelineAsset);
+        //! The root is a swap-chain pass of the window's view slot, made from the root pass template.
+        static RenderPipelinePtr CreateRenderPipelineForWindow(
+            const RenderPipelineDescriptor& descriptor, const WindowContext& windowContext, ViewType viewType = ViewType::Default);
+        static RenderPipelinePtr CreateRenderPipelineForWindow(VQ::Data::Asset<AnyAsset> pipelineAsset, const WindowContext& windowContext);
         //! The root pass template's first output (or input-output) slot renders into the image.
         static RenderPipelinePtr CreateRenderPipelineForImage(
             const RenderPipelineDescriptor& descriptor, VQ::Data::Asset<AttachmentImageAsset> imageAsset);
