@@ -197,8 +197,21 @@ namespace VQ::RPI
         const PipelineViewTag& GetMainViewTag() const { return m_mainViewTag; }
         //! The first view of the tag, or null.
         ViewPtr GetFirstView(const PipelineViewTag& viewTag) const;
-        //! Takes the view off every tag that holds it.
+        //! Takes the view off the tag it is registered under.
         void UnregisterView(ViewPtr view);
+        //! False, with a warning, when the view is registered under another tag.
+        bool CanRegisterView(const PipelineViewTag& viewTag, const View* view) const;
+        //! Empties a persistent tag of its view; the view should be the tag's one.
+        void ResetPersistentView(PipelineViewTag viewTag, ViewPtr view);
+        //! Takes the first matching entry off a transient tag; an emptied tag becomes unset.
+        void RemoveTransientView(PipelineViewTag viewTag, ViewPtr view);
+        void SetDefaultView(ViewPtr view) { SetPersistentView(m_mainViewTag, view); }
+        ViewPtr GetDefaultView() const { return GetFirstView(m_mainViewTag); }
+        //! The tag's views; empty for a tag the pipeline does not have.
+        const VQStd::vector<ViewPtr>& GetViews(const PipelineViewTag& viewTag) const;
+        bool HasViewTag(const PipelineViewTag& viewTag) const { return m_pipelineViewsByTag.contains(viewTag); }
+        //! The tag's draw lists; none for a tag the pipeline does not have.
+        const VQ::RHI::DrawListMask& GetDrawListMask(const PipelineViewTag& viewTag) const;
 
         PipelineRenderSettings& GetRenderSettings() { return m_activeRenderSettings; }
         const PipelineRenderSettings& GetRenderSettings() const { return m_activeRenderSettings; }
@@ -259,6 +272,8 @@ namespace VQ::RPI
         PassTree m_passTree;
         VQStd::vector<PipelineGlobalBinding> m_pipelineGlobalConnections;
         PipelineViewMap m_pipelineViewsByTag;
+        VQStd::map<const View*, PipelineViewTag> m_persistentViewTags;
+        VQStd::map<const View*, PipelineViewTag> m_transientViewTags;
         RenderPipelineId m_nameId;
         VQ::Name m_materialPipelineTagName;
         PipelinePassChanges m_pipelinePassChanges = 0;
