@@ -48,6 +48,18 @@ namespace RpiTest
                 return descriptor;
             }
 
+            bool Warned(const std::string& text) const
+            {
+                for (const std::string& warning : m_trace.Warnings())
+                {
+                    if (warning.find(text) != std::string::npos)
+                    {
+                        return true;
+                    }
+                }
+                return false;
+            }
+
             static bool ChildEnabled(const RenderPipelinePtr& pipeline, const char* name)
             {
                 const Ptr<Pass> child = pipeline->GetRootPass()->FindChildPass(VQ::Name(name));
@@ -312,12 +324,7 @@ namespace RpiTest
 
         EXPECT_FALSE(pipeline->AddPassBefore(Ptr<Pass>(TestPass::Create(PassDescriptor(VQ::Name("Lost"))).get()), VQ::Name("Missing")));
         EXPECT_EQ(pipeline->GetRootPass()->GetChildren().size(), 5u);
-        bool warned = false;
-        for (const std::string& warning : m_trace.Warnings())
-        {
-            warned = warned || warning.find("can't find reference pass [Missing] in render pipeline [P]") != std::string::npos;
-        }
-        EXPECT_TRUE(warned);
+        EXPECT_TRUE(Warned("can't find reference pass [Missing] in render pipeline [P]"));
     }
 
     TEST_F(RenderPipelineTest, AWindowPipelineRendersTheWindowsViewSlotThroughASwapChainRoot)
@@ -412,5 +419,73 @@ namespace RpiTest
             reported = reported || error.find("Failed to create render pipeline from asset") != std::string::npos;
         }
         EXPECT_TRUE(reported);
+    }
+
+    TEST_F(RenderPipelineTest, AViewIsRegisteredUnderOneTagAtATime)
+    {
+        TestPipelineSystem pipelineSystem;
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        ASSERT_TRUE(pipeline);
+        pipeline->SetDrawListMaskForViewTag(VQ::Name("Shadow"), {});
+        const ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        pipeline->SetDefaultView(camera);
+        EXPECT_EQ(pipeline->GetDefaultView(), camera);
+        EXPECT_TRUE(pipeline->CanRegisterView(VQ::Name("MainCamera"), camera.get()));
+
+        pipeline->AddTransientView(VQ::Name("Shadow"), camera);
+        EXPECT_TRUE(pipeline->GetViews(VQ::Name("Shadow")).empty());
+        EXPECT_TRUE(Warned("View [Camera] is already registered for persistent ViewTag [MainCamera]."));
+        EXPECT_TRUE(m_trace.HasAssert("Can't register transient view [Camera] with viewTag [Shadow]"));
+
+        // Once reset, the view may go under another tag.
+        pipeline->ResetPersistentView(VQ::Name("MainCamera"), camera);
+        EXPECT_FALSE(pipeline->GetDefaultView());
+        EXPECT_EQ(pipeline->GetPipelineViews().at(VQ::Name("MainCamera")).m_type, PipelineViewType::Unset);
+        pipeline->AddTransientView(VQ::Name("Shadow"), camera);
+        pipeline->AddTransientView(VQ::Name("Shadow"), camera);
+        EXPECT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 2u);
+        EXPECT_FALSE(pipeline->CanRegisterView(VQ::Name("MainCamera"), camera.get()));
+
+        pipeline->RemoveTransientView(VQ::Name("Shadow"), camera);
+        EXPECT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 1u);
+        EXPECT_EQ(pipeline->GetPipelineViews().at(VQ::Name("Shadow")).m_type, PipelineViewType::Transient);
+        pipeline->RemoveTransientView(VQ::Name("Shadow"), camera);
+        EXPECT_TRUE(pipeline->GetViews(VQ::Name("Shadow")).empty());
+        EXPECT_EQ(pipeline->GetPipelineViews().at(VQ::Name("Shadow")).m_type, PipelineViewType::Unset);
+        EXPECT_TRUE(pipeline->CanRegisterView(VQ::Name("MainCamera"), camera.get()));
+    }
+
+    TEST_F(RenderPipelineTest, ResettingOrRemovingWithTheWrongKindOfTagIsRefused)
+    {
+        TestPipelineSystem pipelineSystem;
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        ASSERT_TRUE(pipeline);
+        pipeline->SetDrawListMaskForViewTag(VQ::Name("Shadow"), {});
+        const ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        const ViewPtr shadow = View::CreateView(VQ::Name("ShadowView"), View::UsageCameraView);
+        pipeline->SetDefaultView(camera);
+        pipeline->AddTransientView(VQ::Name("Shadow"), shadow);
+        pipeline->UnregisterView(shadow);
+        EXPECT_TRUE(pipeline->GetViews(VQ::Name("Shadow")).empty());
+        pipeline->AddTransientView(VQ::Name("Shadow"), shadow);
+
+        pipeline->RemoveTransientView(VQ::Name("MainCamera"), camera);
+        EXPECT_TRUE(m_trace.HasAssert("View [MainCamera] was set as persistent view. Use ResetPersistentView to remove this view"));
+        EXPECT_EQ(pipeline->GetDefaultView(), camera);
+        pipeline->ResetPersistentView(VQ::Name("Shadow"), shadow);
+        EXPECT_TRUE(m_trace.HasAssert("View [Shadow] is a transient view. Use RemoveTransientView to remove it, or wait until the next frame."));
+        EXPECT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 1u);
+
+        // A reset naming another view is reported and still empties the tag.
+        pipeline->ResetPersistentView(VQ::Name("MainCamera"), shadow);
+        EXPECT_TRUE(m_trace.HasAssert("View [Camera] is not registered for persistent view tag [MainCamera]"));
+        EXPECT_FALSE(pipeline->GetDefaultView());
+
+        // Absent tags answer empty.
+        EXPECT_FALSE(pipeline->GetFirstView(VQ::Name("Nowhere")));
+        EXPECT_TRUE(pipeline->GetViews(VQ::Name("Nowhere")).empty());
+        EXPECT_TRUE(pipeline->GetDrawListMask(VQ::Name("Nowhere")).none());
+        EXPECT_FALSE(pipeline->HasViewTag(VQ::Name("Nowhere")));
+        EXPECT_TRUE(pipeline->HasViewTag(VQ::Name("Shadow")));
     }
 } // namespace RpiTest
