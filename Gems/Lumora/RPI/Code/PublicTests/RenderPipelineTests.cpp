@@ -4,6 +4,7 @@
 
 #include <Lumora/RPI.Public/Pass/SwapChainPass.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/ViewProviderBus.h>
 
 #include <ProductAssetFixture.h>
 
@@ -487,5 +488,40 @@ namespace RpiTest
         EXPECT_TRUE(pipeline->GetDrawListMask(VQ::Name("Nowhere")).none());
         EXPECT_FALSE(pipeline->HasViewTag(VQ::Name("Nowhere")));
         EXPECT_TRUE(pipeline->HasViewTag(VQ::Name("Shadow")));
+    }
+
+    namespace
+    {
+        class TestViewProvider final : public ViewProviderBus::Handler
+        {
+        public:
+            ViewPtr GetProvidedView() override { return m_view; }
+            ViewPtr GetProvidedStereoscopicView(ViewType viewType) override { return viewType == ViewType::XrRight ? m_view : nullptr; }
+            ViewPtr m_view;
+        };
+    } // namespace
+
+    TEST_F(RenderPipelineTest, TheDefaultViewComesFromTheEntityThatProvidesOne)
+    {
+        TestPipelineSystem pipelineSystem;
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        ASSERT_TRUE(pipeline);
+        const VQ::EntityId entity(42);
+        pipeline->SetDefaultViewFromEntity(entity);
+        EXPECT_FALSE(pipeline->GetDefaultView()) << "no provider";
+
+        TestViewProvider provider;
+        provider.BusConnect(entity);
+        pipeline->SetDefaultViewFromEntity(entity);
+        EXPECT_FALSE(pipeline->GetDefaultView()) << "the provider has no view";
+        provider.m_view = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        pipeline->SetDefaultStereoscopicViewFromEntity(entity, ViewType::XrLeft);
+        EXPECT_FALSE(pipeline->GetDefaultView());
+        pipeline->SetDefaultStereoscopicViewFromEntity(entity, ViewType::XrRight);
+        EXPECT_EQ(pipeline->GetDefaultView(), provider.m_view);
+        pipeline->ResetPersistentView(pipeline->GetMainViewTag(), provider.m_view);
+        pipeline->SetDefaultViewFromEntity(entity);
+        EXPECT_EQ(pipeline->GetDefaultView(), provider.m_view);
+        provider.BusDisconnect();
     }
 } // namespace RpiTest

@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Public/ViewProviderBus.h>
 
 #include <Lumora/RPI.Public/Image/Image.h>
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
@@ -394,6 +395,26 @@ namespace VQ::RPI
         if (record.m_views.empty())
         {
             record.m_type = PipelineViewType::Unset;
+        }
+    }
+
+    void RenderPipeline::SetDefaultViewFromEntity(VQ::EntityId entityId)
+    {
+        ViewPtr view;
+        ViewProviderBus::EventResult(view, entityId, &ViewProvider::GetProvidedView);
+        if (view)
+        {
+            SetPersistentView(m_mainViewTag, view);
+        }
+    }
+
+    void RenderPipeline::SetDefaultStereoscopicViewFromEntity(VQ::EntityId entityId, ViewType viewType)
+    {
+        ViewPtr view;
+        ViewProviderBus::EventResult(view, entityId, &ViewProvider::GetProvidedStereoscopicView, viewType);
+        if (view)
+        {
+            SetPersistentView(m_mainViewTag, view);
         }
     }
 

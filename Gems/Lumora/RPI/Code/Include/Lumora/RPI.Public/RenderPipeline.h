@@ -27,6 +27,7 @@
 
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Component/EntityId.h>
 #include <VqCore/Name/Name.h>
 #include <VqCore/std/containers.h>
 
@@ -206,6 +207,9 @@ namespace VQ::RPI
         //! Takes the first matching entry off a transient tag; an emptied tag becomes unset.
         void RemoveTransientView(PipelineViewTag viewTag, ViewPtr view);
         void SetDefaultView(ViewPtr view) { SetPersistentView(m_mainViewTag, view); }
+        //! The view the entity provides becomes the default view; no provider or no view changes nothing.
+        void SetDefaultViewFromEntity(VQ::EntityId entityId);
+        void SetDefaultStereoscopicViewFromEntity(VQ::EntityId entityId, ViewType viewType);
         ViewPtr GetDefaultView() const { return GetFirstView(m_mainViewTag); }
         //! The tag's views; empty for a tag the pipeline does not have.
         const VQStd::vector<ViewPtr>& GetViews(const PipelineViewTag& viewTag) const;
