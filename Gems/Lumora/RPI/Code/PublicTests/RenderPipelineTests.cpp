@@ -1,6 +1,12 @@
 #include "Pass/PassSystemTestFixture.h"
+#include "TestPipelineSystem.h"
+#include "TestWindow.h"
 
+#include <Lumora/RPI.Public/Pass/SwapChainPass.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/ViewProviderBus.h>
+
+#include <ProductAssetFixture.h>
 
 namespace RpiTest
 {
@@ -41,6 +47,18 @@ namespace RpiTest
                 descriptor.m_rootPassTemplate = rootTemplate;
                 descriptor.m_defaultAAMethod = aaMethod;
                 return descriptor;
+            }
+
+            bool Warned(const std::string& text) const
+            {
+                for (const std::string& warning : m_trace.Warnings())
+                {
+                    if (warning.find(text) != std::string::npos)
+                    {
+                        return true;
+                    }
+                }
+                return false;
             }
 
             static bool ChildEnabled(const RenderPipelinePtr& pipeline, const char* name)
@@ -307,11 +325,203 @@ namespace RpiTest
 
         EXPECT_FALSE(pipeline->AddPassBefore(Ptr<Pass>(TestPass::Create(PassDescriptor(VQ::Name("Lost"))).get()), VQ::Name("Missing")));
         EXPECT_EQ(pipeline->GetRootPass()->GetChildren().size(), 5u);
-        bool warned = false;
-        for (const std::string& warning : m_trace.Warnings())
+        EXPECT_TRUE(Warned("can't find reference pass [Missing] in render pipeline [P]"));
+    }
+
+    TEST_F(RenderPipelineTest, AWindowPipelineRendersTheWindowsViewSlotThroughASwapChainRoot)
+    {
+        TestPipelineSystem pipelineSystem;
+        int windowObject = 0;
+        TestWindow window(&windowObject);
+        WindowContext context;
+        context.Initialize(m_rhi.Device(0), &windowObject);
+        AddParentTemplate("WindowRoot", { "A" });
+
+        const RenderPipelinePtr pipeline =
+            RenderPipeline::CreateRenderPipelineForWindow(MakePipelineDescriptor("Window", "WindowRoot"), context, ViewType::XrLeft);
+        ASSERT_TRUE(pipeline);
+        EXPECT_EQ(pipeline->GetWindowHandle(), &windowObject);
+        EXPECT_EQ(pipeline->GetViewType(), ViewType::XrLeft);
+        const SwapChainPass* root = VQ::RttiCast<SwapChainPass>(pipeline->GetRootPass().get());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetWindowContext(), &context);
+        EXPECT_EQ(root->GetViewType(), ViewType::XrLeft);
+        EXPECT_EQ(root->GetChildren().size(), 1u);
+        EXPECT_TRUE(root->IsPipelineRoot());
+
+        EXPECT_FALSE(RenderPipeline::CreateRenderPipelineForWindow(MakePipelineDescriptor("Window", "Missing"), context));
+        EXPECT_EQ(CountErrors("Root-PassTemplate Missing not found!"), 1u);
+        context.Shutdown();
+    }
+
+    namespace
+    {
+        //! A pass system beside an asset manager that holds pipeline descriptors in memory.
+        class RenderPipelineAssetTest : public ProductAssetTest
         {
-            warned = warned || warning.find("can't find reference pass [Missing] in render pipeline [P]") != std::string::npos;
+        protected:
+            void SetUp() override
+            {
+                ProductAssetTest::SetUp();
+                RenderPipelineDescriptor::Reflect(Context());
+                Register<AnyAssetHandler>();
+                m_passSystem.Init();
+            }
+            void TearDown() override
+            {
+                m_passSystem.Shutdown();
+                ProductAssetTest::TearDown();
+            }
+
+            VQ::Data::Asset<AnyAsset> Ready(const char* name, const VQStd::any& value)
+            {
+                VQ::Data::Asset<AnyAsset> asset;
+                EXPECT_TRUE(AnyAssetCreator::CreateAnyAsset(value, AssetId(VQ::Uuid::CreateName(name), 0), asset));
+                if (asset.Get())
+                {
+                    asset->SetReady();
+                }
+                return asset;
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            PassSystem m_passSystem;
+        };
+    } // namespace
+
+    TEST_F(RenderPipelineAssetTest, APipelineIsMadeFromTheDescriptorItsAssetHolds)
+    {
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "FromAsset";
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipelineFromAsset(Ready("descriptor", VQStd::any(descriptor)));
+        ASSERT_TRUE(pipeline);
+        EXPECT_EQ(pipeline->GetId(), VQ::Name("FromAsset"));
+        EXPECT_EQ(pipeline->GetDescriptor().m_name, "FromAsset");
+
+        EXPECT_FALSE(RenderPipeline::CreateRenderPipelineFromAsset(Ready("number", VQStd::any(42))));
+        bool reported = false;
+        for (const std::string& error : m_trace.Errors())
+        {
+            reported = reported || error.find("doesn't have expected data") != std::string::npos;
         }
-        EXPECT_TRUE(warned);
+        EXPECT_TRUE(reported);
+    }
+
+    TEST_F(RenderPipelineAssetTest, ADescriptorWhoseRootCannotBeMadeIsReportedWithTheAsset)
+    {
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "Broken";
+        descriptor.m_rootPassTemplate = "Missing";
+        EXPECT_FALSE(RenderPipeline::CreateRenderPipelineFromAsset(Ready("broken", VQStd::any(descriptor))));
+        EXPECT_TRUE(m_trace.HasAssert("Error creating root pass for pipeline!"));
+        bool reported = false;
+        for (const std::string& error : m_trace.Errors())
+        {
+            reported = reported || error.find("Failed to create render pipeline from asset") != std::string::npos;
+        }
+        EXPECT_TRUE(reported);
+    }
+
+    TEST_F(RenderPipelineTest, AViewIsRegisteredUnderOneTagAtATime)
+    {
+        TestPipelineSystem pipelineSystem;
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        ASSERT_TRUE(pipeline);
+        pipeline->SetDrawListMaskForViewTag(VQ::Name("Shadow"), {});
+        const ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        pipeline->SetDefaultView(camera);
+        EXPECT_EQ(pipeline->GetDefaultView(), camera);
+        EXPECT_TRUE(pipeline->CanRegisterView(VQ::Name("MainCamera"), camera.get()));
+
+        pipeline->AddTransientView(VQ::Name("Shadow"), camera);
+        EXPECT_TRUE(pipeline->GetViews(VQ::Name("Shadow")).empty());
+        EXPECT_TRUE(Warned("View [Camera] is already registered for persistent ViewTag [MainCamera]."));
+        EXPECT_TRUE(m_trace.HasAssert("Can't register transient view [Camera] with viewTag [Shadow]"));
+
+        // Once reset, the view may go under another tag.
+        pipeline->ResetPersistentView(VQ::Name("MainCamera"), camera);
+        EXPECT_FALSE(pipeline->GetDefaultView());
+        EXPECT_EQ(pipeline->GetPipelineViews().at(VQ::Name("MainCamera")).m_type, PipelineViewType::Unset);
+        pipeline->AddTransientView(VQ::Name("Shadow"), camera);
+        pipeline->AddTransientView(VQ::Name("Shadow"), camera);
+        EXPECT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 2u);
+        EXPECT_FALSE(pipeline->CanRegisterView(VQ::Name("MainCamera"), camera.get()));
+
+        pipeline->RemoveTransientView(VQ::Name("Shadow"), camera);
+        EXPECT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 1u);
+        EXPECT_EQ(pipeline->GetPipelineViews().at(VQ::Name("Shadow")).m_type, PipelineViewType::Transient);
+        pipeline->RemoveTransientView(VQ::Name("Shadow"), camera);
+        EXPECT_TRUE(pipeline->GetViews(VQ::Name("Shadow")).empty());
+        EXPECT_EQ(pipeline->GetPipelineViews().at(VQ::Name("Shadow")).m_type, PipelineViewType::Unset);
+        EXPECT_TRUE(pipeline->CanRegisterView(VQ::Name("MainCamera"), camera.get()));
+    }
+
+    TEST_F(RenderPipelineTest, ResettingOrRemovingWithTheWrongKindOfTagIsRefused)
+    {
+        TestPipelineSystem pipelineSystem;
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        ASSERT_TRUE(pipeline);
+        pipeline->SetDrawListMaskForViewTag(VQ::Name("Shadow"), {});
+        const ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        const ViewPtr shadow = View::CreateView(VQ::Name("ShadowView"), View::UsageCameraView);
+        pipeline->SetDefaultView(camera);
+        pipeline->AddTransientView(VQ::Name("Shadow"), shadow);
+        pipeline->UnregisterView(shadow);
+        EXPECT_TRUE(pipeline->GetViews(VQ::Name("Shadow")).empty());
+        pipeline->AddTransientView(VQ::Name("Shadow"), shadow);
+
+        pipeline->RemoveTransientView(VQ::Name("MainCamera"), camera);
+        EXPECT_TRUE(m_trace.HasAssert("View [MainCamera] was set as persistent view. Use ResetPersistentView to remove this view"));
+        EXPECT_EQ(pipeline->GetDefaultView(), camera);
+        pipeline->ResetPersistentView(VQ::Name("Shadow"), shadow);
+        EXPECT_TRUE(m_trace.HasAssert("View [Shadow] is a transient view. Use RemoveTransientView to remove it, or wait until the next frame."));
+        EXPECT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 1u);
+
+        // A reset naming another view is reported and still empties the tag.
+        pipeline->ResetPersistentView(VQ::Name("MainCamera"), shadow);
+        EXPECT_TRUE(m_trace.HasAssert("View [Camera] is not registered for persistent view tag [MainCamera]"));
+        EXPECT_FALSE(pipeline->GetDefaultView());
+
+        // Absent tags answer empty.
+        EXPECT_FALSE(pipeline->GetFirstView(VQ::Name("Nowhere")));
+        EXPECT_TRUE(pipeline->GetViews(VQ::Name("Nowhere")).empty());
+        EXPECT_TRUE(pipeline->GetDrawListMask(VQ::Name("Nowhere")).none());
+        EXPECT_FALSE(pipeline->HasViewTag(VQ::Name("Nowhere")));
+        EXPECT_TRUE(pipeline->HasViewTag(VQ::Name("Shadow")));
+    }
+
+    namespace
+    {
+        class TestViewProvider final : public ViewProviderBus::Handler
+        {
+        public:
+            ViewPtr GetProvidedView() override { return m_view; }
+            ViewPtr GetProvidedStereoscopicView(ViewType viewType) override { return viewType == ViewType::XrRight ? m_view : nullptr; }
+            ViewPtr m_view;
+        };
+    } // namespace
+
+    TEST_F(RenderPipelineTest, TheDefaultViewComesFromTheEntityThatProvidesOne)
+    {
+        TestPipelineSystem pipelineSystem;
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        ASSERT_TRUE(pipeline);
+        const VQ::EntityId entity(42);
+        pipeline->SetDefaultViewFromEntity(entity);
+        EXPECT_FALSE(pipeline->GetDefaultView()) << "no provider";
+
+        TestViewProvider provider;
+        provider.BusConnect(entity);
+        pipeline->SetDefaultViewFromEntity(entity);
+        EXPECT_FALSE(pipeline->GetDefaultView()) << "the provider has no view";
+        provider.m_view = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        pipeline->SetDefaultStereoscopicViewFromEntity(entity, ViewType::XrLeft);
+        EXPECT_FALSE(pipeline->GetDefaultView());
+        pipeline->SetDefaultStereoscopicViewFromEntity(entity, ViewType::XrRight);
+        EXPECT_EQ(pipeline->GetDefaultView(), provider.m_view);
+        pipeline->ResetPersistentView(pipeline->GetMainViewTag(), provider.m_view);
+        pipeline->SetDefaultViewFromEntity(entity);
+        EXPECT_EQ(pipeline->GetDefaultView(), provider.m_view);
+        provider.BusDisconnect();
     }
 } // namespace RpiTest

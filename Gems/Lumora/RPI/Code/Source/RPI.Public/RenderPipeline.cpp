@@ -1,9 +1,11 @@
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Public/ViewProviderBus.h>
 
 #include <Lumora/RPI.Public/Image/Image.h>
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
+#include <Lumora/RPI.Public/Pass/SwapChainPass.h>
 #include <Lumora/RPI.Reflect/Pass/PassRequest.h>
 #include <Lumora/RPI.Reflect/Pass/PassTemplate.h>
 
@@ -73,6 +75,31 @@ namespace VQ::RPI
             VQ_Error("RPISystem", false, "Failed to create render pipeline from asset %s", pipelineAsset.GetHint().c_str());
         }
         return pipeline;
+    }
+
+    RenderPipelinePtr RenderPipeline::CreateRenderPipelineForWindow(
+        const RenderPipelineDescriptor& descriptor, const WindowContext& windowContext, ViewType viewType)
+    {
+        RenderPipelinePtr pipeline = Construct();
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+        PassDescriptor passDescriptor(VQ::Name(descriptor.m_name.c_str()));
+        passDescriptor.m_template = passSystem ? passSystem->GetPassTemplate(VQ::Name(descriptor.m_rootPassTemplate.c_str())) : nullptr;
+        if (!passDescriptor.m_template)
+        {
+            VQ_Error("RPISystem", false, "Root-PassTemplate %s not found!", descriptor.m_rootPassTemplate.c_str());
+            return nullptr;
+        }
+        pipeline->m_passTree.m_rootPass = new SwapChainPass(passDescriptor, &windowContext, viewType);
+        pipeline->m_windowHandle = windowContext.GetWindowHandle();
+        pipeline->m_viewType = viewType;
+        InitializeRenderPipeline(pipeline.get(), descriptor);
+        return pipeline;
+    }
+
+    RenderPipelinePtr RenderPipeline::CreateRenderPipelineForWindow(VQ::Data::Asset<AnyAsset> pipelineAsset, const WindowContext& windowContext)
+    {
+        const RenderPipelineDescriptor* descriptor = GetDataFromAnyAsset<RenderPipelineDescriptor>(pipelineAsset);
+        return descriptor ? CreateRenderPipelineForWindow(*descriptor, windowContext, ViewType::Default) : nullptr;
     }
 
     RenderPipelinePtr RenderPipeline::CreateRenderPipelineForImage(
@@ -260,8 +287,30 @@ namespace VQ::RPI
         m_drawFilterMask = 0;
     }
 
+    bool RenderPipeline::CanRegisterView(const PipelineViewTag& viewTag, const View* view) const
+    {
+        if (const auto found = m_persistentViewTags.find(view); found != m_persistentViewTags.end() && found->second != viewTag)
+        {
+            VQ_Warning("RenderPipeline", false, "View [%s] is already registered for persistent ViewTag [%s].", view->GetName().GetCStr(),
+                found->second.GetCStr());
+            return false;
+        }
+        if (const auto found = m_transientViewTags.find(view); found != m_transientViewTags.end() && found->second != viewTag)
+        {
+            VQ_Warning("RenderPipeline", false, "View [%s] is already registered for transient ViewTag [%s].", view->GetName().GetCStr(),
+                found->second.GetCStr());
+            return false;
+        }
+        return true;
+    }
+
     void RenderPipeline::SetPersistentView(const PipelineViewTag& viewTag, ViewPtr view)
     {
+        if (!CanRegisterView(viewTag, view.get()))
+        {
+            VQ_Assert(false, "Can't register view [%s] with viewTag [%s]", view->GetName().GetCStr(), viewTag.GetCStr());
+            return;
+        }
         PipelineViews& record = m_pipelineViewsByTag[viewTag];
         record.m_viewTag = viewTag;
         if (record.m_type == PipelineViewType::Transient)
@@ -282,15 +331,105 @@ namespace VQ::RPI
             view->SetPassesByDrawList(&record.m_passesByDrawList);
             record.m_views.push_back(view);
             record.m_type = PipelineViewType::Persistent;
+            m_persistentViewTags[view.get()] = viewTag;
         }
         if (previousView)
         {
             previousView->SetPassesByDrawList(nullptr);
+            m_persistentViewTags.erase(previousView.get());
         }
         if (m_scene)
         {
             SceneNotificationBus::Event(m_scene->GetId(), &SceneNotification::OnPipelinePersistentViewChanged, this, viewTag, view, previousView);
         }
+    }
+
+    void RenderPipeline::ResetPersistentView(PipelineViewTag viewTag, ViewPtr view)
+    {
+        const auto found = m_pipelineViewsByTag.find(viewTag);
+        if (found == m_pipelineViewsByTag.end() || found->second.m_views.empty())
+        {
+            return;
+        }
+        PipelineViews& record = found->second;
+        if (record.m_type == PipelineViewType::Transient)
+        {
+            VQ_Assert(false, "View [%s] is a transient view. Use RemoveTransientView to remove it, or wait until the next frame.", viewTag.GetCStr());
+            return;
+        }
+        const ViewPtr current = record.m_views.front();
+        VQ_Assert(current == view, "View [%s] is not registered for persistent view tag [%s]", current ? current->GetName().GetCStr() : "",
+            viewTag.GetCStr());
+        if (current)
+        {
+            current->SetPassesByDrawList(nullptr);
+            m_persistentViewTags.erase(current.get());
+        }
+        record.m_views.clear();
+        record.m_type = PipelineViewType::Unset;
+        if (m_scene)
+        {
+            SceneNotificationBus::Event(m_scene->GetId(), &SceneNotification::OnPipelinePersistentViewChanged, this, viewTag, ViewPtr(), view);
+        }
+    }
+
+    void RenderPipeline::RemoveTransientView(PipelineViewTag viewTag, ViewPtr view)
+    {
+        const auto found = m_pipelineViewsByTag.find(viewTag);
+        if (found == m_pipelineViewsByTag.end())
+        {
+            return;
+        }
+        PipelineViews& record = found->second;
+        if (record.m_type == PipelineViewType::Persistent)
+        {
+            VQ_Assert(false, "View [%s] was set as persistent view. Use ResetPersistentView to remove this view", viewTag.GetCStr());
+            return;
+        }
+        if (const auto entry = std::find(record.m_views.begin(), record.m_views.end(), view); entry != record.m_views.end())
+        {
+            view->SetPassesByDrawList(nullptr);
+            record.m_views.erase(entry);
+            m_transientViewTags.erase(view.get());
+        }
+        if (record.m_views.empty())
+        {
+            record.m_type = PipelineViewType::Unset;
+        }
+    }
+
+    void RenderPipeline::SetDefaultViewFromEntity(VQ::EntityId entityId)
+    {
+        ViewPtr view;
+        ViewProviderBus::EventResult(view, entityId, &ViewProvider::GetProvidedView);
+        if (view)
+        {
+            SetPersistentView(m_mainViewTag, view);
+        }
+    }
+
+    void RenderPipeline::SetDefaultStereoscopicViewFromEntity(VQ::EntityId entityId, ViewType viewType)
+    {
+        ViewPtr view;
+        ViewProviderBus::EventResult(view, entityId, &ViewProvider::GetProvidedStereoscopicView, viewType);
+        if (view)
+        {
+            SetPersistentView(m_mainViewTag, view);
+        }
+    }
+
+    const VQStd::vector<ViewPtr>& RenderPipeline::GetViews(const PipelineViewTag& viewTag) const
+    {
+        static const VQStd::vector<ViewPtr> noViews;
+        const auto found = m_pipelineViewsByTag.find(viewTag);
+        return found != m_pipelineViewsByTag.end() ? found->second.m_views : noViews;
+    }
+
+    const VQ::RHI::DrawListMask& RenderPipeline::GetDrawListMask(const PipelineViewTag& viewTag) const
+    {
+        static const VQ::RHI::DrawListMask noDrawLists;
+        const auto found = m_pipelineViewsByTag.find(viewTag);
+        return found != m_pipelineViewsByTag.end() ? found->second.m_drawListMask : noDrawLists;
     }
 
     void RenderPipeline::SetDrawListMaskForViewTag(const PipelineViewTag& viewTag, const VQ::RHI::DrawListMask& drawListMask)
@@ -307,6 +446,11 @@ namespace VQ::RPI
             VQ_Assert(false, "Transient View for ViewTag [%s] is invalid.", viewTag.GetCStr());
             return;
         }
+        if (!CanRegisterView(viewTag, view.get()))
+        {
+            VQ_Assert(false, "Can't register transient view [%s] with viewTag [%s]", view->GetName().GetCStr(), viewTag.GetCStr());
+            return;
+        }
         auto found = m_pipelineViewsByTag.find(viewTag);
         if (found == m_pipelineViewsByTag.end())
         {
@@ -320,7 +464,9 @@ namespace VQ::RPI
         }
         record.m_type = PipelineViewType::Transient;
         view->SetPassesByDrawList(&record.m_passesByDrawList);
+        view->OnAddToRenderPipeline();
         record.m_views.push_back(view);
+        m_transientViewTags[view.get()] = viewTag;
     }
 
     void RenderPipeline::CollectPersistentViews(VQStd::map<ViewPtr, VQ::RHI::DrawListMask>& outViewMasks) const
@@ -352,7 +498,11 @@ namespace VQ::RPI
     {
         for (auto& [tag, record] : m_pipelineViewsByTag)
         {
-            if (record.m_type == PipelineViewType::Transient)
+            if (record.m_type == PipelineViewType::Persistent && !record.m_views.empty() && record.m_views.front())
+            {
+                record.m_views.front()->SetPassesByDrawList(&record.m_passesByDrawList);
+            }
+            else if (record.m_type == PipelineViewType::Transient)
             {
                 for (const ViewPtr& view : record.m_views)
                 {
@@ -362,6 +512,7 @@ namespace VQ::RPI
                 record.m_type = PipelineViewType::Unset;
             }
         }
+        m_transientViewTags.clear();
     }
 
     void RenderPipeline::OnFrameEnd()
@@ -398,21 +549,13 @@ namespace VQ::RPI
 
     void RenderPipeline::UnregisterView(ViewPtr view)
     {
-        if (!view)
+        if (const auto found = m_persistentViewTags.find(view.get()); found != m_persistentViewTags.end())
         {
-            return;
+            ResetPersistentView(found->second, view);
         }
-        for (auto& [tag, record] : m_pipelineViewsByTag)
+        else if (const auto transient = m_transientViewTags.find(view.get()); transient != m_transientViewTags.end())
         {
-            if (std::erase(record.m_views, view) == 0)
-            {
-                continue;
-            }
-            view->SetPassesByDrawList(nullptr);
-            if (record.m_views.empty())
-            {
-                record.m_type = PipelineViewType::Unset;
-            }
+            RemoveTransientView(transient->second, view);
         }
     }
 

@@ -13,6 +13,7 @@
 #include <VqCore/Name/NameHash.h>
 #include <Lumora/RPI.Public/SceneBus.h>
 #include <Lumora/RPI.Public/View.h>
+#include <Lumora/RPI.Public/WindowContext.h>
 #include <Lumora/RPI.Public/ViewGroup.h>
 #include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
@@ -26,6 +27,7 @@
 
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Component/EntityId.h>
 #include <VqCore/Name/Name.h>
 #include <VqCore/std/containers.h>
 
@@ -134,6 +136,10 @@ namespace VQ::RPI
         static RenderPipelinePtr CreateRenderPipeline(const RenderPipelineDescriptor& descriptor);
         //! As CreateRenderPipeline, from the descriptor the asset holds (loaded first when it is not ready).
         static RenderPipelinePtr CreateRenderPipelineFromAsset(VQ::Data::Asset<AnyAsset> pipelineAsset);
+        //! The root is a swap-chain pass of the window's view slot, made from the root pass template.
+        static RenderPipelinePtr CreateRenderPipelineForWindow(
+            const RenderPipelineDescriptor& descriptor, const WindowContext& windowContext, ViewType viewType = ViewType::Default);
+        static RenderPipelinePtr CreateRenderPipelineForWindow(VQ::Data::Asset<AnyAsset> pipelineAsset, const WindowContext& windowContext);
         //! The root pass template's first output (or input-output) slot renders into the image.
         static RenderPipelinePtr CreateRenderPipelineForImage(
             const RenderPipelineDescriptor& descriptor, VQ::Data::Asset<AttachmentImageAsset> imageAsset);
@@ -192,8 +198,24 @@ namespace VQ::RPI
         const PipelineViewTag& GetMainViewTag() const { return m_mainViewTag; }
         //! The first view of the tag, or null.
         ViewPtr GetFirstView(const PipelineViewTag& viewTag) const;
-        //! Takes the view off every tag that holds it.
+        //! Takes the view off the tag it is registered under.
         void UnregisterView(ViewPtr view);
+        //! False, with a warning, when the view is registered under another tag.
+        bool CanRegisterView(const PipelineViewTag& viewTag, const View* view) const;
+        //! Empties a persistent tag of its view; the view should be the tag's one.
+        void ResetPersistentView(PipelineViewTag viewTag, ViewPtr view);
+        //! Takes the first matching entry off a transient tag; an emptied tag becomes unset.
+        void RemoveTransientView(PipelineViewTag viewTag, ViewPtr view);
+        void SetDefaultView(ViewPtr view) { SetPersistentView(m_mainViewTag, view); }
+        //! The view the entity provides becomes the default view; no provider or no view changes nothing.
+        void SetDefaultViewFromEntity(VQ::EntityId entityId);
+        void SetDefaultStereoscopicViewFromEntity(VQ::EntityId entityId, ViewType viewType);
+        ViewPtr GetDefaultView() const { return GetFirstView(m_mainViewTag); }
+        //! The tag's views; empty for a tag the pipeline does not have.
+        const VQStd::vector<ViewPtr>& GetViews(const PipelineViewTag& viewTag) const;
+        bool HasViewTag(const PipelineViewTag& viewTag) const { return m_pipelineViewsByTag.contains(viewTag); }
+        //! The tag's draw lists; none for a tag the pipeline does not have.
+        const VQ::RHI::DrawListMask& GetDrawListMask(const PipelineViewTag& viewTag) const;
 
         PipelineRenderSettings& GetRenderSettings() { return m_activeRenderSettings; }
         const PipelineRenderSettings& GetRenderSettings() const { return m_activeRenderSettings; }
@@ -254,6 +276,8 @@ namespace VQ::RPI
         PassTree m_passTree;
         VQStd::vector<PipelineGlobalBinding> m_pipelineGlobalConnections;
         PipelineViewMap m_pipelineViewsByTag;
+        VQStd::map<const View*, PipelineViewTag> m_persistentViewTags;
+        VQStd::map<const View*, PipelineViewTag> m_transientViewTags;
         RenderPipelineId m_nameId;
         VQ::Name m_materialPipelineTagName;
         PipelinePassChanges m_pipelinePassChanges = 0;

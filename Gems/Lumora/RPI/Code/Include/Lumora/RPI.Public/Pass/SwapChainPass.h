@@ -40,6 +40,8 @@ namespace VQ::RPI
         const VQ::RHI::Scissor& GetScissor() const { return m_scissorState; }
         const VQ::RHI::Viewport& GetViewport() const { return m_viewportState; }
         VqFramework::NativeWindowHandle GetWindowHandle() const;
+        const WindowContext* GetWindowContext() const { return m_windowContext; }
+        ViewType GetViewType() const { return m_viewType; }
 
         //! Asks the readback to read the whole swap-chain image; nothing before the first build.
         void ReadbackSwapChain(std::shared_ptr<AttachmentReadback> readback);
