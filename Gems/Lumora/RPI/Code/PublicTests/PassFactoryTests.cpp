@@ -19,6 +19,7 @@
 
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ namespace
     protected:
         VqTest::NameDictionaryScope m_names;
         VqTest::RecordingTrace m_trace;
+        // Rendering passes make their draw and dispatch items for the hardware interface's devices.
+        VqTest::Rhi::TestRhiEnvironment m_rhi;
         PassFactory m_factory;
         PassLibrary* const m_library = reinterpret_cast<PassLibrary*>(0x10);
     };

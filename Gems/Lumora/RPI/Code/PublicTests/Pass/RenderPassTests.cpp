@@ -7,6 +7,9 @@
 
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
+#include <Lumora/RHI/FrameGraphExecuteContext.h>
+
+#include <RHI/TestQuery.h>
 
 #include <cstring>
 
@@ -43,6 +46,8 @@ namespace RpiTest
             }
             void BindAll(const VQ::RHI::FrameGraphCompileContext& context) { BindPassSrg(context, m_shaderResourceGroup); }
             void Reset() { ResetInternal(); }
+            void SetDrawSrgs(const VQ::RHI::FrameGraphExecuteContext& context) { SetSrgsForDraw(context); }
+            void SetDispatchSrgs(const VQ::RHI::FrameGraphExecuteContext& context) { SetSrgsForDispatch(context); }
             void SetDevice(int device) { Pass::m_deviceIndex = device; }
             using RenderPass::BuildRenderAttachmentConfiguration;
 
@@ -208,6 +213,29 @@ namespace RpiTest
         pass->FrameEnd();
         EXPECT_EQ(pass->ScopeProducer::GetDeviceIndex(), 1);
         EXPECT_EQ(pass->GetScopeId(), VQ::Name("Root.Pipeline.Pass"));
+    }
+
+    TEST_F(RenderPassTest, TheGroupsCollectedAtFrameBeginAreSetPerSlotUntilFrameEnd)
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Target", PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "AutoBind") });
+        ImportingBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->BindSrg(nullptr);
+        // The pass group again under its own slot: it replaces, not adds.
+        pass->BindSrg(pass->GetShaderResourceGroup()->GetRHIShaderResourceGroup());
+
+        VqTest::Rhi::TestCommandList commandList;
+        VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+        descriptor.m_commandList = &commandList;
+        pass->SetDrawSrgs(VQ::RHI::FrameGraphExecuteContext(descriptor));
+        pass->SetDispatchSrgs(VQ::RHI::FrameGraphExecuteContext(descriptor));
+        EXPECT_EQ(commandList.m_calls, (std::vector<std::string>{ "DrawSrg 4", "DispatchSrg 4" }));
+
+        pass->FrameEnd();
+        commandList.m_calls.clear();
+        pass->SetDrawSrgs(VQ::RHI::FrameGraphExecuteContext(descriptor));
+        EXPECT_TRUE(commandList.m_calls.empty());
     }
 
     TEST_F(RenderPassTest, AParentsConfigurationIsKeptUntilAReset)

@@ -1,0 +1,152 @@
+#include "PassTestFixture.h"
+
+#include <Lumora/RPI.Public/Pass/FullscreenTrianglePass.h>
+#include <Lumora/RPI.Reflect/Pass/FullscreenTrianglePassData.h>
+
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/FrameGraph.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+#include <Lumora/RHI/FrameGraphExecuteContext.h>
+
+#include <RHI/TestQuery.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        class GraphBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            explicit GraphBuilder(VQ::RHI::FrameGraph& graph)
+                : m_graph(graph)
+            {
+            }
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_graph.GetAttachmentDatabase(); }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+
+        private:
+            VQ::RHI::FrameGraph& m_graph;
+        };
+
+        class OpenFullscreenPass final : public FullscreenTrianglePass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(OpenFullscreenPass, VQ::SystemAllocator)
+
+            static Ptr<OpenFullscreenPass> Create(const PassDescriptor& descriptor) { return new OpenFullscreenPass(descriptor); }
+            void Record(const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternal(context); }
+
+        private:
+            using FullscreenTrianglePass::FullscreenTrianglePass;
+        };
+
+        class FullscreenTrianglePassTest : public ::testing::Test
+        {
+        protected:
+            void TearDown() override
+            {
+                m_root = nullptr;
+                m_pipeline = nullptr;
+            }
+
+            //! A pass under Root > Pipeline rendering into the given mip of a width x height output.
+            Ptr<OpenFullscreenPass> MakePass(std::shared_ptr<FullscreenTrianglePassData> data, uint32_t width, uint32_t height, uint16_t mip)
+            {
+                auto passTemplate = MakeTemplate("T", "FullScreenTriangle");
+                passTemplate->m_passData = std::move(data);
+                PassSlot slot = MakeSlot("Out", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::RenderTarget);
+                slot.m_imageViewDesc = std::make_shared<VQ::RHI::ImageViewDescriptor>();
+                slot.m_imageViewDesc->m_mipSliceMin = mip;
+                slot.m_imageViewDesc->m_mipSliceMax = mip;
+                passTemplate->m_slots.push_back(slot);
+                PassImageAttachmentDesc image = MakeImage("Out", width, height);
+                image.m_imageDescriptor.m_mipLevels = 4;
+                passTemplate->m_imageAttachments.push_back(image);
+                passTemplate->m_connections.push_back(MakeConnection("Out", "This", "Out"));
+                m_root = TestRootPass::Create("Root");
+                m_pipeline = TestParentPass::Create("Pipeline");
+                Ptr<OpenFullscreenPass> pass = OpenFullscreenPass::Create(MakeDescriptor("Fullscreen", passTemplate));
+                m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
+                m_pipeline->AddChild(Ptr<Pass>(pass.get()), true);
+                BuildAndInitialize(*m_root);
+                return pass;
+            }
+
+            static std::shared_ptr<FullscreenTrianglePassData> Data(const char* path)
+            {
+                auto data = std::make_shared<FullscreenTrianglePassData>();
+                data->m_shaderAsset.m_filePath = path;
+                return data;
+            }
+
+            //! One frame up to the frame graph's setup of the pass's scope.
+            static void SetUpFrame(FullscreenTrianglePass& pass)
+            {
+                VQ::RHI::FrameGraph graph;
+                graph.Begin();
+                GraphBuilder builder(graph);
+                pass.FrameBegin(Pass::FramePrepareParams(&builder));
+                VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
+                scope->Init(VQ::Name("Scope"), VQ::RHI::HardwareQueueClass::Graphics);
+                graph.BeginScope(*scope);
+                pass.SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
+                graph.EndScope();
+                pass.FrameEnd();
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+            Ptr<TestRootPass> m_root;
+            Ptr<TestParentPass> m_pipeline;
+        };
+    } // namespace
+
+    TEST_F(FullscreenTrianglePassTest, ViewportAndScissorCoverTheOutputOrTheMipRenderedInto)
+    {
+        const struct
+        {
+            uint32_t width, height;
+            uint16_t mip;
+            int32_t maxX, maxY;
+        } cases[] = { { 1920, 1080, 0, 1920, 1080 }, { 1920, 1080, 2, 480, 270 }, { 1023, 64, 1, 511, 32 } };
+        for (const auto& c : cases)
+        {
+            Ptr<OpenFullscreenPass> pass = MakePass(Data("shaders/post.vqsl"), c.width, c.height, c.mip);
+            SetUpFrame(*pass);
+            EXPECT_EQ(pass->GetViewport().m_maxX, static_cast<float>(c.maxX)) << c.width << " mip " << c.mip;
+            EXPECT_EQ(pass->GetViewport().m_maxY, static_cast<float>(c.maxY)) << c.width << " mip " << c.mip;
+            EXPECT_EQ(pass->GetViewport().m_minX, 0.0f);
+            EXPECT_EQ(pass->GetViewport().m_maxZ, 1.0f);
+            EXPECT_EQ(pass->GetScissor().m_maxX, c.maxX) << c.width << " mip " << c.mip;
+            EXPECT_EQ(pass->GetScissor().m_maxY, c.maxY) << c.width << " mip " << c.mip;
+            EXPECT_EQ(pass->GetScissor().m_minX, 0);
+        }
+    }
+
+    TEST_F(FullscreenTrianglePassTest, AShaderThatCannotBeFoundIsReportedAndTheDrawItemIsNeverBuilt)
+    {
+        Ptr<OpenFullscreenPass> missing = MakePass(Data("shaders/post.vqsl"), 16, 16, 0);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "PassSystem: [FullscreenTrianglePass 'Fullscreen']: Failed to load shader 'shaders/post.vqsl'!",
+                                        "PassSystem: [FullscreenTrianglePass]: Shader not loaded!" }));
+        EXPECT_FALSE(missing->GetShader());
+        ASSERT_NE(missing->GetDrawItem().GetDeviceDrawItem(0), nullptr);
+        EXPECT_EQ(missing->GetDrawItem().GetDeviceDrawItem(0)->m_pipelineState, nullptr);
+
+        m_trace.Clear();
+        Ptr<OpenFullscreenPass> bare = MakePass(nullptr, 16, 16, 0);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{
+                                        "PassSystem: [FullscreenTrianglePass 'Fullscreen']: Trying to construct without valid FullscreenTrianglePassData!",
+                                        "PassSystem: [FullscreenTrianglePass]: Shader not loaded!" }));
+    }
+
+    TEST_F(FullscreenTrianglePassTest, ACommandListSetsViewportAndScissorAndDrawsOnce)
+    {
+        Ptr<OpenFullscreenPass> pass = MakePass(Data("shaders/post.vqsl"), 1920, 1080, 0);
+        SetUpFrame(*pass);
+        VqTest::Rhi::TestCommandList commandList;
+        VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+        descriptor.m_commandList = &commandList;
+        pass->Record(VQ::RHI::FrameGraphExecuteContext(descriptor));
+        EXPECT_EQ(commandList.m_calls, (std::vector<std::string>{ "Viewport 1920x1080", "Scissor 1920x1080", "Submit 0" }));
+    }
+} // namespace RpiTest
