@@ -63,6 +63,27 @@ namespace VQ
         void ReportDuplicateComponentUuid(const Uuid& typeId, const char* registeredName, const char* ownName);
     } // namespace Internal
 
+    //! The descriptor already registered for component class T, a new
+    //! DescriptorKind (which connects itself at T's type id), or null, with
+    //! the duplicate-id error, when a class of another name holds T's type id.
+    template<class DescriptorKind, class T>
+    ComponentDescriptor* CreateComponentDescriptorOf()
+    {
+        static const char* const s_typeName = T::RTTI_TypeName();
+        static const Uuid s_typeId = T::RTTI_Type();
+        if (ComponentDescriptor* registered = FindComponentDescriptor(s_typeId))
+        {
+            const char* registeredName = registered->GetName() ? registered->GetName() : "";
+            if (std::strcmp(registeredName, s_typeName) == 0)
+            {
+                return registered;
+            }
+            Internal::ReportDuplicateComponentUuid(s_typeId, registeredName, s_typeName);
+            return nullptr;
+        }
+        return new DescriptorKind();
+    }
+
     //! The bus-handler half of the generic descriptor of component class T.
     template<class T>
     class ComponentDescriptorHelper : public ComponentDescriptorBus::Handler
@@ -87,22 +108,7 @@ namespace VQ
 
         //! The descriptor already registered for T, a new one, or null when
         //! another class holds T's type id.
-        static ComponentDescriptor* CreateDescriptor()
-        {
-            static const char* const s_typeName = T::RTTI_TypeName();
-            static const Uuid s_typeId = T::RTTI_Type();
-            if (ComponentDescriptor* registered = FindComponentDescriptor(s_typeId))
-            {
-                const char* registeredName = registered->GetName();
-                if (std::strcmp(registeredName ? registeredName : "", s_typeName) == 0)
-                {
-                    return registered;
-                }
-                Internal::ReportDuplicateComponentUuid(s_typeId, registeredName ? registeredName : "", s_typeName);
-                return nullptr;
-            }
-            return new ComponentDescriptorDefault<T>();
-        }
+        static ComponentDescriptor* CreateDescriptor() { return CreateComponentDescriptorOf<ComponentDescriptorDefault<T>, T>(); }
 
         void GetProvidedServices(DependencyArrayType& provided, const Component*) const override
         {

@@ -75,8 +75,16 @@ namespace VqTest::EntityActions
     VQTEST_EDITOR_SERVICE_COMPONENT(FirstX, "{7A000000-0000-4000-8000-0000000000F1}", "X", "", "X")
     VQTEST_EDITOR_SERVICE_COMPONENT(SecondX, "{7A000000-0000-4000-8000-0000000000F2}", "X", "", "X")
     VQTEST_EDITOR_SERVICE_COMPONENT(HiddenNeedsZ, "{7A000000-0000-4000-8000-0000000000E1}", "", "Z", "")
-    VQTEST_EDITOR_SERVICE_COMPONENT(Unpastable, "{7A000000-0000-4000-8000-0000000000E3}", "", "", "")
 #undef VQTEST_EDITOR_SERVICE_COMPONENT
+
+    //! Has a value but no paste-over operation, so its descriptor cannot paste over.
+    class Unpastable : public VqToolsFramework::Components::EditorComponentBase
+    {
+    public:
+        VQ_EDITOR_COMPONENT(Unpastable, "{7A000000-0000-4000-8000-0000000000E3}", VqToolsFramework::Components::EditorComponentBase)
+        static void Reflect(VQ::ReflectContext*) {}
+        int m_value = 0;
+    };
 
     //! Built in (no menu offers it), and its descriptor supports pasting over.
     class Pastable : public VqToolsFramework::Components::EditorComponentBase
@@ -87,7 +95,7 @@ namespace VqTest::EntityActions
         class Descriptor : public VqToolsFramework::Components::EditorComponentDescriptorDefault<Pastable>
         {
         public:
-            bool SupportsPasteOver() const override { return true; }
+            bool CanPasteOver() const override { return true; }
         };
         static VQ::ComponentDescriptor* CreateDescriptor() { return new Descriptor(); }
         static void Reflect(VQ::ReflectContext*) {}

@@ -340,8 +340,9 @@ namespace
         EditorComponentDescriptorBus::EventResult(matches, Valued::RTTI_Type(), &EditorComponentDescriptor::DoComponentsMatch, &plain, &one);
         EXPECT_FALSE(matches);
         EXPECT_TRUE(trace.Saw("Used the wrong descriptor to check if components match"));
+        matches = false;
         EditorComponentDescriptorBus::EventResult(matches, Plain::RTTI_Type(), &EditorComponentDescriptor::DoComponentsMatch, &plain, &plain);
-        EXPECT_FALSE(matches) << "a class without a comparison never matches";
+        EXPECT_TRUE(matches) << "any two components of a class without a comparison match";
 
         EditorComponentDescriptorBus::Event(Valued::RTTI_Type(), &EditorComponentDescriptor::PasteOverComponent, &other, &one);
         EXPECT_EQ(one.m_value, 5);

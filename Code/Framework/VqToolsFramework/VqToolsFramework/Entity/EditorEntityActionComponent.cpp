@@ -319,7 +319,7 @@ namespace VqToolsFramework::Components
             if (existing)
             {
                 EditorComponentDescriptor* editorDescriptor = GetEditorComponentDescriptor(component);
-                if (editorDescriptor && editorDescriptor->SupportsPasteOver())
+                if (editorDescriptor && editorDescriptor->CanPasteOver())
                 {
                     editorDescriptor->PasteOverComponent(component, existing);
                 }

@@ -283,7 +283,13 @@ namespace VqToolsFramework
 
     Components::EditorComponentDescriptor* GetEditorComponentDescriptor(const VQ::Component* component)
     {
-        return component ? Components::EditorComponentDescriptorBus::FindFirstHandler(component->RTTI_GetType()) : nullptr;
+        Components::EditorComponentDescriptor* descriptor = nullptr;
+        if (component)
+        {
+            Components::EditorComponentDescriptorBus::EventResult(
+                descriptor, component->RTTI_GetType(), &Components::EditorComponentDescriptor::GetEditorDescriptor);
+        }
+        return descriptor;
     }
 
     Components::EditorComponentBase* GetEditorComponent(VQ::Component* component)

@@ -11,7 +11,7 @@ namespace VqToolsFramework::Prefab
     class EditorPrefabComponent : public Components::EditorComponentBase
     {
     public:
-        VQ_EDITOR_COMPONENT(EditorPrefabComponent, "{756E5F9C-3E08-4F8D-855C-A5AEEFB6FCDD}", Components::EditorComponentBase)
+        VQ_COMPONENT(EditorPrefabComponent, "{756E5F9C-3E08-4F8D-855C-A5AEEFB6FCDD}", Components::EditorComponentBase)
 
         static void Reflect(VQ::ReflectContext* context);
         static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services);

@@ -1,27 +1,28 @@
 #pragma once
 // The editor's half of an editor component class's descriptor: comparing two
 // components of the class and pasting one over another, reached at the class's
-// type id. Classes that declare static DoComponentsMatch or PasteOverComponent
-// get them called; a class without them never matches and ignores a paste.
+// type id. A class may declare static DoComponentsMatch(const T*, const T*)
+// and PasteOverComponent(const T*, T*); without a comparison any two
+// components of the class match, and without a paste-over a paste does nothing
+// and CanPasteOver answers false.
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/EBus/EBus.h>
-
-#include <cstring>
+#include <VqCore/Memory/SystemAllocator.h>
 
 namespace VqToolsFramework::Components
 {
-    class EditorComponentDescriptor : public VQ::EBusTraits
+    //! One handler per component type id, like the component descriptor bus.
+    class EditorComponentDescriptor : public VQ::ComponentDescriptorBusTraits
     {
     public:
-        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
-        using BusIdType = VQ::Uuid;
-
-        virtual bool DoComponentsMatch(const VQ::Component* first, const VQ::Component* second) const = 0;
+        virtual bool DoComponentsMatch(const VQ::Component* first, const VQ::Component* other) const = 0;
         virtual void PasteOverComponent(const VQ::Component* source, VQ::Component* destination) = 0;
-        virtual bool SupportsPasteOver() const { return false; }
+        //! Whether PasteOverComponent can change a destination at all.
+        virtual bool CanPasteOver() const = 0;
+        virtual EditorComponentDescriptor* GetEditorDescriptor() { return this; }
 
         virtual ~EditorComponentDescriptor() = default;
     };
@@ -33,68 +34,53 @@ namespace VqToolsFramework::Components
         , public EditorComponentDescriptorBus::Handler
     {
     public:
+        VQ_CLASS_ALLOCATOR(EditorComponentDescriptorDefault, VQ::SystemAllocator)
+
         EditorComponentDescriptorDefault() { EditorComponentDescriptorBus::Handler::BusConnect(T::RTTI_Type()); }
         ~EditorComponentDescriptorDefault() override { EditorComponentDescriptorBus::Handler::BusDisconnect(); }
 
         //! The descriptor already registered for T, a new one, or null when another class holds T's type id.
-        static VQ::ComponentDescriptor* CreateDescriptor()
-        {
-            if (VQ::ComponentDescriptor* registered = VQ::FindComponentDescriptor(T::RTTI_Type()))
-            {
-                const char* registeredName = registered->GetName() ? registered->GetName() : "";
-                if (std::strcmp(registeredName, T::RTTI_TypeName()) == 0)
-                {
-                    return registered;
-                }
-                VQ::Internal::ReportDuplicateComponentUuid(T::RTTI_Type(), registeredName, T::RTTI_TypeName());
-                return nullptr;
-            }
-            return new EditorComponentDescriptorDefault<T>();
-        }
+        static VQ::ComponentDescriptor* CreateDescriptor() { return VQ::CreateComponentDescriptorOf<EditorComponentDescriptorDefault<T>, T>(); }
 
-        bool DoComponentsMatch(const VQ::Component* first, const VQ::Component* second) const override
+        bool DoComponentsMatch(const VQ::Component* first, const VQ::Component* other) const override
         {
             const T* firstOfClass = As(first);
-            if (!firstOfClass)
-            {
-                VQ_Assert(false, "Used the wrong descriptor to check if components match");
-                return false;
-            }
-            const T* secondOfClass = As(second);
-            if (!secondOfClass)
+            VQ_Assert(firstOfClass, "Used the wrong descriptor to check if components match");
+            const T* otherOfClass = As(other);
+            if (!otherOfClass)
             {
                 return false;
             }
-            if constexpr (requires { T::DoComponentsMatch(firstOfClass, secondOfClass); })
+            if constexpr (HasOwnComparison)
             {
-                return T::DoComponentsMatch(firstOfClass, secondOfClass);
+                return firstOfClass && T::DoComponentsMatch(firstOfClass, otherOfClass);
             }
             else
             {
-                return false;
+                return true;
             }
         }
 
         void PasteOverComponent(const VQ::Component* source, VQ::Component* destination) override
         {
             const T* sourceOfClass = As(source);
-            if (!sourceOfClass)
-            {
-                VQ_Assert(false, "Used the wrong descriptor to attempt a paste over operation");
-                return;
-            }
+            VQ_Assert(sourceOfClass, "Used the wrong descriptor to attempt a paste over operation");
             T* destinationOfClass = As(destination);
-            if (!destinationOfClass)
+            if constexpr (HasOwnPasteOver)
             {
-                return;
-            }
-            if constexpr (requires { T::PasteOverComponent(sourceOfClass, destinationOfClass); })
-            {
-                T::PasteOverComponent(sourceOfClass, destinationOfClass);
+                if (sourceOfClass && destinationOfClass)
+                {
+                    T::PasteOverComponent(sourceOfClass, destinationOfClass);
+                }
             }
         }
 
+        bool CanPasteOver() const override { return HasOwnPasteOver; }
+
     private:
+        static constexpr bool HasOwnComparison = requires(const T* a, const T* b) { T::DoComponentsMatch(a, b); };
+        static constexpr bool HasOwnPasteOver = requires(const T* source, T* destination) { T::PasteOverComponent(source, destination); };
+
         static const T* As(const VQ::Component* component)
         {
             return component ? static_cast<const T*>(component->RTTI_AddressOf(T::RTTI_Type())) : nullptr;

@@ -15,7 +15,7 @@ namespace VqToolsFramework::Components
         , public EditorDisabledCompositionRequestBus::Handler
     {
     public:
-        VQ_EDITOR_COMPONENT(EditorDisabledCompositionComponent, "{E77AE6AC-897D-4035-8353-637449B6DCFB}", EditorComponentBase)
+        VQ_COMPONENT(EditorDisabledCompositionComponent, "{E77AE6AC-897D-4035-8353-637449B6DCFB}", EditorComponentBase)
 
         ~EditorDisabledCompositionComponent() override;
 

@@ -22,7 +22,7 @@ namespace VqToolsFramework::Components
         , public EditorInspectorComponentNotificationBus::Handler
     {
     public:
-        VQ_EDITOR_COMPONENT(EditorEntityIconComponent, "{E15D42C2-912D-466F-9547-E7E948CE2D7D}", EditorComponentBase)
+        VQ_COMPONENT(EditorEntityIconComponent, "{E15D42C2-912D-466F-9547-E7E948CE2D7D}", EditorComponentBase)
 
         //! The path in use and the viewport's id for it, asked for once.
         struct EntityIcon

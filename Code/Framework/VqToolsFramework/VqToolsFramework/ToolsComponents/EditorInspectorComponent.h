@@ -21,7 +21,7 @@ namespace VqToolsFramework::Components
         , public EditorInspectorComponentRequestBus::Handler
     {
     public:
-        VQ_EDITOR_COMPONENT(EditorInspectorComponent, "{47DE3DDA-50C5-4F50-B1DB-BA4AE66AB056}", EditorComponentBase)
+        VQ_COMPONENT(EditorInspectorComponent, "{47DE3DDA-50C5-4F50-B1DB-BA4AE66AB056}", EditorComponentBase)
 
         //! One component's place in the saved order.
         struct ComponentOrderEntry

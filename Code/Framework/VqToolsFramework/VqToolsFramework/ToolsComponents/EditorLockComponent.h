@@ -13,7 +13,7 @@ namespace VqToolsFramework::Components
         , public EditorLockComponentRequestBus::Handler
     {
     public:
-        VQ_EDITOR_COMPONENT(EditorLockComponent, "{C3A169C9-7EFB-4D6C-8710-3591680D0936}", EditorComponentBase)
+        VQ_COMPONENT(EditorLockComponent, "{C3A169C9-7EFB-4D6C-8710-3591680D0936}", EditorComponentBase)
 
         ~EditorLockComponent() override;
 

@@ -15,7 +15,7 @@ namespace VqToolsFramework::Components
         , public EditorPendingCompositionRequestBus::Handler
     {
     public:
-        VQ_EDITOR_COMPONENT(EditorPendingCompositionComponent, "{D40FCB35-153D-45B3-AF6D-7BA576D8AFBB}", EditorComponentBase)
+        VQ_COMPONENT(EditorPendingCompositionComponent, "{D40FCB35-153D-45B3-AF6D-7BA576D8AFBB}", EditorComponentBase)
 
         ~EditorPendingCompositionComponent() override;
 

@@ -13,7 +13,7 @@ namespace VqToolsFramework::Components
         , public EditorVisibilityRequestBus::Handler
     {
     public:
-        VQ_EDITOR_COMPONENT(EditorVisibilityComponent, "{88E08E78-5C2F-4943-9F73-C115E6FFAB43}", EditorComponentBase)
+        VQ_COMPONENT(EditorVisibilityComponent, "{88E08E78-5C2F-4943-9F73-C115E6FFAB43}", EditorComponentBase)
 
         ~EditorVisibilityComponent() override;
 

@@ -140,11 +140,7 @@ namespace VqToolsFramework::Components
 
     VQ::ComponentDescriptor* GenericComponentWrapper::CreateDescriptor()
     {
-        if (VQ::ComponentDescriptor* registered = VQ::FindComponentDescriptor(RTTI_Type()))
-        {
-            return registered;
-        }
-        return new GenericComponentWrapperDescriptor();
+        return VQ::CreateComponentDescriptorOf<GenericComponentWrapperDescriptor, GenericComponentWrapper>();
     }
 
     void GenericComponentWrapper::Reflect(VQ::ReflectContext* context)

@@ -15,7 +15,7 @@ namespace VqToolsFramework::Components
     class SelectionComponent : public EditorComponentBase
     {
     public:
-        VQ_EDITOR_COMPONENT(SelectionComponent, "{A7CBE7BC-9B4A-47DC-962F-1BFAE85DBF3A}", EditorComponentBase)
+        VQ_COMPONENT(SelectionComponent, "{A7CBE7BC-9B4A-47DC-962F-1BFAE85DBF3A}", EditorComponentBase)
 
         static void Reflect(VQ::ReflectContext* context);
     };

@@ -1,0 +1,125 @@
+#include <VqToolsFramework/VqToolsFrameworkModule.h>
+
+#include <VqToolsFramework/ActionManager/Action/ActionManagerSystemComponent.h>
+#include <VqToolsFramework/Archive/ArchiveComponent.h>
+#include <VqToolsFramework/Asset/AssetSystemComponent.h>
+#include <VqToolsFramework/AssetBundle/AssetBundleComponent.h>
+#include <VqToolsFramework/Component/EditorComponentAPIComponent.h>
+#include <VqToolsFramework/Component/EditorLevelComponentAPIComponent.h>
+#include <VqToolsFramework/ContainerEntity/ContainerEntitySystemComponent.h>
+#include <VqToolsFramework/Entity/EditorEntityActionComponent.h>
+#include <VqToolsFramework/Entity/EditorEntityContextComponent.h>
+#include <VqToolsFramework/Entity/EditorEntityFixupComponent.h>
+#include <VqToolsFramework/Entity/EditorEntityModelComponent.h>
+#include <VqToolsFramework/Entity/EditorEntitySearchComponent.h>
+#include <VqToolsFramework/Entity/EditorEntitySortComponent.h>
+#include <VqToolsFramework/Entity/EntityUtilityComponent.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntitySystemComponent.h>
+#include <VqToolsFramework/FocusMode/FocusModeSystemComponent.h>
+#include <VqToolsFramework/Metadata/MetadataManager.h>
+#include <VqToolsFramework/Metadata/UuidUtils.h>
+#include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
+#include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabSystemComponent.h>
+#include <VqToolsFramework/PropertyTreeEditor/PropertyTreeEditorComponent.h>
+#include <VqToolsFramework/Script/LuaEditorSystemComponent.h>
+#include <VqToolsFramework/Script/LuaSymbolsReporterSystemComponent.h>
+#include <VqToolsFramework/SourceControl/PerforceComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorDisabledCompositionComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorEntityIconComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorInspectorComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorLockComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorNonUniformScaleComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorPendingCompositionComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorSelectionAccentSystemComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorVisibilityComponent.h>
+#include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
+#include <VqToolsFramework/ToolsComponents/ScriptEditorComponent.h>
+#include <VqToolsFramework/ToolsComponents/SelectionComponent.h>
+#include <VqToolsFramework/ToolsComponents/TransformComponent.h>
+#include <VqToolsFramework/ToolsComponents/VqToolsFrameworkConfigurationSystemComponent.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
+
+#include <algorithm>
+
+namespace VqToolsFramework
+{
+    template<class ComponentClass>
+    void VqToolsFrameworkModule::AppendDescriptor()
+    {
+        const bool registeredBefore = VQ::FindComponentDescriptor(ComponentClass::RTTI_Type()) != nullptr;
+        VQ::ComponentDescriptor* descriptor = ComponentClass::CreateDescriptor();
+        if (registeredBefore && descriptor)
+        {
+            m_borrowed.push_back(descriptor);
+        }
+        m_descriptors.push_back(descriptor);
+    }
+
+    // Classes not yet part of the framework keep their place as a comment, so
+    // that the order stays the one the editor host expects once they arrive.
+    VqToolsFrameworkModule::VqToolsFrameworkModule()
+    {
+        AppendDescriptor<ActionManagerSystemComponent>();
+        AppendDescriptor<Components::TransformComponent>();
+        AppendDescriptor<Components::EditorNonUniformScaleComponent>();
+        AppendDescriptor<Components::SelectionComponent>();
+        AppendDescriptor<Components::GenericComponentWrapper>();
+        AppendDescriptor<Components::PropertyManagerComponent>();
+        AppendDescriptor<Components::ScriptEditorComponent>();
+        AppendDescriptor<Components::EditorSelectionAccentSystemComponent>();
+        AppendDescriptor<EditorEntityContextComponent>();
+        AppendDescriptor<EditorEntityFixupComponent>();
+        AppendDescriptor<EntityUtilityComponent>();
+        AppendDescriptor<ContainerEntitySystemComponent>();
+        AppendDescriptor<ReadOnlyEntitySystemComponent>();
+        AppendDescriptor<FocusModeSystemComponent>();
+        // Not yet built: SliceMetadataEntityContextComponent
+        // Not yet built: SliceRequestComponent
+        AppendDescriptor<Prefab::PrefabSystemComponent>();
+        AppendDescriptor<Prefab::EditorPrefabComponent>();
+        AppendDescriptor<Prefab::ProceduralPrefabSystemComponent>();
+        // Not yet built: ViewBookmarkSystemComponent
+        // Not yet built: LocalViewBookmarkComponent
+        AppendDescriptor<Components::EditorEntityActionComponent>();
+        AppendDescriptor<Components::EditorEntityIconComponent>();
+        AppendDescriptor<Components::EditorInspectorComponent>();
+        AppendDescriptor<Components::EditorLockComponent>();
+        AppendDescriptor<Components::EditorPendingCompositionComponent>();
+        AppendDescriptor<Components::EditorVisibilityComponent>();
+        AppendDescriptor<Components::EditorDisabledCompositionComponent>();
+        AppendDescriptor<Components::EditorOnlyEntityComponent>();
+        AppendDescriptor<Components::EditorEntitySortComponent>();
+        AppendDescriptor<Components::EditorEntityModelComponent>();
+        AppendDescriptor<AssetSystem::AssetSystemComponent>();
+        AppendDescriptor<PerforceComponent>();
+        AppendDescriptor<ArchiveComponent>();
+        AppendDescriptor<AssetBundleComponent>();
+        // Not yet built: SliceDependencyBrowserComponent
+        // Not yet built: Thumbnailer::ThumbnailerComponent
+        // Not yet built: Thumbnailer::ThumbnailerNullComponent
+        // Not yet built: AssetBrowser::AssetBrowserComponent
+        // Not yet built: EditorInteractionSystemComponent
+        AppendDescriptor<Components::EditorComponentAPIComponent>();
+        AppendDescriptor<Components::EditorLevelComponentAPIComponent>();
+        AppendDescriptor<Components::PropertyTreeEditorComponent>();
+        AppendDescriptor<Components::EditorEntitySearchComponent>();
+        // Not yet built: Components::EditorIntersectorComponent
+        AppendDescriptor<VqToolsFrameworkConfigurationSystemComponent>();
+        // Not yet built: Components::EditorEntityUiSystemComponent
+        AppendDescriptor<Script::LuaSymbolsReporterSystemComponent>();
+        AppendDescriptor<Script::LuaEditorSystemComponent>();
+        // Not yet built: GlobalPaintBrushSettingsSystemComponent
+        AppendDescriptor<MetadataManager>();
+        AppendDescriptor<UuidUtilComponent>();
+    }
+
+    VqToolsFrameworkModule::~VqToolsFrameworkModule()
+    {
+        // The base releases what is left in the list; borrowed descriptors belong to their creators.
+        std::erase_if(m_descriptors,
+            [this](VQ::ComponentDescriptor* descriptor)
+            { return std::find(m_borrowed.begin(), m_borrowed.end(), descriptor) != m_borrowed.end(); });
+    }
+} // namespace VqToolsFramework
