@@ -346,7 +346,8 @@ namespace RpiTest
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->GetWindowContext(), &context);
         EXPECT_EQ(root->GetViewType(), ViewType::XrLeft);
-        EXPECT_EQ(root->GetChildren().size(), 1u);
+        // The window has no swap chain for the XR view, so its root builds no passes below it.
+        EXPECT_TRUE(root->GetChildren().empty());
         EXPECT_TRUE(root->IsPipelineRoot());
 
         EXPECT_FALSE(RenderPipeline::CreateRenderPipelineForWindow(MakePipelineDescriptor("Window", "Missing"), context));
