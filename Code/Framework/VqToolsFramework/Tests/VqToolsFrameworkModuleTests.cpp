@@ -38,11 +38,13 @@ namespace
         "ContainerEntitySystemComponent",
         "ReadOnlyEntitySystemComponent",
         "FocusModeSystemComponent",
-        // SliceMetadataEntityContextComponent, SliceRequestComponent
+        "SliceMetadataEntityContextComponent",
+        "SliceRequestComponent",
         "PrefabSystemComponent",
         "EditorPrefabComponent",
         "ProceduralPrefabSystemComponent",
-        // ViewBookmarkSystemComponent, LocalViewBookmarkComponent
+        // ViewBookmarkSystemComponent
+        "LocalViewBookmarkComponent",
         "EditorEntityActionComponent",
         "EditorEntityIconComponent",
         "EditorInspectorComponent",
@@ -57,7 +59,8 @@ namespace
         "PerforceComponent",
         "ArchiveComponent",
         "AssetBundleComponent",
-        // SliceDependencyBrowserComponent, ThumbnailerComponent, ThumbnailerNullComponent,
+        "SliceDependencyBrowserComponent",
+        // ThumbnailerComponent, ThumbnailerNullComponent,
         // AssetBrowserComponent, EditorInteractionSystemComponent
         "EditorComponentAPIComponent",
         "EditorLevelComponentAPIComponent",
@@ -110,7 +113,8 @@ namespace
     TEST(VqToolsFrameworkModuleTest, GivesEditorDescriptorsOnlyToTheEditorClasses)
     {
         const std::vector<std::string> editorClasses = {
-            "TransformComponent", "EditorNonUniformScaleComponent", "ScriptEditorComponent", "EditorOnlyEntityComponent"
+            "TransformComponent", "EditorNonUniformScaleComponent", "ScriptEditorComponent", "EditorOnlyEntityComponent",
+            "LocalViewBookmarkComponent"
         };
         VqToolsFrameworkModule module;
         for (const VQ::ComponentDescriptor* descriptor : module.GetComponentDescriptors())

@@ -24,6 +24,9 @@
 #include <VqToolsFramework/PropertyTreeEditor/PropertyTreeEditorComponent.h>
 #include <VqToolsFramework/Script/LuaEditorSystemComponent.h>
 #include <VqToolsFramework/Script/LuaSymbolsReporterSystemComponent.h>
+#include <VqToolsFramework/Slice/SliceDependencyBrowserComponent.h>
+#include <VqToolsFramework/Slice/SliceMetadataEntityContextComponent.h>
+#include <VqToolsFramework/Slice/SliceRequestComponent.h>
 #include <VqToolsFramework/SourceControl/PerforceComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorDisabledCompositionComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorEntityIconComponent.h>
@@ -38,6 +41,7 @@
 #include <VqToolsFramework/ToolsComponents/ScriptEditorComponent.h>
 #include <VqToolsFramework/ToolsComponents/SelectionComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
+#include <VqToolsFramework/Viewport/LocalViewBookmarkComponent.h>
 #include <VqToolsFramework/ToolsComponents/VqToolsFrameworkConfigurationSystemComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 
@@ -75,13 +79,13 @@ namespace VqToolsFramework
         AppendDescriptor<ContainerEntitySystemComponent>();
         AppendDescriptor<ReadOnlyEntitySystemComponent>();
         AppendDescriptor<FocusModeSystemComponent>();
-        // Not yet built: SliceMetadataEntityContextComponent
-        // Not yet built: SliceRequestComponent
+        AppendDescriptor<SliceMetadataEntityContextComponent>();
+        AppendDescriptor<SliceRequestComponent>();
         AppendDescriptor<Prefab::PrefabSystemComponent>();
         AppendDescriptor<Prefab::EditorPrefabComponent>();
         AppendDescriptor<Prefab::ProceduralPrefabSystemComponent>();
         // Not yet built: ViewBookmarkSystemComponent
-        // Not yet built: LocalViewBookmarkComponent
+        AppendDescriptor<LocalViewBookmarkComponent>();
         AppendDescriptor<Components::EditorEntityActionComponent>();
         AppendDescriptor<Components::EditorEntityIconComponent>();
         AppendDescriptor<Components::EditorInspectorComponent>();
@@ -96,7 +100,7 @@ namespace VqToolsFramework
         AppendDescriptor<PerforceComponent>();
         AppendDescriptor<ArchiveComponent>();
         AppendDescriptor<AssetBundleComponent>();
-        // Not yet built: SliceDependencyBrowserComponent
+        AppendDescriptor<SliceDependencyBrowserComponent>();
         // Not yet built: Thumbnailer::ThumbnailerComponent
         // Not yet built: Thumbnailer::ThumbnailerNullComponent
         // Not yet built: AssetBrowser::AssetBrowserComponent
