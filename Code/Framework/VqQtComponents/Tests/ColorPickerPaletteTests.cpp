@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCardCollection.h>
 
 #include <Common/TempFolder.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QAction>
@@ -67,13 +68,10 @@ namespace
         }
 
         // Answers the next modal window with the function, from the event loop it runs.
+        // Waits for the window to be up: under load the first pass of its event loop may come before it is.
         static void answerNextModal(std::function<void(QWidget*)> answer)
         {
-            QTimer::singleShot(0, [answer]() {
-                QWidget* modal = QApplication::activeModalWidget();
-                ASSERT_NE(modal, nullptr);
-                answer(modal);
-            });
+            VqTest::AnswerNextModal(std::move(answer));
         }
 
         static void clickMessageBoxButton(QWidget* modal, QMessageBox::StandardButton button)

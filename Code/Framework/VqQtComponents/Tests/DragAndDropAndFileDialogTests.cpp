@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/FileDialog.h>
 
 #include <Common/TempFolder.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
@@ -87,13 +88,10 @@ namespace
     class FileDialogTest : public VqTest::EditorTest
     {
     protected:
+        // Waits for the window to be up: under load the first pass of its event loop may come before it is.
         static void answerNextModal(std::function<void(QWidget*)> answer)
         {
-            QTimer::singleShot(0, [answer]() {
-                QWidget* modal = QApplication::activeModalWidget();
-                ASSERT_NE(modal, nullptr);
-                answer(modal);
-            });
+            VqTest::AnswerNextModal(std::move(answer));
         }
         static void chooseFile(QWidget* modal, const QString& path)
         {

@@ -1,9 +1,12 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
@@ -16,6 +19,19 @@ namespace VqTest
         int s_argc = 1;
         char s_programName[] = "VqEditorTests";
         char* s_argv[] = { s_programName, nullptr };
+
+        // ctest runs test programs side by side, and tests that keep user settings (palettes,
+        // saved states) remove them in their set-up and tear-down: each process gets a settings
+        // folder of its own, so one program's clean-up never changes what another reads.
+        void UseSettingsOfThisProcessOnly()
+        {
+            static QTemporaryDir s_settings(QDir::tempPath() + "/vq-editor-settings-XXXXXX");
+            if (s_settings.isValid())
+            {
+                QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_settings.path());
+                QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, s_settings.path());
+            }
+        }
 
         std::unique_ptr<QApplication>& application()
         {
@@ -45,6 +61,7 @@ namespace VqTest
             // watched on a real display (QT_QPA_PLATFORM=xcb).
             ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
             QStandardPaths::setTestModeEnabled(true);
+            UseSettingsOfThisProcessOnly();
             QLocale::setDefault(QLocale::c());
             app = std::make_unique<QApplication>(s_argc, s_argv);
             QApplication::setStyle(QStyleFactory::create("Fusion"));
