@@ -7,6 +7,7 @@
 #include <VqFramework/Script/ScriptCompile.h>
 
 #include <Common/RecordingTrace.h>
+#include <Common/ScriptAssets.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
@@ -105,21 +106,7 @@ namespace
         //! A ready script asset compiled from the source; `compiled` false keeps the text, which the runtime component refuses.
         VQ::Data::Asset<VQ::ScriptAsset> Script(const std::string& source, bool compiled = true)
         {
-            VQ::Data::Asset<VQ::ScriptAsset> asset = VQ::Data::AssetManager::Instance().CreateAsset(
-                VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid(), VQ::Data::AssetLoadBehavior::PreLoad);
-            if (compiled)
-            {
-                VQ::IO::MemoryStream input(source.data(), source.size());
-                VqFramework::ScriptCompileRequest request;
-                request.m_sourceFile = "mover.lua";
-                request.m_input = &input;
-                EXPECT_TRUE(VqFramework::CompileScript(request).IsSuccess());
-                asset.Get()->m_data = request.m_luaScriptDataOut;
-            }
-            else
-            {
-                asset.Get()->m_data.m_script.assign(source.begin(), source.end());
-            }
+            VQ::Data::Asset<VQ::ScriptAsset> asset = VqTest::MakeScriptAsset(source, compiled, "mover.lua");
             VQ::Data::AssetManager::Instance().AssignAssetData(asset);
             m_assets.push_back(asset);
             return asset;
