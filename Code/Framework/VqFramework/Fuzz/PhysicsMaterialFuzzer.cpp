@@ -34,7 +34,7 @@ namespace
             MaterialAsset::Reflect(&m_application.Serialize());
             m_handler = std::make_unique<Handler>("Physics Material", "Physics Material", MaterialAsset::FileExtension, VQ::Uuid(),
                 &m_application.Serialize());
-            // The XML form cannot hold every text (control characters are left out), the binary form can.
+            // The XML form cannot hold every text (zero bytes are left out), the binary form can.
             m_binaryHandler = std::make_unique<Handler>("Physics Material", "Physics Material", MaterialAsset::FileExtension, VQ::Uuid(),
                 &m_application.Serialize(), VQ::DataStream::StreamBinary);
         }

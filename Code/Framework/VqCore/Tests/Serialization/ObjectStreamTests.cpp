@@ -208,7 +208,7 @@ namespace
         VQStd::string m_text;
     };
 
-    TEST_P(ObjectStreamEncodingTest, TextWithControlCharactersLoadsBackOrIsRefusedByXml)
+    TEST_P(ObjectStreamEncodingTest, ControlCharactersLoadBackAndZeroBytesAreRefusedByTheTextForms)
     {
         m_context.Class<Label>()->Field("text", &Label::m_text);
         const VQ::Serialize::ClassData* labelData = m_context.FindClassData(VQ::VqTypeInfo<Label>::Uuid());
@@ -220,7 +220,7 @@ namespace
         };
         const Case cases[] = {
             { "tab\tline\nreturn\r", true, true },
-            { "bell\x07", false, true },
+            { "bell\x07 escape\x1b", true, true },
             { std::string("zero\0byte", 9), false, false },
         };
         for (const Case& c : cases)
@@ -233,10 +233,10 @@ namespace
             ObjectStream* objectStream = ObjectStream::Create(&stream, m_context, GetParam());
             const bool written = objectStream->WriteClass(&label);
             EXPECT_TRUE(objectStream->Finalize());
-            // Written raw, the character would leave an XML document the reader cannot parse, and
-            // a zero byte would cut the text short on reading.
+            // XML carries control characters as character references; a zero byte would cut the
+            // text short on reading in either text form.
             const char* refusal = GetParam() == DataStream::StreamXml && !c.m_xmlCanHold
-                ? "Value of class VQStd::string holds a control character, which the XML format cannot store"
+                ? "Value of class VQStd::string holds a zero byte, which the XML format cannot store"
                 : GetParam() == DataStream::StreamJson && !c.m_jsonCanHold
                 ? "Value of class VQStd::string holds a zero byte, which the JSON format cannot store"
                 : nullptr;

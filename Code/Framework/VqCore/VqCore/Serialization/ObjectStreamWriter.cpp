@@ -231,7 +231,7 @@ namespace VQ
                     // Written as it stands, such a value would make the whole document unreadable.
                     if (!Internal::CanBeAttributeValue(text))
                     {
-                        ReportError(Format("Value of class %s holds a control character, which the XML format cannot store; it is left out.",
+                        ReportError(Format("Value of class %s holds a zero byte, which the XML format cannot store; it is left out.",
                             OrText(classData->m_name, "")));
                         return false;
                     }

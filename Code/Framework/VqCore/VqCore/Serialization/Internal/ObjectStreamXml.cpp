@@ -4,6 +4,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstdio>
 #include <cstring>
 
 namespace VQ::ObjectStreamInternal::Internal
@@ -34,7 +35,9 @@ namespace VQ::ObjectStreamInternal::Internal
             return reinterpret_cast<XmlReadNode*>(node);
         }
 
-        //! Escapes the characters markup needs, except the one that is not the quote.
+        //! Escapes the characters markup needs, except the one that is not the quote. Control
+        //! characters go out as character references: written raw they leave a document no
+        //! parser takes, while the reader turns the reference back into the byte.
         void PutEscaped(XmlStreamWriter& out, const VQStd::string& text, char noExpand)
         {
             for (char c : text)
@@ -42,6 +45,14 @@ namespace VQ::ObjectStreamInternal::Internal
                 if (c == noExpand)
                 {
                     out.Put(c);
+                    continue;
+                }
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                {
+                    char reference[8];
+                    std::snprintf(reference, sizeof(reference), "&#%u;", static_cast<unsigned int>(byte));
+                    out.Put(reference);
                     continue;
                 }
                 switch (c)
@@ -211,15 +222,7 @@ namespace VQ::ObjectStreamInternal::Internal
 
     bool CanBeAttributeValue(VQStd::string_view text)
     {
-        for (const char c : text)
-        {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            {
-                return false;
-            }
-        }
-        return true;
+        return text.find('\0') == VQStd::string_view::npos;
     }
 
     void PrintXml(const XmlWriteNode& root, XmlStreamWriter& out)

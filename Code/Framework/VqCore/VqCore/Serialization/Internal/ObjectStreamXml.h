@@ -49,8 +49,8 @@ namespace VQ::ObjectStreamInternal::Internal
 
     void PrintXml(const XmlWriteNode& root, XmlStreamWriter& out);
 
-    //! False for text with a control character other than tab, line feed and carriage return: XML
-    //! has no form for them, and the reader's text ends at a zero byte.
+    //! False for text with a zero byte: the reader's text ends there. Other control characters are
+    //! written as character references.
     bool CanBeAttributeValue(VQStd::string_view text);
 
     struct XmlReadNode;
