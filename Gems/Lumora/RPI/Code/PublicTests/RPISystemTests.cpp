@@ -1,4 +1,5 @@
 #include "SceneTestSupport.h"
+#include "TaggedPipeline.h"
 #include "TestPipelineSystem.h"
 #include "Pass/PassTestFixture.h"
 #include "System/ReflectedClassFields.h"
@@ -75,11 +76,10 @@ namespace RpiTest
                 return Scene::CreateScene(descriptor);
             }
 
+            //! Its one pass gives it the main view tag.
             static RenderPipelinePtr MakePipeline(const char* name)
             {
-                VQ::RPI::RenderPipelineDescriptor descriptor;
-                descriptor.m_name = name;
-                return RenderPipeline::CreateRenderPipeline(descriptor);
+                return CreateTaggedPipeline(name, { { "MainCamera", {} } });
             }
 
             VqTest::NameDictionaryScope m_names;
@@ -258,8 +258,8 @@ namespace RpiTest
         scene->Activate();
         RenderPipelinePtr pipeline = MakePipeline("Main");
         VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
-        pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
         scene->AddRenderPipeline(pipeline);
+        pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
         system.RegisterScene(scene);
         system.RenderTick();
         EXPECT_EQ(scene->GetRenderPacket().m_jobPolicy, VQ::RHI::JobPolicy::Parallel);
@@ -283,8 +283,8 @@ namespace RpiTest
         {
             Camera camera{ MakeScene(name), VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView) };
             RenderPipelinePtr pipeline = MakePipeline(name);
-            pipeline->SetPersistentView(VQ::Name("MainCamera"), camera.m_view);
             camera.m_scene->AddRenderPipeline(pipeline);
+            pipeline->SetPersistentView(VQ::Name("MainCamera"), camera.m_view);
             return camera;
         };
         Camera active = makeCamera("Active");

@@ -1,5 +1,6 @@
 #include "Pass/PassSystemTestFixture.h"
 #include "TestPipelineSystem.h"
+#include "TaggedPipeline.h"
 #include "TestWindow.h"
 
 #include <Lumora/RPI.Public/Pass/SwapChainPass.h>
@@ -426,9 +427,9 @@ namespace RpiTest
     TEST_F(RenderPipelineTest, AViewIsRegisteredUnderOneTagAtATime)
     {
         TestPipelineSystem pipelineSystem;
-        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} }, { "Shadow", {} } });
         ASSERT_TRUE(pipeline);
-        pipeline->SetDrawListMaskForViewTag(VQ::Name("Shadow"), {});
+        pipeline->BuildPipelineViews();
         const ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
         pipeline->SetDefaultView(camera);
         EXPECT_EQ(pipeline->GetDefaultView(), camera);
@@ -460,9 +461,9 @@ namespace RpiTest
     TEST_F(RenderPipelineTest, ResettingOrRemovingWithTheWrongKindOfTagIsRefused)
     {
         TestPipelineSystem pipelineSystem;
-        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} }, { "Shadow", {} } });
         ASSERT_TRUE(pipeline);
-        pipeline->SetDrawListMaskForViewTag(VQ::Name("Shadow"), {});
+        pipeline->BuildPipelineViews();
         const ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
         const ViewPtr shadow = View::CreateView(VQ::Name("ShadowView"), View::UsageCameraView);
         pipeline->SetDefaultView(camera);
@@ -505,8 +506,9 @@ namespace RpiTest
     TEST_F(RenderPipelineTest, TheDefaultViewComesFromTheEntityThatProvidesOne)
     {
         TestPipelineSystem pipelineSystem;
-        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} } });
         ASSERT_TRUE(pipeline);
+        pipeline->BuildPipelineViews();
         const VQ::EntityId entity(42);
         pipeline->SetDefaultViewFromEntity(entity);
         EXPECT_FALSE(pipeline->GetDefaultView()) << "no provider";

@@ -1,4 +1,5 @@
 #include "SceneTestSupport.h"
+#include "TaggedPipeline.h"
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
@@ -46,7 +47,8 @@ namespace RpiTest
                 descriptor.m_name = name;
                 descriptor.m_materialPipelineTag = "Forward";
                 descriptor.m_allowModification = allowModification;
-                return RenderPipeline::CreateRenderPipeline(descriptor);
+                // Its one pass gives it the main view tag.
+                return CreateTaggedPipeline(descriptor, { { "MainCamera", {} } });
             }
 
             VqTest::RecordingTrace m_trace;
