@@ -1,4 +1,4 @@
-#include "Pass/PassSystemTestFixture.h"
+#include "RenderPipelineFixture.h"
 #include "TestPipelineSystem.h"
 #include "TaggedPipeline.h"
 #include "TestWindow.h"
@@ -11,68 +11,6 @@
 
 namespace RpiTest
 {
-    namespace
-    {
-        class RenderPipelineTest : public PassSystemTest
-        {
-        protected:
-            void SetUp() override
-            {
-                PassSystemTest::SetUp();
-                m_passSystem.AddPassCreator(VQ::Name("TestPass"), [](const PassDescriptor& descriptor) { return Ptr<Pass>(TestPass::Create(descriptor).get()); });
-            }
-
-            //! A parent template whose children are test passes of the given names.
-            std::shared_ptr<PassTemplate> AddParentTemplate(const char* name, const std::vector<const char*>& children)
-            {
-                std::shared_ptr<PassTemplate> childTemplate = m_passSystem.HasTemplate(VQ::Name("TestPassTemplate"))
-                    ? nullptr
-                    : MakeTemplate("TestPassTemplate", "TestPass");
-                if (childTemplate)
-                {
-                    EXPECT_TRUE(m_passSystem.AddPassTemplate(childTemplate->m_name, childTemplate));
-                }
-                std::shared_ptr<PassTemplate> parent = MakeTemplate(name, "ParentPass");
-                for (const char* child : children)
-                {
-                    parent->AddPassRequest(MakeRequest(child, "TestPassTemplate"));
-                }
-                EXPECT_TRUE(m_passSystem.AddPassTemplate(parent->m_name, parent));
-                return parent;
-            }
-
-            static RenderPipelineDescriptor MakePipelineDescriptor(const char* name, const char* rootTemplate = "", const char* aaMethod = "MSAA")
-            {
-                RenderPipelineDescriptor descriptor;
-                descriptor.m_name = name;
-                descriptor.m_rootPassTemplate = rootTemplate;
-                descriptor.m_defaultAAMethod = aaMethod;
-                return descriptor;
-            }
-
-            bool Warned(const std::string& text) const
-            {
-                for (const std::string& warning : m_trace.Warnings())
-                {
-                    if (warning.find(text) != std::string::npos)
-                    {
-                        return true;
-                    }
-                }
-                return false;
-            }
-
-            static bool ChildEnabled(const RenderPipelinePtr& pipeline, const char* name)
-            {
-                const Ptr<Pass> child = pipeline->GetRootPass()->FindChildPass(VQ::Name(name));
-                EXPECT_TRUE(child) << name;
-                return child && child->IsEnabled();
-            }
-        };
-
-        const std::vector<const char*> AAPasses = { "SMAA1xApplyLinearHDRColorPass", "TaaPass", "ContrastAdaptiveSharpeningPass" };
-    } // namespace
-
     TEST_F(RenderPipelineTest, DescriptorDefaultsAndCopies)
     {
         RenderPipelineDescriptor descriptor;
