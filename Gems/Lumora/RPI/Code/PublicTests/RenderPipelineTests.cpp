@@ -4,6 +4,7 @@
 #include "TestWindow.h"
 
 #include <Lumora/RPI.Public/Pass/SwapChainPass.h>
+#include <Lumora/RPI.Public/PipelineUtils.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/ViewProviderBus.h>
 
@@ -345,6 +346,81 @@ namespace RpiTest
             reported = reported || error.find("doesn't have expected data") != std::string::npos;
         }
         EXPECT_TRUE(reported);
+    }
+
+    TEST_F(RenderPipelineAssetTest, APassRequestAssetAddsItsPassOnceNextToItsReference)
+    {
+        m_passSystem.AddPassCreator(VQ::Name("TestPass"), [](const PassDescriptor& descriptor) { return Ptr<Pass>(TestPass::Create(descriptor).get()); });
+        m_passSystem.AddPassTemplate(VQ::Name("Leaf"), MakeTemplate("Leaf", "TestPass"));
+        std::shared_ptr<PassTemplate> root = MakeTemplate("Root", "ParentPass");
+        root->AddPassRequest(MakeRequest("Opaque", "Leaf"));
+        root->AddPassRequest(MakeRequest("Tonemap", "Leaf"));
+        m_passSystem.AddPassTemplate(root->m_name, root);
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "P";
+        descriptor.m_rootPassTemplate = "Root";
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+        ASSERT_TRUE(pipeline);
+
+        auto stored = [this](const char* productPath, const VQStd::any& value)
+        {
+            VQ::Data::Asset<AnyAsset> asset = Ready(productPath, value);
+            m_catalog->AddAt(asset.GetId(), productPath, productPath, AnyAsset::RTTI_Type());
+            return asset;
+        };
+        const auto outline = stored("passes/outline.vqasset", VQStd::any(MakeRequest("Outline", "Leaf")));
+        const auto broken = stored("passes/broken.vqasset", VQStd::any(MakeRequest("Broken", "Missing")));
+        const auto number = stored("passes/number.vqasset", VQStd::any(42));
+        auto names = [&pipeline]
+        {
+            std::vector<std::string> result;
+            for (const Ptr<Pass>& child : pipeline->GetRootPass()->GetChildren())
+            {
+                result.push_back(child->GetName().GetCStr());
+            }
+            return result;
+        };
+        auto errors = [this](const std::string& text)
+        {
+            size_t count = 0;
+            for (const std::string& error : m_trace.Errors())
+            {
+                count += error.find(text) != std::string::npos ? 1 : 0;
+            }
+            return count;
+        };
+
+        AddPassRequestToRenderPipeline(pipeline.get(), "passes/outline.vqasset", "Tonemap", true);
+        EXPECT_EQ(names(), (std::vector<std::string>{ "Opaque", "Outline", "Tonemap" }));
+        m_trace.Clear();
+        AddPassRequestToRenderPipeline(pipeline.get(), "passes/outline.vqasset", "Opaque", false);
+        EXPECT_EQ(names(), (std::vector<std::string>{ "Opaque", "Outline", "Tonemap" })) << "the pass was added before";
+        EXPECT_TRUE(m_trace.Reports().empty());
+
+        struct Case
+        {
+            const char* m_path;
+            const char* m_reference;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { "passes/unknown.vqasset", "Opaque", "Can't load PassRequest from passes/unknown.vqasset" },
+            { "passes/number.vqasset", "Opaque", "Can't load PassRequest from passes/number.vqasset" },
+            { "passes/broken.vqasset", "Opaque", "Failed to create the pass from pass request [Broken]." },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            AddPassRequestToRenderPipeline(pipeline.get(), c.m_path, c.m_reference, true);
+            EXPECT_EQ(errors(c.m_error), 1u) << c.m_path;
+            EXPECT_EQ(names().size(), 3u) << c.m_path;
+        }
+        // A reference the pipeline lacks: the pass is made and refused.
+        m_trace.Clear();
+        const auto late = stored("passes/late.vqasset", VQStd::any(MakeRequest("Late", "Leaf")));
+        AddPassRequestToRenderPipeline(pipeline.get(), "passes/late.vqasset", "Missing", false);
+        EXPECT_EQ(errors("Failed to add pass [Late] to render pipeline [P]."), 1u);
+        EXPECT_EQ(names().size(), 3u);
     }
 
     TEST_F(RenderPipelineAssetTest, ADescriptorWhoseRootCannotBeMadeIsReportedWithTheAsset)
