@@ -7,6 +7,10 @@
 #include <Lumora/RPI.Public/GpuQuery/GpuQuerySystem.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/RPISystem.h>
+#include <Lumora/RPI.Public/XR/XRRenderingInterface.h>
+
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/XRRenderingInterface.h>
 #include <Lumora/RPI.Public/ViewGroup.h>
 #include <Lumora/RPI.Public/ViewportContextBus.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -344,6 +348,73 @@ namespace RpiTest
         EXPECT_EQ(system.GetXRSystem(), nullptr) << "the test back end supports no XR";
         system.UnregisterXRSystem();
         EXPECT_TRUE(m_trace.HasAssert("XR System is not registered"));
+        system.Shutdown();
+    }
+
+    namespace
+    {
+        //! The hardware side of a display with no XR back end behind it.
+        class NoBackEndHardwareXR final : public VQ::RHI::XRRenderingInterface
+        {
+        public:
+            uint32_t GetCurrentImageIndex(uint32_t) const override { return 0; }
+        };
+    } // namespace
+
+    TEST_F(RPISystemTest, ARegisteredXRSystemIsBroughtUpStepByStepAndEachFailureIsReported)
+    {
+        const std::vector<std::string> failures = { "RPISystem: Failed to initialize XR device", "RPISystem: Failed to initialize XR session",
+            "RPISystem: Failed to initialize XR swapchain" };
+        m_factory.SetSupportsXR(true);
+        RPISystem& system = Start();
+        system.InitializeSystemAssetsForTests();
+
+        // Without an XR system, or with one that has no hardware side, there is nothing to bring up.
+        TestXRSystem display(2);
+        system.InitXRSystem();
+        system.RegisterXRSystem(&display);
+        ASSERT_EQ(system.GetXRSystem(), &display);
+        system.InitXRSystem();
+        EXPECT_TRUE(m_trace.Errors().empty());
+        system.UnregisterXRSystem();
+
+        RecordingHardwareXR recording;
+        display.m_hardware = &recording;
+        system.RegisterXRSystem(&display);
+        system.InitXRSystem();
+        EXPECT_EQ(recording.m_calls, (std::vector<std::string>{ "device 0", "session", "swapchain" }));
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        recording.m_calls.clear();
+        recording.m_result = VQ::RHI::ResultCode::Fail;
+        system.InitXRSystem();
+        EXPECT_EQ(recording.m_calls, (std::vector<std::string>{ "device 0", "session", "swapchain" })) << "every step runs";
+        EXPECT_EQ(m_trace.Errors(), failures);
+        system.UnregisterXRSystem();
+
+        // A display with no XR back end reports that none of it came up.
+        m_trace.Clear();
+        NoBackEndHardwareXR noBackEnd;
+        display.m_hardware = &noBackEnd;
+        system.RegisterXRSystem(&display);
+        system.InitXRSystem();
+        EXPECT_EQ(m_trace.Errors(), failures);
+        system.UnregisterXRSystem();
+        system.Shutdown();
+    }
+
+    TEST_F(RPISystemTest, XRStartUpBeforeTheSystemAssetsIsReportedAndStillRuns)
+    {
+        m_factory.SetSupportsXR(true);
+        RPISystem& system = Start();
+        TestXRSystem display(1);
+        RecordingHardwareXR recording;
+        display.m_hardware = &recording;
+        system.RegisterXRSystem(&display);
+        system.InitXRSystem();
+        EXPECT_TRUE(m_trace.HasAssert("IntXRSystem should not be called before the asset system is ready."));
+        EXPECT_EQ(recording.m_calls.size(), 3u);
+        system.UnregisterXRSystem();
         system.Shutdown();
     }
 
