@@ -4,6 +4,7 @@
 // fence signalled from the CPU as the GPU would once the copies are done.
 
 #include "../ShaderRuntimeTestFixture.h"
+#include "ImportedAttachmentViews.h"
 #include "PassTestFixture.h"
 
 #include <Lumora/RPI.Public/Buffer/BufferSystem.h>
@@ -12,16 +13,12 @@
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 #include <Lumora/RPI.Reflect/Buffer/BufferAsset.h>
 
-#include <Lumora/RHI/BufferFrameAttachment.h>
-#include <Lumora/RHI/BufferScopeAttachment.h>
 #include <Lumora/RHI/DeviceBufferPool.h>
 #include <Lumora/RHI/FrameGraph.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
 #include <Lumora/RHI/FrameGraphCompileContext.h>
 #include <Lumora/RHI/FrameGraphExecuteContext.h>
 #include <Lumora/RHI/FrameGraphInterface.h>
-#include <Lumora/RHI/ImageFrameAttachment.h>
-#include <Lumora/RHI/ImageScopeAttachment.h>
 #include <Lumora/RHI/Scope.h>
 
 #include <RHI/TestImagesAndBuffers.h>
@@ -130,32 +127,6 @@ namespace RpiTest
                 return attachment;
             }
 
-            //! Gives every scope attachment of an imported resource its view, as the frame graph's compiler would.
-            static void GiveViews(VQ::RHI::Scope& scope)
-            {
-                for (VQ::RHI::ScopeAttachment* attachment : scope.GetAttachments())
-                {
-                    if (auto* imageUse = VQ::RttiCast<VQ::RHI::ImageScopeAttachment>(attachment))
-                    {
-                        auto* frameAttachment = VQ::RttiCast<VQ::RHI::ImageFrameAttachment>(&attachment->GetFrameAttachment());
-                        if (frameAttachment && frameAttachment->GetImage())
-                        {
-                            imageUse->SetImageView(VQ::RHI::ConstPtr<VQ::RHI::ImageView>(
-                                frameAttachment->GetImage()->GetImageView(imageUse->GetDescriptor().m_imageViewDescriptor).get()));
-                        }
-                    }
-                    else if (auto* bufferUse = VQ::RttiCast<VQ::RHI::BufferScopeAttachment>(attachment))
-                    {
-                        auto* frameAttachment = VQ::RttiCast<VQ::RHI::BufferFrameAttachment>(&attachment->GetFrameAttachment());
-                        if (frameAttachment && frameAttachment->GetBuffer())
-                        {
-                            bufferUse->SetBufferView(VQ::RHI::ConstPtr<VQ::RHI::BufferView>(
-                                frameAttachment->GetBuffer()->GetBufferView(bufferUse->GetDescriptor().m_bufferViewDescriptor).get()));
-                        }
-                    }
-                }
-            }
-
             struct FrameRecord
             {
                 std::vector<std::string> m_scopeIds;
@@ -189,7 +160,7 @@ namespace RpiTest
                     graph.BeginScope(scope);
                     producer->SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
                     graph.EndScope();
-                    GiveViews(scope);
+                    GiveImportedViews(scope);
                     if (!scope.GetFencesToSignal().empty())
                     {
                         record.m_fence = scope.GetFencesToSignal()[0];
