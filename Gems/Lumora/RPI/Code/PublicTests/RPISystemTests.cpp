@@ -7,6 +7,8 @@
 #include <Lumora/RPI.Public/GpuQuery/GpuQuerySystem.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/RPISystem.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <Lumora/RPI.Public/XR/XRRenderingInterface.h>
 
 #include <Lumora/RHI/Device.h>
@@ -546,5 +548,15 @@ namespace RpiTest
         }
         EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ImageSystemDescriptor>::Uuid()), nullptr) << "through the image system";
         EXPECT_EQ(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::FeatureProcessorDescriptor>::Uuid()), nullptr);
+    }
+
+    TEST(RPISystemReflection, GivesScriptsThePerformanceCollectionBus)
+    {
+        VqTest::NameDictionaryScope names;
+        VQ::BehaviorContext behavior;
+        RPISystem::Reflect(&behavior);
+        const VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName("RPIPerformaceCollectionNotificationBus");
+        ASSERT_NE(bus, nullptr);
+        EXPECT_NE(bus->m_createHandler, nullptr);
     }
 } // namespace RpiTest

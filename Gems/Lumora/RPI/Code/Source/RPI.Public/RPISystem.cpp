@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Public/RPISystem.h>
 #include <Lumora/RPI.Public/GpuQuery/GpuQueryTypes.h>
+#include <Lumora/RPI.Public/GpuQuery/PerformaceCollectionNotification.h>
 #include <Lumora/RPI.Public/Model/ModelSystem.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -67,6 +68,7 @@ namespace VQ::RPI
         RPISystemDescriptor::Reflect(context);
         GpuQuerySystemDescriptor::Reflect(context);
         PipelineStatisticsResult::Reflect(context);
+        PerformaceCollectionNotification::Reflect(context);
     }
 
     void RPISystem::Initialize(const RPISystemDescriptor& descriptor)
