@@ -38,7 +38,9 @@ namespace VqTest::Rhi
 
         VQ::Name GetName() override;
         VQ::RHI::APIType GetType() override { return 0x54455354u; }
-        bool SupportsXR() const override { return false; }
+        bool SupportsXR() const override { return m_supportsXR; }
+        //! Whether the back end takes an XR system; it does not unless told.
+        void SetSupportsXR(bool supportsXR) { m_supportsXR = supportsXR; }
         uint32_t GetAPIUniqueIndex() const override { return m_apiUniqueIndex; }
         VQStd::vector<VQ::RHI::Ptr<VQ::RHI::PhysicalDevice>> EnumeratePhysicalDevices() override;
 
@@ -81,6 +83,7 @@ namespace VqTest::Rhi
         TestCallLog m_log;
         std::vector<std::pair<VQ::RHI::Format, VQ::RHI::FormatCapabilities>> m_newDeviceFormats;
         bool m_imagesStreamable = false;
+        bool m_supportsXR = false;
         std::optional<VQ::RHI::DeviceFeatures> m_newDeviceFeatures;
         std::vector<std::string> m_adapterDescriptions;
         std::string m_apiName;

@@ -1,4 +1,5 @@
 #include "ShaderAssetTestFixture.h"
+#include "TestPipelineSystem.h"
 
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawInterface.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
@@ -26,6 +27,7 @@ namespace RpiTest
             void SetUp() override
             {
                 ShaderAssetTest::SetUp();
+                m_factory.SetSupportsXR(true);
                 UseBackEnd(true);
             }
             void TearDown() override
@@ -78,6 +80,11 @@ namespace RpiTest
 
             RPISystem system;
             system.Initialize({});
+            // A display waits for the system assets before it is brought up.
+            TestXRSystem display(2);
+            RecordingHardwareXR hardwareXr;
+            display.m_hardware = &hardwareXr;
+            system.RegisterXRSystem(&display);
             // Pass templates are added once the system assets are there, by whoever waits for that moment.
             int templateLoads = 0;
             VQ::EventHandler<> templateLoader([&templateLoads] { ++templateLoads; });
@@ -95,6 +102,7 @@ namespace RpiTest
             }
             EXPECT_EQ(errors, c.m_error.empty() ? std::vector<std::string>() : std::vector<std::string>{ c.m_error }) << label;
             EXPECT_EQ(system.IsInitialized(), c.m_error.empty()) << label;
+            EXPECT_EQ(hardwareXr.m_calls.size(), c.m_error.empty() ? 3u : 0u) << label;
             if (c.m_error.empty())
             {
                 EXPECT_EQ(system.GetCommonShaderAssetForSrgs().GetId(), m_asset.GetId());
@@ -122,6 +130,7 @@ namespace RpiTest
                 EXPECT_NE(system.GetSceneSrgLayout(), nullptr) << "the scene layout found before the failure stays";
                 EXPECT_EQ(system.GetViewSrgLayout(), nullptr);
             }
+            system.UnregisterXRSystem();
             system.Shutdown();
             EXPECT_EQ(VQ::RPI::DynamicDrawInterface::Get(), nullptr);
             // The catalog cannot forget an entry: move the old asset off the path for the next case.

@@ -1,4 +1,5 @@
 #include "SceneTestSupport.h"
+#include "TaggedPipeline.h"
 #include "TestPipelineSystem.h"
 #include "Pass/PassTestFixture.h"
 #include "System/ReflectedClassFields.h"
@@ -6,6 +7,12 @@
 #include <Lumora/RPI.Public/GpuQuery/GpuQuerySystem.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/RPISystem.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <Lumora/RPI.Public/XR/XRRenderingInterface.h>
+
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/XRRenderingInterface.h>
 #include <Lumora/RPI.Public/ViewGroup.h>
 #include <Lumora/RPI.Public/ViewportContextBus.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -75,11 +82,10 @@ namespace RpiTest
                 return Scene::CreateScene(descriptor);
             }
 
+            //! Its one pass gives it the main view tag.
             static RenderPipelinePtr MakePipeline(const char* name)
             {
-                VQ::RPI::RenderPipelineDescriptor descriptor;
-                descriptor.m_name = name;
-                return RenderPipeline::CreateRenderPipeline(descriptor);
+                return CreateTaggedPipeline(name, { { "MainCamera", {} } });
             }
 
             VqTest::NameDictionaryScope m_names;
@@ -258,8 +264,8 @@ namespace RpiTest
         scene->Activate();
         RenderPipelinePtr pipeline = MakePipeline("Main");
         VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
-        pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
         scene->AddRenderPipeline(pipeline);
+        pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
         system.RegisterScene(scene);
         system.RenderTick();
         EXPECT_EQ(scene->GetRenderPacket().m_jobPolicy, VQ::RHI::JobPolicy::Parallel);
@@ -283,8 +289,8 @@ namespace RpiTest
         {
             Camera camera{ MakeScene(name), VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView) };
             RenderPipelinePtr pipeline = MakePipeline(name);
-            pipeline->SetPersistentView(VQ::Name("MainCamera"), camera.m_view);
             camera.m_scene->AddRenderPipeline(pipeline);
+            pipeline->SetPersistentView(VQ::Name("MainCamera"), camera.m_view);
             return camera;
         };
         Camera active = makeCamera("Active");
@@ -344,6 +350,73 @@ namespace RpiTest
         EXPECT_EQ(system.GetXRSystem(), nullptr) << "the test back end supports no XR";
         system.UnregisterXRSystem();
         EXPECT_TRUE(m_trace.HasAssert("XR System is not registered"));
+        system.Shutdown();
+    }
+
+    namespace
+    {
+        //! The hardware side of a display with no XR back end behind it.
+        class NoBackEndHardwareXR final : public VQ::RHI::XRRenderingInterface
+        {
+        public:
+            uint32_t GetCurrentImageIndex(uint32_t) const override { return 0; }
+        };
+    } // namespace
+
+    TEST_F(RPISystemTest, ARegisteredXRSystemIsBroughtUpStepByStepAndEachFailureIsReported)
+    {
+        const std::vector<std::string> failures = { "RPISystem: Failed to initialize XR device", "RPISystem: Failed to initialize XR session",
+            "RPISystem: Failed to initialize XR swapchain" };
+        m_factory.SetSupportsXR(true);
+        RPISystem& system = Start();
+        system.InitializeSystemAssetsForTests();
+
+        // Without an XR system, or with one that has no hardware side, there is nothing to bring up.
+        TestXRSystem display(2);
+        system.InitXRSystem();
+        system.RegisterXRSystem(&display);
+        ASSERT_EQ(system.GetXRSystem(), &display);
+        system.InitXRSystem();
+        EXPECT_TRUE(m_trace.Errors().empty());
+        system.UnregisterXRSystem();
+
+        RecordingHardwareXR recording;
+        display.m_hardware = &recording;
+        system.RegisterXRSystem(&display);
+        system.InitXRSystem();
+        EXPECT_EQ(recording.m_calls, (std::vector<std::string>{ "device 0", "session", "swapchain" }));
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        recording.m_calls.clear();
+        recording.m_result = VQ::RHI::ResultCode::Fail;
+        system.InitXRSystem();
+        EXPECT_EQ(recording.m_calls, (std::vector<std::string>{ "device 0", "session", "swapchain" })) << "every step runs";
+        EXPECT_EQ(m_trace.Errors(), failures);
+        system.UnregisterXRSystem();
+
+        // A display with no XR back end reports that none of it came up.
+        m_trace.Clear();
+        NoBackEndHardwareXR noBackEnd;
+        display.m_hardware = &noBackEnd;
+        system.RegisterXRSystem(&display);
+        system.InitXRSystem();
+        EXPECT_EQ(m_trace.Errors(), failures);
+        system.UnregisterXRSystem();
+        system.Shutdown();
+    }
+
+    TEST_F(RPISystemTest, XRStartUpBeforeTheSystemAssetsIsReportedAndStillRuns)
+    {
+        m_factory.SetSupportsXR(true);
+        RPISystem& system = Start();
+        TestXRSystem display(1);
+        RecordingHardwareXR recording;
+        display.m_hardware = &recording;
+        system.RegisterXRSystem(&display);
+        system.InitXRSystem();
+        EXPECT_TRUE(m_trace.HasAssert("IntXRSystem should not be called before the asset system is ready."));
+        EXPECT_EQ(recording.m_calls.size(), 3u);
+        system.UnregisterXRSystem();
         system.Shutdown();
     }
 
@@ -475,5 +548,15 @@ namespace RpiTest
         }
         EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::ImageSystemDescriptor>::Uuid()), nullptr) << "through the image system";
         EXPECT_EQ(context.FindClassData(VQ::VqTypeInfo<VQ::RPI::FeatureProcessorDescriptor>::Uuid()), nullptr);
+    }
+
+    TEST(RPISystemReflection, GivesScriptsThePerformanceCollectionBus)
+    {
+        VqTest::NameDictionaryScope names;
+        VQ::BehaviorContext behavior;
+        RPISystem::Reflect(&behavior);
+        const VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName("RPIPerformaceCollectionNotificationBus");
+        ASSERT_NE(bus, nullptr);
+        EXPECT_NE(bus->m_createHandler, nullptr);
     }
 } // namespace RpiTest

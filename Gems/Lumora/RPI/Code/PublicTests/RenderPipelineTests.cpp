@@ -1,8 +1,10 @@
-#include "Pass/PassSystemTestFixture.h"
+#include "RenderPipelineFixture.h"
 #include "TestPipelineSystem.h"
+#include "TaggedPipeline.h"
 #include "TestWindow.h"
 
 #include <Lumora/RPI.Public/Pass/SwapChainPass.h>
+#include <Lumora/RPI.Public/PipelineUtils.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/ViewProviderBus.h>
 
@@ -10,68 +12,6 @@
 
 namespace RpiTest
 {
-    namespace
-    {
-        class RenderPipelineTest : public PassSystemTest
-        {
-        protected:
-            void SetUp() override
-            {
-                PassSystemTest::SetUp();
-                m_passSystem.AddPassCreator(VQ::Name("TestPass"), [](const PassDescriptor& descriptor) { return Ptr<Pass>(TestPass::Create(descriptor).get()); });
-            }
-
-            //! A parent template whose children are test passes of the given names.
-            std::shared_ptr<PassTemplate> AddParentTemplate(const char* name, const std::vector<const char*>& children)
-            {
-                std::shared_ptr<PassTemplate> childTemplate = m_passSystem.HasTemplate(VQ::Name("TestPassTemplate"))
-                    ? nullptr
-                    : MakeTemplate("TestPassTemplate", "TestPass");
-                if (childTemplate)
-                {
-                    EXPECT_TRUE(m_passSystem.AddPassTemplate(childTemplate->m_name, childTemplate));
-                }
-                std::shared_ptr<PassTemplate> parent = MakeTemplate(name, "ParentPass");
-                for (const char* child : children)
-                {
-                    parent->AddPassRequest(MakeRequest(child, "TestPassTemplate"));
-                }
-                EXPECT_TRUE(m_passSystem.AddPassTemplate(parent->m_name, parent));
-                return parent;
-            }
-
-            static RenderPipelineDescriptor MakePipelineDescriptor(const char* name, const char* rootTemplate = "", const char* aaMethod = "MSAA")
-            {
-                RenderPipelineDescriptor descriptor;
-                descriptor.m_name = name;
-                descriptor.m_rootPassTemplate = rootTemplate;
-                descriptor.m_defaultAAMethod = aaMethod;
-                return descriptor;
-            }
-
-            bool Warned(const std::string& text) const
-            {
-                for (const std::string& warning : m_trace.Warnings())
-                {
-                    if (warning.find(text) != std::string::npos)
-                    {
-                        return true;
-                    }
-                }
-                return false;
-            }
-
-            static bool ChildEnabled(const RenderPipelinePtr& pipeline, const char* name)
-            {
-                const Ptr<Pass> child = pipeline->GetRootPass()->FindChildPass(VQ::Name(name));
-                EXPECT_TRUE(child) << name;
-                return child && child->IsEnabled();
-            }
-        };
-
-        const std::vector<const char*> AAPasses = { "SMAA1xApplyLinearHDRColorPass", "TaaPass", "ContrastAdaptiveSharpeningPass" };
-    } // namespace
-
     TEST_F(RenderPipelineTest, DescriptorDefaultsAndCopies)
     {
         RenderPipelineDescriptor descriptor;
@@ -408,6 +348,81 @@ namespace RpiTest
         EXPECT_TRUE(reported);
     }
 
+    TEST_F(RenderPipelineAssetTest, APassRequestAssetAddsItsPassOnceNextToItsReference)
+    {
+        m_passSystem.AddPassCreator(VQ::Name("TestPass"), [](const PassDescriptor& descriptor) { return Ptr<Pass>(TestPass::Create(descriptor).get()); });
+        m_passSystem.AddPassTemplate(VQ::Name("Leaf"), MakeTemplate("Leaf", "TestPass"));
+        std::shared_ptr<PassTemplate> root = MakeTemplate("Root", "ParentPass");
+        root->AddPassRequest(MakeRequest("Opaque", "Leaf"));
+        root->AddPassRequest(MakeRequest("Tonemap", "Leaf"));
+        m_passSystem.AddPassTemplate(root->m_name, root);
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "P";
+        descriptor.m_rootPassTemplate = "Root";
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+        ASSERT_TRUE(pipeline);
+
+        auto stored = [this](const char* productPath, const VQStd::any& value)
+        {
+            VQ::Data::Asset<AnyAsset> asset = Ready(productPath, value);
+            m_catalog->AddAt(asset.GetId(), productPath, productPath, AnyAsset::RTTI_Type());
+            return asset;
+        };
+        const auto outline = stored("passes/outline.vqasset", VQStd::any(MakeRequest("Outline", "Leaf")));
+        const auto broken = stored("passes/broken.vqasset", VQStd::any(MakeRequest("Broken", "Missing")));
+        const auto number = stored("passes/number.vqasset", VQStd::any(42));
+        auto names = [&pipeline]
+        {
+            std::vector<std::string> result;
+            for (const Ptr<Pass>& child : pipeline->GetRootPass()->GetChildren())
+            {
+                result.push_back(child->GetName().GetCStr());
+            }
+            return result;
+        };
+        auto errors = [this](const std::string& text)
+        {
+            size_t count = 0;
+            for (const std::string& error : m_trace.Errors())
+            {
+                count += error.find(text) != std::string::npos ? 1 : 0;
+            }
+            return count;
+        };
+
+        AddPassRequestToRenderPipeline(pipeline.get(), "passes/outline.vqasset", "Tonemap", true);
+        EXPECT_EQ(names(), (std::vector<std::string>{ "Opaque", "Outline", "Tonemap" }));
+        m_trace.Clear();
+        AddPassRequestToRenderPipeline(pipeline.get(), "passes/outline.vqasset", "Opaque", false);
+        EXPECT_EQ(names(), (std::vector<std::string>{ "Opaque", "Outline", "Tonemap" })) << "the pass was added before";
+        EXPECT_TRUE(m_trace.Reports().empty());
+
+        struct Case
+        {
+            const char* m_path;
+            const char* m_reference;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { "passes/unknown.vqasset", "Opaque", "Can't load PassRequest from passes/unknown.vqasset" },
+            { "passes/number.vqasset", "Opaque", "Can't load PassRequest from passes/number.vqasset" },
+            { "passes/broken.vqasset", "Opaque", "Failed to create the pass from pass request [Broken]." },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            AddPassRequestToRenderPipeline(pipeline.get(), c.m_path, c.m_reference, true);
+            EXPECT_EQ(errors(c.m_error), 1u) << c.m_path;
+            EXPECT_EQ(names().size(), 3u) << c.m_path;
+        }
+        // A reference the pipeline lacks: the pass is made and refused.
+        m_trace.Clear();
+        const auto late = stored("passes/late.vqasset", VQStd::any(MakeRequest("Late", "Leaf")));
+        AddPassRequestToRenderPipeline(pipeline.get(), "passes/late.vqasset", "Missing", false);
+        EXPECT_EQ(errors("Failed to add pass [Late] to render pipeline [P]."), 1u);
+        EXPECT_EQ(names().size(), 3u);
+    }
+
     TEST_F(RenderPipelineAssetTest, ADescriptorWhoseRootCannotBeMadeIsReportedWithTheAsset)
     {
         RenderPipelineDescriptor descriptor;
@@ -426,9 +441,9 @@ namespace RpiTest
     TEST_F(RenderPipelineTest, AViewIsRegisteredUnderOneTagAtATime)
     {
         TestPipelineSystem pipelineSystem;
-        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} }, { "Shadow", {} } });
         ASSERT_TRUE(pipeline);
-        pipeline->SetDrawListMaskForViewTag(VQ::Name("Shadow"), {});
+        pipeline->BuildPipelineViews();
         const ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
         pipeline->SetDefaultView(camera);
         EXPECT_EQ(pipeline->GetDefaultView(), camera);
@@ -460,9 +475,9 @@ namespace RpiTest
     TEST_F(RenderPipelineTest, ResettingOrRemovingWithTheWrongKindOfTagIsRefused)
     {
         TestPipelineSystem pipelineSystem;
-        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} }, { "Shadow", {} } });
         ASSERT_TRUE(pipeline);
-        pipeline->SetDrawListMaskForViewTag(VQ::Name("Shadow"), {});
+        pipeline->BuildPipelineViews();
         const ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
         const ViewPtr shadow = View::CreateView(VQ::Name("ShadowView"), View::UsageCameraView);
         pipeline->SetDefaultView(camera);
@@ -505,8 +520,9 @@ namespace RpiTest
     TEST_F(RenderPipelineTest, TheDefaultViewComesFromTheEntityThatProvidesOne)
     {
         TestPipelineSystem pipelineSystem;
-        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} } });
         ASSERT_TRUE(pipeline);
+        pipeline->BuildPipelineViews();
         const VQ::EntityId entity(42);
         pipeline->SetDefaultViewFromEntity(entity);
         EXPECT_FALSE(pipeline->GetDefaultView()) << "no provider";

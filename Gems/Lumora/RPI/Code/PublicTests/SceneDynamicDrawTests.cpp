@@ -31,9 +31,9 @@ namespace
             descriptor.m_dynamicBufferPoolSize = 4096;
             m_system.Init(descriptor);
             m_camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
-            VQ::RHI::DrawListMask mask;
-            mask.set(m_shader->GetDrawListTag().GetIndex());
-            m_pipeline->SetDrawListMaskForViewTag(VQ::Name("MainCamera"), mask);
+            // The forward pass draws for the camera's tag from now on; applying that change makes the tag's views.
+            m_raster->SetPipelineViewTag(VQ::Name("MainCamera"));
+            m_pipeline->UpdatePasses();
             m_pipeline->SetPersistentView(VQ::Name("MainCamera"), m_camera);
             m_trace.Clear();
         }

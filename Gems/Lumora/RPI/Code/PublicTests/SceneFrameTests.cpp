@@ -1,5 +1,6 @@
 #include "FrameWorkers.h"
 #include "SceneTestSupport.h"
+#include "TaggedPipeline.h"
 
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
@@ -59,20 +60,12 @@ namespace RpiTest
                 SceneLog().Take();
             }
 
-            //! A pipeline whose persistent camera view draws the given lists; forward is sorted by depth.
-            RenderPipelinePtr AddPipeline(const char* name, const ViewPtr& camera, std::initializer_list<VQ::RHI::DrawListTag> tags)
+            //! A pipeline whose passes draw the given lists (and views of those tags), with the camera as its persistent view.
+            RenderPipelinePtr AddPipeline(const char* name, const ViewPtr& camera, std::initializer_list<TaggedDrawList> passes)
             {
-                VQ::RPI::RenderPipelineDescriptor descriptor;
-                descriptor.m_name = name;
-                RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
-                VQ::RHI::DrawListMask mask;
-                for (VQ::RHI::DrawListTag tag : tags)
-                {
-                    mask.set(tag.GetIndex());
-                }
-                pipeline->SetDrawListMaskForViewTag(VQ::Name("MainCamera"), mask);
-                pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
+                RenderPipelinePtr pipeline = CreateTaggedPipeline(name, passes);
                 m_scene->AddRenderPipeline(pipeline);
+                pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
                 return pipeline;
             }
 
@@ -106,13 +99,9 @@ namespace RpiTest
         m_scene->Activate();
         ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
         ViewPtr shadowView = View::CreateView(VQ::Name("Shadow"), View::UsageCameraView);
-        AddPipeline("First", camera, { m_forward });
-        RenderPipelinePtr second = AddPipeline("Second", camera, { m_shadow });
-        second->SetDrawListMaskForViewTag(VQ::Name("Cascade"), {});
-        auto forwardPass = VQ::RPI::RasterPass::Create(VQ::RPI::PassDescriptor(VQ::Name("Forward")));
-        forwardPass->SetDrawListTag(m_forward);
-        forwardPass->SetDrawListSortType(VQ::RHI::DrawListSortType::DepthThenKey);
-        const_cast<VQ::RPI::View::PassesByDrawList*>(camera->GetPassesByDrawList())->emplace(m_forward, forwardPass.get());
+        // The camera is attached to the passes of the pipeline that comes last, whose forward pass sorts by depth.
+        RenderPipelinePtr second = AddPipeline("Second", camera, { { "MainCamera", m_shadow }, { "Cascade", m_shadow } });
+        AddPipeline("First", camera, { { "MainCamera", m_forward, VQ::RHI::DrawListSortType::DepthThenKey } });
 
         VQ::RHI::DrawItem items[3] = { VQ::RHI::DrawItem(1), VQ::RHI::DrawItem(1), VQ::RHI::DrawItem(1) };
         m_mesh->m_onRender = [&](const VQ::RPI::FeatureProcessor::RenderPacket& packet)
@@ -159,6 +148,7 @@ namespace RpiTest
             EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 2u);
             const auto& packet = m_scene->GetRenderPacket();
             ASSERT_EQ(packet.m_views.size(), 2u);
+            EXPECT_EQ(second->GetDrawListMask(VQ::Name("MainCamera")), VQ::RHI::DrawListMask().set(m_shadow.GetIndex())) << "from its passes";
             EXPECT_EQ(packet.m_views[0], camera) << "a view of two pipelines is listed once";
             EXPECT_EQ(packet.m_views[1], shadowView);
             EXPECT_TRUE(camera->HasDrawListTag(m_forward) && camera->HasDrawListTag(m_shadow)) << "with the union of its masks";
@@ -191,7 +181,7 @@ namespace RpiTest
     TEST_F(SceneFrameTest, AnInactiveSceneDoesNothingAndOffPipelinesKeepLastFramesViews)
     {
         ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
-        RenderPipelinePtr pipeline = AddPipeline("First", camera, { m_forward });
+        RenderPipelinePtr pipeline = AddPipeline("First", camera, { { "MainCamera", m_forward } });
         SceneLog().Take();
         m_scene->Simulate(JobPolicy::Serial, 1.0f);
         m_scene->PrepareRender(JobPolicy::Serial, 1.0f);
@@ -214,7 +204,7 @@ namespace RpiTest
     {
         m_scene->Activate();
         ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
-        RenderPipelinePtr pipeline = AddPipeline("Once", camera, { m_forward });
+        RenderPipelinePtr pipeline = AddPipeline("Once", camera, { { "MainCamera", m_forward } });
         pipeline->SetRenderMode(RenderPipeline::RenderMode::NextTickOnly);
         m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
         EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 1u);
@@ -228,9 +218,12 @@ namespace RpiTest
     {
         m_scene->Activate();
         ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
-        RenderPipelinePtr pipeline = AddPipeline("First", camera, { m_forward });
+        RenderPipelinePtr pipeline = AddPipeline("First", camera, { { "MainCamera", m_forward } });
         m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
-        pipeline->SetDrawListMaskForViewTag(VQ::Name("MainCamera"), VQ::RHI::DrawListMask().set(m_shadow.GetIndex()));
+        // The forward pass gives way to a shadow pass; the next frame start rebuilds the views from the passes.
+        const VQ::RPI::Ptr<VQ::RPI::Pass> forwardPass = pipeline->GetRootPass()->GetChildren().front();
+        pipeline->GetRootPass()->RemoveChild(forwardPass);
+        AddTaggedPasses(*pipeline, { { "MainCamera", m_shadow } });
         m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
         EXPECT_FALSE(camera->HasDrawListTag(m_forward)) << "the view follows its pipeline";
         EXPECT_TRUE(m_scene->GetRenderPacket().m_drawListMask.test(m_forward.GetIndex())) << "the scene's mask keeps the old tag";
@@ -261,8 +254,8 @@ namespace RpiTest
         m_scene->Activate();
         ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
         ViewPtr other = View::CreateView(VQ::Name("Other"), View::UsageCameraView);
-        AddPipeline("First", camera, { m_forward });
-        AddPipeline("Second", other, { m_forward });
+        AddPipeline("First", camera, { { "MainCamera", m_forward } });
+        AddPipeline("Second", other, { { "MainCamera", m_forward } });
         SceneLog().Take();
         m_scene->Simulate(JobPolicy::Parallel, 1.0f);
         m_scene->PrepareRender(JobPolicy::Parallel, 1.0f);

@@ -2,11 +2,13 @@
 // What the scene tests build scenes from: feature processors that log every
 // call they receive into one shared, thread-safe log (as "<name>.<call>"), a
 // factory that knows them, and a visibility system that records the scenes
-// it is asked to make and destroy.
+// it is asked to make and destroy, and a recorder of the scene's notifications.
 
 #include <Lumora/RPI.Public/FeatureProcessor.h>
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Scene.h>
+#include <Lumora/RPI.Public/SceneBus.h>
 
 #include <VqFramework/Visibility/IVisibilitySystem.h>
 
@@ -188,6 +190,35 @@ namespace RpiTest
 
         TestProcessorReflection m_reflection;
         VQ::RPI::FeatureProcessorFactory m_factory;
+    };
+
+    //! Records the scene's notifications as text, in order.
+    class NotificationRecorder final : public VQ::RPI::SceneNotificationBus::Handler
+    {
+    public:
+        using ChangeType = VQ::RPI::SceneNotification::RenderPipelineChangeType;
+
+        void OnPipelineAdded(VQ::RPI::RenderPipelinePtr pipeline) override { m_events.push_back("Added " + Id(pipeline.get())); }
+        void OnPipelinePassesRebuilt(VQ::RPI::RenderPipeline* pipeline) override { m_events.push_back("Rebuilt " + Id(pipeline)); }
+        void OnPipelineRemoved(VQ::RPI::RenderPipeline* pipeline) override { m_events.push_back("Removed " + Id(pipeline)); }
+        void OnRenderPipelineChanged(VQ::RPI::RenderPipeline* pipeline, ChangeType type) override
+        {
+            m_events.push_back("Changed " + Id(pipeline) + " " + std::to_string(static_cast<int>(type)));
+        }
+        void OnPipelinePersistentViewChanged(
+            VQ::RPI::RenderPipeline* pipeline, VQ::RPI::PipelineViewTag tag, VQ::RPI::ViewPtr view, VQ::RPI::ViewPtr previous) override
+        {
+            m_events.push_back("View " + Id(pipeline) + " " + tag.GetCStr() + " " + (view ? view->GetName().GetCStr() : "-") + " " +
+                (previous ? previous->GetName().GetCStr() : "-"));
+        }
+        void OnPipelineStateLookupRebuilt() override { m_events.push_back("LookupRebuilt"); }
+        void OnBeginPrepareRender() override { m_events.push_back("BeginPrepareRender"); }
+        void OnEndPrepareRender() override { m_events.push_back("EndPrepareRender"); }
+
+        std::vector<std::string> m_events;
+
+    private:
+        static std::string Id(VQ::RPI::RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }
     };
 
     class RecordingVisibilitySystem final : public VQ::Interface<VqFramework::IVisibilitySystem>::Registrar

@@ -1,4 +1,5 @@
 #include "SceneTestSupport.h"
+#include "TaggedPipeline.h"
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
@@ -46,38 +47,13 @@ namespace RpiTest
                 descriptor.m_name = name;
                 descriptor.m_materialPipelineTag = "Forward";
                 descriptor.m_allowModification = allowModification;
-                return RenderPipeline::CreateRenderPipeline(descriptor);
+                // Its one pass gives it the main view tag.
+                return CreateTaggedPipeline(descriptor, { { "MainCamera", {} } });
             }
 
             VqTest::RecordingTrace m_trace;
             VqTest::Rhi::TestRhiEnvironment m_rhi;
             TestFeatureProcessorFactory m_factory;
-        };
-
-        //! Records the scene's notifications as text, in order.
-        class NotificationRecorder final : public VQ::RPI::SceneNotificationBus::Handler
-        {
-        public:
-            void OnPipelineAdded(RenderPipelinePtr pipeline) override { m_events.push_back("Added " + Id(pipeline.get())); }
-            void OnPipelineRemoved(RenderPipeline* pipeline) override { m_events.push_back("Removed " + Id(pipeline)); }
-            void OnRenderPipelineChanged(RenderPipeline* pipeline, ChangeType type) override
-            {
-                m_events.push_back("Changed " + Id(pipeline) + " " + std::to_string(static_cast<int>(type)));
-            }
-            void OnPipelinePersistentViewChanged(RenderPipeline* pipeline, VQ::RPI::PipelineViewTag tag, VQ::RPI::ViewPtr view,
-                VQ::RPI::ViewPtr previous) override
-            {
-                m_events.push_back("View " + Id(pipeline) + " " + tag.GetCStr() + " " + (view ? view->GetName().GetCStr() : "-") + " " +
-                    (previous ? previous->GetName().GetCStr() : "-"));
-            }
-            void OnPipelineStateLookupRebuilt() override { m_events.push_back("LookupRebuilt"); }
-            void OnBeginPrepareRender() override { m_events.push_back("BeginPrepareRender"); }
-            void OnEndPrepareRender() override { m_events.push_back("EndPrepareRender"); }
-
-            std::vector<std::string> m_events;
-
-        private:
-            static std::string Id(RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }
         };
 
         VQ::RHI::RenderAttachmentConfiguration ColorTarget(VQ::RHI::Format format)

@@ -1,13 +1,45 @@
 #pragma once
 // The pipeline system as views and view groups see it, registered for the
 // object's lifetime: a common shader asset with its view layout, and an XR
-// system of a chosen number of eyes. Tests fill in what they need.
+// system of a chosen number of eyes, whose hardware side may log its start-up.
+// Tests fill in what they need.
 
 #include <Lumora/RPI.Public/RPISystemInterface.h>
 #include <Lumora/RPI.Public/XR/XRRenderingInterface.h>
 
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/XRRenderingInterface.h>
+
+#include <string>
+#include <vector>
+
 namespace RpiTest
 {
+    //! A display's hardware side that logs its start-up calls and answers each with a chosen code.
+    class RecordingHardwareXR final : public VQ::RHI::XRRenderingInterface
+    {
+    public:
+        uint32_t GetCurrentImageIndex(uint32_t) const override { return 0; }
+        VQ::RHI::ResultCode InitXRDevice(const VQ::RHI::XRDeviceDescriptor& descriptor) override
+        {
+            m_calls.push_back(std::string("device ") + std::to_string(descriptor.m_device ? descriptor.m_device->GetDeviceIndex() : -1));
+            return m_result;
+        }
+        VQ::RHI::ResultCode InitXRSession(const VQ::RHI::XRSessionDescriptor&) override
+        {
+            m_calls.push_back("session");
+            return m_result;
+        }
+        VQ::RHI::ResultCode InitXRSwapChain() override
+        {
+            m_calls.push_back("swapchain");
+            return m_result;
+        }
+
+        VQ::RHI::ResultCode m_result = VQ::RHI::ResultCode::Success;
+        std::vector<std::string> m_calls;
+    };
+
     class TestXRSystem final : public VQ::RPI::XRRenderingInterface
     {
     public:
@@ -16,13 +48,18 @@ namespace RpiTest
         {
         }
         uint32_t GetXRViewCount() const override { return m_viewCount; }
-        VQ::RHI::XRRenderingInterface* GetHardwareXRInterface() const override { return nullptr; }
+        VQ::RHI::XRRenderingInterface* GetHardwareXRInterface() const override { return m_hardware; }
         //! View i's swap chain is 100 + i by 50 + i texels of m_format.
         uint32_t GetSwapChainWidth(uint32_t viewIndex) const override { return 100 + viewIndex; }
         uint32_t GetSwapChainHeight(uint32_t viewIndex) const override { return 50 + viewIndex; }
         VQ::RHI::Format GetSwapChainFormat(uint32_t) const override { return m_format; }
+        void AcquireSwapChainImage(uint32_t viewIndex) override { m_acquiredViews.push_back(viewIndex); }
 
         VQ::RHI::Format m_format = VQ::RHI::Format::R8G8B8A8_UNORM_SRGB;
+        //! The hardware side handed to the hardware interface; none unless set.
+        VQ::RHI::XRRenderingInterface* m_hardware = nullptr;
+        //! The view index of every frame's swap-chain image, in order.
+        std::vector<uint32_t> m_acquiredViews;
 
     private:
         uint32_t m_viewCount;

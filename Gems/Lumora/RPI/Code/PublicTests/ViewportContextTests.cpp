@@ -1,6 +1,7 @@
 #include "SceneTestSupport.h"
 #include "TestPipelineSystem.h"
 #include "TestWindow.h"
+#include "TaggedPipeline.h"
 
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -48,13 +49,13 @@ namespace RpiTest
             {
                 VQ::RPI::RenderPipelineDescriptor descriptor;
                 descriptor.m_name = name;
-                RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+                RenderPipelinePtr pipeline = CreateTaggedPipeline(descriptor, { { "MainCamera", {} } });
                 pipeline->SetWindowHandle(window);
+                scene->AddRenderPipeline(pipeline);
                 if (camera)
                 {
                     pipeline->SetPersistentView(pipeline->GetMainViewTag(), camera);
                 }
-                scene->AddRenderPipeline(pipeline);
                 return pipeline;
             }
 

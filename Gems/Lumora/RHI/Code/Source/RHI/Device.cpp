@@ -1,4 +1,5 @@
 #include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/XRRenderingInterface.h>
 #include <Lumora/RHI/MemoryStatisticsBus.h>
 #include <Lumora/RHI/RHIBudget.h>
 #include <Lumora/RHI/RHISystemInterface.h>
@@ -382,5 +383,12 @@ namespace VQ::RHI
             trace.Printf("Device", "======================= End of Device Removed =======================\n");
         }
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnDeviceRemoved, this);
+    }
+
+    Ptr<XRDeviceDescriptor> Device::BuildXRDeviceDescriptor() const
+    {
+        Ptr<XRDeviceDescriptor> descriptor(new XRDeviceDescriptor());
+        descriptor->m_device = this;
+        return descriptor;
     }
 } // namespace VQ::RHI

@@ -1,4 +1,5 @@
 #include "../FrameWorkers.h"
+#include "../TaggedPipeline.h"
 
 #include <Lumora/RPI.Public/Culling/CullingScene.h>
 #include <Lumora/RPI.Public/Culling/MaskedOcclusionCulling.h>
@@ -78,12 +79,9 @@ namespace RpiTest
                 m_camera->SetCameraTransform(VQ::Matrix3x4::CreateIdentity());
                 VQ::RPI::RenderPipelineDescriptor pipelineDescriptor;
                 pipelineDescriptor.m_name = "Main";
-                m_pipeline = VQ::RPI::RenderPipeline::CreateRenderPipeline(pipelineDescriptor);
-                VQ::RHI::DrawListMask mask;
-                mask.set(0);
-                m_pipeline->SetDrawListMaskForViewTag(VQ::Name("MainCamera"), mask);
-                m_pipeline->SetPersistentView(VQ::Name("MainCamera"), m_camera);
+                m_pipeline = CreateTaggedPipeline(pipelineDescriptor, { { "MainCamera", VQ::RHI::DrawListTag(0) } });
                 m_scene->AddRenderPipeline(m_pipeline);
+                m_pipeline->SetPersistentView(VQ::Name("MainCamera"), m_camera);
             }
             ~CullingSceneTest() override
             {

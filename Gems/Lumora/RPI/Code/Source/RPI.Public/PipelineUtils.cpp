@@ -1,10 +1,14 @@
 #include <Lumora/RPI.Public/PipelineUtils.h>
 
+#include <Lumora/RPI.Public/Pass/PassFilter.h>
+#include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/RPISystemInterface.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Shader/LoadShaderAsset.h>
 #include <Lumora/RPI.Public/ViewportContextBus.h>
 #include <Lumora/RPI.Reflect/Asset/AssetUtils.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImageAsset.h>
+#include <Lumora/RPI.Reflect/Pass/PassRequest.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
@@ -231,5 +235,41 @@ namespace VQ::RPI
     {
         const VQ::Data::AssetId id = AssetUtils::GetAssetIdForProductPath(pipelineAssetPath.c_str(), AssetUtils::TraceLevel::Error);
         return id.IsValid() ? GetRenderPipelineDescriptorFromAsset(id, nameSuffix) : std::nullopt;
+    }
+
+    void AddPassRequestToRenderPipeline(
+        RenderPipeline* renderPipeline, const char* passRequestAssetFilePath, const char* referencePass, bool beforeReferencePass)
+    {
+        const char* path = passRequestAssetFilePath ? passRequestAssetFilePath : "";
+        PassSystemInterface* passSystem = PassSystemInterface::Get();
+        if (!renderPipeline || !passSystem)
+        {
+            VQ_Error(PipelineWindow, false, "Can't add the pass of %s: %s", path, renderPipeline ? "there is no pass system" : "there is no render pipeline");
+            return;
+        }
+        VQ::Data::Asset<AnyAsset> asset = AssetUtils::LoadAssetFromProductPath<AnyAsset>(path, AssetUtils::TraceLevel::Warning);
+        const PassRequest* request = asset.IsReady() ? GetDataFromAnyAsset<PassRequest>(asset) : nullptr;
+        if (!request)
+        {
+            VQ_Error(PipelineWindow, false, "Can't load PassRequest from %s", path);
+            return;
+        }
+        // The request's pass was added before.
+        if (passSystem->FindFirstPass(PassFilter::CreateWithPassName(request->m_passName, renderPipeline)))
+        {
+            return;
+        }
+        const Ptr<Pass> pass = passSystem->CreatePassFromRequest(request);
+        if (!pass)
+        {
+            VQ_Error(PipelineWindow, false, "Failed to create the pass from pass request [%s].", request->m_passName.GetCStr());
+            return;
+        }
+        const VQ::Name referenceName(referencePass ? referencePass : "");
+        const bool added = beforeReferencePass ? renderPipeline->AddPassBefore(pass, referenceName) : renderPipeline->AddPassAfter(pass, referenceName);
+        if (!added)
+        {
+            VQ_Error(PipelineWindow, false, "Failed to add pass [%s] to render pipeline [%s].", pass->GetName().GetCStr(), renderPipeline->GetId().GetCStr());
+        }
     }
 } // namespace VQ::RPI

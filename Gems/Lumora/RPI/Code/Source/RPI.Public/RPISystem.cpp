@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Public/RPISystem.h>
 #include <Lumora/RPI.Public/GpuQuery/GpuQueryTypes.h>
+#include <Lumora/RPI.Public/GpuQuery/PerformaceCollectionNotification.h>
 #include <Lumora/RPI.Public/Model/ModelSystem.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -15,6 +16,7 @@
 
 #include <Lumora/RHI/Factory.h>
 #include <Lumora/RHI/RHIUtils.h>
+#include <Lumora/RHI/XRRenderingInterface.h>
 
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
@@ -66,6 +68,7 @@ namespace VQ::RPI
         RPISystemDescriptor::Reflect(context);
         GpuQuerySystemDescriptor::Reflect(context);
         PipelineStatisticsResult::Reflect(context);
+        PerformaceCollectionNotification::Reflect(context);
     }
 
     void RPISystem::Initialize(const RPISystemDescriptor& descriptor)
@@ -422,6 +425,26 @@ namespace VQ::RPI
     void RPISystem::InitXRSystem()
     {
         VQ_Assert(m_systemAssetsInitialized, "IntXRSystem should not be called before the asset system is ready.");
-        // The device, session and swap-chain start-up of a display come with an XR back end; none exists yet.
+        VQ::RHI::XRRenderingInterface* hardwareXr = m_xrSystem ? m_xrSystem->GetHardwareXRInterface() : nullptr;
+        if (!hardwareXr)
+        {
+            return;
+        }
+        const VQ::RHI::Device* device = m_rhiSystem.GetDevice(0);
+        const VQ::RHI::Ptr<VQ::RHI::XRDeviceDescriptor> deviceDescriptor =
+            device ? device->BuildXRDeviceDescriptor() : VQ::RHI::Ptr<VQ::RHI::XRDeviceDescriptor>(new VQ::RHI::XRDeviceDescriptor());
+        if (hardwareXr->InitXRDevice(*deviceDescriptor) != VQ::RHI::ResultCode::Success)
+        {
+            VQ_Error("RPISystem", false, "Failed to initialize XR device");
+        }
+        const VQ::RHI::Ptr<VQ::RHI::XRSessionDescriptor> sessionDescriptor(new VQ::RHI::XRSessionDescriptor());
+        if (hardwareXr->InitXRSession(*sessionDescriptor) != VQ::RHI::ResultCode::Success)
+        {
+            VQ_Error("RPISystem", false, "Failed to initialize XR session");
+        }
+        if (hardwareXr->InitXRSwapChain() != VQ::RHI::ResultCode::Success)
+        {
+            VQ_Error("RPISystem", false, "Failed to initialize XR swapchain");
+        }
     }
 } // namespace VQ::RPI

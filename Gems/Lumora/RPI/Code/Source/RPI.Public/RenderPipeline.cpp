@@ -1,6 +1,8 @@
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Scene.h>
 #include <Lumora/RPI.Public/ViewProviderBus.h>
+#include <Lumora/RPI.Public/FeatureProcessor.h>
+#include <Lumora/RPI.Public/RPIBudget.h>
 
 #include <Lumora/RPI.Public/Image/Image.h>
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
@@ -228,14 +230,14 @@ namespace VQ::RPI
     {
         for (PipelineGlobalBinding& connection : m_pipelineGlobalConnections)
         {
-            if (connection.m_globalName == globalName)
+            if (connection.m_globalName == globalName && connection.m_pass == pass)
             {
-                // A rebuilt pass publishes its binding again under the same name.
+                // A rebuilt pass publishes its new binding again: the record of its old one would point at freed memory.
                 connection.m_binding = binding;
-                connection.m_pass = pass;
                 return;
             }
         }
+        // Another pass may publish under a taken name; the first record keeps answering it.
         m_pipelineGlobalConnections.push_back({ globalName, binding, pass });
     }
 
@@ -272,19 +274,60 @@ namespace VQ::RPI
         m_passTree.m_rootPass->FrameEnd();
     }
 
-    void RenderPipeline::OnRemovedFromScene([[maybe_unused]] Scene* scene)
+    void RenderPipeline::OnAddedToScene(Scene* scene)
     {
-        VQ_Assert(m_scene == scene, "Pipeline was removed from a scene it does not belong to");
-        m_scene = nullptr;
+        VQ_Assert(!m_scene, "Pipeline was added to another scene");
+        m_scene = scene;
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->AddRenderPipeline(this);
+        }
     }
 
-    void RenderPipeline::ReleaseDrawFilterTags(DrawFilterTagRegistry& registry)
+    void RenderPipeline::OnRemovedFromScene([[maybe_unused]] Scene* scene)
     {
-        registry.ReleaseTag(m_drawFilterTagForPipelineName);
-        registry.ReleaseTag(m_drawFilterTagForMaterialPipeline);
+        m_passTree.ClearQueues();
+        VQ_Assert(m_scene == scene, "Pipeline isn't added to the specified scene");
+        m_scene = nullptr;
+        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        {
+            passSystem->RemoveRenderPipeline(this);
+        }
         m_drawFilterTagForPipelineName.Reset();
         m_drawFilterTagForMaterialPipeline.Reset();
         m_drawFilterMask = 0;
+    }
+
+    void RenderPipeline::SetDrawFilterTags(DrawFilterTagRegistry* registry)
+    {
+        if (!registry)
+        {
+            VQ_Assert(false, "RenderPipeline::SetDrawFilterTags was given no tag registry");
+            return;
+        }
+        m_drawFilterTagForPipelineName = registry->AcquireTag(m_nameId);
+        m_drawFilterTagForMaterialPipeline = registry->AcquireTag(m_materialPipelineTagName);
+        m_drawFilterMask = 0;
+        for (DrawFilterTag tag : { m_drawFilterTagForPipelineName, m_drawFilterTagForMaterialPipeline })
+        {
+            if (tag.IsValid())
+            {
+                m_drawFilterMask |= 1u << tag.GetIndex();
+            }
+        }
+    }
+
+    void RenderPipeline::ReleaseDrawFilterTags(DrawFilterTagRegistry* registry)
+    {
+        if (!registry)
+        {
+            VQ_Assert(false, "RenderPipeline::ReleaseDrawFilterTags was given no tag registry");
+            return;
+        }
+        registry->ReleaseTag(m_drawFilterTagForPipelineName);
+        registry->ReleaseTag(m_drawFilterTagForMaterialPipeline);
+        m_drawFilterTagForPipelineName.Reset();
+        m_drawFilterTagForMaterialPipeline.Reset();
     }
 
     bool RenderPipeline::CanRegisterView(const PipelineViewTag& viewTag, const View* view) const
@@ -311,29 +354,44 @@ namespace VQ::RPI
             VQ_Assert(false, "Can't register view [%s] with viewTag [%s]", view->GetName().GetCStr(), viewTag.GetCStr());
             return;
         }
-        PipelineViews& record = m_pipelineViewsByTag[viewTag];
-        record.m_viewTag = viewTag;
-        if (record.m_type == PipelineViewType::Transient)
+        const auto found = m_pipelineViewsByTag.find(viewTag);
+        if (found == m_pipelineViewsByTag.end())
         {
+            VQ_Assert(false, "View [%s] doesn't exist in render pipeline [%s]", viewTag.GetCStr(), m_nameId.GetCStr());
+            return;
+        }
+        PipelineViews& record = found->second;
+        ViewPtr previousView;
+        switch (record.m_type)
+        {
+        case PipelineViewType::Unset:
+            record.m_type = PipelineViewType::Persistent;
+            record.m_views.resize(1);
+            break;
+        case PipelineViewType::Persistent:
+            VQ_Assert(record.m_views.size() == 1, "SetPersistentView(): PipelineViewType::Persistent needs exactly one view.");
+            VQ_Assert(!record.m_views.empty() && record.m_views.front(), "SetPersistentView(): previous view is invalid.");
+            previousView = record.m_views.empty() ? nullptr : record.m_views.front();
+            record.m_views.resize(1);
+            break;
+        case PipelineViewType::Transient:
             VQ_Assert(false, "View [%s] was set as transient view. Use AddTransientView function to add a view for this tag.", viewTag.GetCStr());
             return;
         }
-        ViewPtr previousView = record.m_views.empty() ? nullptr : record.m_views.front();
-        if (previousView == view)
-        {
-            return;
-        }
-        record.m_views.clear();
-        record.m_type = PipelineViewType::Unset;
         if (view)
         {
             view->OnAddToRenderPipeline();
             view->SetPassesByDrawList(&record.m_passesByDrawList);
-            record.m_views.push_back(view);
-            record.m_type = PipelineViewType::Persistent;
+            record.m_views.front() = view;
             m_persistentViewTags[view.get()] = viewTag;
         }
-        if (previousView)
+        else
+        {
+            record.m_views.clear();
+            record.m_type = PipelineViewType::Unset;
+        }
+        // Setting the tag's own view again keeps it registered and attached.
+        if (previousView && previousView != view)
         {
             previousView->SetPassesByDrawList(nullptr);
             m_persistentViewTags.erase(previousView.get());
@@ -432,13 +490,6 @@ namespace VQ::RPI
         return found != m_pipelineViewsByTag.end() ? found->second.m_drawListMask : noDrawLists;
     }
 
-    void RenderPipeline::SetDrawListMaskForViewTag(const PipelineViewTag& viewTag, const VQ::RHI::DrawListMask& drawListMask)
-    {
-        PipelineViews& record = m_pipelineViewsByTag[viewTag];
-        record.m_viewTag = viewTag;
-        record.m_drawListMask = drawListMask;
-    }
-
     void RenderPipeline::AddTransientView(const PipelineViewTag& viewTag, ViewPtr view)
     {
         if (!view)
@@ -483,19 +534,92 @@ namespace VQ::RPI
         }
     }
 
+    void RenderPipeline::DropTransientViews(PipelineViews& views)
+    {
+        for (const ViewPtr& view : views.m_views)
+        {
+            // The view may outlive the record its reference points into.
+            if (view)
+            {
+                view->SetPassesByDrawList(nullptr);
+            }
+        }
+        views.m_views.clear();
+    }
+
     void RenderPipeline::BuildPipelineViews()
     {
-        for (auto& [tag, record] : m_pipelineViewsByTag)
+        const Ptr<ParentPass>& root = m_passTree.m_rootPass;
+        if (!root)
         {
-            for (const ViewPtr& view : record.m_views)
+            return;
+        }
+        VQStd::unordered_set<PipelineViewTag, VQ::NameHash> viewTags;
+        root->GetPipelineViewTags(viewTags);
+
+        PipelineViewMap rebuilt;
+        m_persistentViewTags.clear();
+        for (const PipelineViewTag& viewTag : viewTags)
+        {
+            PipelineViews record;
+            record.m_viewTag = viewTag;
+            if (const auto previous = m_pipelineViewsByTag.find(viewTag); previous != m_pipelineViewsByTag.end())
             {
-                view->SetPassesByDrawList(&record.m_passesByDrawList);
+                record.m_type = previous->second.m_type;
+                record.m_passesByDrawList = previous->second.m_passesByDrawList;
+                record.m_views = previous->second.m_views;
+                if (record.m_type == PipelineViewType::Persistent)
+                {
+                    for (const ViewPtr& view : record.m_views)
+                    {
+                        if (view)
+                        {
+                            m_persistentViewTags[view.get()] = viewTag;
+                        }
+                    }
+                }
+                else if (record.m_type == PipelineViewType::Transient)
+                {
+                    DropTransientViews(record);
+                }
             }
+            PipelineViews& stored = rebuilt.emplace(viewTag, std::move(record)).first->second;
+            CollectDrawListMaskForViews(stored);
+        }
+        // Views of tags the root no longer reports leave with their records.
+        for (auto& [viewTag, record] : m_pipelineViewsByTag)
+        {
+            if (!rebuilt.contains(viewTag))
+            {
+                DropTransientViews(record);
+            }
+        }
+        m_pipelineViewsByTag = std::move(rebuilt);
+        // The records moved: persistent views point at their new record until the next frame re-attaches them anyway.
+        for (auto& [viewTag, record] : m_pipelineViewsByTag)
+        {
+            if (record.m_type == PipelineViewType::Persistent && !record.m_views.empty() && record.m_views.front())
+            {
+                record.m_views.front()->SetPassesByDrawList(&record.m_passesByDrawList);
+            }
+        }
+        m_transientViewTags.clear();
+    }
+
+    void RenderPipeline::CollectDrawListMaskForViews(PipelineViews& views)
+    {
+        views.m_drawListMask.reset();
+        views.m_passesByDrawList.clear();
+        if (m_passTree.m_rootPass)
+        {
+            m_passTree.m_rootPass->GetViewDrawListInfo(views.m_drawListMask, views.m_passesByDrawList, views.m_viewTag);
         }
     }
 
-    void RenderPipeline::OnStartFrame()
+    void RenderPipeline::OnStartFrame([[maybe_unused]] float time)
     {
+        VQ_PROFILE_SCOPE(RPI, "RenderPipeline: OnStartFrame");
+        UpdatePasses();
         for (auto& [tag, record] : m_pipelineViewsByTag)
         {
             if (record.m_type == PipelineViewType::Persistent && !record.m_views.empty() && record.m_views.front())
@@ -504,15 +628,104 @@ namespace VQ::RPI
             }
             else if (record.m_type == PipelineViewType::Transient)
             {
-                for (const ViewPtr& view : record.m_views)
-                {
-                    view->SetPassesByDrawList(nullptr);
-                }
-                record.m_views.clear();
-                record.m_type = PipelineViewType::Unset;
+                DropTransientViews(record);
             }
         }
         m_transientViewTags.clear();
+    }
+
+    void RenderPipeline::UpdatePasses()
+    {
+        if (PipelineNeedsRebuild(m_pipelinePassChanges))
+        {
+            RecreatePassTree();
+        }
+        m_passTree.ProcessQueuedChanges();
+        if (m_pipelinePassChanges == 0)
+        {
+            return;
+        }
+        const Ptr<ParentPass>& root = m_passTree.m_rootPass;
+        if (root)
+        {
+            root->SetRenderPipeline(this);
+        }
+        if (PipelineViewsNeedRebuild(m_pipelinePassChanges))
+        {
+            BuildPipelineViews();
+        }
+        if (m_scene)
+        {
+            const VQ::Uuid sceneId = m_scene->GetId();
+            SceneNotificationBus::Event(sceneId, &SceneNotification::OnPipelinePassesRebuilt, this);
+            SceneNotificationBus::Event(
+                sceneId, &SceneNotification::OnRenderPipelineChanged, this, SceneNotification::RenderPipelineChangeType::PassesChanged);
+            if (PipelineStateLookupNeedsRebuild(m_pipelinePassChanges))
+            {
+                SceneRequestBus::Event(sceneId, &SceneRequest::PipelineStateLookupNeedsRebuild);
+            }
+        }
+        UpdateViewportScissor();
+        m_pipelinePassChanges = 0;
+        if (m_scene)
+        {
+            m_passTree.ProcessQueuedChanges();
+        }
+    }
+
+    void RenderPipeline::RecreatePassTree()
+    {
+        m_passTree.ProcessQueuedChanges();
+        const Ptr<ParentPass> oldRoot = m_passTree.m_rootPass;
+        const Ptr<ParentPass> newRoot = oldRoot ? oldRoot->Recreate() : nullptr;
+        if (!newRoot)
+        {
+            VQ_Error("PassSystem", false, "Render pipeline [%s] could not recreate its root pass; it keeps its current passes.", m_nameId.GetCStr());
+            SetAAMethod(this, m_activeAAMethod);
+            return;
+        }
+        newRoot->SetRenderPipeline(this);
+        newRoot->SetPipelineRoot(true);
+        newRoot->SetDeviceIndex(oldRoot->GetDeviceIndex());
+        newRoot->ManualPipelineBuildAndInitialize();
+
+        PassValidationResults validation;
+        newRoot->Validate(validation);
+        if (validation.IsValid())
+        {
+            oldRoot->SetRenderPipeline(nullptr);
+            oldRoot->QueueForRemoval();
+            m_passTree.m_rootPass = newRoot;
+            if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+            {
+                if (const Ptr<ParentPass>& systemRoot = passSystem->GetRootPass())
+                {
+                    systemRoot->AddChild(Ptr<Pass>(newRoot.get()), false);
+                }
+            }
+            m_wasModifiedByScene = false;
+            if (m_descriptor.m_allowModification && m_scene)
+            {
+                // The feature processors put their passes into the new tree, as they did into the old one.
+                m_wasModifiedByScene = true;
+                m_scene->VisitFeatureProcessor(
+                    [this](FeatureProcessor& featureProcessor)
+                    {
+                        featureProcessor.ContributePipelinePasses(this);
+                        featureProcessor.OnPipelinePassesContributed(this);
+                        return true;
+                    });
+                m_passTree.ProcessQueuedChanges();
+            }
+        }
+        else
+        {
+            VQ_Printf("PassSystem", "\n>> Pass validation failed after hot reloading pas assets. Reverting to previously valid render pipeline.\n");
+            validation.PrintValidationIfError();
+            // The new tree still points at this pipeline; it must not reach back into it once released.
+            newRoot->SetRenderPipeline(nullptr);
+        }
+        SetAAMethod(this, m_activeAAMethod);
     }
 
     void RenderPipeline::OnFrameEnd()
@@ -523,22 +736,14 @@ namespace VQ::RPI
         }
     }
 
-    void RenderPipeline::AddToRenderTickOnce()
-    {
-        if (m_renderMode == RenderMode::Off)
-        {
-            m_renderMode = RenderMode::NextTickOnly;
-        }
-    }
-
     void RenderPipeline::RemoveFromScene()
     {
         if (!m_scene)
         {
-            VQ_Error("RenderPipeline", false, "RenderPipeline::RemoveFromScene: Pipeline [%s] isn't added to any scene", m_nameId.GetCStr());
+            VQ_Assert(false, "RenderPipeline::RemoveFromScene: Pipeline [%s] isn't added to any scene", m_nameId.GetCStr());
             return;
         }
-        m_scene->RemoveRenderPipeline(m_nameId);
+        m_scene->RemoveRenderPipeline(m_nameId, false);
     }
 
     ViewPtr RenderPipeline::GetFirstView(const PipelineViewTag& viewTag) const

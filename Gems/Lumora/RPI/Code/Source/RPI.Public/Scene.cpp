@@ -316,27 +316,14 @@ namespace VQ::RPI
             VQ_Assert(false, "Pipeline with same name id is already added to this scene. Please set the pipeline with a different id");
             return;
         }
-        pipeline->m_drawFilterTagForPipelineName = m_drawFilterTagRegistry->AcquireTag(pipeline->GetId());
-        pipeline->m_drawFilterTagForMaterialPipeline = m_drawFilterTagRegistry->AcquireTag(VQ::Name(pipeline->GetDescriptor().m_materialPipelineTag.c_str()));
-        pipeline->m_drawFilterMask = 0;
-        for (DrawFilterTag tag : { pipeline->m_drawFilterTagForPipelineName, pipeline->m_drawFilterTagForMaterialPipeline })
-        {
-            if (tag.IsValid())
-            {
-                pipeline->m_drawFilterMask |= 1u << tag.GetIndex();
-            }
-        }
+        pipeline->SetDrawFilterTags(m_drawFilterTagRegistry.get());
         m_pipelines.push_back(pipeline);
         if (!m_defaultPipeline)
         {
             m_defaultPipeline = pipeline;
         }
-        pipeline->OnAddedToScene(this);
         // The pipeline's root joins the pass hierarchy, and its queued passes are built at once.
-        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
-        {
-            passSystem->AddRenderPipeline(pipeline.get());
-        }
+        pipeline->OnAddedToScene(this);
         // Feature processors insert their passes into a built tree, and what they queue is built before the views are.
         pipeline->GetPassTree().ProcessQueuedChanges();
         TryApplyRenderPipelineChanges(pipeline.get());
@@ -375,11 +362,7 @@ namespace VQ::RPI
         {
             m_defaultPipeline = nullptr;
         }
-        pipeline->ReleaseDrawFilterTags(*m_drawFilterTagRegistry);
-        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
-        {
-            passSystem->RemoveRenderPipeline(pipeline.get());
-        }
+        pipeline->ReleaseDrawFilterTags(m_drawFilterTagRegistry.get());
         pipeline->OnRemovedFromScene(this);
         m_pipelines.erase(found);
         SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineRemoved, pipeline.get());

@@ -157,7 +157,7 @@ namespace VQ::RPI
         }
     }
 
-    void Scene::PrepareRender(VQ::RHI::JobPolicy jobPolicy, [[maybe_unused]] float time)
+    void Scene::PrepareRender(VQ::RHI::JobPolicy jobPolicy, float time)
     {
         VQ_PROFILE_SCOPE(RPI, "Scene: PrepareRender");
         if (!m_activated)
@@ -177,7 +177,7 @@ namespace VQ::RPI
                 if (pipeline->GetRenderMode() != RenderPipeline::RenderMode::Off)
                 {
                     activePipelines.push_back(pipeline.get());
-                    pipeline->OnStartFrame();
+                    pipeline->OnStartFrame(time);
                 }
             }
         }

@@ -57,6 +57,8 @@ namespace VQ::RHI
 
     using FormatCapabilitiesList = std::array<FormatCapabilities, static_cast<size_t>(Format::Count)>;
 
+    class XRDeviceDescriptor;
+
     class Device : public Object
     {
     public:
@@ -75,6 +77,8 @@ namespace VQ::RHI
 
         //! The index among the RHI system's devices; -1 until Init.
         int GetDeviceIndex() const { return m_deviceIndex; }
+        //! What an XR back end is told of this device when the display starts up.
+        Ptr<XRDeviceDescriptor> BuildXRDeviceDescriptor() const;
 
         //! The adapter; the null-pointer assertion is raised before Init.
         const PhysicalDevice& GetPhysicalDevice() const;

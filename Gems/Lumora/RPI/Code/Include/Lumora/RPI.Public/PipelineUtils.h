@@ -4,7 +4,8 @@
 // and instances by product path (the critical forms compile and load a path
 // the catalog does not know yet), streaming textures by path, the view format
 // of a depth or stencil aspect, the thread-group size a compute shader
-// declares, and render pipeline descriptors stored as generic assets.
+// declares, render pipeline descriptors stored as generic assets, and passes
+// added to a pipeline from pass-request assets.
 // Stateless; loads block the calling thread. Failures are errors in the window
 // "RPI Utils" (shaders and textures) or "RPIUtils" (pipeline descriptors) and
 // answer the empty result.
@@ -73,4 +74,12 @@ namespace VQ::RPI
         const VQ::Data::AssetId& pipelineAssetId, std::string_view nameSuffix = "");
     std::optional<RenderPipelineDescriptor> GetRenderPipelineDescriptorFromAsset(
         const VQStd::string& pipelineAssetPath, std::string_view nameSuffix = "");
+
+    class RenderPipeline;
+    //! Makes the pass the generic asset at the product path requests and puts it before (or after) the pipeline's
+    //! pass of the reference name. A pipeline that already has a pass of the request's name is left as it is.
+    //! Errors in the window "RPIUtils": "Can't load PassRequest from %s", "Failed to create the pass from pass
+    //! request [%s].", "Failed to add pass [%s] to render pipeline [%s].".
+    void AddPassRequestToRenderPipeline(
+        RenderPipeline* renderPipeline, const char* passRequestAssetFilePath, const char* referencePass, bool beforeReferencePass);
 } // namespace VQ::RPI

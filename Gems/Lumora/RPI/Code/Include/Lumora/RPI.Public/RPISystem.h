@@ -12,8 +12,9 @@
 // Everything runs on the thread that ticks the host; the scenes fan their
 // frame work out to workers and wait for it before a tick returns.
 //
-// Not driven yet, as no XR back end exists in this tree: the XR device,
-// session and swap-chain start-up.
+// No XR back end exists in this tree: a registered XR system's hardware side
+// is brought up (device, session, swap chain) once the system assets are
+// ready, and the default hardware side reports that it cannot.
 
 #include <Lumora/RPI.Public/Buffer/BufferSystem.h>
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
@@ -68,6 +69,9 @@ namespace VQ::RPI
         //! The XR system is kept only when the hardware interface takes its hardware side.
         void RegisterXRSystem(XRRenderingInterface* xrSystem);
         void UnregisterXRSystem();
+        //! Brings the registered XR system's hardware side up: device 0, a session, the swap chain, each step run
+        //! whatever the one before answered and each failure reported. Called by InitializeSystemAssets.
+        void InitXRSystem();
 
         //! The time system's real elapsed time in seconds; 0 without a time system.
         float GetCurrentTime() const;
@@ -108,7 +112,6 @@ namespace VQ::RPI
         // TraceMessageBus
         bool OnPreAssert(const char* fileName, int line, const char* func, const char* message) override;
 
-        void InitXRSystem();
         //! Asserts when the system assets are not initialised; true when they are.
         bool CheckSystemAssetsInitialized() const;
 

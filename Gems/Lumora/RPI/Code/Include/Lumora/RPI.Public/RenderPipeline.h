@@ -189,10 +189,12 @@ namespace VQ::RPI
 
         RenderMode GetRenderMode() const { return m_renderMode; }
         void SetRenderMode(RenderMode mode) { m_renderMode = mode; }
-        //! A pipeline that is off renders in the next tick only; one that renders every tick keeps doing so.
-        void AddToRenderTickOnce();
+        void AddToRenderTick() { m_renderMode = RenderMode::EveryTick; }
+        //! Rendered in the next tick only; the frame end after it switches the pipeline off.
+        void AddToRenderTickOnce() { m_renderMode = RenderMode::NextTickOnly; }
         void RemoveFromRenderTick() { m_renderMode = RenderMode::Off; }
-        //! Leaves its scene; an error when it is in none.
+        bool NeedsRender() const { return m_renderMode != RenderMode::Off; }
+        //! Leaves its scene; an assertion when it is in none.
         void RemoveFromScene();
 
         const PipelineViewTag& GetMainViewTag() const { return m_mainViewTag; }
@@ -235,6 +237,11 @@ namespace VQ::RPI
         void PassSystemFrameEnd();
         void MarkPipelinePassChanges(PipelinePassChanges changes) { m_pipelinePassChanges |= changes; }
         PipelinePassChanges GetPipelinePassChanges() const { return m_pipelinePassChanges; }
+        //! Runs the pass tree's queued removals, builds and initialisations.
+        void ProcessQueuedPassChanges() { m_passTree.ProcessQueuedChanges(); }
+        //! Applies the pending pass changes; with the scene, while the pipeline belongs to one. A change of the pass
+        //! assets rebuilds the whole tree, which replaces the current one only when it validates.
+        void UpdatePasses();
 
         //! Set by the scene once its feature processors have contributed their passes.
         bool m_wasModifiedByScene = false;
@@ -242,25 +249,34 @@ namespace VQ::RPI
         DrawFilterTag m_drawFilterTagForMaterialPipeline;
         DrawFilterMask m_drawFilterMask = 0;
 
-        void OnAddedToScene(Scene* scene) { m_scene = scene; }
-        void OnRemovedFromScene(Scene* scene);
-        //! Gives both draw-filter tags back to the registry and clears the mask.
-        void ReleaseDrawFilterTags(DrawFilterTagRegistry& registry);
+        DrawFilterMask GetDrawFilterMask() const { return m_drawFilterMask; }
 
-        //! Sets the tag's one persistent view (a null view empties the tag) and tells the scene.
+        //! Joins the scene and the pass system; the scene acquires the draw-filter tags.
+        void OnAddedToScene(Scene* scene);
+        //! Leaves the scene and the pass system, with no draw-filter tag left (the scene released them first).
+        void OnRemovedFromScene(Scene* scene);
+        //! Takes the registry's tags for the pipeline's name and its material pipeline tag; the mask has their bits.
+        void SetDrawFilterTags(DrawFilterTagRegistry* registry);
+        //! Gives both tags back to the registry; the mask keeps its bits until the pipeline leaves the scene.
+        void ReleaseDrawFilterTags(DrawFilterTagRegistry* registry);
+
+        //! Sets the tag's one persistent view (a null view empties the tag) and tells the scene. The tag must be one
+        //! the root pass reported at the last rebuild of the views.
         void SetPersistentView(const PipelineViewTag& viewTag, ViewPtr view);
-        //! The draw lists the tag's passes render.
-        void SetDrawListMaskForViewTag(const PipelineViewTag& viewTag, const VQ::RHI::DrawListMask& drawListMask);
         //! Adds the tag's view for this frame; the tag must exist and must not be persistent.
         void AddTransientView(const PipelineViewTag& viewTag, ViewPtr view);
         const PipelineViewMap& GetPipelineViews() const { return m_pipelineViewsByTag; }
         //! Adds every persistent view with its tag's draw-list mask (ORed into what the map holds).
         void CollectPersistentViews(VQStd::map<ViewPtr, VQ::RHI::DrawListMask>& outViewMasks) const;
-        //! Re-attaches the views to their tags' passes; nothing else is to be rebuilt yet.
+        //! Makes the tag map again from the view tags the root pass reports: persistent views stay, transient
+        //! views are dropped, tags the root no longer reports go with their views.
         void BuildPipelineViews();
+        //! The record's draw lists and the pass of each, as the root pass's tree gives them for the record's tag.
+        void CollectDrawListMaskForViews(PipelineViews& views);
 
-        //! Frame start: drops the transient views of the last frame.
-        void OnStartFrame();
+        //! Frame start: applies the pending pass changes, re-attaches the persistent views to their tags' passes and
+        //! drops the transient views of the last frame.
+        void OnStartFrame(float time = 0.0f);
         //! Frame end: a pipeline that rendered for one tick only is switched off.
         void OnFrameEnd();
 
@@ -270,6 +286,10 @@ namespace VQ::RPI
         static RenderPipelinePtr Construct();
         //! Inserts in the reference pass's parent at its index plus the offset.
         bool InsertPassNextTo(Ptr<Pass> newPass, const VQ::Name& referencePassName, uint32_t offset);
+        //! Rebuilds the pass tree from its assets; the new tree replaces the current one only when it validates.
+        void RecreatePassTree();
+        //! Releases the record's views, which are registered for one frame; its type stays transient.
+        static void DropTransientViews(PipelineViews& views);
 
         RenderMode m_renderMode = RenderMode::EveryTick;
         Scene* m_scene = nullptr;

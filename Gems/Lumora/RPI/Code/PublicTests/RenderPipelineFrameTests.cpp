@@ -1,0 +1,277 @@
+#include "RenderPipelineFixture.h"
+#include "SceneTestSupport.h"
+#include "TaggedPipeline.h"
+#include "TestPipelineSystem.h"
+
+#include <Lumora/RPI.Public/Scene.h>
+
+#include <VqFramework/Scene/SceneSystemComponent.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! Keeps the parameters of its last frame begin.
+        class FrameParamsPass final : public Pass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(FrameParamsPass, VQ::SystemAllocator)
+
+            static Ptr<FrameParamsPass> Create() { return new FrameParamsPass(PassDescriptor(VQ::Name("FrameParams"))); }
+
+            std::optional<FramePrepareParams> m_params;
+
+        private:
+            using Pass::Pass;
+            void FrameBeginInternal(FramePrepareParams params) override { m_params = params; }
+        };
+
+        class RenderPipelineFrameTest : public RenderPipelineTest
+        {
+        protected:
+            void TearDown() override
+            {
+                m_scene = nullptr;
+                RenderPipelineTest::TearDown();
+            }
+
+            //! A scene running the logging mesh processor.
+            void MakeScene()
+            {
+                SceneDescriptor descriptor;
+                descriptor.m_featureProcessorNames = { "MeshProcessor" };
+                m_scene = Scene::CreateScene(descriptor);
+                SceneLog().Take();
+            }
+
+            TestPipelineSystem m_pipelineSystem;
+            TestFeatureProcessorFactory m_factory;
+            //! Culling asks the scene system for the scene's entity context, as every host has one.
+            VqFramework::SceneSystemComponent m_sceneSystem;
+            ScenePtr m_scene;
+        };
+    } // namespace
+
+    TEST_F(RenderPipelineFrameTest, RenderModesFollowTheTickRequestsAndAOnceOnlyPipelineRendersOneFrame)
+    {
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        using Mode = RenderPipeline::RenderMode;
+        EXPECT_EQ(pipeline->GetRenderMode(), Mode::EveryTick);
+        struct Case
+        {
+            void (RenderPipeline::*m_request)();
+            Mode m_afterRequest;
+            Mode m_afterFrameEnd;
+        };
+        const Case cases[] = {
+            { &RenderPipeline::AddToRenderTickOnce, Mode::NextTickOnly, Mode::Off },
+            { &RenderPipeline::AddToRenderTick, Mode::EveryTick, Mode::EveryTick },
+            { &RenderPipeline::RemoveFromRenderTick, Mode::Off, Mode::Off },
+        };
+        for (const Case& c : cases)
+        {
+            for (Mode start : { Mode::EveryTick, Mode::Off })
+            {
+                pipeline->SetRenderMode(start);
+                (pipeline.get()->*c.m_request)();
+                EXPECT_EQ(pipeline->GetRenderMode(), c.m_afterRequest);
+                EXPECT_EQ(pipeline->NeedsRender(), c.m_afterRequest != Mode::Off);
+                pipeline->OnFrameEnd();
+                EXPECT_EQ(pipeline->GetRenderMode(), c.m_afterFrameEnd);
+                EXPECT_EQ(pipeline->NeedsRender(), c.m_afterFrameEnd != Mode::Off);
+            }
+        }
+    }
+
+    TEST_F(RenderPipelineFrameTest, FrameBeginHandsThePipelinesViewportAndScissorToTheRootUnlessItIsOff)
+    {
+        std::shared_ptr<PassTemplate> root = MakeTemplate("SizedRoot", "ParentPass");
+        root->AddSlot(MakeSlot("Color", PassSlotType::Output));
+        root->AddImageAttachment(MakeImage("Img", 64, 32));
+        root->AddOutputConnection(MakeConnection("Color", "This", "Img"));
+        m_passSystem.AddPassTemplate(root->m_name, root);
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Sized", "SizedRoot"));
+        ASSERT_TRUE(pipeline);
+        const Ptr<FrameParamsPass> pass = FrameParamsPass::Create();
+        pipeline->GetRootPass()->AddChild(Ptr<Pass>(pass.get()), false);
+        pipeline->ProcessQueuedPassChanges();
+
+        Pass::FramePrepareParams params;
+        params.m_viewportState = VQ::RHI::Viewport(0.0f, 7.0f, 0.0f, 9.0f, 0.0f, 1.0f);
+        params.m_scissorState = VQ::RHI::Scissor(1, 2, 3, 4);
+        pipeline->RemoveFromRenderTick();
+        pipeline->PassSystemFrameBegin(params);
+        pipeline->PassSystemFrameEnd();
+        EXPECT_FALSE(pass->m_params) << "a pipeline that is off leaves its passes alone";
+
+        pipeline->AddToRenderTick();
+        pipeline->PassSystemFrameBegin(params);
+        ASSERT_TRUE(pass->m_params);
+        EXPECT_EQ(pass->m_params->m_viewportState.m_maxX, 64.0f);
+        EXPECT_EQ(pass->m_params->m_viewportState.m_maxY, 32.0f);
+        EXPECT_EQ(pass->m_params->m_scissorState.m_minX, 0);
+        EXPECT_EQ(pass->m_params->m_scissorState.m_maxX, 64);
+        EXPECT_EQ(pass->m_params->m_scissorState.m_maxY, 32);
+        pipeline->PassSystemFrameEnd();
+    }
+
+    TEST_F(RenderPipelineFrameTest, PendingChangesRebuildTheViewsAndTheLookupOnlyWhenTheyAskForIt)
+    {
+        struct Case
+        {
+            PipelinePassChanges m_changes;
+            bool m_viewsRebuilt;
+            bool m_lookupRebuilt;
+        };
+        const Case cases[] = {
+            { 0x40, false, false },
+            { PipelinePassChangeBits::PipelineViewTagChanged, true, true },
+            { PipelinePassChangeBits::PassesRemoved, true, true },
+        };
+        MakeScene();
+        m_scene->Activate();
+        for (const Case& c : cases)
+        {
+            const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} } });
+            m_scene->AddRenderPipeline(pipeline);
+            m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+            ASSERT_EQ(pipeline->GetPipelinePassChanges(), 0u);
+            // The pass is moved to another tag behind the pipeline's back; only a views rebuild notices.
+            pipeline->GetRootPass()->GetChildren().front()->SetPipelineViewTag(VQ::Name("Moved"));
+
+            NotificationRecorder recorder;
+            recorder.BusConnect(m_scene->GetId());
+            recorder.m_events.clear();
+            pipeline->MarkPipelinePassChanges(c.m_changes);
+            m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+            std::vector<std::string> expected = { "BeginPrepareRender", "Rebuilt P", "Changed P 1" };
+            if (c.m_lookupRebuilt)
+            {
+                expected.push_back("LookupRebuilt");
+            }
+            expected.push_back("EndPrepareRender");
+            EXPECT_EQ(recorder.m_events, expected) << c.m_changes;
+            EXPECT_EQ(pipeline->HasViewTag(VQ::Name("Moved")), c.m_viewsRebuilt) << c.m_changes;
+            EXPECT_EQ(pipeline->GetPipelinePassChanges(), 0u);
+
+            recorder.m_events.clear();
+            m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+            EXPECT_EQ(recorder.m_events, (std::vector<std::string>{ "BeginPrepareRender", "EndPrepareRender" })) << "nothing pending";
+            recorder.BusDisconnect();
+            m_scene->RemoveRenderPipeline(pipeline->GetId());
+        }
+        m_scene->Deactivate();
+    }
+
+    TEST_F(RenderPipelineFrameTest, AHotReloadRebuildsTheTreeLetsFeatureProcessorsContributeAgainAndKeepsTheAAMethod)
+    {
+        AddParentTemplate("Root", AAPasses);
+        MakeScene();
+        for (bool allowModification : { true, false })
+        {
+            RenderPipelineDescriptor descriptor = MakePipelineDescriptor(allowModification ? "Open" : "Closed", "Root");
+            descriptor.m_allowModification = allowModification;
+            const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+            ASSERT_TRUE(pipeline);
+            m_scene->AddRenderPipeline(pipeline);
+            ASSERT_TRUE(pipeline->SetActiveAAMethod("TAA"));
+            EXPECT_EQ(pipeline->m_wasModifiedByScene, allowModification);
+            SceneLog().Take();
+            const Ptr<ParentPass> oldRoot = pipeline->GetRootPass();
+
+            pipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PassAssetHotReloaded);
+            pipeline->UpdatePasses();
+            const Ptr<ParentPass>& newRoot = pipeline->GetRootPass();
+            ASSERT_TRUE(newRoot);
+            EXPECT_NE(newRoot, oldRoot);
+            EXPECT_EQ(oldRoot->GetRenderPipeline(), nullptr);
+            EXPECT_EQ(newRoot->GetRenderPipeline(), pipeline.get());
+            EXPECT_TRUE(newRoot->IsPipelineRoot());
+            EXPECT_EQ(newRoot->GetParent(), m_passSystem.GetRootPass().get()) << "the new tree joins the pass hierarchy";
+            EXPECT_EQ(newRoot->GetChildren().size(), 3u);
+            EXPECT_FALSE(ChildEnabled(pipeline, "SMAA1xApplyLinearHDRColorPass")) << "the active method is applied to the new passes";
+            EXPECT_TRUE(ChildEnabled(pipeline, "TaaPass"));
+            EXPECT_EQ(pipeline->m_wasModifiedByScene, allowModification);
+            const std::vector<std::string> contributions = allowModification
+                ? std::vector<std::string>{ "MeshProcessor.ContributePipelinePasses Open", "MeshProcessor.OnPipelinePassesContributed Open" }
+                : std::vector<std::string>{};
+            EXPECT_EQ(SceneLog().Take(), contributions);
+            EXPECT_EQ(pipeline->GetPipelinePassChanges(), 0u);
+            m_scene->RemoveRenderPipeline(pipeline->GetId());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(RenderPipelineFrameTest, APipelineJoinsAndLeavesThePassSystemWithItsScene)
+    {
+        MakeScene();
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} } });
+        m_scene->AddRenderPipeline(pipeline);
+        EXPECT_EQ(pipeline->GetScene(), m_scene.get());
+        EXPECT_EQ(pipeline->GetRootPass()->GetParent(), m_passSystem.GetRootPass().get());
+        EXPECT_TRUE(pipeline->HasViewTag(VQ::Name("MainCamera"))) << "its views are made when it joins";
+
+        // Told it leaves a scene it is not in, it says so and leaves all the same.
+        ScenePtr other = Scene::CreateScene({});
+        pipeline->OnRemovedFromScene(other.get());
+        EXPECT_TRUE(m_trace.HasAssert("Pipeline isn't added to the specified scene"));
+        EXPECT_EQ(pipeline->GetScene(), nullptr);
+        EXPECT_EQ(pipeline->GetRootPass()->GetParent(), nullptr);
+        EXPECT_EQ(pipeline->GetDrawFilterMask(), 0u);
+        EXPECT_FALSE(pipeline->m_drawFilterTagForPipelineName.IsValid());
+
+        pipeline->RemoveFromScene();
+        EXPECT_TRUE(m_trace.HasAssert("RenderPipeline::RemoveFromScene: Pipeline [P] isn't added to any scene"));
+    }
+
+    TEST_F(RenderPipelineFrameTest, DrawFilterTagsAreTakenForTheNameAndTheMaterialPipelineTag)
+    {
+        auto registry = DrawFilterTagRegistry::Create();
+        registry->AcquireTag(VQ::Name("Taken"));
+        RenderPipelineDescriptor descriptor = MakePipelineDescriptor("P");
+        descriptor.m_materialPipelineTag = "";
+        const RenderPipelinePtr lone = RenderPipeline::CreateRenderPipeline(descriptor);
+        lone->SetDrawFilterTags(registry.get());
+        EXPECT_EQ(lone->GetDrawFilterMask(), 0x2u) << "an empty material pipeline tag takes no tag";
+        EXPECT_FALSE(lone->m_drawFilterTagForMaterialPipeline.IsValid());
+
+        const RenderPipelinePtr pair = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Q"));
+        pair->SetDrawFilterTags(registry.get());
+        EXPECT_EQ(pair->GetDrawFilterMask(), 0xCu);
+        EXPECT_EQ(registry->GetAllocatedTagCount(), 4u);
+
+        pair->ReleaseDrawFilterTags(registry.get());
+        EXPECT_EQ(registry->GetAllocatedTagCount(), 2u) << "both of its tags went back";
+        EXPECT_FALSE(pair->m_drawFilterTagForPipelineName.IsValid());
+        EXPECT_EQ(pair->GetDrawFilterMask(), 0xCu) << "the mask stays until the pipeline leaves its scene";
+    }
+
+    TEST_F(RenderPipelineFrameTest, GlobalConnectionsAreFoundByNameAndRemovedPerPass)
+    {
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        const Ptr<TestPass> first = TestPass::Create(PassDescriptor(VQ::Name("First")));
+        const Ptr<TestPass> second = TestPass::Create(PassDescriptor(VQ::Name("Second")));
+        PassAttachmentBinding bindings[4];
+        pipeline->AddPipelineGlobalConnection(VQ::Name("Shared"), &bindings[0], first.get());
+        pipeline->AddPipelineGlobalConnection(VQ::Name("Shared"), &bindings[1], second.get());
+        pipeline->AddPipelineGlobalConnection(VQ::Name("Own"), &bindings[2], first.get());
+        ASSERT_NE(pipeline->GetPipelineGlobalConnection(VQ::Name("Shared")), nullptr);
+        EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("Shared"))->m_pass, first.get()) << "the first record wins";
+        EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("Missing")), nullptr);
+
+        // A rebuilt pass publishes its new binding under its name again: the old one would dangle.
+        pipeline->AddPipelineGlobalConnection(VQ::Name("Shared"), &bindings[3], first.get());
+        EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("Shared"))->m_binding, &bindings[3]);
+
+        pipeline->RemovePipelineGlobalConnectionsFromPass(first.get());
+        ASSERT_NE(pipeline->GetPipelineGlobalConnection(VQ::Name("Shared")), nullptr);
+        EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("Shared"))->m_pass, second.get());
+        EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("Own")), nullptr) << "every record of the pass goes";
+        pipeline->ClearGlobalBindings();
+        EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("Shared")), nullptr);
+    }
+} // namespace RpiTest
