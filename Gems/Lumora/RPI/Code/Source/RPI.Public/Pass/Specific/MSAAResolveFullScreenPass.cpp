@@ -1,4 +1,4 @@
-#include <Lumora/RPI.Public/Pass/MSAAResolveFullScreenPass.h>
+#include <Lumora/RPI.Public/Pass/Specific/MSAAResolveFullScreenPass.h>
 
 namespace VQ::RPI
 {

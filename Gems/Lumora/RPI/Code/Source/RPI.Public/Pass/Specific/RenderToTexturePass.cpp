@@ -1,4 +1,4 @@
-#include <Lumora/RPI.Public/Pass/RenderToTexturePass.h>
+#include <Lumora/RPI.Public/Pass/Specific/RenderToTexturePass.h>
 
 namespace VQ::RPI
 {

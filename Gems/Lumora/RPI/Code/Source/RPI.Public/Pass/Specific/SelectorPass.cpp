@@ -1,4 +1,4 @@
-#include <Lumora/RPI.Public/Pass/SelectorPass.h>
+#include <Lumora/RPI.Public/Pass/Specific/SelectorPass.h>
 
 namespace VQ::RPI
 {
