@@ -119,13 +119,14 @@ namespace RpiTest
     TEST_F(DownsampleMipChainPassTest, AResizeKeepsTheChildrenAndAMipCountChangeReplacesThem)
     {
         Ptr<DownsampleMipChainPass> pass = MakePass(1920, 1080, 11);
-        const Pass* first = pass->GetChildren()[0].get();
+        // Held, so that a new child cannot take its address.
+        const Ptr<Pass> first = pass->GetChildren()[0];
 
         Chain().m_size.m_width = 1280;
         Chain().m_size.m_height = 720;
         Frame(*pass);
         ASSERT_EQ(pass->GetChildren().size(), 10u);
-        EXPECT_EQ(pass->GetChildren()[0].get(), first);
+        EXPECT_EQ(pass->GetChildren()[0], first);
         EXPECT_EQ(ThreadCounts(*pass)[0], std::make_pair(640u, 360u));
         EXPECT_EQ(ThreadCounts(*pass)[9], std::make_pair(2u, 1u));
 
@@ -134,8 +135,9 @@ namespace RpiTest
         ASSERT_EQ(pass->GetChildren().size(), 9u);
         for (const Ptr<Pass>& child : pass->GetChildren())
         {
-            EXPECT_NE(child.get(), first);
+            EXPECT_NE(child, first);
         }
+        EXPECT_EQ(first->GetParent(), nullptr);
         // The new children could not render before their build: no pass complains about its state.
         for (const std::string& error : m_trace.Errors())
         {
