@@ -1,5 +1,7 @@
 #include <Lumora/RPI.Public/Pass/Specific/MSAAResolveFullScreenPass.h>
 
+#include <Lumora/RPI.Public/RenderPipeline.h>
+
 namespace VQ::RPI
 {
     Ptr<MSAAResolveFullScreenPass> MSAAResolveFullScreenPass::Create(const PassDescriptor& descriptor)
@@ -8,7 +10,17 @@ namespace VQ::RPI
     }
 
     MSAAResolveFullScreenPass::MSAAResolveFullScreenPass(const PassDescriptor& descriptor)
-        : Pass(descriptor)
+        : FullscreenTrianglePass(descriptor)
     {
+    }
+
+    bool MSAAResolveFullScreenPass::IsEnabled() const
+    {
+        if (!FullscreenTrianglePass::IsEnabled())
+        {
+            return false;
+        }
+        const RenderPipeline* pipeline = GetRenderPipeline();
+        return pipeline && pipeline->GetRenderSettings().m_multisampleState.m_samples >= 2;
     }
 } // namespace VQ::RPI
