@@ -45,6 +45,22 @@ namespace VQ::RPI
         return false;
     }
 
+    bool Pass::ReadbackOwnAttachment(std::shared_ptr<AttachmentReadback> readback, const PassAttachment& attachment)
+    {
+        if (!readback)
+        {
+            return false;
+        }
+        const VQ::Name readbackName(VQStd::string::format("%s_%s", attachment.GetAttachmentId().GetCStr(), m_name.GetCStr()));
+        const bool accepted = readback->ReadPassAttachment(&attachment, readbackName, nullptr);
+        if (accepted)
+        {
+            m_readbackOption = PassAttachmentReadbackOption::Output;
+            m_attachmentReadbacks.push_back(std::move(readback));
+        }
+        return accepted;
+    }
+
     void Pass::UpdateReadbackAttachment(FramePrepareParams params, bool beforeAddScopes)
     {
         const bool runsBefore = m_readbackOption == PassAttachmentReadbackOption::Input;

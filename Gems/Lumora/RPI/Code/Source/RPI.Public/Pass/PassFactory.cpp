@@ -2,16 +2,16 @@
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
 #include <Lumora/RPI.Public/Pass/CopyPass.h>
-#include <Lumora/RPI.Public/Pass/DownsampleMipChainPass.h>
-#include <Lumora/RPI.Public/Pass/DownsampleSinglePassLuminancePass.h>
-#include <Lumora/RPI.Public/Pass/EnvironmentCubeMapPass.h>
+#include <Lumora/RPI.Public/Pass/Specific/DownsampleMipChainPass.h>
+#include <Lumora/RPI.Public/Pass/Specific/DownsampleSinglePassLuminancePass.h>
+#include <Lumora/RPI.Public/Pass/Specific/EnvironmentCubeMapPass.h>
 #include <Lumora/RPI.Public/Pass/FullscreenTrianglePass.h>
-#include <Lumora/RPI.Public/Pass/MSAAResolveFullScreenPass.h>
+#include <Lumora/RPI.Public/Pass/Specific/MSAAResolveFullScreenPass.h>
 #include <Lumora/RPI.Public/Pass/MSAAResolvePass.h>
 #include <Lumora/RPI.Public/Pass/ParentPass.h>
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
-#include <Lumora/RPI.Public/Pass/RenderToTexturePass.h>
-#include <Lumora/RPI.Public/Pass/SelectorPass.h>
+#include <Lumora/RPI.Public/Pass/Specific/RenderToTexturePass.h>
+#include <Lumora/RPI.Public/Pass/Specific/SelectorPass.h>
 #include <Lumora/RPI.Public/Pass/SlowClearPass.h>
 #include <Lumora/RPI.Public/Pass/PassLibrary.h>
 

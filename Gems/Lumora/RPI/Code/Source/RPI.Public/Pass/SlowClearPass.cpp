@@ -1,5 +1,10 @@
 #include <Lumora/RPI.Public/Pass/SlowClearPass.h>
 
+#include <Lumora/RPI.Public/Pass/PassUtils.h>
+#include <Lumora/RPI.Reflect/Pass/SlowClearPassData.h>
+
+#include <VqCore/Debug/Report.h>
+
 namespace VQ::RPI
 {
     Ptr<SlowClearPass> SlowClearPass::Create(const PassDescriptor& descriptor)
@@ -8,7 +13,27 @@ namespace VQ::RPI
     }
 
     SlowClearPass::SlowClearPass(const PassDescriptor& descriptor)
-        : Pass(descriptor)
+        : RenderPass(descriptor)
     {
+        if (const SlowClearPassData* passData = PassUtils::GetPassData<SlowClearPassData>(descriptor))
+        {
+            m_clearValue = passData->m_clearValue;
+        }
+    }
+
+    void SlowClearPass::SetClearValue(float red, float green, float blue, float alpha)
+    {
+        m_clearValue = VQ::RHI::ClearValue::CreateVector4Float(red, green, blue, alpha);
+    }
+
+    void SlowClearPass::InitializeInternal()
+    {
+        RenderPass::InitializeInternal();
+        if (GetInputOutputCount() == 0)
+        {
+            VQ_Assert(false, "SlowClearPass: Missing InputOutput binding!");
+            return;
+        }
+        GetInputOutputBinding(0).m_unifiedScopeDesc.m_loadStoreAction.m_clearValue = m_clearValue;
     }
 } // namespace VQ::RPI

@@ -326,6 +326,9 @@ namespace VQ::RPI
         void UpdateAttachmentCopy(FramePrepareParams params);
         //! A live attachment copy re-creates its destination image.
         void InvalidateAttachmentCopy();
+        //! Reads back one of the pass's own attachments as it leaves the pass, named "<attachment id>_<pass name>";
+        //! the readback starts at the next frame begin. False (and nothing pending) when the readback refuses it.
+        bool ReadbackOwnAttachment(std::shared_ptr<AttachmentReadback> readback, const PassAttachment& attachment);
 
         // Hooks for derived classes.
         virtual void ResetInternal() {}

@@ -1,4 +1,4 @@
-#include <Lumora/RPI.Public/Pass/EnvironmentCubeMapPass.h>
+#include <Lumora/RPI.Public/Pass/Specific/EnvironmentCubeMapPass.h>
 
 namespace VQ::RPI
 {

@@ -1,4 +1,4 @@
-#include <Lumora/RPI.Public/Pass/DownsampleSinglePassLuminancePass.h>
+#include <Lumora/RPI.Public/Pass/Specific/DownsampleSinglePassLuminancePass.h>
 
 namespace VQ::RPI
 {

@@ -1,0 +1,167 @@
+#include "PassTestFixture.h"
+
+#include <Lumora/RPI.Public/Pass/ComputePass.h>
+#include <Lumora/RPI.Public/Pass/Specific/DownsampleMipChainPass.h>
+
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        class NullBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+            VQ::RHI::FrameGraphAttachmentDatabase m_database;
+        };
+
+        //! Root > Pipeline > Downsample, whose "MipChain" slot is connected to the pipeline's image "Chain".
+        class DownsampleMipChainPassTest : public ::testing::Test
+        {
+        protected:
+            void TearDown() override
+            {
+                m_root = nullptr;
+                m_pipeline = nullptr;
+            }
+
+            Ptr<DownsampleMipChainPass> MakePass(uint32_t width, uint32_t height, uint16_t mips, bool withData = true)
+            {
+                auto pipelineTemplate = MakeTemplate("PipelineTemplate", "ParentPass");
+                PassImageAttachmentDesc chain = MakeImage("Chain", width, height);
+                chain.m_imageDescriptor.m_mipLevels = mips;
+                pipelineTemplate->m_imageAttachments = { chain };
+                m_root = TestRootPass::Create("Root");
+                m_pipeline = TestParentPass::Create(MakeDescriptor("Pipeline", pipelineTemplate));
+                m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
+
+                auto passTemplate = MakeTemplate("DownsampleTemplate", "DownsampleMipChainPass");
+                passTemplate->m_slots = { MakeSlot("MipChain", PassSlotType::InputOutput, VQ::RHI::ScopeAttachmentUsage::Shader) };
+                passTemplate->m_connections = { MakeConnection("MipChain", "Parent", "Chain") };
+                if (withData)
+                {
+                    auto data = std::make_shared<DownsampleMipChainPassData>();
+                    data->m_shaderAsset.m_filePath = "shaders/downsample.vqshader";
+                    passTemplate->m_passData = data;
+                }
+                Ptr<DownsampleMipChainPass> pass = DownsampleMipChainPass::Create(MakeDescriptor("Downsample", passTemplate));
+                m_pipeline->AddChild(Ptr<Pass>(pass.get()), true);
+                BuildAndInitialize(*m_root);
+                return pass;
+            }
+
+            VQ::RHI::ImageDescriptor& Chain() { return m_pipeline->GetOwnedAttachments()[0]->m_descriptor.m_imageDescriptor; }
+
+            static void Frame(Pass& pass)
+            {
+                NullBuilder builder;
+                pass.FrameBegin(Pass::FramePrepareParams(&builder));
+                pass.FrameEnd();
+            }
+
+            static std::vector<std::pair<uint32_t, uint32_t>> ThreadCounts(const DownsampleMipChainPass& pass)
+            {
+                std::vector<std::pair<uint32_t, uint32_t>> counts;
+                for (const Ptr<Pass>& child : pass.GetChildren())
+                {
+                    const auto& direct = static_cast<const ComputePass&>(*child).GetDispatchItem().GetArguments().m_direct;
+                    EXPECT_EQ(direct.m_totalNumberOfThreadsZ, 1u);
+                    counts.emplace_back(direct.m_totalNumberOfThreadsX, direct.m_totalNumberOfThreadsY);
+                }
+                return counts;
+            }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+            Ptr<TestRootPass> m_root;
+            Ptr<TestParentPass> m_pipeline;
+        };
+    } // namespace
+
+    TEST_F(DownsampleMipChainPassTest, EachMipGetsAChildThatReadsTheMipAboveThroughTheParentsBinding)
+    {
+        Ptr<DownsampleMipChainPass> pass = MakePass(1920, 1080, 11);
+        ASSERT_EQ(pass->GetChildren().size(), 10u);
+        const std::vector<std::pair<uint32_t, uint32_t>> expected = { { 960, 540 }, { 480, 270 }, { 240, 135 }, { 120, 68 },
+            { 60, 34 }, { 30, 17 }, { 15, 9 }, { 8, 5 }, { 4, 3 }, { 2, 2 } };
+        EXPECT_EQ(ThreadCounts(*pass), expected);
+
+        PassAttachmentBinding& parentBinding = pass->GetInputOutputBinding(0);
+        for (uint16_t k = 0; k < 10; ++k)
+        {
+            Pass& child = *pass->GetChildren()[k];
+            EXPECT_EQ(child.GetName(), VQ::Name("DownSample" + std::to_string(k)));
+            EXPECT_EQ(child.RTTI_GetType(), ComputePass::RTTI_Type());
+            ASSERT_EQ(child.GetInputCount(), 1u);
+            ASSERT_EQ(child.GetInputOutputCount(), 1u);
+            PassAttachmentBinding& input = child.GetInputBinding(0);
+            PassAttachmentBinding& output = child.GetInputOutputBinding(0);
+            EXPECT_EQ(input.m_name, VQ::Name("Input"));
+            EXPECT_EQ(output.m_name, VQ::Name("Output"));
+            for (PassAttachmentBinding* binding : { &input, &output })
+            {
+                EXPECT_EQ(binding->m_connectedBinding, &parentBinding);
+                EXPECT_EQ(binding->m_attachment, parentBinding.m_attachment);
+                EXPECT_EQ(binding->m_scopeAttachmentUsage, VQ::RHI::ScopeAttachmentUsage::Shader);
+                EXPECT_EQ(binding->m_shaderInputName, VQ::Name("AutoBind"));
+            }
+            EXPECT_EQ(input.m_unifiedScopeDesc.GetImageViewDescriptor().m_mipSliceMin, k);
+            EXPECT_EQ(input.m_unifiedScopeDesc.GetImageViewDescriptor().m_mipSliceMax, k);
+            EXPECT_EQ(output.m_unifiedScopeDesc.GetImageViewDescriptor().m_mipSliceMin, k + 1);
+            EXPECT_EQ(output.m_unifiedScopeDesc.GetImageViewDescriptor().m_mipSliceMax, k + 1);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DownsampleMipChainPassTest, AResizeKeepsTheChildrenAndAMipCountChangeReplacesThem)
+    {
+        Ptr<DownsampleMipChainPass> pass = MakePass(1920, 1080, 11);
+        // Held, so that a new child cannot take its address.
+        const Ptr<Pass> first = pass->GetChildren()[0];
+
+        Chain().m_size.m_width = 1280;
+        Chain().m_size.m_height = 720;
+        Frame(*pass);
+        ASSERT_EQ(pass->GetChildren().size(), 10u);
+        EXPECT_EQ(pass->GetChildren()[0], first);
+        EXPECT_EQ(ThreadCounts(*pass)[0], std::make_pair(640u, 360u));
+        EXPECT_EQ(ThreadCounts(*pass)[9], std::make_pair(2u, 1u));
+
+        Chain().m_mipLevels = 10;
+        Frame(*pass);
+        ASSERT_EQ(pass->GetChildren().size(), 9u);
+        for (const Ptr<Pass>& child : pass->GetChildren())
+        {
+            EXPECT_NE(child, first);
+        }
+        EXPECT_EQ(first->GetParent(), nullptr);
+        // The new children could not render before their build: no pass complains about its state.
+        for (const std::string& error : m_trace.Errors())
+        {
+            EXPECT_EQ(error.find("attempting to render"), std::string::npos) << error;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DownsampleMipChainPassTest, OneMipGivesNoChildrenAndMissingDataOrSlotAreReported)
+    {
+        Ptr<DownsampleMipChainPass> single = MakePass(64, 64, 1);
+        EXPECT_TRUE(single->GetChildren().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        MakePass(64, 64, 4, false);
+        ASSERT_FALSE(m_trace.Errors().empty());
+        EXPECT_EQ(m_trace.Errors().front(),
+            "PassSystem: [DownsampleMipChainPass 'Downsample']: Trying to construct without valid DownsampleMipChainPassData!");
+
+        m_trace.Clear();
+        Ptr<DownsampleMipChainPass> bare = DownsampleMipChainPass::Create(PassDescriptor(VQ::Name("Bare")));
+        BuildAndInitialize(*bare);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "[DownsampleMipChainPass 'Bare']: must have an input/output" });
+        EXPECT_TRUE(bare->GetChildren().empty());
+    }
+} // namespace RpiTest

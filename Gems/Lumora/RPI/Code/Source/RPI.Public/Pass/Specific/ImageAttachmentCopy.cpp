@@ -1,0 +1,111 @@
+#include <Lumora/RPI.Public/Pass/Specific/ImageAttachmentCopy.h>
+
+#include <Lumora/RPI.Public/Image/AttachmentImagePool.h>
+#include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
+
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+#include <Lumora/RHI/Image.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/std/string/string.h>
+
+namespace VQ::RPI
+{
+    void ImageAttachmentCopy::SetImageAttachment(VQ::Name sourceId, VQ::Name destinationId)
+    {
+        m_srcAttachmentId = sourceId;
+        m_destAttachmentId = destinationId;
+        InitScope(VQ::RHI::ScopeId(destinationId), VQ::RHI::HardwareQueueClass::Graphics, -1);
+        m_copyItem = {};
+        m_destImage = nullptr;
+    }
+
+    void ImageAttachmentCopy::Reset()
+    {
+        m_srcAttachmentId = VQ::Name();
+        m_destAttachmentId = VQ::Name();
+        m_copyItem = {};
+        m_destImage = nullptr;
+    }
+
+    void ImageAttachmentCopy::InvalidateDestImage()
+    {
+        m_destImage = nullptr;
+    }
+
+    void ImageAttachmentCopy::FrameBegin(Pass::FramePrepareParams params)
+    {
+        if (!params.m_frameGraphBuilder || m_srcAttachmentId.IsEmpty())
+        {
+            return;
+        }
+        VQ::RHI::FrameGraphAttachmentDatabase& database = params.m_frameGraphBuilder->GetAttachmentDatabase();
+        if (!database.IsAttachmentValid(m_srcAttachmentId))
+        {
+            Reset();
+            return;
+        }
+        if (!m_destImage)
+        {
+            VQ::RHI::ImageDescriptor descriptor = database.GetImageDescriptor(m_srcAttachmentId);
+            descriptor.m_bindFlags |= VQ::RHI::ImageBindFlags::ShaderRead;
+            descriptor.m_arraySize = 1;
+            ImageSystemInterface* imageSystem = ImageSystemInterface::Get();
+            const Data::Instance<AttachmentImagePool>* pool = imageSystem ? &imageSystem->GetSystemAttachmentPool() : nullptr;
+            if (pool && *pool)
+            {
+                const VQ::Name imageName(VQStd::string::format("%s_%s", m_srcAttachmentId.GetCStr(), "Copy"));
+                m_destImage = AttachmentImage::Create(**pool, descriptor, imageName, nullptr, nullptr);
+            }
+            if (!m_destImage)
+            {
+                VQ_Warning("ImageAttachmentCopy", false, "Failed to create a copy to preview attachment [%s]", m_srcAttachmentId.GetCStr());
+                Reset();
+                return;
+            }
+        }
+        params.m_frameGraphBuilder->ImportScopeProducer(*this);
+        database.ImportImage(m_destAttachmentId, m_destImage->GetRHIImage());
+    }
+
+    void ImageAttachmentCopy::SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface frameGraph)
+    {
+        frameGraph.UseCopyAttachment(VQ::RHI::ImageScopeAttachmentDescriptor(m_srcAttachmentId), VQ::RHI::ScopeAttachmentAccess::Read);
+        frameGraph.UseCopyAttachment(VQ::RHI::ImageScopeAttachmentDescriptor(m_destAttachmentId), VQ::RHI::ScopeAttachmentAccess::Write);
+        frameGraph.SetEstimatedItemCount(1);
+    }
+
+    void ImageAttachmentCopy::CompileResources(const VQ::RHI::FrameGraphCompileContext& context)
+    {
+        const VQ::RHI::Image* source = context.GetImage(m_srcAttachmentId);
+        const VQ::RHI::Image* destination = context.GetImage(m_destAttachmentId);
+        if (!source || !destination)
+        {
+            // Without both images there is nothing to record; a stale copy must not reach the command list.
+            m_copyItem = {};
+            return;
+        }
+        const VQ::RHI::ImageAspect aspect =
+            VQ::RHI::CheckBitsAny(source->GetAspectFlags(), VQ::RHI::ImageAspectFlags::Depth) ? VQ::RHI::ImageAspect::Depth : VQ::RHI::ImageAspect::Color;
+
+        VQ::RHI::CopyImageDescriptor copy;
+        copy.m_sourceImage = source;
+        copy.m_sourceSubresource = VQ::RHI::ImageSubresource(0, m_sourceArraySlice, aspect);
+        copy.m_sourceOrigin = VQ::RHI::Origin(0, 0, 0);
+        copy.m_sourceSize = source->GetDescriptor().m_size;
+        copy.m_destinationImage = destination;
+        copy.m_destinationSubresource = VQ::RHI::ImageSubresource(0, 0, aspect);
+        copy.m_destinationOrigin = VQ::RHI::Origin(0, 0, 0);
+        m_copyItem = VQ::RHI::CopyItem(copy);
+    }
+
+    void ImageAttachmentCopy::BuildCommandList(const VQ::RHI::FrameGraphExecuteContext& context)
+    {
+        if (m_copyItem.m_type == VQ::RHI::CopyItemType::Invalid)
+        {
+            return;
+        }
+        context.GetCommandList()->Submit(m_copyItem.GetDeviceCopyItem(context.GetDeviceIndex()), 0);
+    }
+} // namespace VQ::RPI
