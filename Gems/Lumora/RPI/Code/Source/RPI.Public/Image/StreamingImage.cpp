@@ -99,7 +99,8 @@ namespace VQ::RPI
             VQ_Error("StreamingImage", false, "Failed to initialize streaming image asset");
             return nullptr;
         }
-        return FindOrCreate(imageAsset);
+        // Kept under the caller's id, so that the id finds the image again and a second image under it is reported.
+        return Data::InstanceDatabase<StreamingImage>::Instance().FindOrCreate(Data::InstanceId::CreateUuid(id), imageAsset);
     }
 
     Data::Instance<StreamingImage> StreamingImage::CreateInternal(StreamingImageAsset& imageAsset)
