@@ -99,8 +99,7 @@ namespace VQ::RPI
             VQ_Error("StreamingImage", false, "Failed to initialize streaming image asset");
             return nullptr;
         }
-        // Kept under the caller's id, so that the id finds the image again and a second image under it is reported.
-        return Data::InstanceDatabase<StreamingImage>::Instance().FindOrCreate(Data::InstanceId::CreateUuid(id), imageAsset);
+        return FindOrCreate(imageAsset);
     }
 
     Data::Instance<StreamingImage> StreamingImage::CreateInternal(StreamingImageAsset& imageAsset)
