@@ -30,6 +30,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Matrix4x4.h>
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -75,6 +77,11 @@ namespace VQ::Render
             return;
         }
         ImGuiContextScope scope(m_imGuiPass.m_imguiContext);
+        // Without a font atlas (initialisation stopped early) ImGui cannot begin a frame.
+        if (!ImGui::GetIO().Fonts->IsBuilt())
+        {
+            return;
+        }
         ImGui::NewFrame();
         // After NewFrame: the frame that starts now runs with the delta time of the tick before it.
         ImGui::GetIO().DeltaTime = deltaTime;
@@ -93,7 +100,11 @@ namespace VQ::Render
             return;
         }
         ImGuiContextScope scope(m_imGuiPass.m_imguiContext);
-        ImGui::EndFrame();
+        // A pass whose initialisation stopped early never began a frame: there is none to end until the next start.
+        if (m_imGuiPass.m_imguiContext->WithinFrameScope)
+        {
+            ImGui::EndFrame();
+        }
     }
 
     VQ::RPI::Ptr<ImGuiPass> ImGuiPass::Create(const VQ::RPI::PassDescriptor& descriptor)
