@@ -167,7 +167,7 @@ namespace VQ::Render
             m_initialized = true;
         }
         // Every time: a rebuilt pass picks up new attachment formats without a second context.
-        if (m_pipelineState)
+        if (m_pipelineState && m_shader)
         {
             m_pipelineState->SetOutputFromPass(this);
             m_pipelineState->Finalize();
@@ -206,7 +206,10 @@ namespace VQ::Render
         m_shader = VQ::RPI::LoadCriticalShader(ShaderPath);
 
         m_pipelineState = new VQ::RPI::PipelineStateForDraw;
-        m_pipelineState->Init(m_shader);
+        if (m_shader)
+        {
+            m_pipelineState->Init(m_shader);
+        }
         VQ::RHI::InputStreamLayoutBuilder layoutBuilder;
         layoutBuilder.AddBuffer(VQ::RHI::StreamStepFunction::PerVertex, 1)
             ->Channel("POSITION", VQ::RHI::Format::R32G32_FLOAT)
