@@ -294,9 +294,9 @@ namespace
         QSignalSpy reapply(m_model.get(), &Model::ReapplyFilter);
         QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
         VqToolsFramework::ContainerEntityNotificationBus::Event(
-            m_services.m_contextId, &VqToolsFramework::ContainerEntityNotifications::OnContainerEntityStatusChanged, VQ::EntityId(1), true);
+            m_context.m_contextId, &VqToolsFramework::ContainerEntityNotifications::OnContainerEntityStatusChanged, VQ::EntityId(1), true);
         VqToolsFramework::ContainerEntityNotificationBus::Event(
-            m_services.m_contextId, &VqToolsFramework::ContainerEntityNotifications::OnContainerEntityStatusChanged, VQ::EntityId(3), false);
+            m_context.m_contextId, &VqToolsFramework::ContainerEntityNotifications::OnContainerEntityStatusChanged, VQ::EntityId(3), false);
         ASSERT_EQ(changed.count(), 2) << "the children of each container are refreshed at once";
         EXPECT_EQ(changed[0][0].toModelIndex(), m_model->index(0, 0, Row(1)));
         EXPECT_EQ(changed[0][1].toModelIndex(), m_model->index(1, 4, Row(1)));

@@ -109,7 +109,6 @@ namespace VqTest
         : public VqToolsFramework::FocusModeInterface
         , public VqToolsFramework::ReadOnlyEntityPublicInterface
         , public VqToolsFramework::ContainerEntityInterface
-        , public VqToolsFramework::EditorEntityContextRequestBus::Handler
     {
     public:
         OutlinerServices()
@@ -117,11 +116,9 @@ namespace VqTest
             VQ::Interface<VqToolsFramework::FocusModeInterface>::Register(this);
             VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Register(this);
             VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Register(this);
-            VqToolsFramework::EditorEntityContextRequestBus::Handler::BusConnect();
         }
         ~OutlinerServices() override
         {
-            VqToolsFramework::EditorEntityContextRequestBus::Handler::BusDisconnect();
             VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Unregister(this);
             VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Unregister(this);
             VQ::Interface<VqToolsFramework::FocusModeInterface>::Unregister(this);
@@ -148,15 +145,22 @@ namespace VqTest
         VqToolsFramework::ContainerEntityOperationResult Clear(VQ::Uuid) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
         bool IsUnderClosedContainerEntity(VQ::EntityId) const override { return false; }
 
+        std::set<VQ::u64> m_outOfFocus;
+        std::set<VQ::u64> m_readOnly;
+        std::set<VQ::u64> m_closed;
+        VQStd::vector<VQ::EntityId> m_none;
+    };
+
+    class OutlinerContextStandIn : public VqToolsFramework::EditorEntityContextRequestBus::Handler
+    {
+    public:
+        OutlinerContextStandIn() { BusConnect(); }
+        ~OutlinerContextStandIn() override { BusDisconnect(); }
         VqFramework::EntityContextId GetEditorEntityContextId() override { return m_contextId; }
         bool IsEditorEntity(VQ::EntityId entityId) override { return !m_notEditor.count(VQ::u64(entityId)); }
 
         VqFramework::EntityContextId m_contextId = VQ::Uuid::CreateString("{5C1A7E0B-3F52-4D8E-9A61-2B7C4D9E0F13}");
-        std::set<VQ::u64> m_outOfFocus;
-        std::set<VQ::u64> m_readOnly;
-        std::set<VQ::u64> m_closed;
         std::set<VQ::u64> m_notEditor;
-        VQStd::vector<VQ::EntityId> m_none;
     };
 
     class OutlinerWorld : public EditorTest
@@ -217,6 +221,7 @@ namespace VqTest
         ReflectionApplicationStub m_app;
         OutlinerHost m_host;
         OutlinerServices m_services;
+        OutlinerContextStandIn m_context;
         VqToolsFramework::Components::EditorEntityUiSystemComponent m_uiRegistry;
         std::map<VQ::u64, std::unique_ptr<FakeEntity>> m_fakes;
         std::map<VQ::u64, std::unique_ptr<VQ::Entity>> m_objects;
