@@ -68,7 +68,7 @@ namespace
         "EditorEntitySearchComponent",
         // EditorIntersectorComponent
         "VqToolsFrameworkConfigurationSystemComponent",
-        // EditorEntityUiSystemComponent
+        "EditorEntityUiSystemComponent",
         "LuaSymbolsReporterSystemComponent",
         "LuaEditorSystemComponent",
         // GlobalPaintBrushSettingsSystemComponent

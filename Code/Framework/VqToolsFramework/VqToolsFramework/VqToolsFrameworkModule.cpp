@@ -43,6 +43,7 @@
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 #include <VqToolsFramework/Viewport/LocalViewBookmarkComponent.h>
 #include <VqToolsFramework/ToolsComponents/VqToolsFrameworkConfigurationSystemComponent.h>
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 
 #include <algorithm>
@@ -111,7 +112,7 @@ namespace VqToolsFramework
         AppendDescriptor<Components::EditorEntitySearchComponent>();
         // Not yet built: Components::EditorIntersectorComponent
         AppendDescriptor<VqToolsFrameworkConfigurationSystemComponent>();
-        // Not yet built: Components::EditorEntityUiSystemComponent
+        AppendDescriptor<Components::EditorEntityUiSystemComponent>();
         AppendDescriptor<Script::LuaSymbolsReporterSystemComponent>();
         AppendDescriptor<Script::LuaEditorSystemComponent>();
         // Not yet built: GlobalPaintBrushSettingsSystemComponent

@@ -75,6 +75,15 @@ namespace VqToolsFramework
         //! Takes the ids out of the selection.
         virtual void MarkEntitiesDeselected(const EntityIdList& /*entityIds*/) {}
         virtual bool IsSelected(VQ::EntityId /*entityId*/) { return false; }
+        //! Adds the entity to the selection.
+        virtual void MarkEntitySelected(VQ::EntityId /*entityId*/) {}
+        //! Whether the user may drag the entity to another place in the hierarchy.
+        virtual bool CanDragEntity(VQ::EntityId /*entityId*/) { return true; }
+        //! The entities a move of the given ones moves; a host without its own rule moves them as they are.
+        virtual void GatherEntitiesForMove(const EntityIdList& entityIds, EntityIdList& gathered)
+        {
+            gathered.insert(gathered.end(), entityIds.begin(), entityIds.end());
+        }
         //! Records the entity as changed in the open undo batch.
         virtual void MarkEntityDirty(VQ::EntityId entityId) { AddDirtyEntity(entityId); }
         //! The entity's children changed; hosts that track the hierarchy refresh it.

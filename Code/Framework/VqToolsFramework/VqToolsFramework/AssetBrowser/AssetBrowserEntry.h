@@ -5,12 +5,17 @@
 
 #include <VqCore/Asset/AssetCommon.h>
 
+#include <QString>
+
 namespace VqToolsFramework::AssetBrowser
 {
     class AssetBrowserEntry
     {
     public:
         virtual ~AssetBrowserEntry() = default;
+
+        //! The drag and clipboard format that carries entries.
+        static QString GetMimeType() { return QStringLiteral("editor/assetinformation/entry"); }
     };
 
     //! The entry of a product asset.

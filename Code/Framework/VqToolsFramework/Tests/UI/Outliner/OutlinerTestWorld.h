@@ -1,0 +1,240 @@
+#pragma once
+// A small editor around the entity outliner, for tests: a hierarchy of fake
+// entities that answer the editor entity model's per-entity requests (and the
+// lock and visibility requests), real VQ::Entity objects behind them for
+// renames and component lookups, the undo tests' tools application (with a
+// selection), the UI handler registry, and stand-ins for the focus-mode,
+// read-only, container and editor-context services, each steerable by id.
+// Tests change the fake hierarchy and then send the notification the editor
+// would send.
+
+#include "../../Undo/UndoTestHost.h"
+
+#include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
+#include <VqToolsFramework/FocusMode/FocusModeInterface.h>
+#include <VqToolsFramework/ToolsComponents/EditorLockVisibilityBuses.h>
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace VqTest
+{
+    class OutlinerHost : public UndoTestHost
+    {
+    public:
+        bool IsSelected(VQ::EntityId entityId) override
+        {
+            return std::find(m_selection.begin(), m_selection.end(), entityId) != m_selection.end();
+        }
+        void MarkEntitySelected(VQ::EntityId entityId) override
+        {
+            m_marked.push_back(VQ::u64(entityId));
+            if (!IsSelected(entityId))
+            {
+                m_selection.push_back(entityId);
+            }
+        }
+        std::vector<VQ::u64> m_marked;
+    };
+
+    class OutlinerWorld;
+
+    //! One entity of the fake hierarchy; the one at the invalid id is the root.
+    class FakeEntity
+        : public VqToolsFramework::EditorEntityInfoRequestBus::Handler
+        , public VqToolsFramework::EditorLockComponentRequestBus::Handler
+        , public VqToolsFramework::EditorVisibilityRequestBus::Handler
+    {
+    public:
+        FakeEntity(OutlinerWorld& world, VQ::EntityId id)
+            : m_world(world)
+            , m_id(id)
+        {
+            VqToolsFramework::EditorEntityInfoRequestBus::Handler::BusConnect(id);
+            VqToolsFramework::EditorLockComponentRequestBus::Handler::BusConnect(id);
+            VqToolsFramework::EditorVisibilityRequestBus::Handler::BusConnect(id);
+        }
+        ~FakeEntity() override
+        {
+            VqToolsFramework::EditorVisibilityRequestBus::Handler::BusDisconnect();
+            VqToolsFramework::EditorLockComponentRequestBus::Handler::BusDisconnect();
+            VqToolsFramework::EditorEntityInfoRequestBus::Handler::BusDisconnect();
+        }
+
+        VQ::EntityId GetParent() override { return m_parent; }
+        VqToolsFramework::EntityIdList GetChildren() override { return m_children; }
+        VQ::EntityId GetChild(VQ::u64 index) const override { return index < m_children.size() ? m_children[index] : VQ::EntityId(); }
+        VQ::u64 GetChildCount() const override { return m_children.size(); }
+        VQ::u64 GetChildIndex(VQ::EntityId childId) const override
+        {
+            return std::find(m_children.begin(), m_children.end(), childId) - m_children.begin();
+        }
+        VQStd::string GetName() const override;
+        VQ::u64 GetIndexForSorting() const override { return m_sortIndex; }
+        bool IsSelected() const override;
+        bool IsJustThisEntityLocked() const override { return m_locked; }
+
+        void SetLocked(bool locked) override { m_locked = locked; }
+        bool GetLocked() override { return m_locked; }
+        void SetVisibilityFlag(bool visible) override { m_visible = visible; }
+        bool GetVisibilityFlag() override { return m_visible; }
+
+        OutlinerWorld& m_world;
+        VQ::EntityId m_id;
+        VQ::EntityId m_parent;
+        VqToolsFramework::EntityIdList m_children;
+        VQ::u64 m_sortIndex = 0;
+        bool m_locked = false;
+        bool m_visible = true;
+    };
+
+    class OutlinerServices
+        : public VqToolsFramework::FocusModeInterface
+        , public VqToolsFramework::ReadOnlyEntityPublicInterface
+        , public VqToolsFramework::ContainerEntityInterface
+    {
+    public:
+        OutlinerServices()
+        {
+            VQ::Interface<VqToolsFramework::FocusModeInterface>::Register(this);
+            VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Register(this);
+            VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Register(this);
+        }
+        ~OutlinerServices() override
+        {
+            VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Unregister(this);
+            VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Unregister(this);
+            VQ::Interface<VqToolsFramework::FocusModeInterface>::Unregister(this);
+        }
+
+        // Focus mode: everything is in focus but the listed entities.
+        void SetFocusRoot(VQ::EntityId) override {}
+        void ClearFocusRoot(VqFramework::EntityContextId) override {}
+        VQ::EntityId GetFocusRoot(VqFramework::EntityContextId) override { return {}; }
+        const VQStd::vector<VQ::EntityId>& GetFocusedEntities(VqFramework::EntityContextId) override { return m_none; }
+        bool IsInFocusSubTree(VQ::EntityId entityId) const override { return !m_outOfFocus.count(VQ::u64(entityId)); }
+        bool IsFocusRoot(VQ::EntityId) const override { return false; }
+
+        bool IsReadOnly(const VQ::EntityId& entityId) override { return m_readOnly.count(VQ::u64(entityId)) != 0; }
+
+        // Containers: the listed entities are closed containers.
+        VqToolsFramework::ContainerEntityOperationResult RegisterEntityAsContainer(VQ::EntityId) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        VqToolsFramework::ContainerEntityOperationResult UnregisterEntityAsContainer(VQ::EntityId) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        bool IsContainer(VQ::EntityId entityId) const override { return m_closed.count(VQ::u64(entityId)) != 0; }
+        VqToolsFramework::ContainerEntityOperationResult SetContainerOpen(VQ::EntityId, bool) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        bool IsContainerOpen(VQ::EntityId entityId) const override { return !m_closed.count(VQ::u64(entityId)); }
+        VQ::EntityId FindHighestSelectableEntity(VQ::EntityId entityId) const override { return entityId; }
+        void RefreshAllContainerEntities(VQ::Uuid) const override {}
+        VqToolsFramework::ContainerEntityOperationResult Clear(VQ::Uuid) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        bool IsUnderClosedContainerEntity(VQ::EntityId) const override { return false; }
+
+        std::set<VQ::u64> m_outOfFocus;
+        std::set<VQ::u64> m_readOnly;
+        std::set<VQ::u64> m_closed;
+        VQStd::vector<VQ::EntityId> m_none;
+    };
+
+    class OutlinerContextStandIn : public VqToolsFramework::EditorEntityContextRequestBus::Handler
+    {
+    public:
+        OutlinerContextStandIn() { BusConnect(); }
+        ~OutlinerContextStandIn() override { BusDisconnect(); }
+        VqFramework::EntityContextId GetEditorEntityContextId() override { return m_contextId; }
+        bool IsEditorEntity(VQ::EntityId entityId) override { return !m_notEditor.count(VQ::u64(entityId)); }
+
+        VqFramework::EntityContextId m_contextId = VQ::Uuid::CreateString("{5C1A7E0B-3F52-4D8E-9A61-2B7C4D9E0F13}");
+        std::set<VQ::u64> m_notEditor;
+    };
+
+    class OutlinerWorld : public EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_app.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
+            {
+                auto found = m_objects.find(VQ::u64(id));
+                return found == m_objects.end() ? nullptr : found->second.get();
+            };
+            m_fakes[0] = std::make_unique<FakeEntity>(*this, VQ::EntityId());
+        }
+        void TearDown() override
+        {
+            m_fakes.clear();
+            m_objects.clear();
+            m_app.m_findEntity = nullptr;
+        }
+
+    public:
+        static VQ::u64 Key(VQ::EntityId id) { return id.IsValid() ? VQ::u64(id) : 0; }
+
+        //! An entity under the parent (0 for the root), appended to the parent's children.
+        FakeEntity& Add(VQ::u64 id, VQ::u64 parent = 0, const char* name = nullptr)
+        {
+            auto fake = std::make_unique<FakeEntity>(*this, VQ::EntityId(id));
+            fake->m_parent = parent ? VQ::EntityId(parent) : VQ::EntityId();
+            FakeEntity& parentFake = *m_fakes.at(parent);
+            fake->m_sortIndex = parentFake.m_children.size();
+            parentFake.m_children.push_back(VQ::EntityId(id));
+            m_objects[id] = std::make_unique<VQ::Entity>(VQ::EntityId(id), name ? name : ("e" + std::to_string(id)).c_str());
+            FakeEntity& made = *fake;
+            m_fakes[id] = std::move(fake);
+            return made;
+        }
+        FakeEntity& Fake(VQ::u64 id) { return *m_fakes.at(id); }
+        VQ::Entity& Object(VQ::u64 id) { return *m_objects.at(id); }
+
+        void Select(std::initializer_list<VQ::u64> ids)
+        {
+            m_host.m_selection.clear();
+            for (VQ::u64 id : ids)
+            {
+                m_host.m_selection.push_back(VQ::EntityId(id));
+            }
+        }
+
+        //! Runs the zero-time timers the model queued.
+        static void Turn()
+        {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+
+        RecordingTrace m_trace;
+        ReflectionApplicationStub m_app;
+        OutlinerHost m_host;
+        OutlinerServices m_services;
+        OutlinerContextStandIn m_context;
+        VqToolsFramework::Components::EditorEntityUiSystemComponent m_uiRegistry;
+        std::map<VQ::u64, std::unique_ptr<FakeEntity>> m_fakes;
+        std::map<VQ::u64, std::unique_ptr<VQ::Entity>> m_objects;
+    };
+
+    inline VQStd::string FakeEntity::GetName() const
+    {
+        auto found = m_world.m_objects.find(OutlinerWorld::Key(m_id));
+        return found == m_world.m_objects.end() ? VQStd::string() : found->second->GetName();
+    }
+
+    inline bool FakeEntity::IsSelected() const
+    {
+        return const_cast<OutlinerHost&>(m_world.m_host).IsSelected(m_id);
+    }
+} // namespace VqTest
