@@ -27,9 +27,10 @@ namespace UnitTest
             VqToolsFramework::ViewportInteraction::ViewportSettingsRequestBus::Handler::BusDisconnect();
         }
 
+        //! The ray of every screen point is m_ray.
         VqToolsFramework::ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint&) override
         {
-            return {};
+            return m_ray;
         }
         VqFramework::CameraState GetCameraState() override { return m_camera; }
 
@@ -42,6 +43,7 @@ namespace UnitTest
         float ManipulatorCircleBoundWidth() const override { return 0.1f; }
 
         VqFramework::CameraState m_camera;
+        VqToolsFramework::ViewportInteraction::ProjectedViewportRay m_ray{ VQ::Vector3(0.0f, -10.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f) };
         bool m_gridSnapping = false;
         float m_gridSize = 1.0f;
         bool m_showGrid = false;
