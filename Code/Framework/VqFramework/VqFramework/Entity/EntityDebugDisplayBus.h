@@ -122,6 +122,84 @@ namespace VqFramework
         //! Depth testing off (on) for the draw calls that follow.
         virtual void DepthTestOff() {}
         virtual void DepthTestOn() {}
+
+        //! The alpha of the colour of the draw calls that follow.
+        virtual void SetAlpha(float alpha) { VQ_UNUSED(alpha); }
+        //! A filled quad through four corners in winding order.
+        virtual void DrawQuad(const VQ::Vector3& p1, const VQ::Vector3& p2, const VQ::Vector3& p3, const VQ::Vector3& p4)
+        {
+            VQ_UNUSED(p1);
+            VQ_UNUSED(p2);
+            VQ_UNUSED(p3);
+            VQ_UNUSED(p4);
+        }
+        //! A filled box around the centre whose edges run along the three unit axes.
+        virtual void DrawSolidOBB(const VQ::Vector3& center, const VQ::Vector3& axisX, const VQ::Vector3& axisY, const VQ::Vector3& axisZ,
+            const VQ::Vector3& halfExtents)
+        {
+            VQ_UNUSED(center);
+            VQ_UNUSED(axisX);
+            VQ_UNUSED(axisY);
+            VQ_UNUSED(axisZ);
+            VQ_UNUSED(halfExtents);
+        }
+        virtual void DrawTri(const VQ::Vector3& p1, const VQ::Vector3& p2, const VQ::Vector3& p3)
+        {
+            VQ_UNUSED(p1);
+            VQ_UNUSED(p2);
+            VQ_UNUSED(p3);
+        }
+        //! A circle around the position whose normal is the local axis of that index (0 x, 1 y, 2 z).
+        virtual void DrawCircle(const VQ::Vector3& position, float radius, int axisIndex)
+        {
+            VQ_UNUSED(position);
+            VQ_UNUSED(radius);
+            VQ_UNUSED(axisIndex);
+        }
+        //! The same circle with the half turned away from the view position drawn dotted.
+        virtual void DrawHalfDottedCircle(const VQ::Vector3& position, float radius, const VQ::Vector3& viewPosition, int axisIndex)
+        {
+            VQ_UNUSED(position);
+            VQ_UNUSED(radius);
+            VQ_UNUSED(viewPosition);
+            VQ_UNUSED(axisIndex);
+        }
+        //! A cone whose base circle lies at the position and whose apex lies height along the direction.
+        virtual void DrawWireCone(const VQ::Vector3& position, const VQ::Vector3& direction, float radius, float height)
+        {
+            VQ_UNUSED(position);
+            VQ_UNUSED(direction);
+            VQ_UNUSED(radius);
+            VQ_UNUSED(height);
+        }
+        virtual void DrawSolidCone(const VQ::Vector3& position, const VQ::Vector3& direction, float radius, float height, bool drawShaded)
+        {
+            VQ_UNUSED(position);
+            VQ_UNUSED(direction);
+            VQ_UNUSED(radius);
+            VQ_UNUSED(height);
+            VQ_UNUSED(drawShaded);
+        }
+        //! A filled cylinder centred on the centre along the direction.
+        virtual void DrawSolidCylinder(const VQ::Vector3& center, const VQ::Vector3& direction, float radius, float height, bool drawShaded)
+        {
+            VQ_UNUSED(center);
+            VQ_UNUSED(direction);
+            VQ_UNUSED(radius);
+            VQ_UNUSED(height);
+            VQ_UNUSED(drawShaded);
+        }
+        virtual void DrawBall(const VQ::Vector3& position, float radius, bool drawShaded)
+        {
+            VQ_UNUSED(position);
+            VQ_UNUSED(radius);
+            VQ_UNUSED(drawShaded);
+        }
+        //! The width of the lines that follow.
+        virtual void SetLineWidth(float width) { VQ_UNUSED(width); }
+        //! Back-face culling off (on) for the draw calls that follow.
+        virtual void CullOff() {}
+        virtual void CullOn() {}
     };
     using DebugDisplayRequestBus = VQ::EBus<DebugDisplayRequests>;
 } // namespace VqFramework

@@ -6,6 +6,8 @@
 
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 
+#include "Manipulators/ManipulatorTestViewport.h"
+
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
@@ -228,12 +230,14 @@ namespace
 
     TEST_F(NonUniformScaleTest, DraggingTheXHandleInTheViewportScalesThatAxisOnly)
     {
+        // The camera stands 10 units away, where handle sizes and scale offsets are those of the local units.
+        UnitTest::ManipulatorTestViewport viewport;
         VqToolsFramework::ManipulatorManager manager(VqToolsFramework::GetMainManipulatorManagerId());
         VqFramework::DebugDisplayRequests display;
         m_scale->SetScale(VQ::Vector3(1.0f, 2.0f, 4.0f));
         NonUniformScaleComponentMode mode(VQ::EntityComponentIdPair(m_entity.GetId(), m_scale->GetId()), EditorNonUniformScaleComponent::RTTI_Type());
         EXPECT_TRUE(mode.GetManipulators().Registered());
-        manager.DrawManipulators(display, VqFramework::CameraState(), Looking(50.0f, 50.0f, false));
+        manager.DrawManipulators(display, viewport.m_camera, Looking(50.0f, 50.0f, false));
 
         // Pressed on the x handle (drawn from 0 to 2 along x), then dragged half a unit outwards.
         ASSERT_TRUE(manager.ConsumeViewportMousePress(Looking(1.5f, 0.0f, true)));
@@ -256,6 +260,7 @@ namespace
         for (const Case& c : kCases)
         {
             SCOPED_TRACE(c.pressAt);
+            UnitTest::ManipulatorTestViewport viewport;
             auto manipulator = VqToolsFramework::LinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
             manipulator->SetAxis(VQ::Vector3(2.0f, 0.0f, 0.0f));
             std::vector<VqToolsFramework::LinearManipulator::Action> actions;

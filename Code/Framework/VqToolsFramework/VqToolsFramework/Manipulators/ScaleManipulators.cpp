@@ -1,12 +1,10 @@
 #include <VqToolsFramework/Manipulators/ScaleManipulators.h>
 
+#include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
+#include <VqToolsFramework/Viewport/ViewportSettings.h>
+
 namespace VqToolsFramework
 {
-    namespace
-    {
-        constexpr float UniformHandleLength = 0.3f;
-    } // namespace
-
     ScaleManipulators::ScaleManipulators(const VQ::Transform& worldFromLocal)
     {
         for (auto& manipulator : m_axisScaleManipulators)
@@ -14,7 +12,6 @@ namespace VqToolsFramework
             manipulator = LinearManipulator::MakeShared(worldFromLocal);
         }
         m_uniformScaleManipulator = LinearManipulator::MakeShared(worldFromLocal);
-        m_uniformScaleManipulator->ConfigureView(UniformHandleLength, VQ::Color(1.0f, 1.0f, 1.0f, 1.0f));
         SetSpace(worldFromLocal);
     }
 
@@ -28,14 +25,29 @@ namespace VqToolsFramework
         m_axisScaleManipulators[0]->SetAxis(axis1);
         m_axisScaleManipulators[1]->SetAxis(axis2);
         m_axisScaleManipulators[2]->SetAxis(axis3);
-        m_uniformScaleManipulator->SetAxis(axis1);
+        m_uniformScaleManipulator->SetAxis(VQ::Vector3::CreateAxisZ());
+        m_uniformScaleManipulator->EnableDrawOrientationOverride(true);
     }
 
     void ScaleManipulators::ConfigureView(float axisLength, const VQ::Color& axis1Color, const VQ::Color& axis2Color, const VQ::Color& axis3Color)
     {
-        m_axisScaleManipulators[0]->ConfigureView(axisLength, axis1Color);
-        m_axisScaleManipulators[1]->ConfigureView(axisLength, axis2Color);
-        m_axisScaleManipulators[2]->ConfigureView(axisLength, axis3Color);
+        const float halfExtent = ScaleManipulatorBoxHalfExtent();
+        const VQ::Vector3 halfExtents(halfExtent);
+        const VQ::Color colors[] = { axis1Color, axis2Color, axis3Color };
+        for (std::size_t i = 0; i < m_axisScaleManipulators.size(); ++i)
+        {
+            LinearManipulator& manipulator = *m_axisScaleManipulators[i];
+            ManipulatorViews views;
+            views.push_back(CreateManipulatorViewLine(manipulator, colors[i], axisLength, m_lineBoundWidth));
+            // The box's outer face is flush with the line's tip.
+            views.push_back(CreateManipulatorViewBox(
+                VQ::Transform::CreateIdentity(), colors[i], manipulator.GetAxis() * (axisLength - halfExtent), halfExtents));
+            manipulator.SetViews(std::move(views));
+        }
+        ManipulatorViews uniformViews;
+        uniformViews.push_back(CreateManipulatorViewBox(
+            VQ::Transform::CreateIdentity(), VQ::Color(1.0f, 1.0f, 1.0f, 1.0f), VQ::Vector3::CreateZero(), halfExtents));
+        m_uniformScaleManipulator->SetViews(std::move(uniformViews));
     }
 
     void ScaleManipulators::InstallAxisLeftMouseDownCallback(const LinearManipulator::MouseActionCallback& callback)
@@ -101,17 +113,26 @@ namespace VqToolsFramework
         {
             manipulator->SetLocalTransform(localTransform);
         }
-        m_uniformScaleManipulator->SetLocalTransform(localTransform);
+        m_uniformScaleManipulator->SetDrawOrientationOverride(localTransform.GetRotation().GetNormalized());
+        m_uniformScaleManipulator->SetLocalPosition(localTransform.GetTranslation());
+        m_uniformScaleManipulator->SetLocalOrientation(VQ::Quaternion::CreateIdentity());
     }
 
-    // The group's local transform already holds the new part; the handles take it whole.
-    void ScaleManipulators::SetLocalPositionImpl(const VQ::Vector3&)
+    void ScaleManipulators::SetLocalPositionImpl(const VQ::Vector3& localPosition)
     {
-        SetLocalTransformImpl(GetLocalTransform());
+        for (auto& manipulator : m_axisScaleManipulators)
+        {
+            manipulator->SetLocalPosition(localPosition);
+        }
+        m_uniformScaleManipulator->SetLocalPosition(localPosition);
     }
 
-    void ScaleManipulators::SetLocalOrientationImpl(const VQ::Quaternion&)
+    // The uniform handle keeps the space's orientation and the drawn orientation it had.
+    void ScaleManipulators::SetLocalOrientationImpl(const VQ::Quaternion& localOrientation)
     {
-        SetLocalTransformImpl(GetLocalTransform());
+        for (auto& manipulator : m_axisScaleManipulators)
+        {
+            manipulator->SetLocalOrientation(localOrientation);
+        }
     }
 } // namespace VqToolsFramework

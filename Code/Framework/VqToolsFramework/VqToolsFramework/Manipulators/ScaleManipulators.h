@@ -1,8 +1,11 @@
 #pragma once
-// The scale gizmo: three linear handles, one per axis, and a fourth for all
-// axes together, driven as one group. Each axis handle reports its own drags;
-// the uniform handle reports drags along the first axis, which callers apply to
-// every axis in proportion.
+// The scale gizmo: three linear handles along the local axes, each drawn as a
+// line with a box at its tip, and a white box at the centre for all axes
+// together, driven as one group. It computes no scale: each handle reports
+// its drag to the owner's callbacks. The uniform handle always drags in the
+// space's orientation (along local z) and is only drawn turned with the
+// gizmo. Build order: construct, SetLineBoundWidth, SetAxes, ConfigureView
+// (which reads the axes), callbacks, Register.
 
 #include <VqToolsFramework/Manipulators/LinearManipulator.h>
 #include <VqToolsFramework/Manipulators/Manipulators.h>
@@ -15,15 +18,17 @@ namespace VqToolsFramework
     class ScaleManipulators : public Manipulators
     {
     public:
-        VQ_RTTI(ScaleManipulators, "{D1A2C3B4-5E6F-4A7B-8C9D-0E1F2A3B4C5E}")
+        VQ_RTTI(ScaleManipulators, "{C6350CE0-7B7A-46F8-B65F-D4A54DD9A7D9}")
         VQ_CLASS_ALLOCATOR(ScaleManipulators, VQ::SystemAllocator)
 
         explicit ScaleManipulators(const VQ::Transform& worldFromLocal);
         ~ScaleManipulators() override;
 
         void SetAxes(const VQ::Vector3& axis1, const VQ::Vector3& axis2, const VQ::Vector3& axis3);
-        //! The three axis handles take their length and colour; the uniform handle is a short white one.
+        //! New views for every handle: a line and a tip box per axis, a white box at the centre.
         void ConfigureView(float axisLength, const VQ::Color& axis1Color, const VQ::Color& axis2Color, const VQ::Color& axis3Color);
+        //! Taken by the next ConfigureView.
+        void SetLineBoundWidth(float lineBoundWidth) { m_lineBoundWidth = lineBoundWidth; }
 
         void InstallAxisLeftMouseDownCallback(const LinearManipulator::MouseActionCallback& callback);
         void InstallAxisMouseMoveCallback(const LinearManipulator::MouseActionCallback& callback);
@@ -43,7 +48,8 @@ namespace VqToolsFramework
         void SetLocalOrientationImpl(const VQ::Quaternion& localOrientation) override;
 
     private:
-        std::array<std::shared_ptr<LinearManipulator>, 3> m_axisScaleManipulators;
-        std::shared_ptr<LinearManipulator> m_uniformScaleManipulator;
+        std::array<VQStd::shared_ptr<LinearManipulator>, 3> m_axisScaleManipulators;
+        VQStd::shared_ptr<LinearManipulator> m_uniformScaleManipulator;
+        float m_lineBoundWidth = 0.01f;
     };
 } // namespace VqToolsFramework

@@ -9,6 +9,7 @@
 // have no mutex.
 
 #include <VqFramework/Render/IntersectorInterface.h>
+#include <VqFramework/Viewport/CameraState.h>
 #include <VqFramework/Viewport/ClickDetector.h>
 #include <VqFramework/Viewport/ScreenGeometry.h>
 #include <VqFramework/Viewport/ViewportId.h>
@@ -170,6 +171,8 @@ namespace VqToolsFramework::ViewportInteraction
     {
     public:
         virtual ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint& screenPosition) = 0;
+        //! The viewport's camera; a host without one answers the default camera.
+        virtual VqFramework::CameraState GetCameraState() { return VqFramework::CameraState(); }
 
         virtual ~ViewportInteractionRequests() = default;
     };

@@ -1,0 +1,253 @@
+#include <VqToolsFramework/Manipulators/AngularManipulatorCircleViewFeedback.h>
+#include <VqToolsFramework/Manipulators/ManipulatorCircleViews.h>
+#include <VqToolsFramework/Manipulators/RotationManipulators.h>
+
+#include "Manipulators/ManipulatorTestViewport.h"
+
+#include <Common/RecordingDebugDisplay.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using UnitTest::ManipulatorTestViewport;
+    using UnitTest::RecordingDebugDisplay;
+    using UnitTest::ValuesNear;
+
+    constexpr float Pi = 3.14159265f;
+    float Radians(float degrees) { return degrees * Pi / 180.0f; }
+
+    //! A ray from 10 above the xy plane, down through the point at that angle on the circle of radius 1.
+    ViewportInteraction::MouseInteraction AtAngle(float degrees)
+    {
+        ViewportInteraction::MouseInteraction interaction;
+        interaction.m_mousePick.m_rayOrigin = VQ::Vector3(std::cos(Radians(degrees)), std::sin(Radians(degrees)), 10.0f);
+        interaction.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 0.0f, -1.0f);
+        interaction.m_mouseButtons.m_mouseButtons = 1;
+        return interaction;
+    }
+
+    VQStd::shared_ptr<AngularManipulator> ZRing()
+    {
+        auto ring = AngularManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        ring->SetAxis(VQ::Vector3(0.0f, 0.0f, 1.0f));
+        return ring;
+    }
+
+    TEST(AngularManipulator, SnappingReleasesWholeStepsAndKeepsTheRemainder)
+    {
+        struct Case
+        {
+            const char* name;
+            bool snapping;
+            float step;
+            std::vector<float> moves; //!< angles the mouse goes to, in degrees
+            std::vector<float> rotations; //!< the reported total after each move
+        };
+        const Case kCases[] = {
+            { "fifteen degree steps", true, 15.0f, { 7.0f, 16.0f }, { 0.0f, 15.0f } },
+            { "backwards from rest", true, 15.0f, { -40.0f }, { -30.0f } },
+            { "a step of 0 does not snap", true, 0.0f, { 7.0f, 16.0f }, { 7.0f, 16.0f } },
+            { "unsnapped", false, 15.0f, { 30.0f, 100.0f, 90.0f }, { 30.0f, 100.0f, 90.0f } },
+            { "a negative step snaps by its size", true, -15.0f, { 20.0f }, { 15.0f } },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            ManipulatorTestViewport viewport;
+            viewport.m_angleSnapping = c.snapping;
+            viewport.m_angleStep = c.step;
+            auto ring = ZRing();
+            std::vector<AngularManipulator::Action> actions;
+            const auto record = [&actions](const AngularManipulator::Action& action) { actions.push_back(action); };
+            ring->InstallLeftMouseDownCallback(record);
+            ring->InstallMouseMoveCallback(record);
+            ring->OnLeftMouseDown(AtAngle(0.0f), 10.0f);
+            for (float angle : c.moves)
+            {
+                ring->OnMouseMove(AtAngle(angle));
+            }
+            ring->OnLeftMouseUp(AtAngle(c.moves.back()));
+            ASSERT_EQ(actions.size(), c.moves.size() + 1);
+            EXPECT_FLOAT_EQ(actions[0].m_current.m_deltaAngle, 0.0f) << "the press itself turns nothing";
+            EXPECT_TRUE(actions[0].m_current.m_delta.IsClose(VQ::Quaternion::CreateIdentity()));
+            for (size_t i = 0; i < c.rotations.size(); ++i)
+            {
+                EXPECT_NEAR(actions[i + 1].m_current.m_deltaAngle, Radians(c.rotations[i]), 1e-3f) << i;
+            }
+            const float last = actions.back().m_current.m_deltaAngle;
+            EXPECT_TRUE(actions.back().m_current.m_delta.IsClose(VQ::Quaternion::CreateRotationZ(last), 1e-3f));
+        }
+    }
+
+    TEST(AngularManipulator, StandingStillDoesNotDriftAndAMissFallsBackToTheStart)
+    {
+        ManipulatorTestViewport viewport;
+        auto ring = ZRing();
+        std::vector<float> angles;
+        ring->InstallMouseMoveCallback([&angles](const AngularManipulator::Action& action) { angles.push_back(action.m_current.m_deltaAngle); });
+        ring->OnLeftMouseDown(AtAngle(0.0f), 10.0f);
+        ring->OnMouseMove(AtAngle(0.01f));
+        ring->OnMouseMove(AtAngle(60.0f));
+        ViewportInteraction::MouseInteraction away = AtAngle(60.0f);
+        away.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 0.0f, 1.0f);
+        ring->OnMouseMove(away);
+        ring->OnLeftMouseUp(away);
+        ASSERT_EQ(angles.size(), 3u);
+        EXPECT_FLOAT_EQ(angles[0], 0.0f);
+        EXPECT_NEAR(angles[1], Radians(60.0f), 1e-3f);
+        EXPECT_NEAR(angles[2], 0.0f, 1e-3f) << "the ray leaves the plane: the point falls back to the start";
+    }
+
+    TEST(AngularManipulator, ARingSeenEdgeOnIsDraggedOnAPlaneFacingTheCamera)
+    {
+        struct Case
+        {
+            float degreesFromAxis;
+            bool facesCamera;
+        };
+        for (const Case& c : { Case{ 80.0f, false }, Case{ 81.0f, true } })
+        {
+            const VQ::Vector3 direction(0.0f, std::sin(Radians(c.degreesFromAxis)), -std::cos(Radians(c.degreesFromAxis)));
+            const VQ::Vector3 origin = -direction * 10.0f + VQ::Vector3(0.5f, 0.0f, 0.0f);
+            AngularManipulator::Fixed fixed;
+            fixed.m_axis = VQ::Vector3(0.0f, 0.0f, 1.0f);
+            const AngularManipulator::ActionInternal start = AngularManipulator::CalculateManipulationDataStart(
+                fixed, VQ::Transform::CreateIdentity(), VQ::Transform::CreateIdentity(), origin, direction, 10.0f);
+            EXPECT_EQ(start.m_planeNormal.IsClose(-direction), c.facesCamera) << c.degreesFromAxis;
+            EXPECT_EQ(start.m_planeNormal.IsClose(VQ::Vector3(0.0f, 0.0f, 1.0f)), !c.facesCamera);
+            // Either plane passes through the picked point, which lies 10 along the ray.
+            EXPECT_TRUE(start.m_startWorldHitPosition.IsClose(VQ::Vector3(0.5f, 0.0f, 0.0f), 1e-4f));
+        }
+    }
+
+    TEST(CircleViews, ACircleIsScreenSizedAndAProjectedCircleKeepsItsWorldRadius)
+    {
+        ManipulatorTestViewport viewport;
+        viewport.m_camera.m_position = VQ::Vector3(0.0f, -30.0f, 0.0f);
+        auto ring = ZRing();
+        auto circle = CreateManipulatorViewCircle(*ring, VQ::Color(1.0f), 1.0f, 0.05f, &DrawHalfDottedCircle);
+        ManipulatorState state;
+        state.m_worldFromLocal = VQ::Transform::CreateTranslation(VQ::Vector3(0.0f, 0.0f, 2.0f));
+        RecordingDebugDisplay display;
+        circle->Draw({}, {}, {}, state, display, viewport.m_camera, {});
+        EXPECT_EQ(display.Names(), "CullOn PushMatrix SetColor DrawHalfDottedCircle PopMatrix CullOff");
+        // Radius 1 at view scale 3; the camera taken into the circle's frame.
+        EXPECT_TRUE(ValuesNear(display.Named("DrawHalfDottedCircle")[0].m_values, { 0, 0, 0, 0, -30, -2, 3, 2 }));
+
+        ed_manipulatorDisplayBoundDebug = true;
+        display.Clear();
+        circle->Draw({}, {}, {}, state, display, viewport.m_camera, {});
+        ed_manipulatorDisplayBoundDebug = false;
+        const auto outlines = display.Named("DrawCircle");
+        ASSERT_EQ(outlines.size(), 4u);
+        EXPECT_TRUE(ValuesNear(outlines[1].m_values, { 0, 0, 0.15f, 3.15f, 2 }));
+        EXPECT_TRUE(ValuesNear(outlines[2].m_values, { 0, 0, -0.15f, 3, 2 }));
+
+        auto full = CreateManipulatorViewCircle(*ring, VQ::Color(1.0f), 1.0f, 0.05f, &DrawFullCircle);
+        display.Clear();
+        full->Draw({}, {}, {}, state, display, viewport.m_camera, {});
+        EXPECT_TRUE(ValuesNear(display.Named("DrawCircle")[0].m_values, { 0, 0, 0, 3, 2 }));
+
+        auto projected = CreateManipulatorViewProjectedCircle(*static_cast<const PaintBrushManipulator*>(nullptr), VQ::Color(1.0f), 2.0f, 0.5f);
+        display.Clear();
+        projected->Draw({}, {}, {}, state, display, viewport.m_camera, {});
+        EXPECT_TRUE(ValuesNear(display.Named("DrawCircle")[0].m_values, { 0, 0, 0, 2, 2 }));
+        projected->SetRadius(4.0f);
+        display.Clear();
+        projected->Draw({}, {}, {}, state, display, viewport.m_camera, {});
+        EXPECT_TRUE(ValuesNear(display.Named("DrawCircle")[0].m_values, { 0, 0, 0, 4, 2 }));
+    }
+
+    TEST(CircleViews, TheCircleFrameTurnsLocalZOntoTheViewsAxis)
+    {
+        auto ring = AngularManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        auto circle = CreateManipulatorViewCircle(*ring, VQ::Color(1.0f), 1.0f, 0.05f, &DrawFullCircle);
+        ManipulatorState state;
+        state.m_worldFromLocal = VQ::Transform::CreateRotationZ(Pi / 2.0f);
+        RecordingDebugDisplay display;
+        VqFramework::CameraState camera;
+        camera.m_position = VQ::Vector3(0.0f, -10.0f, 0.0f);
+        circle->Draw({}, {}, {}, state, display, camera, {});
+        const auto push = display.Named("PushMatrix")[0].m_values;
+        const VQ::Quaternion rotation(push[3], push[4], push[5], push[6]);
+        // The ring's axis x, turned a quarter about z, is the world's y.
+        EXPECT_TRUE(rotation.TransformVector(VQ::Vector3::CreateAxisZ()).IsClose(VQ::Vector3(0.0f, 1.0f, 0.0f), 1e-4f));
+    }
+
+    TEST(RotationManipulators, TheDraggedRingShowsItsSweptAngleWithoutOwnerCallbacks)
+    {
+        ManipulatorTestViewport viewport;
+        RotationManipulators rotation(VQ::Transform::CreateIdentity());
+        rotation.SetLocalAxes(VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f));
+        rotation.ConfigureView(1.0f, VQ::Color(1.0f), VQ::Color(1.0f), VQ::Color(1.0f));
+
+        RecordingDebugDisplay display;
+        rotation.DisplayFeedback(display, viewport.m_camera);
+        EXPECT_TRUE(display.Calls().empty()) << "nothing is dragged";
+
+        AngularManipulator& zRing = rotation.LocalAngularManipulator(2);
+        zRing.OnLeftMouseDown(AtAngle(0.0f), 10.0f);
+        zRing.OnMouseMove(AtAngle(10.5f));
+        rotation.DisplayFeedback(display, viewport.m_camera);
+        EXPECT_EQ(display.Named("DrawTri").size(), 11u) << "one triangle per degree";
+        const auto lines = display.Named("DrawLine");
+        ASSERT_EQ(lines.size(), 2u);
+        // View scale 1 at 10 units: the radius lines run to the ring at the start and at 10.5 degrees.
+        EXPECT_TRUE(ValuesNear(lines[0].m_values, { 0, 0, 0, 1, 0, 0 }, 1e-3f));
+        EXPECT_TRUE(ValuesNear(lines[1].m_values, { 0, 0, 0, std::cos(Radians(10.5f)), std::sin(Radians(10.5f)), 0 }, 1e-3f));
+        zRing.OnLeftMouseUp(AtAngle(10.5f));
+
+        display.Clear();
+        rotation.DisplayFeedback(display, viewport.m_camera);
+        EXPECT_TRUE(display.Calls().empty());
+    }
+
+    TEST(RotationManipulators, OwnerCallbacksHearEveryRingAfterTheFeedback)
+    {
+        ManipulatorTestViewport viewport;
+        RotationManipulators rotation(VQ::Transform::CreateIdentity());
+        rotation.SetLocalAxes(VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f));
+        std::vector<float> heard;
+        rotation.InstallMouseMoveCallback([&heard, &rotation](const AngularManipulator::Action& action) {
+            EXPECT_FLOAT_EQ(rotation.Feedback().m_mostRecentAction.m_current.m_deltaAngle, action.m_current.m_deltaAngle);
+            heard.push_back(action.m_current.m_deltaAngle);
+        });
+        AngularManipulator& zRing = rotation.LocalAngularManipulator(2);
+        zRing.OnLeftMouseDown(AtAngle(0.0f), 10.0f);
+        zRing.OnMouseMove(AtAngle(-30.0f));
+        zRing.OnLeftMouseUp(AtAngle(-30.0f));
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_NEAR(heard[0], Radians(-30.0f), 1e-3f);
+    }
+
+    TEST(RotationManipulators, TheViewRingFollowsTheCameraExceptWhileDragged)
+    {
+        ManipulatorTestViewport viewport;
+        RotationManipulators rotation(VQ::Transform::CreateIdentity());
+        rotation.ConfigureView(1.0f, VQ::Color(1.0f), VQ::Color(1.0f), VQ::Color(1.0f));
+        EXPECT_TRUE(rotation.LocalAngularManipulator(1).GetAxis().IsClose(VQ::Vector3(1.0f, 0.0f, 0.0f))) << "views made before the axes";
+
+        const auto circleAxis = [&rotation]() { return static_cast<ManipulatorViewCircle*>(rotation.ViewAngularManipulator().GetView())->m_axis; };
+        rotation.RefreshView(VQ::Vector3(0.0f, -10.0f, 0.0f));
+        EXPECT_TRUE(rotation.ViewAngularManipulator().GetAxis().IsClose(VQ::Vector3(0.0f, 1.0f, 0.0f)));
+        EXPECT_TRUE(circleAxis().IsClose(VQ::Vector3(0.0f, 1.0f, 0.0f)));
+
+        ViewportInteraction::MouseInteraction press;
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        rotation.ViewAngularManipulator().OnLeftMouseDown(press, 10.0f);
+        EXPECT_TRUE(rotation.PerformingActionViewAxis());
+        rotation.RefreshView(VQ::Vector3(10.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(circleAxis().IsClose(VQ::Vector3(0.0f, 1.0f, 0.0f)));
+        rotation.ViewAngularManipulator().OnLeftMouseUp(press);
+        rotation.RefreshView(VQ::Vector3(10.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(circleAxis().IsClose(VQ::Vector3(-1.0f, 0.0f, 0.0f)));
+    }
+} // namespace

@@ -1,0 +1,150 @@
+#include <VqToolsFramework/Manipulators/MultiLinearManipulator.h>
+#include <VqToolsFramework/Manipulators/PlanarManipulator.h>
+
+#include "Manipulators/ManipulatorTestViewport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using UnitTest::ManipulatorTestViewport;
+
+    ::testing::AssertionResult Near(const VQ::Vector3& actual, const VQ::Vector3& expected, float tolerance = 1e-4f)
+    {
+        if (actual.IsClose(expected, tolerance))
+        {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "(" << actual.GetX() << ", " << actual.GetY() << ", " << actual.GetZ() << ")";
+    }
+
+    //! A ray from 10 above the xy plane, straight down through (x, y, 0).
+    ViewportInteraction::MouseInteraction FromAbove(float x, float y)
+    {
+        ViewportInteraction::MouseInteraction interaction;
+        interaction.m_mousePick.m_rayOrigin = VQ::Vector3(x, y, 10.0f);
+        interaction.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 0.0f, -1.0f);
+        return interaction;
+    }
+
+    TEST(PlanarManipulator, TheOffsetStaysInThePlaneAndEachAxisSnapsOnItsOwn)
+    {
+        struct Case
+        {
+            const char* name;
+            bool snapping;
+            float gridSize;
+            VQ::Vector3 axis2;
+            ViewportInteraction::MouseInteraction move;
+            VQ::Vector3 expected;
+        };
+        ViewportInteraction::MouseInteraction parallel = FromAbove(0.0f, 0.0f);
+        parallel.m_mousePick.m_rayDirection = VQ::Vector3(1.0f, 0.0f, 0.0f);
+        const Case kCases[] = {
+            { "unsnapped", false, 1.0f, VQ::Vector3(0.0f, 1.0f, 0.0f), FromAbove(1.2f, 2.6f), VQ::Vector3(1.2f, 2.6f, 0.0f) },
+            { "snapped per axis", true, 1.0f, VQ::Vector3(0.0f, 1.0f, 0.0f), FromAbove(1.2f, 2.6f), VQ::Vector3(1.0f, 3.0f, 0.0f) },
+            { "a grid of 0.01 does not snap", true, 0.01f, VQ::Vector3(0.0f, 1.0f, 0.0f), FromAbove(1.2f, 2.6f), VQ::Vector3(1.2f, 2.6f, 0.0f) },
+            { "a ray along the plane", false, 1.0f, VQ::Vector3(0.0f, 1.0f, 0.0f), parallel, VQ::Vector3::CreateZero() },
+            { "parallel axes have no plane", false, 1.0f, VQ::Vector3(2.0f, 0.0f, 0.0f), FromAbove(1.2f, 2.6f), VQ::Vector3::CreateZero() },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            ManipulatorTestViewport viewport;
+            viewport.m_gridSnapping = c.snapping;
+            viewport.m_gridSize = c.gridSize;
+            auto manipulator = PlanarManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            manipulator->SetAxes(VQ::Vector3(1.0f, 0.0f, 0.0f), c.axis2);
+            std::vector<PlanarManipulator::Action> actions;
+            manipulator->InstallMouseMoveCallback([&actions](const PlanarManipulator::Action& action) { actions.push_back(action); });
+            manipulator->OnLeftMouseDown(FromAbove(0.0f, 0.0f), 10.0f);
+            manipulator->OnMouseMove(c.move);
+            manipulator->OnLeftMouseUp(c.move);
+            ASSERT_EQ(actions.size(), 1u);
+            EXPECT_TRUE(Near(actions[0].m_current.m_localOffset, c.expected));
+        }
+    }
+
+    TEST(PlanarManipulator, APressAlongThePlaneStartsAtTheScaledLocalTranslation)
+    {
+        ManipulatorTestViewport viewport;
+        auto manipulator = PlanarManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        manipulator->SetNonUniformScale(VQ::Vector3(2.0f, 3.0f, 1.0f));
+        manipulator->SetLocalPosition(VQ::Vector3(1.0f, 1.0f, 0.0f));
+        ViewportInteraction::MouseInteraction press = FromAbove(0.0f, 0.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        const PlanarManipulator::StartInternal start = PlanarManipulator::CalculateManipulationDataStart(PlanarManipulator::Fixed(),
+            manipulator->GetSpace(), manipulator->GetNonUniformScale(), manipulator->GetLocalTransform(), press, 10.0f);
+        EXPECT_TRUE(Near(start.m_localHitPosition, VQ::Vector3(2.0f, 3.0f, 0.0f)));
+        EXPECT_TRUE(Near(start.m_localPosition, VQ::Vector3(1.0f, 1.0f, 0.0f)));
+    }
+
+    TEST(MultiLinearManipulator, EachAxisIsDraggedAsALinearManipulatorWouldDragIt)
+    {
+        ManipulatorTestViewport viewport;
+        auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        multi->AddAxes({ VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f) });
+        std::vector<MultiLinearManipulator::Action> actions;
+        multi->InstallMouseMoveCallback([&actions](const MultiLinearManipulator::Action& action) { actions.push_back(action); });
+
+        ViewportInteraction::MouseInteraction press;
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(0.0f, -10.0f, 10.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, -1.0f).GetNormalized();
+        press.m_interactionId.m_viewportId = 0;
+        ViewportInteraction::MouseInteraction move = press;
+        move.m_mousePick.m_rayOrigin = VQ::Vector3(1.5f, -9.0f, 10.0f);
+        multi->OnLeftMouseDown(press, 14.142136f);
+        multi->AddAxis(VQ::Vector3(0.0f, 0.0f, 1.0f));
+        multi->OnMouseMove(move);
+        multi->OnLeftMouseUp(move);
+        ASSERT_EQ(actions.size(), 1u);
+        ASSERT_EQ(actions[0].m_actions.size(), 2u) << "the axis added mid-drag joins the next drag";
+
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            auto linear = LinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            linear->SetAxis(axis == 0 ? VQ::Vector3(1.0f, 0.0f, 0.0f) : VQ::Vector3(0.0f, 1.0f, 0.0f));
+            LinearManipulator::Action single;
+            linear->InstallMouseMoveCallback([&single](const LinearManipulator::Action& action) { single = action; });
+            linear->OnLeftMouseDown(press, 14.142136f);
+            linear->OnMouseMove(move);
+            linear->OnLeftMouseUp(move);
+            EXPECT_TRUE(Near(actions[0].m_actions[axis].m_current.m_localPositionOffset, single.m_current.m_localPositionOffset)) << axis;
+            EXPECT_TRUE(Near(actions[0].m_actions[axis].m_start.m_localHitPosition, single.m_start.m_localHitPosition)) << axis;
+        }
+        EXPECT_TRUE(Near(actions[0].m_actions[0].m_current.m_localPositionOffset, VQ::Vector3(1.5f, 0.0f, 0.0f)));
+    }
+
+    TEST(MultiLinearManipulator, EveryPressMeasuresFromItselfEvenWithoutAnEarlierRelease)
+    {
+        ManipulatorTestViewport viewport;
+        auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        multi->AddAxis(VQ::Vector3(1.0f, 0.0f, 0.0f));
+        std::vector<MultiLinearManipulator::Action> downs;
+        multi->InstallLeftMouseDownCallback([&downs](const MultiLinearManipulator::Action& action) { downs.push_back(action); });
+        ViewportInteraction::MouseInteraction press;
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        press.m_interactionId.m_viewportId = 0;
+        multi->OnLeftMouseDown(press, 10.0f);
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(3.0f, -10.0f, 0.0f);
+        multi->OnLeftMouseDown(press, 10.0f);
+        multi->OnLeftMouseUp(press);
+        ASSERT_EQ(downs.size(), 2u);
+        ASSERT_EQ(downs[1].m_actions.size(), 1u);
+        EXPECT_TRUE(Near(downs[1].m_actions[0].m_start.m_localHitPosition, VQ::Vector3(3.0f, 0.0f, 0.0f)));
+
+        auto empty = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        std::vector<MultiLinearManipulator::Action> emptyActions;
+        empty->InstallLeftMouseUpCallback([&emptyActions](const MultiLinearManipulator::Action& action) { emptyActions.push_back(action); });
+        press.m_interactionId.m_viewportId = 4;
+        empty->OnLeftMouseDown(press, 10.0f);
+        empty->OnLeftMouseUp(press);
+        ASSERT_EQ(emptyActions.size(), 1u);
+        EXPECT_TRUE(emptyActions[0].m_actions.empty());
+        EXPECT_EQ(emptyActions[0].m_viewportId, 4);
+    }
+} // namespace

@@ -1,0 +1,154 @@
+#include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
+#include <VqToolsFramework/Manipulators/TranslationManipulators.h>
+#include <VqToolsFramework/Viewport/ViewportSettings.h>
+
+#include "Manipulators/ManipulatorTestViewport.h"
+
+#include <Common/RecordingDebugDisplay.h>
+
+#include <VqFramework/Viewport/ViewportColors.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using UnitTest::ManipulatorTestViewport;
+    using UnitTest::RecordingDebugDisplay;
+    using UnitTest::ValuesNear;
+
+    class VisitCounter : public TranslationManipulators
+    {
+    public:
+        using TranslationManipulators::TranslationManipulators;
+        std::vector<const char*> Visit()
+        {
+            std::vector<const char*> visited;
+            ProcessManipulators([&visited](BaseManipulator* manipulator) { visited.push_back(manipulator->RTTI_GetTypeName()); });
+            return visited;
+        }
+    };
+
+    TEST(TranslationManipulators, TheTwoAndThreeDimensionalFormsHaveTheirMembersInOrder)
+    {
+        VisitCounter three(TranslationManipulators::Dimensions::Three, VQ::Transform::CreateIdentity(), VQ::Vector3(1.0f, 2.0f, 3.0f));
+        const std::vector<std::string> expected3 = { "LinearManipulator", "LinearManipulator", "LinearManipulator", "PlanarManipulator",
+            "PlanarManipulator", "PlanarManipulator", "SurfaceManipulator" };
+        const auto visited3 = three.Visit();
+        EXPECT_EQ(std::vector<std::string>(visited3.begin(), visited3.end()), expected3);
+        EXPECT_TRUE(three.GetSurfaceManipulator()->GetNonUniformScale().IsClose(VQ::Vector3(1.0f, 2.0f, 3.0f)));
+
+        VisitCounter two(TranslationManipulators::Dimensions::Two, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+        EXPECT_EQ(two.Visit().size(), 3u);
+        EXPECT_EQ(two.GetSurfaceManipulator(), nullptr);
+        two.SetAxes(VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f), VQ::Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(two.PlanarManipulators()[0]->GetAxis1().IsClose(VQ::Vector3(0.0f, 1.0f, 0.0f)));
+        EXPECT_TRUE(two.PlanarManipulators()[0]->GetAxis2().IsClose(VQ::Vector3(0.0f, 0.0f, 1.0f)));
+        two.InstallSurfaceManipulatorMouseDownCallback([](const SurfaceManipulator::Action&) {});
+        two.ConfigureSurfaceView(1.0f, VQ::Color(1.0f));
+    }
+
+    TEST(TranslationManipulators, SquaresSpanNeighbouringAxesInTheColourOfTheAxisOutsideThem)
+    {
+        ManipulatorTestViewport viewport;
+        TranslationManipulators gizmo(TranslationManipulators::Dimensions::Three, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+        ConfigureTranslationManipulatorAppearance3d(&gizmo);
+        const VQ::Color colors[] = { VqFramework::ViewportColors::ZAxisColor, VqFramework::ViewportColors::XAxisColor,
+            VqFramework::ViewportColors::YAxisColor };
+        for (int k = 0; k < 3; ++k)
+        {
+            PlanarManipulator& square = *gizmo.PlanarManipulators()[k];
+            EXPECT_TRUE(square.GetAxis2().IsClose(gizmo.LinearManipulators()[(k + 1) % 3]->GetAxis())) << k;
+            RecordingDebugDisplay display;
+            square.Draw({}, display, viewport.m_camera, {});
+            VQ::Color expected = colors[k];
+            EXPECT_TRUE(ValuesNear(display.Named("SetColor")[0].m_values, { expected.GetR(), expected.GetG(), expected.GetB(), 0.5f })) << k;
+        }
+    }
+
+    TEST(TranslationManipulators, TheSquareSitsAtHalfTheShaftAndTheConeTipAtTheLinesEnd)
+    {
+        const auto view = CreateManipulatorViewQuadForPlanarTranslationManipulator(
+            VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Color(1.0f), VQ::Color(1.0f), 2.0f, 0.4f, 0.4f);
+        const auto* quad = VQ::RttiCast<ManipulatorViewQuad>(view.get());
+        ASSERT_NE(quad, nullptr);
+        EXPECT_TRUE(quad->m_offset.IsClose(VQ::Vector3(0.6f, 0.6f, 0.0f)));
+        EXPECT_FLOAT_EQ(quad->m_size, 0.4f);
+
+        ManipulatorTestViewport viewport;
+        TranslationManipulators gizmo(TranslationManipulators::Dimensions::Two, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+        // Views made before the axes: every head along the default axis x.
+        gizmo.ConfigureLinearView(2.0f, 0.4f, 0.1f, VQ::Color(1.0f), VQ::Color(1.0f), VQ::Color(1.0f));
+        gizmo.SetAxes(VQ::Vector3(0.0f, 0.0f, 1.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(1.0f, 0.0f, 0.0f));
+        RecordingDebugDisplay display;
+        gizmo.LinearManipulators()[0]->Draw({}, display, viewport.m_camera, {});
+        EXPECT_TRUE(ValuesNear(display.Named("DrawSolidCone")[0].m_values, { 1.6f, 0, 0, 1, 0, 0, 0.1f, 0.4f, 0 }));
+        EXPECT_TRUE(ValuesNear(display.Named("DrawLine")[0].m_values, { 0, 0, 0, 2, 0, 0 }));
+    }
+
+    TEST(TranslationManipulators, TheBallMovesWithTheTransformButNeverTurns)
+    {
+        TranslationManipulators gizmo(TranslationManipulators::Dimensions::Three, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+        gizmo.SetLocalTransform(VQ::Transform(VQ::Vector3(1.0f, 2.0f, 3.0f), VQ::Quaternion::CreateRotationZ(0.5f), 1.0f));
+        EXPECT_TRUE(gizmo.GetSurfaceManipulator()->GetLocalPosition().IsClose(VQ::Vector3(1.0f, 2.0f, 3.0f)));
+        gizmo.SetLocalOrientation(VQ::Quaternion::CreateRotationX(0.25f));
+        EXPECT_TRUE(gizmo.LinearManipulators()[2]->GetLocalOrientation().IsClose(VQ::Quaternion::CreateRotationX(0.25f)));
+        EXPECT_TRUE(gizmo.PlanarManipulators()[1]->GetLocalOrientation().IsClose(VQ::Quaternion::CreateRotationX(0.25f)));
+    }
+
+    TEST(TranslationManipulators, TheHoveredBallIsDrawnInTheMouseOverColourAtTheSurfaceOpacity)
+    {
+        ManipulatorTestViewport viewport;
+        TranslationManipulators gizmo(TranslationManipulators::Dimensions::Three, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+        gizmo.ConfigureSurfaceView(0.1f, VQ::Color(0.0f, 1.0f, 0.0f, 1.0f));
+        auto* sphere = VQ::RttiCast<ManipulatorViewSphere>(gizmo.GetSurfaceManipulator()->GetView());
+        ASSERT_NE(sphere, nullptr);
+        const VQ::Color hovered = sphere->m_decideColorFn({}, true, sphere->m_color);
+        EXPECT_TRUE(ValuesNear({ hovered.GetR(), hovered.GetG(), hovered.GetB(), hovered.GetA() }, { 1, 1, 0, SurfaceManipulatorOpacity() }));
+        const VQ::Color idle = sphere->m_decideColorFn({}, false, sphere->m_color);
+        EXPECT_TRUE(ValuesNear({ idle.GetR(), idle.GetG(), idle.GetB(), idle.GetA() }, { 0, 1, 0, 1 }));
+    }
+
+    TEST(SurfaceManipulator, WithNothingUnderTheMouseThePointLiesAtThePlacementDistance)
+    {
+        ManipulatorTestViewport viewport;
+        // A space scaled by 2 halves the offset: the point 10 along the ray is (0, 0, 0) in the world.
+        auto surface = SurfaceManipulator::MakeShared(
+            VQ::Transform(VQ::Vector3(0.0f, 0.0f, 4.0f), VQ::Quaternion::CreateIdentity(), 2.0f));
+        surface->SetLocalPosition(VQ::Vector3(1.0f, 0.0f, 0.0f));
+        int asked = 0;
+        surface->InstallEntityIdsToIgnoreFn([&asked](const ViewportInteraction::MouseInteraction&) {
+            ++asked;
+            return VQStd::unordered_set<VQ::EntityId>{ VQ::EntityId(9) };
+        });
+        std::vector<SurfaceManipulator::Action> actions;
+        const auto record = [&actions](const SurfaceManipulator::Action& action) { actions.push_back(action); };
+        surface->InstallLeftMouseDownCallback(record);
+        surface->InstallLeftMouseUpCallback(record);
+
+        ViewportInteraction::MouseInteraction interaction;
+        surface->OnLeftMouseDown(interaction, 0.0f);
+        viewport.m_ray.m_origin = VQ::Vector3(6.0f, -10.0f, 0.0f);
+        surface->OnMouseMove(interaction);
+        surface->OnLeftMouseUp(interaction);
+        ASSERT_EQ(actions.size(), 2u);
+        EXPECT_TRUE(actions[0].m_current.m_localOffset.IsClose(VQ::Vector3(-1.0f, 0.0f, -2.0f))) << "the press already jumps to the surface";
+        EXPECT_TRUE(actions[0].m_start.m_localPosition.IsClose(VQ::Vector3(1.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(actions[1].m_current.m_localOffset.IsClose(actions[0].m_current.m_localOffset))
+            << "without a move callback the release repeats the press's query";
+        EXPECT_EQ(asked, 1);
+
+        surface->InstallMouseMoveCallback(record);
+        viewport.m_ray.m_origin = VQ::Vector3(0.0f, -10.0f, 0.0f);
+        surface->OnLeftMouseDown(interaction, 0.0f);
+        viewport.m_ray.m_origin = VQ::Vector3(6.0f, -10.0f, 0.0f);
+        surface->OnMouseMove(interaction);
+        surface->OnLeftMouseUp(interaction);
+        ASSERT_EQ(actions.size(), 5u);
+        EXPECT_TRUE(actions[3].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f)));
+        EXPECT_TRUE(actions[4].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f))) << "the release repeats the move's query";
+        EXPECT_EQ(asked, 3) << "each press and move asks again";
+    }
+} // namespace
