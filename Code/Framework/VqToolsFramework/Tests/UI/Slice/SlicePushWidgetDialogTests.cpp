@@ -256,6 +256,27 @@ namespace
         EXPECT_FALSE(dialog.Watches(m_door.GetId())) << "the written slice is no longer watched";
     }
 
+    TEST_F(SlicePushDialogTest, ACheckedNewChildIsAddedToTheSliceAndReportedToTheHost)
+    {
+        WriteOldTarget();
+        m_root.AddEntity(new VQ::Entity(VQ::EntityId(50), "lamp"));
+        m_ownership->Place(VQ::EntityId(50), Address(), LiveId(m_instance, PanelId));
+        m_context->Place(VQ::EntityId(50));
+        m_config->m_defaultAddedEntitiesCheckState = true;
+        std::vector<VqToolsFramework::EntityIdList> pushed;
+        m_config->m_postPushCallback = [&pushed](const VqToolsFramework::EntityIdList& ids) { pushed.push_back(ids); };
+        DialogProbe& dialog = Open({ LiveId(m_instance, FrameId), LiveId(m_instance, PanelId), VQ::EntityId(50) });
+        ASSERT_EQ(dialog.m_fieldTree->topLevelItemCount(), 1);
+        EXPECT_EQ(Top(0)->text(0), "lamp (added)");
+        EXPECT_EQ(Top(0)->m_selectedAsset, m_door.GetId());
+
+        EXPECT_EQ(PushAndAnswer(), "");
+        EXPECT_EQ(pushed, std::vector<VqToolsFramework::EntityIdList>{ { VQ::EntityId(50) } });
+        m_saved = Load(m_target);
+        ASSERT_TRUE(m_saved);
+        EXPECT_EQ(m_saved->FindComponent<VQ::SliceComponent>()->GetNewEntities().size(), 3u) << "frame, panel and the lamp";
+    }
+
     TEST_F(SlicePushDialogTest, AReadOnlyTargetIsCheckedOutFirstAndARefusalStopsThePush)
     {
         LivePush()->m_level = 5;
