@@ -13,6 +13,7 @@
 
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <filesystem>
@@ -34,8 +35,15 @@ namespace VqSliceTest
             m_checkouts.push_back(std::string(path) + " | " + progress);
             return m_allowCheckout;
         }
+        //! Answers later, from the tick bus's queue, as a source-control round trip would.
+        void RequestEditForFile(const char* path, VqToolsFramework::RequestEditResultCallback callback) override
+        {
+            m_asyncCheckouts.push_back(path);
+            VQ::TickBus::QueueFunction([callback, allow = m_allowCheckout]() { callback(allow); });
+        }
         bool m_allowCheckout = true;
         std::vector<std::string> m_checkouts;
+        std::vector<std::string> m_asyncCheckouts;
     };
 
     //! Local files, some of which it reports read-only (permission bits do not stop a test run as root).

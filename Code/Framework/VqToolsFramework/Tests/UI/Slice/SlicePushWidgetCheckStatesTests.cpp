@@ -158,8 +158,9 @@ namespace
         {
             row->m_entityItem = group;
         }
-        auto* only = new SliceTargetTreeItem(VQ::Data::Asset<VQ::SliceAsset>(), m_widget->m_sliceTargetTree);
+        // Selecting rebuilds the target tree, so the target rows are made once the row is selected.
         group->setSelected(true);
+        auto* only = new SliceTargetTreeItem(VQ::Data::Asset<VQ::SliceAsset>(), m_widget->m_sliceTargetTree);
 
         m_widget->OnSliceRadioButtonChanged(only->m_selectButton, door, true);
         EXPECT_FALSE(x->m_selectedAsset.IsValid()) << "a single target reassigns nothing";

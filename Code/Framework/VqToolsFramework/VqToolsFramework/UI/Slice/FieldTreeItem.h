@@ -57,6 +57,8 @@ namespace VqToolsFramework
         //! A field row appended under the parent row; it takes its entity and target from the entity row.
         static FieldTreeItem* CreateFieldItem(InstanceDataNode* node, FieldTreeItem* entityItem, FieldTreeItem* parent);
 
+        //! An added or removed entity row, or a row without child rows: only these are pushed and carry a target.
+        bool IsPushable() const { return m_slicePushType != SlicePushType::Changed || childCount() == 0; }
         //! Checked, changed, and in conflict with at least one checked row.
         bool IsConflicting() const;
         //! Whether every pushable row at or below this one targets the asset.

@@ -1,14 +1,24 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/UI/Slice/FieldTreeWalk.h>
+#include <VqToolsFramework/UI/Slice/NoChangesOverlay.h>
+#include <VqToolsFramework/UI/Slice/SliceTargetTreeItem.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,10 +36,39 @@ namespace VqToolsFramework
             }
             return icon;
         }
+
+        QString AssetPath(const VQ::Data::AssetId& id)
+        {
+            VQStd::string path;
+            VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, id);
+            return QString::fromUtf8(path.c_str());
+        }
+
+        //! The text after the last '/', else after the last '\\', else the whole path.
+        QString FileNameOf(const QString& path)
+        {
+            int separator = path.lastIndexOf('/');
+            if (separator < 0)
+            {
+                separator = path.lastIndexOf('\\');
+            }
+            return separator < 0 ? path : path.mid(separator + 1);
+        }
+
+        //! A pane of the splitter: a title label above a tree.
+        QWidget* Pane(QLabel* title, QTreeWidget* tree)
+        {
+            auto* pane = new QWidget();
+            auto* layout = new QVBoxLayout(pane);
+            title->setProperty("Title", true);
+            layout->addWidget(title);
+            layout->addWidget(tree);
+            return pane;
+        }
     } // namespace
 
     SlicePushWidget::SlicePushWidget(
-        const EntityIdList& /*entities*/, const SlicePushWidgetConfigPtr& config, VQ::SerializeContext* serializeContext, QWidget* parent)
+        const EntityIdList& entities, const SlicePushWidgetConfigPtr& config, VQ::SerializeContext* serializeContext, QWidget* parent)
         : QWidget(parent)
         , m_config(config)
     {
@@ -49,6 +88,7 @@ namespace VqToolsFramework
         m_fieldTree->header()->setStretchLastSection(false);
         m_fieldTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
         m_fieldTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        m_fieldTree->installEventFilter(this);
 
         m_sliceTargetTree = new QTreeWidget(this);
         m_sliceTargetTree->setColumnCount(3);
@@ -62,6 +102,15 @@ namespace VqToolsFramework
         m_sliceTargetTree->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
         m_sliceTargetTree->setSelectionMode(QAbstractItemView::NoSelection);
         m_sliceTargetTree->setFocusPolicy(Qt::NoFocus);
+        connect(m_sliceTargetTree, &QTreeWidget::itemClicked, this,
+            [](QTreeWidgetItem* item, int /*column*/)
+            {
+                auto* target = static_cast<SliceTargetTreeItem*>(item);
+                if (target && target->m_selectButton)
+                {
+                    target->m_selectButton->setChecked(true);
+                }
+            });
 
         m_iconBrowse = LoadIcon(":/PropertyEditor/Resources/browse_on.png", false);
         m_iconChangedDataItem = LoadIcon(":/PropertyEditor/Resources/changed_data_item.png", true);
@@ -74,11 +123,24 @@ namespace VqToolsFramework
         m_iconOpenArrow = LoadIcon(":/PropertyEditor/Resources/open_arrow.png", false);
         m_iconCloseArrow = LoadIcon(":/PropertyEditor/Resources/close_arrow.png", false);
 
+        auto* splitter = new QSplitter(this);
+        splitter->setContentsMargins(5, 5, 5, 5);
+        splitter->addWidget(Pane(new QLabel(tr("Select fields and assign target slices:")), m_fieldTree));
+        m_sliceTargetTitle = new QLabel();
+        splitter->addWidget(Pane(m_sliceTargetTitle, m_sliceTargetTree));
+        splitter->setSizes({ width() / 2, width() - width() / 2 });
+        splitter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+
         auto* buttons = new QDialogButtonBox(this);
         m_pushButton = buttons->addButton(tr("Save Selected Overrides"), QDialogButtonBox::ApplyRole);
         m_pushButton->setToolTip(tr("Save selected overrides to the specified slice(es)."));
         m_pushButton->setDefault(false);
         m_pushButton->setAutoDefault(false);
+        QPushButton* cancelButton = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+        cancelButton->setDefault(true);
+        cancelButton->setAutoDefault(true);
+        connect(m_pushButton, &QPushButton::clicked, this, &SlicePushWidget::OnPushClicked);
+        connect(cancelButton, &QPushButton::clicked, this, &SlicePushWidget::OnCancelClicked);
         auto* bottomRow = new QHBoxLayout();
         const auto addFilter = [this, bottomRow](const QIcon& icon, const char* text, SlicePushType kind)
         {
@@ -105,27 +167,127 @@ namespace VqToolsFramework
         m_bottomLayout->setAlignment(Qt::AlignBottom);
         m_bottomLayout->addLayout(bottomRow);
 
-        m_warningWidget = CreateMessageWidget();
-        CreateWarningLayoutHeader(static_cast<QVBoxLayout*>(m_warningWidget->layout()));
-        CreateWarningFoldout(static_cast<QVBoxLayout*>(m_warningWidget->layout()));
-        m_conflictWidget = CreateMessageWidget();
-        CreateConflictMessage(static_cast<QVBoxLayout*>(m_conflictWidget->layout()));
+        CreateWarningLayout();
+        CreateConflictLayout();
 
         layout->addWidget(m_conflictWidget);
         layout->addWidget(m_warningWidget);
-        layout->addWidget(m_fieldTree, 1);
-        layout->addWidget(m_sliceTargetTree, 1);
+        layout->addWidget(splitter, 1);
         layout->addLayout(m_bottomLayout);
-        m_conflictWidget->hide();
+        connect(m_fieldTree, &QTreeWidget::itemSelectionChanged, this, &SlicePushWidget::OnFieldSelectionChanged);
         connect(m_fieldTree, &QTreeWidget::itemChanged, this, &SlicePushWidget::OnFieldDataChanged);
 
+        Setup(entities, serializeContext);
+        FinalizeWarningLayout();
+        m_conflictWidget->hide();
+        if (GetTopLevelCheckState(m_fieldTree, SlicePushType::Changed) == Qt::Checked)
+        {
+            m_changedCheckBox->setChecked(true);
+        }
+        ShowConflictMessage();
+    }
+
+    SlicePushWidget::~SlicePushWidget()
+    {
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
+    }
+
+    void SlicePushWidget::Setup(const EntityIdList& entities, VQ::SerializeContext* serializeContext)
+    {
         m_serializeContext = serializeContext;
         if (!m_serializeContext)
         {
             VQ::ComponentApplicationBus::BroadcastResult(m_serializeContext, &VQ::ComponentApplicationRequests::GetSerializeContext);
         }
+        {
+            // Filling the tree is not a user's edit: no check state is carried through it while rows are made.
+            const QSignalBlocker blocker(m_fieldTree);
+            PopulateFieldTree(entities);
+            SetupAssetMonitoring();
+
+            for (FieldTreeItem* row : FieldTreeWalk::RowsInTreeOrder(m_fieldTree))
+            {
+                if (!row->IsPushable())
+                {
+                    continue;
+                }
+                const auto targets = GetValidTargetAssetsForField(*row);
+                if (targets.empty())
+                {
+                    continue;
+                }
+                row->m_selectedAsset = targets.back().GetId();
+                const QString path = AssetPath(row->m_selectedAsset);
+                SetFieldIcon(row);
+                row->setText(1, FileNameOf(path));
+                const QString toolTip = tr("Field \"") + row->text(0) + tr("\" is assigned to asset \"") + path + "\".";
+                row->setToolTip(0, toolTip);
+                row->setToolTip(1, toolTip);
+            }
+        }
+
+        if (m_fieldTree->topLevelItemCount() > 0)
+        {
+            m_fieldTree->setCurrentItem(m_fieldTree->topLevelItem(0));
+            m_fieldTree->expandAll();
+        }
+        else
+        {
+            auto* overlay = new NoChangesOverlay(this);
+            connect(overlay, &NoChangesOverlay::OnCloseClicked, this, &SlicePushWidget::OnCancelClicked);
+        }
+        DisplayStatusMessages();
     }
 
-    SlicePushWidget::~SlicePushWidget() = default;
+    void SlicePushWidget::OnCancelClicked()
+    {
+        emit OnCanceled();
+    }
+
+    void SlicePushWidget::SetupAssetMonitoring()
+    {
+        for (const VQ::SliceComponent::SliceInstanceAddress& instance : m_sliceInstances)
+        {
+            if (const auto* reference = instance.GetReference())
+            {
+                VQ::Data::AssetBus::MultiHandler::BusConnect(reference->GetSliceAsset().GetId());
+            }
+        }
+    }
+
+    void SlicePushWidget::StopAssetMonitoring()
+    {
+        for (const VQ::SliceComponent::SliceInstanceAddress& instance : m_sliceInstances)
+        {
+            if (const auto* reference = instance.GetReference())
+            {
+                VQ::Data::AssetBus::MultiHandler::BusDisconnect(reference->GetSliceAsset().GetId());
+            }
+        }
+    }
+
+    void SlicePushWidget::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        const QString path = AssetPath(asset.GetId());
+        QMessageBox::warning(this, tr("Push to Slice Aborting"),
+            tr("Slice asset changed on disk during push configuration, transaction canceled.\r\n\r\nAsset:\r\n%1").arg(path), QMessageBox::Ok);
+        emit OnCanceled();
+    }
+
+    bool SlicePushWidget::eventFilter(QObject* object, QEvent* event)
+    {
+        if (object == m_fieldTree && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
+        {
+            const QList<QTreeWidgetItem*> selected = m_fieldTree->selectedItems();
+            if (!selected.isEmpty())
+            {
+                QTreeWidgetItem* row = selected.first();
+                row->setCheckState(0, row->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+                return true;
+            }
+        }
+        return QObject::eventFilter(object, event);
+    }
+
 
 } // namespace VqToolsFramework

@@ -1,18 +1,23 @@
 #pragma once
 // The body of the slice push dialog: the field tree (entities and fields that
 // differ from their slices, each with a check box and a target slice) beside
-// the target tree (the slices the selected row may go to), with status
-// messages below. A host creates it on a list of entities and a configuration.
+// the target tree (the slices the selected row may go to), with a conflict
+// banner and a missing-reference warning above them and status messages, the
+// filter check boxes and the buttons below. A host creates it on a list of
+// entities and a configuration, shows it, and closes it on OnFinished (the
+// push committed at least one slice) or OnCanceled (the user gave up, or a
+// watched slice changed on disk). The widget never closes itself.
 //
-// Built so far: the two trees, the icons of their rows, the rows of entities
-// added under slice instances and deleted from them, and the analysis of each
-// row's valid targets and conflicts, and the message areas: the conflict
-// banner, the missing-reference warning with its fold-out, and status rows.
+// Contract: the configuration must not be null and must carry an
+// m_isRootEntityCallback. Everything runs on the UI thread; asset-bus events
+// arrive there too. From construction until a push starts writing, the widget
+// watches the slice assets of its entities, and a reload of one cancels.
 
 #include <VqToolsFramework/Slice/SliceUtilities.h>
 #include <VqToolsFramework/UI/Slice/FieldTreeItem.h>
 #include <VqToolsFramework/UI/Slice/SlicePushWidgetConfig.h>
 
+#include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/Slice/SliceComponent.h>
 
 #include <QIcon>
@@ -38,7 +43,9 @@ namespace VQ
 
 namespace VqToolsFramework
 {
-    class SlicePushWidget : public QWidget
+    class SlicePushWidget
+        : public QWidget
+        , public VQ::Data::AssetBus::MultiHandler
     {
         Q_OBJECT
     public:
@@ -65,6 +72,8 @@ namespace VqToolsFramework
         void SetupConflictData(const VQ::Data::AssetId& targetAssetId);
         //! Whether any checked changed row conflicts with a checked row.
         bool GetConflictCount() const;
+        //! Instances of the asset held by every loaded slice component that references it; warns when the root slice is null.
+        static std::size_t CalculateReferenceCount(const VQ::Data::AssetId& assetId, const VQ::SliceComponent* rootSlice);
         //! False when the asset lists the entity as a new child it may not hold.
         bool CanPushEntityToAsset(const VQ::EntityId& entityId, const VQ::Data::AssetId& assetId) const;
         //! Whether the entity stays in a child order pushed to the asset: entities already in slices stay; added
@@ -83,14 +92,53 @@ namespace VqToolsFramework
         //! Unchecked when no top-level row of the kind is checked (or there is none), checked when all are, partly otherwise.
         static Qt::CheckState GetTopLevelCheckState(QTreeWidget* tree, SlicePushType kind);
 
+        //! A copy of the slice asset in a new in-memory asset with the same id, not registered with the asset manager.
+        SliceUtilities::SliceTransaction::SliceAssetPtr CloneAsset(const SliceUtilities::SliceTransaction::SliceAssetPtr& asset) const;
+
+    signals:
+        void OnFinished();
+        void OnCanceled();
+
     public slots:
-        void OnToggleWarningClicked();
+        //! Rebuilds the target tree for the selected row.
+        void OnFieldSelectionChanged();
         //! Assigns the chosen target to the selected row and every pushable row it stands for.
         void OnSliceRadioButtonChanged(QRadioButton* selectButton, VQ::Data::AssetId assetId, bool checked);
         //! Carries a changed check state through the tree and refreshes icons, filter check boxes and the banner.
         void OnFieldDataChanged(QTreeWidgetItem* item, int column);
+        //! Pushes the checked rows, one transaction per target slice; emits OnFinished when one was committed.
+        void OnPushClicked();
+        void OnCancelClicked();
+        void OnToggleWarningClicked();
 
     protected:
+        //! Space toggles the check of the selected field row.
+        bool eventFilter(QObject* object, QEvent* event) override;
+        //! A watched slice changed on disk: tells the user and cancels.
+        void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset) override;
+
+        //! Fills the trees once: rows, default targets, icons, first selection, the empty-tree overlay and status messages.
+        void Setup(const EntityIdList& entities, VQ::SerializeContext* serializeContext);
+        void SetupAssetMonitoring();
+        void StopAssetMonitoring();
+
+        //! Rows of the listed entities that differ from their nearest slice, one row per visible changed field,
+        //! then the rows of added and removed entities; warns about invalid references of the ancestry.
+        void PopulateFieldTree(const EntityIdList& entities);
+        //! Whether any slice of the row's ancestry holds invalid slice references (each one becomes a warning row).
+        bool ProcessInvalidReferences(FieldTreeItem* item);
+        //! Puts a warning row for the field row at the top of the warning list.
+        void AddWarning(FieldTreeItem* item, const QString& assetPath, const QString& message);
+
+        //! Checks the target files out and gathers one asset per distinct target of the checked rows; false stops the push.
+        bool CheckoutAndGatherAffectedAssets(VQStd::unordered_map<VQ::Data::AssetId, SliceUtilities::SliceTransaction::SliceAssetPtr>& assets);
+        //! True when at least one transaction was committed.
+        bool PushSelectedFields();
+        //! Pushes the row's field (and once per entity its implicit nodes) into the transaction; the error text, empty on success.
+        QString PushFieldItem(const SliceUtilities::SliceTransaction::TransactionPtr& transaction, FieldTreeItem* item);
+
+        void CreateWarningLayout();
+        void CreateConflictLayout();
         void AddStatusMessage(StatusMessageType type, const QString& text);
 
         //! A parentless widget whose top-aligned vertical layout has no margins.
@@ -111,6 +159,7 @@ namespace VqToolsFramework
         SlicePushWidgetConfigPtr m_config;
         QTreeWidget* m_fieldTree = nullptr;
         QTreeWidget* m_sliceTargetTree = nullptr;
+        QLabel* m_sliceTargetTitle = nullptr;
         VQ::SerializeContext* m_serializeContext = nullptr;
         VQStd::vector<VQ::SliceComponent::SliceInstanceAddress> m_sliceInstances;
         QVBoxLayout* m_bottomLayout = nullptr;

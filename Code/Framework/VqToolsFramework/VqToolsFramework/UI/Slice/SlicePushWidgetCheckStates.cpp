@@ -1,8 +1,18 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/UI/Slice/FieldTreeWalk.h>
+
+#include <VqToolsFramework/Slice/SliceItemStyle.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+#include <VqToolsFramework/UI/Slice/SliceTargetTreeItem.h>
+
 #include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -46,38 +56,111 @@ namespace VqToolsFramework
 
     namespace
     {
-        bool IsPushableRow(const FieldTreeItem& row)
+        using FieldTreeWalk::RowAndBelow;
+        using FieldTreeWalk::TopLevelOf;
+
+        QString EntityName(const FieldTreeItem& row)
         {
-            return row.m_slicePushType != SlicePushType::Changed || row.childCount() == 0;
+            return row.m_entity ? QString::fromUtf8(row.m_entity->GetName().c_str()) : QString();
         }
 
-        //! The row and every row below it, depth first.
-        std::vector<FieldTreeItem*> RowAndBelow(FieldTreeItem* top)
+        //! What the target tree offers the row: the kind of change and the thing it is made to.
+        QString TargetTitle(const FieldTreeItem& row)
         {
-            std::vector<FieldTreeItem*> rows;
-            std::vector<FieldTreeItem*> pending{ top };
-            while (!pending.empty())
+            switch (row.m_slicePushType)
             {
-                FieldTreeItem* row = pending.back();
-                pending.pop_back();
-                rows.push_back(row);
-                for (int i = row->childCount() - 1; i >= 0; --i)
-                {
-                    pending.push_back(static_cast<FieldTreeItem*>(row->child(i)));
-                }
+            case SlicePushType::Added:
+                return QString("Add entity \"%1\" %2to slice:")
+                    .arg(EntityName(row), row.childCount() == 0 && !row.parent() ? QString() : QString("and its hierarchy "));
+            case SlicePushType::Removed:
+                return QString("Remove entity \"%1\" from slice:").arg(EntityName(row));
+            case SlicePushType::Changed:
+                break;
             }
-            return rows;
+            const QString subject =
+                row.parent() && row.m_node ? QString::fromUtf8(GetNodeDisplayName(*row.m_node).c_str()) : EntityName(row);
+            return QString("Choose target slice for %1\"%2\":").arg(row.childCount() == 0 ? QString() : QString("children of "), subject);
         }
 
-        FieldTreeItem* TopLevelOf(FieldTreeItem* row)
+        //! The target's row widget: indented below the nearest slice with an L-shape, then the slice icon and name.
+        QWidget* TargetRowWidget(int index, const QString& name)
         {
-            while (row->parent())
+            auto* widget = new QWidget();
+            auto* layout = new QHBoxLayout(widget);
+            if (index > 0)
             {
-                row = static_cast<FieldTreeItem*>(row->parent());
+                const QMargins margins = layout->contentsMargins();
+                const QSize lShape = SliceUtilities::GetLShapeIconSize();
+                auto* indent = new QLabel();
+                indent->setFixedSize(SliceUtilities::GetSliceHierarchyMenuIdentationPerLevel() +
+                        (lShape.width() + margins.left() + margins.right()) * (index - 1),
+                    SliceUtilities::GetSliceItemHeight());
+                layout->addWidget(indent);
+                auto* lShapeLabel = new QLabel();
+                lShapeLabel->setPixmap(QPixmap(SliceUtilities::GetLShapeIconPath()));
+                lShapeLabel->setFixedSize(lShape);
+                layout->addWidget(lShapeLabel);
             }
-            return row;
+            auto* icon = new QLabel();
+            icon->setPixmap(QIcon(SliceUtilities::GetSliceItemChangedIconPath())
+                                .pixmap(SliceUtilities::GetSliceItemIconSize(), QIcon::Normal, QIcon::Off));
+            icon->setFixedSize(SliceUtilities::GetSliceItemIconSize());
+            layout->addWidget(icon);
+            layout->addWidget(new QLabel(name));
+            return widget;
         }
     } // namespace
+
+    void SlicePushWidget::OnFieldSelectionChanged()
+    {
+        m_sliceTargetTree->blockSignals(true);
+        m_sliceTargetTree->clear();
+        m_sliceTargetTitle->clear();
+
+        const QList<QTreeWidgetItem*> selected = m_fieldTree->selectedItems();
+        if (selected.isEmpty())
+        {
+            m_sliceTargetTitle->setText(tr("Select a leaf field to assign target slice."));
+        }
+        else
+        {
+            auto* row = static_cast<FieldTreeItem*>(selected.first());
+            m_sliceTargetTitle->setText(TargetTitle(*row));
+            const auto targets = GetValidTargetAssetsForField(*row);
+            for (std::size_t i = 0; i < targets.size(); ++i)
+            {
+                const VQ::Data::AssetId targetId = targets[i].GetId();
+                VQStd::string path;
+                VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, targetId);
+                VQStd::string name;
+                VQ::StringFunc::Path::GetFullFileName(path.c_str(), name);
+                if (name.empty())
+                {
+                    name = targetId.ToString();
+                }
+
+                auto* target = new SliceTargetTreeItem(targets[i], m_sliceTargetTree);
+                m_sliceTargetTree->setItemWidget(target, 1, TargetRowWidget(static_cast<int>(i), QString::fromUtf8(name.c_str())));
+                const QString toolTip =
+                    tr("Check to save field \"") + row->text(0) + tr("\" to asset \"") + QString::fromUtf8(path.c_str()) + "\".";
+                target->setToolTip(0, toolTip);
+                target->setToolTip(1, toolTip);
+                target->setText(2, QString::number(CalculateReferenceCount(targetId, m_config ? m_config->m_rootSlice : nullptr)));
+
+                QRadioButton* button = target->m_selectButton;
+                connect(button, &QRadioButton::toggled, this,
+                    [this, button, targetId](bool checked) { OnSliceRadioButtonChanged(button, targetId, checked); });
+                m_sliceTargetTree->setItemWidget(target, 0, button);
+                if (row->AllLeavesTargetAsset(targetId))
+                {
+                    button->setChecked(true);
+                }
+            }
+        }
+
+        m_sliceTargetTree->blockSignals(false);
+        m_sliceTargetTree->expandAll();
+    }
 
     void SlicePushWidget::OnSliceRadioButtonChanged(QRadioButton* selectButton, VQ::Data::AssetId assetId, bool checked)
     {
@@ -109,7 +192,7 @@ namespace VqToolsFramework
         const QString pathText = QString::fromUtf8(path.c_str());
         for (FieldTreeItem* visited : RowAndBelow(start))
         {
-            if (!IsPushableRow(*visited))
+            if (!visited->IsPushable())
             {
                 continue;
             }

@@ -52,6 +52,20 @@ namespace VqToolsFramework
         return widget;
     }
 
+    void SlicePushWidget::CreateWarningLayout()
+    {
+        m_warningWidget = CreateMessageWidget();
+        auto* layout = static_cast<QVBoxLayout*>(m_warningWidget->layout());
+        CreateWarningLayoutHeader(layout);
+        CreateWarningFoldout(layout);
+    }
+
+    void SlicePushWidget::CreateConflictLayout()
+    {
+        m_conflictWidget = CreateMessageWidget();
+        CreateConflictMessage(static_cast<QVBoxLayout*>(m_conflictWidget->layout()));
+    }
+
     void SlicePushWidget::CreateWarningLayoutHeader(QVBoxLayout* layout)
     {
         if (!layout)
@@ -147,6 +161,7 @@ namespace VqToolsFramework
             m_warningWidget->hide();
             return;
         }
+        m_warningWidget->show();
         m_warningTitle->setText(tr("%1 missing reference(s). To update your references, click Cancel. To remove the missing references, "
                                    "click Save.")
                                     .arg(m_entityToInvalidReferenceSlice.size()));

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/UI/Slice/FieldTreeWalk.h>
+
 #include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Debug/Report.h>
@@ -9,25 +11,13 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace VqToolsFramework
 {
     namespace
     {
-        bool IsPushable(const FieldTreeItem& row)
-        {
-            return row.m_slicePushType != SlicePushType::Changed || row.childCount() == 0;
-        }
-
-        std::vector<FieldTreeItem*> RowsInTreeOrder(QTreeWidget* tree)
-        {
-            std::vector<FieldTreeItem*> rows;
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            {
-                rows.push_back(static_cast<FieldTreeItem*>(*it));
-            }
-            return rows;
-        }
+        using FieldTreeWalk::RowsInTreeOrder;
 
         //! The services the component of the node's class declares (provided or incompatible); none without a descriptor.
         VQ::ComponentDescriptor::DependencyArrayType Services(const InstanceDataNode& node, bool incompatible)
@@ -149,14 +139,14 @@ namespace VqToolsFramework
         for (std::size_t a = 0; a < rows.size(); ++a)
         {
             FieldTreeItem* first = rows[a];
-            if (first->m_slicePushType != SlicePushType::Changed || !IsPushable(*first) || !first->m_entityItem)
+            if (first->m_slicePushType != SlicePushType::Changed || !first->IsPushable() || !first->m_entityItem)
             {
                 continue;
             }
             for (std::size_t b = a + 1; b < rows.size(); ++b)
             {
                 FieldTreeItem* second = rows[b];
-                if (!IsPushable(*second) || !second->m_entityItem || !SamePlace(*first, *second))
+                if (!second->IsPushable() || !second->m_entityItem || !SamePlace(*first, *second))
                 {
                     continue;
                 }
@@ -197,6 +187,29 @@ namespace VqToolsFramework
             }
         }
         return false;
+    }
+
+    std::size_t SlicePushWidget::CalculateReferenceCount(const VQ::Data::AssetId& assetId, const VQ::SliceComponent* rootSlice)
+    {
+        VQ_Warning("SlicePush", rootSlice, "SlicePushWidget::CalculateReferenceCount could not find root slice, displayed counts will be inaccurate!");
+        // Every loaded slice component listens to the assets it references, so the asset's listeners are the referencing slices.
+        // A component listening at several assets is met once per asset: count it once.
+        std::size_t count = 0;
+        std::unordered_set<const VQ::SliceComponent*> counted;
+        VQ::Data::AssetBus::EnumerateHandlers(
+            [&](VQ::Data::AssetEvents* handler)
+            {
+                auto* component = dynamic_cast<VQ::SliceComponent*>(handler);
+                if (component && counted.insert(component).second && component->VQ::Data::AssetBus::MultiHandler::BusIsConnectedId(assetId))
+                {
+                    if (const VQ::SliceComponent::SliceReference* reference = component->GetSlice(assetId))
+                    {
+                        count += reference->GetInstances().size();
+                    }
+                }
+                return true;
+            });
+        return count;
     }
 
     bool SlicePushWidget::CanPushEntityToAsset(const VQ::EntityId& entityId, const VQ::Data::AssetId& assetId) const

@@ -1,0 +1,349 @@
+#include "Slice/SliceCommitWorld.h"
+#include "Slice/SliceToolingStandIns.h"
+
+#include <VqToolsFramework/UI/Slice/NoChangesOverlay.h>
+#include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
+
+#include <Editor/AnswerModal.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+    using namespace VqSliceTest;
+    using VqToolsFramework::FieldTreeItem;
+    using VqToolsFramework::SlicePushWidget;
+
+    //! Two shown numbers of a slice entity.
+    class PushComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(PushComponent, "{5B0E7C1D-2F44-4E8A-9C61-3D7A0B9E1F26}", VQ::Component);
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<PushComponent, VQ::Component>()->Field("Level", &PushComponent::m_level)->Field("Width", &PushComponent::m_width);
+                if (VQ::EditContext* edit = serialize->GetEditContext())
+                {
+                    edit->Class<PushComponent>("Push", "")
+                        ->DataElement(0, &PushComponent::m_level, "Level", "")
+                        ->DataElement(0, &PushComponent::m_width, "Width", "");
+                }
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        int m_level = 1;
+        int m_width = 2;
+    };
+
+    //! The dialog with its parts reachable from the tests.
+    class DialogProbe : public SlicePushWidget
+    {
+    public:
+        using SlicePushWidget::SlicePushWidget;
+        using SlicePushWidget::m_changedCheckBox;
+        using SlicePushWidget::m_fieldTree;
+        using SlicePushWidget::m_pushButton;
+        using SlicePushWidget::m_sliceInstances;
+        using SlicePushWidget::m_sliceTargetTitle;
+        using SlicePushWidget::m_sliceTargetTree;
+        using SlicePushWidget::OnAssetReloaded;
+        bool Watches(const VQ::Data::AssetId& id) const { return VQ::Data::AssetBus::MultiHandler::BusIsConnectedId(id); }
+    };
+
+    class SlicePushDialogTest : public SliceCommitTest
+    {
+    protected:
+        void SetUp() override
+        {
+            VqTest::EditorApplication();
+            SliceCommitTest::SetUp();
+            m_app.Serialize().CreateEditContext();
+            PushComponent::Reflect(&m_app.Serialize());
+            m_descriptor = PushComponent::CreateDescriptor();
+            m_catalog.m_ids["slices/door.slice"] = m_door.GetId();
+            m_assets.m_relativePaths[m_target] = "slices/door.slice";
+            m_door.Get()->GetComponent()->FindEntity(FrameId)->AddComponent(new PushComponent());
+            VQ::Data::AssetManager::Instance().AssignAssetData(m_door); // the editor's slices are the manager's loaded assets
+            m_config->m_isRootEntityCallback = [](const VQ::Entity*) { return false; };
+            m_instance = Instantiate(m_door);
+        }
+        void TearDown() override
+        {
+            m_dialog.reset();
+            m_saved.reset();
+            SliceCommitTest::TearDown();
+            m_descriptor->ReleaseDescriptor();
+        }
+
+        PushComponent* LivePush() { return Live(m_instance, FrameId)->FindComponent<PushComponent>(); }
+
+        DialogProbe& Open(const VqToolsFramework::EntityIdList& entities)
+        {
+            m_dialog = std::make_unique<DialogProbe>(entities, m_config, &m_app.Serialize());
+            m_dialog->resize(800, 600);
+            m_dialog->show();
+            return *m_dialog;
+        }
+        DialogProbe& OpenOnDoor() { return Open({ LiveId(m_instance, FrameId), LiveId(m_instance, PanelId) }); }
+
+        FieldTreeItem* Top(int index) { return static_cast<FieldTreeItem*>(m_dialog->m_fieldTree->topLevelItem(index)); }
+
+        //! The frame's push component as the slice file on disk holds it; null when there is none.
+        PushComponent* SavedPush()
+        {
+            m_saved = Load(m_target);
+            auto* slice = m_saved ? m_saved->FindComponent<VQ::SliceComponent>() : nullptr;
+            VQ::Entity* frame = slice ? slice->FindEntity(FrameId) : nullptr;
+            return frame ? frame->FindComponent<PushComponent>() : nullptr;
+        }
+
+        //! Clicks the push button and answers the message box it may raise with OK; the box's text, empty when none came up.
+        QString PushAndAnswer()
+        {
+            auto text = std::make_shared<QString>();
+            auto answered = std::make_shared<bool>(false);
+            VqTest::AnswerNextModal(
+                [text, answered](QWidget* window)
+                {
+                    *answered = true;
+                    if (auto* box = qobject_cast<QMessageBox*>(window))
+                    {
+                        *text = box->text();
+                        box->button(QMessageBox::Ok)->click();
+                    }
+                },
+                20);
+            QTest::mouseClick(m_dialog->m_pushButton, Qt::LeftButton);
+            if (!*answered)
+            {
+                QTest::qWait(300); // lets the unused answer give up before a later window could take it
+            }
+            return *text;
+        }
+
+        CatalogStandIn m_catalog;
+        AssetProcessorStandIn m_assets;
+        VQ::ComponentDescriptor* m_descriptor = nullptr;
+        VqToolsFramework::SlicePushWidgetConfigPtr m_config = std::make_shared<VqToolsFramework::SlicePushWidgetConfig>();
+        Address m_instance;
+        std::unique_ptr<DialogProbe> m_dialog;
+        std::unique_ptr<VQ::Entity> m_saved;
+    };
+
+    TEST_F(SlicePushDialogTest, AChangedFieldIsARowUnderItsComponentTargetingItsSlice)
+    {
+        LivePush()->m_level = 5;
+        DialogProbe& dialog = OpenOnDoor();
+
+        ASSERT_EQ(dialog.m_fieldTree->topLevelItemCount(), 1) << "the unchanged panel has no row";
+        FieldTreeItem* frame = Top(0);
+        EXPECT_EQ(frame->text(0), "frame (changed)");
+        ASSERT_EQ(frame->childCount(), 1);
+        auto* component = static_cast<FieldTreeItem*>(frame->child(0));
+        EXPECT_EQ(component->text(0), "Push");
+        ASSERT_EQ(component->childCount(), 1) << "the unchanged width has no row";
+        auto* level = static_cast<FieldTreeItem*>(component->child(0));
+        EXPECT_EQ(level->text(0), "Level");
+        EXPECT_EQ(level->checkState(0), Qt::Checked);
+        EXPECT_EQ(level->m_entityItem, frame);
+        EXPECT_EQ(level->m_selectedAsset, m_door.GetId());
+        EXPECT_EQ(level->text(1), "door.slice") << "the file name of the target";
+        EXPECT_EQ(level->toolTip(0), "Field \"Level\" is assigned to asset \"slices/door.slice\".");
+        EXPECT_EQ(dialog.m_sliceInstances.size(), 1u) << "two entities of one instance";
+        EXPECT_TRUE(dialog.m_changedCheckBox->isChecked());
+        EXPECT_TRUE(dialog.Watches(m_door.GetId()));
+
+        // The first row is selected: its targets are offered with their reference counts.
+        EXPECT_EQ(dialog.m_fieldTree->selectedItems(), QList<QTreeWidgetItem*>{ frame });
+        EXPECT_EQ(dialog.m_sliceTargetTitle->text(), "Choose target slice for children of \"frame\":");
+        ASSERT_EQ(dialog.m_sliceTargetTree->topLevelItemCount(), 1);
+        QTreeWidgetItem* target = dialog.m_sliceTargetTree->topLevelItem(0);
+        EXPECT_EQ(target->text(2), "1");
+        auto* button = qobject_cast<QRadioButton*>(dialog.m_sliceTargetTree->itemWidget(target, 0));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isChecked()) << "every leaf below targets it";
+
+        dialog.m_fieldTree->setCurrentItem(level);
+        EXPECT_EQ(dialog.m_sliceTargetTitle->text(), "Choose target slice for \"Level\":");
+        dialog.m_fieldTree->clearSelection();
+        EXPECT_EQ(dialog.m_sliceTargetTitle->text(), "Select a leaf field to assign target slice.");
+        EXPECT_EQ(dialog.m_sliceTargetTree->topLevelItemCount(), 0);
+    }
+
+    TEST_F(SlicePushDialogTest, WithNothingToPushTheOverlayCoversTheDialogAndItsCloseCancels)
+    {
+        m_root.AddEntity(new VQ::Entity(VQ::EntityId(60), "loose"));
+        DialogProbe& dialog = Open({ LiveId(m_instance, FrameId), VQ::EntityId(60), VQ::EntityId(61) });
+        EXPECT_EQ(dialog.m_fieldTree->topLevelItemCount(), 0);
+        auto* overlay = dialog.findChild<VqToolsFramework::NoChangesOverlay*>();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->findChild<QLabel*>()->text(), "No saveable changes detected");
+        dialog.resize(500, 300);
+        EXPECT_EQ(overlay->geometry(), dialog.rect()) << "the overlay follows the dialog's size";
+
+        QSignalSpy canceled(&dialog, &SlicePushWidget::OnCanceled);
+        QTest::mouseClick(overlay->findChild<QPushButton*>(), Qt::LeftButton);
+        EXPECT_EQ(canceled.count(), 1);
+    }
+
+    TEST_F(SlicePushDialogTest, SpaceTogglesTheSelectedRowAndTheChangedBoxFollows)
+    {
+        LivePush()->m_level = 5;
+        DialogProbe& dialog = OpenOnDoor();
+        FieldTreeItem* frame = Top(0);
+        dialog.m_fieldTree->setCurrentItem(frame);
+        QTest::keyClick(dialog.m_fieldTree, Qt::Key_Space);
+        EXPECT_EQ(frame->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(frame->child(0)->child(0)->checkState(0), Qt::Unchecked) << "a group carries its state down";
+        EXPECT_FALSE(dialog.m_changedCheckBox->isChecked());
+        QTest::keyClick(dialog.m_fieldTree, Qt::Key_Space);
+        EXPECT_EQ(frame->child(0)->child(0)->checkState(0), Qt::Checked);
+        EXPECT_TRUE(dialog.m_changedCheckBox->isChecked());
+    }
+
+    TEST_F(SlicePushDialogTest, AnEntityNeedsTheRootCallback)
+    {
+        LivePush()->m_level = 5;
+        m_config->m_isRootEntityCallback = nullptr;
+        Open({ LiveId(m_instance, FrameId) });
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "No IsRootEntity callback configured!" });
+    }
+
+    TEST_F(SlicePushDialogTest, ReferenceCountsCoverEveryInstanceOfTheAsset)
+    {
+        Instantiate(m_door);
+        EXPECT_EQ(SlicePushWidget::CalculateReferenceCount(m_door.GetId(), &m_root), 2u);
+        EXPECT_EQ(SlicePushWidget::CalculateReferenceCount(VQ::Data::AssetId(VQ::Uuid::CreateName("absent"), 0), &m_root), 0u);
+        EXPECT_TRUE(m_trace.Warnings().empty());
+        EXPECT_EQ(SlicePushWidget::CalculateReferenceCount(m_door.GetId(), nullptr), 2u) << "the count does not depend on the root slice";
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
+            "SlicePush: SlicePushWidget::CalculateReferenceCount could not find root slice, displayed counts will be inaccurate!" });
+    }
+
+    TEST_F(SlicePushDialogTest, SavingWritesTheCheckedFieldIntoItsSliceAndFinishes)
+    {
+        WriteOldTarget();
+        LivePush()->m_level = 5;
+        LivePush()->m_width = 9;
+        DialogProbe& dialog = OpenOnDoor();
+        QTreeWidgetItem* component = Top(0)->child(0);
+        ASSERT_EQ(component->childCount(), 2);
+        QTreeWidgetItem* width = component->child(0)->text(0) == "Width" ? component->child(0) : component->child(1);
+        width->setCheckState(0, Qt::Unchecked);
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        EXPECT_EQ(PushAndAnswer(), "");
+        EXPECT_EQ(finished.count(), 1);
+        ASSERT_NE(SavedPush(), nullptr);
+        EXPECT_EQ(SavedPush()->m_level, 5);
+        EXPECT_EQ(SavedPush()->m_width, 2) << "an unchecked field is not pushed";
+        EXPECT_TRUE(m_host.m_asyncCheckouts.empty()) << "a writable file needs no checkout";
+        EXPECT_FALSE(dialog.Watches(m_door.GetId())) << "the written slice is no longer watched";
+    }
+
+    TEST_F(SlicePushDialogTest, ACheckedNewChildIsAddedToTheSliceAndReportedToTheHost)
+    {
+        WriteOldTarget();
+        m_root.AddEntity(new VQ::Entity(VQ::EntityId(50), "lamp"));
+        m_ownership->Place(VQ::EntityId(50), Address(), LiveId(m_instance, PanelId));
+        m_context->Place(VQ::EntityId(50));
+        m_config->m_defaultAddedEntitiesCheckState = true;
+        std::vector<VqToolsFramework::EntityIdList> pushed;
+        m_config->m_postPushCallback = [&pushed](const VqToolsFramework::EntityIdList& ids) { pushed.push_back(ids); };
+        DialogProbe& dialog = Open({ LiveId(m_instance, FrameId), LiveId(m_instance, PanelId), VQ::EntityId(50) });
+        ASSERT_EQ(dialog.m_fieldTree->topLevelItemCount(), 1);
+        EXPECT_EQ(Top(0)->text(0), "lamp (added)");
+        EXPECT_EQ(Top(0)->m_selectedAsset, m_door.GetId());
+
+        EXPECT_EQ(PushAndAnswer(), "");
+        EXPECT_EQ(pushed, std::vector<VqToolsFramework::EntityIdList>{ { VQ::EntityId(50) } });
+        m_saved = Load(m_target);
+        ASSERT_TRUE(m_saved);
+        EXPECT_EQ(m_saved->FindComponent<VQ::SliceComponent>()->GetNewEntities().size(), 3u) << "frame, panel and the lamp";
+    }
+
+    TEST_F(SlicePushDialogTest, AReadOnlyTargetIsCheckedOutFirstAndARefusalStopsThePush)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        for (const bool allow : { false, true })
+        {
+            SCOPED_TRACE(allow);
+            m_host.m_allowCheckout = allow;
+            m_host.m_asyncCheckouts.clear();
+            DialogProbe& dialog = OpenOnDoor();
+            QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+            if (allow)
+            {
+                m_fileIO.m_readOnly.clear(); // the checkout made it writable
+            }
+            const QString box = PushAndAnswer();
+            EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+            EXPECT_EQ(box, allow ? "" : "Failed to check out one or more target slice files.");
+            EXPECT_EQ(finished.count(), allow ? 1 : 0);
+            EXPECT_EQ(std::filesystem::exists(m_target), allow);
+            EXPECT_EQ(dialog.Watches(m_door.GetId()), !allow);
+            m_fileIO.m_readOnly.insert(m_target);
+        }
+    }
+
+    TEST_F(SlicePushDialogTest, ATargetWithoutPathIsRefusedBeforeAnythingIsWritten)
+    {
+        LivePush()->m_level = 5;
+        m_catalog.m_ids.clear();
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        EXPECT_EQ(PushAndAnswer(), QString("Failed to resolve path for asset \"%1\".").arg(m_door.GetId().ToString().c_str()));
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+    }
+
+    TEST_F(SlicePushDialogTest, ASliceReloadedOnDiskCancelsTheDialog)
+    {
+        LivePush()->m_level = 5;
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy canceled(&dialog, &SlicePushWidget::OnCanceled);
+        auto text = std::make_shared<QString>();
+        VqTest::AnswerNextModal(
+            [text](QWidget* window)
+            {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                ASSERT_NE(box, nullptr);
+                *text = box->windowTitle() + " | " + box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+        dialog.OnAssetReloaded(m_door);
+        EXPECT_EQ(*text, "Push to Slice Aborting | Slice asset changed on disk during push configuration, transaction canceled.\r\n\r\nAsset:\r\n"
+                         "slices/door.slice");
+        EXPECT_EQ(canceled.count(), 1);
+    }
+
+    TEST_F(SlicePushDialogTest, ACloneOfAnAssetHoldsACopyOfItsSlice)
+    {
+        DialogProbe& dialog = Open({});
+        const SliceData clone = dialog.CloneAsset(m_door);
+        ASSERT_TRUE(clone.Get());
+        EXPECT_EQ(clone.GetId(), m_door.GetId());
+        EXPECT_NE(clone.Get(), m_door.Get());
+        EXPECT_EQ(clone.Get()->GetEntity()->GetId(), m_door.Get()->GetEntity()->GetId());
+        VQ::Entity* frame = clone.Get()->GetComponent()->FindEntity(FrameId);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_NE(frame, m_door.Get()->GetComponent()->FindEntity(FrameId));
+        EXPECT_NE(frame->FindComponent<PushComponent>(), nullptr);
+    }
+} // namespace

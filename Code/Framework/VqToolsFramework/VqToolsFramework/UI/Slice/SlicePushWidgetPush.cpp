@@ -1,0 +1,417 @@
+#include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
+
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+#include <VqToolsFramework/Entity/EditorEntitySortComponent.h>
+#include <VqToolsFramework/Slice/InvalidSliceReferencesWarning.h>
+#include <VqToolsFramework/Slice/SlicePush.h>
+#include <VqToolsFramework/UI/Slice/FieldTreeWalk.h>
+#include <VqToolsFramework/UI/UICore/ProgressShield.h>
+#include <VqToolsFramework/Undo/ScopedUndoBatch.h>
+
+#include <VqFramework/Entity/SliceEntityOwnershipServiceBus.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/Slice/SliceBus.h>
+
+#include <QMessageBox>
+
+#include <memory>
+#include <set>
+#include <unordered_set>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        using SliceTransaction = SliceUtilities::SliceTransaction;
+        using AssetMap = VQStd::unordered_map<VQ::Data::AssetId, SliceTransaction::SliceAssetPtr>;
+
+        //! Checked and pushable: the rows a push writes.
+        bool TakesPart(const FieldTreeItem& row)
+        {
+            return row.IsPushable() && row.data(0, Qt::CheckStateRole).toInt() == Qt::Checked;
+        }
+
+        SliceTransaction::SliceAssetPtr TargetAsset(const FieldTreeItem& row)
+        {
+            return VQ::Data::AssetManager::Instance().FindOrCreateAsset(
+                row.m_selectedAsset, VQ::VqTypeInfo<VQ::SliceAsset>::Uuid(), VQ::Data::AssetLoadBehavior::QueueLoad);
+        }
+
+        QString AssetPath(const VQ::Data::AssetId& id)
+        {
+            VQStd::string path;
+            VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, id);
+            return QString::fromUtf8(path.c_str());
+        }
+
+        QString Text(const VQStd::string& text)
+        {
+            return QString::fromUtf8(text.c_str());
+        }
+
+        QString EntityName(const VQ::Entity* entity)
+        {
+            return entity ? Text(entity->GetName()) : QString();
+        }
+
+        bool SameAsset(const VQ::SliceComponent::SliceInstanceAddress& address, const VQ::Data::AssetId& id)
+        {
+            const auto* reference = address.GetReference();
+            return reference && reference->GetSliceAsset().GetId() == id;
+        }
+
+        //! Where the checkouts of one gathering stand. Shared with the completion callbacks, so that an
+        //! answer arriving after the gathering gave up early changes only this record, which nobody reads any more.
+        struct CheckoutState
+        {
+            int m_pending = 0;
+            bool m_succeeded = true;
+        };
+    } // namespace
+
+    void SlicePushWidget::OnPushClicked()
+    {
+        const std::vector<FieldTreeItem*> rows = FieldTreeWalk::RowsInTreeOrder(m_fieldTree);
+        if (!m_entityToInvalidReferenceSlice.empty())
+        {
+            std::unordered_set<VQ::Data::AssetData*> targets;
+            std::set<VQStd::string> invalidPaths;
+            for (FieldTreeItem* row : rows)
+            {
+                if (!TakesPart(*row) || !row->m_entity)
+                {
+                    continue;
+                }
+                const auto found = m_entityToInvalidReferenceSlice.find(row->m_entity->GetId());
+                if (found == m_entityToInvalidReferenceSlice.end())
+                {
+                    continue;
+                }
+                if (!found->second)
+                {
+                    VQ_Error("SlicePushWidget", false,
+                        "Could not find SliceComponent for entity %s. This entity's slice references may not update correctly.",
+                        row->m_entity->GetName().c_str());
+                    continue;
+                }
+                const auto& invalidSlices = found->second->GetInvalidSlices();
+                if (invalidSlices.empty())
+                {
+                    continue;
+                }
+                targets.insert(TargetAsset(*row).GetData());
+                for (const VQ::SliceComponent::SliceReference& invalid : invalidSlices)
+                {
+                    invalidPaths.insert(invalid.GetSliceAsset().GetHint());
+                }
+            }
+            if (!targets.empty() &&
+                SliceUtilities::DisplayInvalidSliceReferencesWarning(this, static_cast<int>(targets.size()), static_cast<int>(invalidPaths.size()),
+                    false) != SliceUtilities::InvalidSliceReferencesWarningResult::Confirm)
+            {
+                return;
+            }
+        }
+
+        const VQ::Uuid sortType = VQ::VqTypeInfo<Components::EditorEntitySortComponent>::Uuid();
+        for (FieldTreeItem* row : rows)
+        {
+            if (row->m_slicePushType == SlicePushType::Removed)
+            {
+                continue;
+            }
+            if (!row->m_node)
+            {
+                VQ_Error("SlicePushWidget", false,
+                    "FieldTreeItem on entity '%s' has a null node pointer despite not being of SlicePushType Removed (this should not be "
+                    "possible!).\n\nIf this issue persists, delete the instance and recreate it.",
+                    row->m_entity ? row->m_entity->GetName().c_str() : "(not found)");
+                return;
+            }
+            const VQ::Serialize::ClassData* classData = row->m_node->GetClassMetadata();
+            if (!classData || classData->m_typeId != sortType || !row->m_node->GetInstance(0))
+            {
+                continue;
+            }
+            auto* sort = static_cast<Components::EditorEntitySortComponent*>(row->m_node->GetInstance(0));
+            const SliceTransaction::SliceAssetPtr target = TargetAsset(*row);
+            const EntityIdList order = sort->GetChildEntityOrderArray();
+            EntityIdList pruned;
+            SliceUtilities::RemoveInvalidChildOrderArrayEntries(order, pruned, target,
+                [this](const VQ::EntityId& entityId, const SliceTransaction::SliceAssetPtr& asset)
+                { return WillPushEntityToAsset(entityId, asset.GetId()); });
+            VQ_Assert(pruned.size() <= order.size(), "Pruned OrderArray should not be bigger than unpruned array.");
+            if (pruned.size() < order.size())
+            {
+                sort->SetChildEntityOrderArray(pruned);
+                VQ_Warning("Slice Push", false, "%d entries removed from Child Entity Array as they were unselected or invalid.\n",
+                    static_cast<int>(order.size() - pruned.size()));
+            }
+        }
+
+        if (PushSelectedFields())
+        {
+            emit OnFinished();
+        }
+    }
+
+    bool SlicePushWidget::CheckoutAndGatherAffectedAssets(AssetMap& assets)
+    {
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        if (!fileIO)
+        {
+            VQ_Error("Slice Push", false, "File IO is not initialized.");
+            return false;
+        }
+
+        auto state = std::make_shared<CheckoutState>();
+        for (FieldTreeItem* row : FieldTreeWalk::RowsInTreeOrder(m_fieldTree))
+        {
+            if (!TakesPart(*row))
+            {
+                continue;
+            }
+            const SliceTransaction::SliceAssetPtr asset = TargetAsset(*row);
+            if (assets.count(asset.GetId()))
+            {
+                continue;
+            }
+            const QString path = AssetPath(asset.GetId());
+            if (path.isEmpty())
+            {
+                QMessageBox::warning(this, tr("Cannot Push to Slice"),
+                    tr("Failed to resolve path for asset \"%1\".").arg(Text(asset.GetId().ToString())), QMessageBox::Ok);
+                return false;
+            }
+            assets.emplace(asset.GetId(), asset);
+
+            VQStd::string fullPath;
+            AssetSystem::AssetSystemRequestBus::Broadcast(
+                &AssetSystem::AssetSystemRequest::GetFullSourcePathFromRelativeProductPath, VQStd::string(path.toUtf8().constData()), fullPath);
+            if (!fileIO->IsReadOnly(fullPath.c_str()))
+            {
+                continue;
+            }
+            if (!ToolsApplicationRequestBus::HasHandlers())
+            {
+                // Nobody would ever answer the edit request: the file stays read-only.
+                state->m_succeeded = false;
+                continue;
+            }
+            ++state->m_pending;
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::RequestEditForFile, fullPath.c_str(),
+                [state](bool success)
+                {
+                    state->m_succeeded = state->m_succeeded && success;
+                    --state->m_pending;
+                });
+        }
+
+        if (state->m_pending > 0)
+        {
+            const int total = static_cast<int>(assets.size());
+            ProgressShield::LegacyShowAndWait(this, tr("Checking out slices for edit..."),
+                [state, total](int& current, int& maximum)
+                {
+                    current = total - state->m_pending;
+                    maximum = total;
+                    return state->m_pending == 0;
+                },
+                0);
+        }
+        if (!state->m_succeeded)
+        {
+            QMessageBox::warning(this, tr("Cannot Push to Slice"), tr("Failed to check out one or more target slice files."), QMessageBox::Ok);
+            return false;
+        }
+        return !assets.empty();
+    }
+
+    bool SlicePushWidget::PushSelectedFields()
+    {
+        AssetMap assets;
+        if (!CheckoutAndGatherAffectedAssets(assets))
+        {
+            return false;
+        }
+
+        VQStd::unordered_map<VQ::Data::AssetId, SliceTransaction::TransactionPtr> transactions;
+        for (const auto& [id, asset] : assets)
+        {
+            SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(asset, nullptr, 0);
+            if (!transaction)
+            {
+                QMessageBox::warning(this, tr("Cannot Push to Slice"), tr("Unable to create transaction for slice asset %1").arg(Text(asset.ToString())),
+                    QMessageBox::Ok);
+                return false;
+            }
+            transactions[id] = transaction;
+        }
+
+        VQStd::unordered_map<VQ::Data::AssetId, EntityIdList> addedEntities;
+        std::vector<FieldTreeItem*> deferred;
+        QString error;
+        for (FieldTreeItem* row : FieldTreeWalk::RowsInTreeOrder(m_fieldTree))
+        {
+            if (!TakesPart(*row))
+            {
+                continue;
+            }
+            const SliceTransaction::TransactionPtr& transaction = transactions[row->m_selectedAsset];
+            switch (row->m_slicePushType)
+            {
+            case SlicePushType::Removed:
+            {
+                VQ::Entity* entity = row->m_entity;
+                for (const VQ::SliceComponent::Ancestor& ancestor : row->m_ancestors)
+                {
+                    if (SameAsset(ancestor.m_sliceAddress, row->m_selectedAsset))
+                    {
+                        entity = ancestor.m_entity;
+                    }
+                }
+                const SliceTransaction::Result result = transaction->RemoveEntity(entity);
+                if (!result.IsSuccess())
+                {
+                    error = tr("Entity \"%1\" could not be removed from the target slice.\r\n\r\nDetails:\r\n%2")
+                                .arg(EntityName(row->m_entity), Text(result.GetError()));
+                }
+                break;
+            }
+            case SlicePushType::Added:
+            {
+                VQ::EntityId parent;
+                if (row->m_entity)
+                {
+                    VQ::SliceEntityHierarchyRequestBus::EventResult(
+                        parent, row->m_entity->GetId(), &VQ::SliceEntityHierarchyInterface::GetSliceEntityParentId);
+                }
+                if (!parent.IsValid())
+                {
+                    error = tr("A new root cannot be pushed to an existing slice. New entities should be added as children or descendants of the "
+                               "slice root.");
+                    break;
+                }
+                addedEntities[row->m_selectedAsset].push_back(row->m_entity->GetId());
+                const SliceTransaction::Result result = transaction->AddEntity(row->m_entity, 0);
+                if (!result.IsSuccess())
+                {
+                    error = tr("Entity \"%1\" could not be added to the target slice.\r\n\r\nDetails:\r\n%2")
+                                .arg(EntityName(row->m_entity), Text(result.GetError()));
+                }
+                break;
+            }
+            case SlicePushType::Changed:
+                if (row->m_node && row->m_node->IsRemovedVersusComparison())
+                {
+                    deferred.push_back(row);
+                }
+                else
+                {
+                    error = PushFieldItem(transaction, row);
+                }
+                break;
+            }
+            if (!error.isEmpty())
+            {
+                break;
+            }
+        }
+        // Removals of container elements go last, from the last row up, so that earlier indices stay valid.
+        for (auto it = deferred.rbegin(); error.isEmpty() && it != deferred.rend(); ++it)
+        {
+            error = PushFieldItem(transactions[(*it)->m_selectedAsset], *it);
+        }
+        if (!error.isEmpty())
+        {
+            QMessageBox::warning(this, tr("Cannot Push to Slice"),
+                tr("Internal during slice push. No assets have been affected.\r\n\r\nDetails:\r\n%1").arg(error), QMessageBox::Ok);
+            return false;
+        }
+
+        // The files about to be written must not read as changes made behind the dialog's back.
+        StopAssetMonitoring();
+        int commits = 0;
+        for (const auto& [id, transaction] : transactions)
+        {
+            ScopedUndoBatch batch("Slice Push (Advanced)");
+            bool undoable = false;
+            EditorRequestBus::BroadcastResult(undoable, &EditorRequests::IsSliceSaveUndoable);
+            const VQ::u32 flags = undoable ? 0 : SliceTransaction::CommitWithoutUndo;
+            const SliceTransaction::Result result = transaction->Commit(id, m_config->m_preSaveCallback, m_config->m_postSaveCallback, flags);
+            if (result.IsSuccess())
+            {
+                if (m_config->m_postPushCallback)
+                {
+                    m_config->m_postPushCallback(addedEntities[id]);
+                }
+                ++commits;
+                continue;
+            }
+            QString path = AssetPath(id);
+            if (path.isEmpty())
+            {
+                path = Text(id.ToString());
+            }
+            QMessageBox::warning(this, tr("Cannot Push to Slice"),
+                tr("Unable to commit changes for slice asset %1.\r\n\r\nDetails:\r\n%2").arg(path, Text(result.GetError())), QMessageBox::Ok);
+            if (commits == 0)
+            {
+                SetupAssetMonitoring();
+            }
+            return commits > 0;
+        }
+        return true;
+    }
+
+    QString SlicePushWidget::PushFieldItem(const SliceTransaction::TransactionPtr& transaction, FieldTreeItem* item)
+    {
+        if (!item->m_node)
+        {
+            return tr("Unable to add entity for push.\r\n\r\nDetails:\r\n%1").arg(tr("The field has no data node."));
+        }
+        const SliceTransaction::Result result = transaction->UpdateEntityField(item->m_entity, item->m_node->ComputeAddress());
+        if (!result.IsSuccess())
+        {
+            return tr("Unable to add entity for push.\r\n\r\nDetails:\r\n%1").arg(Text(result.GetError()));
+        }
+        FieldTreeItem* entityRow = item->m_entityItem;
+        if (entityRow && !entityRow->m_implicitPushNodes.empty() && !entityRow->m_implicitPushNodesPushed && entityRow->m_entity)
+        {
+            VQ::SliceComponent::SliceInstanceAddress owner;
+            VqFramework::SliceEntityRequestBus::EventResult(owner, entityRow->m_entity->GetId(), &VqFramework::SliceEntityRequests::GetOwningSlice);
+            if (SameAsset(owner, item->m_selectedAsset))
+            {
+                for (InstanceDataNode* node : entityRow->m_implicitPushNodes)
+                {
+                    transaction->UpdateEntityField(entityRow->m_entity, node->ComputeAddress());
+                }
+                entityRow->m_implicitPushNodesPushed = true;
+            }
+        }
+        return QString();
+    }
+
+    SliceTransaction::SliceAssetPtr SlicePushWidget::CloneAsset(const SliceTransaction::SliceAssetPtr& asset) const
+    {
+        const VQ::SliceAsset* source = asset.Get();
+        if (!source || !source->GetEntity() || !source->GetComponent() || !m_serializeContext)
+        {
+            return {};
+        }
+        auto* entity = new VQ::Entity(source->GetEntity()->GetId(), "");
+        VQ::SliceComponent* component = source->GetComponent()->Clone(*m_serializeContext);
+        entity->AddComponent(component);
+        auto* clone = new VQ::SliceAsset(asset.GetId());
+        SliceTransaction::SliceAssetPtr cloned(clone, VQ::Data::AssetLoadBehavior::QueueLoad);
+        clone->SetData(entity, component);
+        return cloned;
+    }
+} // namespace VqToolsFramework
