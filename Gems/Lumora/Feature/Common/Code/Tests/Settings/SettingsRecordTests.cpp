@@ -3,11 +3,10 @@
 #include <Settings/SplashScreenSettings.h>
 #include <FrameCapture/FrameCaptureError.h>
 
-#include <VqCore/IO/ByteContainerStream.h>
-#include <VqCore/IO/GenericStreams.h>
+#include "XmlRoundTrip.h"
+
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/EditContext.h>
-#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
@@ -18,23 +17,8 @@ namespace
 {
     using VQ::Render::LightingChannelConfiguration;
 
-    template<class T>
-    std::string SaveXml(const T& value, VQ::SerializeContext& context)
-    {
-        VQ::IO::ByteContainerStream::Container bytes;
-        VQ::IO::ByteContainerStream out(&bytes);
-        EXPECT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &value, VQ::VqTypeInfo<T>::Uuid(), &context));
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    template<class T>
-    T LoadXml(const std::string& text, VQ::SerializeContext& context)
-    {
-        T loaded;
-        VQ::IO::MemoryStream in(text.data(), text.size());
-        EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<T>::Uuid(), &loaded));
-        return loaded;
-    }
+    using FeatureTest::LoadXml;
+    using FeatureTest::SaveXml;
 
     TEST(LightingChannelConfiguration, TheMaskHoldsFiveChannels)
     {
