@@ -327,7 +327,13 @@ namespace VQ::Render
         if (m_imguiContext)
         {
             ImGuiContextScope scope(m_imguiContext);
-            ImGui::Render();
+            // ImGui can only render a frame it began (rendering ends it); a pass whose set-up stopped early never
+            // begins one, and then has its queued draw data only.
+            const ImGuiContext& context = *m_imguiContext;
+            if (ImGui::GetIO().Fonts->IsBuilt() && (context.WithinFrameScope || context.FrameCountEnded == context.FrameCount))
+            {
+                ImGui::Render();
+            }
             drawCount = UpdateImGuiResources();
         }
         frameGraph.SetEstimatedItemCount(drawCount);
