@@ -1,5 +1,5 @@
 #pragma once
-// The profiling budget of the renderer's feature pieces ("VqRender").
+// The profiling budget of the renderer features ("VqRender").
 
 #include <VqCore/Debug/Profiler.h>
 

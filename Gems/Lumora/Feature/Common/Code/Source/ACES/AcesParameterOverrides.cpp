@@ -2,6 +2,8 @@
 
 #include <ACES/AcesDisplayMapperFeatureProcessor.h>
 
+#include <Lumora/RPI.Edit/Common/ReflectMember.h>
+
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -23,6 +25,9 @@ namespace VQ::Render
             { "4000Nits", Type::OutputDeviceTransformType_4000Nits },
             { "NumOutputDeviceTransformTypes", Type::NumOutputDeviceTransformTypes },
         };
+
+        template<auto Member>
+        using Access = VQ::RPI::BehaviorMember<Member>;
 
         template<Type Value>
         int TypeValue()
@@ -66,27 +71,27 @@ namespace VQ::Render
             constexpr Type TCount = Type::NumOutputDeviceTransformTypes;
             behavior->Property("OutputDeviceTransformType_48Nits", &TypeValue<T48>, nullptr)
                 ->Attribute(Attributes::ClassConstantValue, true)
-                ->Attribute(Attributes::Module, "lumora");
+                ->Attribute(Attributes::Module, static_cast<const char*>("lumora"));
             behavior->Property("OutputDeviceTransformType_1000Nits", &TypeValue<T1000>, nullptr)
                 ->Attribute(Attributes::ClassConstantValue, true)
-                ->Attribute(Attributes::Module, "lumora");
+                ->Attribute(Attributes::Module, static_cast<const char*>("lumora"));
             behavior->Property("OutputDeviceTransformType_2000Nits", &TypeValue<T2000>, nullptr)
                 ->Attribute(Attributes::ClassConstantValue, true)
-                ->Attribute(Attributes::Module, "lumora");
+                ->Attribute(Attributes::Module, static_cast<const char*>("lumora"));
             behavior->Property("OutputDeviceTransformType_4000Nits", &TypeValue<T4000>, nullptr)
                 ->Attribute(Attributes::ClassConstantValue, true)
-                ->Attribute(Attributes::Module, "lumora");
+                ->Attribute(Attributes::Module, static_cast<const char*>("lumora"));
             behavior->Property("OutputDeviceTransformType_NumOutputDeviceTransformTypes", &TypeValue<TCount>, nullptr)
                 ->Attribute(Attributes::ClassConstantValue, true)
-                ->Attribute(Attributes::Module, "lumora");
+                ->Attribute(Attributes::Module, static_cast<const char*>("lumora"));
 
             behavior->Class<AcesParameterOverrides>("AcesParameterOverrides")
                 ->Constructor()
                 ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Common)
-                ->Attribute(Attributes::Category, "render")
-                ->Attribute(Attributes::Module, "render")
+                ->Attribute(Attributes::Category, static_cast<const char*>("render"))
+                ->Attribute(Attributes::Module, static_cast<const char*>("render"))
                 ->Method("LoadPreset", &AcesParameterOverrides::LoadPreset)
-                ->Property("overrideDefaults", +[](AcesParameterOverrides* o) { return o->m_overrideDefaults; }, +[](AcesParameterOverrides* o, bool v) { o->m_overrideDefaults = v; })
+                ->Property("overrideDefaults", &Access<&AcesParameterOverrides::m_overrideDefaults>::Get, &Access<&AcesParameterOverrides::m_overrideDefaults>::Set)
                 ->Property("preset", +[](AcesParameterOverrides* o) { return static_cast<int>(o->m_preset); },
                     +[](AcesParameterOverrides* o, int v) { o->m_preset = static_cast<OutputDeviceTransformType>(v); })
                 ->Property("OutputDeviceTransformType_48Nits", &TypeValue<T48>, nullptr)
@@ -99,9 +104,9 @@ namespace VQ::Render
                 ->Attribute(Attributes::ClassConstantValue, true)
                 ->Property("OutputDeviceTransformType_NumOutputDeviceTransformTypes", &TypeValue<TCount>, nullptr)
                 ->Attribute(Attributes::ClassConstantValue, true)
-                ->Property("alterSurround", +[](AcesParameterOverrides* o) { return o->m_alterSurround; }, +[](AcesParameterOverrides* o, bool v) { o->m_alterSurround = v; })
-                ->Property("applyDesaturation", +[](AcesParameterOverrides* o) { return o->m_applyDesaturation; }, +[](AcesParameterOverrides* o, bool v) { o->m_applyDesaturation = v; })
-                ->Property("applyCATD60toD65", +[](AcesParameterOverrides* o) { return o->m_applyCATD60toD65; }, +[](AcesParameterOverrides* o, bool v) { o->m_applyCATD60toD65 = v; });
+                ->Property("alterSurround", &Access<&AcesParameterOverrides::m_alterSurround>::Get, &Access<&AcesParameterOverrides::m_alterSurround>::Set)
+                ->Property("applyDesaturation", &Access<&AcesParameterOverrides::m_applyDesaturation>::Get, &Access<&AcesParameterOverrides::m_applyDesaturation>::Set)
+                ->Property("applyCATD60toD65", &Access<&AcesParameterOverrides::m_applyCATD60toD65>::Get, &Access<&AcesParameterOverrides::m_applyCATD60toD65>::Set);
         }
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // ImGui keeps one current context for the whole process, and several ImGui
-// passes and callers share it. Every piece of code that works on a context of
+// passes and callers share it. Every operation that works on a context of
 // its own makes it current through this guard, which restores the context
 // that was current before on every way out of the scope.
 

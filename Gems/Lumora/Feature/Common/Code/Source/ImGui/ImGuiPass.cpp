@@ -324,10 +324,17 @@ namespace VQ::Render
     {
         VQ::RPI::RenderPass::SetupFrameGraphDependencies(frameGraph);
         uint32_t drawCount = 0;
+        m_drawDataUploaded = false;
         if (m_imguiContext)
         {
             ImGuiContextScope scope(m_imguiContext);
-            ImGui::Render();
+            // ImGui can only render a frame it began (rendering ends it); a pass whose set-up stopped early never
+            // begins one, and then has its queued draw data only.
+            const ImGuiContext& context = *m_imguiContext;
+            if (ImGui::GetIO().Fonts->IsBuilt() && (context.WithinFrameScope || context.FrameCountEnded == context.FrameCount))
+            {
+                ImGui::Render();
+            }
             drawCount = UpdateImGuiResources();
         }
         frameGraph.SetEstimatedItemCount(drawCount);
@@ -390,6 +397,7 @@ namespace VQ::Render
         m_streamBufferViews[1] = m_instanceBufferView;
         VQ::RHI::ValidateStreamBufferViews(m_pipelineState->ConstDescriptor().m_inputStreamLayout,
             std::span<const VQ::RHI::StreamBufferView>(m_streamBufferViews.data(), m_streamBufferViews.size()));
+        m_drawDataUploaded = true;
         return commandCount;
     }
 
@@ -397,7 +405,9 @@ namespace VQ::Render
     {
         (void)context;
         m_textureSlots.Clear();
-        if (m_resourceGroup)
+        // Draws are recorded only over this frame's uploaded buffers: without an upload the views still describe
+        // the previous frame's.
+        if (m_resourceGroup && m_drawDataUploaded)
         {
             const VQStd::vector<ImGuiDrawCommand> commands =
                 RecordImGuiDrawCommands(m_drawData, static_cast<ImTextureID>(m_fontTextureId), m_viewportWidth, m_viewportHeight, m_textureSlots);

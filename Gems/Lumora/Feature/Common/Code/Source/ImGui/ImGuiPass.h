@@ -159,5 +159,7 @@ namespace VQ::Render
         VQ::RHI::StreamBufferView m_instanceBufferView;
         VQ::RPI::StreamingImage* m_fontTextureId = nullptr;
         bool m_initialized = false;
+        //! This frame's draw data is in this frame's buffers.
+        bool m_drawDataUploaded = false;
     };
 } // namespace VQ::Render

@@ -1,6 +1,6 @@
 #pragma once
 // The camera a directional light fits its shadow cascades to. The camera
-// system that fills it is not part of this program; lights only take it as
+// system that fills it is outside this program; lights only take it as
 // it stands.
 
 namespace Camera

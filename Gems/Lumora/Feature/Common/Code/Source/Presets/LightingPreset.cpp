@@ -20,8 +20,8 @@ namespace VQ::Render
             namespace Attributes = VQ::Script::Attributes;
             auto builder = behavior->Class<T>(name);
             builder->Attribute(Attributes::Scope, Attributes::ScopeFlags::Common)
-                ->Attribute(Attributes::Category, "Editor")
-                ->Attribute(Attributes::Module, "render")
+                ->Attribute(Attributes::Category, static_cast<const char*>("Editor"))
+                ->Attribute(Attributes::Module, static_cast<const char*>("render"))
                 ->template ConstructorWithClass<T>()
                 ->template ConstructorWithClass<T, const T&>();
             return builder;

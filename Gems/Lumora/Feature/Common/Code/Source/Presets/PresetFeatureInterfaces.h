@@ -1,7 +1,7 @@
 #pragma once
 // The scene services a lighting preset drives: image-based lighting, the sky
 // box, exposure control and directional lights. Their feature processors are
-// not part of this program; these are the operations a preset relies on.
+// outside this program; these are the operations a preset relies on.
 
 #include <Presets/CameraConfiguration.h>
 

@@ -4,12 +4,11 @@
 
 #include <Common/RecordingTrace.h>
 
-#include <VqCore/IO/ByteContainerStream.h>
-#include <VqCore/IO/GenericStreams.h>
-#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
+
+#include "XmlRoundTrip.h"
 
 #include <bit>
 #include <cmath>
@@ -214,18 +213,12 @@ namespace
         stored.m_preset = Odt(3);
         stored.m_gamma = 1.5f;
         stored.m_applyDesaturation = false;
-        VQ::IO::ByteContainerStream::Container bytes;
-        VQ::IO::ByteContainerStream out(&bytes);
-        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(
-            out, VQ::DataStream::StreamXml, &stored, VQ::VqTypeInfo<VQ::Render::AcesParameterOverrides>::Uuid(), &context));
-        const std::string text(bytes.begin(), bytes.end());
+        const std::string text = FeatureTest::SaveXml(stored, context);
         for (const char* field : { "OverrideDefaults", "ApplyCATD60toD65", "CinemaLimitsBlack", "MidPoint", "SurroundGamma", "PresetODT" })
         {
             EXPECT_NE(text.find(field), std::string::npos) << field;
         }
-        VQ::Render::AcesParameterOverrides loaded;
-        VQ::IO::MemoryStream in(text.data(), text.size());
-        ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<VQ::Render::AcesParameterOverrides>::Uuid(), &loaded));
+        const VQ::Render::AcesParameterOverrides loaded = FeatureTest::LoadXml<VQ::Render::AcesParameterOverrides>(text, context);
         EXPECT_EQ(loaded.m_preset, Odt(3));
         EXPECT_EQ(loaded.m_gamma, 1.5f);
         EXPECT_FALSE(loaded.m_applyDesaturation);

@@ -2,13 +2,12 @@
 
 #include <Common/RecordingTrace.h>
 
-#include <VqCore/IO/ByteContainerStream.h>
-#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/RTTI/BehaviorContext.h>
-#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
+
+#include "XmlRoundTrip.h"
 
 #include <cmath>
 #include <string>
@@ -102,15 +101,10 @@ namespace
         PhotometricValue stored(3.5f, VQ::Color(0.25f, 0.5f, 0.75f, 1.0f), PhotometricUnit::Nit);
         stored.SetArea(2.0f);
         stored.SetEffectiveSolidAngle(1.0f);
-        VQ::IO::ByteContainerStream::Container bytes;
-        VQ::IO::ByteContainerStream out(&bytes);
-        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &stored, VQ::VqTypeInfo<PhotometricValue>::Uuid(), &context));
-        const std::string text(bytes.begin(), bytes.end());
+        const std::string text = FeatureTest::SaveXml(stored, context);
         EXPECT_NE(text.find("version=\"3\""), std::string::npos) << text;
 
-        PhotometricValue loaded;
-        VQ::IO::MemoryStream in(text.data(), text.size());
-        ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<PhotometricValue>::Uuid(), &loaded));
+        const PhotometricValue loaded = FeatureTest::LoadXml<PhotometricValue>(text, context);
         EXPECT_EQ(loaded.GetIntensity(), 3.5f);
         EXPECT_EQ(loaded.GetArea(), 2.0f);
         EXPECT_EQ(loaded.GetType(), PhotometricUnit::Nit);

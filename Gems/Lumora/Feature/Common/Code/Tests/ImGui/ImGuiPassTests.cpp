@@ -7,7 +7,10 @@
 #include <VqFramework/Input/Devices/Gamepad/InputDeviceGamepad.h>
 #include <VqFramework/Input/Devices/Touch/InputDeviceTouch.h>
 
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/FrameGraph.h>
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
 #include <Lumora/RHI/FrameGraphCompileContext.h>
 
 #include <VqCore/Component/TickBus.h>
@@ -24,6 +27,36 @@ namespace ImGuiTest
             static VQ::RHI::FrameGraphAttachmentDatabase database;
             static VQ::RHI::FrameGraphCompileContext context(database, VQ::RHI::ScopeId("ImGui"));
             return context;
+        }
+
+        class GraphBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            explicit GraphBuilder(VQ::RHI::FrameGraph& graph)
+                : m_graph(graph)
+            {
+            }
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_graph.GetAttachmentDatabase(); }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+
+        private:
+            VQ::RHI::FrameGraph& m_graph;
+        };
+
+        //! One frame of the pass up to its frame-graph setup; the estimated item count of its scope.
+        uint32_t SetUpFrame(VQ::Render::ImGuiPass& pass)
+        {
+            VQ::RHI::FrameGraph graph;
+            graph.Begin();
+            GraphBuilder builder(graph);
+            pass.FrameBegin(VQ::RPI::Pass::FramePrepareParams(&builder));
+            VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
+            scope->Init(VQ::Name("ImGuiScope"), VQ::RHI::HardwareQueueClass::Graphics);
+            graph.BeginScope(*scope);
+            pass.SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
+            graph.EndScope();
+            pass.FrameEnd();
+            return scope->GetEstimatedItemCount();
         }
 
         void Tick(float deltaTime)
@@ -171,6 +204,25 @@ namespace ImGuiTest
         EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1.0f);
         EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 720.0f);
         EXPECT_EQ(pass->GetViewport().m_maxY, 730.5f);
+    }
+
+    TEST_F(ImGuiPassTest, AFrameWithoutTheResourceGroupEstimatesNoItemsWhetherOrNotImGuiRan)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui", false);
+        DrawLists lists;
+        std::vector<ImDrawList*> one{ lists.Add(3, { { 3 } }) };
+        pass->RenderImguiDrawData(DrawLists::Data(one));
+        EXPECT_EQ(SetUpFrame(*pass), 0u) << "no ImGui frame ever began: ImGui is not asked to render";
+        {
+            VQ::Render::ImGuiContextScope scope(pass->GetContext());
+            unsigned char* pixels = nullptr;
+            int width = 0, height = 0;
+            ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        }
+        Tick(0.1f);
+        EXPECT_EQ(SetUpFrame(*pass), 0u);
+        Tick(0.1f) /* the frame ended by rendering is not ended twice */;
+        EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
     }
 
     TEST_F(ImGuiPassTest, QueuedDrawDataIsDroppedAtCompileWhenThePassCannotDraw)

@@ -1,12 +1,11 @@
 #include <Presets/LightingPreset.h>
 
-#include <VqCore/IO/ByteContainerStream.h>
-#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/RTTI/BehaviorContext.h>
-#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
+
+#include "XmlRoundTrip.h"
 
 #include <string>
 #include <vector>
@@ -136,15 +135,10 @@ namespace
         LightConfig light;
         light.m_shadowmapSize = 512;
         stored.m_lights = { LightConfig(), light };
-        VQ::IO::ByteContainerStream::Container bytes;
-        VQ::IO::ByteContainerStream out(&bytes);
-        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &stored, VQ::VqTypeInfo<LightingPreset>::Uuid(), &context));
-        const std::string text(bytes.begin(), bytes.end());
+        const std::string text = FeatureTest::SaveXml(stored, context);
         EXPECT_LT(text.find("compensateValue"), text.find("exposureControlType")) << "the compensation is saved first";
 
-        LightingPreset loaded;
-        VQ::IO::MemoryStream in(text.data(), text.size());
-        ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<LightingPreset>::Uuid(), &loaded));
+        const LightingPreset loaded = FeatureTest::LoadXml<LightingPreset>(text, context);
         EXPECT_EQ(loaded.m_shadowCatcherOpacity, 0.75f);
         EXPECT_EQ(loaded.m_exposure.m_autoExposureSpeedDown, 2.5f);
         ASSERT_EQ(loaded.m_lights.size(), 2u);
