@@ -310,6 +310,31 @@ namespace
         }
     }
 
+    TEST_F(SlicePushDialogTest, AReadOnlyTargetWithNobodyToCheckItOutFailsAtOnce)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        m_host.VqToolsFramework::ToolsApplicationRequestBus::Handler::BusDisconnect();
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        EXPECT_EQ(PushAndAnswer(), "Failed to check out one or more target slice files.") << "no endless wait for an answer";
+        EXPECT_EQ(finished.count(), 0);
+    }
+
+    TEST_F(SlicePushDialogTest, AFailedCommitIsReportedAndTheSliceIsWatchedAgain)
+    {
+        WriteOldTarget();
+        LivePush()->m_level = 5;
+        m_host.m_allowCheckout = false;
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        const QString box = PushAndAnswer();
+        EXPECT_TRUE(box.startsWith("Unable to commit changes for slice asset slices/door.slice.\r\n\r\nDetails:\r\n")) << box.toStdString();
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(Contents(m_target), "old");
+        EXPECT_TRUE(dialog.Watches(m_door.GetId())) << "nothing was written, so the slice is watched again";
+    }
+
     TEST_F(SlicePushDialogTest, ATargetWithoutPathIsRefusedBeforeAnythingIsWritten)
     {
         LivePush()->m_level = 5;
