@@ -37,7 +37,7 @@ namespace
             return m_root ? Prefab::InstanceOptionalReference(*m_root) : std::nullopt;
         }
         Prefab::TemplateId GetRootPrefabTemplateId() override { return Prefab::InvalidTemplateId; }
-        // Levels, play-in-editor and prefab creation are not part of these tests.
+        // Levels, play-in-editor and prefab creation do not happen in these tests.
         void CreateNewLevelPrefab(VQStd::string_view, const VQStd::string&) override {}
         void StartPlayInEditor() override {}
         void StopPlayInEditor() override {}
