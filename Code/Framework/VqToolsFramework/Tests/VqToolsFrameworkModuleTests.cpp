@@ -43,7 +43,7 @@ namespace
         "PrefabSystemComponent",
         "EditorPrefabComponent",
         "ProceduralPrefabSystemComponent",
-        // ViewBookmarkSystemComponent
+        "ViewBookmarkSystemComponent",
         "LocalViewBookmarkComponent",
         "EditorEntityActionComponent",
         "EditorEntityIconComponent",

@@ -42,6 +42,7 @@
 #include <VqToolsFramework/ToolsComponents/SelectionComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 #include <VqToolsFramework/Viewport/LocalViewBookmarkComponent.h>
+#include <VqToolsFramework/Viewport/ViewBookmarkSystemComponent.h>
 #include <VqToolsFramework/ToolsComponents/VqToolsFrameworkConfigurationSystemComponent.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
@@ -85,7 +86,7 @@ namespace VqToolsFramework
         AppendDescriptor<Prefab::PrefabSystemComponent>();
         AppendDescriptor<Prefab::EditorPrefabComponent>();
         AppendDescriptor<Prefab::ProceduralPrefabSystemComponent>();
-        // Not yet built: ViewBookmarkSystemComponent
+        AppendDescriptor<ViewBookmarkSystemComponent>();
         AppendDescriptor<LocalViewBookmarkComponent>();
         AppendDescriptor<Components::EditorEntityActionComponent>();
         AppendDescriptor<Components::EditorEntityIconComponent>();

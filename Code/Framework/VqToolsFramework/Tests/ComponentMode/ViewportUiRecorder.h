@@ -25,27 +25,38 @@ namespace VqTest
 
         ClusterId CreateCluster(Alignment) override { return ClusterId(++m_lastId); }
         SwitcherId CreateSwitcher(Alignment) override { return SwitcherId(++m_lastId); }
-        void SetClusterActiveButton(ClusterId, ButtonId) override {}
+        void SetClusterActiveButton(ClusterId clusterId, ButtonId buttonId) override
+        {
+            m_clusterLog.push_back("active " + std::to_string(clusterId.Value()) + " " + std::to_string(buttonId.Value()));
+        }
         void SetClusterDisableButton(ClusterId, ButtonId, bool) override {}
-        void ClearClusterActiveButton(ClusterId) override {}
+        void ClearClusterActiveButton(ClusterId clusterId) override { m_clusterLog.push_back("clear " + std::to_string(clusterId.Value())); }
         void SetSwitcherActiveButton(SwitcherId, ButtonId buttonId) override { m_log.push_back("highlight " + std::to_string(buttonId.Value())); }
         void SetSwitcherDisableButton(SwitcherId, ButtonId, bool) override {}
         void SetClusterButtonLocked(ClusterId, ButtonId, bool) override {}
-        void SetClusterButtonTooltip(ClusterId, ButtonId, const VQStd::string&) override {}
+        void SetClusterButtonTooltip(ClusterId, ButtonId buttonId, const VQStd::string& tooltip) override
+        {
+            m_clusterLog.push_back("tooltip " + std::to_string(buttonId.Value()) + " " + tooltip.c_str());
+        }
         void SetSwitcherButtonTooltip(SwitcherId, ButtonId buttonId, const VQStd::string& tooltip) override
         {
             m_log.push_back("tooltip " + std::to_string(buttonId.Value()) + " " + tooltip.c_str());
         }
-        ButtonId CreateClusterButton(ClusterId, const VQStd::string&) override { return ButtonId(++m_lastId); }
+        ButtonId CreateClusterButton(ClusterId, const VQStd::string& icon) override
+        {
+            const ButtonId buttonId(++m_lastId);
+            m_clusterLog.push_back("button " + std::to_string(buttonId.Value()) + " " + icon.c_str());
+            return buttonId;
+        }
         ButtonId CreateSwitcherButton(SwitcherId, const VQStd::string& icon, const VQStd::string& name) override
         {
             const ButtonId buttonId(++m_lastId);
             m_log.push_back("button " + std::to_string(buttonId.Value()) + " " + name.c_str() + " " + icon.c_str());
             return buttonId;
         }
-        void RegisterClusterEventHandler(ClusterId, VQ::EventHandler<ButtonId>&) override {}
+        void RegisterClusterEventHandler(ClusterId, VQ::EventHandler<ButtonId>& handler) override { handler.Connect(m_clusterPressed); }
         void RegisterSwitcherEventHandler(SwitcherId, VQ::EventHandler<ButtonId>& handler) override { handler.Connect(m_switcherPressed); }
-        void RemoveCluster(ClusterId) override {}
+        void RemoveCluster(ClusterId clusterId) override { m_clusterLog.push_back("remove " + std::to_string(clusterId.Value())); }
         void RemoveSwitcher(SwitcherId) override { m_log.push_back("remove switcher"); }
         void RemoveSwitcherButton(SwitcherId, ButtonId buttonId) override { m_log.push_back("remove " + std::to_string(buttonId.Value())); }
         void SetClusterVisible(ClusterId clusterId, bool visible) override
@@ -82,7 +93,7 @@ namespace VqTest
             m_borderVisible = false;
             m_backButton = nullptr;
         }
-        void PressButton(ClusterId, ButtonId) override {}
+        void PressButton(ClusterId, ButtonId buttonId) override { m_clusterPressed.Signal(buttonId); }
         void PressButton(SwitcherId, ButtonId buttonId) override { m_switcherPressed.Signal(buttonId); }
 
         //! As the overlay does: the border goes first, then the callback runs.
@@ -101,5 +112,8 @@ namespace VqTest
         VQStd::function<void()> m_backButton;
         VQ::u64 m_lastId = 0;
         VQ::Event<ButtonId> m_switcherPressed;
+        //! Cluster requests, apart from the visibility ones of m_log.
+        std::vector<std::string> m_clusterLog;
+        VQ::Event<ButtonId> m_clusterPressed;
     };
 } // namespace VqTest

@@ -9,6 +9,7 @@
 
 #include <VqCore/Serialization/EditContext.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace
@@ -62,6 +64,9 @@ namespace
         using SlicePushWidget::m_sliceInstances;
         using SlicePushWidget::m_sliceTargetTitle;
         using SlicePushWidget::m_sliceTargetTree;
+        using SlicePushWidget::m_warningTitle;
+        using SlicePushWidget::m_warningTree;
+        using SlicePushWidget::m_warningWidget;
         using SlicePushWidget::OnAssetReloaded;
         bool Watches(const VQ::Data::AssetId& id) const { return VQ::Data::AssetBus::MultiHandler::BusIsConnectedId(id); }
     };
@@ -81,8 +86,11 @@ namespace
             m_door.Get()->GetComponent()->FindEntity(FrameId)->AddComponent(new PushComponent());
             VQ::Data::AssetManager::Instance().AssignAssetData(m_door); // the editor's slices are the manager's loaded assets
             m_config->m_isRootEntityCallback = [](const VQ::Entity*) { return false; };
+            PrepareDoor();
             m_instance = Instantiate(m_door);
         }
+        //! Changes the door asset before its first instance is made.
+        virtual void PrepareDoor() {}
         void TearDown() override
         {
             m_dialog.reset();
@@ -302,6 +310,31 @@ namespace
         }
     }
 
+    TEST_F(SlicePushDialogTest, AReadOnlyTargetWithNobodyToCheckItOutFailsAtOnce)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        m_host.VqToolsFramework::ToolsApplicationRequestBus::Handler::BusDisconnect();
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        EXPECT_EQ(PushAndAnswer(), "Failed to check out one or more target slice files.") << "no endless wait for an answer";
+        EXPECT_EQ(finished.count(), 0);
+    }
+
+    TEST_F(SlicePushDialogTest, AFailedCommitIsReportedAndTheSliceIsWatchedAgain)
+    {
+        WriteOldTarget();
+        LivePush()->m_level = 5;
+        m_host.m_allowCheckout = false;
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        const QString box = PushAndAnswer();
+        EXPECT_TRUE(box.startsWith("Unable to commit changes for slice asset slices/door.slice.\r\n\r\nDetails:\r\n")) << box.toStdString();
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(Contents(m_target), "old");
+        EXPECT_TRUE(dialog.Watches(m_door.GetId())) << "nothing was written, so the slice is watched again";
+    }
+
     TEST_F(SlicePushDialogTest, ATargetWithoutPathIsRefusedBeforeAnythingIsWritten)
     {
         LivePush()->m_level = 5;
@@ -331,6 +364,69 @@ namespace
         EXPECT_EQ(*text, "Push to Slice Aborting | Slice asset changed on disk during push configuration, transaction canceled.\r\n\r\nAsset:\r\n"
                          "slices/door.slice");
         EXPECT_EQ(canceled.count(), 1);
+    }
+
+    class SlicePushInvalidReferenceTest : public SlicePushDialogTest
+    {
+    protected:
+        //! The door refers to a slice that no longer exists: its instantiation keeps the reference as invalid.
+        void PrepareDoor() override
+        {
+            VQ::SliceComponent* door = m_door.Get()->GetComponent();
+            VQ::SliceComponent::SliceReference& missing = door->GetSlices().emplace_back();
+            missing.m_asset = SliceData(VQ::Data::AssetId(VQ::Uuid::CreateString("{0155E000-0000-4000-8000-000000000001}"), 0),
+                VQ::SliceAsset::RTTI_Type(), "slices/missing.slice");
+            missing.CreateEmptyInstance();
+            door->Instantiate();
+            ASSERT_EQ(door->GetInvalidSlices().size(), 1u);
+        }
+    };
+
+    TEST_F(SlicePushInvalidReferenceTest, AnInvalidReferenceIsWarnedAboutAndItsRemovalNeedsConfirming)
+    {
+        WriteOldTarget();
+        LivePush()->m_level = 5;
+        DialogProbe& dialog = OpenOnDoor();
+
+        // Each entity of the door warns; the unchanged panel stays to have its references removed.
+        ASSERT_EQ(dialog.m_warningTree->topLevelItemCount(), 2);
+        std::set<QString> warnings, rows;
+        for (int i = 0; i < 2; ++i)
+        {
+            warnings.insert(dialog.m_warningTree->topLevelItem(i)->text(1));
+            rows.insert(Top(i)->text(0));
+        }
+        EXPECT_EQ(warnings, (std::set<QString>{ "The frame entity references an invalid slice: slices/missing.slice.",
+                                "The panel entity references an invalid slice: slices/missing.slice." }));
+        EXPECT_EQ(rows, (std::set<QString>{ "frame (changed)", "panel (invalid references will be removed)" }));
+        EXPECT_FALSE(dialog.m_warningWidget->isHidden());
+        EXPECT_EQ(dialog.m_warningTitle->text(),
+            "2 missing reference(s). To update your references, click Cancel. To remove the missing references, click Save.");
+
+        for (const bool confirm : { false, true })
+        {
+            SCOPED_TRACE(confirm);
+            auto asked = std::make_shared<QString>();
+            VqTest::AnswerNextModal(
+                [asked, confirm](QWidget* window)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(window);
+                    ASSERT_NE(box, nullptr);
+                    *asked = box->text();
+                    for (QAbstractButton* button : box->buttons())
+                    {
+                        if (button->text() == (confirm ? "Confirm" : "Cancel"))
+                        {
+                            button->click();
+                        }
+                    }
+                });
+            QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+            QTest::mouseClick(dialog.m_pushButton, Qt::LeftButton);
+            EXPECT_FALSE(asked->isEmpty()) << "the user was asked";
+            EXPECT_EQ(finished.count(), confirm ? 1 : 0);
+            EXPECT_EQ(Contents(m_target) == "old", !confirm);
+        }
     }
 
     TEST_F(SlicePushDialogTest, ACloneOfAnAssetHoldsACopyOfItsSlice)

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/UI/Slice/SlicePushText.h>
+
 #include <VqToolsFramework/UI/Slice/FieldTreeWalk.h>
 #include <VqToolsFramework/UI/Slice/NoChangesOverlay.h>
 #include <VqToolsFramework/UI/Slice/SliceTargetTreeItem.h>
@@ -37,12 +39,7 @@ namespace VqToolsFramework
             return icon;
         }
 
-        QString AssetPath(const VQ::Data::AssetId& id)
-        {
-            VQStd::string path;
-            VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, id);
-            return QString::fromUtf8(path.c_str());
-        }
+        using SlicePushText::AssetPath;
 
         //! The text after the last '/', else after the last '\\', else the whole path.
         QString FileNameOf(const QString& path)

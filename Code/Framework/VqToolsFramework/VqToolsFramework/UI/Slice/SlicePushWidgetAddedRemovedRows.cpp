@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/UI/Slice/SlicePushText.h>
+
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
@@ -18,10 +20,7 @@ namespace VqToolsFramework
     {
         using Address = VQ::SliceComponent::SliceInstanceAddress;
 
-        QString EntityName(const VQ::Entity* entity)
-        {
-            return entity ? QString::fromUtf8(entity->GetName().c_str()) : QString();
-        }
+        using SlicePushText::EntityName;
 
         VQ::Entity* FindLiveEntity(const VQ::EntityId& id)
         {

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/UI/Slice/SlicePushText.h>
+
 #include <VqToolsFramework/Entity/EditorEntitySortComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 
@@ -23,10 +25,7 @@ namespace VqToolsFramework
     {
         using NodeRows = std::unordered_map<InstanceDataNode*, FieldTreeItem*>;
 
-        QString EntityName(const VQ::Entity* entity)
-        {
-            return entity ? QString::fromUtf8(entity->GetName().c_str()) : QString();
-        }
+        using SlicePushText::EntityName;
 
         bool DiffersForEntityPush(const InstanceDataNode& node, VQ::u32 flags)
         {

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/UI/Slice/SlicePushText.h>
+
 #include <VqToolsFramework/UI/Slice/FieldTreeWalk.h>
 
 #include <VqToolsFramework/Slice/SliceItemStyle.h>
@@ -61,7 +63,7 @@ namespace VqToolsFramework
 
         QString EntityName(const FieldTreeItem& row)
         {
-            return row.m_entity ? QString::fromUtf8(row.m_entity->GetName().c_str()) : QString();
+            return SlicePushText::EntityName(row.m_entity);
         }
 
         //! What the target tree offers the row: the kind of change and the thing it is made to.
@@ -130,10 +132,9 @@ namespace VqToolsFramework
             for (std::size_t i = 0; i < targets.size(); ++i)
             {
                 const VQ::Data::AssetId targetId = targets[i].GetId();
-                VQStd::string path;
-                VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, targetId);
+                const QString path = SlicePushText::AssetPath(targetId);
                 VQStd::string name;
-                VQ::StringFunc::Path::GetFullFileName(path.c_str(), name);
+                VQ::StringFunc::Path::GetFullFileName(path.toUtf8().constData(), name);
                 if (name.empty())
                 {
                     name = targetId.ToString();
@@ -142,7 +143,7 @@ namespace VqToolsFramework
                 auto* target = new SliceTargetTreeItem(targets[i], m_sliceTargetTree);
                 m_sliceTargetTree->setItemWidget(target, 1, TargetRowWidget(static_cast<int>(i), QString::fromUtf8(name.c_str())));
                 const QString toolTip =
-                    tr("Check to save field \"") + row->text(0) + tr("\" to asset \"") + QString::fromUtf8(path.c_str()) + "\".";
+                    tr("Check to save field \"") + row->text(0) + tr("\" to asset \"") + path + "\".";
                 target->setToolTip(0, toolTip);
                 target->setToolTip(1, toolTip);
                 target->setText(2, QString::number(CalculateReferenceCount(targetId, m_config ? m_config->m_rootSlice : nullptr)));
@@ -187,9 +188,7 @@ namespace VqToolsFramework
 
         auto* row = static_cast<FieldTreeItem*>(selected.first());
         FieldTreeItem* start = row->m_slicePushType == SlicePushType::Changed ? row : TopLevelOf(row);
-        VQStd::string path;
-        VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, assetId);
-        const QString pathText = QString::fromUtf8(path.c_str());
+        const QString pathText = SlicePushText::AssetPath(assetId);
         for (FieldTreeItem* visited : RowAndBelow(start))
         {
             if (!visited->IsPushable())

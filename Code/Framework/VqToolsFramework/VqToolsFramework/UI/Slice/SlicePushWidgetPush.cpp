@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/UI/Slice/SlicePushText.h>
+
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
@@ -44,21 +46,12 @@ namespace VqToolsFramework
                 row.m_selectedAsset, VQ::VqTypeInfo<VQ::SliceAsset>::Uuid(), VQ::Data::AssetLoadBehavior::QueueLoad);
         }
 
-        QString AssetPath(const VQ::Data::AssetId& id)
-        {
-            VQStd::string path;
-            VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, id);
-            return QString::fromUtf8(path.c_str());
-        }
+        using SlicePushText::AssetPath;
+        using SlicePushText::EntityName;
 
         QString Text(const VQStd::string& text)
         {
             return QString::fromUtf8(text.c_str());
-        }
-
-        QString EntityName(const VQ::Entity* entity)
-        {
-            return entity ? Text(entity->GetName()) : QString();
         }
 
         bool SameAsset(const VQ::SliceComponent::SliceInstanceAddress& address, const VQ::Data::AssetId& id)

@@ -1,0 +1,288 @@
+#include "Prefab/PrefabTestSettings.h"
+#include "Undo/UndoTestHost.h"
+
+#include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipInterface.h>
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Viewport/LocalViewBookmarkComponent.h>
+#include <VqToolsFramework/Viewport/LocalViewBookmarkLoader.h>
+#include <VqToolsFramework/Viewport/ViewBookmarkSystemComponent.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    //! The open level as the bookmarks see it: a root prefab instance whose container entity the application finds.
+    class LevelStandIn : public PrefabEditorEntityOwnershipInterface
+    {
+    public:
+        LevelStandIn() { VQ::Interface<PrefabEditorEntityOwnershipInterface>::Register(this); }
+        ~LevelStandIn() override { VQ::Interface<PrefabEditorEntityOwnershipInterface>::Unregister(this); }
+
+        bool IsRootPrefabAssigned() const override { return m_root != nullptr; }
+        Prefab::InstanceOptionalReference GetRootPrefabInstance() override
+        {
+            return m_root ? Prefab::InstanceOptionalReference(*m_root) : std::nullopt;
+        }
+        Prefab::TemplateId GetRootPrefabTemplateId() override { return Prefab::InvalidTemplateId; }
+        // Levels, play-in-editor and prefab creation do not happen in these tests.
+        void CreateNewLevelPrefab(VQStd::string_view, const VQStd::string&) override {}
+        void StartPlayInEditor() override {}
+        void StopPlayInEditor() override {}
+        bool LoadFromStream(VQ::IO::GenericStream&, VQStd::string_view) override { return false; }
+        bool SaveToStream(VQ::IO::GenericStream&, VQStd::string_view) override { return false; }
+        void ConnectGameModeEventHandler(GameModeEvent::Handler&) override {}
+        Prefab::InstanceOptionalReference GetInstanceReferenceFromRootAliasPath(VQ::IO::Path) const override { return std::nullopt; }
+        bool GetInstancesInRootAliasPath(VQ::IO::Path, const VQStd::function<bool(const Prefab::InstanceOptionalReference)>&) const override
+        {
+            return false;
+        }
+        Prefab::InstanceOptionalReference CreatePrefab(const VQStd::vector<VQ::Entity*>&, VQStd::vector<std::unique_ptr<Prefab::Instance>>&&,
+            VQ::IO::PathView, Prefab::InstanceOptionalReference) override
+        {
+            return std::nullopt;
+        }
+        Prefab::InstanceOptionalReference InstantiatePrefab(VQ::IO::PathView, Prefab::InstanceOptionalReference) override { return std::nullopt; }
+        bool BatchInstantiatePrefab(VQ::IO::PathView, Prefab::InstanceOptionalReference, int, VQStd::vector<Prefab::Instance*>&) override
+        {
+            return false;
+        }
+
+        std::unique_ptr<Prefab::Instance> m_root;
+    };
+
+    ViewBookmark At(float x, float yaw = 0.0f)
+    {
+        ViewBookmark bookmark;
+        bookmark.m_position = VQ::Vector3(x, 0.0f, 0.0f);
+        bookmark.m_rotation = VQ::Vector3(0.0f, 0.0f, yaw);
+        return bookmark;
+    }
+
+    constexpr const char* FileName = "Level_1.setreg";
+
+    class LocalViewBookmarkLoaderTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            LocalViewBookmarkComponent::Reflect(&m_app.Serialize());
+            m_descriptor = LocalViewBookmarkComponent::CreateDescriptor();
+            m_app.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
+            {
+                VQ::Entity* container = Container();
+                return container && container->GetId() == id ? container : nullptr;
+            };
+            m_system.Activate();
+            auto* persist = VQ::Interface<ViewBookmarkPersistInterface>::Get();
+            ASSERT_NE(persist, nullptr);
+            persist->OverrideStreamWriteFn(
+                [this](const VQ::IO::PathView& name, VQStd::string_view content,
+                    const VQStd::function<bool(VQ::IO::GenericStream&, const VQStd::string&)>&)
+                {
+                    m_files[std::string(name.Native())] = std::string(content);
+                    return true;
+                });
+            persist->OverrideStreamReadFn(
+                [this](const VQ::IO::PathView& name)
+                {
+                    const std::string& text = m_files[std::string(name.Native())];
+                    VQStd::vector<char> bytes(text.begin(), text.end());
+                    bytes.push_back('\0');
+                    return bytes;
+                });
+            persist->OverrideFileExistsFn([this](const VQ::IO::PathView& name) { return !m_files[std::string(name.Native())].empty(); });
+        }
+        void TearDown() override
+        {
+            m_system.Deactivate();
+            m_level.m_root.reset();
+            m_descriptor->ReleaseDescriptor();
+        }
+
+        //! Opens a level whose container entity already names its bookmark file.
+        LocalViewBookmarkComponent* OpenLevel(const char* fileName = FileName)
+        {
+            auto container = std::make_unique<VQ::Entity>(VQ::EntityId(500), "Level");
+            auto* component = new LocalViewBookmarkComponent();
+            component->SetLocalBookmarksFileName(fileName);
+            container->AddComponent(component);
+            container->Init();
+            container->Activate();
+            m_level.m_root = std::make_unique<Prefab::Instance>(std::move(container));
+            return component;
+        }
+
+        VQ::Entity* Container()
+        {
+            auto container = m_level.m_root ? m_level.m_root->GetContainerEntity() : std::nullopt;
+            return container ? &container->get() : nullptr;
+        }
+
+        ViewBookmarkInterface& Bookmarks() { return *VQ::Interface<ViewBookmarkInterface>::Get(); }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        VqTest::ScopedSettingsRegistry m_registry;
+        VqTest::UndoTestHost m_host;
+        LevelStandIn m_level;
+        VQ::ComponentDescriptor* m_descriptor = nullptr;
+        ViewBookmarkSystemComponent m_system;
+        std::map<std::string, std::string> m_files;
+    };
+
+    TEST_F(LocalViewBookmarkLoaderTest, WithoutALevelEveryOperationFails)
+    {
+        EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1), 0));
+        EXPECT_FALSE(Bookmarks().SaveLastKnownLocation(At(1)));
+        EXPECT_FALSE(Bookmarks().LoadBookmarkAtIndex(0).has_value());
+        EXPECT_FALSE(Bookmarks().LoadLastKnownLocation().has_value());
+        EXPECT_FALSE(Bookmarks().RemoveBookmarkAtIndex(0));
+        EXPECT_FALSE(Bookmarks().RemoveBookmarkAtIndex(12)) << "refused before the lookup, silently";
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{
+            "LocalViewBookmarkLoader: SaveBookmarkAtIndex - Couldn't find or create LocalViewBookmarkComponent.",
+            "LocalViewBookmarkLoader: SaveLastKnownLocation - Couldn't find or create LocalViewBookmarkComponent.",
+            "LocalViewBookmarkLoader: LoadBookmarkAtIndex - Couldn't find or create LocalViewBookmarkComponent.",
+            "LocalViewBookmarkLoader: LoadLastKnownLocation - Couldn't find or create LocalViewBookmarkComponent.",
+            "LocalViewBookmarkLoader: RemoveBookmarkAtIndex - Couldn't find or create LocalViewBookmarkComponent.",
+        }));
+        EXPECT_TRUE(m_files.empty());
+    }
+
+    TEST_F(LocalViewBookmarkLoaderTest, ASavedBookmarkLoadsBackAndTheFileKeepsTwelveSlots)
+    {
+        OpenLevel();
+        ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(3.5f, 90.0f), 3));
+        const auto loaded = Bookmarks().LoadBookmarkAtIndex(3);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->m_position, VQ::Vector3(3.5f, 0.0f, 0.0f));
+        EXPECT_EQ(loaded->m_rotation, VQ::Vector3(0.0f, 0.0f, 90.0f));
+        EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(2)->m_position, VQ::Vector3::CreateZero());
+        EXPECT_FALSE(Bookmarks().LoadBookmarkAtIndex(12).has_value());
+        EXPECT_FALSE(Bookmarks().LoadLastKnownLocation().has_value()) << "none stored yet";
+
+        ASSERT_TRUE(Bookmarks().SaveLastKnownLocation(At(7.0f)));
+        VqToolsFramework::ViewBookmark ignored;
+        EXPECT_FALSE(m_registry.Registry().GetObject(ignored, "/Level_1.setreg/LocalBookmarks/0")) << "every write drops the working copy";
+        EXPECT_EQ(Bookmarks().LoadLastKnownLocation()->m_position, VQ::Vector3(7.0f, 0.0f, 0.0f));
+        EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(3)->m_position, VQ::Vector3(3.5f, 0.0f, 0.0f)) << "the location keeps the bookmarks";
+        EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(11)->m_position, VQ::Vector3::CreateZero());
+
+        const std::string& file = m_files.at(FileName);
+        EXPECT_EQ(file.find("{\n"), 0u) << "pretty-printed: " << file;
+        EXPECT_NE(file.find("\"Level_1.setreg\""), std::string::npos);
+        EXPECT_NE(file.find("\"LastKnownLocation\""), std::string::npos);
+        EXPECT_TRUE(m_registry.Registry().GetObject(ignored, "/Level_1.setreg/LocalBookmarks/0")) << "a read makes it again";
+        EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1), 12));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "LocalViewBookmarkLoader: Couldn't load View Bookmark from file.",
+                                        "LocalViewBookmarkLoader: Attempting to save bookmark at invalid index" }));
+    }
+
+    TEST_F(LocalViewBookmarkLoaderTest, RemovingASlotMovesTheLaterOnesDown)
+    {
+        OpenLevel();
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(static_cast<float>(slot + 1)), slot));
+        }
+        ASSERT_TRUE(Bookmarks().RemoveBookmarkAtIndex(0));
+        EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(0)->m_position, VQ::Vector3(2.0f, 0.0f, 0.0f));
+        EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(1)->m_position, VQ::Vector3(3.0f, 0.0f, 0.0f));
+        EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(11)->m_position, VQ::Vector3::CreateZero());
+    }
+
+    TEST_F(LocalViewBookmarkLoaderTest, HandEditedFilesLoadWhatTheyCanAndNothingElse)
+    {
+        struct Case
+        {
+            const char* label;
+            std::string content;
+            bool loads;
+            VQ::Vector3 slot0;
+        };
+        const std::string slots12 = R"([{"Position":[1.0,2.0,3.0],"Rotation":[0.0,0.0,0.0]},{},{},{},{},{},{},{},{},{},{},{})";
+        const Case cases[] = {
+            { "not JSON", "{ nope", false, {} },
+            { "member named after another file", R"({"Other.setreg":{"LocalBookmarks":)" + slots12 + "]}}", false, {} },
+            { "an integer coordinate", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[5,2.0,0.0]}]}})", true, VQ::Vector3(0.0f, 2.0f, 0.0f) },
+            { "fourteen slots", R"({"Level_1.setreg":{"LocalBookmarks":)" + slots12 + R"(,{"Position":[9.0,0.0,0.0]},{"Position":[9.0,0.0,0.0]}]}})",
+              true, VQ::Vector3(1.0f, 2.0f, 3.0f) },
+        };
+        int index = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.label);
+            m_trace.Clear();
+            // A file of its own for each case: merged data stays in the registry for the life of the process.
+            const std::string name = "Level_" + std::to_string(index++) + "x.setreg";
+            std::string content = c.content;
+            for (std::size_t at = content.find("Level_1.setreg"); at != std::string::npos; at = content.find("Level_1.setreg"))
+            {
+                content.replace(at, 14, name);
+            }
+            m_files[name] = content;
+            m_level.m_root.reset();
+            OpenLevel(name.c_str());
+            const auto slot0 = Bookmarks().LoadBookmarkAtIndex(0);
+            EXPECT_EQ(slot0.has_value(), c.loads);
+            if (c.loads && slot0)
+            {
+                EXPECT_EQ(slot0->m_position, c.slot0);
+            }
+        }
+        const auto asserts = m_trace.Asserts();
+        EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "Bookmark index is out of bounds"), 6)
+            << "one for each of the three values of slots 12 and 13 of the last case";
+    }
+
+    TEST_F(LocalViewBookmarkLoaderTest, AMissingComponentIsAddedAndItsFileCreatedWithTwelveSlots)
+    {
+        auto container = std::make_unique<VQ::Entity>(VQ::EntityId(500), "Level");
+        container->Init();
+        container->Activate();
+        m_level.m_root = std::make_unique<Prefab::Instance>(std::move(container));
+        // Without a level template the generated name is empty: nothing can be stored under it.
+        EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1), 0));
+        auto* component = Container()->FindComponent<LocalViewBookmarkComponent>();
+        ASSERT_NE(component, nullptr) << "the component is added to the root container entity";
+        ASSERT_NE(m_host.m_stack.GetTop(), nullptr);
+        EXPECT_EQ(m_host.m_stack.GetTop()->GetName(), "SetupLocalViewBookmarks");
+        EXPECT_TRUE(m_files.empty()) << "no file without a name";
+
+        component->SetLocalBookmarksFileName("Named.setreg");
+        EXPECT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(1), 0));
+        EXPECT_NE(m_files["Named.setreg"].find("LocalBookmarks"), std::string::npos) << "the missing file is created before the save";
+        EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(11)->m_position, VQ::Vector3::CreateZero()) << "with twelve slots";
+    }
+
+    TEST_F(LocalViewBookmarkLoaderTest, ACameraBecomesABookmarkInDegrees)
+    {
+        OpenLevel();
+        VqFramework::CameraState camera;
+        camera.m_position = VQ::Vector3(1.0f, 2.0f, 3.0f);
+        const auto straight = StoreViewBookmarkFromCameraStateAtIndex(4, camera);
+        ASSERT_TRUE(straight.has_value());
+        EXPECT_EQ(straight->m_rotation, VQ::Vector3::CreateZero());
+        EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(4)->m_position, VQ::Vector3(1.0f, 2.0f, 3.0f));
+
+        // A quarter turn about up: side +Y, forward -X.
+        camera.m_side = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        camera.m_forward = VQ::Vector3(-1.0f, 0.0f, 0.0f);
+        const auto turned = StoreViewBookmarkLastKnownLocationFromCameraState(camera);
+        ASSERT_TRUE(turned.has_value());
+        EXPECT_NEAR(turned->m_rotation.GetZ(), 90.0f, 1e-3f);
+        EXPECT_FALSE(StoreViewBookmarkFromActiveCameraAtIndex(0).has_value()) << "no active camera answers";
+    }
+} // namespace

@@ -1,0 +1,212 @@
+#include <VqToolsFramework/ComponentModes/BaseShapeViewportEdit.h>
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ComponentModes/ShapeComponentModeBus.h>
+
+#include <VqCore/Component/NonUniformScaleBus.h>
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr float MinScale = 0.0001f;
+
+        //! Each missing function is reported once per process.
+        void ReportMissing(bool& reported, const char* message)
+        {
+            if (!reported)
+            {
+                reported = true;
+                VQ_Error("BaseShapeViewportEdit", false, "%s", message);
+            }
+        }
+    } // namespace
+
+    void BaseShapeViewportEdit::InstallGetManipulatorSpace(VQStd::function<VQ::Transform()> function)
+    {
+        m_getManipulatorSpace = std::move(function);
+    }
+
+    void BaseShapeViewportEdit::InstallGetNonUniformScale(VQStd::function<VQ::Vector3()> function)
+    {
+        m_getNonUniformScale = std::move(function);
+    }
+
+    void BaseShapeViewportEdit::InstallGetTranslationOffset(VQStd::function<VQ::Vector3()> function)
+    {
+        m_getTranslationOffset = std::move(function);
+    }
+
+    void BaseShapeViewportEdit::InstallGetRotationOffset(VQStd::function<VQ::Quaternion()> function)
+    {
+        m_getRotationOffset = std::move(function);
+    }
+
+    void BaseShapeViewportEdit::InstallSetTranslationOffset(VQStd::function<void(const VQ::Vector3&)> function)
+    {
+        m_setTranslationOffset = std::move(function);
+    }
+
+    void BaseShapeViewportEdit::InstallBeginEditing(VQStd::function<void()> function)
+    {
+        m_beginEditing = std::move(function);
+    }
+
+    void BaseShapeViewportEdit::InstallEndEditing(VQStd::function<void()> function)
+    {
+        m_endEditing = std::move(function);
+    }
+
+    VQ::Transform BaseShapeViewportEdit::GetManipulatorSpace() const
+    {
+        if (m_getManipulatorSpace)
+        {
+            return m_getManipulatorSpace();
+        }
+        static bool reported = false;
+        ReportMissing(reported, "No implementation provided for GetManipulatorSpace");
+        return VQ::Transform::CreateIdentity();
+    }
+
+    VQ::Vector3 BaseShapeViewportEdit::GetNonUniformScale() const
+    {
+        if (m_getNonUniformScale)
+        {
+            const VQ::Vector3 scale = m_getNonUniformScale();
+            return VQ::Vector3(std::max(scale.GetX(), MinScale), std::max(scale.GetY(), MinScale), std::max(scale.GetZ(), MinScale));
+        }
+        static bool reported = false;
+        ReportMissing(reported, "No implementation provided for GetNonUniformScale");
+        return VQ::Vector3::CreateOne();
+    }
+
+    VQ::Vector3 BaseShapeViewportEdit::GetTranslationOffset() const
+    {
+        if (m_getTranslationOffset)
+        {
+            return m_getTranslationOffset();
+        }
+        static bool reported = false;
+        ReportMissing(reported, "No implementation provided for GetTranslationOffset");
+        return VQ::Vector3::CreateZero();
+    }
+
+    VQ::Quaternion BaseShapeViewportEdit::GetRotationOffset() const
+    {
+        if (m_getRotationOffset)
+        {
+            return m_getRotationOffset();
+        }
+        static bool reported = false;
+        ReportMissing(reported, "No implementation provided for GetRotationOffset");
+        return VQ::Quaternion::CreateIdentity();
+    }
+
+    void BaseShapeViewportEdit::SetTranslationOffset(const VQ::Vector3& translationOffset)
+    {
+        if (m_setTranslationOffset)
+        {
+            m_setTranslationOffset(translationOffset);
+            return;
+        }
+        static bool reported = false;
+        ReportMissing(reported, "No implementation provided for SetTranslationOffset");
+    }
+
+    VQ::Transform BaseShapeViewportEdit::GetLocalTransform() const
+    {
+        return VQ::Transform::CreateFromQuaternionAndTranslation(GetRotationOffset(), GetTranslationOffset());
+    }
+
+    void BaseShapeViewportEdit::BeginEditing()
+    {
+        if (m_beginEditing)
+        {
+            m_beginEditing();
+        }
+    }
+
+    void BaseShapeViewportEdit::EndEditing()
+    {
+        if (m_endEditing)
+        {
+            m_endEditing();
+        }
+    }
+
+    void BaseShapeViewportEdit::AddEntityComponentIdPair(const VQ::EntityComponentIdPair& entityComponentIdPair)
+    {
+        m_entityIds.insert(entityComponentIdPair.GetEntityId());
+        AddEntityComponentIdPairImpl(entityComponentIdPair);
+    }
+
+    void BaseShapeViewportEdit::BeginUndoBatch(const char* label)
+    {
+        if (m_entityIds.empty())
+        {
+            return;
+        }
+        ToolsApplicationRequestBus::BroadcastResult(m_undoBatch, &ToolsApplicationRequests::BeginUndoBatch, label);
+        for (const VQ::EntityId& entityId : m_entityIds)
+        {
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entityId);
+        }
+    }
+
+    void BaseShapeViewportEdit::EndUndoBatch()
+    {
+        if (m_undoBatch)
+        {
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+            m_undoBatch = nullptr;
+        }
+    }
+
+    void BaseShapeViewportEdit::ResetValues()
+    {
+        BeginUndoBatch("ViewportEdit Reset");
+        BeginEditing();
+        ResetValuesImpl();
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshValues);
+        EndEditing();
+        EndUndoBatch();
+    }
+
+    void InstallBaseShapeViewportEditFunctions(BaseShapeViewportEdit* baseShapeViewportEdit, const VQ::EntityComponentIdPair& entityComponentIdPair)
+    {
+        baseShapeViewportEdit->InstallGetManipulatorSpace(
+            [entityComponentIdPair]()
+            {
+                VQ::Transform space = VQ::Transform::CreateIdentity();
+                ShapeManipulatorRequestBus::EventResult(space, entityComponentIdPair, &ShapeManipulatorRequests::GetManipulatorSpace);
+                return space;
+            });
+        baseShapeViewportEdit->InstallGetNonUniformScale(
+            [entityComponentIdPair]()
+            {
+                VQ::Vector3 scale = VQ::Vector3::CreateOne();
+                VQ::NonUniformScaleRequestBus::EventResult(scale, entityComponentIdPair.GetEntityId(), &VQ::NonUniformScaleRequests::GetScale);
+                return scale;
+            });
+        baseShapeViewportEdit->InstallGetTranslationOffset(
+            [entityComponentIdPair]()
+            {
+                VQ::Vector3 offset = VQ::Vector3::CreateZero();
+                ShapeManipulatorRequestBus::EventResult(offset, entityComponentIdPair, &ShapeManipulatorRequests::GetTranslationOffset);
+                return offset;
+            });
+        baseShapeViewportEdit->InstallGetRotationOffset(
+            [entityComponentIdPair]()
+            {
+                VQ::Quaternion rotation = VQ::Quaternion::CreateIdentity();
+                ShapeManipulatorRequestBus::EventResult(rotation, entityComponentIdPair, &ShapeManipulatorRequests::GetRotationOffset);
+                return rotation;
+            });
+        baseShapeViewportEdit->InstallSetTranslationOffset(
+            [entityComponentIdPair](const VQ::Vector3& offset)
+            { ShapeManipulatorRequestBus::Event(entityComponentIdPair, &ShapeManipulatorRequests::SetTranslationOffset, offset); });
+    }
+} // namespace VqToolsFramework

@@ -1,0 +1,640 @@
+#include <VqToolsFramework/Viewport/LocalViewBookmarkLoader.h>
+
+#include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipInterface.h>
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/Template/Template.h>
+#include <VqToolsFramework/Undo/ScopedUndoBatch.h>
+#include <VqToolsFramework/Viewport/LocalViewBookmarkComponent.h>
+#include <VqToolsFramework/ViewportSelection/EditorCameraRequestBus.h>
+
+#include <VqFramework/Viewport/CameraSystem.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/Matrix3x3.h>
+#include <VqCore/Math/MathUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+#include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr int BookmarkCount = 12;
+        constexpr VQStd::string_view MergeRoot = "/ZENO/ViewBookmarks";
+        constexpr const char* Window = "LocalViewBookmarkLoader";
+        using Key = VQStd::fixed_string<1024>;
+        using Registry = VQ::SettingsRegistryInterface;
+
+        Registry* GetRegistry()
+        {
+            return VQ::Interface<Registry>::Get();
+        }
+
+        VQStd::vector<ViewBookmark> DefaultBookmarks()
+        {
+            return VQStd::vector<ViewBookmark>(BookmarkCount);
+        }
+
+        //! The key of the file's working copy with the suffix; false when it does not fit in 1024 characters.
+        bool MakeKey(Key& key, const VQ::IO::PathView& fileName, const char* suffix)
+        {
+            const VQStd::string_view name = fileName.Native();
+            char buffer[1025];
+            const int written = std::snprintf(buffer, sizeof(buffer), "/%.*s%s", static_cast<int>(name.size()), name.data(), suffix);
+            if (written < 0 || written > 1024)
+            {
+                return false;
+            }
+            key.assign(buffer, static_cast<std::size_t>(written));
+            return true;
+        }
+
+        //! The bookmark file's full path in the project user folder; false when it does not fit in 1024 characters.
+        bool FullPath(VQ::IO::FixedMaxPath& path, const VQ::IO::PathView& fileName)
+        {
+            const VQStd::string folder = VQStd::string(VQ::Utils::GetProjectUserPath().c_str()) + "/Registry/ViewBookmarks/";
+            const VQStd::string full = folder + VQStd::string(fileName.Native());
+            if (full.size() >= VQ::IO::SystemFile::MaxNameLength || fileName.empty())
+            {
+                return false;
+            }
+            path = VQ::IO::FixedMaxPath(VQStd::string_view(full));
+            return true;
+        }
+
+        //! Splits the text after the last '/' off the path; false when there is no '/' left.
+        bool SplitLast(VQStd::string_view& path, VQStd::string_view& token)
+        {
+            const std::size_t slash = path.rfind('/');
+            if (slash == VQStd::string_view::npos)
+            {
+                return false;
+            }
+            token = path.substr(slash + 1);
+            path = path.substr(0, slash);
+            return true;
+        }
+
+        bool ParseInt(VQStd::string_view text, int& value)
+        {
+            if (text.empty() || text.size() > 9)
+            {
+                return false;
+            }
+            int parsed = 0;
+            for (char c : text)
+            {
+                if (c < '0' || c > '9')
+                {
+                    return false;
+                }
+                parsed = parsed * 10 + (c - '0');
+            }
+            value = parsed;
+            return true;
+        }
+
+        ViewBookmark BookmarkFromCamera(const VqFramework::CameraState& camera)
+        {
+            ViewBookmark bookmark;
+            bookmark.m_position = camera.m_position;
+            const VQ::Vector3 radians = VqFramework::EulerAngles(VQ::Matrix3x3::CreateFromColumns(camera.m_side, camera.m_forward, camera.m_up));
+            bookmark.m_rotation = VQ::Vector3(radians.GetX() * 180.0f / VQ::Constants::Pi, radians.GetY() * 180.0f / VQ::Constants::Pi,
+                radians.GetZ() * 180.0f / VQ::Constants::Pi);
+            return bookmark;
+        }
+
+        VQStd::optional<ViewBookmark> ActiveCameraState(VqFramework::CameraState& camera)
+        {
+            bool found = false;
+            EditorCameraRequestBus::BroadcastResult(found, &EditorCameraRequests::GetActiveCameraState, camera);
+            return found ? VQStd::optional<ViewBookmark>(ViewBookmark()) : std::nullopt;
+        }
+
+        bool DefaultWrite(const VQ::IO::PathView& fileName, VQStd::string_view content,
+            const VQStd::function<bool(VQ::IO::GenericStream&, const VQStd::string&)>& writer)
+        {
+            VQ::IO::FixedMaxPath path;
+            if (!FullPath(path, fileName))
+            {
+                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\\n", static_cast<int>(fileName.Native().size()),
+                    fileName.Native().data());
+                return false;
+            }
+            VQ::IO::SystemFileStream stream(path.c_str(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::CreatePath);
+            const bool written = stream.IsOpen() && writer(stream, VQStd::string(content));
+            if (!written)
+            {
+                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%s\"\\n", path.c_str());
+            }
+            return written;
+        }
+
+        VQStd::vector<char> DefaultRead(const VQ::IO::PathView& fileName)
+        {
+            VQ::IO::FixedMaxPath path;
+            if (!FullPath(path, fileName))
+            {
+                return {};
+            }
+            const VQ::u64 length = VQ::IO::SystemFile::Exists(path.c_str()) ? VQ::IO::SystemFile::Length(path.c_str()) : 0;
+            VQStd::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+            if (length == 0 || VQ::IO::SystemFile::Read(path.c_str(), buffer.data(), length) != length)
+            {
+                return {};
+            }
+            return buffer;
+        }
+
+        bool DefaultExists(const VQ::IO::PathView& fileName)
+        {
+            VQ::IO::FixedMaxPath path;
+            if (!FullPath(path, fileName))
+            {
+                return false;
+            }
+            VQ::IO::SystemFile file;
+            if (VQ::IO::SystemFile::Exists(path.c_str()))
+            {
+                file.Open(path.c_str(), VQ::IO::SystemFile::OpenReadOnly);
+            }
+            else
+            {
+                file.Open(path.c_str(),
+                    VQ::IO::SystemFile::OpenReadWrite | VQ::IO::SystemFile::OpenCreate | VQ::IO::SystemFile::OpenCreatePath |
+                        VQ::IO::SystemFile::OpenTruncate);
+            }
+            return file.IsOpen() && file.Length() != 0;
+        }
+    } // namespace
+
+    Registry::VisitResponse ViewBookmarkVisitor::Traverse(const Registry::VisitArgs& /*visitArgs*/, Registry::VisitAction /*action*/)
+    {
+        return Registry::VisitResponse::Continue;
+    }
+
+    void ViewBookmarkVisitor::Visit(const Registry::VisitArgs& visitArgs, double value)
+    {
+        VQStd::string_view path = visitArgs.m_jsonKeyPath;
+        VQStd::string_view token;
+        VQStd::string_view property;
+        VQStd::string_view slotOrLocation;
+        if (!SplitLast(path, token) || !SplitLast(path, property) || !SplitLast(path, slotOrLocation))
+        {
+            return;
+        }
+        const bool isLocation = slotOrLocation == "LastKnownLocation";
+        if (!isLocation && (!SplitLast(path, token) || token != "LocalBookmarks"))
+        {
+            return;
+        }
+        VQStd::string_view fileName;
+        if (!SplitLast(path, fileName) || path != VQStd::string_view(m_rootKey.c_str(), m_rootKey.size()) || fileName.empty())
+        {
+            return;
+        }
+        const auto entry = m_bookmarkMap.find(VQStd::string(fileName));
+        if (entry == m_bookmarkMap.end())
+        {
+            return;
+        }
+
+        ViewBookmark* target = nullptr;
+        if (isLocation)
+        {
+            if (!entry->second.m_lastKnownLocation)
+            {
+                entry->second.m_lastKnownLocation = ViewBookmark();
+            }
+            target = &*entry->second.m_lastKnownLocation;
+        }
+        else
+        {
+            int slot = -1;
+            if (!ParseInt(slotOrLocation, slot) || slot >= static_cast<int>(entry->second.m_localBookmarks.size()))
+            {
+                VQ_Assert(false, "Bookmark index is out of bounds");
+                return;
+            }
+            target = &entry->second.m_localBookmarks[static_cast<std::size_t>(slot)];
+        }
+
+        int component = -1;
+        ParseInt(visitArgs.m_fieldName, component);
+        VQ::Vector3* vector = property == "Position" ? &target->m_position : property == "Rotation" ? &target->m_rotation : nullptr;
+        if (!vector)
+        {
+            return;
+        }
+        if (component < 0 || component > 2)
+        {
+            VQ_Error(Window, false, "Trying to set an invalid index in a Vector3, index = %d", component);
+            return;
+        }
+        vector->SetElement(component, static_cast<float>(value));
+    }
+
+    void LocalViewBookmarkLoader::RegisterViewBookmarkInterface()
+    {
+        VQ::Interface<ViewBookmarkInterface>::Register(this);
+        VQ::Interface<ViewBookmarkPersistInterface>::Register(this);
+        OverrideStreamWriteFn(&DefaultWrite);
+        OverrideStreamReadFn(&DefaultRead);
+        OverrideFileExistsFn(&DefaultExists);
+    }
+
+    void LocalViewBookmarkLoader::UnregisterViewBookmarkInterface()
+    {
+        VQ::Interface<ViewBookmarkPersistInterface>::Unregister(this);
+        VQ::Interface<ViewBookmarkInterface>::Unregister(this);
+    }
+
+    void LocalViewBookmarkLoader::OverrideStreamWriteFn(StreamWriteFn streamWriteFn)
+    {
+        m_streamWriteFn = std::move(streamWriteFn);
+    }
+
+    void LocalViewBookmarkLoader::OverrideStreamReadFn(StreamReadFn streamReadFn)
+    {
+        m_streamReadFn = std::move(streamReadFn);
+    }
+
+    void LocalViewBookmarkLoader::OverrideFileExistsFn(FileExistsFn fileExistsFn)
+    {
+        m_fileExistsFn = std::move(fileExistsFn);
+    }
+
+    bool LocalViewBookmarkLoader::Write(VQ::IO::GenericStream& genericStream, VQStd::string_view content)
+    {
+        return genericStream.Write(content.size(), content.data()) == content.size();
+    }
+
+    LocalViewBookmarkComponent* LocalViewBookmarkLoader::FindOrCreateLocalViewBookmarkComponent()
+    {
+        auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get();
+        if (!ownership)
+        {
+            return nullptr;
+        }
+        Prefab::InstanceOptionalReference root = ownership->GetRootPrefabInstance();
+        const VQ::EntityId containerId = root ? root->get().GetContainerEntityId() : VQ::EntityId();
+        if (!containerId.IsValid())
+        {
+            return nullptr;
+        }
+        VQ::Entity* container = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(container, &VQ::ComponentApplicationRequests::FindEntity, containerId);
+        if (!container)
+        {
+            return nullptr;
+        }
+
+        auto* component = container->FindComponent<LocalViewBookmarkComponent>();
+        {
+            ScopedUndoBatch batch("SetupLocalViewBookmarks");
+            if (!component)
+            {
+                ScopedUndoBatch::MarkEntityDirty(containerId);
+                container->Deactivate();
+                component = new LocalViewBookmarkComponent();
+                if (!container->AddComponent(component))
+                {
+                    delete component;
+                    component = nullptr;
+                }
+                container->Activate();
+                if (!component)
+                {
+                    VQ_Assert(false, "Couldn't create LocalViewBookmarkComponent.");
+                    return nullptr;
+                }
+            }
+            if (component->GetLocalBookmarksFileName().empty())
+            {
+                ScopedUndoBatch::MarkEntityDirty(containerId);
+                component->SetLocalBookmarksFileName(VQStd::string(GenerateBookmarkFileName().Native()));
+            }
+        }
+
+        const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
+        // Without a name (a level without a template) every file operation would address the bookmark folder itself.
+        if (fileName.empty() || (m_fileExistsFn && m_fileExistsFn(fileName)))
+        {
+            return component;
+        }
+        Registry* registry = GetRegistry();
+        if (!registry)
+        {
+            VQ_Error(Window, false, "Unable to access global settings registry.");
+            return nullptr;
+        }
+        Key key;
+        const VQStd::vector<ViewBookmark> defaults = DefaultBookmarks();
+        if (!MakeKey(key, fileName, "/LocalBookmarks") || !registry->SetObject(key, &defaults, VQ::VqTypeInfo<VQStd::vector<ViewBookmark>>::Uuid()))
+        {
+            VQ_Error(Window, false, "SetObject for \"%s\" failed", key.c_str());
+            return nullptr;
+        }
+        WriteViewBookmarksSettingsRegistryToFile(fileName);
+        return component;
+    }
+
+    LocalViewBookmarkComponent* LocalViewBookmarkLoader::FindComponentFor(const char* operation)
+    {
+        LocalViewBookmarkComponent* component = FindOrCreateLocalViewBookmarkComponent();
+        if (!component || component->GetLocalBookmarksFileName().empty())
+        {
+            VQ_Error(Window, false, "%s - Couldn't find or create LocalViewBookmarkComponent.", operation);
+            return nullptr;
+        }
+        return component;
+    }
+
+    void LocalViewBookmarkLoader::WriteViewBookmarksSettingsRegistryToFile(const VQ::IO::PathView& fileName)
+    {
+        Registry* registry = GetRegistry();
+        if (!registry)
+        {
+            VQ_Error(Window, false, "Unable to access global settings registry. Editor Preferences cannot be saved");
+            return;
+        }
+        const VQStd::string_view name = fileName.Native();
+        Key key;
+        if (!MakeKey(key, fileName, ""))
+        {
+            // A key cut short could name other data: neither dump nor remove anything.
+            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\\n", static_cast<int>(name.size()), name.data());
+            return;
+        }
+
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        VQ::SettingsRegistryMergeUtils::DumperSettings settings;
+        settings.m_prettify = true;
+        const VQStd::string_view keyView(key.c_str(), key.size());
+        settings.m_keyFilter = [keyView](VQStd::string_view path)
+        {
+            const std::size_t length = std::min(path.size(), keyView.size());
+            return path.substr(0, length) == keyView.substr(0, length);
+        };
+        if (!VQ::SettingsRegistryMergeUtils::DumpSettingsRegistryToStream(*registry, "", stream, settings))
+        {
+            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\\n", static_cast<int>(name.size()), name.data());
+            return;
+        }
+        const VQStd::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const bool written = m_streamWriteFn &&
+            m_streamWriteFn(fileName, content,
+                [this](VQ::IO::GenericStream& out, const VQStd::string& text) { return Write(out, text); });
+        if (!written)
+        {
+            VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\\n", static_cast<int>(name.size()), name.data());
+        }
+        registry->Remove(keyView);
+    }
+
+    bool LocalViewBookmarkLoader::ReadViewBookmarksSettingsRegistryFromFile(const VQ::IO::PathView& fileName)
+    {
+        Registry* registry = GetRegistry();
+        if (!registry)
+        {
+            VQ_Error(Window, false, "Unable to access global settings registry. Editor Preferences cannot be saved");
+            return false;
+        }
+        const VQStd::vector<char> bytes = m_streamReadFn ? m_streamReadFn(fileName) : VQStd::vector<char>();
+        const VQStd::string_view text(bytes.data(), bytes.empty() ? 0 : strnlen(bytes.data(), bytes.size()));
+        if (!registry->MergeSettings(text, Registry::Format::JsonMergePatch, MergeRoot))
+        {
+            m_localBookmarks.clear();
+            m_lastKnownLocation.reset();
+            return false;
+        }
+
+        ViewBookmarkVisitor visitor;
+        const bool visited = VQ::SettingsRegistryVisitorUtils::VisitObject(*registry,
+            [&visitor, registry](const Registry::VisitArgs& args)
+            {
+                const VQStd::string member(args.m_fieldName);
+                if (visitor.m_bookmarkMap.find(member) == visitor.m_bookmarkMap.end())
+                {
+                    visitor.m_bookmarkMap.emplace(member, ViewBookmarks{ DefaultBookmarks(), std::nullopt });
+                    registry->Visit(visitor, args.m_jsonKeyPath);
+                }
+                return Registry::VisitResponse::Continue;
+            },
+            MergeRoot);
+        if (!visited)
+        {
+            return false;
+        }
+
+        const ViewBookmarks& entry = visitor.m_bookmarkMap[VQStd::string(fileName.Native())];
+        m_localBookmarks = entry.m_localBookmarks;
+        m_lastKnownLocation = entry.m_lastKnownLocation;
+
+        Key key;
+        if (MakeKey(key, fileName, "/LocalBookmarks"))
+        {
+            registry->SetObject(key, &m_localBookmarks, VQ::VqTypeInfo<VQStd::vector<ViewBookmark>>::Uuid());
+        }
+        if (m_lastKnownLocation && MakeKey(key, fileName, "/LastKnownLocation"))
+        {
+            registry->SetObject(key, &*m_lastKnownLocation, VQ::VqTypeInfo<ViewBookmark>::Uuid());
+        }
+        return true;
+    }
+
+    bool LocalViewBookmarkLoader::SaveBookmarkAtIndex(const ViewBookmark& bookmark, int index)
+    {
+        if (index < 0 || index >= BookmarkCount)
+        {
+            VQ_Error(Window, false, "Attempting to save bookmark at invalid index");
+            return false;
+        }
+        Registry* registry = GetRegistry();
+        if (!registry)
+        {
+            VQ_Error(Window, false, "Unable to access global settings registry. Editor Preferences cannot be saved");
+            return false;
+        }
+        LocalViewBookmarkComponent* component = FindComponentFor("SaveBookmarkAtIndex");
+        if (!component)
+        {
+            return false;
+        }
+        const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
+        ReadViewBookmarksSettingsRegistryFromFile(fileName);
+        Key key;
+        const VQStd::string suffix = "/LocalBookmarks/" + std::to_string(index);
+        if (!MakeKey(key, fileName, suffix.c_str()) || !registry->SetObject(key, &bookmark, VQ::VqTypeInfo<ViewBookmark>::Uuid()))
+        {
+            VQ_Error(Window, false, "Couldn't save View Bookmark at index %d", index);
+            return false;
+        }
+        WriteViewBookmarksSettingsRegistryToFile(fileName);
+        return true;
+    }
+
+    bool LocalViewBookmarkLoader::SaveLastKnownLocation(const ViewBookmark& bookmark)
+    {
+        LocalViewBookmarkComponent* component = FindComponentFor("SaveLastKnownLocation");
+        if (!component)
+        {
+            return false;
+        }
+        const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
+        ReadViewBookmarksSettingsRegistryFromFile(fileName);
+        Registry* registry = GetRegistry();
+        Key key;
+        if (!registry || !MakeKey(key, fileName, "/LastKnownLocation") ||
+            !registry->SetObject(key, &bookmark, VQ::VqTypeInfo<ViewBookmark>::Uuid()))
+        {
+            VQ_Error(Window, false, "View Bookmark x=%.4f, y=%.4f, z=%.4f couldn't be saved", bookmark.m_position.GetX(), bookmark.m_position.GetY(),
+                bookmark.m_position.GetZ());
+            return false;
+        }
+        WriteViewBookmarksSettingsRegistryToFile(fileName);
+        return true;
+    }
+
+    VQStd::optional<ViewBookmark> LocalViewBookmarkLoader::LoadBookmarkAtIndex(int index)
+    {
+        LocalViewBookmarkComponent* component = FindComponentFor("LoadBookmarkAtIndex");
+        if (!component)
+        {
+            return std::nullopt;
+        }
+        ReadViewBookmarksSettingsRegistryFromFile(VQ::IO::PathView(component->GetLocalBookmarksFileName()));
+        if (index < 0 || index >= static_cast<int>(m_localBookmarks.size()))
+        {
+            VQ_Error(Window, false, "Couldn't load View Bookmark from file.");
+            return std::nullopt;
+        }
+        return m_localBookmarks[static_cast<std::size_t>(index)];
+    }
+
+    VQStd::optional<ViewBookmark> LocalViewBookmarkLoader::LoadLastKnownLocation()
+    {
+        LocalViewBookmarkComponent* component = FindComponentFor("LoadLastKnownLocation");
+        if (!component)
+        {
+            return std::nullopt;
+        }
+        ReadViewBookmarksSettingsRegistryFromFile(VQ::IO::PathView(component->GetLocalBookmarksFileName()));
+        return m_lastKnownLocation;
+    }
+
+    bool LocalViewBookmarkLoader::RemoveBookmarkAtIndex(int index)
+    {
+        if (index < 0 || index >= BookmarkCount)
+        {
+            return false;
+        }
+        LocalViewBookmarkComponent* component = FindComponentFor("RemoveBookmarkAtIndex");
+        if (!component)
+        {
+            return false;
+        }
+        const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
+        // Every write drops the working copy, so the file is read first: what is removed is what the file holds.
+        ReadViewBookmarksSettingsRegistryFromFile(fileName);
+        Registry* registry = GetRegistry();
+        Key key;
+        const VQStd::string suffix = "/LocalBookmarks/" + std::to_string(index);
+        if (!registry || !MakeKey(key, fileName, suffix.c_str()) || !registry->Remove(key))
+        {
+            VQ_Error(Window, false, "Couldn't remove View Bookmark at index %d", index);
+            return false;
+        }
+        WriteViewBookmarksSettingsRegistryToFile(fileName);
+        return true;
+    }
+
+    VQ::IO::Path GenerateBookmarkFileName()
+    {
+        auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get();
+        if (!ownership)
+        {
+            VQ_Assert(false, "PrefabEditorEntityOwnershipInterface is not found.");
+            return {};
+        }
+        const Prefab::TemplateId templateId = ownership->GetRootPrefabTemplateId();
+        if (templateId == Prefab::InvalidTemplateId)
+        {
+            return {};
+        }
+        auto* prefabSystem = VQ::Interface<Prefab::PrefabSystemComponentInterface>::Get();
+        if (!prefabSystem)
+        {
+            VQ_Assert(false,
+                "Prefab System Component Interface could not be found. It is a requirement for the LocalViewBookmarkLoader class. Check that it "
+                "is being correctly initialized.");
+            return {};
+        }
+        Prefab::TemplateReference prefabTemplate = prefabSystem->FindTemplate(templateId);
+        if (!prefabTemplate)
+        {
+            return {};
+        }
+        const VQ::IO::PathView stem = prefabTemplate->get().GetFilePath().Filename().Stem();
+        const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+        char time[33];
+        std::snprintf(time, sizeof(time), "%ld", static_cast<long>(ticks));
+        const VQStd::string name = VQStd::string(stem.Native()) + "_" + time + ".setreg";
+        return VQ::IO::Path(VQStd::string_view(name), '/');
+    }
+
+    VQStd::optional<ViewBookmark> StoreViewBookmarkLastKnownLocationFromCameraState(const VqFramework::CameraState& cameraState)
+    {
+        auto* bookmarks = VQ::Interface<ViewBookmarkInterface>::Get();
+        if (!bookmarks)
+        {
+            return std::nullopt;
+        }
+        const ViewBookmark bookmark = BookmarkFromCamera(cameraState);
+        return bookmarks->SaveLastKnownLocation(bookmark) ? VQStd::optional<ViewBookmark>(bookmark) : std::nullopt;
+    }
+
+    VQStd::optional<ViewBookmark> StoreViewBookmarkFromCameraStateAtIndex(int index, const VqFramework::CameraState& cameraState)
+    {
+        auto* bookmarks = VQ::Interface<ViewBookmarkInterface>::Get();
+        if (!bookmarks)
+        {
+            return std::nullopt;
+        }
+        const ViewBookmark bookmark = BookmarkFromCamera(cameraState);
+        return bookmarks->SaveBookmarkAtIndex(bookmark, index) ? VQStd::optional<ViewBookmark>(bookmark) : std::nullopt;
+    }
+
+    VQStd::optional<ViewBookmark> StoreViewBookmarkLastKnownLocationFromActiveCamera()
+    {
+        VqFramework::CameraState camera;
+        if (!ActiveCameraState(camera))
+        {
+            return std::nullopt;
+        }
+        return StoreViewBookmarkLastKnownLocationFromCameraState(camera);
+    }
+
+    VQStd::optional<ViewBookmark> StoreViewBookmarkFromActiveCameraAtIndex(int index)
+    {
+        VqFramework::CameraState camera;
+        if (!ActiveCameraState(camera))
+        {
+            return std::nullopt;
+        }
+        return StoreViewBookmarkFromCameraStateAtIndex(index, camera);
+    }
+} // namespace VqToolsFramework
