@@ -274,4 +274,16 @@ namespace RpiTest
         pipeline->ClearGlobalBindings();
         EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("Shared")), nullptr);
     }
+
+    TEST_F(RenderPipelineFrameTest, RevertingTheRenderSettingsRestoresTheDescriptorsOnes)
+    {
+        RenderPipelineDescriptor descriptor = MakePipelineDescriptor("P");
+        descriptor.m_renderSettings.m_multisampleState.m_samples = 2;
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+        pipeline->GetRenderSettings().m_multisampleState.m_samples = 8;
+        pipeline->GetRenderSettings().m_size.m_width = 640;
+        pipeline->RevertRenderSettings();
+        EXPECT_EQ(pipeline->GetRenderSettings().m_multisampleState.m_samples, 2u);
+        EXPECT_EQ(pipeline->GetRenderSettings().m_size.m_width, descriptor.m_renderSettings.m_size.m_width);
+    }
 } // namespace RpiTest

@@ -255,6 +255,7 @@ namespace VQ::RPI
 
     void RenderPipeline::PassSystemFrameBegin(Pass::FramePrepareParams params)
     {
+        VQ_PROFILE_SCOPE(RPI, "RenderPipeline: PassSystemFrameBegin");
         if (m_renderMode == RenderMode::Off)
         {
             return;
@@ -267,6 +268,7 @@ namespace VQ::RPI
 
     void RenderPipeline::PassSystemFrameEnd()
     {
+        VQ_PROFILE_SCOPE(RPI, "RenderPipeline: PassSystemFrameEnd");
         if (m_renderMode == RenderMode::Off)
         {
             return;

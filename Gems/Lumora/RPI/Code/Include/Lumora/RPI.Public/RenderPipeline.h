@@ -221,6 +221,8 @@ namespace VQ::RPI
 
         PipelineRenderSettings& GetRenderSettings() { return m_activeRenderSettings; }
         const PipelineRenderSettings& GetRenderSettings() const { return m_activeRenderSettings; }
+        //! The active render settings become the descriptor's again.
+        void RevertRenderSettings() { m_activeRenderSettings = m_descriptor.m_renderSettings; }
         bool IsExecuteOnce() const { return m_descriptor.m_executeOnce; }
         bool SubpassMergingSupported() const { return m_allowSubpassMerging; }
 
