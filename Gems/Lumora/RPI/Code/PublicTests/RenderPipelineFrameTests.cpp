@@ -201,6 +201,8 @@ namespace RpiTest
                 : std::vector<std::string>{};
             EXPECT_EQ(SceneLog().Take(), contributions);
             EXPECT_EQ(pipeline->GetPipelinePassChanges(), 0u);
+            m_passSystem.ProcessQueuedChanges();
+            EXPECT_EQ(oldRoot->GetParent(), nullptr) << "the old tree leaves the hierarchy with the pass system's next update";
             m_scene->RemoveRenderPipeline(pipeline->GetId());
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
