@@ -5,6 +5,9 @@
 // its draw-filter tags, its anti-aliasing method, and its views grouped by
 // pipeline view tag. Pipelines exist only behind RenderPipelinePtr: the
 // factories build the root pass and initialise the tree before handing one out.
+// The pipeline's view tags are those its passes report: the tag map is made
+// again when the pipeline joins a scene and when its pass changes ask for it,
+// which its scene applies at the start of every frame it renders.
 // All of it runs on the thread that ticks the pipeline system.
 
 #include <Lumora/RPI.Public/Pass/ParentPass.h>
@@ -245,7 +248,8 @@ namespace VQ::RPI
         //! assets rebuilds the whole tree, which replaces the current one only when it validates.
         void UpdatePasses();
 
-        //! Set by the scene once its feature processors have contributed their passes.
+        //! Set once the scene's feature processors have contributed their passes to the current tree; a rebuild of
+        //! the tree from its assets clears it, and sets it again when it lets them contribute anew.
         bool m_wasModifiedByScene = false;
         DrawFilterTag m_drawFilterTagForPipelineName;
         DrawFilterTag m_drawFilterTagForMaterialPipeline;
