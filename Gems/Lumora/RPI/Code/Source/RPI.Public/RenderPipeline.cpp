@@ -536,7 +536,7 @@ namespace VQ::RPI
         }
     }
 
-    void RenderPipeline::DropTransientViews(PipelineViews& views)
+    void RenderPipeline::ReleaseViews(PipelineViews& views)
     {
         for (const ViewPtr& view : views.m_views)
         {
@@ -582,7 +582,7 @@ namespace VQ::RPI
                 }
                 else if (record.m_type == PipelineViewType::Transient)
                 {
-                    DropTransientViews(record);
+                    ReleaseViews(record);
                 }
             }
             PipelineViews& stored = rebuilt.emplace(viewTag, std::move(record)).first->second;
@@ -593,7 +593,7 @@ namespace VQ::RPI
         {
             if (!rebuilt.contains(viewTag))
             {
-                DropTransientViews(record);
+                ReleaseViews(record);
             }
         }
         m_pipelineViewsByTag = std::move(rebuilt);
@@ -630,7 +630,7 @@ namespace VQ::RPI
             }
             else if (record.m_type == PipelineViewType::Transient)
             {
-                DropTransientViews(record);
+                ReleaseViews(record);
             }
         }
         m_transientViewTags.clear();

@@ -294,8 +294,8 @@ namespace VQ::RPI
         bool InsertPassNextTo(Ptr<Pass> newPass, const VQ::Name& referencePassName, uint32_t offset);
         //! Rebuilds the pass tree from its assets; the new tree replaces the current one only when it validates.
         void RecreatePassTree();
-        //! Releases the record's views, which are registered for one frame; its type stays transient.
-        static void DropTransientViews(PipelineViews& views);
+        //! Empties the record's view list; each view loses its reference into the record. The type is kept.
+        static void ReleaseViews(PipelineViews& views);
 
         RenderMode m_renderMode = RenderMode::EveryTick;
         Scene* m_scene = nullptr;
