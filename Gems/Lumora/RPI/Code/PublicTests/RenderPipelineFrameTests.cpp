@@ -201,6 +201,8 @@ namespace RpiTest
                 : std::vector<std::string>{};
             EXPECT_EQ(SceneLog().Take(), contributions);
             EXPECT_EQ(pipeline->GetPipelinePassChanges(), 0u);
+            m_passSystem.ProcessQueuedChanges();
+            EXPECT_EQ(oldRoot->GetParent(), nullptr) << "the old tree leaves the hierarchy with the pass system's next update";
             m_scene->RemoveRenderPipeline(pipeline->GetId());
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
@@ -273,5 +275,17 @@ namespace RpiTest
         EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("Own")), nullptr) << "every record of the pass goes";
         pipeline->ClearGlobalBindings();
         EXPECT_EQ(pipeline->GetPipelineGlobalConnection(VQ::Name("Shared")), nullptr);
+    }
+
+    TEST_F(RenderPipelineFrameTest, RevertingTheRenderSettingsRestoresTheDescriptorsOnes)
+    {
+        RenderPipelineDescriptor descriptor = MakePipelineDescriptor("P");
+        descriptor.m_renderSettings.m_multisampleState.m_samples = 2;
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+        pipeline->GetRenderSettings().m_multisampleState.m_samples = 8;
+        pipeline->GetRenderSettings().m_size.m_width = 640;
+        pipeline->RevertRenderSettings();
+        EXPECT_EQ(pipeline->GetRenderSettings().m_multisampleState.m_samples, 2u);
+        EXPECT_EQ(pipeline->GetRenderSettings().m_size.m_width, descriptor.m_renderSettings.m_size.m_width);
     }
 } // namespace RpiTest

@@ -82,6 +82,19 @@ namespace RpiTest
         EXPECT_EQ(stale.m_passesByDrawList.begin()->second, children[2].get());
     }
 
+    TEST_F(RenderPipelineViewTest, ADisabledPassGivesItsTagButNotItsDrawList)
+    {
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "MainCamera", m_shadow } });
+        const Ptr<Pass> shadowPass = pipeline->GetRootPass()->GetChildren()[1];
+        shadowPass->SetEnabled(false);
+        pipeline->BuildPipelineViews();
+        EXPECT_EQ(pipeline->GetDrawListMask(VQ::Name("MainCamera")), Mask({ m_forward }));
+        EXPECT_FALSE(pipeline->GetPipelineViews().at(VQ::Name("MainCamera")).m_passesByDrawList.contains(m_shadow));
+        shadowPass->SetEnabled(true);
+        pipeline->BuildPipelineViews();
+        EXPECT_EQ(pipeline->GetDrawListMask(VQ::Name("MainCamera")), Mask({ m_forward, m_shadow }));
+    }
+
     TEST_F(RenderPipelineViewTest, ARebuildKeepsPersistentViewsDropsTransientOnesAndForgetsTagsNoPassReports)
     {
         const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "Shadow", m_shadow }, { "Cube", m_shadow } });

@@ -255,6 +255,7 @@ namespace VQ::RPI
 
     void RenderPipeline::PassSystemFrameBegin(Pass::FramePrepareParams params)
     {
+        VQ_PROFILE_SCOPE(RPI, "RenderPipeline: PassSystemFrameBegin");
         if (m_renderMode == RenderMode::Off)
         {
             return;
@@ -267,6 +268,7 @@ namespace VQ::RPI
 
     void RenderPipeline::PassSystemFrameEnd()
     {
+        VQ_PROFILE_SCOPE(RPI, "RenderPipeline: PassSystemFrameEnd");
         if (m_renderMode == RenderMode::Off)
         {
             return;
@@ -534,7 +536,7 @@ namespace VQ::RPI
         }
     }
 
-    void RenderPipeline::DropTransientViews(PipelineViews& views)
+    void RenderPipeline::ReleaseViews(PipelineViews& views)
     {
         for (const ViewPtr& view : views.m_views)
         {
@@ -580,7 +582,7 @@ namespace VQ::RPI
                 }
                 else if (record.m_type == PipelineViewType::Transient)
                 {
-                    DropTransientViews(record);
+                    ReleaseViews(record);
                 }
             }
             PipelineViews& stored = rebuilt.emplace(viewTag, std::move(record)).first->second;
@@ -591,7 +593,7 @@ namespace VQ::RPI
         {
             if (!rebuilt.contains(viewTag))
             {
-                DropTransientViews(record);
+                ReleaseViews(record);
             }
         }
         m_pipelineViewsByTag = std::move(rebuilt);
@@ -628,7 +630,7 @@ namespace VQ::RPI
             }
             else if (record.m_type == PipelineViewType::Transient)
             {
-                DropTransientViews(record);
+                ReleaseViews(record);
             }
         }
         m_transientViewTags.clear();

@@ -5,6 +5,9 @@
 // its draw-filter tags, its anti-aliasing method, and its views grouped by
 // pipeline view tag. Pipelines exist only behind RenderPipelinePtr: the
 // factories build the root pass and initialise the tree before handing one out.
+// The pipeline's view tags are those its passes report: the tag map is made
+// again when the pipeline joins a scene and when its pass changes ask for it,
+// which its scene applies at the start of every frame it renders.
 // All of it runs on the thread that ticks the pipeline system.
 
 #include <Lumora/RPI.Public/Pass/ParentPass.h>
@@ -221,6 +224,8 @@ namespace VQ::RPI
 
         PipelineRenderSettings& GetRenderSettings() { return m_activeRenderSettings; }
         const PipelineRenderSettings& GetRenderSettings() const { return m_activeRenderSettings; }
+        //! The active render settings become the descriptor's again.
+        void RevertRenderSettings() { m_activeRenderSettings = m_descriptor.m_renderSettings; }
         bool IsExecuteOnce() const { return m_descriptor.m_executeOnce; }
         bool SubpassMergingSupported() const { return m_allowSubpassMerging; }
 
@@ -243,7 +248,8 @@ namespace VQ::RPI
         //! assets rebuilds the whole tree, which replaces the current one only when it validates.
         void UpdatePasses();
 
-        //! Set by the scene once its feature processors have contributed their passes.
+        //! Set once the scene's feature processors have contributed their passes to the current tree; a rebuild of
+        //! the tree from its assets clears it, and sets it again when it lets them contribute anew.
         bool m_wasModifiedByScene = false;
         DrawFilterTag m_drawFilterTagForPipelineName;
         DrawFilterTag m_drawFilterTagForMaterialPipeline;
@@ -288,8 +294,8 @@ namespace VQ::RPI
         bool InsertPassNextTo(Ptr<Pass> newPass, const VQ::Name& referencePassName, uint32_t offset);
         //! Rebuilds the pass tree from its assets; the new tree replaces the current one only when it validates.
         void RecreatePassTree();
-        //! Releases the record's views, which are registered for one frame; its type stays transient.
-        static void DropTransientViews(PipelineViews& views);
+        //! Empties the record's view list; each view loses its reference into the record. The type is kept.
+        static void ReleaseViews(PipelineViews& views);
 
         RenderMode m_renderMode = RenderMode::EveryTick;
         Scene* m_scene = nullptr;

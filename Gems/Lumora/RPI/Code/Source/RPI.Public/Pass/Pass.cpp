@@ -494,7 +494,8 @@ namespace VQ::RPI
     void Pass::GetViewDrawListInfo(VQ::RHI::DrawListMask& outDrawListMask,
         VQStd::map<VQ::RHI::DrawListTag, const Pass*>& outPassesByDrawList, const VQ::Name& viewTag) const
     {
-        if (!m_flags.m_hasDrawListTag || !m_flags.m_hasPipelineViewTag || GetPipelineViewTag() != viewTag)
+        // A disabled pass draws nothing, so views need not collect its list.
+        if (!IsEnabled() || !m_flags.m_hasDrawListTag || !m_flags.m_hasPipelineViewTag || GetPipelineViewTag() != viewTag)
         {
             return;
         }
