@@ -363,4 +363,71 @@ namespace RpiTest
         EXPECT_EQ(value, 5);
         EXPECT_EQ(packet.GetDrawSrg(1), MeshDrawPacket::InvalidSrg);
     }
+
+    TEST_F(MeshDrawPacketDispatchTest, ItemsWhoseRootConstantsDifferAreReportedAndStillDrawn)
+    {
+        // The first item's shader has no root constants, the second's 16 bytes of them.
+        auto rootConstants = VQ::RHI::ConstantsLayout::Create();
+        rootConstants->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_rootData"), 0, 16, 0, 0));
+        ASSERT_TRUE(rootConstants->Finalize());
+        auto pipelineLayout = VQ::RHI::PipelineLayoutDescriptor::Create();
+        pipelineLayout->SetRootConstantsLayout(*rootConstants);
+        ASSERT_EQ(pipelineLayout->Finalize(), VQ::RHI::ResultCode::Success);
+        auto materialSrg = VQ::RHI::ShaderResourceGroupLayout::Create();
+        materialSrg->SetName(VQ::Name("MaterialSrg"));
+        materialSrg->SetBindingSlot(2);
+        ShaderAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        creator.SetName(VQ::Name("RootConstantsShader"));
+        creator.SetDrawListName(VQ::Name("forward"));
+        const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_fog", 0, 0) });
+        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+        creator.BeginAPI(VQ::Crc32(TestApiType));
+        AddSupervariant(creator, "", { materialSrg }, { VQ::RHI::ShaderStage::Compute }, false, nullptr, pipelineLayout);
+        ASSERT_TRUE(creator.EndAPI());
+        VQ::Data::Asset<ShaderAsset> withConstants;
+        ASSERT_TRUE(creator.End(withConstants));
+        m_shaders.push_back(withConstants);
+        const VQ::Data::Asset<ShaderAsset> without = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&](MaterialTypeAssetCreator& c)
+            {
+                c.AddShader(without, ShaderVariantId(), VQ::Name("first"), ShaderCollection::Item::DrawItemType::Dispatch);
+                c.AddShader(withConstants, ShaderVariantId(), VQ::Name("second"), ShaderCollection::Item::DrawItemType::Dispatch);
+            });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        packet.Update(*m_scene);
+        EXPECT_EQ(packet.GetActiveShaderList().size(), 2u) << "both items are drawn";
+        EXPECT_EQ(packet.GetRootConstantsLayout(), nullptr) << "the first item's layout, which is none, is the packet's";
+        const std::vector<std::string> errors = m_trace.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("has mis-matched root constant layout in material"), std::string::npos) << errors[0];
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, AMaterialChangeRebuildsOnlyOnceTheMaterialHasCompiled)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&shader](MaterialTypeAssetCreator& c)
+            {
+                c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch);
+                c.BeginMaterialProperty(VQ::Name("roughness"), MaterialPropertyDataType::Float);
+                c.EndMaterialProperty();
+            });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_FALSE(packet.Update(*m_scene));
+
+        ASSERT_TRUE(material->SetPropertyValue(material->FindPropertyIndex(VQ::Name("roughness")), 0.5f));
+        ASSERT_TRUE(material->NeedsCompile());
+        EXPECT_FALSE(packet.Update(*m_scene)) << "a material still to compile is not built from";
+        ASSERT_TRUE(material->Compile());
+        EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_FALSE(packet.Update(*m_scene));
+    }
 } // namespace RpiTest
