@@ -49,6 +49,8 @@ namespace RpiTest
             std::vector<VQ::RHI::Ptr<VQ::RHI::Fence>> m_signals;
             std::vector<VQ::RHI::Ptr<VQ::RHI::Fence>> m_waits;
             std::vector<VQ::RHI::DeviceCopyItem> m_copies;
+            //! "<attachment id> <access>" of each declared attachment.
+            std::vector<std::string> m_uses;
         };
 
         //! Two devices; Root > Pipeline > Copy from the pipeline's 8 x 4 image or 256-byte buffer "Source".
@@ -81,7 +83,7 @@ namespace RpiTest
 
             //! The source: an image of the format, or a buffer when the format is Unknown; the destination a clone of it,
             //! or a pipeline attachment of the other kind when asked.
-            Ptr<CopyPass> MakeCopyPass(VQ::RHI::Format format, bool destinationIsBuffer = false, bool useCopyQueue = false)
+            Ptr<CopyPass> MakeCopyPass(VQ::RHI::Format format, bool destinationIsBuffer = false, bool useCopyQueue = false, bool inputOutput = false)
             {
                 auto pipelineTemplate = MakeTemplate("PipelineTemplate", "ParentPass");
                 if (format != VQ::RHI::Format::Unknown)
@@ -100,9 +102,11 @@ namespace RpiTest
                 m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
 
                 auto copyTemplate = MakeTemplate("CopyTemplate", "CopyPass");
-                copyTemplate->m_slots = { MakeSlot("Input", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Copy),
-                    MakeSlot("Output", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Copy) };
-                copyTemplate->m_connections = { MakeConnection("Input", "Parent", "Source") };
+                copyTemplate->m_slots = inputOutput
+                    ? VQStd::vector<PassSlot>{ MakeSlot("InputOutput", PassSlotType::InputOutput, VQ::RHI::ScopeAttachmentUsage::Copy) }
+                    : VQStd::vector<PassSlot>{ MakeSlot("Input", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Copy),
+                          MakeSlot("Output", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Copy) };
+                copyTemplate->m_connections = { MakeConnection(inputOutput ? "InputOutput" : "Input", "Parent", "Source") };
                 auto data = std::make_shared<CopyPassData>();
                 data->m_sourceDeviceIndex = 0;
                 data->m_destinationDeviceIndex = 1;
@@ -184,6 +188,11 @@ namespace RpiTest
                     record.m_signals.assign(scope.GetFencesToSignal().begin(), scope.GetFencesToSignal().end());
                     record.m_waits.assign(scope.GetFencesToWaitFor().begin(), scope.GetFencesToWaitFor().end());
                     record.m_copies = commandList.m_copies;
+                    for (const VQ::RHI::ScopeAttachment* use : scope.GetAttachments())
+                    {
+                        record.m_uses.push_back(std::string(use->GetFrameAttachment().GetId().GetCStr()) + " " +
+                            std::to_string(static_cast<int>(use->GetAccess())));
+                    }
                     records.push_back(record);
                 }
                 pass.FrameEnd();
@@ -380,5 +389,26 @@ namespace RpiTest
         EXPECT_EQ(slots, (std::vector<int32_t>{ 1, 2, 0, 1 }));
         EXPECT_NE(stagings[0], stagings[1]);
         EXPECT_EQ(stagings[0], stagings[3]) << "slot 1 keeps its buffer while the byte count stays";
+    }
+
+    TEST_F(CopyPassCrossDeviceTest, OneInputOutputSlotIsCopiedOntoItselfOnTheOtherDevice)
+    {
+        ShareBetweenDevices(false, true, true);
+        Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::R8G8B8A8_UNORM, false, false, true);
+        EXPECT_TRUE(pass->GetOwnedAttachments().empty()) << "no clone";
+        ASSERT_EQ(pass->GetCopyItemType(), VQ::RHI::CopyItemType::Image);
+        const PassAttachment& attachment = *pass->GetInputOutputBinding(0).m_attachment;
+        VQ::RHI::Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage;
+        image->InitOnDevices(3, attachment.m_descriptor.m_imageDescriptor);
+        m_imports.push_back({ attachment.GetAttachmentId(), VQ::RHI::Ptr<VQ::RHI::Image>(image.get()), nullptr });
+        const std::vector<ScopeRecord> frame = RunFrame(*pass);
+        ASSERT_EQ(frame.size(), 2u);
+        const std::string id = attachment.GetAttachmentId().GetCStr();
+        EXPECT_EQ(frame[0].m_uses, std::vector<std::string>{ id + " " + std::to_string(static_cast<int>(VQ::RHI::ScopeAttachmentAccess::Read)) });
+        EXPECT_EQ(frame[1].m_uses, std::vector<std::string>{ id + " " + std::to_string(static_cast<int>(VQ::RHI::ScopeAttachmentAccess::ReadWrite)) });
+        ASSERT_EQ(frame[0].m_copies.size(), 1u);
+        ASSERT_EQ(frame[1].m_copies.size(), 1u);
+        EXPECT_EQ(frame[1].m_copies[0].m_bufferToImage.m_destinationImage, image->GetDeviceImage(1).get());
+        frame[0].m_signals[0]->SignalOnCpu();
     }
 } // namespace RpiTest
