@@ -186,11 +186,11 @@ namespace RpiTest
             return asset;
         }
 
-        //! Opens and fills one supervariant with layouts, a pipeline layout, attribute maps and a root variant.
+        //! Opens and fills one supervariant with layouts, a pipeline layout (an empty one unless given), attribute maps and a root variant.
         void AddSupervariant(ShaderAssetCreator& creator, const char* name,
             std::initializer_list<VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> layouts = {},
             std::initializer_list<VQ::RHI::ShaderStage> stages = { VQ::RHI::ShaderStage::Vertex }, bool specialize = false,
-            const ShaderInputContract* inputContract = nullptr)
+            const ShaderInputContract* inputContract = nullptr, VQStd::intrusive_ptr<VQ::RHI::PipelineLayoutDescriptor> pipelineLayout = nullptr)
         {
             ShaderResourceGroupLayoutList list;
             for (const auto& layout : layouts)
@@ -199,7 +199,7 @@ namespace RpiTest
             }
             creator.BeginSupervariant(VQ::Name(name));
             creator.SetSrgLayoutList(list);
-            creator.SetPipelineLayout(VQ::RHI::PipelineLayoutDescriptor::Create());
+            creator.SetPipelineLayout(pipelineLayout ? pipelineLayout : VQ::RHI::PipelineLayoutDescriptor::Create());
             creator.SetShaderStageAttributeMapList(AttributeMaps());
             creator.SetRootShaderVariantAsset(RootVariant(stages));
             creator.SetUseSpecializationConstants(specialize);

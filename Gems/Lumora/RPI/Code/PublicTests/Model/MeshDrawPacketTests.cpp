@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace RpiTest
 {
     //! One mesh without buffers whose material has one raster item over a shader with the options o_fog (owned by
@@ -201,5 +203,231 @@ namespace RpiTest
             m_scene->RemoveRenderPipeline(VQ::Name("Main"));
         }
         m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
+    }
+
+    namespace
+    {
+        //! Materials of dispatch items over "forward", which the hardware interface knows for the test's lifetime.
+        class MeshDrawPacketDispatchTest : public MeshDrawPacketTest
+        {
+        protected:
+            void SetUp() override
+            {
+                MeshDrawPacketTest::SetUp();
+                m_forward = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+                ASSERT_TRUE(m_forward.IsValid());
+            }
+            void TearDown() override
+            {
+                m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(m_forward);
+                MeshDrawPacketTest::TearDown();
+            }
+
+            //! A material with one item per type, each over its own shader with the options o_fog and o_system.
+            VQ::Data::Instance<Material> MaterialWithItems(const std::vector<ShaderCollection::Item::DrawItemType>& types)
+            {
+                std::vector<VQ::Data::Asset<ShaderAsset>> shaders;
+                for (size_t i = 0; i < types.size(); ++i)
+                {
+                    shaders.push_back(MaterialShader(Layout({ Bool("o_fog", 0, 0), Bool("o_system", 1, 1) })));
+                }
+                const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+                    [&](MaterialTypeAssetCreator& c)
+                    {
+                        for (size_t i = 0; i < types.size(); ++i)
+                        {
+                            c.AddShader(shaders[i], ShaderVariantId(), VQ::Name(("item" + std::to_string(i)).c_str()), types[i]);
+                        }
+                    });
+                return Keep(Material::FindOrCreate(MaterialOf(type)));
+            }
+
+            VQ::RHI::DrawListTag m_forward;
+        };
+    } // namespace
+
+    TEST_F(MeshDrawPacketDispatchTest, AtMostSixteenItemsAreBuiltAndTheLimitIsReportedOnce)
+    {
+        const VQ::Data::Instance<Material> material =
+            MaterialWithItems(std::vector<ShaderCollection::Item::DrawItemType>(20, ShaderCollection::Item::DrawItemType::Dispatch));
+        ASSERT_TRUE(material);
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        EXPECT_TRUE(packet.Update(*m_scene));
+        ASSERT_NE(packet.GetRHIDrawPacket(), nullptr);
+        EXPECT_EQ(packet.GetActiveShaderList().size(), 16u);
+        EXPECT_EQ(packet.GetActiveShaderList()[15].m_shaderTag, VQ::Name("item15"));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "MeshDrawPacket: Material has more than the limit of 16 active shader items." });
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, OnlyRasterAndDispatchItemsAreBuilt)
+    {
+        using Type = ShaderCollection::Item::DrawItemType;
+        const VQ::Data::Instance<Material> material = MaterialWithItems({ Type::Deferred, Type::Dispatch, Type::RayTracing, Type::Custom });
+        ASSERT_TRUE(material);
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        packet.Update(*m_scene);
+        ASSERT_EQ(packet.GetActiveShaderList().size(), 1u);
+        EXPECT_EQ(packet.GetActiveShaderList()[0].m_shaderTag, VQ::Name("item1"));
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, DisablingADrawListRebuildsWithoutItAndEnablingItAgainRestoresIt)
+    {
+        const VQ::Data::Instance<Material> material = MaterialWithItems({ ShaderCollection::Item::DrawItemType::Dispatch });
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        EXPECT_TRUE(packet.Update(*m_scene));
+        ASSERT_NE(packet.GetRHIDrawPacket(), nullptr);
+
+        packet.SetEnableDraw(m_forward, true);
+        EXPECT_FALSE(packet.NeedsUpdate()) << "the list was allowed already";
+        packet.SetEnableDraw(m_forward, false);
+        EXPECT_TRUE(packet.NeedsUpdate());
+        EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr);
+        EXPECT_EQ(packet.GetActiveShaderList().size(), 1u) << "a build without a packet keeps the last active list";
+
+        packet.SetEnableDraw(m_forward, true);
+        EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_NE(packet.GetRHIDrawPacket(), nullptr);
+        packet.SetEnableDraw(VQ::RHI::DrawListTag(), false);
+        EXPECT_FALSE(packet.NeedsUpdate()) << "the null tag changes nothing";
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, ClearingNoOverridesKeepsARebuildAnotherSetterAskedFor)
+    {
+        const VQ::Data::Instance<Material> material = MaterialWithItems({ ShaderCollection::Item::DrawItemType::Dispatch });
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        packet.Update(*m_scene);
+        packet.SetSortKey(7);
+        packet.ClearShaderOptions();
+        EXPECT_TRUE(packet.NeedsUpdate());
+        EXPECT_TRUE(packet.Update(*m_scene));
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, OverriddenOptionsAreWhatTheItemsRequest)
+    {
+        const VQ::Data::Instance<Material> material = MaterialWithItems({ ShaderCollection::Item::DrawItemType::Dispatch });
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        packet.Update(*m_scene);
+        ASSERT_EQ(packet.GetActiveShaderList().size(), 1u);
+        const ShaderVariantId defaults = packet.GetActiveShaderList()[0].m_requestedShaderVariantId;
+
+        ASSERT_TRUE(packet.SetShaderOption(VQ::Name("o_system"), ShaderOptionValue(1)));
+        EXPECT_TRUE(packet.Update(*m_scene));
+        ASSERT_EQ(packet.GetActiveShaderList().size(), 1u);
+        const ShaderVariantId overridden = packet.GetActiveShaderList()[0].m_requestedShaderVariantId;
+        EXPECT_NE(overridden.m_key, defaults.m_key) << "o_system defaults to false; the override asks for true";
+        EXPECT_EQ(packet.GetActiveShaderList()[0].m_activeShaderVariantStableId, RootShaderVariantStableId);
+
+        packet.ClearShaderOptions();
+        EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_EQ(packet.GetActiveShaderList()[0].m_requestedShaderVariantId.m_key, defaults.m_key);
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, EachDrawSrgKnowsItsMeshAndTheIndexPastTheLastIsInvalid)
+    {
+        auto materialSrg = VQ::RHI::ShaderResourceGroupLayout::Create();
+        materialSrg->SetName(VQ::Name("MaterialSrg"));
+        materialSrg->SetBindingSlot(2);
+        auto drawSrg = VQ::RHI::ShaderResourceGroupLayout::Create();
+        drawSrg->SetName(VQ::Name("DrawSrg"));
+        drawSrg->SetBindingSlot(0);
+        drawSrg->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_meshInfoIndex"), 0, 4, 0, 0));
+        drawSrg->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_modelLodMeshIndex"), 4, 4, 0, 0));
+        ShaderAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        creator.SetName(VQ::Name("DrawSrgShader"));
+        creator.SetDrawListName(VQ::Name("forward"));
+        const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_fog", 0, 0) });
+        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+        creator.BeginAPI(VQ::Crc32(TestApiType));
+        AddSupervariant(creator, "", { materialSrg, drawSrg }, { VQ::RHI::ShaderStage::Compute });
+        ASSERT_TRUE(creator.EndAPI());
+        VQ::Data::Asset<ShaderAsset> shader;
+        ASSERT_TRUE(creator.End(shader));
+        m_shaders.push_back(shader);
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&shader](MaterialTypeAssetCreator& c)
+            { c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch); });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        packet.Update(*m_scene);
+        ASSERT_NE(packet.GetRHIDrawPacket(), nullptr) << ::testing::PrintToString(m_trace.Errors());
+        const VQ::Data::Instance<ShaderResourceGroup>& srg = packet.GetDrawSrg(0);
+        ASSERT_NE(srg, nullptr);
+        const auto meshInfo = srg->GetConstantRaw(srg->FindShaderInputConstantIndex(VQ::Name("m_meshInfoIndex")));
+        ASSERT_EQ(meshInfo.size(), 4u);
+        int32_t value = 0;
+        std::memcpy(&value, meshInfo.data(), sizeof(value));
+        EXPECT_EQ(value, 5);
+        EXPECT_EQ(packet.GetDrawSrg(1), MeshDrawPacket::InvalidSrg);
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, ItemsWhoseRootConstantsDifferAreReportedAndStillDrawn)
+    {
+        // The first item's shader has no root constants, the second's 16 bytes of them.
+        auto rootConstants = VQ::RHI::ConstantsLayout::Create();
+        rootConstants->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_rootData"), 0, 16, 0, 0));
+        ASSERT_TRUE(rootConstants->Finalize());
+        auto pipelineLayout = VQ::RHI::PipelineLayoutDescriptor::Create();
+        pipelineLayout->SetRootConstantsLayout(*rootConstants);
+        ASSERT_EQ(pipelineLayout->Finalize(), VQ::RHI::ResultCode::Success);
+        auto materialSrg = VQ::RHI::ShaderResourceGroupLayout::Create();
+        materialSrg->SetName(VQ::Name("MaterialSrg"));
+        materialSrg->SetBindingSlot(2);
+        ShaderAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        creator.SetName(VQ::Name("RootConstantsShader"));
+        creator.SetDrawListName(VQ::Name("forward"));
+        const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_fog", 0, 0) });
+        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+        creator.BeginAPI(VQ::Crc32(TestApiType));
+        AddSupervariant(creator, "", { materialSrg }, { VQ::RHI::ShaderStage::Compute }, false, nullptr, pipelineLayout);
+        ASSERT_TRUE(creator.EndAPI());
+        VQ::Data::Asset<ShaderAsset> withConstants;
+        ASSERT_TRUE(creator.End(withConstants));
+        m_shaders.push_back(withConstants);
+        const VQ::Data::Asset<ShaderAsset> without = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&](MaterialTypeAssetCreator& c)
+            {
+                c.AddShader(without, ShaderVariantId(), VQ::Name("first"), ShaderCollection::Item::DrawItemType::Dispatch);
+                c.AddShader(withConstants, ShaderVariantId(), VQ::Name("second"), ShaderCollection::Item::DrawItemType::Dispatch);
+            });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        packet.Update(*m_scene);
+        EXPECT_EQ(packet.GetActiveShaderList().size(), 2u) << "both items are drawn";
+        EXPECT_EQ(packet.GetRootConstantsLayout(), nullptr) << "the first item's layout, which is none, is the packet's";
+        const std::vector<std::string> errors = m_trace.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("has mis-matched root constant layout in material"), std::string::npos) << errors[0];
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, AMaterialChangeRebuildsOnlyOnceTheMaterialHasCompiled)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&shader](MaterialTypeAssetCreator& c)
+            {
+                c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch);
+                c.BeginMaterialProperty(VQ::Name("roughness"), MaterialPropertyDataType::Float);
+                c.EndMaterialProperty();
+            });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+        EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_FALSE(packet.Update(*m_scene));
+
+        ASSERT_TRUE(material->SetPropertyValue(material->FindPropertyIndex(VQ::Name("roughness")), 0.5f));
+        ASSERT_TRUE(material->NeedsCompile());
+        EXPECT_FALSE(packet.Update(*m_scene)) << "a material still to compile is not built from";
+        ASSERT_TRUE(material->Compile());
+        EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_FALSE(packet.Update(*m_scene));
     }
 } // namespace RpiTest

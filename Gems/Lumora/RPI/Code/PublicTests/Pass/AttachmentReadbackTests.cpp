@@ -4,7 +4,7 @@
 // fence signalled from the CPU as the GPU would once the copies are done.
 
 #include "../ShaderRuntimeTestFixture.h"
-#include "ImportedAttachmentViews.h"
+#include "ScopeTestSupport.h"
 #include "PassTestFixture.h"
 
 #include <Lumora/RPI.Public/Buffer/BufferSystem.h>
@@ -13,7 +13,6 @@
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 #include <Lumora/RPI.Reflect/Buffer/BufferAsset.h>
 
-#include <Lumora/RHI/DeviceBufferPool.h>
 #include <Lumora/RHI/FrameGraph.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
 #include <Lumora/RHI/FrameGraphCompileContext.h>
@@ -166,6 +165,8 @@ namespace RpiTest
                         record.m_fence = scope.GetFencesToSignal()[0];
                     }
                 }
+                // Ending the graph activates its scopes, so that its destruction releases what they hold.
+                EXPECT_EQ(graph.End(), VQ::RHI::ResultCode::Success);
                 if (builder.m_imported.size() == 2)
                 {
                     record.m_decomposedImage = graph.GetAttachmentDatabase().GetImageDescriptor(builder.m_imported[0]->GetScopeId());
@@ -183,17 +184,6 @@ namespace RpiTest
                     record.m_calls.insert(record.m_calls.end(), commandList.m_calls.begin(), commandList.m_calls.end());
                 }
                 return record;
-            }
-
-            //! Writes bytes into a copy's destination buffer, as the GPU's copy would.
-            static void Fill(const VQ::RHI::DeviceBuffer& target, const std::vector<uint8_t>& bytes)
-            {
-                auto& buffer = const_cast<VQ::RHI::DeviceBuffer&>(target);
-                auto* pool = static_cast<VQ::RHI::DeviceBufferPool*>(buffer.GetPool());
-                VQ::RHI::DeviceBufferMapResponse response;
-                ASSERT_EQ(pool->MapBuffer(VQ::RHI::DeviceBufferMapRequest(buffer, 0, bytes.size()), response), VQ::RHI::ResultCode::Success);
-                std::memcpy(response.m_mappedData, bytes.data(), bytes.size());
-                pool->UnmapBuffer(buffer);
             }
 
             //! Signals the frame's fence and waits for the callback's result.
@@ -253,7 +243,7 @@ namespace RpiTest
         {
             bytes[i] = static_cast<uint8_t>(i * 7);
         }
-        Fill(*frame.m_copies[0].m_buffer.m_destinationBuffer, bytes);
+        FillDeviceBuffer(*frame.m_copies[0].m_buffer.m_destinationBuffer, bytes);
 
         // A second request while reading is refused and leaves the running one alone.
         EXPECT_FALSE(readback->ReadPassAttachment(attachment.get(), VQ::Name("Other"), nullptr));
@@ -306,7 +296,7 @@ namespace RpiTest
                 packed.push_back(static_cast<uint8_t>(row * 32 + byte));
             }
         }
-        Fill(*frame.m_copies[0].m_imageToBuffer.m_destinationBuffer, padded);
+        FillDeviceBuffer(*frame.m_copies[0].m_imageToBuffer.m_destinationBuffer, padded);
 
         const Readback::ReadbackResult result = Complete(*readback, frame);
         EXPECT_EQ(result.m_state, State::Succeeded);
@@ -385,7 +375,7 @@ namespace RpiTest
         {
             volume[i] = static_cast<uint8_t>(255 - i);
         }
-        Fill(*frame.m_copies[0].m_imageToBuffer.m_destinationBuffer, volume);
+        FillDeviceBuffer(*frame.m_copies[0].m_imageToBuffer.m_destinationBuffer, volume);
         const Readback::ReadbackResult result = Complete(*readback, frame);
         EXPECT_EQ(result.m_state, State::Succeeded);
         ASSERT_NE(result.m_dataBuffer, nullptr);

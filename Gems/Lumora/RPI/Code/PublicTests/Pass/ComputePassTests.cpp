@@ -1,4 +1,4 @@
-#include "ImportedAttachmentViews.h"
+#include "ScopeTestSupport.h"
 #include "PassTestFixture.h"
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
@@ -206,6 +206,7 @@ namespace RpiTest
                 graph.BeginScope(scope);
                 pass.SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
                 graph.EndScope();
+                EXPECT_EQ(graph.End(), VQ::RHI::ResultCode::Success);
                 GiveImportedViews(scope);
                 pass.CompileResources(VQ::RHI::FrameGraphCompileContext(graph.GetAttachmentDatabase(), pass.GetScopeId()));
             }

@@ -187,13 +187,14 @@ namespace RpiTest
 
         m_trace.Clear();
         Ptr<CopyPass> halfSet = MakeCopyPass(Data({ -1, 1 }));
-        EXPECT_EQ(m_trace.Asserts(),
-            std::vector<std::string>{ "CopyPass: Either source and destination device indices must be invalid, or both must be valid" });
-        // Copies between devices are refused outright: the pass contributes no scope instead of one that copies nothing.
-        EXPECT_EQ(halfSet->GetDeviceMode(), CopyPass::CopyDeviceMode::NotBuilt);
-        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        const std::vector<std::string> asserts = m_trace.Asserts();
+        ASSERT_FALSE(asserts.empty());
+        EXPECT_EQ(asserts[0], "CopyPass: Either source and destination device indices must be invalid, or both must be valid");
+        // The pass goes on as a copy between devices, the unset index read as the first device.
+        EXPECT_EQ(halfSet->GetDeviceMode(), CopyPass::CopyDeviceMode::CrossDevice);
         RecordingBuilder builder;
         halfSet->FrameBegin(Pass::FramePrepareParams(&builder));
-        EXPECT_TRUE(builder.m_imported.empty());
+        EXPECT_EQ(builder.m_imported.size(), 2u);
+        // A frame whose scopes never ran leaves nothing in flight: the pass goes without waiting for it.
     }
 } // namespace RpiTest

@@ -375,16 +375,20 @@ namespace VQ::RPI
 
     void MeshDrawPacket::ClearShaderOptions()
     {
-        m_needUpdate = !m_shaderOptions.empty();
+        // A rebuild another setter asked for stays pending even when there was nothing to clear.
+        m_needUpdate = m_needUpdate || !m_shaderOptions.empty();
         m_shaderOptions.clear();
     }
 
     void MeshDrawPacket::SetEnableDraw(VQ::RHI::DrawListTag drawListTag, bool enableDraw)
     {
-        if (drawListTag.IsValid() && drawListTag.GetIndex() < m_drawListFilter.size())
+        if (!drawListTag.IsValid() || drawListTag.GetIndex() >= m_drawListFilter.size() ||
+            m_drawListFilter.test(drawListTag.GetIndex()) == enableDraw)
         {
-            m_drawListFilter.set(drawListTag.GetIndex(), enableDraw);
+            return;
         }
+        m_drawListFilter.set(drawListTag.GetIndex(), enableDraw);
+        m_needUpdate = true;
     }
 
     void MeshDrawPacket::ClearDrawListFilter()

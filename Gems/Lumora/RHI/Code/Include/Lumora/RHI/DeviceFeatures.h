@@ -30,6 +30,14 @@ namespace VQ::RHI
         bool m_shadingRateImages = false;
         //! How a swap chain may scale its images to the window: 2 stretches them, 4 keeps their aspect ratio; 0 neither.
         uint32_t m_swapchainScalingFlags = 0;
+        //! Fences of the device can be signalled from the CPU.
+        bool m_cpuFenceSignalling = false;
+        //! Device memory of the device can be shared with another device.
+        bool m_crossDeviceDeviceMemory = false;
+        //! Host memory the device uses can be shared with another device.
+        bool m_crossDeviceHostMemory = false;
+        //! Fences of the device can be shared with another device.
+        bool m_crossDeviceFences = false;
         //! The query types each hardware queue class can record, indexed by the class.
         QueryTypeFlags m_queryTypesMask[static_cast<uint32_t>(HardwareQueueClass::Count)] = {};
     };

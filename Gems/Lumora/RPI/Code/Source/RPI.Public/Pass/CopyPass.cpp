@@ -1,19 +1,29 @@
 #include <Lumora/RPI.Public/Pass/CopyPass.h>
 
+#include <Lumora/RPI.Public/Buffer/BufferSystemInterface.h>
 #include <Lumora/RPI.Public/GpuQuery/GpuQuerySystemInterface.h>
 #include <Lumora/RPI.Public/Pass/PassAttachment.h>
 #include <Lumora/RPI.Public/Pass/PassUtils.h>
+#include <Lumora/RPI.Public/Pass/RenderPass.h>
+#include <Lumora/RPI.Public/PipelineUtils.h>
 
 #include <Lumora/RHI/Buffer.h>
+#include <Lumora/RHI/CommandList.h>
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceImage.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
 #include <Lumora/RHI/FrameGraphCompileContext.h>
 #include <Lumora/RHI/FrameGraphExecuteContext.h>
 #include <Lumora/RHI/FrameGraphInterface.h>
 #include <Lumora/RHI/Image.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI.Reflect/Format.h>
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace VQ::RPI
 {
@@ -21,6 +31,32 @@ namespace VQ::RPI
     {
         // One warning for all copy passes of the process; a race that warns twice does no harm.
         std::atomic<bool> s_beginScopeQueryWarned{ false };
+
+        //! An unset device index reads as the first device.
+        int DeviceOrFirst(int32_t deviceIndex)
+        {
+            return deviceIndex == -1 ? 0 : deviceIndex;
+        }
+
+        const VQ::RHI::Device* DeviceAt(int32_t deviceIndex)
+        {
+            VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
+            return rhiSystem ? rhiSystem->GetDevice(DeviceOrFirst(deviceIndex)) : nullptr;
+        }
+
+        //! The aspects of the flags, in ascending bit order.
+        VQStd::vector<VQ::RHI::ImageAspect> AspectsOf(VQ::RHI::ImageAspectFlags flags)
+        {
+            VQStd::vector<VQ::RHI::ImageAspect> aspects;
+            for (uint32_t aspect = 0; aspect < static_cast<uint32_t>(VQ::RHI::ImageAspect::Count); ++aspect)
+            {
+                if (VQ::RHI::CheckBitsAny(flags, static_cast<VQ::RHI::ImageAspectFlags>(1u << aspect)))
+                {
+                    aspects.push_back(static_cast<VQ::RHI::ImageAspect>(aspect));
+                }
+            }
+            return aspects;
+        }
     } // namespace
 
     Ptr<CopyPass> CopyPass::Create(const PassDescriptor& descriptor)
@@ -44,6 +80,12 @@ namespace VQ::RPI
     CopyPass::~CopyPass()
     {
         ResetInternal();
+        m_aspectCopies.clear();
+        m_sourceDeviceFences = {};
+        m_destinationDeviceFences = {};
+        m_deviceToHostScopeProducer.reset();
+        m_hostToDeviceScopeProducer.reset();
+        m_sameDeviceScopeProducer.reset();
     }
 
     PassAttachmentBinding* CopyPass::GetSourceBinding()
@@ -125,12 +167,36 @@ namespace VQ::RPI
         {
             VQ_Assert(sourceDevice != -1 && destinationDevice != -1,
                 "CopyPass: Either source and destination device indices must be invalid, or both must be valid");
-            // Copies between devices need staging buffers and fences this pass does not make; it contributes no scope
-            // rather than one that copies nothing.
-            VQ_Error("CopyPass", false, "CopyPass %s: copies between devices %d and %d are not supported", GetPathName().GetCStr(),
-                sourceDevice, destinationDevice);
-            m_deviceMode = CopyDeviceMode::NotBuilt;
+            m_deviceMode = CopyDeviceMode::CrossDevice;
             m_sameDeviceScopeProducer.reset();
+            for (int32_t deviceIndex : { sourceDevice, destinationDevice })
+            {
+                const VQ::RHI::Device* device = DeviceAt(deviceIndex);
+                VQ_Assert(device && device->GetFeatures().m_cpuFenceSignalling,
+                    "CopyPass: Device to device copy is only possible if all devices support signalling fences from the CPU");
+            }
+            const bool sharedFences = UseCrossDeviceFence();
+            CreateFences(m_sourceDeviceFences, false, sharedFences ? std::optional<int>(sourceDevice) : std::nullopt);
+            if (sharedFences)
+            {
+                m_destinationDeviceFences = {};
+            }
+            else
+            {
+                CreateFences(m_destinationDeviceFences, true, std::nullopt);
+            }
+            m_deviceToHostScopeProducer = std::make_shared<VQ::RHI::ScopeProducerFunctionNoData>(VQ::RHI::ScopeId(GetPathName()),
+                [this](VQ::RHI::FrameGraphInterface frameGraph) { SetupFrameGraphDependenciesDeviceToHost(frameGraph); },
+                [this](const VQ::RHI::FrameGraphCompileContext& context) { CompileResourcesDeviceToHost(context); },
+                [this](const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternalDeviceToHost(context); }, m_queueClass,
+                sourceDevice);
+            m_hostToDeviceScopeProducer = std::make_shared<VQ::RHI::ScopeProducerFunctionNoData>(
+                VQ::RHI::ScopeId(std::string(GetPathName().GetStringView()) + "_2"),
+                [this](VQ::RHI::FrameGraphInterface frameGraph) { SetupFrameGraphDependenciesHostToDevice(frameGraph); },
+                [this](const VQ::RHI::FrameGraphCompileContext& context) { CompileResourcesHostToDevice(context); },
+                [this](const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternalHostToDevice(context); }, m_queueClass,
+                destinationDevice);
+            m_aspectCopies.clear();
         }
 
         if (m_copyData.m_cloneInput && !m_copiesInputOutput)
@@ -167,6 +233,33 @@ namespace VQ::RPI
 
     void CopyPass::FrameBeginInternal(FramePrepareParams params)
     {
+        if (m_deviceMode == CopyDeviceMode::CrossDevice)
+        {
+            if (IsTimestampQueryEnabled())
+            {
+                GetQueryEntry(CopyIndex::DeviceToHost).m_timestampResult = TimestampResult();
+                GetQueryEntry(CopyIndex::HostToDevice).m_timestampResult = TimestampResult();
+            }
+            if (params.m_frameGraphBuilder)
+            {
+                params.m_frameGraphBuilder->ImportScopeProducer(*m_deviceToHostScopeProducer);
+                params.m_frameGraphBuilder->ImportScopeProducer(*m_hostToDeviceScopeProducer);
+            }
+            // Every step of this frame, the CPU hand-over included, works on this slot.
+            m_frameSlot = (m_frameSlot + 1) % static_cast<int32_t>(FrameSlotCount);
+            m_slotInFlight[m_frameSlot] = false;
+            if (m_sourceDeviceFences[m_frameSlot])
+            {
+                m_sourceDeviceFences[m_frameSlot]->Reset();
+            }
+            if (m_destinationDeviceFences[m_frameSlot])
+            {
+                m_destinationDeviceFences[m_frameSlot]->Reset();
+            }
+            ReadbackScopeQueryResults(CopyIndex::DeviceToHost);
+            ReadbackScopeQueryResults(CopyIndex::HostToDevice);
+            return;
+        }
         if (m_deviceMode != CopyDeviceMode::SameDevice || !m_sameDeviceScopeProducer)
         {
             return;
@@ -184,7 +277,421 @@ namespace VQ::RPI
 
     void CopyPass::ResetInternal()
     {
-        // Only copies between devices leave work in flight that a reset must wait for.
+        // Copies between devices leave GPU copies and CPU hand-overs in flight; none may outlive the buffers.
+        if (m_deviceMode != CopyDeviceMode::CrossDevice)
+        {
+            return;
+        }
+        for (int32_t slot = 0; slot < static_cast<int32_t>(FrameSlotCount); ++slot)
+        {
+            WaitForSlot(slot);
+        }
+    }
+
+    void CopyPass::WaitForSlot(int32_t slot)
+    {
+        if (!m_slotInFlight[slot])
+        {
+            return;
+        }
+        const VQ::RHI::Ptr<VQ::RHI::Fence>& source = m_sourceDeviceFences[slot];
+        if (VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence = source ? source->GetDeviceFence(DeviceOrFirst(m_copyData.m_sourceDeviceIndex)) : nullptr)
+        {
+            deviceFence->WaitOnCpu();
+        }
+        // Signalled last by the hand-over, so this also waits for the hand-over itself.
+        const VQ::RHI::Ptr<VQ::RHI::Fence>& destination = m_destinationDeviceFences[slot];
+        if (VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence =
+                destination ? destination->GetDeviceFence(DeviceOrFirst(m_copyData.m_destinationDeviceIndex)) : nullptr)
+        {
+            deviceFence->WaitOnCpu();
+        }
+    }
+
+    CopyPass::CrossDeviceStrategy CopyPass::GetCrossDeviceStrategy() const
+    {
+        const VQ::RHI::Device* source = DeviceAt(m_copyData.m_sourceDeviceIndex);
+        const VQ::RHI::Device* destination = DeviceAt(m_copyData.m_destinationDeviceIndex);
+        if (!source || !destination)
+        {
+            return CrossDeviceStrategy::CpuCopy;
+        }
+        const VQ::RHI::DeviceFeatures& a = source->GetFeatures();
+        const VQ::RHI::DeviceFeatures& b = destination->GetFeatures();
+        const bool sharedFences = a.m_crossDeviceFences && b.m_crossDeviceFences;
+        const bool sharedHostMemory = a.m_crossDeviceHostMemory && b.m_crossDeviceHostMemory;
+        const bool sharedDeviceMemory = a.m_crossDeviceDeviceMemory && b.m_crossDeviceDeviceMemory;
+        if (sharedDeviceMemory && sharedFences)
+        {
+            return CrossDeviceStrategy::DeviceMemoryAndFences;
+        }
+        if (sharedHostMemory && sharedFences)
+        {
+            return CrossDeviceStrategy::HostMemoryAndFences;
+        }
+        if (sharedHostMemory)
+        {
+            return CrossDeviceStrategy::HostMemory;
+        }
+        return CrossDeviceStrategy::CpuCopy;
+    }
+
+    bool CopyPass::UseCrossDeviceFence() const
+    {
+        const CrossDeviceStrategy strategy = GetCrossDeviceStrategy();
+        return strategy == CrossDeviceStrategy::DeviceMemoryAndFences || strategy == CrossDeviceStrategy::HostMemoryAndFences;
+    }
+
+    bool CopyPass::UseCrossDeviceMemory() const
+    {
+        return GetCrossDeviceStrategy() != CrossDeviceStrategy::CpuCopy;
+    }
+
+    void CopyPass::CreateFences(
+        std::array<VQ::RHI::Ptr<VQ::RHI::Fence>, FrameSlotCount>& fences, bool usedForCrossDevice, std::optional<int> crossDeviceIndex)
+    {
+        for (VQ::RHI::Ptr<VQ::RHI::Fence>& fence : fences)
+        {
+            fence = new VQ::RHI::Fence();
+            VQ_Assert(fence, "CopyPass failed to create a fence");
+            const VQ::RHI::ResultCode result =
+                fence->Init(VQ::RHI::MultiDevice::AllDevices, VQ::RHI::FenceState::Signaled, usedForCrossDevice, crossDeviceIndex);
+            VQ_Assert(result == VQ::RHI::ResultCode::Success, "CopyPass failed to init fence");
+        }
+    }
+
+    VQ::Data::Instance<Buffer> CopyPass::CreateCommonBuffer(
+        const std::string& name, CommonBufferPoolType poolType, uint64_t byteCount, std::optional<int32_t> ownerDevice) const
+    {
+        BufferSystemInterface* bufferSystem = BufferSystemInterface::Get();
+        if (!bufferSystem)
+        {
+            return nullptr;
+        }
+        CommonBufferDescriptor descriptor;
+        descriptor.m_bufferName = name.c_str();
+        descriptor.m_poolType = poolType;
+        descriptor.m_elementSize = 1;
+        descriptor.m_byteCount = byteCount;
+        descriptor.m_ownerDeviceIndex = ownerDevice;
+        return bufferSystem->CreateBufferFromCommonPool(descriptor);
+    }
+
+    void CopyPass::CreateStagingBuffers(PerAspectCopyInfo& entry, uint64_t byteCount, const std::string& suffix)
+    {
+        const std::string path(GetPathName().GetStringView());
+        const CrossDeviceStrategy strategy = GetCrossDeviceStrategy();
+        entry.m_stagingByteCounts[m_frameSlot] = byteCount;
+        if (strategy == CrossDeviceStrategy::CpuCopy)
+        {
+            const bool buffer = suffix.empty();
+            entry.m_stagingBuffers[m_frameSlot] =
+                CreateCommonBuffer(path + (buffer ? "_hostbuffer" : "_hostbuffer_" + suffix), CommonBufferPoolType::ReadBack, byteCount, std::nullopt);
+            entry.m_secondHostBuffers[m_frameSlot] =
+                CreateCommonBuffer(path + (buffer ? "_hostbuffer2" : "_hostbuffer2_" + suffix), CommonBufferPoolType::Staging, byteCount, std::nullopt);
+            return;
+        }
+        const CommonBufferPoolType pool =
+            strategy == CrossDeviceStrategy::DeviceMemoryAndFences ? CommonBufferPoolType::ReadWrite : CommonBufferPoolType::Staging;
+        entry.m_stagingBuffers[m_frameSlot] =
+            CreateCommonBuffer(path + "_crossdevicebuffer_" + suffix, pool, byteCount, m_copyData.m_sourceDeviceIndex);
+    }
+
+    const VQ::Data::Instance<Buffer>& CopyPass::GetHostToDeviceBuffer(const PerAspectCopyInfo& entry) const
+    {
+        return GetCrossDeviceStrategy() == CrossDeviceStrategy::CpuCopy ? entry.m_secondHostBuffers[m_frameSlot]
+                                                                         : entry.m_stagingBuffers[m_frameSlot];
+    }
+
+    void CopyPass::SetupFrameGraphDependenciesDeviceToHost(VQ::RHI::FrameGraphInterface frameGraph)
+    {
+        DeclareAttachmentsToFrameGraph(frameGraph, PassSlotType::Uninitialized, VQ::RHI::ScopeAttachmentAccess::Read);
+        frameGraph.SetEstimatedItemCount(2);
+        frameGraph.SignalFence(*m_sourceDeviceFences[m_frameSlot]);
+        AddScopeQueryToFrameGraph(frameGraph, CopyIndex::DeviceToHost);
+    }
+
+    void CopyPass::CompileResourcesDeviceToHost(const VQ::RHI::FrameGraphCompileContext& context)
+    {
+        const VQ::RHI::CopyItemType type = GetCopyItemType();
+        const PassAttachmentBinding* sourceBinding = GetSourceBinding();
+        if (type == VQ::RHI::CopyItemType::Invalid || !sourceBinding || !sourceBinding->m_attachment)
+        {
+            return;
+        }
+        const VQ::Name sourceId = sourceBinding->m_attachment->GetAttachmentId();
+        if (type == VQ::RHI::CopyItemType::Image || type == VQ::RHI::CopyItemType::ImageToBuffer)
+        {
+            const VQ::RHI::Image* image = context.GetImage(sourceId);
+            if (!image)
+            {
+                VQ_Warning("CopyPass", false, "Failed to find attachment image %s for copy to buffer", sourceId.GetCStr());
+                for (PerAspectCopyInfo& entry : m_aspectCopies)
+                {
+                    entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem();
+                }
+                return;
+            }
+            m_sourceImageFormat = image->GetDescriptor().m_format;
+            const VQStd::vector<VQ::RHI::ImageAspect> aspects = AspectsOf(VQ::RHI::GetImageAspectFlags(m_sourceImageFormat));
+            if (type == VQ::RHI::CopyItemType::ImageToBuffer)
+            {
+                VQ_Assert(aspects.size() == 1, "CopyPass cannot copy %d image aspects into a buffer.", static_cast<int>(aspects.size()));
+            }
+            m_aspectCopies.resize(aspects.size());
+            const VQ::RHI::Ptr<VQ::RHI::DeviceImage> deviceImage = image->GetDeviceImage(DeviceOrFirst(m_copyData.m_sourceDeviceIndex));
+            const uint16_t mip = m_copyData.m_imageSourceSubresource.m_mipSlice;
+            for (size_t n = 0; n < aspects.size(); ++n)
+            {
+                PerAspectCopyInfo& entry = m_aspectCopies[n];
+                VQ::RHI::DeviceImageSubresourceLayout layout;
+                uint64_t byteCount = 0;
+                if (deviceImage)
+                {
+                    VQ::RHI::ImageSubresourceRange range(mip, mip, 0, 0);
+                    range.m_aspectFlags = static_cast<VQ::RHI::ImageAspectFlags>(1u << static_cast<uint32_t>(aspects[n]));
+                    deviceImage->GetSubresourceLayouts(range, &layout, &byteCount);
+                }
+                if (byteCount != entry.m_stagingByteCounts[m_frameSlot])
+                {
+                    CreateStagingBuffers(entry, byteCount, std::to_string(n));
+                }
+                const VQ::Data::Instance<Buffer>& staging = entry.m_stagingBuffers[m_frameSlot];
+                if (!staging)
+                {
+                    entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem();
+                    continue;
+                }
+                VQ::RHI::CopyImageToBufferDescriptor copy;
+                copy.m_sourceImage = image;
+                copy.m_sourceSubresource = VQ::RHI::ImageSubresource(mip, 0, aspects[n]);
+                copy.m_sourceOrigin = VQ::RHI::Origin(0, 0, 0);
+                copy.m_sourceSize = layout.m_size;
+                copy.m_destinationBuffer = staging->GetRHIBuffer();
+                copy.m_destinationOffset = 0;
+                copy.m_destinationBytesPerRow = layout.m_bytesPerRow;
+                copy.m_destinationBytesPerImage = layout.m_bytesPerImage;
+                copy.m_destinationFormat = FindFormatForAspect(m_sourceImageFormat, aspects[n]);
+                entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem(copy);
+                entry.m_subresourceLayout = layout;
+            }
+            return;
+        }
+
+        const VQ::RHI::Buffer* buffer = context.GetBuffer(sourceId);
+        m_aspectCopies.resize(1);
+        PerAspectCopyInfo& entry = m_aspectCopies[0];
+        if (!buffer)
+        {
+            entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem();
+            return;
+        }
+        const uint64_t byteCount = buffer->GetDescriptor().m_byteCount;
+        if (byteCount != entry.m_stagingByteCounts[m_frameSlot])
+        {
+            CreateStagingBuffers(entry, byteCount, "");
+        }
+        const VQ::Data::Instance<Buffer>& staging = entry.m_stagingBuffers[m_frameSlot];
+        if (!staging)
+        {
+            entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem();
+            return;
+        }
+        VQ::RHI::CopyBufferDescriptor copy;
+        copy.m_sourceBuffer = buffer;
+        copy.m_sourceOffset = 0;
+        copy.m_destinationBuffer = staging->GetRHIBuffer();
+        copy.m_destinationOffset = 0;
+        copy.m_size = static_cast<uint32_t>(byteCount);
+        entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem(copy);
+    }
+
+    void CopyPass::SubmitCopies(const VQ::RHI::FrameGraphExecuteContext& context, bool deviceToHost)
+    {
+        if (context.GetCommandListCount() != 1)
+        {
+            VQ_Warning("CopyPass", false, "This will be wrong if the Scope is split across multiple command lists");
+        }
+        const CopyIndex index = deviceToHost ? CopyIndex::DeviceToHost : CopyIndex::HostToDevice;
+        BeginScopeQuery(context, index);
+        if (context.GetCommandList())
+        {
+            for (const PerAspectCopyInfo& entry : m_aspectCopies)
+            {
+                const VQ::RHI::CopyItem& item = deviceToHost ? entry.m_deviceToHostCopyItem : entry.m_hostToDeviceCopyItem;
+                if (item.m_type != VQ::RHI::CopyItemType::Invalid)
+                {
+                    context.GetCommandList()->Submit(item.GetDeviceCopyItem(context.GetDeviceIndex()));
+                }
+            }
+        }
+        EndScopeQuery(context, index);
+    }
+
+    void CopyPass::BuildCommandListInternalDeviceToHost(const VQ::RHI::FrameGraphExecuteContext& context)
+    {
+        SubmitCopies(context, true);
+        m_slotInFlight[m_frameSlot] = true;
+        if (UseCrossDeviceFence())
+        {
+            return;
+        }
+        const VQ::RHI::Ptr<VQ::RHI::Fence>& fence = m_sourceDeviceFences[m_frameSlot];
+        const VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence = fence ? fence->GetDeviceFence(context.GetDeviceIndex()) : nullptr;
+        if (!deviceFence)
+        {
+            return;
+        }
+        // The pass outlives the wait: its reset waits for every slot's destination fence, which the hand-over signals last.
+        const int32_t frameSlot = m_frameSlot;
+        deviceFence->WaitOnCpuAsync([this, frameSlot]() { FinishDeviceToHost(frameSlot); });
+    }
+
+    void CopyPass::FinishDeviceToHost(int32_t frameSlot)
+    {
+        if (GetCrossDeviceStrategy() == CrossDeviceStrategy::CpuCopy)
+        {
+            const int sourceDevice = DeviceOrFirst(m_copyData.m_sourceDeviceIndex);
+            const int destinationDevice = DeviceOrFirst(m_copyData.m_destinationDeviceIndex);
+            for (PerAspectCopyInfo& entry : m_aspectCopies)
+            {
+                const VQ::Data::Instance<Buffer>& first = entry.m_stagingBuffers[frameSlot];
+                const VQ::Data::Instance<Buffer>& second = entry.m_secondHostBuffers[frameSlot];
+                if (!first || !second)
+                {
+                    continue;
+                }
+                const size_t size = static_cast<size_t>(std::min(second->GetBufferSize(), first->GetBufferSize()));
+                const VQStd::unordered_map<int, void*> from = first->Map(size, 0);
+                const VQStd::unordered_map<int, void*> to = second->Map(size, 0);
+                const auto source = from.find(sourceDevice);
+                const auto destination = to.find(destinationDevice);
+                if (source != from.end() && destination != to.end() && source->second && destination->second)
+                {
+                    std::memcpy(destination->second, source->second, size);
+                }
+                if (!from.empty())
+                {
+                    first->Unmap();
+                }
+                if (!to.empty())
+                {
+                    second->Unmap();
+                }
+            }
+        }
+        const VQ::RHI::Ptr<VQ::RHI::Fence>& fence = m_destinationDeviceFences[frameSlot];
+        if (VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence =
+                fence ? fence->GetDeviceFence(DeviceOrFirst(m_copyData.m_destinationDeviceIndex)) : nullptr)
+        {
+            deviceFence->SignalOnCpu();
+        }
+    }
+
+    void CopyPass::SetupFrameGraphDependenciesHostToDevice(VQ::RHI::FrameGraphInterface frameGraph)
+    {
+        DeclareAttachmentsToFrameGraph(
+            frameGraph, m_copiesInputOutput ? PassSlotType::InputOutput : PassSlotType::Output, VQ::RHI::ScopeAttachmentAccess::ReadWrite);
+        frameGraph.ExecuteAfter(m_deviceToHostScopeProducer->GetScopeId());
+        for (Pass* pass : GetExecuteBeforePasses())
+        {
+            if (const RenderPass* renderPass = pass ? VQ::RttiCast<RenderPass>(pass) : nullptr)
+            {
+                frameGraph.ExecuteBefore(renderPass->GetScopeId());
+            }
+        }
+        frameGraph.SetEstimatedItemCount(2);
+        AddScopeQueryToFrameGraph(frameGraph, CopyIndex::HostToDevice);
+        const VQ::RHI::Ptr<VQ::RHI::Fence>& fence = UseCrossDeviceFence() ? m_sourceDeviceFences[m_frameSlot] : m_destinationDeviceFences[m_frameSlot];
+        if (fence)
+        {
+            frameGraph.WaitFence(*fence);
+        }
+    }
+
+    void CopyPass::CompileResourcesHostToDevice(const VQ::RHI::FrameGraphCompileContext& context)
+    {
+        const VQ::RHI::CopyItemType type = GetCopyItemType();
+        const PassAttachmentBinding* destinationBinding = GetDestinationBinding();
+        if (type == VQ::RHI::CopyItemType::Invalid || !destinationBinding || !destinationBinding->m_attachment)
+        {
+            return;
+        }
+        const VQ::Name destinationId = destinationBinding->m_attachment->GetAttachmentId();
+        if (type == VQ::RHI::CopyItemType::Buffer || type == VQ::RHI::CopyItemType::ImageToBuffer)
+        {
+            m_aspectCopies.resize(1);
+            PerAspectCopyInfo& entry = m_aspectCopies[0];
+            const VQ::RHI::Buffer* destination = context.GetBuffer(destinationId);
+            const VQ::Data::Instance<Buffer>& staging = GetHostToDeviceBuffer(entry);
+            if (!destination || !staging)
+            {
+                entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem();
+                return;
+            }
+            VQ::RHI::CopyBufferDescriptor copy;
+            copy.m_sourceBuffer = staging->GetRHIBuffer();
+            copy.m_sourceOffset = 0;
+            copy.m_destinationBuffer = destination;
+            copy.m_destinationOffset = 0;
+            const VQ::Data::Instance<Buffer>& sized = entry.m_stagingBuffers[m_frameSlot];
+            copy.m_size = static_cast<uint32_t>(sized ? sized->GetBufferSize() : 0);
+            entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem(copy);
+            return;
+        }
+
+        const VQ::RHI::Image* destination = context.GetImage(destinationId);
+        if (!destination)
+        {
+            for (PerAspectCopyInfo& entry : m_aspectCopies)
+            {
+                entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem();
+            }
+            return;
+        }
+        const VQ::RHI::Format destinationFormat = destination->GetDescriptor().m_format;
+        const VQStd::vector<VQ::RHI::ImageAspect> destinationAspects = AspectsOf(VQ::RHI::GetImageAspectFlags(destinationFormat));
+        const VQStd::vector<VQ::RHI::ImageAspect> sourceAspects = type == VQ::RHI::CopyItemType::Image
+            ? AspectsOf(VQ::RHI::GetImageAspectFlags(m_sourceImageFormat))
+            : VQStd::vector<VQ::RHI::ImageAspect>{ VQ::RHI::ImageAspect::Color };
+        m_aspectCopies.resize(std::min(sourceAspects.size(), destinationAspects.size()));
+        for (size_t j = 0; j < m_aspectCopies.size(); ++j)
+        {
+            PerAspectCopyInfo& entry = m_aspectCopies[j];
+            const VQ::Data::Instance<Buffer>& staging = GetHostToDeviceBuffer(entry);
+            if (!staging)
+            {
+                entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem();
+                continue;
+            }
+            VQ::RHI::CopyBufferToImageDescriptor copy;
+            copy.m_sourceBuffer = staging->GetRHIBuffer();
+            copy.m_sourceOffset = 0;
+            if (type == VQ::RHI::CopyItemType::Image)
+            {
+                copy.m_sourceBytesPerRow = entry.m_subresourceLayout.m_bytesPerRow;
+                copy.m_sourceBytesPerImage = entry.m_subresourceLayout.m_bytesPerImage;
+                copy.m_sourceSize = entry.m_subresourceLayout.m_size;
+                copy.m_sourceFormat = FindFormatForAspect(m_sourceImageFormat, sourceAspects[j]);
+            }
+            else
+            {
+                copy.m_sourceBytesPerRow = m_copyData.m_bufferSourceBytesPerRow;
+                copy.m_sourceBytesPerImage = m_copyData.m_bufferSourceBytesPerImage;
+                copy.m_sourceSize = m_copyData.m_imageSourceSize;
+                copy.m_sourceFormat = FindFormatForAspect(destinationFormat, destinationAspects[j]);
+            }
+            copy.m_destinationImage = destination;
+            copy.m_destinationSubresource = VQ::RHI::ImageSubresource(m_copyData.m_imageDestinationSubresource.m_mipSlice,
+                m_copyData.m_imageDestinationSubresource.m_arraySlice, destinationAspects[j]);
+            copy.m_destinationOrigin = m_copyData.m_imageDestinationOrigin;
+            entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem(copy);
+        }
+    }
+
+    void CopyPass::BuildCommandListInternalHostToDevice(const VQ::RHI::FrameGraphExecuteContext& context)
+    {
+        SubmitCopies(context, false);
     }
 
     void CopyPass::SetupFrameGraphDependenciesSameDevice(VQ::RHI::FrameGraphInterface frameGraph)

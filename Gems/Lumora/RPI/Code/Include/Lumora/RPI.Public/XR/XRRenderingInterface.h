@@ -28,6 +28,7 @@ namespace VQ::RPI
         virtual uint32_t GetSwapChainHeight(uint32_t viewIndex) const = 0;
         virtual VQ::RHI::Format GetSwapChainFormat(uint32_t viewIndex) const = 0;
         //! Told at the start of a frame which eye view's swap-chain image the frame renders into (0 left, 1 right).
-        virtual void AcquireSwapChainImage(uint32_t viewIndex) = 0;
+        //! A display that acquires its images by itself may leave it alone.
+        virtual void AcquireSwapChainImage([[maybe_unused]] uint32_t viewIndex) {}
     };
 } // namespace VQ::RPI
