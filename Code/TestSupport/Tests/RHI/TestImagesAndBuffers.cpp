@@ -15,8 +15,13 @@ namespace VqTest::Rhi
         {
             for (uint32_t mipSlice = range.m_mipSliceMin; mipSlice <= range.m_mipSliceMax; ++mipSlice)
             {
-                const DeviceImageSubresourceLayout layout = GetImageSubresourceLayout(
+                DeviceImageSubresourceLayout layout = GetImageSubresourceLayout(
                     GetDescriptor(), ImageSubresource(static_cast<uint16_t>(mipSlice), static_cast<uint16_t>(arraySlice)));
+                if (m_rowPitchAlignment != 0)
+                {
+                    layout.m_bytesPerRow = (layout.m_bytesPerRow + m_rowPitchAlignment - 1) / m_rowPitchAlignment * m_rowPitchAlignment;
+                    layout.m_bytesPerImage = layout.m_bytesPerRow * layout.m_rowCount;
+                }
                 if (subresourceLayouts != nullptr)
                 {
                     *subresourceLayouts++ = layout;

@@ -31,6 +31,8 @@ namespace VqTest::Rhi
 
         void SetStreamable(bool streamable) { m_streamable = streamable; }
         const VQ::RHI::ImageSubresourceRange& LastLayoutRange() const { return m_lastLayoutRange; }
+        //! Rows of the reported layouts start at multiples of this many bytes, as a device's copy pitch does (0: tight).
+        void SetRowPitchAlignment(uint32_t alignment) { m_rowPitchAlignment = alignment; }
 
     private:
         void GetSubresourceLayoutsInternal(const VQ::RHI::ImageSubresourceRange& range,
@@ -39,6 +41,7 @@ namespace VqTest::Rhi
 
         mutable VQ::RHI::ImageSubresourceRange m_lastLayoutRange;
         bool m_streamable = false;
+        uint32_t m_rowPitchAlignment = 0;
     };
 
     class TestDeviceBuffer final : public VQ::RHI::DeviceBuffer

@@ -6,6 +6,8 @@
 #include <Lumora/RPI.Public/RPISystemInterface.h>
 #include <Lumora/RPI.Public/XR/XRRenderingInterface.h>
 
+#include <vector>
+
 namespace RpiTest
 {
     class TestXRSystem final : public VQ::RPI::XRRenderingInterface
@@ -21,8 +23,11 @@ namespace RpiTest
         uint32_t GetSwapChainWidth(uint32_t viewIndex) const override { return 100 + viewIndex; }
         uint32_t GetSwapChainHeight(uint32_t viewIndex) const override { return 50 + viewIndex; }
         VQ::RHI::Format GetSwapChainFormat(uint32_t) const override { return m_format; }
+        void AcquireSwapChainImage(uint32_t viewIndex) override { m_acquiredViews.push_back(viewIndex); }
 
         VQ::RHI::Format m_format = VQ::RHI::Format::R8G8B8A8_UNORM_SRGB;
+        //! The view index of every frame's swap-chain image, in order.
+        std::vector<uint32_t> m_acquiredViews;
 
     private:
         uint32_t m_viewCount;

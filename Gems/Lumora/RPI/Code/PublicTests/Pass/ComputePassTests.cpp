@@ -1,13 +1,16 @@
+#include "ImportedAttachmentViews.h"
 #include "PassTestFixture.h"
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
 #include <Lumora/RPI.Reflect/Pass/ComputePassData.h>
 
+#include <Lumora/RHI/FrameGraph.h>
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
 #include <Lumora/RHI/FrameGraphCompileContext.h>
 #include <Lumora/RHI/FrameGraphExecuteContext.h>
 
+#include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestQuery.h>
 
 namespace RpiTest
@@ -159,5 +162,124 @@ namespace RpiTest
         descriptor.m_deviceIndex = 3;
         pass->Record(VQ::RHI::FrameGraphExecuteContext(descriptor));
         EXPECT_TRUE(otherDevice.m_calls.empty());
+    }
+
+    namespace
+    {
+        //! A compute pass under Root > Pipeline with the given slots, each on a 12-byte buffer of its own name.
+        class IndirectComputePassTest : public ComputePassTest
+        {
+        protected:
+            Ptr<OpenComputePass> MakeIndirectPass(const char* slotName, std::initializer_list<PassSlot> slots, bool alsoFullscreen = false)
+            {
+                auto data = Data(alsoFullscreen);
+                data->m_indirectDispatch = true;
+                data->m_indirectDispatchBufferSlotName = VQ::Name(slotName);
+                auto passTemplate = MakeTemplate("T", "ComputePass");
+                passTemplate->m_passData = data;
+                for (const PassSlot& slot : slots)
+                {
+                    passTemplate->m_slots.push_back(slot);
+                    PassBufferAttachmentDesc buffer;
+                    buffer.m_name = slot.m_name;
+                    buffer.m_bufferDescriptor.m_byteCount = 12;
+                    passTemplate->m_bufferAttachments.push_back(buffer);
+                    passTemplate->m_connections.push_back(MakeConnection(slot.m_name.GetCStr(), "This", slot.m_name.GetCStr()));
+                }
+                m_root = TestRootPass::Create("Root");
+                m_pipeline = TestParentPass::Create("Pipeline");
+                Ptr<OpenComputePass> pass = OpenComputePass::Create(MakeDescriptor("Compute", passTemplate));
+                m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
+                m_pipeline->AddChild(Ptr<Pass>(pass.get()), true);
+                BuildAndInitialize(*m_root);
+                return pass;
+            }
+
+            //! Compiles the pass's scope over a hardware buffer imported under the slot's attachment id.
+            void CompileOverBuffer(ComputePass& pass, const VQ::Name& attachmentId, const VQ::RHI::Ptr<VqTest::Rhi::TestBuffer>& buffer)
+            {
+                VQ::RHI::FrameGraph graph;
+                graph.Begin();
+                graph.GetAttachmentDatabase().ImportBuffer(attachmentId, VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()));
+                VQ::RHI::Scope& scope = *pass.GetScope();
+                scope.SetDeviceIndex(0);
+                graph.BeginScope(scope);
+                pass.SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
+                graph.EndScope();
+                GiveImportedViews(scope);
+                pass.CompileResources(VQ::RHI::FrameGraphCompileContext(graph.GetAttachmentDatabase(), pass.GetScopeId()));
+            }
+
+            //! An input slot viewing its whole 12-byte buffer.
+            static PassSlot BufferSlot(const char* name, VQ::RHI::ScopeAttachmentUsage usage)
+            {
+                PassSlot slot = MakeSlot(name, PassSlotType::Input, usage);
+                slot.m_bufferViewDesc = std::make_shared<VQ::RHI::BufferViewDescriptor>(VQ::RHI::BufferViewDescriptor::CreateStructured(0, 3, 4));
+                return slot;
+            }
+            static PassSlot IndirectSlot(const char* name) { return BufferSlot(name, VQ::RHI::ScopeAttachmentUsage::Indirect); }
+            static PassSlot ShaderSlot(const char* name) { return BufferSlot(name, VQ::RHI::ScopeAttachmentUsage::Shader); }
+        };
+    } // namespace
+
+    TEST_F(IndirectComputePassTest, TheGpuReadsOneDispatchFromTheFirstIndirectSlotsBuffer)
+    {
+        Ptr<OpenComputePass> pass = MakeIndirectPass("", { ShaderSlot("Data"), IndirectSlot("Args"), IndirectSlot("Later") });
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
+        VQ::RHI::BufferDescriptor descriptor;
+        descriptor.m_byteCount = 12;
+        buffer->InitOnDevices(1, descriptor);
+        CompileOverBuffer(*pass, pass->FindAttachmentBinding(VQ::Name("Args"))->m_attachment->GetAttachmentId(), buffer);
+
+        const VQ::RHI::DispatchArguments& arguments = pass->GetDispatchItem().GetArguments();
+        ASSERT_EQ(arguments.m_type, VQ::RHI::DispatchType::Indirect);
+        EXPECT_EQ(arguments.m_indirect.m_maxSequenceCount, 1u);
+        EXPECT_EQ(arguments.m_indirect.m_indirectBufferByteOffset, 0u);
+        EXPECT_EQ(arguments.m_indirect.m_countBuffer, nullptr);
+        ASSERT_NE(arguments.m_indirect.m_indirectBufferView, nullptr);
+        const VQ::RHI::IndirectBufferView& view = *arguments.m_indirect.m_indirectBufferView;
+        EXPECT_EQ(view.GetBuffer(), buffer.get());
+        EXPECT_EQ(view.GetByteOffset(), 0u);
+        EXPECT_EQ(view.GetByteCount(), 12u);
+        EXPECT_EQ(view.GetByteStride(), 12u);
+        ASSERT_NE(view.GetSignature(), nullptr);
+        EXPECT_EQ(view.GetSignature()->GetDescriptor().m_layout.GetType(), VQ::RHI::IndirectBufferLayoutType::Dispatch);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(IndirectComputePassTest, MissingOrMisusedArgumentSlotsAreReportedAtBuild)
+    {
+        struct Case
+        {
+            const char* m_slotName;
+            std::initializer_list<PassSlot> m_slots;
+            const char* m_assert;
+        };
+        const Case cases[] = {
+            { "", { ShaderSlot("Data") }, "[ComputePass 'Root.Pipeline.Compute']: No valid indirect dispatch buffer slot found." },
+            { "Missing", { IndirectSlot("Args") }, "[ComputePass 'Root.Pipeline.Compute']: Indirect dispatch buffer slot Missing not found." },
+            { "Data", { ShaderSlot("Data") },
+                "[ComputePass 'Root.Pipeline.Compute']: Indirect dispatch buffer slot Data needs ScopeAttachmentUsage::Indirect." },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            MakeIndirectPass(c.m_slotName, c.m_slots);
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ c.m_assert }) << c.m_slotName;
+        }
+    }
+
+    TEST_F(IndirectComputePassTest, WithBothDispatchOptionsThePassAssertsAndDispatchesIndirectly)
+    {
+        Ptr<OpenComputePass> pass = MakeIndirectPass("Args", { IndirectSlot("Args") }, true);
+        EXPECT_EQ(m_trace.Asserts(),
+            std::vector<std::string>{ "[ComputePass 'Compute']: Only one of the dispatch options (indirect, fullscreen) can be active." });
+        VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
+        VQ::RHI::BufferDescriptor descriptor;
+        descriptor.m_byteCount = 12;
+        buffer->InitOnDevices(1, descriptor);
+        CompileOverBuffer(*pass, pass->FindAttachmentBinding(VQ::Name("Args"))->m_attachment->GetAttachmentId(), buffer);
+        EXPECT_EQ(pass->GetDispatchItem().GetArguments().m_type, VQ::RHI::DispatchType::Indirect);
     }
 } // namespace RpiTest

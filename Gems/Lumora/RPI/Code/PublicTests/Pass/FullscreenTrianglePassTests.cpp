@@ -8,6 +8,10 @@
 #include <Lumora/RHI/FrameGraphBuilder.h>
 #include <Lumora/RHI/FrameGraphExecuteContext.h>
 
+#include <Lumora/RPI.Reflect/Shader/ShaderReloadDebugTracker.h>
+
+#include <VqCore/Module/Environment.h>
+
 #include <RHI/TestQuery.h>
 
 namespace RpiTest
@@ -148,5 +152,21 @@ namespace RpiTest
         descriptor.m_commandList = &commandList;
         pass->Record(VQ::RHI::FrameGraphExecuteContext(descriptor));
         EXPECT_EQ(commandList.m_calls, (std::vector<std::string>{ "Viewport 1920x1080", "Scissor 1920x1080", "Submit 0" }));
+    }
+
+    TEST_F(FullscreenTrianglePassTest, InitialisationIsTracedAsASectionOfTheShaderReloadPath)
+    {
+        ShaderReloadDebugTracker::Init();
+        VQ::EnvironmentVariable<bool> enabled = VQ::Environment::CreateVariable<bool>(0xBE8030EDu, false);
+        *enabled = true;
+        Ptr<OpenFullscreenPass> pass = MakePass(Data("shaders/post.vqsl"), 16, 16, 0);
+        *enabled = false;
+        char address[32];
+        std::snprintf(address, sizeof(address), "%p", static_cast<const void*>(pass.get()));
+        const std::string label = std::string("{") + address + "}->FullscreenTrianglePass::InitializeInternal";
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "ShaderReloadDebug:  [BEGIN] " + label + " \n",
+                                         "ShaderReloadDebug:  [_END_] " + label + " \n" }));
+        enabled.Reset();
+        ShaderReloadDebugTracker::Shutdown();
     }
 } // namespace RpiTest

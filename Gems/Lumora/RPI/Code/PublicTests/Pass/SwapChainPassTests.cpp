@@ -4,6 +4,7 @@
 
 #include <Lumora/RPI.Public/Pass/PassAttachment.h>
 #include <Lumora/RPI.Public/Pass/SwapChainPass.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/WindowContext.h>
 
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
@@ -144,5 +145,58 @@ namespace RpiTest
         pass->OnWindowRestored();
         pass->OnWindowResized(800, 600);
         EXPECT_NE(pass->GetQueueState(), PassQueueState::NoQueue);
+    }
+
+    TEST_F(SwapChainPassTest, AnXREyesPassTellsTheXRSystemWhichViewEachFrameRendersInto)
+    {
+        TestXRSystem xr(2);
+        m_pipelineSystem.m_xrSystem = &xr;
+        auto context = std::make_shared<WindowContext>();
+        context->Initialize(m_rhi.Device(0), m_handle);
+        ASSERT_EQ(context->GetSwapChainsSize(), 3u);
+
+        auto passTemplate = MakeTemplate("SwapChainTemplate", "ParentPass");
+        passTemplate->m_slots = { MakeSlot("PipelineOutput", PassSlotType::InputOutput) };
+        std::vector<Ptr<SwapChainPass>> passes;
+        for (ViewType viewType : { ViewType::Default, ViewType::XrRight, ViewType::XrLeft })
+        {
+            Ptr<SwapChainPass> pass = new SwapChainPass(MakeDescriptor("Eye", passTemplate), context.get(), viewType);
+            m_passSystem.GetRootPass()->AddChild(Ptr<Pass>(pass.get()));
+            BuildAndInitialize(*pass);
+            DatabaseBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            pass->FrameEnd();
+            EXPECT_TRUE(builder.m_database.IsAttachmentValid(context->GetSwapChainAttachmentId(viewType)));
+            passes.push_back(pass);
+        }
+        EXPECT_EQ(xr.m_acquiredViews, (std::vector<uint32_t>{ 1, 0 }));
+        for (const Ptr<SwapChainPass>& pass : passes)
+        {
+            m_passSystem.GetRootPass()->RemoveChild(Ptr<Pass>(pass.get()));
+        }
+        context->Shutdown();
+        m_pipelineSystem.m_xrSystem = nullptr;
+    }
+
+    TEST_F(SwapChainPassTest, ARebuildAfterAResizeGivesThePipelineTheNewViewportAndScissor)
+    {
+        auto rootTemplate = MakeTemplate("WindowRoot", "ParentPass");
+        rootTemplate->m_slots = { MakeSlot("PipelineOutput", PassSlotType::InputOutput) };
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(rootTemplate->m_name, rootTemplate));
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "Window";
+        descriptor.m_rootPassTemplate = "WindowRoot";
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipelineForWindow(descriptor, *m_context);
+        ASSERT_TRUE(pipeline);
+        m_passSystem.AddRenderPipeline(pipeline.get());
+        EXPECT_EQ(pipeline->GetViewport().m_maxX, 640.0f);
+
+        m_window.SetSize(800, 600);
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, 800u, 600u);
+        ASSERT_EQ(pipeline->GetRootPass()->GetQueueState(), PassQueueState::QueuedForBuildAndInitialization);
+        EXPECT_TRUE(pipeline->GetPassTree().ProcessQueuedChanges());
+        EXPECT_EQ(pipeline->GetViewport().m_maxX, 800.0f);
+        EXPECT_EQ(pipeline->GetScissor().m_maxY, 600);
+        m_passSystem.RemoveRenderPipeline(pipeline.get());
     }
 } // namespace RpiTest

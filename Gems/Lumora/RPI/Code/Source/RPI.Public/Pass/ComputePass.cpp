@@ -62,6 +62,7 @@ namespace VQ::RPI
     {
         ShaderReloadNotificationBus::Handler::BusDisconnect();
         m_computeShaderReloadedCallback = nullptr;
+        m_indirectDispatchBufferSignature = nullptr;
         m_drawSrg = nullptr;
         m_shader = nullptr;
     }
@@ -166,7 +167,12 @@ namespace VQ::RPI
 
     void ComputePass::BuildInternal()
     {
-        if (m_indirectDispatch || !m_fullscreenDispatch)
+        if (m_indirectDispatch)
+        {
+            BuildIndirectDispatch();
+            return;
+        }
+        if (!m_fullscreenDispatch)
         {
             return;
         }
@@ -192,6 +198,67 @@ namespace VQ::RPI
         }
     }
 
+    void ComputePass::BuildIndirectDispatch()
+    {
+        m_indirectDispatchBufferBinding = nullptr;
+        if (m_indirectDispatchBufferSlotName.IsEmpty())
+        {
+            for (PassAttachmentBinding& binding : m_bindings)
+            {
+                if (binding.m_scopeAttachmentUsage == VQ::RHI::ScopeAttachmentUsage::Indirect)
+                {
+                    m_indirectDispatchBufferBinding = &binding;
+                    break;
+                }
+            }
+            VQ_Assert(m_indirectDispatchBufferBinding, "[ComputePass '%s']: No valid indirect dispatch buffer slot found.", GetPathName().GetCStr());
+        }
+        else
+        {
+            m_indirectDispatchBufferBinding = FindAttachmentBinding(m_indirectDispatchBufferSlotName);
+            VQ_Assert(m_indirectDispatchBufferBinding, "[ComputePass '%s']: Indirect dispatch buffer slot %s not found.", GetPathName().GetCStr(),
+                m_indirectDispatchBufferSlotName.GetCStr());
+            VQ_Assert(!m_indirectDispatchBufferBinding ||
+                    m_indirectDispatchBufferBinding->m_scopeAttachmentUsage == VQ::RHI::ScopeAttachmentUsage::Indirect,
+                "[ComputePass '%s']: Indirect dispatch buffer slot %s needs ScopeAttachmentUsage::Indirect.", GetPathName().GetCStr(),
+                m_indirectDispatchBufferSlotName.GetCStr());
+        }
+
+        VQ::RHI::IndirectBufferLayout layout;
+        layout.AddIndirectCommand(VQ::RHI::IndirectCommandDescriptor(VQ::RHI::IndirectCommandType::Dispatch));
+        const bool finalized = layout.Finalize();
+        VQ_Assert(finalized, "[ComputePass '%s']: Failed to finalize Indirect Layout", GetPathName().GetCStr());
+        m_indirectDispatchBufferSignature = new VQ::RHI::IndirectBufferSignature();
+        VQ::RHI::IndirectBufferSignatureDescriptor descriptor;
+        descriptor.m_layout = layout;
+        const VQ::RHI::ResultCode result = m_indirectDispatchBufferSignature->Init(VQ::RHI::MultiDevice::AllDevices, descriptor);
+        VQ_Assert(result == VQ::RHI::ResultCode::Success, "[ComputePass '%s']: Failed to initialize Indirect Buffer Signature",
+            GetPathName().GetCStr());
+    }
+
+    void ComputePass::CompileIndirectDispatch(const VQ::RHI::FrameGraphCompileContext& context)
+    {
+        const PassAttachmentBinding& binding = *m_indirectDispatchBufferBinding;
+        if (!binding.m_attachment)
+        {
+            VQ_Assert(false, "[ComputePass '%s']: Indirect dispatch buffer slot %s has no attachment.", GetPathName().GetCStr(),
+                binding.m_name.GetCStr());
+            return;
+        }
+        const VQ::RHI::Buffer* buffer = context.GetBuffer(binding.m_attachment->GetAttachmentId());
+        if (!buffer || !m_indirectDispatchBufferSignature)
+        {
+            VQ_Assert(false, "[ComputePass '%s']: Attachment connected to Indirect dispatch buffer slot %s has no buffer", GetPathName().GetCStr(),
+                binding.m_name.GetCStr());
+            return;
+        }
+        // One command of three 32-bit group counts.
+        constexpr uint32_t DispatchArgumentsByteCount = 12;
+        m_indirectDispatchBufferView =
+            VQ::RHI::IndirectBufferView(*buffer, *m_indirectDispatchBufferSignature, 0, DispatchArgumentsByteCount, DispatchArgumentsByteCount);
+        m_dispatchItem.SetArguments(VQ::RHI::DispatchArguments(VQ::RHI::DispatchIndirect(1, m_indirectDispatchBufferView, 0)));
+    }
+
     void ComputePass::CompileResources(const VQ::RHI::FrameGraphCompileContext& context)
     {
         if (m_shaderResourceGroup)
@@ -204,7 +271,15 @@ namespace VQ::RPI
             BindSrg(m_drawSrg->GetRHIShaderResourceGroup());
             m_drawSrg->Compile();
         }
-        if (m_indirectDispatch || !m_fullscreenDispatch || !m_fullscreenSizeSourceBinding)
+        if (m_indirectDispatch)
+        {
+            if (m_indirectDispatchBufferBinding)
+            {
+                CompileIndirectDispatch(context);
+            }
+            return;
+        }
+        if (!m_fullscreenDispatch || !m_fullscreenSizeSourceBinding)
         {
             return;
         }

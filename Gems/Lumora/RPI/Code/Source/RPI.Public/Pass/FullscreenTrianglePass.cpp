@@ -1,5 +1,7 @@
 #include <Lumora/RPI.Public/Pass/FullscreenTrianglePass.h>
 
+#include <Lumora/RPI.Reflect/Shader/ShaderReloadDebugTracker.h>
+
 #include <Lumora/RPI.Public/Pass/PassAttachment.h>
 #include <Lumora/RPI.Public/Pass/PassUtils.h>
 #include <Lumora/RPI.Public/PipelineUtils.h>
@@ -189,6 +191,7 @@ namespace VQ::RPI
             LoadShader();
         }
         RenderPass::InitializeInternal();
+        ShaderReloadDebugTracker::ScopedSection section("{%p}->FullscreenTrianglePass::InitializeInternal", static_cast<const void*>(this));
         if (m_shader)
         {
             BuildDrawItem();

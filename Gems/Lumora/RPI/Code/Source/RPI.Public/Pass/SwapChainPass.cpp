@@ -4,6 +4,8 @@
 #include <Lumora/RPI.Public/Pass/PassAttachment.h>
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
+#include <Lumora/RPI.Public/RPISystemInterface.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/WindowContext.h>
 
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
@@ -155,6 +157,10 @@ namespace VQ::RPI
                 VQ_Error("SwapChainPass", false, "Render pipeline requires 'CopyToSwapChain' pass with 'Output' slot to support swapchain resize");
             }
         }
+        if (RenderPipeline* pipeline = GetRenderPipeline())
+        {
+            pipeline->UpdateViewportScissor();
+        }
     }
 
     void SwapChainPass::FrameBeginInternal(FramePrepareParams params)
@@ -167,6 +173,14 @@ namespace VQ::RPI
         if (swapChain->GetImageCount() == 0)
         {
             return;
+        }
+        if (m_viewType == ViewType::XrLeft || m_viewType == ViewType::XrRight)
+        {
+            RPISystemInterface* pipelineSystem = RPISystemInterface::Get();
+            if (XRRenderingInterface* xrSystem = pipelineSystem ? pipelineSystem->GetXRSystem() : nullptr)
+            {
+                xrSystem->AcquireSwapChainImage(m_viewType == ViewType::XrLeft ? 0 : 1);
+            }
         }
         if (params.m_frameGraphBuilder)
         {
@@ -203,6 +217,10 @@ namespace VQ::RPI
             m_swapChainAttachment->m_descriptor.m_imageDescriptor.m_size.m_height = clientArea.m_height;
             m_scissorState = m_windowContext->GetScissor(m_viewType);
             m_viewportState = m_windowContext->GetViewport(m_viewType);
+            if (RenderPipeline* pipeline = GetRenderPipeline())
+            {
+                pipeline->UpdateViewportScissor();
+            }
             return;
         }
         QueueForBuildAndInitialization();

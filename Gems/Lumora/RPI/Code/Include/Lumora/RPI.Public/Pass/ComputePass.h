@@ -2,7 +2,8 @@
 // A render pass whose scope records one compute dispatch per frame: one
 // compute shader, the pass resource group, the shader's per-dispatch group
 // and one dispatch item. The dispatch covers a fixed number of threads from
-// the pass data, or the size of an image slot re-read every frame. The shader
+// the pass data, the size of an image slot re-read every frame, or group
+// counts the GPU reads from a buffer slot of usage Indirect. The shader
 // is reloaded when it, its asset or a variant is reinitialised. Made only
 // through Create, which the pass factory registers by class name.
 
@@ -11,6 +12,8 @@
 #include <Lumora/RPI.Public/Shader/ShaderReloadNotificationBus.h>
 
 #include <Lumora/RHI/DispatchItem.h>
+#include <Lumora/RHI/IndirectBufferSignature.h>
+#include <Lumora/RHI/IndirectBufferView.h>
 
 #include <functional>
 
@@ -58,6 +61,13 @@ namespace VQ::RPI
 
         virtual void OnShaderReloadedInternal();
 
+    private:
+        //! Selects the argument buffer's binding and makes the signature of one dispatch command.
+        void BuildIndirectDispatch();
+        //! Points the dispatch at this frame's argument buffer.
+        void CompileIndirectDispatch(const VQ::RHI::FrameGraphCompileContext& context);
+
+    protected:
         VQ::Data::Instance<Shader> m_shader;
         Ptr<ShaderResourceGroup> m_drawSrg;
         VQ::RHI::DispatchItem m_dispatchItem;
@@ -66,6 +76,9 @@ namespace VQ::RPI
         PassAttachmentBinding* m_fullscreenSizeSourceBinding = nullptr;
         bool m_indirectDispatch = false;
         VQ::Name m_indirectDispatchBufferSlotName;
+        PassAttachmentBinding* m_indirectDispatchBufferBinding = nullptr;
+        VQ::RHI::Ptr<VQ::RHI::IndirectBufferSignature> m_indirectDispatchBufferSignature;
+        VQ::RHI::IndirectBufferView m_indirectDispatchBufferView;
         PassDescriptor m_passDescriptor;
         ComputeShaderReloadedCallback m_computeShaderReloadedCallback;
     };

@@ -27,5 +27,7 @@ namespace VQ::RPI
         virtual uint32_t GetSwapChainWidth(uint32_t viewIndex) const = 0;
         virtual uint32_t GetSwapChainHeight(uint32_t viewIndex) const = 0;
         virtual VQ::RHI::Format GetSwapChainFormat(uint32_t viewIndex) const = 0;
+        //! Told at the start of a frame which eye view's swap-chain image the frame renders into (0 left, 1 right).
+        virtual void AcquireSwapChainImage(uint32_t viewIndex) = 0;
     };
 } // namespace VQ::RPI

@@ -1,0 +1,194 @@
+// The GPU pass profiler over small pass trees whose passes report chosen
+// timestamps: the entry database and its links, sorting, spans and the
+// measurement of a whole tree with its switching of timestamp queries.
+// The test device turns 1000 ticks into one microsecond.
+
+#include "../Pass/PassTestFixture.h"
+
+#include <Lumora/RPI.Public/GpuQuery/GpuPassProfiler.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! A leaf pass that reports the timestamp a test gives it.
+        class TimedPass : public Pass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(TimedPass, VQ::SystemAllocator)
+
+            static Ptr<TimedPass> Create(const char* name, uint64_t begin = 0, uint64_t duration = 0)
+            {
+                Ptr<TimedPass> pass = new TimedPass(PassDescriptor(VQ::Name(name)));
+                pass->m_timestamp = TimestampResult(begin, begin + duration, VQ::RHI::HardwareQueueClass::Graphics);
+                return pass;
+            }
+
+            TimestampResult m_timestamp;
+
+        protected:
+            using Pass::Pass;
+            TimestampResult GetTimestampResultInternal() const override { return m_timestamp; }
+        };
+
+        class GpuPassProfilerTest : public ::testing::Test
+        {
+        protected:
+            //! Root with children A and B; A with child C.
+            void SetUp() override
+            {
+                m_root = TestRootPass::Create("Root");
+                m_a = TestParentPass::Create("A");
+                m_b = TimedPass::Create("B", 30000, 5000);
+                m_c = TimedPass::Create("C", 10000, 8000);
+                m_root->AddChild(Ptr<Pass>(m_a.get()), true);
+                m_root->AddChild(Ptr<Pass>(m_b.get()), true);
+                m_a->AddChild(Ptr<Pass>(m_c.get()), true);
+            }
+
+            Ptr<ParentPass> Root() const { return Ptr<ParentPass>(m_root.get()); }
+
+            VqTest::Rhi::TestRhiEnvironment m_rhi;
+            VqTest::RecordingTrace m_trace;
+            GpuPassProfiler m_profiler;
+            Ptr<TestRootPass> m_root;
+            Ptr<TestParentPass> m_a;
+            Ptr<TimedPass> m_b;
+            Ptr<TimedPass> m_c;
+        };
+    } // namespace
+
+    TEST_F(GpuPassProfilerTest, TheDatabaseHoldsOneEntryPerPathLinkedToItsParentsStoredEntry)
+    {
+        m_c->SetTimestampQueryEnabled(true);
+        GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());
+        ASSERT_EQ(database.size(), 4u);
+        const GpuPassProfiler::PassEntry& root = database.at(m_root->GetPathName());
+        const GpuPassProfiler::PassEntry& a = database.at(m_a->GetPathName());
+        const GpuPassProfiler::PassEntry& b = database.at(m_b->GetPathName());
+        const GpuPassProfiler::PassEntry& c = database.at(m_c->GetPathName());
+        EXPECT_EQ(root.m_parent, nullptr);
+        EXPECT_EQ(a.m_parent, &root);
+        EXPECT_EQ(b.m_parent, &root);
+        EXPECT_EQ(c.m_parent, &a);
+        EXPECT_EQ(c.m_name, VQ::Name("C"));
+        EXPECT_TRUE(root.m_isParent);
+        EXPECT_TRUE(a.m_isParent);
+        EXPECT_FALSE(c.m_isParent);
+        EXPECT_TRUE(c.IsTimestampEnabled());
+        EXPECT_FALSE(b.IsTimestampEnabled());
+        for (const auto& [path, entry] : database)
+        {
+            EXPECT_EQ(path, entry.m_path);
+            EXPECT_TRUE(entry.m_children.empty()) << path.GetCStr();
+            EXPECT_FALSE(entry.m_linked) << path.GetCStr();
+        }
+        // Freshly interpolated by one fifth: 8 and 5 microseconds become 1600 and 1000 nanoseconds; parents measure nothing.
+        EXPECT_EQ(c.m_interpolatedTimeInNanoseconds, 1600u);
+        EXPECT_EQ(b.m_interpolatedTimeInNanoseconds, 1000u);
+        EXPECT_EQ(a.m_interpolatedTimeInNanoseconds, 0u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(GpuPassProfilerTest, ADisabledPassDisablesItsWholeSubtreesEntries)
+    {
+        m_root->SetTimestampQueryEnabled(true);
+        m_a->SetEnabled(false);
+        GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());
+        EXPECT_FALSE(database.at(m_a->GetPathName()).m_enabled);
+        EXPECT_FALSE(database.at(m_c->GetPathName()).m_enabled);
+        EXPECT_TRUE(database.at(m_c->GetPathName()).m_timestampEnabled);
+        EXPECT_FALSE(database.at(m_c->GetPathName()).IsTimestampEnabled());
+        EXPECT_TRUE(database.at(m_b->GetPathName()).IsTimestampEnabled());
+    }
+
+    TEST_F(GpuPassProfilerTest, TwoSiblingsWithOnePathLeaveTheLaterEntryAndAnAssertion)
+    {
+        Ptr<TimedPass> twin = TimedPass::Create("B", 50000, 1000);
+        m_root->AddChild(Ptr<Pass>(twin.get()), true);
+        GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());
+        EXPECT_EQ(database.size(), 4u);
+        EXPECT_EQ(database.at(twin->GetPathName()).m_timestampResult.GetTimestampBeginInTicks(), 50000u);
+        EXPECT_TRUE(m_trace.Saw(std::string("There already is an entry with the name \"") + twin->GetPathName().GetCStr() + "\"."));
+    }
+
+    TEST_F(GpuPassProfilerTest, LinkingALeafLinksEachAncestorOnce)
+    {
+        Ptr<TimedPass> d = TimedPass::Create("D");
+        m_a->AddChild(Ptr<Pass>(d.get()), true);
+        GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());
+        GpuPassProfiler::PassEntry& root = database.at(m_root->GetPathName());
+        GpuPassProfiler::PassEntry& a = database.at(m_a->GetPathName());
+        GpuPassProfiler::PassEntry& c = database.at(m_c->GetPathName());
+        GpuPassProfiler::PassEntry& dEntry = database.at(d->GetPathName());
+
+        a.LinkChild(&c);
+        EXPECT_EQ(a.m_children, (VQStd::vector<GpuPassProfiler::PassEntry*>{ &c }));
+        EXPECT_EQ(root.m_children, (VQStd::vector<GpuPassProfiler::PassEntry*>{ &a }));
+        EXPECT_TRUE(a.m_linked);
+        EXPECT_TRUE(c.m_linked);
+        EXPECT_FALSE(root.m_linked);
+
+        a.LinkChild(&dEntry);
+        EXPECT_EQ(a.m_children, (VQStd::vector<GpuPassProfiler::PassEntry*>{ &c, &dEntry }));
+        EXPECT_EQ(root.m_children.size(), 1u);
+    }
+
+    TEST_F(GpuPassProfilerTest, SortsMeasuredEntriesByBeginThenDurationAndSpansFirstToLast)
+    {
+        // C (10000, 8000) and B (30000, 5000) are already there; add (10000, 2000) and an unmeasured pass.
+        m_a->AddChild(Ptr<Pass>(TimedPass::Create("Short", 10000, 2000).get()), true);
+        m_a->AddChild(Ptr<Pass>(TimedPass::Create("Unmeasured").get()), true);
+        GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());
+        const VQStd::vector<GpuPassProfiler::PassEntry*> sorted = m_profiler.SortPassEntriesByTimestamps(database);
+        std::vector<std::pair<uint64_t, uint64_t>> order;
+        for (const GpuPassProfiler::PassEntry* entry : sorted)
+        {
+            order.emplace_back(entry->m_timestampResult.GetTimestampBeginInTicks(), entry->m_timestampResult.GetDurationInTicks());
+        }
+        EXPECT_EQ(order, (std::vector<std::pair<uint64_t, uint64_t>>{ { 10000, 2000 }, { 10000, 8000 }, { 30000, 5000 } }));
+        // Ticks 10000 to 35000: 25 microseconds.
+        EXPECT_EQ(m_profiler.CalculateTotalGpuPassTime(sorted), 25000u);
+        EXPECT_EQ(m_profiler.CalculateTotalGpuPassTime({}), 0u);
+    }
+
+    TEST_F(GpuPassProfilerTest, InterpolationMovesTowardsTheMeasuredDurationByTheWeight)
+    {
+        GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());
+        GpuPassProfiler::PassEntry& c = database.at(m_c->GetPathName());
+        // 1600 + (8000 - 1600) * 0.5
+        m_profiler.InterpolatePassEntries(database, 0.5f);
+        EXPECT_EQ(c.m_interpolatedTimeInNanoseconds, 4800u);
+        m_profiler.InterpolatePassEntries(database, 1.0f);
+        EXPECT_EQ(c.m_interpolatedTimeInNanoseconds, 8000u);
+    }
+
+    TEST_F(GpuPassProfilerTest, MeasuresTheSpanOfTheTreeAndSwitchesItsTimestampQueries)
+    {
+        m_b->m_timestamp = TimestampResult(150000, 170000, VQ::RHI::HardwareQueueClass::Graphics);
+        m_c->m_timestamp = TimestampResult(100000, 110000, VQ::RHI::HardwareQueueClass::Graphics);
+
+        // Disabled with the flags clear: nothing changes.
+        EXPECT_EQ(m_profiler.MeasureGpuTimeInNanoseconds(Root()), 0u);
+        EXPECT_FALSE(m_c->IsTimestampQueryEnabled());
+
+        m_profiler.m_gpuTimeMeasurementEnabled = true;
+        // 100000 to 170000 ticks: 70 microseconds.
+        EXPECT_EQ(m_profiler.MeasureGpuTimeInNanoseconds(Root()), 70000u);
+        EXPECT_TRUE(m_root->IsTimestampQueryEnabled());
+        EXPECT_TRUE(m_c->IsTimestampQueryEnabled());
+
+        // A pass nested earlier but ending later than the last begin stretches the span.
+        m_c->m_timestamp = TimestampResult(100000, 200000, VQ::RHI::HardwareQueueClass::Graphics);
+        EXPECT_EQ(m_profiler.MeasureGpuTimeInNanoseconds(Root()), 100000u);
+
+        // Only one measured pass: no span.
+        m_b->m_timestamp = TimestampResult();
+        EXPECT_EQ(m_profiler.MeasureGpuTimeInNanoseconds(Root()), 0u);
+
+        m_profiler.m_gpuTimeMeasurementEnabled = false;
+        EXPECT_EQ(m_profiler.MeasureGpuTimeInNanoseconds(Root()), 0u);
+        EXPECT_FALSE(m_root->IsTimestampQueryEnabled());
+        EXPECT_FALSE(m_c->IsTimestampQueryEnabled());
+    }
+} // namespace RpiTest

@@ -1,0 +1,427 @@
+// Attachment readbacks over the test back end: a decompose shader entered in
+// the catalog, the buffer system's read-back pool, hardware images and
+// buffers imported into one frame graph, the scopes run by hand, and the
+// fence signalled from the CPU as the GPU would once the copies are done.
+
+#include "../ShaderRuntimeTestFixture.h"
+#include "ImportedAttachmentViews.h"
+#include "PassTestFixture.h"
+
+#include <Lumora/RPI.Public/Buffer/BufferSystem.h>
+#include <Lumora/RPI.Public/Pass/AttachmentReadback.h>
+#include <Lumora/RPI.Public/Pass/PassAttachment.h>
+#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
+#include <Lumora/RPI.Reflect/Buffer/BufferAsset.h>
+
+#include <Lumora/RHI/DeviceBufferPool.h>
+#include <Lumora/RHI/FrameGraph.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+#include <Lumora/RHI/FrameGraphCompileContext.h>
+#include <Lumora/RHI/FrameGraphExecuteContext.h>
+#include <Lumora/RHI/FrameGraphInterface.h>
+#include <Lumora/RHI/Scope.h>
+
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestQuery.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+
+namespace RpiTest
+{
+    namespace
+    {
+        using Readback = AttachmentReadback;
+        using State = AttachmentReadback::ReadbackState;
+
+        //! Imports into one frame graph and keeps the producers a frame hands it.
+        class GraphBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            explicit GraphBuilder(VQ::RHI::FrameGraph& graph)
+                : m_graph(graph)
+            {
+            }
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_graph.GetAttachmentDatabase(); }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer& producer) override
+            {
+                m_imported.push_back(&producer);
+                return VQ::RHI::ResultCode::Success;
+            }
+
+            VQ::RHI::FrameGraph& m_graph;
+            std::vector<VQ::RHI::ScopeProducer*> m_imported;
+        };
+
+        class AttachmentReadbackTest : public ShaderRuntimeTest
+        {
+        protected:
+            void SetUp() override
+            {
+                ShaderRuntimeTest::SetUp();
+                // Read-back buffers are buffer assets made in memory, handed back to their handler when released.
+                BufferAsset::Reflect(&Context());
+                VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<BufferAsset>(), BufferAsset::RTTI_Type());
+                m_bufferSystem = std::make_unique<BufferSystem>();
+                m_bufferSystem->Init();
+                m_decomposeShader = DecomposeShader();
+                m_trace.Clear();
+            }
+            void TearDown() override
+            {
+                m_images.clear();
+                m_buffers.clear();
+                m_decomposeShader.Reset();
+                m_bufferSystem->Shutdown();
+                m_bufferSystem.reset();
+                ShaderRuntimeTest::TearDown();
+            }
+
+            VQ::Data::Asset<ShaderAsset> DecomposeShader()
+            {
+                auto layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+                layout->SetName(VQ::Name("DecomposeSrg"));
+                layout->SetBindingSlot(1);
+                layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                    VQ::Name("m_msImage"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2DMultisample, 1, 0, 1));
+                layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                    VQ::Name("m_outputImage"), VQ::RHI::ShaderInputImageAccess::ReadWrite, VQ::RHI::ShaderInputImageType::Image2DArray, 1, 1, 1));
+                ShaderAssetCreator creator;
+                creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+                creator.SetName(VQ::Name("DecomposeMsImage"));
+                const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
+                creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+                creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+                AddSupervariant(creator, "", { layout }, { VQ::RHI::ShaderStage::Compute });
+                EXPECT_TRUE(creator.EndAPI());
+                VQ::Data::Asset<ShaderAsset> shader;
+                EXPECT_TRUE(creator.End(shader));
+                return shader;
+            }
+
+            //! A pass attachment of the image, imported under its path.
+            Ptr<PassAttachment> ImageAttachment(const char* path, const VQ::RHI::ImageDescriptor& descriptor)
+            {
+                PassImageAttachmentDesc desc;
+                desc.m_name = VQ::Name(path);
+                desc.m_imageDescriptor = descriptor;
+                Ptr<PassAttachment> attachment = new PassAttachment(desc);
+                attachment->m_path = VQ::Name(path);
+                VQ::RHI::Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage;
+                image->InitOnDevices(1, descriptor);
+                m_images.emplace_back(path, VQ::RHI::Ptr<VQ::RHI::Image>(image.get()));
+                return attachment;
+            }
+
+            Ptr<PassAttachment> BufferAttachment(const char* path, uint64_t byteCount)
+            {
+                PassBufferAttachmentDesc desc;
+                desc.m_name = VQ::Name(path);
+                desc.m_bufferDescriptor.m_byteCount = byteCount;
+                Ptr<PassAttachment> attachment = new PassAttachment(desc);
+                attachment->m_path = VQ::Name(path);
+                VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
+                buffer->InitOnDevices(1, desc.m_bufferDescriptor);
+                m_buffers.emplace_back(path, VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()));
+                return attachment;
+            }
+
+            struct FrameRecord
+            {
+                std::vector<std::string> m_scopeIds;
+                std::vector<VQ::RHI::DeviceCopyItem> m_copies;
+                std::vector<std::string> m_calls;
+                VQ::RHI::Ptr<VQ::RHI::Fence> m_fence;
+                VQ::RHI::ImageDescriptor m_decomposedImage;
+            };
+
+            //! One frame of the readback: frame begin, then each scope's setup, compile and execute on device 0.
+            FrameRecord RunFrame(Readback& readback)
+            {
+                FrameRecord record;
+                VQ::RHI::FrameGraph graph;
+                graph.Begin();
+                for (const auto& [id, image] : m_images)
+                {
+                    graph.GetAttachmentDatabase().ImportImage(VQ::Name(id), image);
+                }
+                for (const auto& [id, buffer] : m_buffers)
+                {
+                    graph.GetAttachmentDatabase().ImportBuffer(VQ::Name(id), buffer);
+                }
+                GraphBuilder builder(graph);
+                readback.FrameBegin(Pass::FramePrepareParams(&builder));
+                for (VQ::RHI::ScopeProducer* producer : builder.m_imported)
+                {
+                    record.m_scopeIds.emplace_back(producer->GetScopeId().GetStringView());
+                    VQ::RHI::Scope& scope = *producer->GetScope();
+                    scope.SetDeviceIndex(0);
+                    graph.BeginScope(scope);
+                    producer->SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
+                    graph.EndScope();
+                    GiveImportedViews(scope);
+                    if (!scope.GetFencesToSignal().empty())
+                    {
+                        record.m_fence = scope.GetFencesToSignal()[0];
+                    }
+                }
+                if (builder.m_imported.size() == 2)
+                {
+                    record.m_decomposedImage = graph.GetAttachmentDatabase().GetImageDescriptor(builder.m_imported[0]->GetScopeId());
+                }
+                for (VQ::RHI::ScopeProducer* producer : builder.m_imported)
+                {
+                    producer->CompileResources(VQ::RHI::FrameGraphCompileContext(graph.GetAttachmentDatabase(), producer->GetScopeId()));
+                    VqTest::Rhi::TestCommandList commandList;
+                    VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+                    descriptor.m_scopeId = producer->GetScopeId();
+                    descriptor.m_commandList = &commandList;
+                    descriptor.m_deviceIndex = 0;
+                    producer->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
+                    record.m_copies.insert(record.m_copies.end(), commandList.m_copies.begin(), commandList.m_copies.end());
+                    record.m_calls.insert(record.m_calls.end(), commandList.m_calls.begin(), commandList.m_calls.end());
+                }
+                return record;
+            }
+
+            //! Writes bytes into a copy's destination buffer, as the GPU's copy would.
+            static void Fill(const VQ::RHI::DeviceBuffer& target, const std::vector<uint8_t>& bytes)
+            {
+                auto& buffer = const_cast<VQ::RHI::DeviceBuffer&>(target);
+                auto* pool = static_cast<VQ::RHI::DeviceBufferPool*>(buffer.GetPool());
+                VQ::RHI::DeviceBufferMapResponse response;
+                ASSERT_EQ(pool->MapBuffer(VQ::RHI::DeviceBufferMapRequest(buffer, 0, bytes.size()), response), VQ::RHI::ResultCode::Success);
+                std::memcpy(response.m_mappedData, bytes.data(), bytes.size());
+                pool->UnmapBuffer(buffer);
+            }
+
+            //! Signals the frame's fence and waits for the callback's result.
+            static Readback::ReadbackResult Complete(Readback& readback, FrameRecord& record)
+            {
+                std::promise<Readback::ReadbackResult> promise;
+                std::future<Readback::ReadbackResult> future = promise.get_future();
+                readback.SetCallback([&promise](const Readback::ReadbackResult& result) { promise.set_value(result); });
+                EXPECT_NE(record.m_fence, nullptr);
+                if (!record.m_fence)
+                {
+                    return {};
+                }
+                record.m_fence->SignalOnCpu();
+                EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+                Readback::ReadbackResult result = future.get();
+                readback.SetCallback(nullptr);
+                return result;
+            }
+
+            //! A readback whose decompose shader the catalog knows, unless asked otherwise.
+            std::shared_ptr<Readback> MakeReadback(bool withShader = true)
+            {
+                if (withShader)
+                {
+                    m_catalog->AddAt(m_decomposeShader.GetId(), "shaders/decomposemsimage.vqshader",
+                        (m_folder / "decompose.vqshader").string(), ShaderAsset::RTTI_Type());
+                }
+                return std::make_shared<Readback>(VQ::RHI::ScopeId("Readback"));
+            }
+
+            std::unique_ptr<BufferSystem> m_bufferSystem;
+            VQ::Data::Asset<ShaderAsset> m_decomposeShader;
+            std::vector<std::pair<std::string, VQ::RHI::Ptr<VQ::RHI::Image>>> m_images;
+            std::vector<std::pair<std::string, VQ::RHI::Ptr<VQ::RHI::Buffer>>> m_buffers;
+        };
+    } // namespace
+
+    TEST_F(AttachmentReadbackTest, ABufferIsCopiedWholeIntoOneResultWithoutMipBuffers)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        ASSERT_EQ(readback->GetReadbackState(), State::Idle);
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 1000);
+        readback->SetUserIdentifier(42);
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        EXPECT_EQ(readback->GetReadbackState(), State::AttachmentSet);
+
+        FrameRecord frame = RunFrame(*readback);
+        EXPECT_EQ(frame.m_scopeIds, std::vector<std::string>{ "Readback" });
+        EXPECT_EQ(readback->GetReadbackState(), State::Reading);
+        EXPECT_FALSE(readback->IsReady());
+        ASSERT_EQ(frame.m_copies.size(), 1u);
+        ASSERT_EQ(frame.m_copies[0].m_type, VQ::RHI::CopyItemType::Buffer);
+        EXPECT_EQ(frame.m_copies[0].m_buffer.m_size, 1000u);
+        std::vector<uint8_t> bytes(1000);
+        for (size_t i = 0; i < bytes.size(); ++i)
+        {
+            bytes[i] = static_cast<uint8_t>(i * 7);
+        }
+        Fill(*frame.m_copies[0].m_buffer.m_destinationBuffer, bytes);
+
+        // A second request while reading is refused and leaves the running one alone.
+        EXPECT_FALSE(readback->ReadPassAttachment(attachment.get(), VQ::Name("Other"), nullptr));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "AttachmentsReadbackGroup is not ready to readback attachments." });
+
+        const Readback::ReadbackResult result = Complete(*readback, frame);
+        EXPECT_EQ(result.m_state, State::Succeeded);
+        EXPECT_EQ(result.m_attachmentType, VQ::RHI::AttachmentType::Buffer);
+        EXPECT_EQ(result.m_name, VQ::Name("Pass.Counts_RB"));
+        EXPECT_EQ(result.m_userIdentifier, 42u);
+        ASSERT_NE(result.m_dataBuffer, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(result.m_dataBuffer->begin(), result.m_dataBuffer->end()), bytes);
+        EXPECT_TRUE(result.m_mipDataBuffers.empty());
+        EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+        EXPECT_FALSE(readback->IsFinished());
+        EXPECT_TRUE(readback->IsReady());
+    }
+
+    TEST_F(AttachmentReadbackTest, MipsOfAnImageArePackedWithoutTheDevicesRowPadding)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        VQ::RHI::ImageDescriptor descriptor = VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 16, 8, VQ::RHI::Format::R8G8B8A8_UNORM);
+        descriptor.m_mipLevels = 4;
+        Ptr<PassAttachment> attachment = ImageAttachment("Pass.Colour", descriptor);
+        const VQ::RHI::ImageSubresourceRange mips(1, 3, 0, 0);
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name("Capture"), &mips));
+
+        // The device starts every row of a copy at a multiple of 64 bytes.
+        static_cast<VqTest::Rhi::TestDeviceImage&>(*m_images.back().second->GetDeviceImage(0)).SetRowPitchAlignment(64);
+
+        FrameRecord frame = RunFrame(*readback);
+        ASSERT_EQ(frame.m_copies.size(), 3u);
+        const VQ::RHI::Size sizes[] = { { 8, 4, 1 }, { 4, 2, 1 }, { 2, 1, 1 } };
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const VQ::RHI::DeviceCopyImageToBufferDescriptor& copy = frame.m_copies[i].m_imageToBuffer;
+            ASSERT_EQ(frame.m_copies[i].m_type, VQ::RHI::CopyItemType::ImageToBuffer);
+            EXPECT_EQ(copy.m_sourceSubresource.m_mipSlice, i + 1);
+            EXPECT_EQ(copy.m_sourceSize, sizes[i]) << i;
+            EXPECT_EQ(copy.m_destinationBytesPerRow, 64u) << i;
+        }
+        // Mip 1 as the device writes it: four rows of 32 bytes of texels, each padded to 64 bytes.
+        std::vector<uint8_t> padded(64 * 4, 0xEE);
+        std::vector<uint8_t> packed;
+        for (uint32_t row = 0; row < 4; ++row)
+        {
+            for (uint32_t byte = 0; byte < 32; ++byte)
+            {
+                padded[row * 64 + byte] = static_cast<uint8_t>(row * 32 + byte);
+                packed.push_back(static_cast<uint8_t>(row * 32 + byte));
+            }
+        }
+        Fill(*frame.m_copies[0].m_imageToBuffer.m_destinationBuffer, padded);
+
+        const Readback::ReadbackResult result = Complete(*readback, frame);
+        EXPECT_EQ(result.m_state, State::Succeeded);
+        EXPECT_EQ(result.m_name, VQ::Name("Capture"));
+        ASSERT_EQ(result.m_mipDataBuffers.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(result.m_mipDataBuffers[i].m_mipInfo.m_mipLevel, i + 1);
+            EXPECT_EQ(result.m_mipDataBuffers[i].m_mipInfo.m_size, sizes[i]);
+            ASSERT_NE(result.m_mipDataBuffers[i].m_mipBuffer, nullptr);
+            EXPECT_EQ(result.m_mipDataBuffers[i].m_mipBuffer->size(), sizes[i].m_width * sizes[i].m_height * 4u);
+        }
+        EXPECT_EQ(result.m_dataBuffer, result.m_mipDataBuffers[0].m_mipBuffer);
+        EXPECT_EQ(*result.m_dataBuffer, VQStd::vector<uint8_t>(packed.begin(), packed.end()));
+        EXPECT_EQ(result.m_imageDescriptor.m_size, VQ::RHI::Size(16, 8, 1));
+
+        // Without a range only mip 0 is read.
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        frame = RunFrame(*readback);
+        ASSERT_EQ(frame.m_copies.size(), 1u);
+        EXPECT_EQ(frame.m_copies[0].m_imageToBuffer.m_sourceSubresource.m_mipSlice, 0u);
+        EXPECT_EQ(Complete(*readback, frame).m_mipDataBuffers.size(), 1u);
+    }
+
+    TEST_F(AttachmentReadbackTest, AMultisampledImageIsDecomposedIntoASlicePerSampleFirst)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        VQ::RHI::ImageDescriptor descriptor = VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 32, 16, VQ::RHI::Format::D32_FLOAT_S8X24_UINT);
+        descriptor.m_multisampleState.m_samples = 4;
+        Ptr<PassAttachment> attachment = ImageAttachment("Pass.Depth", descriptor);
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+
+        FrameRecord frame = RunFrame(*readback);
+        EXPECT_EQ(frame.m_scopeIds, (std::vector<std::string>{ "Pass.Depth_Decomposed", "Readback" }));
+        EXPECT_EQ(frame.m_decomposedImage.m_arraySize, 4u);
+        EXPECT_EQ(frame.m_decomposedImage.m_size, VQ::RHI::Size(32, 16, 1));
+        EXPECT_EQ(frame.m_decomposedImage.m_format, VQ::RHI::Format::R32_FLOAT);
+        EXPECT_EQ(frame.m_decomposedImage.m_bindFlags, VQ::RHI::ImageBindFlags::ShaderReadWrite);
+        // The decompose scope binds its group and dispatches before the copy scope runs.
+        EXPECT_EQ(frame.m_calls, (std::vector<std::string>{ "DispatchSrg 1", "Submit 0" }));
+        // The transient array has no memory in this frame graph, so nothing is copied and no completion is registered.
+        EXPECT_TRUE(frame.m_copies.empty());
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{ "AttachmentReadback: Failed to find attachment image Pass.Depth_Decomposed for copy to buffer",
+                "AttachmentReadback: Failed to find attachment image Pass.Depth_Decomposed for copy to buffer" }));
+        EXPECT_EQ(readback->GetReadbackState(), State::Reading);
+        readback->Reset();
+        EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+    }
+
+    TEST_F(AttachmentReadbackTest, ADepthStencilImageIsReadThroughItsDepthAspect)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        Ptr<PassAttachment> attachment = ImageAttachment("Pass.DepthStencil",
+            VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::DepthStencil, 8, 8, VQ::RHI::Format::D32_FLOAT_S8X24_UINT));
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        FrameRecord frame = RunFrame(*readback);
+        ASSERT_EQ(frame.m_copies.size(), 1u);
+        EXPECT_EQ(frame.m_copies[0].m_imageToBuffer.m_sourceSubresource.m_aspect, VQ::RHI::ImageAspect::Depth);
+        EXPECT_EQ(frame.m_copies[0].m_imageToBuffer.m_destinationFormat, VQ::RHI::Format::R32_FLOAT);
+        const Readback::ReadbackResult result = Complete(*readback, frame);
+        EXPECT_EQ(result.m_state, State::Succeeded);
+        EXPECT_EQ(result.m_imageDescriptor.m_format, VQ::RHI::Format::R32_FLOAT);
+    }
+
+    TEST_F(AttachmentReadbackTest, EveryDepthSliceOfA3DMipIsPacked)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        Ptr<PassAttachment> attachment = ImageAttachment("Pass.Volume",
+            VQ::RHI::ImageDescriptor::Create3D(VQ::RHI::ImageBindFlags::Color, 4, 2, 4, VQ::RHI::Format::R8G8B8A8_UNORM));
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        FrameRecord frame = RunFrame(*readback);
+        ASSERT_EQ(frame.m_copies.size(), 1u);
+        std::vector<uint8_t> volume(4 * 4 * 2 * 4);
+        for (size_t i = 0; i < volume.size(); ++i)
+        {
+            volume[i] = static_cast<uint8_t>(255 - i);
+        }
+        Fill(*frame.m_copies[0].m_imageToBuffer.m_destinationBuffer, volume);
+        const Readback::ReadbackResult result = Complete(*readback, frame);
+        EXPECT_EQ(result.m_state, State::Succeeded);
+        ASSERT_NE(result.m_dataBuffer, nullptr);
+        EXPECT_EQ(*result.m_dataBuffer, VQStd::vector<uint8_t>(volume.begin(), volume.end()));
+    }
+
+    TEST_F(AttachmentReadbackTest, BadRequestsAreRefusedAndAnUnarmedResultFails)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        EXPECT_EQ(readback->GetReadbackResult().m_state, State::Failed);
+        EXPECT_FALSE(readback->ReadPassAttachment(nullptr, VQ::Name(), nullptr));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "ReadPassAttachment: attachment is not a buffer or an image" });
+        EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+
+        // Armed but never framed: a new request replaces it.
+        Ptr<PassAttachment> first = BufferAttachment("Pass.First", 16);
+        Ptr<PassAttachment> second = BufferAttachment("Pass.Second", 32);
+        ASSERT_TRUE(readback->ReadPassAttachment(first.get(), VQ::Name(), nullptr));
+        ASSERT_TRUE(readback->ReadPassAttachment(second.get(), VQ::Name(), nullptr));
+        FrameRecord frame = RunFrame(*readback);
+        ASSERT_EQ(frame.m_copies.size(), 1u);
+        EXPECT_EQ(frame.m_copies[0].m_buffer.m_size, 32u);
+        EXPECT_EQ(Complete(*readback, frame).m_name, VQ::Name("Pass.Second_RB"));
+    }
+
+    TEST_F(AttachmentReadbackTest, WithoutItsShaderAReadbackStaysUninitializedAndRefusesEverything)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback(false);
+        EXPECT_EQ(readback->GetReadbackState(), State::Uninitialized);
+        const std::vector<std::string> errors = m_trace.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), "PassSystem: [AttachmentReadback]: Failed to load shader 'shaders/decomposemsimage.vqshader'!");
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        EXPECT_FALSE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        readback->Reset();
+        EXPECT_EQ(readback->GetReadbackState(), State::Uninitialized);
+        EXPECT_FALSE(readback->IsReady());
+    }
+} // namespace RpiTest

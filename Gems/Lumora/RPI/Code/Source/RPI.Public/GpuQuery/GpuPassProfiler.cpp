@@ -1,0 +1,174 @@
+#include <Lumora/RPI.Public/GpuQuery/GpuPassProfiler.h>
+
+#include <Lumora/RPI.Public/Pass/ParentPass.h>
+#include <Lumora/RPI.Public/Pass/Pass.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace VQ::RPI
+{
+    GpuPassProfiler::PassEntry::PassEntry(const Pass* pass, PassEntry* parent)
+        : m_name(pass->GetName())
+        , m_path(pass->GetPathName())
+        , m_timestampResult(pass->GetLatestTimestampResult())
+        , m_pipelineStatistics(pass->GetLatestPipelineStatisticsResult())
+        , m_parent(parent)
+        , m_timestampEnabled(pass->IsTimestampQueryEnabled())
+        , m_pipelineStatisticsEnabled(pass->IsPipelineStatisticsQueryEnabled())
+        , m_enabled(pass->IsEnabled() && (!parent || parent->m_enabled))
+        , m_isParent(pass->AsParent() != nullptr)
+    {
+    }
+
+    void GpuPassProfiler::PassEntry::LinkChild(PassEntry* child)
+    {
+        m_children.push_back(child);
+        if (!m_linked && m_parent)
+        {
+            m_linked = true;
+            m_parent->LinkChild(this);
+        }
+        child->m_linked = true;
+    }
+
+    GpuPassProfiler::PassEntryDatabase GpuPassProfiler::CreatePassEntriesDatabase(Ptr<ParentPass> root)
+    {
+        PassEntryDatabase database;
+        database[root->GetPathName()] = PassEntry(root.get(), nullptr);
+
+        const std::function<void(const Pass*, PassEntry*)> visit = [&](const Pass* pass, PassEntry* parentEntry)
+        {
+            PassEntry* stored = nullptr;
+            if (!parentEntry)
+            {
+                stored = &database[pass->GetPathName()];
+            }
+            else
+            {
+                PassEntry entry(pass, parentEntry);
+                VQ_Assert(!database.contains(entry.m_path), "There already is an entry with the name \"%s\".", entry.m_path.GetCStr());
+                stored = &(database[entry.m_path] = entry);
+            }
+            if (const ParentPass* parent = pass->AsParent())
+            {
+                for (const Ptr<Pass>& child : parent->GetChildren())
+                {
+                    visit(child.get(), stored);
+                }
+            }
+        };
+        visit(root.get(), nullptr);
+
+        InterpolatePassEntries(database, 0.2f);
+        return database;
+    }
+
+    void GpuPassProfiler::InterpolatePassEntries(PassEntryDatabase& database, float weight) const
+    {
+        for (auto& [path, entry] : database)
+        {
+            const auto found = database.find(entry.m_path);
+            if (found == database.end())
+            {
+                continue;
+            }
+            const double previous = static_cast<double>(found->second.m_interpolatedTimeInNanoseconds);
+            const double duration = static_cast<double>(entry.m_timestampResult.GetDurationInNanoseconds());
+            entry.m_interpolatedTimeInNanoseconds = static_cast<uint64_t>(previous + (duration - previous) * static_cast<double>(weight));
+        }
+    }
+
+    VQStd::vector<GpuPassProfiler::PassEntry*> GpuPassProfiler::SortPassEntriesByTimestamps(PassEntryDatabase& database)
+    {
+        VQStd::vector<PassEntry*> entries;
+        entries.reserve(database.size());
+        for (auto& [path, entry] : database)
+        {
+            if (entry.m_timestampResult.GetDurationInTicks() != 0)
+            {
+                entries.push_back(&entry);
+            }
+        }
+        std::sort(entries.begin(), entries.end(),
+            [](const PassEntry* left, const PassEntry* right)
+            {
+                const TimestampResult& a = left->m_timestampResult;
+                const TimestampResult& b = right->m_timestampResult;
+                if (a.GetTimestampBeginInTicks() != b.GetTimestampBeginInTicks())
+                {
+                    return a.GetTimestampBeginInTicks() < b.GetTimestampBeginInTicks();
+                }
+                return a.GetDurationInTicks() < b.GetDurationInTicks();
+            });
+        return entries;
+    }
+
+    uint64_t GpuPassProfiler::CalculateTotalGpuPassTime(const VQStd::vector<PassEntry*>& entries)
+    {
+        if (entries.empty())
+        {
+            return TimestampResult().GetDurationInNanoseconds();
+        }
+        TimestampResult span = entries.front()->m_timestampResult;
+        span.Add(entries.back()->m_timestampResult);
+        return span.GetDurationInNanoseconds();
+    }
+
+    uint64_t GpuPassProfiler::MeasureGpuTimeInNanoseconds(const Ptr<ParentPass>& root)
+    {
+        if (!m_gpuTimeMeasurementEnabled)
+        {
+            if (root->IsTimestampQueryEnabled())
+            {
+                root->SetTimestampQueryEnabled(false);
+            }
+            return 0;
+        }
+        if (!root->IsTimestampQueryEnabled())
+        {
+            root->SetTimestampQueryEnabled(true);
+        }
+
+        // Begins all bits set, so the first measured pass is the earliest.
+        TimestampResult earliest(std::numeric_limits<uint64_t>::max(), std::numeric_limits<uint64_t>::max(), VQ::RHI::HardwareQueueClass::Graphics);
+        TimestampResult latest;
+        const std::function<void(const Pass&)> visit = [&](const Pass& pass)
+        {
+            const TimestampResult result = pass.GetLatestTimestampResult();
+            if (result.GetDurationInTicks() != 0)
+            {
+                if (result.GetTimestampBeginInTicks() < earliest.GetTimestampBeginInTicks())
+                {
+                    earliest = result;
+                }
+                if (result.GetTimestampBeginInTicks() > latest.GetTimestampBeginInTicks() ||
+                    (result.GetTimestampBeginInTicks() == latest.GetTimestampBeginInTicks() &&
+                        result.GetDurationInTicks() > latest.GetDurationInTicks()))
+                {
+                    latest = result;
+                }
+            }
+            if (const ParentPass* parent = pass.AsParent())
+            {
+                for (const Ptr<Pass>& child : parent->GetChildren())
+                {
+                    visit(*child);
+                }
+            }
+        };
+        visit(*root);
+
+        if (earliest.GetTimestampBeginInTicks() >= latest.GetTimestampBeginInTicks())
+        {
+            return 0;
+        }
+        const uint64_t earliestEnd = earliest.GetTimestampBeginInTicks() + earliest.GetDurationInTicks();
+        const uint64_t latestEnd = latest.GetTimestampBeginInTicks() + latest.GetDurationInTicks();
+        const TimestampResult span(earliest.GetTimestampBeginInTicks(), std::max(earliestEnd, latestEnd), earliest.GetHardwareQueueClass());
+        return span.GetDurationInNanoseconds();
+    }
+} // namespace VQ::RPI
