@@ -1,0 +1,72 @@
+#include <FrameCapture/FrameCaptureOutput.h>
+
+#include <Lumora/Utils/DdsFile.h>
+#include <Lumora/Utils/PpmFile.h>
+
+#include <VqCore/IO/FileIO.h>
+
+#include <span>
+
+namespace VQ::Render
+{
+    namespace
+    {
+        //! A readback without pixel data captured nothing: writing an empty or black file would pass for a capture.
+        std::optional<FrameCaptureOutputResult> MissingData(const VQ::RPI::AttachmentReadback::ReadbackResult& readbackResult)
+        {
+            if (readbackResult.m_dataBuffer)
+            {
+                return std::nullopt;
+            }
+            return FrameCaptureOutputResult{ FrameCaptureOutputResult::InternalError, VQStd::string("The readback holds no image data") };
+        }
+    } // namespace
+
+    FrameCaptureOutputResult DdsFrameCaptureOutput(const VQStd::string& outputFilePath, const VQ::RPI::AttachmentReadback::ReadbackResult& readbackResult)
+    {
+        if (auto missing = MissingData(readbackResult))
+        {
+            return *missing;
+        }
+        const VQ::RHI::ImageDescriptor& image = readbackResult.m_imageDescriptor;
+        VQ::Render::Internal::DdsWriteRequest request;
+        request.m_size = image.m_size;
+        request.m_format = image.m_format;
+        request.m_data = readbackResult.m_dataBuffer.get();
+        request.m_isCubemap = false;
+        request.m_mipLevels = 1;
+        const auto written = VQ::Render::Internal::WriteDdsFile(outputFilePath.c_str(), request);
+        if (written.IsSuccess())
+        {
+            return FrameCaptureOutputResult{ FrameCaptureOutputResult::Success, std::nullopt };
+        }
+        return FrameCaptureOutputResult{ FrameCaptureOutputResult::InternalError, written.GetError() };
+    }
+
+    FrameCaptureOutputResult PpmFrameCaptureOutput(const VQStd::string& outputFilePath, const VQ::RPI::AttachmentReadback::ReadbackResult& readbackResult)
+    {
+        if (auto missing = MissingData(readbackResult))
+        {
+            return *missing;
+        }
+        const std::span<const uint8_t> pixels(readbackResult.m_dataBuffer->data(), readbackResult.m_dataBuffer->size());
+        const VQStd::vector<uint8_t> bytes = VQ::Utils::PpmFile::CreatePpmFromImageBuffer(
+            pixels, readbackResult.m_imageDescriptor.m_size, readbackResult.m_imageDescriptor.m_format);
+
+        VQ::IO::FileIOStream stream;
+        if (!stream.Open(outputFilePath.c_str(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::CreatePath))
+        {
+            return FrameCaptureOutputResult{ FrameCaptureOutputResult::FileWriteError,
+                VQStd::string::format("Failed to open file %s for writing", outputFilePath.c_str()) };
+        }
+        // A short write leaves a broken image behind: that is a failure, not a capture.
+        const size_t written = stream.Write(bytes.size(), bytes.data());
+        stream.Close();
+        if (written != bytes.size())
+        {
+            return FrameCaptureOutputResult{ FrameCaptureOutputResult::FileWriteError,
+                VQStd::string::format("Failed to write all data to %s", outputFilePath.c_str()) };
+        }
+        return FrameCaptureOutputResult{ FrameCaptureOutputResult::Success, std::nullopt };
+    }
+} // namespace VQ::Render

@@ -1,0 +1,504 @@
+#include <ImGui/ImGuiPass.h>
+
+#include <ImGui/ImGuiContextScope.h>
+#include <ImGui/ImGuiDrawRecording.h>
+#include <ImGui/ImGuiPassInput.h>
+#include <ImGui/ImGuiSystemBus.h>
+
+#include <Lumora/RPI.Public/Buffer/BufferSystemInterface.h>
+#include <Lumora/RPI.Public/DynamicDraw/DynamicBuffer.h>
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawInterface.h>
+#include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
+#include <Lumora/RPI.Public/Image/StreamingImagePool.h>
+#include <Lumora/RPI.Public/Pass/PassUtils.h>
+#include <Lumora/RPI.Public/PipelineUtils.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+
+#include <Lumora/RHI/CommandList.h>
+#include <Lumora/RHI/DrawItem.h>
+#include <Lumora/RHI/FrameGraphExecuteContext.h>
+#include <Lumora/RHI/FrameGraphInterface.h>
+#include <Lumora/RHI.Reflect/InputStreamLayoutBuilder.h>
+
+#include <VqFramework/Input/Buses/InputDeviceRequestBus.h>
+#include <VqFramework/Input/Devices/Gamepad/InputDeviceGamepad.h>
+#include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Devices/Touch/InputDeviceTouch.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Matrix4x4.h>
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace VQ::Render
+{
+    namespace
+    {
+        constexpr const char* Window = "ImGuiPass";
+        constexpr uint32_t VertexSize = sizeof(ImDrawVert);
+        constexpr uint32_t IndexSize = sizeof(ImDrawIdx);
+        static_assert(VertexSize == 20 && IndexSize == 2, "the ImGui shader reads 20-byte vertices and 16-bit indices");
+        constexpr uint32_t InstanceCount = 16;
+        constexpr uint32_t SrgBindingSlot = 4;
+
+        bool IsDeviceSupported(const VqFramework::InputDeviceId& id)
+        {
+            const VqFramework::InputDevice* device = VqFramework::InputDeviceRequests::FindInputDevice(id);
+            return device && device->IsSupported();
+        }
+
+        //! Copies bytes into every device's mapping of the dynamic buffer, at the offset.
+        void WriteAt(const VQ::RPI::DynamicBuffer& buffer, uint32_t offset, const void* data, uint32_t byteCount)
+        {
+            for (const auto& [device, address] : buffer.GetBufferAddress())
+            {
+                (void)device;
+                std::memcpy(static_cast<uint8_t*>(address) + offset, data, byteCount);
+            }
+        }
+    } // namespace
+
+    ImGuiPass::TickHandlerFrameStart::TickHandlerFrameStart(ImGuiPass& imGuiPass)
+        : m_imGuiPass(imGuiPass)
+    {
+        BusConnect();
+    }
+
+    void ImGuiPass::TickHandlerFrameStart::OnTick(float deltaTime, VQ::ScriptTimePoint)
+    {
+        // Before the first initialisation there is no context to begin a frame in.
+        if (!m_imGuiPass.m_imguiContext)
+        {
+            return;
+        }
+        ImGuiContextScope scope(m_imGuiPass.m_imguiContext);
+        // Without a font atlas (initialisation stopped early) ImGui cannot begin a frame.
+        if (!ImGui::GetIO().Fonts->IsBuilt())
+        {
+            return;
+        }
+        ImGui::NewFrame();
+        // After NewFrame: the frame that starts now runs with the delta time of the tick before it.
+        ImGui::GetIO().DeltaTime = deltaTime;
+    }
+
+    ImGuiPass::TickHandlerFrameEnd::TickHandlerFrameEnd(ImGuiPass& imGuiPass)
+        : m_imGuiPass(imGuiPass)
+    {
+        BusConnect();
+    }
+
+    void ImGuiPass::TickHandlerFrameEnd::OnTick(float, VQ::ScriptTimePoint)
+    {
+        if (!m_imGuiPass.m_imguiContext)
+        {
+            return;
+        }
+        ImGuiContextScope scope(m_imGuiPass.m_imguiContext);
+        // A pass whose initialisation stopped early never began a frame: there is none to end until the next start.
+        if (m_imGuiPass.m_imguiContext->WithinFrameScope)
+        {
+            ImGui::EndFrame();
+        }
+    }
+
+    VQ::RPI::Ptr<ImGuiPass> ImGuiPass::Create(const VQ::RPI::PassDescriptor& descriptor)
+    {
+        return new ImGuiPass(descriptor);
+    }
+
+    ImGuiPass::ImGuiPass(const VQ::RPI::PassDescriptor& descriptor)
+        : VQ::RPI::RenderPass(descriptor)
+        , VqFramework::InputChannelEventListener(InputPriority)
+        , VqFramework::InputTextEventListener(InputPriority)
+        , m_tickHandlerFrameStart(*this)
+        , m_tickHandlerFrameEnd(*this)
+    {
+        if (const ImGuiPassData* data = VQ::RPI::PassUtils::GetPassData<ImGuiPassData>(descriptor))
+        {
+            m_requestedAsDefaultImguiPass = data->m_isDefaultPass;
+        }
+    }
+
+    ImGuiPass::~ImGuiPass()
+    {
+        if (m_initialized)
+        {
+            if (m_isDefaultImGuiPass)
+            {
+                ImGuiSystemRequestBus::Broadcast(&ImGuiSystemRequests::RemoveDefaultImGuiPass, this);
+            }
+            ImGuiContext* previous = ImGui::GetCurrentContext();
+            ImGui::SetCurrentContext(m_imguiContext);
+            ImGui::DestroyContext(m_imguiContext);
+            ImGui::SetCurrentContext(previous == m_imguiContext ? nullptr : previous);
+            m_imguiContext = nullptr;
+            VqFramework::InputTextEventListener::Disconnect();
+            VqFramework::InputChannelEventListener::Disconnect();
+        }
+        m_instanceBuffer = nullptr;
+        m_fontAtlas = nullptr;
+        m_drawInfos = {};
+        m_drawData.clear();
+        m_textureSlots.Clear();
+        m_shader = nullptr;
+        m_resourceGroup = nullptr;
+        m_pipelineState = nullptr;
+        m_tickHandlerFrameStart.BusDisconnect();
+        m_tickHandlerFrameEnd.BusDisconnect();
+    }
+
+    void ImGuiPass::RenderImguiDrawData(const ImDrawData& drawData)
+    {
+        m_drawData.push_back(drawData);
+    }
+
+    void ImGuiPass::InitializeInternal()
+    {
+        VQ::RPI::RenderPass::InitializeInternal();
+        if (!m_initialized)
+        {
+            InitializeImGui();
+            m_initialized = true;
+        }
+        // Every time: a rebuilt pass picks up new attachment formats without a second context.
+        if (m_pipelineState && m_shader)
+        {
+            m_pipelineState->SetOutputFromPass(this);
+            m_pipelineState->Finalize();
+        }
+    }
+
+    void ImGuiPass::InitializeImGui()
+    {
+        if (m_requestedAsDefaultImguiPass)
+        {
+            m_isDefaultImGuiPass = true;
+            ImGuiSystemRequestBus::Broadcast(&ImGuiSystemRequests::PushDefaultImGuiPass, this);
+        }
+
+        ImGuiContextScope scope(nullptr);
+        m_imguiContext = ImGui::CreateContext();
+        ImGui::StyleColorsDark();
+
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        for (int key = 0; key < ImGuiInput::KeyCount; ++key)
+        {
+            io.KeyMap[key] = key;
+        }
+        if (IsDeviceSupported(VqFramework::InputDeviceTouch::Id))
+        {
+            io.ConfigFlags |= ImGuiConfigFlags_IsTouchScreen;
+        }
+        if (IsDeviceSupported(VqFramework::InputDeviceGamepad::IdForIndex0))
+        {
+            io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+            io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+        }
+        io.DisplaySize = ImVec2(1920.0f, 1080.0f);
+
+        m_shader = VQ::RPI::LoadCriticalShader(ShaderPath);
+
+        m_pipelineState = new VQ::RPI::PipelineStateForDraw;
+        if (m_shader)
+        {
+            m_pipelineState->Init(m_shader);
+        }
+        VQ::RHI::InputStreamLayoutBuilder layoutBuilder;
+        layoutBuilder.AddBuffer(VQ::RHI::StreamStepFunction::PerVertex, 1)
+            ->Channel("POSITION", VQ::RHI::Format::R32G32_FLOAT)
+            ->Channel("UV", VQ::RHI::Format::R32G32_FLOAT)
+            ->Channel("COLOR", VQ::RHI::Format::R8G8B8A8_UNORM);
+        layoutBuilder.AddBuffer(VQ::RHI::StreamStepFunction::PerInstance, 1)->Channel("INSTANCE_DATA", VQ::RHI::Format::R32_UINT);
+        m_pipelineState->SetInputStreamLayout(layoutBuilder.End());
+
+        const VQ::RHI::ShaderResourceGroupLayout* layout = m_shader ? m_shader->FindShaderResourceGroupLayout(SrgBindingSlot) : nullptr;
+        if (!layout)
+        {
+            VQ_Error(Window, false, "Failed to get shader resource group layout");
+            return;
+        }
+        m_resourceGroup = VQ::RPI::ShaderResourceGroup::Create(m_shader->GetAsset(), m_shader->GetSupervariantIndex(), layout->GetName());
+        if (!m_resourceGroup)
+        {
+            VQ_Error(Window, false, "Failed to create shader resource group");
+            return;
+        }
+
+        InitializeFontAtlas();
+
+        const uint32_t instanceData[InstanceCount] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+        if (auto* bufferSystem = VQ::RPI::BufferSystemInterface::Get())
+        {
+            VQ::RPI::CommonBufferDescriptor descriptor;
+            descriptor.m_bufferName = "InstanceBuffer";
+            descriptor.m_isUniqueName = false;
+            descriptor.m_poolType = VQ::RPI::CommonBufferPoolType::StaticInputAssembly;
+            descriptor.m_elementSize = sizeof(uint32_t);
+            descriptor.m_byteCount = sizeof(instanceData);
+            descriptor.m_bufferData = instanceData;
+            m_instanceBuffer = bufferSystem->CreateBufferFromCommonPool(descriptor);
+        }
+        if (m_instanceBuffer && m_instanceBuffer->GetRHIBuffer())
+        {
+            m_instanceBufferView = VQ::RHI::StreamBufferView(*m_instanceBuffer->GetRHIBuffer(), 0, sizeof(instanceData), sizeof(uint32_t));
+        }
+
+        ImGui::NewFrame();
+        VqFramework::InputChannelEventListener::Connect();
+        VqFramework::InputTextEventListener::Connect();
+    }
+
+    void ImGuiPass::InitializeFontAtlas()
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        if (VQ::Data::InstanceDatabase<VQ::RPI::StreamingImage>::IsReady())
+        {
+            m_fontAtlas = VQ::Data::InstanceDatabase<VQ::RPI::StreamingImage>::Instance().Find(VQ::Data::InstanceId::CreateName(FontAtlasName));
+        }
+        if (m_fontAtlas)
+        {
+            // The shared texture was made from the default font: give this atlas the same layout.
+            io.Fonts->AddFontDefault();
+            io.Fonts->Build();
+        }
+        else
+        {
+            unsigned char* pixels = nullptr;
+            int width = 0;
+            int height = 0;
+            io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+            auto* imageSystem = VQ::RPI::ImageSystemInterface::Get();
+            if (imageSystem && imageSystem->GetSystemStreamingPool() && pixels)
+            {
+                const VQ::RHI::Size size(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1);
+                m_fontAtlas = VQ::RPI::StreamingImage::CreateFromCpuData(*imageSystem->GetSystemStreamingPool(), VQ::RHI::ImageDimension::Image2D,
+                    size, VQ::RHI::Format::R8G8B8A8_UNORM_SRGB, pixels, static_cast<size_t>(width) * height * 4, VQ::Uuid::CreateName(FontAtlasName));
+            }
+            if (!m_fontAtlas)
+            {
+                VQ_Error(Window, false, "Failed to initialize the ImGui font image!");
+            }
+        }
+        VQ::Data::Instance<VQ::RPI::Image> fontImage(m_fontAtlas.get());
+        m_resourceGroup->SetImage(m_texturesIndex, fontImage, 0);
+        io.Fonts->TexID = static_cast<ImTextureID>(m_fontAtlas.get());
+        m_fontTextureId = m_fontAtlas.get();
+    }
+
+    void ImGuiPass::FrameBeginInternal(FramePrepareParams params)
+    {
+        {
+            ImGuiContextScope scope(m_imguiContext);
+            const VQ::RHI::Viewport& viewport = params.m_viewportState;
+            m_viewportWidth = static_cast<uint32_t>(viewport.m_maxX - viewport.m_minX);
+            m_viewportHeight = static_cast<uint32_t>(viewport.m_maxY - viewport.m_minY);
+            if (m_imguiContext)
+            {
+                ImGui::GetIO().DisplaySize = ImVec2(std::max(1.0f, static_cast<float>(m_viewportWidth)), std::max(1.0f, static_cast<float>(m_viewportHeight)));
+            }
+            const float w = static_cast<float>(m_viewportWidth);
+            const float h = static_cast<float>(m_viewportHeight);
+            const VQ::Matrix4x4 projection = VQ::Matrix4x4::CreateFromRows(VQ::Vector4(2.0f / w, 0.0f, 0.0f, -1.0f),
+                VQ::Vector4(0.0f, -2.0f / h, 0.0f, 1.0f), VQ::Vector4(0.0f, 0.0f, 0.5f, 0.5f), VQ::Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+            if (m_resourceGroup)
+            {
+                const VQ::RHI::ShaderInputConstantIndex index = m_resourceGroup->FindShaderInputConstantIndex(VQ::Name("m_projectionMatrix"));
+                if (index.IsValid())
+                {
+                    m_resourceGroup->SetConstantMatrixRows(index, projection, 4);
+                }
+            }
+            m_viewportState = viewport;
+        }
+        VQ::RPI::RenderPass::FrameBeginInternal(params);
+    }
+
+    void ImGuiPass::SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface frameGraph)
+    {
+        VQ::RPI::RenderPass::SetupFrameGraphDependencies(frameGraph);
+        uint32_t drawCount = 0;
+        if (m_imguiContext)
+        {
+            ImGuiContextScope scope(m_imguiContext);
+            // ImGui can only render a frame it began (rendering ends it); a pass whose set-up stopped early never
+            // begins one, and then has its queued draw data only.
+            const ImGuiContext& context = *m_imguiContext;
+            if (ImGui::GetIO().Fonts->IsBuilt() && (context.WithinFrameScope || context.FrameCountEnded == context.FrameCount))
+            {
+                ImGui::Render();
+            }
+            drawCount = UpdateImGuiResources();
+        }
+        frameGraph.SetEstimatedItemCount(drawCount);
+        // The other list still holds the previous frame's draws, which may be in flight.
+        m_currentDrawInfo = static_cast<uint8_t>(1 - m_currentDrawInfo);
+        m_drawInfos[m_currentDrawInfo].clear();
+        m_drawInfos[m_currentDrawInfo].reserve(drawCount);
+    }
+
+    uint32_t ImGuiPass::UpdateImGuiResources()
+    {
+        if (ImDrawData* drawData = ImGui::GetDrawData())
+        {
+            m_drawData.push_back(*drawData);
+        }
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        for (const ImDrawData& data : m_drawData)
+        {
+            vertexCount += static_cast<uint32_t>(data.TotalVtxCount);
+            indexCount += static_cast<uint32_t>(data.TotalIdxCount);
+        }
+        const uint32_t vertexBytes = vertexCount * VertexSize;
+        const uint32_t indexBytes = indexCount * IndexSize;
+        // Without a resource group (initialisation stopped early) nothing can be drawn.
+        if (indexBytes == 0 || !m_resourceGroup)
+        {
+            return 0;
+        }
+        auto* dynamicDraw = VQ::RPI::DynamicDrawInterface::Get();
+        if (!dynamicDraw)
+        {
+            return 0;
+        }
+        VQ::RHI::Ptr<VQ::RPI::DynamicBuffer> vertexBuffer = dynamicDraw->GetDynamicBuffer(vertexBytes, 4);
+        VQ::RHI::Ptr<VQ::RPI::DynamicBuffer> indexBuffer = dynamicDraw->GetDynamicBuffer(indexBytes, 4);
+        if (!vertexBuffer || !indexBuffer)
+        {
+            return 0;
+        }
+        uint32_t commandCount = 0;
+        uint32_t vertexOffset = 0;
+        uint32_t indexOffset = 0;
+        for (const ImDrawData& data : m_drawData)
+        {
+            for (int listIndex = 0; listIndex < data.CmdListsCount; ++listIndex)
+            {
+                const ImDrawList* list = data.CmdLists[listIndex];
+                const uint32_t listIndexBytes = static_cast<uint32_t>(list->IdxBuffer.Size) * IndexSize;
+                const uint32_t listVertexBytes = static_cast<uint32_t>(list->VtxBuffer.Size) * VertexSize;
+                WriteAt(*indexBuffer, indexOffset, list->IdxBuffer.Data, listIndexBytes);
+                WriteAt(*vertexBuffer, vertexOffset, list->VtxBuffer.Data, listVertexBytes);
+                indexOffset += listIndexBytes;
+                vertexOffset += listVertexBytes;
+                commandCount += static_cast<uint32_t>(list->CmdBuffer.Size);
+            }
+        }
+        m_indexBufferView = indexBuffer->GetIndexBufferView(VQ::RHI::IndexFormat::Uint16);
+        m_streamBufferViews[0] = vertexBuffer->GetStreamBufferView(VertexSize);
+        m_streamBufferViews[1] = m_instanceBufferView;
+        VQ::RHI::ValidateStreamBufferViews(m_pipelineState->ConstDescriptor().m_inputStreamLayout,
+            std::span<const VQ::RHI::StreamBufferView>(m_streamBufferViews.data(), m_streamBufferViews.size()));
+        return commandCount;
+    }
+
+    void ImGuiPass::CompileResources(const VQ::RHI::FrameGraphCompileContext& context)
+    {
+        (void)context;
+        m_textureSlots.Clear();
+        if (m_resourceGroup)
+        {
+            const VQStd::vector<ImGuiDrawCommand> commands =
+                RecordImGuiDrawCommands(m_drawData, static_cast<ImTextureID>(m_fontTextureId), m_viewportWidth, m_viewportHeight, m_textureSlots);
+            VQStd::vector<DrawInfo>& drawInfos = m_drawInfos[m_currentDrawInfo];
+            for (const ImGuiDrawCommand& command : commands)
+            {
+                DrawInfo& info = drawInfos.emplace_back(VQ::RHI::MultiDevice::AllDevices);
+                info.m_geometryView.SetDrawArguments(
+                    VQ::RHI::DrawIndexed(command.m_indexCount, command.m_indexOffset, static_cast<int32_t>(command.m_vertexOffset)));
+                info.m_geometryView.SetIndexBufferView(m_indexBufferView);
+                info.m_geometryView.AddStreamBufferView(m_streamBufferViews[0]);
+                info.m_geometryView.AddStreamBufferView(m_streamBufferViews[1]);
+                info.m_instanceArguments = VQ::RHI::DrawInstanceArguments(1, command.m_textureSlot);
+                info.m_scissor = command.m_scissor;
+            }
+        }
+        m_drawData.clear();
+
+        if (m_imguiContext)
+        {
+            ImGuiContextScope scope(m_imguiContext);
+            ImGui::GetIO().MouseWheel = m_lastFrameMouseWheel;
+        }
+        m_lastFrameMouseWheel = 0.0f;
+
+        if (m_resourceGroup)
+        {
+            for (const auto& [texture, slot] : m_textureSlots.GetSlots())
+            {
+                VQ::Data::Instance<VQ::RPI::Image> image(static_cast<VQ::RPI::Image*>(texture));
+                m_resourceGroup->SetImage(m_texturesIndex, image, slot);
+            }
+            m_resourceGroup->Compile();
+        }
+    }
+
+    void ImGuiPass::BuildCommandListInternal(const VQ::RHI::FrameGraphExecuteContext& context)
+    {
+        if (!m_resourceGroup || !m_pipelineState)
+        {
+            return;
+        }
+        VQ::RHI::CommandList* commandList = context.GetCommandList();
+        const int deviceIndex = context.GetDeviceIndex();
+        commandList->SetViewports(std::span<const VQ::RHI::Viewport>(&m_viewportState, 1));
+        if (auto* group = m_resourceGroup->GetRHIShaderResourceGroup())
+        {
+            if (auto deviceGroup = group->GetDeviceShaderResourceGroup(deviceIndex))
+            {
+                commandList->SetShaderResourceGroupForDraw(*deviceGroup);
+            }
+        }
+        const VQ::RHI::PipelineState* pipelineState = m_pipelineState->GetRHIPipelineState();
+        const VQStd::vector<DrawInfo>& drawInfos = m_drawInfos[m_currentDrawInfo];
+        const VQ::RHI::CommandList::SubmitRange& range = context.GetSubmitRange();
+        for (uint32_t index = range.m_startIndex; index < range.m_endIndex && index < drawInfos.size(); ++index)
+        {
+            const DrawInfo& info = drawInfos[index];
+            VQ::RHI::DeviceDrawItem item;
+            item.m_geometryView = info.m_geometryView.GetDeviceGeometryView(deviceIndex);
+            if (!item.m_geometryView)
+            {
+                VQ_Error("GeometryView", false, "No DeviceGeometryView found for device index %d\n", deviceIndex);
+                continue;
+            }
+            for (uint8_t stream = 0; stream < info.m_geometryView.GetStreamBufferViews().size(); ++stream)
+            {
+                item.m_streamIndices.AddIndex(stream);
+            }
+            item.m_drawInstanceArgs = info.m_instanceArguments;
+            item.m_pipelineState = pipelineState ? pipelineState->GetDevicePipelineState(deviceIndex).get() : nullptr;
+            item.m_scissorsCount = 1;
+            item.m_scissors = &info.m_scissor;
+            commandList->Submit(item, index);
+        }
+    }
+
+    bool ImGuiPass::OnInputChannelEventFiltered(const VqFramework::InputChannel& inputChannel)
+    {
+        const VQ::RPI::RenderPipeline* pipeline = GetRenderPipeline();
+        if (!IsEnabled() || !pipeline || !pipeline->GetScene() || !m_imguiContext)
+        {
+            return false;
+        }
+        ImGuiContextScope scope(m_imguiContext);
+        return ImGuiInput::ApplyChannelEvent(ImGui::GetIO(), inputChannel, m_lastFrameMouseWheel);
+    }
+
+    bool ImGuiPass::OnInputTextEventFiltered(const VQStd::string& textUTF8)
+    {
+        if (!m_imguiContext)
+        {
+            return false;
+        }
+        ImGuiContextScope scope(m_imguiContext);
+        return ImGuiInput::ApplyTextEvent(ImGui::GetIO(), textUTF8);
+    }
+} // namespace VQ::Render

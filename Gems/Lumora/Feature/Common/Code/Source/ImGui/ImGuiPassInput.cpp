@@ -1,0 +1,201 @@
+#include <ImGui/ImGuiPassInput.h>
+
+#include <VqFramework/Input/Channels/InputChannel.h>
+#include <VqFramework/Input/Channels/InputChannelId.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/RTTI.h>
+
+#include <imgui.h>
+
+#include <array>
+
+namespace VQ::Render::ImGuiInput
+{
+    namespace
+    {
+        using VqFramework::InputChannelId;
+
+        // Position i is key index i.
+        constexpr std::array<InputChannelId, KeyCount> Keys{ {
+            InputChannelId{ "keyboard_key_edit_tab" },
+            InputChannelId{ "keyboard_key_navigation_arrow_left" },
+            InputChannelId{ "keyboard_key_navigation_arrow_right" },
+            InputChannelId{ "keyboard_key_navigation_arrow_up" },
+            InputChannelId{ "keyboard_key_navigation_arrow_down" },
+            InputChannelId{ "keyboard_key_navigation_page_up" },
+            InputChannelId{ "keyboard_key_navigation_page_down" },
+            InputChannelId{ "keyboard_key_navigation_home" },
+            InputChannelId{ "keyboard_key_navigation_end" },
+            InputChannelId{ "keyboard_key_navigation_insert" },
+            InputChannelId{ "keyboard_key_navigation_delete" },
+            InputChannelId{ "keyboard_key_edit_backspace" },
+            InputChannelId{ "keyboard_key_edit_space" },
+            InputChannelId{ "keyboard_key_edit_enter" },
+            InputChannelId{ "keyboard_key_escape" },
+            InputChannelId{ "keyboard_key_numpad_enter" },
+            InputChannelId{ "keyboard_key_alphanumeric_A" },
+            InputChannelId{ "keyboard_key_alphanumeric_C" },
+            InputChannelId{ "keyboard_key_alphanumeric_V" },
+            InputChannelId{ "keyboard_key_alphanumeric_X" },
+            InputChannelId{ "keyboard_key_alphanumeric_Y" },
+            InputChannelId{ "keyboard_key_alphanumeric_Z" },
+        } };
+
+        // Position i is navigation input i.
+        constexpr std::array<InputChannelId, 16> GamepadChannels{ {
+            InputChannelId{ "gamepad_button_a" },
+            InputChannelId{ "gamepad_button_b" },
+            InputChannelId{ "gamepad_button_y" },
+            InputChannelId{ "gamepad_button_x" },
+            InputChannelId{ "gamepad_button_d_left" },
+            InputChannelId{ "gamepad_button_d_right" },
+            InputChannelId{ "gamepad_button_d_up" },
+            InputChannelId{ "gamepad_button_d_down" },
+            InputChannelId{ "gamepad_thumbstick_l_left" },
+            InputChannelId{ "gamepad_thumbstick_l_right" },
+            InputChannelId{ "gamepad_thumbstick_l_up" },
+            InputChannelId{ "gamepad_thumbstick_l_down" },
+            InputChannelId{ "gamepad_button_l1" },
+            InputChannelId{ "gamepad_button_r1" },
+            InputChannelId{ "gamepad_trigger_l2" },
+            InputChannelId{ "gamepad_trigger_r2" },
+        } };
+
+        constexpr InputChannelId CtrlLeft{ "keyboard_key_modifier_ctrl_l" };
+        constexpr InputChannelId CtrlRight{ "keyboard_key_modifier_ctrl_r" };
+        constexpr InputChannelId ShiftLeft{ "keyboard_key_modifier_shift_l" };
+        constexpr InputChannelId ShiftRight{ "keyboard_key_modifier_shift_r" };
+        constexpr InputChannelId AltLeft{ "keyboard_key_modifier_alt_l" };
+        constexpr InputChannelId AltRight{ "keyboard_key_modifier_alt_r" };
+
+        constexpr InputChannelId CursorPosition{ "mouse_system_cursor_position" };
+        constexpr InputChannelId MouseLeft{ "mouse_button_left" };
+        constexpr InputChannelId Touch0{ "touch_index_0" };
+        constexpr InputChannelId MouseRight{ "mouse_button_right" };
+        constexpr InputChannelId MouseMiddle{ "mouse_button_middle" };
+        constexpr InputChannelId MouseWheel{ "mouse_delta_z" };
+
+        template<size_t N>
+        int IndexOf(const std::array<InputChannelId, N>& table, const InputChannelId& id)
+        {
+            for (size_t i = 0; i < N; ++i)
+            {
+                if (table[i] == id)
+                {
+                    return static_cast<int>(i);
+                }
+            }
+            return -1;
+        }
+
+        //! The IO flag a modifier key drives; null for other channels.
+        bool* ModifierFlag(ImGuiIO& io, const InputChannelId& id)
+        {
+            if (id == CtrlLeft || id == CtrlRight)
+            {
+                return &io.KeyCtrl;
+            }
+            if (id == ShiftLeft || id == ShiftRight)
+            {
+                return &io.KeyShift;
+            }
+            if (id == AltLeft || id == AltRight)
+            {
+                return &io.KeyAlt;
+            }
+            return nullptr;
+        }
+
+        //! Moves the mouse to the channel's position; a channel without a position leaves it where it was.
+        void SetMousePosition(ImGuiIO& io, const VqFramework::InputChannel& inputChannel)
+        {
+            const auto* position = VQ::RttiCast<const VqFramework::InputChannel::PositionData2D>(inputChannel.GetCustomData());
+            if (!position)
+            {
+                VQ_Assert(false, "Expected positiondata2d but found nullptr");
+                return;
+            }
+            io.MousePos.x = position->m_normalizedPosition.GetX() * io.DisplaySize.x;
+            io.MousePos.y = position->m_normalizedPosition.GetY() * io.DisplaySize.y;
+        }
+
+        //! The mouse button a button channel drives, or -1.
+        int MouseButton(const InputChannelId& id)
+        {
+            if (id == MouseLeft || id == Touch0)
+            {
+                return 0;
+            }
+            if (id == MouseRight)
+            {
+                return 1;
+            }
+            if (id == MouseMiddle)
+            {
+                return 2;
+            }
+            return -1;
+        }
+    } // namespace
+
+    bool ApplyChannelEvent(ImGuiIO& io, const VqFramework::InputChannel& inputChannel, float& accumulatedMouseWheel)
+    {
+        using State = VqFramework::InputChannel::State;
+        const State state = inputChannel.GetState();
+        const bool pressed = state == State::Began || state == State::Updated;
+        const bool released = state == State::Ended;
+        if (!pressed && !released)
+        {
+            return false;
+        }
+        const InputChannelId& id = inputChannel.GetInputChannelId();
+
+        if (const int key = IndexOf(Keys, id); key >= 0)
+        {
+            io.KeysDown[key] = pressed;
+            return io.WantCaptureKeyboard;
+        }
+        if (bool* flag = ModifierFlag(io, id))
+        {
+            *flag = pressed;
+            return false;
+        }
+        if (const int button = MouseButton(id); button >= 0)
+        {
+            io.MouseDown[button] = pressed;
+            // Only the primary button (and the first touch) carries a position.
+            if (button == 0)
+            {
+                SetMousePosition(io, inputChannel);
+            }
+            return io.WantCaptureMouse;
+        }
+        if (const int navigation = IndexOf(GamepadChannels, id); navigation >= 0)
+        {
+            io.NavInputs[navigation] = pressed ? 1.0f : 0.0f;
+            return false;
+        }
+        if (!pressed)
+        {
+            return false;
+        }
+        if (id == CursorPosition)
+        {
+            SetMousePosition(io, inputChannel);
+            return io.WantCaptureMouse;
+        }
+        if (id == MouseWheel)
+        {
+            accumulatedMouseWheel += inputChannel.GetValue() * WheelUnitsToNotches;
+            return io.WantCaptureMouse;
+        }
+        return false;
+    }
+
+    bool ApplyTextEvent(ImGuiIO& io, const VQStd::string& textUTF8)
+    {
+        io.AddInputCharactersUTF8(textUTF8.c_str());
+        return io.WantTextInput;
+    }
+} // namespace VQ::Render::ImGuiInput

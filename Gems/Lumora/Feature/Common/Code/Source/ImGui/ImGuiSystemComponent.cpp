@@ -1,0 +1,251 @@
+#include <ImGui/ImGuiSystemComponent.h>
+
+#include <ImGui/ImGuiContextScope.h>
+#include <ImGui/ImGuiPass.h>
+
+#include <Lumora/RPI.Public/Pass/PassFilter.h>
+#include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Public/ViewportContext.h>
+#include <Lumora/RPI.Public/ViewportContextBus.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace VQ::Render
+{
+    namespace
+    {
+        constexpr const char* Window = "ImGuiSystemComponent";
+        constexpr VQ::u32 ImGuiSystemService = 0x2F08B9A7; // Crc32 of "imguisystemcomponent"
+        constexpr VQ::u32 RPISystemService = 0xF2ADD773; // Crc32 of "rpisystem"
+    } // namespace
+
+    void ImGuiSystemComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<ImGuiSystemComponent, VQ::Component>()->Version(0);
+        }
+    }
+
+    void ImGuiSystemComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(ImGuiSystemService);
+    }
+
+    void ImGuiSystemComponent::GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(ImGuiSystemService);
+    }
+
+    void ImGuiSystemComponent::GetRequiredServices(VQ::ComponentDescriptor::DependencyArrayType& required)
+    {
+        required.push_back(RPISystemService);
+    }
+
+    void ImGuiSystemComponent::Activate()
+    {
+        ImGuiSystemRequestBus::Handler::BusConnect();
+    }
+
+    void ImGuiSystemComponent::Deactivate()
+    {
+        ImGuiSystemRequestBus::Handler::BusDisconnect();
+    }
+
+    void ImGuiSystemComponent::ForAllImGuiPasses(const VQStd::function<void(ImGuiPass*)>& function)
+    {
+        auto* passSystem = VQ::RPI::PassSystemInterface::Get();
+        if (!passSystem)
+        {
+            return;
+        }
+        ImGuiContextScope restore(ImGui::GetCurrentContext());
+        VQ::RPI::PassFilter filter;
+        filter.SetPassClass<ImGuiPass>();
+        passSystem->ForEachPass(filter,
+            [&function](VQ::RPI::Pass* pass)
+            {
+                if (auto* imguiPass = VQ::RttiCast<ImGuiPass>(pass))
+                {
+                    ImGui::SetCurrentContext(imguiPass->GetContext());
+                    function(imguiPass);
+                }
+                return VQ::RPI::PassFilterExecutionFlow::ContinueVisiting;
+            });
+    }
+
+    void ImGuiSystemComponent::SetGlobalSizeScale(float scale)
+    {
+        // A NaN differs from everything, so it is always applied.
+        if (!(m_sizeScale == scale))
+        {
+            m_sizeScale = scale;
+            ForAllImGuiPasses(
+                [scale](ImGuiPass* pass)
+                {
+                    if (pass->GetContext())
+                    {
+                        ImGui::GetStyle().ScaleAllSizes(scale);
+                    }
+                });
+        }
+    }
+
+    void ImGuiSystemComponent::SetGlobalFontScale(float scale)
+    {
+        if (!(m_fontScale == scale))
+        {
+            m_fontScale = scale;
+            ForAllImGuiPasses(
+                [scale](ImGuiPass* pass)
+                {
+                    if (pass->GetContext())
+                    {
+                        ImGui::GetIO().FontGlobalScale = scale;
+                    }
+                });
+        }
+    }
+
+    void ImGuiSystemComponent::HideAllImGuiPasses()
+    {
+        ForAllImGuiPasses([](ImGuiPass* pass) { pass->SetEnabled(false); });
+    }
+
+    void ImGuiSystemComponent::ShowAllImGuiPasses()
+    {
+        ForAllImGuiPasses([](ImGuiPass* pass) { pass->SetEnabled(true); });
+    }
+
+    void ImGuiSystemComponent::PushDefaultImGuiPass(ImGuiPass* imguiPass)
+    {
+        if (std::find(m_defaultImguiPassStack.begin(), m_defaultImguiPassStack.end(), imguiPass) != m_defaultImguiPassStack.end())
+        {
+            VQ_Assert(false, "This Imgui pass is already registered as a default pass.");
+            return;
+        }
+        m_defaultImguiPassStack.push_back(imguiPass);
+    }
+
+    void ImGuiSystemComponent::RemoveDefaultImGuiPass(ImGuiPass* imguiPass)
+    {
+        ImGuiContext* removedContext = imguiPass ? imguiPass->GetContext() : nullptr;
+        if (auto found = std::find(m_defaultImguiPassStack.begin(), m_defaultImguiPassStack.end(), imguiPass);
+            found != m_defaultImguiPassStack.end())
+        {
+            m_defaultImguiPassStack.erase(found);
+            if (GetActiveContext() == removedContext && !m_defaultImguiPassStack.empty())
+            {
+                PushActiveContext(m_defaultImguiPassStack.back()->GetContext());
+            }
+        }
+        if (auto found = std::find(m_activeContextStack.begin(), m_activeContextStack.end(), removedContext);
+            found != m_activeContextStack.end())
+        {
+            m_activeContextStack.erase(found);
+        }
+    }
+
+    ImGuiPass* ImGuiSystemComponent::GetDefaultImGuiPass()
+    {
+        return m_defaultImguiPassStack.empty() ? nullptr : m_defaultImguiPassStack.back();
+    }
+
+    void ImGuiSystemComponent::PushActiveContext(ImGuiContext* context)
+    {
+        m_activeContextStack.push_back(context);
+        ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, context);
+    }
+
+    bool ImGuiSystemComponent::PushActiveContextFromDefaultPass()
+    {
+        if (m_defaultImguiPassStack.empty())
+        {
+            return false;
+        }
+        PushActiveContext(m_defaultImguiPassStack.back()->GetContext());
+        return true;
+    }
+
+    bool ImGuiSystemComponent::PushActiveContextFromPass(const VQStd::vector<VQStd::string>& passHierarchyFilter)
+    {
+        if (passHierarchyFilter.empty())
+        {
+            VQ_Warning(Window, false, "passHierarchyFilter is empty");
+            return false;
+        }
+        VQStd::vector<ImGuiPass*> found;
+        if (auto* passSystem = VQ::RPI::PassSystemInterface::Get())
+        {
+            const VQ::RPI::PassFilter filter = VQ::RPI::PassFilter::CreateWithPassHierarchy(passHierarchyFilter);
+            passSystem->ForEachPass(filter,
+                [&found](VQ::RPI::Pass* pass)
+                {
+                    if (auto* imguiPass = VQ::RttiCast<ImGuiPass>(pass))
+                    {
+                        found.push_back(imguiPass);
+                    }
+                    return VQ::RPI::PassFilterExecutionFlow::ContinueVisiting;
+                });
+        }
+        if (found.empty())
+        {
+            VQ_Warning(Window, false, "Failed to find ImGui pass to activate from %s", passHierarchyFilter.front().c_str());
+            return false;
+        }
+        if (found.size() > 1)
+        {
+            VQ_Warning(Window, false, "Found more than one ImGui pass to activate from %s, only activating first one.",
+                passHierarchyFilter.front().c_str());
+        }
+        PushActiveContext(found.front()->GetContext());
+        return true;
+    }
+
+    bool ImGuiSystemComponent::PopActiveContext()
+    {
+        if (m_activeContextStack.empty())
+        {
+            VQ_Error(Window, false, "Attempting to pop active ImGui context when there are none on the stack. There must be a Push/Pop mismatch.");
+            return false;
+        }
+        m_activeContextStack.pop_back();
+        ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, GetActiveContext());
+        return true;
+    }
+
+    ImGuiContext* ImGuiSystemComponent::GetActiveContext()
+    {
+        return m_activeContextStack.empty() ? nullptr : m_activeContextStack.back();
+    }
+
+    bool ImGuiSystemComponent::RenderImGuiBuffersToCurrentViewport(const ImDrawData& drawData)
+    {
+        auto* viewportContexts = VQ::RPI::ViewportContextRequestsInterface::Get();
+        VQ::RPI::ViewportContextPtr viewportContext = viewportContexts ? viewportContexts->GetDefaultViewportContext() : nullptr;
+        if (!viewportContext)
+        {
+            return false;
+        }
+        VQ::RPI::RenderPipelinePtr pipeline = viewportContext->GetCurrentPipeline();
+        if (!pipeline)
+        {
+            return false;
+        }
+        for (ImGuiPass* pass : m_defaultImguiPassStack)
+        {
+            if (pass->GetRenderPipeline() == pipeline.get())
+            {
+                pass->RenderImguiDrawData(drawData);
+                return true;
+            }
+        }
+        return false;
+    }
+} // namespace VQ::Render

@@ -1,0 +1,136 @@
+#include <ACES/AcesDisplayMapperFeatureProcessor.h>
+#include <ACES/LookupTableAsset.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using VQ::Render::AcesDisplayMapperFeatureProcessor;
+    using VQ::Render::DisplayMapperAssetLut;
+    using VQ::Render::DisplayMapperLut;
+
+    TEST(AcesDisplayMapperFeatureProcessor, OwnedLutsAreMadeOncePerNameAndAgainAfterDeactivation)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        AcesDisplayMapperFeatureProcessor processor;
+        DisplayMapperLut first, again, other, aces;
+        processor.GetOwnedLut(first, VQ::Name("Grading"));
+        processor.GetOwnedLut(again, VQ::Name("Grading"));
+        processor.GetOwnedLut(other, VQ::Name("Other"));
+        processor.GetDisplayMapperLut(aces);
+        ASSERT_TRUE(first.m_lutImage && first.m_lutImageView);
+        EXPECT_EQ(first.m_lutImage, again.m_lutImage);
+        EXPECT_EQ(first.m_lutImageView, again.m_lutImageView);
+        EXPECT_NE(first.m_lutImage, other.m_lutImage);
+        EXPECT_EQ(aces.m_lutImage->GetName(), VQ::Name("AcesLutImage"));
+        const VQ::RHI::ImageDescriptor& descriptor = first.m_lutImage->GetDescriptor();
+        EXPECT_EQ(descriptor.m_size.m_width, 32u);
+        EXPECT_EQ(descriptor.m_size.m_depth, 32u);
+        EXPECT_EQ(descriptor.m_format, VQ::RHI::Format::R16G16B16A16_FLOAT);
+        EXPECT_EQ(first.m_lutImageViewDescriptor.m_overrideFormat, VQ::RHI::Format::R16G16B16A16_FLOAT);
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+
+        processor.Deactivate();
+        DisplayMapperLut remade;
+        processor.GetOwnedLut(remade, VQ::Name("Grading"));
+        EXPECT_NE(remade.m_lutImage, first.m_lutImage);
+    }
+
+    TEST(AcesDisplayMapperFeatureProcessor, TheConfigurationIsHeldUntilUnregistered)
+    {
+        AcesDisplayMapperFeatureProcessor processor;
+        EXPECT_EQ(processor.GetDisplayMapperConfiguration(), nullptr);
+        VQ::Render::DisplayMapperConfigurationDescriptor config;
+        config.m_name = "Main";
+        config.m_operationType = VQ::Render::DisplayMapperOperationType::Reinhard;
+        processor.RegisterDisplayMapperConfiguration(config);
+        config.m_name = "Changed";
+        ASSERT_NE(processor.GetDisplayMapperConfiguration(), nullptr);
+        EXPECT_EQ(processor.GetDisplayMapperConfiguration()->m_name, "Main") << "a copy is kept";
+        processor.UnregisterDisplayMapperConfiguration();
+        EXPECT_EQ(processor.GetDisplayMapperConfiguration(), nullptr);
+
+        config.m_ldrGradingLutEnabled = true;
+        config.m_acesParameterOverrides.m_gamma = 3.0f;
+        AcesDisplayMapperFeatureProcessor::GetDefaultDisplayMapperConfiguration(config);
+        EXPECT_EQ(config.m_operationType, VQ::Render::DisplayMapperOperationType::Aces);
+        EXPECT_FALSE(config.m_ldrGradingLutEnabled);
+        EXPECT_EQ(config.m_name, "Changed");
+        EXPECT_EQ(config.m_acesParameterOverrides.m_gamma, 3.0f);
+    }
+
+    TEST(AcesDisplayMapperFeatureProcessor, LookupTablesBecomeHalfFloatTexelsInGridOrder)
+    {
+        VQ::Render::LookupTableAsset table;
+        table.m_intervals = { 0, 4095 };
+        table.m_values.assign(8 * 3, 2048);
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            table.m_values[channel] = 0;
+            table.m_values[7 * 3 + channel] = 4095;
+            table.m_values[1 * 3 + channel] = 1365; // triple 1: grid point (0, 0, 1)
+        }
+        const VQStd::vector<uint16_t> texels = AcesDisplayMapperFeatureProcessor::BuildLutTexels(table);
+        ASSERT_EQ(texels.size(), 8u * 4u);
+        const uint16_t one = 0x3C00, zero = 0, alpha = 0x3B00;
+        EXPECT_EQ((std::vector<uint16_t>(texels.begin(), texels.begin() + 4)), (std::vector<uint16_t>{ zero, zero, zero, alpha }));
+        EXPECT_EQ((std::vector<uint16_t>(texels.end() - 4, texels.end())), (std::vector<uint16_t>{ one, one, one, alpha }));
+        // Grid point (0, 0, 1) lies at x + y × 2 + z × 4 = 4; 1365 / 4095 is a third, 0x3555 as a half.
+        EXPECT_EQ(texels[4 * 4], 0x3555);
+        EXPECT_EQ(texels[1 * 4], 0x3800) << "2048 / 4095 rounds to one half";
+
+        table.m_values.resize(8 * 3 - 1);
+        EXPECT_TRUE(AcesDisplayMapperFeatureProcessor::BuildLutTexels(table).empty()) << "too few values";
+        table.m_intervals.clear();
+        EXPECT_TRUE(AcesDisplayMapperFeatureProcessor::BuildLutTexels(table).empty());
+    }
+
+    TEST(AcesDisplayMapperFeatureProcessor, AssetLutRequestsWithoutAUsableAssetLeaveTheLutAlone)
+    {
+        VqTest::RecordingTrace trace;
+        AcesDisplayMapperFeatureProcessor processor;
+        DisplayMapperAssetLut lut;
+        processor.GetLutFromAssetId(lut, VQ::Data::AssetId());
+        EXPECT_FALSE(lut.m_lutStreamingImage);
+        EXPECT_TRUE(trace.Errors().empty()) << "a null id returns at once";
+
+        processor.GetLutFromAssetLocation(lut, "lut/missing.vqasset");
+        EXPECT_FALSE(lut.m_lutStreamingImage);
+
+        trace.Clear();
+        const VQ::Data::AssetId unloadable(VQ::Uuid::CreateName("unloadable"), 0);
+        processor.GetLutFromAssetId(lut, unloadable);
+        processor.GetLutFromAssetId(lut, unloadable);
+        EXPECT_FALSE(lut.m_lutStreamingImage);
+        std::vector<std::string> errors = trace.Errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), "AcesDisplayMapperFeatureProcessor: Unable to read LUT from asset."), 2)
+            << "an unreadable table is not cached";
+    }
+
+    TEST(AcesDisplayMapperFeatureProcessor, OperationTypesAreSavedByNameAndSeenByScriptsAsConstants)
+    {
+        VQ::SerializeContext serialize;
+        VQ::Render::DisplayMapperPassData::Reflect(&serialize);
+        EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<VQ::Render::DisplayMapperConfigurationDescriptor>::Uuid()), nullptr);
+        EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<VQ::Render::DisplayMapperPassData>::Uuid()), nullptr);
+        EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<VQ::Render::AcesParameterOverrides>::Uuid()), nullptr);
+
+        VQ::BehaviorContext behavior;
+        VQ::Render::DisplayMapperConfigurationDescriptor::Reflect(&behavior);
+        for (const char* name : { "DisplayMapperOperationType_Aces", "DisplayMapperOperationType_AgxWarm", "DisplayMapperOperationType_PbrNeutral",
+                 "OutputDeviceTransformType_4000Nits" })
+        {
+            EXPECT_NE(behavior.FindPropertyByReflectedName(name), nullptr) << name;
+        }
+        EXPECT_NE(behavior.FindClassByReflectedName("AcesParameterOverrides"), nullptr);
+    }
+} // namespace

@@ -1,0 +1,122 @@
+#include <FrameCapture/FrameCaptureOutput.h>
+
+#include <Lumora/Utils/DdsFile.h>
+
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <VqCore/IO/FileIO.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/TempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::Render::FrameCaptureOutputResult;
+    using VQ::RPI::AttachmentReadback;
+
+    class FrameCaptureOutputTest : public ::testing::Test
+    {
+    protected:
+        FrameCaptureOutputTest() { VQ::IO::FileIOBase::SetInstance(&m_fileIO); }
+        ~FrameCaptureOutputTest() override { VQ::IO::FileIOBase::SetInstance(nullptr); }
+
+        static AttachmentReadback::ReadbackResult Readback(uint32_t width, uint32_t height, VQ::RHI::Format format, std::vector<uint8_t> bytes)
+        {
+            AttachmentReadback::ReadbackResult result;
+            result.m_imageDescriptor = VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::None, width, height, format);
+            result.m_dataBuffer = std::make_shared<VQStd::vector<uint8_t>>(bytes.begin(), bytes.end());
+            return result;
+        }
+
+        static std::vector<uint8_t> Read(const std::filesystem::path& path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        }
+
+        VQ::IO::LocalFileIO m_fileIO;
+        VqTest::TempFolder m_folder;
+    };
+
+    TEST_F(FrameCaptureOutputTest, APpmCaptureIsWrittenIntoFoldersItCreates)
+    {
+        const std::filesystem::path path = m_folder.Path() / "captures" / "today" / "frame.ppm";
+        const FrameCaptureOutputResult result =
+            VQ::Render::PpmFrameCaptureOutput(path.string().c_str(), Readback(2, 1, VQ::RHI::Format::B8G8R8A8_UNORM, { 1, 2, 3, 255, 4, 5, 6, 255 }));
+        EXPECT_EQ(result.m_result, FrameCaptureOutputResult::Success);
+        EXPECT_FALSE(result.m_errorMessage.has_value());
+        const std::vector<uint8_t> expected{ 'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n', 3, 2, 1, 6, 5, 4 };
+        EXPECT_EQ(Read(path), expected);
+    }
+
+    TEST_F(FrameCaptureOutputTest, APpmCaptureToAPathThatCannotBeMadeNamesThePath)
+    {
+        // A plain file stands where a folder of the path would have to be.
+        std::ofstream(m_folder.Path() / "blocker") << "x";
+        const std::string path = (m_folder.Path() / "blocker" / "frame.ppm").string();
+        const FrameCaptureOutputResult result =
+            VQ::Render::PpmFrameCaptureOutput(path.c_str(), Readback(1, 1, VQ::RHI::Format::R8G8B8A8_UNORM, { 1, 2, 3, 4 }));
+        EXPECT_EQ(result.m_result, FrameCaptureOutputResult::FileWriteError);
+        EXPECT_EQ(result.m_errorMessage, VQStd::string("Failed to open file " + path + " for writing"));
+    }
+
+    TEST_F(FrameCaptureOutputTest, AReadbackWithoutPixelDataIsRefusedAndWritesNoFile)
+    {
+        AttachmentReadback::ReadbackResult empty = Readback(2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, {});
+        empty.m_dataBuffer = nullptr;
+        const std::filesystem::path ppm = m_folder.Path() / "empty.ppm";
+        const std::filesystem::path dds = m_folder.Path() / "empty.dds";
+        for (const FrameCaptureOutputResult& result :
+            { VQ::Render::PpmFrameCaptureOutput(ppm.string().c_str(), empty), VQ::Render::DdsFrameCaptureOutput(dds.string().c_str(), empty) })
+        {
+            EXPECT_EQ(result.m_result, FrameCaptureOutputResult::InternalError);
+            EXPECT_EQ(result.m_errorMessage, VQStd::string("The readback holds no image data"));
+        }
+        EXPECT_FALSE(std::filesystem::exists(ppm));
+        EXPECT_FALSE(std::filesystem::exists(dds));
+    }
+
+    TEST_F(FrameCaptureOutputTest, AShortReadbackFillsThePixelsItHoldsAndLeavesTheRestBlack)
+    {
+        VqTest::RecordingTrace trace;
+        const std::filesystem::path ppm = m_folder.Path() / "short.ppm";
+        EXPECT_EQ(VQ::Render::PpmFrameCaptureOutput(ppm.string().c_str(), Readback(2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, { 9, 8, 7, 6, 5 })).m_result,
+            FrameCaptureOutputResult::Success);
+        const std::vector<uint8_t> bytes = Read(ppm);
+        ASSERT_EQ(bytes.size(), 11u + 12u);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 11, bytes.end()), (std::vector<uint8_t>{ 9, 8, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+    }
+
+    TEST_F(FrameCaptureOutputTest, ADdsCaptureCarriesItsFormatAndPixels)
+    {
+        const std::filesystem::path path = m_folder.Path() / "deep" / "frame.dds";
+        const std::vector<uint8_t> pixels{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+        const FrameCaptureOutputResult result =
+            VQ::Render::DdsFrameCaptureOutput(path.string().c_str(), Readback(2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, pixels));
+        EXPECT_EQ(result.m_result, FrameCaptureOutputResult::Success);
+        const std::vector<uint8_t> bytes = Read(path);
+        ASSERT_EQ(bytes.size(), 148u + pixels.size());
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "DDS ");
+        EXPECT_EQ(bytes[128], VQ::Render::Internal::GetDxgiFormat(VQ::RHI::Format::R8G8B8A8_UNORM)) << "the extension's format";
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 148, bytes.end()), pixels);
+    }
+
+    TEST_F(FrameCaptureOutputTest, ADdsCaptureThatCannotBeWrittenGivesTheWritersReason)
+    {
+        std::ofstream(m_folder.Path() / "blocker") << "x";
+        const std::string path = (m_folder.Path() / "blocker" / "frame.dds").string();
+        const FrameCaptureOutputResult result =
+            VQ::Render::DdsFrameCaptureOutput(path.c_str(), Readback(1, 1, VQ::RHI::Format::R8G8B8A8_UNORM, { 1, 2, 3, 4 }));
+        EXPECT_EQ(result.m_result, FrameCaptureOutputResult::InternalError);
+        EXPECT_EQ(result.m_errorMessage, VQStd::string("Failed to open \"" + path + "\" for writing."));
+    }
+} // namespace

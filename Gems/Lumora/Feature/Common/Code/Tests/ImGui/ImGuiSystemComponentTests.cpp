@@ -1,0 +1,113 @@
+#include "ImGuiPassFixture.h"
+
+#include <ImGui/ImGuiContextScope.h>
+
+#include <string>
+#include <vector>
+
+namespace ImGuiTest
+{
+    namespace
+    {
+        class ContextRecorder : public VQ::Render::ImGuiSystemNotificationBus::Handler
+        {
+        public:
+            ContextRecorder() { BusConnect(); }
+            ~ContextRecorder() override { BusDisconnect(); }
+            void OnActiveContextChanged(ImGuiContext* context) override { m_contexts.push_back(context); }
+            std::vector<ImGuiContext*> m_contexts;
+        };
+    } // namespace
+
+    TEST_F(ImGuiPassTest, RemovingTheActiveDefaultPassActivatesThePreviousOne)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", true);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> b = MakePass("B", true);
+        ContextRecorder recorder;
+        ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+        m_system.RemoveDefaultImGuiPass(b.get());
+        EXPECT_EQ(recorder.m_contexts, (std::vector<ImGuiContext*>{ b->GetContext(), a->GetContext() }));
+        EXPECT_EQ(m_system.GetActiveContext(), a->GetContext());
+        ASSERT_TRUE(m_system.PopActiveContext());
+        EXPECT_EQ(m_system.GetActiveContext(), nullptr) << "B's context was erased from the stack";
+        EXPECT_EQ(recorder.m_contexts.back(), nullptr) << "popping the last context notifies with null";
+    }
+
+    TEST_F(ImGuiPassTest, RemovingAnInactiveDefaultPassStillErasesItsContextFromTheStack)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", true);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> b = MakePass("B", true);
+        m_system.RemoveDefaultImGuiPass(b.get());
+        ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+        m_system.PushDefaultImGuiPass(b.get());
+        ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+        ASSERT_TRUE(m_system.PushActiveContextFromPass({ "A" }));
+        // Stack: A, B, A. B is not on top.
+        m_system.RemoveDefaultImGuiPass(b.get());
+        EXPECT_EQ(m_system.GetActiveContext(), a->GetContext());
+        ASSERT_TRUE(m_system.PopActiveContext());
+        EXPECT_EQ(m_system.GetActiveContext(), a->GetContext()) << "B's context is gone from the middle";
+    }
+
+    TEST_F(ImGuiPassTest, MismatchedRequestsAreReportedAndChangeNothing)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", true);
+        ContextRecorder recorder;
+        m_system.PushDefaultImGuiPass(a.get());
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "This Imgui pass is already registered as a default pass." }));
+        m_system.RemoveDefaultImGuiPass(a.get());
+        EXPECT_EQ(m_system.GetDefaultImGuiPass(), nullptr) << "the pass was on the stack once";
+
+        EXPECT_FALSE(m_system.PopActiveContext());
+        EXPECT_FALSE(m_system.PushActiveContextFromDefaultPass());
+        EXPECT_FALSE(m_system.PushActiveContextFromPass({}));
+        EXPECT_FALSE(m_system.PushActiveContextFromPass({ "Nowhere" }));
+        EXPECT_TRUE(recorder.m_contexts.empty());
+        EXPECT_EQ(m_trace.Errors().back(),
+            "ImGuiSystemComponent: Attempting to pop active ImGui context when there are none on the stack. There must be a Push/Pop mismatch.");
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "ImGuiSystemComponent: passHierarchyFilter is empty",
+                                          "ImGuiSystemComponent: Failed to find ImGui pass to activate from Nowhere" }));
+        EXPECT_FALSE(m_system.RenderImGuiBuffersToCurrentViewport(ImDrawData())) << "no default viewport";
+    }
+
+    TEST_F(ImGuiPassTest, ScalesApplyToEveryPassOnceAndVisibilityTogglesEveryPass)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", false);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> b = MakePass("B", false);
+        float padding = 0.0f;
+        {
+            VQ::Render::ImGuiContextScope scope(b->GetContext());
+            padding = ImGui::GetStyle().WindowPadding.x;
+        }
+        m_system.SetGlobalFontScale(1.0f);
+        m_system.SetGlobalSizeScale(2.0f);
+        m_system.SetGlobalSizeScale(2.0f);
+        m_system.SetGlobalFontScale(1.5f);
+        for (auto* pass : { a.get(), b.get() })
+        {
+            VQ::Render::ImGuiContextScope scope(pass->GetContext());
+            EXPECT_EQ(ImGui::GetStyle().WindowPadding.x, padding * 2.0f) << "scaled once";
+            EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.5f);
+        }
+        EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+
+        m_system.HideAllImGuiPasses();
+        EXPECT_FALSE(a->IsEnabled() || b->IsEnabled());
+        m_system.ShowAllImGuiPasses();
+        EXPECT_TRUE(a->IsEnabled() && b->IsEnabled());
+    }
+
+    TEST_F(ImGuiPassTest, TheComponentProvidesItsServiceOnceAndNeedsTheRendererSystem)
+    {
+        VQ::ComponentDescriptor::DependencyArrayType provided, incompatible, required;
+        VQ::Render::ImGuiSystemComponent::GetProvidedServices(provided);
+        VQ::Render::ImGuiSystemComponent::GetIncompatibleServices(incompatible);
+        VQ::Render::ImGuiSystemComponent::GetRequiredServices(required);
+        EXPECT_EQ(provided.size(), 1u);
+        EXPECT_EQ(provided[0], VQ::Crc32("imguisystemcomponent"));
+        EXPECT_EQ(incompatible.size(), 1u);
+        EXPECT_EQ(incompatible[0], provided[0]);
+        EXPECT_EQ(required.size(), 1u);
+        EXPECT_EQ(required[0], VQ::Crc32("rpisystem"));
+    }
+} // namespace ImGuiTest
