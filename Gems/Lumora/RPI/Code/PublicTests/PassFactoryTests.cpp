@@ -15,16 +15,12 @@
 
 #include "Pass/PassSystemTestFixture.h"
 
-#include <Lumora/RPI.Public/Buffer/BufferSystem.h>
-#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
-#include <Lumora/RPI.Reflect/Buffer/BufferAsset.h>
-#include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
-#include <VqCore/Asset/AssetManager.h>
 #include <Lumora/RPI.Reflect/Pass/PassRequest.h>
 
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <RPI/RunningBufferSystem.h>
 
 #include <gtest/gtest.h>
 
@@ -43,23 +39,7 @@ namespace
         // Rendering passes make their draw and dispatch items for the hardware interface's devices.
         VqTest::Rhi::TestRhiEnvironment m_rhi;
         // The luminance downsample pass makes its counter buffer from the common pools when it is created.
-        // Its buffer is an in-memory product, released through the asset manager.
-        struct RunningBufferSystem
-        {
-            RunningBufferSystem()
-            {
-                VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
-                VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<BufferAsset>(), BufferAsset::RTTI_Type());
-                VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<ResourcePoolAsset>(), ResourcePoolAsset::RTTI_Type());
-                m_system.Init();
-            }
-            ~RunningBufferSystem()
-            {
-                m_system.Shutdown();
-                VQ::Data::AssetManager::Destroy();
-            }
-            BufferSystem m_system;
-        } m_buffers;
+        VqTest::Rpi::RunningBufferSystem m_buffers;
         PassFactory m_factory;
         PassLibrary* const m_library = reinterpret_cast<PassLibrary*>(0x10);
     };

@@ -1,12 +1,8 @@
 #include "PassTestFixture.h"
 #include "../ShaderRuntimeTestFixture.h"
 
-#include <Lumora/RPI.Public/Buffer/BufferSystem.h>
 #include <Lumora/RPI.Public/Pass/Specific/DownsampleSinglePassLuminancePass.h>
-#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
-#include <Lumora/RPI.Reflect/Buffer/BufferAsset.h>
 #include <Lumora/RPI.Reflect/Pass/ComputePassData.h>
-#include <Lumora/RPI.Reflect/ResourcePoolAsset.h>
 
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
@@ -14,6 +10,7 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFrameGraphRun.h>
 #include <RHI/TestImagesAndBuffers.h>
+#include <RPI/RunningBufferSystem.h>
 
 #include <cstring>
 
@@ -51,16 +48,14 @@ namespace RpiTest
             void SetUp() override
             {
                 ShaderRuntimeTest::SetUp();
-                VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<BufferAsset>(), BufferAsset::RTTI_Type());
-                VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<ResourcePoolAsset>(), ResourcePoolAsset::RTTI_Type());
-                m_buffers.Init();
+                m_buffers = std::make_unique<VqTest::Rpi::RunningBufferSystem>();
             }
             void TearDown() override
             {
                 m_root = nullptr;
                 m_pipeline = nullptr;
                 m_groupAsset = {};
-                m_buffers.Shutdown();
+                m_buffers.reset();
                 ShaderRuntimeTest::TearDown();
             }
 
@@ -123,7 +118,7 @@ namespace RpiTest
                 return value;
             }
 
-            BufferSystem m_buffers;
+            std::unique_ptr<VqTest::Rpi::RunningBufferSystem> m_buffers;
             VQ::Data::Asset<ShaderAsset> m_groupAsset;
             Ptr<TestRootPass> m_root;
             Ptr<TestParentPass> m_pipeline;
