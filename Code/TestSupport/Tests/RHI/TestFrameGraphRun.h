@@ -15,11 +15,28 @@
 #include <Lumora/RHI/FrameGraphInterface.h>
 #include <Lumora/RHI/ScopeProducer.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace VqTest::Rhi
 {
+    //! A producer whose scope declares what the test tells it to, for scopes a test builds by hand.
+    class DeclaringScopeProducer final : public VQ::RHI::ScopeProducer
+    {
+    public:
+        using Declare = std::function<void(VQ::RHI::FrameGraphInterface)>;
+        DeclaringScopeProducer(const VQ::RHI::ScopeId& scopeId, Declare declare)
+            : VQ::RHI::ScopeProducer(scopeId)
+            , m_declare(std::move(declare))
+        {
+        }
+        void SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface frameGraph) override { m_declare(frameGraph); }
+
+    private:
+        Declare m_declare;
+    };
+
     class TestFrameGraphRun final : public VQ::RHI::FrameGraphBuilder
     {
     public:

@@ -20,6 +20,7 @@
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <RPI/RunningBufferSystem.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ namespace
         VqTest::RecordingTrace m_trace;
         // Rendering passes make their draw and dispatch items for the hardware interface's devices.
         VqTest::Rhi::TestRhiEnvironment m_rhi;
+        // The luminance downsample pass makes its counter buffer from the common pools when it is created.
+        VqTest::Rpi::RunningBufferSystem m_buffers;
         PassFactory m_factory;
         PassLibrary* const m_library = reinterpret_cast<PassLibrary*>(0x10);
     };

@@ -20,6 +20,8 @@ namespace VQ::RHI
         uint32_t m_subpassInputSupport = 0;
         //! 16-bit floats in shaders.
         bool m_float16 = false;
+        //! Wave (subgroup) operations in shaders; passes choose a shader supervariant without them otherwise.
+        bool m_waveOperation = false;
         //! Unbounded arrays of views in shader resource groups, which bindless resources need.
         bool m_unboundedArrays = false;
         //! Bindless resources as fixed arrays of 100000 views, for back ends without unbounded arrays.

@@ -81,6 +81,9 @@ namespace VQ::RPI
         //! The first byte of every device's bytes.
         VQStd::unordered_map<int, const void*> GetStructuredBufferData() const;
 
+        //! The layout the bytes follow, as given at construction (may be null).
+        const MaterialShaderParameterLayout* GetLayout() const { return m_layout; }
+
     private:
         static int DeviceCount();
         //! The member's descriptor, or null for a null or out-of-range index.

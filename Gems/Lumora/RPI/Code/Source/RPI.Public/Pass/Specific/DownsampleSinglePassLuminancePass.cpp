@@ -1,14 +1,224 @@
 #include <Lumora/RPI.Public/Pass/Specific/DownsampleSinglePassLuminancePass.h>
 
+#include <Lumora/RPI.Public/Buffer/BufferSystemInterface.h>
+
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/Image.h>
+#include <Lumora/RHI/RHIUtils.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/std/string/string.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace VQ::RPI
 {
     Ptr<DownsampleSinglePassLuminancePass> DownsampleSinglePassLuminancePass::Create(const PassDescriptor& descriptor)
     {
-        return new DownsampleSinglePassLuminancePass(descriptor);
+        const VQ::RHI::Ptr<VQ::RHI::Device> device = VQ::RHI::GetRHIDevice();
+        if (!device)
+        {
+            VQ_Error("DownsampleSinglePassMipChainPass", false,
+                "[DownsampleSinglePassMipChainPass '%s']: cannot be created without a device", descriptor.m_name.GetCStr());
+            return nullptr;
+        }
+        const VQ::Name supervariant = device->GetFeatures().m_waveOperation ? VQ::Name() : VQ::Name("NoWave");
+        return new DownsampleSinglePassLuminancePass(descriptor, supervariant);
     }
 
-    DownsampleSinglePassLuminancePass::DownsampleSinglePassLuminancePass(const PassDescriptor& descriptor)
-        : Pass(descriptor)
+    DownsampleSinglePassLuminancePass::DownsampleSinglePassLuminancePass(const PassDescriptor& descriptor, const VQ::Name& supervariantName)
+        : ComputePass(descriptor, supervariantName)
+        , m_supervariantName(supervariantName)
     {
+        BuildGlobalAtomicBuffer();
+    }
+
+    void DownsampleSinglePassLuminancePass::BuildGlobalAtomicBuffer()
+    {
+        const uint32_t zero = 0;
+        CommonBufferDescriptor descriptor;
+        descriptor.m_bufferName = "DownsampleSinglePassMipChainPass GlobalAtomic";
+        descriptor.m_poolType = CommonBufferPoolType::ReadWrite;
+        descriptor.m_elementSize = sizeof(uint32_t);
+        descriptor.m_elementFormat = VQ::RHI::Format::Unknown;
+        descriptor.m_byteCount = sizeof(uint32_t);
+        descriptor.m_bufferData = &zero;
+        descriptor.m_isUniqueName = false;
+        if (BufferSystemInterface* bufferSystem = BufferSystemInterface::Get())
+        {
+            m_counterBuffer = bufferSystem->CreateBufferFromCommonPool(descriptor);
+        }
+        VQ_Assert(m_counterBuffer, "DownsampleSinglePassMipChainPass Building Global Atomic Buffer failed.");
+    }
+
+    void DownsampleSinglePassLuminancePass::GetDestinationInfo()
+    {
+        if (GetInputCount() == 0)
+        {
+            VQ_Error("DownsampleSinglePassMipChainPass", false, "[DownsampleSinglePassMipChainPass '%s']: must have an input",
+                GetPathName().GetCStr());
+            return;
+        }
+        const Ptr<PassAttachment>& attachment = GetInputBinding(0).m_attachment;
+        if (!attachment)
+        {
+            return;
+        }
+        const VQ::RHI::Size& size = attachment->m_descriptor.m_imageDescriptor.m_size;
+        m_inputWidth = size.m_width;
+        m_inputHeight = size.m_height;
+        const float largest = static_cast<float>(std::max(m_inputWidth, m_inputHeight));
+        m_destinationMipLevelCount = largest >= 1.0f ? static_cast<uint32_t>(std::floor(std::log2(largest))) + 1 : 1;
+    }
+
+    void DownsampleSinglePassLuminancePass::CalculateSpdThreadDimensionAndMips()
+    {
+        m_threadGroupCountX = (m_inputWidth + 63) / 64;
+        m_threadGroupCountY = (m_inputHeight + 63) / 64;
+        const uint32_t largest = std::max(m_inputWidth, m_inputHeight);
+        const bool powerOfTwo = m_destinationMipLevelCount > 0 && m_destinationMipLevelCount <= 32 &&
+            (uint64_t(1) << (m_destinationMipLevelCount - 1)) == largest;
+        m_reductionMipLevelCount = powerOfTwo ? m_destinationMipLevelCount - 1 : m_destinationMipLevelCount;
+    }
+
+    void DownsampleSinglePassLuminancePass::BuildPassAttachment()
+    {
+        m_mip6ImageDescriptor = VQ::RHI::ImageDescriptor::Create2D(
+            VQ::RHI::ImageBindFlags::ShaderReadWrite, m_threadGroupCountX, m_threadGroupCountY, VQ::RHI::Format::R32G32B32A32_FLOAT);
+
+        m_mip6Attachment = new PassAttachment();
+        m_mip6Attachment->m_name = VQ::Name("Mip6");
+        m_mip6Attachment->ComputePathName(GetPathName());
+        m_mip6Attachment->m_lifetime = VQ::RHI::AttachmentLifetimeType::Transient;
+        m_mip6Attachment->m_descriptor = VQ::RHI::UnifiedAttachmentDescriptor(m_mip6ImageDescriptor);
+        m_mip6Attachment->m_ownerPass = this;
+        m_ownedAttachments.push_back(m_mip6Attachment);
+
+        PassAttachmentBinding mip6;
+        mip6.m_name = VQ::Name("Mip6");
+        mip6.m_shaderInputName = m_mip6InputName;
+        mip6.m_slotType = PassSlotType::InputOutput;
+        mip6.m_scopeAttachmentUsage = VQ::RHI::ScopeAttachmentUsage::Shader;
+        mip6.SetAttachment(m_mip6Attachment);
+        AddAttachmentBinding(mip6);
+
+        VQ::RHI::BufferDescriptor counter;
+        counter.m_byteCount = sizeof(uint32_t);
+        counter.m_alignment = sizeof(uint32_t);
+        counter.m_bindFlags = VQ::RHI::BufferBindFlags::ShaderReadWrite;
+        m_counterAttachment = new PassAttachment();
+        m_counterAttachment->m_name = VQ::Name("GlobalAtomic");
+        m_counterAttachment->ComputePathName(GetPathName());
+        m_counterAttachment->m_lifetime = VQ::RHI::AttachmentLifetimeType::Imported;
+        m_counterAttachment->m_descriptor = VQ::RHI::UnifiedAttachmentDescriptor(counter);
+        m_counterAttachment->m_importedResource = VQ::Data::Instance<VQ::Data::InstanceData>(m_counterBuffer.get());
+        m_counterAttachment->m_ownerPass = this;
+        m_ownedAttachments.push_back(m_counterAttachment);
+
+        PassAttachmentBinding globalAtomic;
+        globalAtomic.m_name = VQ::Name("GlobalAtomic");
+        globalAtomic.m_shaderInputName = m_counterInputName;
+        globalAtomic.m_slotType = PassSlotType::InputOutput;
+        globalAtomic.m_scopeAttachmentUsage = VQ::RHI::ScopeAttachmentUsage::Shader;
+        globalAtomic.SetAttachment(m_counterAttachment);
+        AddAttachmentBinding(globalAtomic);
+    }
+
+    void DownsampleSinglePassLuminancePass::ResetInternal()
+    {
+        m_indicesFound = false;
+        m_spdMipLevelCountIndex.Reset();
+        m_destinationMipLevelCountIndex.Reset();
+        m_numWorkGroupsIndex.Reset();
+        m_imageSizeIndex.Reset();
+        m_imageDestinationIndex.Reset();
+        m_mip6Index.Reset();
+        m_globalAtomicIndex.Reset();
+        ComputePass::ResetInternal();
+    }
+
+    void DownsampleSinglePassLuminancePass::BuildInternal()
+    {
+        GetDestinationInfo();
+        CalculateSpdThreadDimensionAndMips();
+        BuildPassAttachment();
+        ComputePass::BuildInternal();
+    }
+
+    void DownsampleSinglePassLuminancePass::FrameBeginInternal(FramePrepareParams params)
+    {
+        SetConstants();
+        ComputePass::FrameBeginInternal(params);
+    }
+
+    void DownsampleSinglePassLuminancePass::InitializeIndices()
+    {
+        if (!m_shaderResourceGroup)
+        {
+            return;
+        }
+        m_spdMipLevelCountIndex = m_shaderResourceGroup->FindShaderInputConstantIndex(VQ::Name("m_spdMipLevelCount"));
+        m_destinationMipLevelCountIndex = m_shaderResourceGroup->FindShaderInputConstantIndex(VQ::Name("m_destinationMipLevelCount"));
+        m_numWorkGroupsIndex = m_shaderResourceGroup->FindShaderInputConstantIndex(VQ::Name("m_numWorkGroups"));
+        m_imageSizeIndex = m_shaderResourceGroup->FindShaderInputConstantIndex(VQ::Name("m_imageSize"));
+        m_imageDestinationIndex = m_shaderResourceGroup->FindShaderInputImageIndex(VQ::Name("m_imageDestination"));
+        m_mip6Index = m_shaderResourceGroup->FindShaderInputImageIndex(m_mip6InputName);
+        m_globalAtomicIndex = m_shaderResourceGroup->FindShaderInputBufferIndex(m_counterInputName);
+        m_indicesFound = true;
+    }
+
+    void DownsampleSinglePassLuminancePass::SetConstants()
+    {
+        if (!m_indicesFound)
+        {
+            InitializeIndices();
+        }
+        if (!m_shaderResourceGroup)
+        {
+            return;
+        }
+        const uint32_t imageSize[2] = { m_inputWidth, m_inputHeight };
+        bool set = m_shaderResourceGroup->SetConstant(m_numWorkGroupsIndex, m_threadGroupCountX * m_threadGroupCountY);
+        set = m_shaderResourceGroup->SetConstant(m_spdMipLevelCountIndex, m_reductionMipLevelCount) && set;
+        set = m_shaderResourceGroup->SetConstant(m_destinationMipLevelCountIndex, m_destinationMipLevelCount) && set;
+        set = m_shaderResourceGroup->SetConstantRaw(m_imageSizeIndex, imageSize, sizeof(imageSize)) && set;
+        VQ_Assert(set, "DownsampleSinglePassMipChainPass failed to set constants.");
+    }
+
+    void DownsampleSinglePassLuminancePass::CompileResources(const VQ::RHI::FrameGraphCompileContext& context)
+    {
+        if (!m_shaderResourceGroup)
+        {
+            return;
+        }
+        SetTargetThreadCounts(m_threadGroupCountX * 256, m_threadGroupCountY, 1);
+
+        if (GetOutputCount() == 0 || !GetOutputBinding(0).m_attachment)
+        {
+            return;
+        }
+        const Ptr<PassAttachment>& output = GetOutputBinding(0).m_attachment;
+        const uint32_t mipCount = std::max<uint32_t>(output->m_descriptor.m_imageDescriptor.m_mipLevels, 1);
+        const VQ::RHI::Image* image = context.GetImage(output->GetAttachmentId());
+        if (!image)
+        {
+            return;
+        }
+        for (uint32_t index = 0; index < MaxDestinationMips; ++index)
+        {
+            // Elements past the last mip repeat it: the shader writes all thirteen.
+            VQ::RHI::ImageViewDescriptor viewDescriptor;
+            viewDescriptor.m_mipSliceMin = static_cast<uint16_t>(std::min(index, mipCount - 1));
+            viewDescriptor.m_mipSliceMax = viewDescriptor.m_mipSliceMin;
+            m_destinationViews[index] = image->GetImageView(viewDescriptor);
+            m_shaderResourceGroup->SetImageView(m_imageDestinationIndex, m_destinationViews[index].get(), index);
+        }
+        if (m_mip6Attachment)
+        {
+            m_shaderResourceGroup->SetImageView(m_mip6Index, context.GetImageView(m_mip6Attachment->GetAttachmentId()), 0);
+        }
+        m_shaderResourceGroup->SetBuffer(m_globalAtomicIndex, m_counterBuffer, 0);
+        ComputePass::CompileResources(context);
     }
 } // namespace VQ::RPI

@@ -1,0 +1,114 @@
+#include <Utils/GpuBufferHandler.h>
+
+#include <Lumora/RPI.Public/Buffer/BufferSystemInterface.h>
+
+#include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::Render
+{
+    namespace
+    {
+        constexpr uint64_t MinimumPoolSize = 65536;
+    } // namespace
+
+    uint64_t GpuBufferHandler::GetPoolSize(uint64_t byteCount)
+    {
+        uint64_t size = MinimumPoolSize;
+        while (size < byteCount)
+        {
+            size <<= 1;
+        }
+        return size;
+    }
+
+    GpuBufferHandler::GpuBufferHandler(const Descriptor& descriptor)
+    {
+        m_elementSize = descriptor.m_elementFormat != VQ::RHI::Format::Unknown ? VQ::RHI::GetFormatSize(descriptor.m_elementFormat)
+                                                                               : descriptor.m_elementSize;
+        if (!descriptor.m_srgLayout)
+        {
+            VQ_Error("GpuBufferHandler", false, "Unable to find %s in %s shader resource group.", descriptor.m_bufferSrgName.c_str(), "");
+            return;
+        }
+        const VQ::RHI::ShaderResourceGroupLayout& layout = *descriptor.m_srgLayout;
+        m_bufferIndex = layout.FindShaderInputBufferIndex(VQ::Name(descriptor.m_bufferSrgName));
+        VQ_Error("GpuBufferHandler", m_bufferIndex.IsValid(), "Unable to find %s in %s shader resource group.",
+            descriptor.m_bufferSrgName.c_str(), layout.GetName().GetCStr());
+        if (!descriptor.m_elementCountSrgName.empty())
+        {
+            m_elementCountIndex = layout.FindShaderInputConstantIndex(VQ::Name(descriptor.m_elementCountSrgName));
+            VQ_Error("GpuBufferHandler", m_elementCountIndex.IsValid(), "Unable to find %s in %s shader resource group.",
+                descriptor.m_elementCountSrgName.c_str(), layout.GetName().GetCStr());
+        }
+        if (!m_bufferIndex.IsValid())
+        {
+            return;
+        }
+        VQ::RPI::CommonBufferDescriptor bufferDescriptor;
+        bufferDescriptor.m_bufferName = descriptor.m_bufferName;
+        bufferDescriptor.m_poolType = VQ::RPI::CommonBufferPoolType::ReadOnly;
+        bufferDescriptor.m_elementSize = m_elementSize;
+        bufferDescriptor.m_elementFormat = descriptor.m_elementFormat;
+        bufferDescriptor.m_byteCount = GetPoolSize(uint64_t(m_elementSize) * m_elementCount);
+        if (VQ::RPI::BufferSystemInterface* bufferSystem = VQ::RPI::BufferSystemInterface::Get())
+        {
+            m_buffer = bufferSystem->CreateBufferFromCommonPool(bufferDescriptor);
+        }
+    }
+
+    void GpuBufferHandler::Release()
+    {
+        m_buffer = nullptr;
+        m_bufferIndex.Reset();
+        m_elementCountIndex.Reset();
+    }
+
+    uint32_t GpuBufferHandler::PrepareUpload(uint32_t elementCount)
+    {
+        m_elementCount = elementCount;
+        const uint32_t byteCount = elementCount * m_elementSize;
+        if (m_buffer->GetBufferSize() < byteCount)
+        {
+            m_buffer->Resize(GetPoolSize(byteCount));
+        }
+        return byteCount;
+    }
+
+    bool GpuBufferHandler::UpdateBuffer(uint32_t elementCount, const void* data)
+    {
+        if (!m_buffer)
+        {
+            return false;
+        }
+        const uint32_t byteCount = PrepareUpload(elementCount);
+        return byteCount == 0 || m_buffer->UpdateData(data, byteCount, 0);
+    }
+
+    bool GpuBufferHandler::UpdateBuffer(const VQStd::unordered_map<int, const void*>& dataPerDevice, uint32_t elementCount)
+    {
+        if (!m_buffer)
+        {
+            return false;
+        }
+        const uint32_t byteCount = PrepareUpload(elementCount);
+        return byteCount == 0 || m_buffer->UpdateData(dataPerDevice, byteCount, 0);
+    }
+
+    void GpuBufferHandler::UpdateSrg(VQ::RPI::ShaderResourceGroup* srg) const
+    {
+        if (!srg)
+        {
+            return;
+        }
+        if (m_bufferIndex.IsValid() && m_buffer)
+        {
+            srg->SetBufferView(m_bufferIndex, m_buffer->GetBufferView(), 0);
+        }
+        if (m_elementCountIndex.IsValid())
+        {
+            srg->SetConstant(m_elementCountIndex, m_elementCount);
+        }
+    }
+} // namespace VQ::Render

@@ -1,0 +1,268 @@
+#include "SkinnedMeshTestServices.h"
+
+#include <SkinnedMesh/SkinnedMeshInputBuffers.h>
+
+#include <Model/ModelRuntimeFixture.h>
+
+#include <Lumora/RHI/BufferView.h>
+
+#include <algorithm>
+
+namespace SkinnedMeshTest
+{
+    namespace
+    {
+        using namespace VQ::RPI;
+        using VQ::Data::Asset;
+        using VQ::Data::AssetId;
+
+        struct MeshSpec
+        {
+            uint32_t m_vertices = 0;
+            uint32_t m_influences = 0;
+            //! Where the positions start in their buffer, in elements.
+            uint32_t m_positionOffset = 0;
+            //! A static "UV0" stream on this buffer, when set.
+            Asset<BufferAsset> m_uv;
+        };
+
+        class SkinnedMeshInputBuffersTest : public RpiTest::ModelRuntimeTest
+        {
+        protected:
+            void SetUp() override
+            {
+                ModelRuntimeTest::SetUp();
+                m_streams = std::make_unique<TestStreamProperties>();
+            }
+            void TearDown() override
+            {
+                m_manager.reset();
+                m_streams.reset();
+                ModelRuntimeTest::TearDown();
+            }
+
+            static BufferAssetView View(const Asset<BufferAsset>& buffer, uint32_t offset, uint32_t count, uint32_t size, VQ::RHI::Format format)
+            {
+                VQ::RHI::BufferViewDescriptor descriptor;
+                descriptor.m_elementOffset = offset;
+                descriptor.m_elementCount = count;
+                descriptor.m_elementSize = size;
+                descriptor.m_elementFormat = format;
+                return BufferAssetView(buffer, descriptor);
+            }
+
+            Asset<ModelLodAsset> SkinnedLod(const std::vector<MeshSpec>& meshes)
+            {
+                ModelLodAssetCreator creator;
+                creator.Begin(AssetId(VQ::Uuid::CreateRandom(), 0));
+                for (const MeshSpec& mesh : meshes)
+                {
+                    creator.BeginMesh();
+                    creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(-1, -1, -1, 1, 1, 1));
+                    creator.SetMeshMaterialSlot(ModelMaterialSlot::InvalidStableId);
+                    creator.SetMeshIndexBuffer(View(BufferOf(4, 3), 0, 3, 4, VQ::RHI::Format::Unknown));
+                    creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("POSITION"), VQ::Name(),
+                        View(BufferOf(12, mesh.m_positionOffset + mesh.m_vertices), mesh.m_positionOffset, mesh.m_vertices, 12,
+                            VQ::RHI::Format::R32G32B32_FLOAT));
+                    if (mesh.m_influences > 0)
+                    {
+                        const uint32_t weights = mesh.m_vertices * mesh.m_influences;
+                        creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("SKIN_WEIGHTS"), VQ::Name(),
+                            View(BufferOf(4, weights), 0, weights, 4, VQ::RHI::Format::R32_FLOAT));
+                    }
+                    if (mesh.m_uv)
+                    {
+                        creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("UV0"), VQ::Name("UV0"),
+                            View(mesh.m_uv, 0, mesh.m_vertices, 8, VQ::RHI::Format::R32G32_FLOAT));
+                    }
+                    creator.EndMesh();
+                }
+                Asset<ModelLodAsset> lod;
+                EXPECT_TRUE(creator.End(lod));
+                return lod;
+            }
+
+            VQStd::intrusive_ptr<SkinnedMeshInputBuffers> Inputs(const std::vector<std::vector<MeshSpec>>& lods)
+            {
+                std::vector<Asset<ModelLodAsset>> lodAssets;
+                for (const auto& lod : lods)
+                {
+                    lodAssets.push_back(SkinnedLod(lod));
+                }
+                VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs(new SkinnedMeshInputBuffers());
+                inputs->CreateFromModelAsset(ModelOf(lodAssets));
+                return inputs;
+            }
+
+            void MakeManager(size_t poolBytes) { m_manager = std::make_unique<TestOutputStreamManager>(BufferOf(4, 16384), poolBytes); }
+
+            static MorphTargetMetaAsset::MorphTarget Target(uint32_t mesh, uint32_t start, uint32_t vertices, float minDelta, float maxDelta)
+            {
+                MorphTargetMetaAsset::MorphTarget target;
+                target.m_meshIndex = mesh;
+                target.m_startIndex = start;
+                target.m_numVertices = vertices;
+                target.m_minPositionDelta = minDelta;
+                target.m_maxPositionDelta = maxDelta;
+                return target;
+            }
+
+            //! The element offset of the mesh's stream of that semantic in the instance's model LOD.
+            static const ModelLodAsset::Mesh::StreamBufferInfo* StreamOf(const ModelLodAsset::Mesh& mesh, const char* semantic)
+            {
+                for (const auto& info : mesh.GetStreamBufferInfoList())
+                {
+                    if (info.m_semantic == VQ::RHI::ShaderSemantic::Parse(semantic))
+                    {
+                        return &info;
+                    }
+                }
+                return nullptr;
+            }
+
+            std::unique_ptr<TestStreamProperties> m_streams;
+            std::unique_ptr<TestOutputStreamManager> m_manager;
+        };
+    } // namespace
+
+    TEST_F(SkinnedMeshInputBuffersTest, EachMeshGetsItsInputViewsInfluencesAndPlaceInTheLodsOutput)
+    {
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4, 10 }, { 50, 0 } } });
+        ASSERT_EQ(inputs->GetLodCount(), 1u);
+        ASSERT_EQ(inputs->GetMeshCount(0), 2u);
+        EXPECT_EQ(inputs->GetVertexCount(0, 0), 100u);
+        EXPECT_EQ(inputs->GetInfluenceCountPerVertex(0, 0), 4u);
+        EXPECT_EQ(inputs->GetInfluenceCountPerVertex(0, 1), 0u);
+
+        const SkinnedMeshInputLod& lod = inputs->GetLod(0);
+        EXPECT_EQ(lod.GetVertexCount(), 150u);
+        EXPECT_EQ(lod.GetOutputVertexCount(1), 0u) << "no normals, nothing to write";
+        EXPECT_EQ(lod.GetMeshes()[1].m_vertexOffsetsFromLodStart[0], 1200u);
+        EXPECT_EQ(lod.GetMeshes()[1].m_vertexOffsetsFromLodStart[1], 0u);
+
+        // Positions at element 10 (byte 120) of a 12-byte stream, 1200 bytes: read as single floats.
+        const auto& views = lod.GetMeshes()[0].m_inputBufferViews;
+        ASSERT_EQ(views.size(), 2u);
+        EXPECT_EQ(views[0].first, VQ::Name("m_sourcePositions"));
+        ASSERT_TRUE(views[0].second);
+        const VQ::RHI::BufferViewDescriptor& positions = views[0].second->GetDescriptor();
+        EXPECT_EQ(positions.m_elementFormat, VQ::RHI::Format::R32_FLOAT);
+        EXPECT_EQ(positions.m_elementOffset, 30u);
+        EXPECT_EQ(positions.m_elementCount, 300u);
+        EXPECT_EQ(views[0].second->GetName(), VQ::Name("model_lod0_mesh0_m_sourcePositions"));
+        EXPECT_EQ(views[1].first, VQ::Name("m_sourceBlendWeights"));
+        EXPECT_EQ(views[1].second->GetDescriptor().m_elementCount, 400u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(SkinnedMeshInputBuffersTest, StaticStreamsPassThroughAndASharedBufferIsTrackedOnce)
+    {
+        const Asset<BufferAsset> uv = BufferOf(8, 100);
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4, 0, uv }, { 50, 0, 0, uv } } });
+        const SkinnedMeshInputLod& lod = inputs->GetLod(0);
+        ASSERT_EQ(lod.GetStaticBufferAssets().size(), 1u);
+        EXPECT_EQ(lod.GetStaticBufferAssets()[0].GetId(), uv.GetId());
+        for (const SkinnedSubMeshProperties& mesh : lod.GetMeshes())
+        {
+            ASSERT_EQ(mesh.m_staticBufferInfo.size(), 1u);
+            EXPECT_EQ(mesh.m_staticBufferInfo[0].m_customName, VQ::Name("UV0"));
+        }
+    }
+
+    TEST_F(SkinnedMeshInputBuffersTest, MorphTargetBoundsGiveEachMeshItsIntegerEncoding)
+    {
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 }, { 50, 4 }, { 20, 4 } } });
+        const BufferAssetView deltas = View(BufferOf(16, 64), 2, 64, 16, VQ::RHI::Format::Unknown);
+        inputs->AddMorphTarget(0, Target(0, 5, 10, -0.5f, 0.25f), &deltas, "Smile", 0.0f, 1.0f);
+        inputs->AddMorphTarget(0, Target(1, 0, 10, -0.5f, 0.25f), &deltas, "Blink", 0.0f, 1.0f);
+        inputs->AddMorphTarget(0, Target(1, 10, 10, -3.0f, 1.0f), &deltas, "Frown", -0.5f, 0.5f);
+        inputs->AddMorphTarget(0, Target(2, 0, 10, -3.0f, 1.0f), &deltas, "Still", 0.0f, 0.0f);
+        inputs->Finalize();
+
+        EXPECT_FLOAT_EQ(inputs->GetMorphTargetIntegerEncoding(0, 0), 1073741824.0f);
+        EXPECT_FLOAT_EQ(inputs->GetMorphTargetIntegerEncoding(0, 1), 2147483648.0f / 3.5f) << "bounds of one mesh add up";
+        EXPECT_FLOAT_EQ(inputs->GetMorphTargetIntegerEncoding(0, 2), -1.0f);
+        EXPECT_FALSE(inputs->GetLod(0).HasMorphTargetsForMesh(2));
+        EXPECT_TRUE(inputs->GetLod(0).HasMorphTargetsForMesh(0));
+
+        ASSERT_EQ(inputs->GetMorphTargetComputeMetaDatas(0).size(), 4u);
+        const MorphTargetComputeMetaData& smile = inputs->GetMorphTargetComputeMetaDatas(0)[0];
+        EXPECT_EQ(smile.m_vertexCount, 10u);
+        EXPECT_FLOAT_EQ(smile.m_minDelta, -0.5f);
+        ASSERT_EQ(inputs->GetMorphTargetInputBuffers(0).size(), 4u);
+        const auto& view = inputs->GetMorphTargetInputBuffers(0)[0]->GetVertexDeltaView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->GetDescriptor().m_elementOffset, 7u);
+        EXPECT_EQ(view->GetDescriptor().m_elementCount, 10u);
+        EXPECT_EQ(view->GetName(), VQ::Name("SmileMorphTargetVertexDeltaView"));
+    }
+
+    TEST_F(SkinnedMeshInputBuffersTest, AnInstanceReservesItsStreamsAndHistoryAndReadsThemThroughANewModel)
+    {
+        MakeManager(1 << 20);
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 }, { 50, 0 } } });
+        const BufferAssetView deltas = View(BufferOf(16, 64), 0, 64, 16, VQ::RHI::Format::Unknown);
+        inputs->AddMorphTarget(0, Target(0, 0, 10, -0.5f, 0.25f), &deltas, "Smile", 0.0f, 1.0f);
+        inputs->Finalize();
+
+        VQStd::intrusive_ptr<SkinnedMeshInstance> instance = inputs->CreateSkinnedMeshInstance();
+        ASSERT_TRUE(instance);
+        // Stream 0 twice over (current and history) for 150 vertices of 12 bytes; streams 1 to 3 are empty; then the morph block.
+        EXPECT_EQ(m_manager->Requests(), (std::vector<size_t>{ 3600, 0, 0, 0, 4800 }));
+        ASSERT_EQ(instance->GetOutputStreamOffsetsInBytes().size(), 1u);
+        const auto& offsets = instance->GetOutputStreamOffsetsInBytes()[0];
+        ASSERT_EQ(offsets.size(), 2u);
+        EXPECT_EQ(offsets[1][0] - offsets[0][0], 1200u);
+        EXPECT_EQ(instance->GetPositionHistoryBufferOffsetsInBytes()[0][1] - offsets[1][0], 1800u);
+
+        const auto& morphs = instance->GetMorphTargetInstanceMetaDatas()[0];
+        EXPECT_EQ(morphs[0], (MorphTargetDeltaOffsets{ 3600, 4800, 6000, 7200 }));
+        EXPECT_EQ(morphs[1], (MorphTargetDeltaOffsets{ -1, -1, -1, -1 }));
+        EXPECT_TRUE(instance->IsSkinningEnabled(0, 0));
+        EXPECT_FALSE(instance->IsSkinningEnabled(0, 1)) << "a mesh without influences is not skinned";
+        instance->EnableSkinning(0, 1);
+        EXPECT_TRUE(instance->IsSkinningEnabled(0, 1));
+
+        ASSERT_TRUE(instance->GetModel());
+        const Asset<ModelLodAsset> lod = instance->GetModel()->GetModelAsset()->GetLodAssets()[0];
+        const ModelLodAsset::Mesh& second = lod->GetMeshes()[1];
+        const auto* position = StreamOf(second, "POSITION");
+        const auto* history = StreamOf(second, "POSITIONT");
+        ASSERT_NE(position, nullptr);
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(position->m_bufferAssetView.GetBufferAsset().GetId(), m_manager->GetOutputBufferAsset().GetId());
+        EXPECT_EQ(position->m_bufferAssetView.GetBufferViewDescriptor().m_elementOffset, 100u);
+        EXPECT_EQ(position->m_bufferAssetView.GetBufferViewDescriptor().m_elementCount, 50u);
+        EXPECT_EQ(history->m_bufferAssetView.GetBufferViewDescriptor().m_elementOffset, 250u);
+        EXPECT_EQ(lod->GetStreamBufferAssets()[0].GetId(), m_manager->GetOutputBufferAsset().GetId());
+
+        instance = nullptr;
+        EXPECT_EQ(std::count(m_manager->Releases().begin(), m_manager->Releases().end(), "0 signalled"), 1);
+    }
+
+    TEST_F(SkinnedMeshInputBuffersTest, ARunDryPoolFailsTheInstanceAndReleasesEverythingSilently)
+    {
+        // LOD 0 takes its 2400 bytes of positions; the 1200 of LOD 1 no longer fit.
+        MakeManager(3000);
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 } }, { { 50, 4 } } });
+        EXPECT_FALSE(inputs->CreateSkinnedMeshInstance());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                        "SkinnedMeshInputBuffers: Out of memory to create a skinned mesh instance. Consider increasing "
+                                        "r_skinnedMeshInstanceMemoryPoolSize" });
+        ASSERT_EQ(m_manager->Releases().size(), 4u) << "the four pieces of LOD 0";
+        for (const std::string& release : m_manager->Releases())
+        {
+            EXPECT_NE(release.find("silent"), std::string::npos) << release;
+        }
+    }
+
+    TEST_F(SkinnedMeshInputBuffersTest, AModelThatIsNotLoadedIsReportedAndGivesNoLods)
+    {
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs(new SkinnedMeshInputBuffers());
+        Asset<ModelAsset> loading(AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<ModelAsset>::Uuid(), "models/hero.vqmodel");
+        inputs->CreateFromModelAsset(loading);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                        "SkinnedMeshInputBuffers: Trying to create a skinned mesh from a model 'models/hero.vqmodel' that isn't loaded." });
+        EXPECT_EQ(inputs->GetLodCount(), 0u);
+    }
+} // namespace SkinnedMeshTest

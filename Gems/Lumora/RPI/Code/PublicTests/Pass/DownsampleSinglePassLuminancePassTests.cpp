@@ -1,0 +1,234 @@
+#include "PassTestFixture.h"
+#include "../ShaderRuntimeTestFixture.h"
+
+#include <Lumora/RPI.Public/Pass/Specific/DownsampleSinglePassLuminancePass.h>
+#include <Lumora/RPI.Reflect/Pass/ComputePassData.h>
+
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+
+#include <RHI/TestDevice.h>
+#include <RHI/TestFrameGraphRun.h>
+#include <RHI/TestImagesAndBuffers.h>
+#include <RPI/RunningBufferSystem.h>
+
+#include <cstring>
+
+namespace RpiTest
+{
+    namespace
+    {
+        class NullBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+            VQ::RHI::FrameGraphAttachmentDatabase m_database;
+        };
+
+        class OpenLuminancePass final : public DownsampleSinglePassLuminancePass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(OpenLuminancePass, VQ::SystemAllocator)
+            static Ptr<OpenLuminancePass> Create(const PassDescriptor& descriptor)
+            {
+                Ptr<DownsampleSinglePassLuminancePass> made = DownsampleSinglePassLuminancePass::Create(descriptor);
+                return made ? new OpenLuminancePass(descriptor, made->GetSupervariantName()) : nullptr;
+            }
+            void SetGroup(Ptr<ShaderResourceGroup> group) { m_shaderResourceGroup = std::move(group); }
+
+        private:
+            using DownsampleSinglePassLuminancePass::DownsampleSinglePassLuminancePass;
+        };
+
+        //! Root > Pipeline > Spd, reading the pass's own image "In" and writing its image "Out".
+        class DownsampleSinglePassLuminancePassTest : public ShaderRuntimeTest
+        {
+        protected:
+            void SetUp() override
+            {
+                ShaderRuntimeTest::SetUp();
+                m_buffers = std::make_unique<VqTest::Rpi::RunningBufferSystem>();
+            }
+            void TearDown() override
+            {
+                m_root = nullptr;
+                m_pipeline = nullptr;
+                m_groupAsset = {};
+                m_buffers.reset();
+                ShaderRuntimeTest::TearDown();
+            }
+
+            Ptr<ShaderResourceGroup> PassGroup()
+            {
+                using namespace VQ::RHI;
+                auto layout = ShaderResourceGroupLayout::Create();
+                layout->SetName(VQ::Name("SpdSrg"));
+                layout->SetBindingSlot(4);
+                layout->AddShaderInput(ShaderInputImageDescriptor(VQ::Name("m_imageDestination"), ShaderInputImageAccess::ReadWrite,
+                    ShaderInputImageType::Image2D, 13, 0, 1));
+                layout->AddShaderInput(
+                    ShaderInputImageDescriptor(VQ::Name("m_mip6"), ShaderInputImageAccess::ReadWrite, ShaderInputImageType::Image2D, 1, 13, 1));
+                layout->AddShaderInput(ShaderInputBufferDescriptor(
+                    VQ::Name("m_globalAtomic"), ShaderInputBufferAccess::ReadWrite, ShaderInputBufferType::Structured, 1, 4, 14, 1));
+                layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_spdMipLevelCount"), 0, 4, 15, 1));
+                layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_destinationMipLevelCount"), 4, 4, 15, 1));
+                layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_numWorkGroups"), 8, 4, 15, 1));
+                layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_imageSize"), 16, 8, 15, 1));
+                m_groupAsset = CreateCommonSrgsAsset({ layout });
+                return VQ::RPI::ShaderResourceGroup::Create(m_groupAsset, DefaultSupervariantIndex, VQ::Name("SpdSrg"));
+            }
+
+            Ptr<OpenLuminancePass> MakePass(uint32_t width, uint32_t height, uint16_t outputMips = 1)
+            {
+                auto passTemplate = MakeTemplate("SpdTemplate", "DownsampleSinglePassLuminancePass");
+                passTemplate->m_slots = { MakeSlot("In", PassSlotType::Input, VQ::RHI::ScopeAttachmentUsage::Shader),
+                    MakeSlot("Out", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Shader) };
+                // The pass binds the output's mips itself; the slots take no shader input of their own here.
+                for (PassSlot& slot : passTemplate->m_slots)
+                {
+                    slot.m_shaderInputName = VQ::Name("NoBind");
+                }
+                PassImageAttachmentDesc out = MakeImage("Out", width, height);
+                out.m_imageDescriptor.m_mipLevels = outputMips;
+                passTemplate->m_imageAttachments = { MakeImage("In", width, height), out };
+                passTemplate->m_connections = { MakeConnection("In", "This", "In"), MakeConnection("Out", "This", "Out") };
+                auto data = std::make_shared<ComputePassData>();
+                data->m_shaderAsset.m_filePath = "shaders/spd.vqshader";
+                passTemplate->m_passData = data;
+                m_root = TestRootPass::Create("Root");
+                m_pipeline = TestParentPass::Create("Pipeline");
+                Ptr<OpenLuminancePass> pass = OpenLuminancePass::Create(MakeDescriptor("Spd", passTemplate));
+                pass->SetGroup(PassGroup());
+                m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
+                m_pipeline->AddChild(Ptr<Pass>(pass.get()), true);
+                BuildAndInitialize(*m_root);
+                return pass;
+            }
+
+            static uint32_t Constant(ShaderResourceGroup& group, const char* name, size_t element = 0)
+            {
+                VQ::RHI::ShaderInputNameIndex index(name);
+                const auto raw = group.GetConstantRaw(index);
+                uint32_t value = 0xFFFFFFFFu;
+                if (raw.size() >= (element + 1) * 4)
+                {
+                    std::memcpy(&value, raw.data() + element * 4, 4);
+                }
+                return value;
+            }
+
+            std::unique_ptr<VqTest::Rpi::RunningBufferSystem> m_buffers;
+            VQ::Data::Asset<ShaderAsset> m_groupAsset;
+            Ptr<TestRootPass> m_root;
+            Ptr<TestParentPass> m_pipeline;
+        };
+    } // namespace
+
+    TEST_F(DownsampleSinglePassLuminancePassTest, TheInputSizeGivesTheTilesTheMipCountsAndTheConstants)
+    {
+        const struct
+        {
+            uint32_t width, height;
+            uint32_t groupsX, groupsY;
+            uint32_t destinationMips, reductionMips;
+        } cases[] = {
+            { 1920, 1080, 30, 17, 11, 11 },
+            { 1024, 1024, 16, 16, 11, 10 },
+            { 64, 64, 1, 1, 7, 6 },
+        };
+        for (const auto& c : cases)
+        {
+            Ptr<OpenLuminancePass> pass = MakePass(c.width, c.height);
+            EXPECT_EQ(pass->GetThreadGroupCountX(), c.groupsX) << c.width;
+            EXPECT_EQ(pass->GetThreadGroupCountY(), c.groupsY) << c.width;
+            EXPECT_EQ(pass->GetDestinationMipLevelCount(), c.destinationMips) << c.width;
+            EXPECT_EQ(pass->GetReductionMipLevelCount(), c.reductionMips) << c.width;
+
+            const Ptr<PassAttachment> mip6 = pass->FindOwnedAttachment(VQ::Name("Mip6"));
+            ASSERT_TRUE(mip6);
+            EXPECT_EQ(mip6->m_descriptor.m_imageDescriptor.m_size.m_width, c.groupsX);
+            EXPECT_EQ(mip6->m_descriptor.m_imageDescriptor.m_size.m_height, c.groupsY);
+            EXPECT_EQ(mip6->m_descriptor.m_imageDescriptor.m_format, VQ::RHI::Format::R32G32B32A32_FLOAT);
+            EXPECT_EQ(mip6->GetAttachmentId(), VQ::Name("Root.Pipeline.Spd.Mip6"));
+
+            NullBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            ShaderResourceGroup& group = *pass->GetShaderResourceGroup();
+            EXPECT_EQ(Constant(group, "m_numWorkGroups"), c.groupsX * c.groupsY) << c.width;
+            EXPECT_EQ(Constant(group, "m_spdMipLevelCount"), c.reductionMips) << c.width;
+            EXPECT_EQ(Constant(group, "m_destinationMipLevelCount"), c.destinationMips) << c.width;
+            EXPECT_EQ(Constant(group, "m_imageSize", 0), c.width);
+            EXPECT_EQ(Constant(group, "m_imageSize", 1), c.height);
+
+            VQ::RHI::FrameGraphAttachmentDatabase empty;
+            pass->CompileResources(VQ::RHI::FrameGraphCompileContext(empty, pass->GetScopeId()));
+            const auto& direct = pass->GetDispatchItem().GetArguments().m_direct;
+            EXPECT_EQ(direct.m_totalNumberOfThreadsX, c.groupsX * 256);
+            EXPECT_EQ(direct.m_totalNumberOfThreadsY, c.groupsY);
+            EXPECT_EQ(direct.m_totalNumberOfThreadsZ, 1u);
+            pass->FrameEnd();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DownsampleSinglePassLuminancePassTest, TheScratchImageAndTheSharedCounterFollowTheTemplatesBindings)
+    {
+        Ptr<OpenLuminancePass> pass = MakePass(256, 256);
+        ASSERT_EQ(pass->GetAttachmentBindingCount(), 4u);
+        const PassAttachmentBinding& mip6 = pass->GetAttachmentBinding(2);
+        const PassAttachmentBinding& counter = pass->GetAttachmentBinding(3);
+        EXPECT_EQ(mip6.m_name, VQ::Name("Mip6"));
+        EXPECT_EQ(mip6.m_shaderInputName, VQ::Name("m_mip6"));
+        EXPECT_EQ(mip6.m_slotType, PassSlotType::InputOutput);
+        EXPECT_EQ(counter.m_name, VQ::Name("GlobalAtomic"));
+        EXPECT_EQ(counter.m_shaderInputName, VQ::Name("m_globalAtomic"));
+        EXPECT_EQ(counter.m_scopeAttachmentUsage, VQ::RHI::ScopeAttachmentUsage::Shader);
+        ASSERT_TRUE(counter.m_attachment);
+        EXPECT_EQ(counter.m_attachment->m_lifetime, VQ::RHI::AttachmentLifetimeType::Imported);
+        EXPECT_EQ(counter.m_attachment->m_descriptor.m_bufferDescriptor.m_byteCount, 4u);
+        ASSERT_TRUE(pass->GetCounterBuffer());
+        EXPECT_EQ(counter.m_attachment->m_importedResource.get(), pass->GetCounterBuffer().get());
+        EXPECT_EQ(pass->GetSupervariantName(), VQ::Name("NoWave"));
+
+        VQ::RHI::DeviceFeatures features;
+        features.m_waveOperation = true;
+        static_cast<VqTest::Rhi::TestDevice&>(m_rhi->Device(0)).SetFeatures(features);
+        EXPECT_EQ(MakePass(256, 256)->GetSupervariantName(), VQ::Name());
+    }
+
+    TEST_F(DownsampleSinglePassLuminancePassTest, DestinationMipsPastTheLastRepeatIt)
+    {
+        Ptr<OpenLuminancePass> pass = MakePass(256, 256, 8);
+        const VQ::Name outputId = pass->GetOutputBinding(0).m_attachment->GetAttachmentId();
+        VQ::RHI::Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+        VQ::RHI::ImageDescriptor descriptor = pass->GetOutputBinding(0).m_attachment->m_descriptor.m_imageDescriptor;
+        image->InitOnDevices(1, descriptor);
+
+        VqTest::Rhi::DeclaringScopeProducer scope(VQ::Name("SpdScope"), [outputId](VQ::RHI::FrameGraphInterface frameGraph) {
+            frameGraph.UseShaderAttachment(VQ::RHI::ImageScopeAttachmentDescriptor(outputId), VQ::RHI::ScopeAttachmentAccess::ReadWrite,
+                VQ::RHI::ScopeAttachmentStage::ComputeShader);
+        });
+        VqTest::Rhi::TestFrameGraphRun frame;
+        frame.GetAttachmentDatabase().ImportImage(outputId, VQ::RHI::Ptr<VQ::RHI::Image>(image.get()));
+        frame.ImportScopeProducer(scope);
+        ASSERT_EQ(frame.Compile(), "");
+        // The frame begin looks the shader inputs up, as it does every frame before the compile.
+        NullBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->CompileResources(frame.CompileContext(scope));
+        pass->FrameEnd();
+
+        VQ::RHI::ShaderInputNameIndex destination("m_imageDestination");
+        const auto views = pass->GetShaderResourceGroup()->GetImageViewArray(destination);
+        ASSERT_EQ(views.size(), 13u);
+
+        for (uint16_t element = 0; element < 13; ++element)
+        {
+            ASSERT_TRUE(views[element]) << element;
+            const uint16_t mip = element < 8 ? element : 7;
+            EXPECT_EQ(views[element]->GetDescriptor().m_mipSliceMin, mip) << element;
+            EXPECT_EQ(views[element]->GetDescriptor().m_mipSliceMax, mip) << element;
+        }
+    }
+} // namespace RpiTest

@@ -1,0 +1,166 @@
+#include "PassSystemTestFixture.h"
+
+#include <Lumora/RPI.Public/Pass/Specific/EnvironmentCubeMapPass.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Lumora/RPI.Reflect/Pass/EnvironmentCubeMapPassData.h>
+
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+
+namespace RpiTest
+{
+    namespace
+    {
+        class NullBuilder final : public VQ::RHI::FrameGraphBuilder
+        {
+        public:
+            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
+            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+            VQ::RHI::FrameGraphAttachmentDatabase m_database;
+        };
+
+        class EnvironmentCubeMapPassTest : public PassSystemTest
+        {
+        protected:
+            void SetUp() override
+            {
+                PassSystemTest::SetUp();
+                m_passSystem.AddPassCreator(VQ::Name("TestPass"), [](const PassDescriptor& descriptor) { return Ptr<Pass>(TestPass::Create(descriptor).get()); });
+                auto childTemplate = MakeTemplate("EnvironmentCubeMapPipeline", "TestPass");
+                childTemplate->m_slots = { MakeSlot("PipelineOutput", PassSlotType::InputOutput) };
+                EXPECT_TRUE(m_passSystem.AddPassTemplate(childTemplate->m_name, childTemplate));
+                RenderPipelineDescriptor descriptor;
+                descriptor.m_name = "Capture";
+                m_pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+            }
+            void TearDown() override
+            {
+                m_pass = nullptr;
+                m_pipeline = nullptr;
+                PassSystemTest::TearDown();
+            }
+
+            EnvironmentCubeMapPass& MakePass(bool withData = true)
+            {
+                auto passTemplate = MakeTemplate("CubeTemplate", "EnvironmentCubeMapPass");
+                if (withData)
+                {
+                    auto data = std::make_shared<EnvironmentCubeMapPassData>();
+                    data->m_position = VQ::Vector3(1.0f, 2.0f, 3.0f);
+                    passTemplate->m_passData = data;
+                }
+                m_pass = AddPass(passTemplate, "Cube");
+                EXPECT_TRUE(m_pass);
+                m_passSystem.ProcessQueuedChanges();
+                m_pass->SetRenderPipeline(m_pipeline.get());
+                return static_cast<EnvironmentCubeMapPass&>(*m_pass);
+            }
+
+            void Frame()
+            {
+                NullBuilder builder;
+                m_pass->FrameBegin(Pass::FramePrepareParams(&builder));
+                m_pass->FrameEnd();
+            }
+
+            static AttachmentReadback::ReadbackResult FaceResult(uint8_t fill)
+            {
+                AttachmentReadback::ReadbackResult result;
+                result.m_imageDescriptor = VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::None, 1024, 1024, VQ::RHI::Format::R16G16B16A16_FLOAT);
+                result.m_dataBuffer = std::make_shared<VQStd::vector<uint8_t>>(8388608, fill);
+                return result;
+            }
+
+            static void ExpectFace(const View& view, uint32_t face)
+            {
+                const VQ::Matrix3x4 expected = EnvironmentCubeMapPass::GetFaceTransform(face, VQ::Vector3(1.0f, 2.0f, 3.0f));
+                const VQ::Transform camera = view.GetCameraTransform();
+                EXPECT_TRUE(camera.GetTranslation().IsClose(VQ::Vector3(1.0f, 2.0f, 3.0f))) << face;
+                EXPECT_TRUE(camera.TransformVector(VQ::Vector3(1, 0, 0)).IsClose(expected.GetBasisX())) << face;
+                EXPECT_TRUE(camera.TransformVector(VQ::Vector3(0, 1, 0)).IsClose(expected.GetBasisY())) << face;
+                EXPECT_TRUE(camera.TransformVector(VQ::Vector3(0, 0, 1)).IsClose(expected.GetBasisZ())) << face;
+            }
+
+            RenderPipelinePtr m_pipeline;
+            Ptr<Pass> m_pass;
+        };
+    } // namespace
+
+    TEST_F(EnvironmentCubeMapPassTest, TheChildRendersIntoTheOutputThroughTheViewOfTheFirstFace)
+    {
+        EnvironmentCubeMapPass& pass = MakePass();
+        ASSERT_TRUE(pass.GetChildPass());
+        EXPECT_EQ(pass.GetChildPass()->GetName(), VQ::Name("Child"));
+        EXPECT_EQ(pass.GetChildPass()->GetParent(), &pass);
+        ASSERT_TRUE(pass.GetView());
+        EXPECT_EQ(pass.GetView()->GetName(), VQ::Name("EnvironmentCubeMapPipeline_Child"));
+        ExpectFace(*pass.GetView(), 0);
+
+        ASSERT_TRUE(pass.GetOutputAttachment());
+        const VQ::RHI::ImageDescriptor& image = pass.GetOutputAttachment()->m_descriptor.m_imageDescriptor;
+        EXPECT_EQ(image.m_size.m_width, 1024u);
+        EXPECT_EQ(image.m_format, VQ::RHI::Format::R16G16B16A16_FLOAT);
+        EXPECT_TRUE(pass.GetOwnedAttachments().empty());
+        PassAttachmentBinding* childOutput = pass.GetChildPass()->FindAttachmentBinding(VQ::Name("PipelineOutput"));
+        ASSERT_NE(childOutput, nullptr);
+        EXPECT_EQ(childOutput->m_attachment, pass.GetOutputAttachment());
+
+        NullBuilder builder;
+        pass.FrameBegin(Pass::FramePrepareParams(&builder));
+        EXPECT_TRUE(builder.m_database.IsAttachmentValid(pass.GetOutputAttachment()->GetAttachmentId()));
+        pass.FrameEnd();
+        EXPECT_EQ(m_pipeline->GetDefaultView(), pass.GetView());
+    }
+
+    TEST_F(EnvironmentCubeMapPassTest, EachFaceIsReadBackAfterFiveFramesAndTheFacesComeInTableOrder)
+    {
+        EnvironmentCubeMapPass& pass = MakePass();
+        for (uint32_t face = 0; face < EnvironmentCubeMapPass::NumCubeMapFaces; ++face)
+        {
+            for (int frame = 0; frame < 5; ++frame)
+            {
+                Frame();
+            }
+            // Until the sixth frame's end a new readback is made at every frame begin.
+            const std::shared_ptr<AttachmentReadback> beforeRequest = pass.GetAttachmentReadback();
+            Frame();
+            EXPECT_NE(pass.GetAttachmentReadback(), beforeRequest) << face;
+            const AttachmentReadback* requested = pass.GetAttachmentReadback().get();
+            Frame();
+            EXPECT_EQ(pass.GetAttachmentReadback().get(), requested) << "the requested readback is kept, face " << face;
+            EXPECT_EQ(pass.GetRenderFace(), face);
+            ExpectFace(*pass.GetView(), face);
+
+            pass.AttachmentReadbackCallback(FaceResult(static_cast<uint8_t>(face + 1)));
+            EXPECT_EQ(pass.GetRenderFace(), face + 1);
+            ASSERT_EQ(pass.GetTextureData(face).size(), 8388608u);
+            EXPECT_EQ(pass.GetTextureData(face)[12345], face + 1);
+        }
+        EXPECT_TRUE(pass.IsFinished());
+        EXPECT_EQ(pass.GetTextureFormat(), VQ::RHI::Format::R16G16B16A16_FLOAT);
+
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            Frame();
+        }
+        EXPECT_EQ(pass.GetRenderFace(), EnvironmentCubeMapPass::NumCubeMapFaces);
+        ExpectFace(*pass.GetView(), 5);
+        EXPECT_EQ(m_pipeline->GetDefaultView(), pass.GetView());
+        // A late result changes nothing.
+        pass.AttachmentReadbackCallback(FaceResult(99));
+        EXPECT_EQ(pass.GetTextureData(5)[0], 6u);
+    }
+
+    TEST_F(EnvironmentCubeMapPassTest, WithoutPassDataThereIsNoChildNoViewAndFramesStillRun)
+    {
+        EnvironmentCubeMapPass& pass = MakePass(false);
+        EXPECT_EQ(CountErrors("[EnvironmentCubeMapPass 'Cube']: Trying to construct without valid EnvironmentCubeMapPassData!"), 1u);
+        EXPECT_FALSE(pass.GetChildPass());
+        EXPECT_FALSE(pass.GetView());
+        for (int frame = 0; frame < 7; ++frame)
+        {
+            Frame();
+        }
+        EXPECT_FALSE(m_pipeline->GetDefaultView());
+    }
+} // namespace RpiTest
