@@ -75,11 +75,14 @@ namespace VqToolsFramework
         //! Takes the ids out of the selection.
         virtual void MarkEntitiesDeselected(const EntityIdList& /*entityIds*/) {}
         virtual bool IsSelected(VQ::EntityId /*entityId*/) { return false; }
+        virtual bool AreAnyEntitiesSelected() { return false; }
         //! Records the entity as changed in the open undo batch.
         virtual void MarkEntityDirty(VQ::EntityId entityId) { AddDirtyEntity(entityId); }
         //! The entity's children changed; hosts that track the hierarchy refresh it.
         virtual void EntityChildrenChanged(VQ::EntityId /*entityId*/) {}
         virtual bool CanEditEntity(VQ::EntityId /*entityId*/) { return false; }
+        //! Whether the user may change these entities now (source control, locks).
+        virtual bool CanEditEntities(const EntityIdList& /*entityIds*/) { return true; }
         //! The loaded level's entity; the invalid id without a level.
         virtual VQ::EntityId GetLevelEntityId() { return VQ::EntityId(); }
         //! Makes the file writable through source control and waits until it is;

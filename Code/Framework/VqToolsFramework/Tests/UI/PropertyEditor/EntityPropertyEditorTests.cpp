@@ -1,0 +1,537 @@
+#include "InspectorTestWorld.h"
+
+#include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
+#include <VqToolsFramework/UI/UICore/IconButton.h>
+
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <QAbstractSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VqTest::FakeEditorHost;
+    using VqTest::FakeInspectorServices;
+
+    class LampComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(LampComponent, "{7A3E1B20-5C4D-4E6F-9A81-B2C3D4E5F601}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        float m_brightness = 1.0f;
+    };
+
+    class BatteryComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(BatteryComponent, "{7A3E1B20-5C4D-4E6F-9A81-B2C3D4E5F602}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        float m_charge = 0.5f;
+    };
+
+    //! Answers whether the editor is in component mode.
+    class ComponentModeState : public ComponentModeFramework::ComponentModeSystemRequestBus::Handler
+    {
+    public:
+        ComponentModeState() { BusConnect(); }
+        ~ComponentModeState() override { BusDisconnect(); }
+        bool InComponentMode() override { return m_inComponentMode; }
+        bool m_inComponentMode = false;
+    };
+
+    class EntityPropertyEditorTest : public VqTest::EditorTest
+    {
+    protected:
+        EntityPropertyEditorTest()
+        {
+            m_console = VqTests::CreateRegisteredConsole();
+            m_console->PerformCommand("ed_enableDPEInspector false");
+            m_console->PerformCommand("ed_enableInspectorOverrideManagement false");
+
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<VQ::Component>();
+            serialize.Class<LampComponent, VQ::Component>()->Field("brightness", &LampComponent::m_brightness);
+            serialize.Class<BatteryComponent, VQ::Component>()->Field("charge", &BatteryComponent::m_charge);
+            VQ::EditContext* edit = serialize.CreateEditContext();
+            edit->Class<LampComponent>("Lamp", "")
+                ->ClassElement(VQ::Crc32("EditorData"), "")
+                ->Attribute(VQ::Crc32("AppearsInAddComponentMenu"), VQ::Crc32("Game"))
+                ->DataElement(0, &LampComponent::m_brightness, "Brightness", "");
+            edit->Class<BatteryComponent>("Battery", "")->DataElement(0, &BatteryComponent::m_charge, "Charge", "");
+            m_descriptors.emplace_back(LampComponent::CreateDescriptor());
+            m_descriptors.emplace_back(BatteryComponent::CreateDescriptor());
+        }
+
+        ~EntityPropertyEditorTest() override
+        {
+            m_panels.clear();
+            VqTests::DestroyRegisteredConsole(m_console);
+        }
+
+        VQ::Entity& MakeEntity(VQ::u64 id, std::initializer_list<VQ::Component*> components)
+        {
+            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "Entity " + std::to_string(id));
+            for (VQ::Component* component : components)
+            {
+                entity->AddComponent(component);
+            }
+            entity->Init();
+            entity->Activate();
+            m_app.m_entities.push_back(std::move(entity));
+            return *m_app.m_entities.back();
+        }
+
+        EntityPropertyEditor& MakePanel(bool levelInspector = false)
+        {
+            m_panels.push_back(std::make_unique<EntityPropertyEditor>(nullptr, Qt::WindowFlags(), levelInspector));
+            m_panels.back()->resize(400, 600);
+            m_panels.back()->show();
+            return *m_panels.back();
+        }
+
+        //! As the host does: the new selection, then the event.
+        void Select(const EntityIdList& selected, const EntityIdList& newlySelected, const EntityIdList& newlyDeselected)
+        {
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::BeforeEntitySelectionChanged);
+            m_tools.m_selected = selected;
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::AfterEntitySelectionChanged, newlySelected, newlyDeselected);
+        }
+
+        static std::vector<ComponentEditor*> VisibleEditors(const EntityPropertyEditor& panel)
+        {
+            std::vector<ComponentEditor*> visible;
+            for (ComponentEditor* editor : panel.GetComponentEditors())
+            {
+                if (!editor->isHidden())
+                {
+                    visible.push_back(editor);
+                }
+            }
+            return visible;
+        }
+
+        //! In panel order, which follows the first entity's inspector order.
+        static std::vector<std::string> Titles(const EntityPropertyEditor& panel)
+        {
+            std::vector<std::string> titles;
+            for (ComponentEditor* editor : VisibleEditors(panel))
+            {
+                titles.push_back(editor->GetHeader()->titleLabel()->text().toStdString());
+            }
+            return titles;
+        }
+
+        static std::vector<std::string> Sorted(std::vector<std::string> texts)
+        {
+            std::sort(texts.begin(), texts.end());
+            return texts;
+        }
+
+        std::unique_ptr<VQ::Console> m_console;
+        VqTest::RecordingTrace m_trace;
+        VqTest::InspectorApplication m_app;
+        // The document property editor's row pools and handler registry.
+        VQ::InstancePoolManager m_pools;
+        PropertyEditorToolsSystem m_handlers;
+        std::vector<std::unique_ptr<VQ::ComponentDescriptor>> m_descriptors;
+        FakeInspectorServices m_services;
+        FakeEditorHost m_host;
+        VqTest::RecordingToolsApplication m_tools;
+        std::vector<std::unique_ptr<EntityPropertyEditor>> m_panels;
+    };
+
+    TEST_F(EntityPropertyEditorTest, AnEmptyPanelHidesEveryEntityRowAndKeepsItsName)
+    {
+        EntityPropertyEditor& panel = MakePanel();
+        EntityPropertyEditorUI& form = *panel.GetForm();
+        EXPECT_EQ(panel.objectName(), QStringLiteral("EntityPropertyEditor"));
+        EXPECT_EQ(form.m_entityDetailsLabel->objectName(), QStringLiteral("LabelEntityDetails"));
+        EXPECT_EQ(form.m_horizontalLayout_search->count(), 0);
+        for (QWidget* widget : std::initializer_list<QWidget*>{ form.m_entityNameEditor, form.m_entityNameLabel, form.m_entityIcon,
+                 form.m_pinButton, form.m_statusLabel, form.m_statusComboBox, form.m_entityIdLabel, form.m_entityIdText, form.m_darkBox,
+                 form.m_entitySearchBox, form.m_prefabContainerWidget, form.m_addComponentButton, form.m_entityDetailsLabel })
+        {
+            EXPECT_TRUE(widget->isHidden()) << widget->metaObject()->className();
+        }
+        EXPECT_TRUE(form.m_entityDetailsLabel->text().isEmpty());
+        ASSERT_EQ(form.m_statusComboBox->count(), 2);
+        EXPECT_EQ(form.m_statusComboBox->itemText(0), QStringLiteral("Universal"));
+        EXPECT_EQ(form.m_statusComboBox->itemText(1), QStringLiteral("Editor only"));
+        auto* statusModel = qobject_cast<QStandardItemModel*>(form.m_statusComboBox->model());
+        ASSERT_NE(statusModel, nullptr);
+        EXPECT_TRUE(statusModel->item(1)->isCheckable());
+        EXPECT_EQ(form.m_addComponentButton->text(), QStringLiteral("添加组件 ▾"));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        QWidget nameless;
+        EntityPropertyEditorUI other;
+        other.setupUi(&nameless);
+        EXPECT_EQ(nameless.objectName(), QStringLiteral("EntityPropertyEditorUI"));
+    }
+
+    TEST_F(EntityPropertyEditorTest, MissingEditorServicesAreEachAssertedInOrder)
+    {
+        VqTest::InterfaceStandIn<Prefab::PrefabPublicInterface> noPrefab(nullptr);
+        VqTest::InterfaceStandIn<Prefab::InstanceUpdateExecutorInterface> noExecutor(nullptr);
+        VqTest::InterfaceStandIn<ReadOnlyEntityPublicInterface> noReadOnly(nullptr);
+        VqTest::InterfaceStandIn<FocusModeInterface> noFocus(nullptr);
+        noPrefab.Install();
+        noExecutor.Install();
+        noReadOnly.Install();
+        noFocus.Install();
+        EntityPropertyEditor panel;
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "EntityPropertyEditor requires a PrefabPublicInterface instance on Initialize.",
+                                                                "EntityPropertyEditor - Could not retrieve instance of InstanceUpdateExecutorInterface",
+                                                                "EntityPropertyEditor requires a ReadOnlyEntityPublicInterface instance on Initialize.",
+                                                                "EntityPropertyEditor requires a FocusModeInterface instance on Initialize." }));
+    }
+
+    TEST_F(EntityPropertyEditorTest, SeveralRefreshRequestsBeforeTheEventLoopRunLeadToOneRebuild)
+    {
+        EntityPropertyEditor& panel = MakePanel();
+        m_services.m_pauseCalls.clear();
+        panel.QueuePropertyRefresh();
+        panel.QueuePropertyRefresh();
+        panel.QueuePropertyRefresh();
+        EXPECT_TRUE(m_services.m_pauseCalls.empty()) << "deferred";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_services.m_pauseCalls, std::vector<bool>{ false }) << "exactly one rebuild, which resumes propagation";
+    }
+
+    TEST_F(EntityPropertyEditorTest, SharedComponentsOfTheSelectionGetOneEditorEach)
+    {
+        MakeEntity(1, { new LampComponent(), new BatteryComponent() });
+        MakeEntity(2, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        EntityPropertyEditorUI& form = *panel.GetForm();
+
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Sorted(Titles(panel)), (std::vector<std::string>{ "Battery", "Lamp" }));
+        EXPECT_EQ(form.m_entityNameEditor->text(), QStringLiteral("Entity 1"));
+        EXPECT_EQ(form.m_entityIdText->text(), QStringLiteral("1"));
+        EXPECT_FALSE(form.m_entityNameEditor->isHidden());
+        EXPECT_FALSE(form.m_pinButton->isHidden());
+        EXPECT_FALSE(form.m_entitySearchBox->isHidden());
+        EXPECT_TRUE(form.m_entityDetailsLabel->isHidden());
+        EXPECT_FALSE(form.m_addComponentButton->isHidden()) << "the lamp may be added to ordinary entities";
+
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Titles(panel), std::vector<std::string>{ "Lamp" }) << "only what both have";
+        EXPECT_EQ(panel.GetComponentEditors().size(), 2u) << "editors are pooled, not made again";
+        EXPECT_EQ(VisibleEditors(panel)[0]->GetComponents().size(), 2u);
+        EXPECT_EQ(form.m_entityNameEditor->text(), QStringLiteral("2 entities selected"));
+        EXPECT_TRUE(form.m_entityNameEditor->isReadOnly());
+        EXPECT_FALSE(form.m_entityDetailsLabel->isHidden());
+        EXPECT_EQ(form.m_entityDetailsLabel->text(), QStringLiteral("Common components shown"));
+    }
+
+    TEST_F(EntityPropertyEditorTest, ComponentsOfOneTypePairInOrderAndAMissingPartnerDropsTheGroup)
+    {
+        VQ::Entity& first = MakeEntity(1, { new LampComponent(), new LampComponent() });
+        VQ::Entity& second = MakeEntity(2, { new LampComponent(), new LampComponent() });
+        MakeEntity(3, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ASSERT_EQ(editors.size(), 2u);
+        for (std::size_t index = 0; index < 2; ++index)
+        {
+            EXPECT_EQ(editors[index]->GetComponents(),
+                      (VQStd::vector<VQ::Component*>{ first.GetComponents()[index], second.GetComponents()[index] }));
+        }
+
+        Select({ VQ::EntityId(1), VQ::EntityId(3) }, { VQ::EntityId(3) }, { VQ::EntityId(2) });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(VisibleEditors(panel).size(), 1u);
+    }
+
+    TEST_F(EntityPropertyEditorTest, DeselectingRebuildsAtOnceOnlyWhenNothingStaysSelected)
+    {
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+
+        m_services.m_pauseCalls.clear();
+        Select({ VQ::EntityId(1) }, {}, { VQ::EntityId(2) });
+        EXPECT_TRUE(m_services.m_pauseCalls.empty()) << "something is still selected: deferred";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_services.m_pauseCalls.size(), 1u);
+
+        Select({}, {}, { VQ::EntityId(1) });
+        EXPECT_EQ(m_services.m_pauseCalls.size(), 2u) << "nothing selected: at once";
+        EXPECT_TRUE(VisibleEditors(panel).empty());
+        EXPECT_TRUE(panel.GetForm()->m_entityNameEditor->isHidden());
+    }
+
+    TEST_F(EntityPropertyEditorTest, SearchNarrowsTheEditorsAndASelectionChangeClearsIt)
+    {
+        MakeEntity(1, { new LampComponent(), new BatteryComponent() });
+        MakeEntity(2, { new LampComponent(), new BatteryComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+
+        QLineEdit* search = panel.GetForm()->m_entitySearchBox;
+        QTest::keyClicks(search, "BATT");
+        EXPECT_EQ(Titles(panel), std::vector<std::string>{ "Battery" }) << "the name matches in any case; the lamp has no matching row";
+        search->clear();
+        QTest::keyClicks(search, "bright");
+        EXPECT_EQ(Titles(panel), std::vector<std::string>{ "Lamp" }) << "a matching property keeps its component";
+
+        m_services.m_pauseCalls.clear();
+        Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+        EXPECT_TRUE(search->text().isEmpty());
+        EXPECT_EQ(m_services.m_pauseCalls.size(), 1u) << "emptying the box rebuilt at once";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Sorted(Titles(panel)), (std::vector<std::string>{ "Battery", "Lamp" }));
+    }
+
+    TEST_F(EntityPropertyEditorTest, APinnedPanelKeepsItsSetAndLeavesOutDestroyedEntities)
+    {
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new BatteryComponent() });
+        EntityPropertyEditor& pinned = MakePanel();
+        pinned.SetOverrideEntityIds({ VQ::EntityId(1), VQ::EntityId(7) });
+        EXPECT_EQ(Titles(pinned), std::vector<std::string>{ "Lamp" });
+        EXPECT_TRUE(pinned.GetForm()->m_pinButton->isHidden());
+
+        Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Titles(pinned), std::vector<std::string>{ "Lamp" });
+
+        EntityIdList shown{ VQ::EntityId(99) };
+        pinned.GetSelectedEntities(shown);
+        EXPECT_EQ(shown, EntityIdList{ VQ::EntityId(1) }) << "the entity 7 does not exist";
+
+        QLineEdit elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        elsewhere.setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(pinned.DoesOwnFocus());
+        EntityIdList untouched{ VQ::EntityId(99) };
+        pinned.GetSelectedAndPinnedEntities(untouched);
+        EXPECT_EQ(untouched, EntityIdList{ VQ::EntityId(99) }) << "the panel has no keyboard focus";
+
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        EXPECT_TRUE(VisibleEditors(level).empty()) << "no level open";
+        m_host.m_levelOpen = true;
+        level.UpdateContents();
+        EXPECT_EQ(Titles(level), std::vector<std::string>{ "Lamp" });
+    }
+
+    TEST_F(EntityPropertyEditorTest, ThePinButtonAsksTheHostForAPinnedInspectorOfTheShownEntities)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        QTest::mouseClick(panel.GetForm()->m_pinButton, Qt::LeftButton);
+        ASSERT_EQ(m_host.m_pinned.size(), 1u);
+        EXPECT_EQ(m_host.m_pinned[0], (VQStd::unordered_set<VQ::EntityId>{ VQ::EntityId(1) }));
+    }
+
+    TEST_F(EntityPropertyEditorTest, VisitingReachesHiddenEditorsAndStopsWhenTheVisitorSaysSo)
+    {
+        MakeEntity(1, { new LampComponent(), new BatteryComponent() });
+        MakeEntity(2, { new BatteryComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(VisibleEditors(panel).size(), 1u);
+
+        int visited = 0;
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::VisitComponentEditors,
+                                                  [&visited](const ComponentEditor*) { return ++visited < 100; });
+        EXPECT_EQ(visited, 2) << "the unused editor too";
+        visited = 0;
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::VisitComponentEditors,
+                                                  [&visited](const ComponentEditor*) { return ++visited < 1; });
+        EXPECT_EQ(visited, 1);
+    }
+
+    TEST_F(EntityPropertyEditorTest, AnotherPanelsSelectionClearsThisOnesAndItsOwnDoesNot)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        ComponentEditor* editor = VisibleEditors(panel).at(0);
+
+        editor->SetSelected(true);
+        EntityPropertyEditorNotificationBus::Broadcast(&EntityPropertyEditorNotifications::OnComponentSelectionChanged, &panel,
+                                                       VQStd::unordered_set<VQ::EntityComponentIdPair>{});
+        EXPECT_TRUE(editor->IsSelected());
+        EntityPropertyEditor& other = MakePanel();
+        EntityPropertyEditorNotificationBus::Broadcast(&EntityPropertyEditorNotifications::OnComponentSelectionChanged, &other,
+                                                       VQStd::unordered_set<VQ::EntityComponentIdPair>{});
+        EXPECT_FALSE(editor->IsSelected());
+    }
+
+    TEST_F(EntityPropertyEditorTest, InComponentModeASelectionChangeKeepsTheEditorSelection)
+    {
+        MakeEntity(1, { new LampComponent() });
+        ComponentModeState componentMode;
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        VisibleEditors(panel).at(0)->SetSelected(true);
+        panel.SaveComponentEditorState();
+
+        componentMode.m_inComponentMode = true;
+        Select({ VQ::EntityId(1) }, {}, {});
+        panel.UpdateContents();
+        EXPECT_TRUE(VisibleEditors(panel).at(0)->IsSelected()) << "restored from the saved state";
+
+        componentMode.m_inComponentMode = false;
+        Select({ VQ::EntityId(1) }, {}, {});
+        panel.UpdateContents();
+        EXPECT_FALSE(VisibleEditors(panel).at(0)->IsSelected());
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheConsoleSwitchRecreatesEveryEditorAndOtherCommandsDoNothing)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const ComponentEditor* before = panel.GetComponentEditors().at(0);
+        EXPECT_NE(before->GetReflectedPropertyEditor(), nullptr);
+
+        m_console->PerformCommand("ed_enableInspectorOverrideManagement false");
+        EXPECT_EQ(panel.GetComponentEditors().at(0), before);
+
+        m_console->PerformCommand("ed_enableDPEInspector true");
+        ASSERT_EQ(panel.GetComponentEditors().size(), 1u);
+        EXPECT_NE(panel.GetComponentEditors().at(0), before);
+        EXPECT_NE(panel.GetComponentEditors().at(0)->GetDocumentPropertyEditor(), nullptr) << "made with the new value";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TEST_F(EntityPropertyEditorTest, SelectionKindsDecideTheLayoutAndWhetherComponentsMayBeAdded)
+    {
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent() });
+        m_services.m_containers = { 1 };
+        EntityPropertyEditor& panel = MakePanel();
+        using Type = EntityPropertyEditor::SelectionEntityTypeInfo;
+        using Layout = EntityPropertyEditor::InspectorLayout;
+
+        EXPECT_EQ(panel.GetSelectionEntityTypeInfo({}), Type::Nothing);
+        m_services.m_readOnlyQueries = 0;
+        EXPECT_EQ(panel.GetSelectionEntityTypeInfo({ VQ::EntityId(1), VQ::EntityId(2) }), Type::Mixed);
+        EXPECT_EQ(panel.GetSelectionEntityTypeInfo({ VQ::EntityId(2) }), Type::StandardEntities);
+
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.GetCurrentInspectorLayout(), Layout::PrefabContainers);
+        EXPECT_FALSE(panel.GetForm()->m_prefabContainerWidget->isHidden());
+        EXPECT_TRUE(panel.GetForm()->m_addComponentButton->isHidden());
+        EXPECT_EQ(panel.GetForm()->m_prefabContainerText->text(), QStringLiteral("Prefabs/House.prefab"));
+        EXPECT_FALSE(panel.AllowAnyComponentModification());
+
+        m_services.m_containers.clear();
+        m_services.m_levelContainer = VQ::EntityId(1);
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.GetCurrentInspectorLayout(), Layout::Mixed);
+        EXPECT_TRUE(panel.AllowAnyComponentModification());
+        EXPECT_FALSE(panel.CanAddComponentsToSelection(panel.GetSelectionEntityTypeInfo({ VQ::EntityId(1), VQ::EntityId(2) })));
+        EXPECT_TRUE(panel.CanAddComponentsToSelection(Type::StandardEntities));
+
+        m_services.m_readOnlyEntities = { 2 };
+        panel.UpdateContents();
+        EXPECT_FALSE(panel.CanAddComponentsToSelection(Type::StandardEntities)) << "a read-only entity is shown";
+    }
+
+    TEST_F(EntityPropertyEditorTest, LockingWithNothingShownDimsOnlyTheDetailsLabel)
+    {
+        EntityPropertyEditor& panel = MakePanel();
+        EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, false);
+        EXPECT_FALSE(panel.GetForm()->m_entityDetailsLabel->isEnabled());
+        EXPECT_TRUE(panel.GetForm()->m_entityNameEditor->isEnabled());
+        EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, true);
+        EXPECT_TRUE(panel.GetForm()->m_entityDetailsLabel->isEnabled());
+
+        MakeEntity(1, { new LampComponent() });
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, false);
+        EXPECT_FALSE(panel.GetForm()->m_entityNameEditor->isEnabled());
+        EXPECT_FALSE(VisibleEditors(panel).at(0)->isEnabled());
+    }
+
+    TEST_F(EntityPropertyEditorTest, AFocusChangeLocksAPinnedPanelWhoseEntityIsUnderAClosedContainer)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& pinned = MakePanel();
+        pinned.SetOverrideEntityIds({ VQ::EntityId(1) });
+        m_services.m_underClosedContainer = { 1 };
+        FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
+        QTest::qWait(20);
+        EXPECT_FALSE(pinned.GetForm()->m_entityNameEditor->isEnabled());
+
+        m_services.m_underClosedContainer.clear();
+        FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
+        QTest::qWait(20);
+        EXPECT_TRUE(pinned.GetForm()->m_entityNameEditor->isEnabled());
+    }
+
+    TEST_F(EntityPropertyEditorTest, AContextResetClosesPinnedPanelsButNotTheLevelInspectorOrTheMainOne)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& main = MakePanel();
+        EntityPropertyEditor& pinned = MakePanel();
+        pinned.SetOverrideEntityIds({ VQ::EntityId(1) });
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnPrepareForContextReset);
+        EXPECT_EQ(m_host.m_closed, std::vector<QWidget*>{ &pinned });
+        (void)main;
+    }
+
+    TEST_F(EntityPropertyEditorTest, AnEditAnnouncedElsewhereRefreshesOnlyTheEditorHoldingTheComponent)
+    {
+        auto* lamp = new LampComponent();
+        MakeEntity(1, { lamp, new BatteryComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        PropertyEditorEntityChangeNotificationBus::Event(VQ::EntityId(1), &PropertyEditorEntityChangeNotifications::OnEntityComponentPropertyChanged,
+                                                         lamp->GetId());
+        for (ComponentEditor* editor : VisibleEditors(panel))
+        {
+            const bool holdsLamp = editor->GetComponents().front() == lamp;
+            EXPECT_EQ(editor->GetReflectedPropertyEditor()->GetQueuedRefreshLevel(), holdsLamp ? RefreshValues : RefreshNone)
+                << editor->GetHeader()->titleLabel()->text().toStdString();
+        }
+    }
+} // namespace
