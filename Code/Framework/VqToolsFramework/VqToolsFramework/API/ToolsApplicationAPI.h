@@ -26,6 +26,8 @@ namespace VqToolsFramework
         class UndoStack;
     }
 
+    struct SourceControlFileInfo;
+
     using EntityIdList = VQStd::vector<VQ::EntityId>;
     //! Not owning.
     using EntityList = VQStd::vector<VQ::Entity*>;
@@ -118,6 +120,13 @@ namespace VqToolsFramework
         //! New entities go under the parent, before the given sibling, until cleared.
         virtual void SetEntityInstantiationPosition(VQ::EntityId /*parentId*/, VQ::EntityId /*beforeEntityId*/) {}
         virtual void ClearEntityInstantiationPosition() {}
+        //! Around every undo and redo the undo system applies.
+        virtual void BeforeUndoRedo() {}
+        virtual void AfterUndoRedo() {}
+        //! The source-control state of the open scene's file, when the host has learned it.
+        virtual void GotSceneSourceControlStatus(const SourceControlFileInfo& /*fileInfo*/) {}
+        //! What the host decided about the open scene: whether it is new, and whether it is read-only.
+        virtual void PerformActionsBasedOnSceneStatus(bool /*isNewScene*/, bool /*isReadOnly*/) {}
 
         virtual ~ToolsApplicationEvents() = default;
     };

@@ -1,6 +1,7 @@
 #include "InspectorTestWorld.h"
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
@@ -13,6 +14,7 @@
 
 #include <QAbstractSpinBox>
 #include <QHBoxLayout>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +23,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace
 {
@@ -56,6 +60,21 @@ namespace
         ~ComponentModeState() override { BusDisconnect(); }
         bool InComponentMode() override { return m_inComponentMode; }
         bool m_inComponentMode = false;
+    };
+
+    //! The editor-only flag of the entities that have it set.
+    class EditorOnlyFlags : public EditorOnlyEntityComponentRequestBus::MultiHandler
+    {
+    public:
+        ~EditorOnlyFlags() override { BusDisconnect(); }
+        void Watch(VQ::EntityId id) { BusConnect(id); }
+        bool IsEditorOnlyEntity() override { return m_editorOnly.count(VQ::u64(*EditorOnlyEntityComponentRequestBus::GetCurrentBusId())) != 0; }
+        void SetIsEditorOnlyEntity(bool editorOnly) override
+        {
+            const VQ::u64 id = VQ::u64(*EditorOnlyEntityComponentRequestBus::GetCurrentBusId());
+            editorOnly ? (void)m_editorOnly.insert(id) : (void)m_editorOnly.erase(id);
+        }
+        std::set<VQ::u64> m_editorOnly;
     };
 
     class EntityPropertyEditorTest : public VqTest::EditorTest
@@ -533,5 +552,112 @@ namespace
             EXPECT_EQ(editor->GetReflectedPropertyEditor()->GetQueuedRefreshLevel(), holdsLamp ? RefreshValues : RefreshNone)
                 << editor->GetHeader()->titleLabel()->text().toStdString();
         }
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheStatusBoxShowsTheSharedStartStatusOrTheMixedState)
+    {
+        EditorOnlyFlags flags;
+        for (VQ::u64 id : { 1, 2, 3 })
+        {
+            MakeEntity(id, { new LampComponent() });
+            flags.Watch(VQ::EntityId(id));
+        }
+        m_app.m_entities[2]->SetRuntimeActiveByDefault(false);
+        flags.m_editorOnly = { 2 };
+        EntityPropertyEditor& panel = MakePanel();
+        StatusComboBox* box = panel.GetForm()->m_statusComboBox;
+        auto* model = qobject_cast<QStandardItemModel*>(box->model());
+        struct Case
+        {
+            const char* name;
+            EntityIdList shown;
+            QString header;
+            Qt::CheckState universal;
+            Qt::CheckState editorOnly;
+            std::size_t warnings;
+        };
+        const Case cases[] = {
+            { "active alone", { VQ::EntityId(1) }, QStringLiteral("Universal"), Qt::Checked, Qt::Unchecked, 0 },
+            { "editor-only alone", { VQ::EntityId(2) }, QStringLiteral("Editor only"), Qt::Unchecked, Qt::Checked, 0 },
+            { "active and editor-only", { VQ::EntityId(1), VQ::EntityId(2) }, QStringLiteral("- Multiple selected -"), Qt::PartiallyChecked,
+              Qt::PartiallyChecked, 0 },
+            { "all inactive", { VQ::EntityId(3) }, QStringLiteral("Editor only"), Qt::Unchecked, Qt::Checked, 2 },
+            { "inactive and active", { VQ::EntityId(1), VQ::EntityId(3) }, QStringLiteral("- Multiple selected -"), Qt::PartiallyChecked,
+              Qt::Unchecked, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            m_tools.m_selected = c.shown;
+            panel.UpdateContents();
+            EXPECT_EQ(box->headerOverride(), c.header) << c.name;
+            EXPECT_EQ(model->item(0)->checkState(), c.universal) << c.name;
+            EXPECT_EQ(model->item(1)->checkState(), c.editorOnly) << c.name;
+            const std::vector<std::string> warnings = m_trace.Warnings();
+            EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), [](const std::string& line) { return line.rfind("Prefab: ", 0) == 0; }),
+                      static_cast<std::ptrdiff_t>(c.warnings))
+                << c.name;
+        }
+    }
+
+    TEST_F(EntityPropertyEditorTest, ChoosingUniversalClearsEditorOnlyInOneUndoStep)
+    {
+        EditorOnlyFlags flags;
+        MakeEntity(1, { new LampComponent() });
+        flags.Watch(VQ::EntityId(1));
+        flags.m_editorOnly = { 1 };
+        m_app.m_entities[0]->SetRuntimeActiveByDefault(false);
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        m_tools.m_log.clear();
+
+        panel.GetForm()->m_statusComboBox->setCurrentIndex(0);
+        EXPECT_TRUE(flags.m_editorOnly.empty());
+        EXPECT_TRUE(m_app.m_entities[0]->IsRuntimeActiveByDefault());
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Change Status");
+        EXPECT_EQ(panel.GetForm()->m_statusComboBox->headerOverride(), QStringLiteral("Universal")) << "the box follows the change";
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheWheelOverAnUnfocusedStatusBoxChangesNothing)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        StatusComboBox* box = panel.GetForm()->m_statusComboBox;
+        box->clearFocus();
+        QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        EXPECT_EQ(box->currentIndex(), 0);
+        EXPECT_TRUE(m_app.m_entities[0]->IsRuntimeActiveByDefault());
+    }
+
+    TEST_F(EntityPropertyEditorTest, RenamingASingleEntityIsOneUndoStepAndTheSameNameNone)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        QLineEdit* name = panel.GetForm()->m_entityNameEditor;
+        m_tools.m_log.clear();
+
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Street lamp");
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_EQ(m_app.m_entities[0]->GetName(), "Street lamp");
+        EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "begin Modify Entity Name", "dirty 1", "end" }));
+
+        m_tools.m_log.clear();
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(m_tools.m_log.empty()) << "the same name records nothing";
+
+        name->clear();
+        QTest::keyClick(name, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(name->text(), QStringLiteral("Street lamp")) << "an empty name is refused";
     }
 } // namespace

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
 
 #include <VqToolsFramework/ActionManager/ActionContextWidgetHelpers.h>
+#include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
@@ -143,6 +144,7 @@ namespace VqToolsFramework
         m_gui->m_componentListContents->setEnabled(true);
         m_gui->m_prefabContainerText->setElideMode(Qt::ElideLeft);
 
+        connect(m_gui->m_entityIcon, &QPushButton::clicked, this, &EntityPropertyEditor::BuildEntityIconMenu);
         connect(m_gui->m_addComponentButton, &QPushButton::clicked, this, &EntityPropertyEditor::OnAddComponent);
         connect(m_gui->m_entitySearchBox, &QLineEdit::textChanged, this, &EntityPropertyEditor::OnSearchTextChanged);
         connect(m_gui->m_entitySearchBox, &QWidget::customContextMenuRequested, this, &EntityPropertyEditor::OnSearchContextMenu);
@@ -167,6 +169,8 @@ namespace VqToolsFramework
         m_isBuildingProperties = false;
         setTabOrder(m_gui->m_entityNameEditor, m_gui->m_statusComboBox);
         setTabOrder(m_gui->m_statusComboBox, m_gui->m_addComponentButton);
+        connect(m_gui->m_entityNameEditor, SIGNAL(editingFinished()), this, SLOT(OnEntityNameChanged()));
+        connect(m_gui->m_statusComboBox, SIGNAL(currentIndexChanged(int)), this, SLOT(OnStatusChanged(int)));
 
         UpdateContents();
 
@@ -175,6 +179,7 @@ namespace VqToolsFramework
         ComponentModeFramework::EditorComponentModeNotificationBus::Handler::BusConnect(entityContextId);
         ViewportEditorModeNotificationsBus::Handler::BusConnect(entityContextId);
 
+        m_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
         AssignWidgetToActionContextHelper(EntityPropertyEditorActionContext, this);
     }
 

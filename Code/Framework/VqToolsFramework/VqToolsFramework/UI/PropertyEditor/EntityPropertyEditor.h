@@ -23,8 +23,10 @@
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteUtil.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorRequestsBus.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 
 #include <VqCore/Component/EntityBus.h>
+#include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Console/IConsole.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -51,6 +53,8 @@ namespace VqToolsFramework
 {
     class ComponentEditor;
     class ContainerEntityInterface;
+    class MenuManagerInterface;
+    class InstanceDataNode;
     class EntityPropertyEditorUI;
     class FocusModeInterface;
     class ReadOnlyEntityPublicInterface;
@@ -63,6 +67,7 @@ namespace VqToolsFramework
     class EntityPropertyEditor
         : public QWidget
         , private ToolsApplicationEventBus::Handler
+        , public IPropertyEditorNotify
         , private EditorEntityContextNotificationBus::Handler
         , private EntityPropertyEditorNotificationBus::Handler
         , private EntityPropertyEditorRequestBus::Handler
@@ -94,6 +99,15 @@ namespace VqToolsFramework
             Mixed = 4,
             LevelEntity = 5,
             FocusedPrefabContainer = 6,
+        };
+
+        //! Start statuses of entities; starting inactive is not offered with prefabs.
+        enum StatusType
+        {
+            StatusStartActive = 0,
+            StatusStartInactive = 1,
+            StatusEditorOnly = 2,
+            StatusTypeCount = 3,
         };
 
         enum class InspectorLayout
@@ -162,6 +176,51 @@ namespace VqToolsFramework
         void SetNewComponentId(VQ::ComponentId componentId) override;
         void VisitComponentEditors(const VQStd::function<bool(const ComponentEditor*)>& visitor) const override;
 
+        // What the property editors of the component editors report (undo batches, dirty entities, announcements).
+        void BeforePropertyModified(InstanceDataNode* node) override;
+        void AfterPropertyModified(InstanceDataNode* node) override;
+        void SetPropertyEditingActive(InstanceDataNode* node) override;
+        void SetPropertyEditingComplete(InstanceDataNode* node) override;
+        void SealUndoStack() override;
+        //! Brackets of an edit made outside the property editors; a refresh follows the last end.
+        void MarkPropertyEditorBusyStart();
+        void MarkPropertyEditorBusyEnd();
+        void SetAllowRename(bool allowRename);
+
+        //! How far CalculateAndAdjustNodeAddress extends a property's address beyond its component.
+        enum class AddressRootType
+        {
+            RootAtComponentsContainer = 0,
+            RootAtEntity = 1,
+            RootAtComponent = 2,
+        };
+        //! The node's address with the component's id in place of the root; unchanged when the root is no component.
+        void CalculateAndAdjustNodeAddress(const InstanceDataNode& node, AddressRootType rootType, InstanceDataNode::Address& outAddress) const;
+        //! The address of the property within its entity, outermost first; false when the node is no component's property.
+        bool GetEntityDataPatchAddress(const InstanceDataNode* node, VQ::DataPatch::AddressType& outAddress, VQ::EntityId* outEntityId = nullptr) const;
+        // Legacy slice data flags of a property: in effect at its address, or set there.
+        bool QueryInstanceDataNodeReadOnlyStatus(const InstanceDataNode* node);
+        bool QueryInstanceDataNodeReadOnlySetStatus(const InstanceDataNode* node);
+        bool QueryInstanceDataNodeHiddenStatus(const InstanceDataNode* node);
+        bool QueryInstanceDataNodeHiddenSetStatus(const InstanceDataNode* node);
+        bool QueryInstanceDataNodeEffectStatus(const InstanceDataNode* node, VQ::DataPatch::Flag flag);
+        bool QueryInstanceDataNodeSetStatus(const InstanceDataNode* node, VQ::DataPatch::Flag flag);
+        //! The icon of a hidden or locked property; empty otherwise.
+        const char* GetAppropriateIndicator(const InstanceDataNode* node);
+        //! Whether the node or any descendant is shown.
+        static bool HasAnyVisibleElements(const InstanceDataNode& node);
+
+        int StatusTypeToIndex(StatusType statusType) const;
+        StatusType IndexToStatusType(int index) const;
+        //! Shows the start status shared by the shown entities, or the mixed state.
+        void UpdateStatusComboBox();
+        //! Whether exactly this one entity is shown.
+        bool IsSingleEntitySelected(const VQ::EntityId& id) const;
+        //! The icon all shown entities share, else the host's default one.
+        void UpdateEntityIcon();
+        void SetEntityIconToDefault();
+        void PopupAssetBrowserForEntityIcon();
+
         //! Whether component editors use the document property editor ("ed_enableDPEInspector"); true when unreadable.
         static bool IsDocumentPropertyEditorEnabled();
 
@@ -169,8 +228,13 @@ namespace VqToolsFramework
         void SelectedEntityNameChanged(const VQ::EntityId& entityId, const VQStd::string& name);
 
     public slots:
+        void OnPropertyRefreshRequired();
+        void OnComponentOverrideContextMenu(const QPoint& position);
         void UpdateContents();
         void OnAddComponent();
+        void OnEntityNameChanged();
+        void OnStatusChanged(int index);
+        void BuildEntityIconMenu();
         void ScrollToNewComponent();
         void QueueScrollToNewComponent();
         void OnSearchContextMenu(const QPoint& position);
@@ -187,9 +251,18 @@ namespace VqToolsFramework
         void AfterEntitySelectionChanged(const EntityIdList& newlySelected, const EntityIdList& newlyDeselected) override;
         void InvalidatePropertyDisplay(PropertyModificationRefreshLevel level) override;
         void InvalidatePropertyDisplayForComponent(VQ::EntityComponentIdPair entityComponentIdPair, PropertyModificationRefreshLevel level) override;
+        void BeforeUndoRedo() override;
+        void AfterUndoRedo() override;
+        void GotSceneSourceControlStatus(const SourceControlFileInfo& fileInfo) override;
+        void PerformActionsBasedOnSceneStatus(bool isNewScene, bool isReadOnly) override;
+        void SetSceneEditable(bool editable);
+        //! Ends one edit bracket; the last one queues a refresh.
+        void EndPropertyEditBracket();
 
         // Editor entity context.
         void OnPrepareForContextReset() override;
+        void OnStartPlayInEditor() override;
+        void OnStopPlayInEditor() override;
 
         // Component selection of another panel.
         void OnComponentSelectionChanged(
@@ -203,6 +276,8 @@ namespace VqToolsFramework
         void OnEntityDestroyed(const VQ::EntityId& entityId) override;
         void OnEntityActivated(const VQ::EntityId& entityId) override;
         void OnEntityDeactivated(const VQ::EntityId& entityId) override;
+        void OnEntityNameChanged(const VQ::EntityId& entityId, const VQStd::string& name) override;
+        void OnEntityStartStatusChanged(const VQ::EntityId& entityId) override;
 
         // Editor modes, focus and read-only state.
         void OnEditorModeActivated(const ViewportEditorModesInterface& editorModeState, ViewportEditorMode mode) override;
@@ -227,6 +302,7 @@ namespace VqToolsFramework
 
         bool m_disabled = false;
         VQStd::vector<QAction*> m_entityComponentActions;
+        MenuManagerInterface* m_menuManagerInterface = nullptr;
         VQStd::vector<ComponentEditor*> m_selectedComponentEditors;
         VQStd::vector<VQ::Component*> m_selectedComponents;
         VQStd::unordered_set<VQ::EntityComponentIdPair> m_selectedComponentIds;
@@ -241,6 +317,9 @@ namespace VqToolsFramework
         VQStd::vector<ComponentEditor*> m_componentEditors;
         VQStd::unordered_map<VQ::Component*, ComponentEditor*> m_componentToEditorMap;
         QWidget* m_componentPalette = nullptr;
+        UndoSystem::URSequencePoint* m_currentUndoBatch = nullptr;
+        InstanceDataNode* m_currentUndoNode = nullptr;
+        int m_propertyEditBusy = 0;
         bool m_isSystemEntityEditor = false;
         bool m_isLevelEntityEditor = false;
         QSpacerItem* m_spacer = nullptr;
@@ -253,6 +332,7 @@ namespace VqToolsFramework
         EntityIdList m_selectedEntityIds;
         ComponentFilter m_componentFilter;
         bool m_isComponentFilterOverridden = false;
+        VQ::DataPatch::AddressType m_dataPatchAddressBuffer;
         QIcon m_dragIcon;
         QCursor m_dragCursor;
         VQStd::vector<QStandardItem*> m_comboItems;

@@ -17,6 +17,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
+#include <VqToolsFramework/UI/PropertyEditor/IPropertyEditor.h>
 
 #include <VqQtComponents/Components/StyleManager.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
@@ -201,7 +202,7 @@ namespace VqToolsFramework
             }
             return std::make_shared<VQ::DocumentPropertyEditor::ComponentAdapter>();
         };
-        auto* editor = new ComponentEditor(m_serializeContext, nullptr, this, factory);
+        auto* editor = new ComponentEditor(m_serializeContext, this, this, factory);
         editor->setAcceptDrops(true);
         connect(editor, &ComponentEditor::OnExpansionContractionDone, this,
                 [this]()
@@ -224,8 +225,14 @@ namespace VqToolsFramework
                     QueuePropertyRefresh();
                 });
 
+        IPropertyEditor* propertyEditor = editor->GetPropertyEditor();
+        propertyEditor->SetReadOnlyQueryFunction([this](const InstanceDataNode* node) { return QueryInstanceDataNodeReadOnlyStatus(node); });
+        propertyEditor->SetHiddenQueryFunction([this](const InstanceDataNode* node) { return QueryInstanceDataNodeHiddenStatus(node); });
+        propertyEditor->SetIndicatorQueryFunction([this](const InstanceDataNode* node) { return GetAppropriateIndicator(node); });
+
         if (IsDocumentPropertyEditorEnabled() && Prefab::IsInspectorOverrideManagementEnabled())
         {
+            connect(editor, &ComponentEditor::OnComponentIconClicked, this, &EntityPropertyEditor::OnComponentOverrideContextMenu);
             editor->ConnectPropertyChangeHandler(
                 [this, editor](const VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo& changeInfo)
                 {
@@ -613,6 +620,7 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::UpdateEntityDisplay()
     {
+        UpdateStatusComboBox();
         if (m_selectedEntityIds.empty())
         {
             return;

@@ -157,6 +157,7 @@ namespace VqToolsFramework
             {
                 BuildSharedComponentUI(sharedComponents);
             }
+            UpdateEntityIcon();
             UpdateEntityDisplay();
         }
 
@@ -425,6 +426,8 @@ namespace VqToolsFramework
             editor->PreventRefresh(false);
         }
         m_componentEditorsUsed = 0;
+        m_currentUndoBatch = nullptr;
+        m_currentUndoNode = nullptr;
         m_selectedEntityIds.clear();
         m_componentToEditorMap.clear();
     }
