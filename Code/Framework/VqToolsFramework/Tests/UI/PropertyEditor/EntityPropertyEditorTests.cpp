@@ -1,6 +1,9 @@
 #include "InspectorTestWorld.h"
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+#include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
@@ -13,7 +16,9 @@
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace
@@ -659,5 +665,237 @@ namespace
         QTest::keyClick(name, Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_EQ(name->text(), QStringLiteral("Street lamp")) << "an empty name is refused";
+    }
+
+    //! The stored component order and the disabled components of every entity.
+    class CompositionState
+        : public EditorInspectorComponentRequestBus::MultiHandler
+        , public EditorDisabledCompositionRequestBus::MultiHandler
+    {
+    public:
+        ~CompositionState() override
+        {
+            EditorInspectorComponentRequestBus::MultiHandler::BusDisconnect();
+            EditorDisabledCompositionRequestBus::MultiHandler::BusDisconnect();
+        }
+        void Watch(VQ::EntityId id)
+        {
+            EditorInspectorComponentRequestBus::MultiHandler::BusConnect(id);
+            EditorDisabledCompositionRequestBus::MultiHandler::BusConnect(id);
+        }
+        ComponentOrderArray GetComponentOrderArray() override { return m_orders[Id()]; }
+        void SetComponentOrderArray(const ComponentOrderArray& order) override { m_orders[Id()] = order; }
+        void GetDisabledComponents(VQStd::vector<VQ::Component*>& components) override
+        {
+            for (VQ::Component* component : m_disabled)
+            {
+                if (component->GetEntityId() == Id())
+                {
+                    components.push_back(component);
+                }
+            }
+        }
+        void AddDisabledComponent(VQ::Component*) override {}
+        void RemoveDisabledComponent(VQ::Component*) override {}
+        bool IsComponentDisabled(const VQ::Component* component) override
+        {
+            return std::find(m_disabled.begin(), m_disabled.end(), component) != m_disabled.end();
+        }
+
+        std::map<VQ::EntityId, ComponentOrderArray> m_orders;
+        std::vector<VQ::Component*> m_disabled;
+
+    private:
+        static VQ::EntityId Id()
+        {
+            if (const VQ::EntityId* id = EditorInspectorComponentRequestBus::GetCurrentBusId())
+            {
+                return *id;
+            }
+            return *EditorDisabledCompositionRequestBus::GetCurrentBusId();
+        }
+    };
+
+    //! Records the composition requests the panel sends.
+    class CompositionRecorder : public EntityCompositionRequestBus::Handler
+    {
+    public:
+        CompositionRecorder() { BusConnect(); }
+        ~CompositionRecorder() override { BusDisconnect(); }
+        AddComponentsOutcome AddComponentsToEntities(const EntityIdList&, const VQ::ComponentTypeList&) override { return VQStd::unexpected<VQStd::string>("not used"); }
+        AddExistingComponentsOutcome AddExistingComponentsToEntityById(const VQ::EntityId&, std::span<VQ::Component* const>) override
+        {
+            return VQStd::unexpected<VQStd::string>("not used");
+        }
+        RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const> components) override
+        {
+            m_removed.assign(components.begin(), components.end());
+            return RemoveComponentsOutcome(VQStd::unordered_map<VQ::EntityId, RemoveComponentsResults>());
+        }
+        ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>&) override { return ScrubEntitiesOutcome(EntityToScrubEntityResultsMap()); }
+        void CutComponents(std::span<VQ::Component* const>) override {}
+        void CopyComponents(std::span<VQ::Component* const> components) override { m_copied.assign(components.begin(), components.end()); }
+        void PasteComponentsToEntity(VQ::EntityId) override {}
+        bool HasComponentsToPaste() override { return false; }
+        void EnableComponents(std::span<VQ::Component* const> components) override { m_enabled.assign(components.begin(), components.end()); }
+        void DisableComponents(std::span<VQ::Component* const> components) override { m_disabled.assign(components.begin(), components.end()); }
+        PendingComponentInfo GetPendingComponentInfo(const VQ::Component*) override { return {}; }
+        VQStd::string GetComponentName(const VQ::Component*) override { return {}; }
+
+        std::vector<VQ::Component*> m_removed;
+        std::vector<VQ::Component*> m_copied;
+        std::vector<VQ::Component*> m_enabled;
+        std::vector<VQ::Component*> m_disabled;
+    };
+
+    class EntityPropertyEditorActionsTest : public EntityPropertyEditorTest
+    {
+    protected:
+        //! One entity with three removable components, shown; the state of every component editor follows.
+        EntityPropertyEditor& ShowThree()
+        {
+            m_lamps = { new LampComponent(), new LampComponent(), new LampComponent() };
+            MakeEntity(1, { m_lamps[0], m_lamps[1], m_lamps[2] });
+            m_state.Watch(VQ::EntityId(1));
+            EntityPropertyEditor& panel = MakePanel();
+            Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+            QCoreApplication::processEvents();
+            return panel;
+        }
+
+        static void SelectEditors(EntityPropertyEditor& panel, std::initializer_list<std::size_t> indices)
+        {
+            std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+            for (std::size_t index = 0; index < editors.size(); ++index)
+            {
+                editors[index]->SetSelected(std::find(indices.begin(), indices.end(), index) != indices.end());
+            }
+            panel.SaveComponentEditorState();
+            panel.UpdateContents();
+        }
+
+        static QAction* Action(const EntityPropertyEditor& panel, const char* text)
+        {
+            for (QAction* action : panel.GetComponentActions())
+            {
+                if (action->text() == QString::fromUtf8(text))
+                {
+                    return action;
+                }
+            }
+            return nullptr;
+        }
+
+        //! The ids of the shown components, in the order of their editors.
+        static ComponentOrderArray ShownOrder(const EntityPropertyEditor& panel)
+        {
+            ComponentOrderArray ids;
+            for (ComponentEditor* editor : VisibleEditors(panel))
+            {
+                ids.push_back(editor->GetComponents().front()->GetId());
+            }
+            return ids;
+        }
+
+        CompositionState m_state;
+        CompositionRecorder m_composition;
+        std::vector<LampComponent*> m_lamps;
+    };
+
+    TEST_F(EntityPropertyEditorActionsTest, TheElevenActionsCarryTheirShortcutsAndTheMovesFollowTheSelection)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        ASSERT_EQ(panel.GetComponentActions().size(), 11u);
+        EXPECT_EQ(panel.actions().size(), 13) << "two separators";
+        EXPECT_EQ(Action(panel, "Delete component")->shortcut(), QKeySequence(QKeySequence::Delete));
+        EXPECT_EQ(Action(panel, "Move component to top")->shortcut(), QKeySequence(Qt::Key_Home));
+
+        SelectEditors(panel, { 0 });
+        EXPECT_FALSE(Action(panel, "Move component up")->isEnabled()) << "the first cannot go up";
+        EXPECT_TRUE(Action(panel, "Move component down")->isEnabled());
+        EXPECT_TRUE(Action(panel, "Delete component")->isEnabled());
+        EXPECT_TRUE(Action(panel, "Copy component")->isEnabled());
+        SelectEditors(panel, { 2 });
+        EXPECT_TRUE(Action(panel, "Move component up")->isEnabled());
+        EXPECT_FALSE(Action(panel, "Move component down")->isEnabled()) << "the last cannot go down";
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, TwoAdjacentSelectedEditorsMoveUpTogetherInOneUndoStep)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const ComponentOrderArray before = ShownOrder(panel);
+        SelectEditors(panel, { 1, 2 });
+        m_tools.m_log.clear();
+        Action(panel, "Move component up")->trigger();
+        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], (ComponentOrderArray{ before[1], before[2], before[0] }));
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Move Component(s) Up");
+        EXPECT_EQ(std::count(m_tools.m_log.begin(), m_tools.m_log.end(), std::string("end")), 1);
+
+        QCoreApplication::processEvents();
+        std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ASSERT_EQ(editors.size(), 3u);
+        EXPECT_EQ(ShownOrder(panel), (ComponentOrderArray{ before[1], before[2], before[0] })) << "the panel shows the stored order";
+        EXPECT_TRUE(editors[0]->IsSelected()) << "and keeps the selection";
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, MovingToTheBottomKeepsTheOrderOfTheOthers)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const ComponentOrderArray before = ShownOrder(panel);
+        SelectEditors(panel, { 0 });
+        Action(panel, "Move component to bottom")->trigger();
+        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], (ComponentOrderArray{ before[1], before[2], before[0] }));
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, ASelectionOfEnabledComponentsOffersOnlyDisable)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        SelectEditors(panel, { 0, 1 });
+        EXPECT_FALSE(Action(panel, "Enable component")->isVisible());
+        EXPECT_TRUE(Action(panel, "Disable component")->isVisible());
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        m_composition.m_enabled.clear();
+        Action(panel, "Disable component")->trigger();
+        EXPECT_EQ(m_composition.m_disabled, (std::vector<VQ::Component*>{ editors[0]->GetComponents().front(), editors[1]->GetComponents().front() }));
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, CopyTakesOnlyTheFirstEntitysComponentsAndAReadOnlyEntityStillAllowsIt)
+    {
+        auto* first = new LampComponent();
+        auto* second = new LampComponent();
+        MakeEntity(1, { first });
+        MakeEntity(2, { second });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        SelectEditors(panel, { 0 });
+        Action(panel, "Copy component")->trigger();
+        EXPECT_EQ(m_composition.m_copied, std::vector<VQ::Component*>{ first });
+
+        m_services.m_readOnlyEntities = { 2 };
+        panel.UpdateContents();
+        EXPECT_TRUE(Action(panel, "Copy component")->isEnabled());
+        EXPECT_FALSE(Action(panel, "Delete component")->isEnabled());
+        EXPECT_FALSE(Action(panel, "Add component")->isEnabled());
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)
+    {
+        auto* lamp = new LampComponent();
+        auto* battery = new BatteryComponent();
+        MakeEntity(1, { lamp, battery });
+        EntityPropertyEditor& panel = MakePanel();
+        m_tools.m_log.clear();
+        const std::vector<VQ::Component*> mixed{ lamp, battery };
+        panel.DeleteComponents(mixed);
+        EXPECT_TRUE(m_composition.m_removed.empty());
+        EXPECT_TRUE(m_tools.m_log.empty()) << "no batch opened";
+
+        const std::vector<VQ::Component*> removable{ lamp };
+        panel.DeleteComponents(removable);
+        EXPECT_EQ(m_composition.m_removed, removable);
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Remove Component(s)");
     }
 } // namespace

@@ -172,6 +172,7 @@ namespace VqToolsFramework
         connect(m_gui->m_entityNameEditor, SIGNAL(editingFinished()), this, SLOT(OnEntityNameChanged()));
         connect(m_gui->m_statusComboBox, SIGNAL(currentIndexChanged(int)), this, SLOT(OnStatusChanged(int)));
 
+        CreateActions();
         UpdateContents();
 
         EditorEntityContextNotificationBus::Handler::BusConnect();

@@ -40,6 +40,8 @@
 #include <span>
 
 class QAction;
+class QContextMenuEvent;
+class QMenu;
 class QSpacerItem;
 class QStandardItem;
 
@@ -221,6 +223,41 @@ namespace VqToolsFramework
         void SetEntityIconToDefault();
         void PopupAssetBrowserForEntityIcon();
 
+        // Component actions on the selected component editors.
+        void CutComponents();
+        void CopyComponents();
+        void PasteComponents();
+        void DeleteComponents(std::span<VQ::Component* const> components);
+        void DeleteComponents();
+        void EnableComponents(std::span<VQ::Component* const> components);
+        void EnableComponents();
+        void DisableComponents(std::span<VQ::Component* const> components);
+        void DisableComponents();
+        void MoveComponentsUp();
+        void MoveComponentsDown();
+        void MoveComponentsTop();
+        void MoveComponentsBottom();
+        bool IsMoveComponentsUpAllowed() const;
+        bool IsMoveComponentsDownAllowed() const;
+        //! Whether the editor at the source index may change places with the neighbour at the target index.
+        bool IsMoveAllowed(const VQStd::vector<ComponentEditor*>& componentEditors, std::size_t sourceIndex, std::size_t targetIndex) const;
+        bool IsMoveAllowed(const VQStd::vector<ComponentEditor*>& componentEditors) const;
+        bool CanPasteComponentsOnSelectedEntities() const;
+        bool CanPasteComponentsOnEntity(const VQStd::vector<const VQ::Serialize::ClassData*>& classDatas, const VQ::Entity* entity) const;
+        //! The selected components of the first shown entity.
+        VQStd::vector<VQ::Component*> GetCopyableComponents() const;
+        const VQStd::unordered_map<VQ::EntityId, VQStd::vector<VQ::Component*>>& GetSelectedComponentsByEntityId() const
+        {
+            return m_selectedComponentsByEntityId;
+        }
+        //! Stores the order of the entity's components in the list.
+        void WriteComponentOrder(const VQ::EntityId& entityId, std::span<VQ::Component* const> components);
+        //! The panel's action on each component of the selected editors: enabled and visible as the selection allows.
+        QAction* GetAddComponentAction() const { return m_addComponentAction; }
+        const VQStd::vector<QAction*>& GetComponentActions() const { return m_entityComponentActions; }
+        void UpdateActions();
+        void OnDisplayComponentEditorMenu(const QPoint& position);
+
         //! Whether component editors use the document property editor ("ed_enableDPEInspector"); true when unreadable.
         static bool IsDocumentPropertyEditorEnabled();
 
@@ -287,6 +324,13 @@ namespace VqToolsFramework
         void OnReadOnlyEntityStatusChanged(const VQ::EntityId& entityId, bool readOnly) override;
         void OnEditorFocusChanged(VQ::EntityId previousFocusEntityId, VQ::EntityId newFocusEntityId) override;
 
+        void contextMenuEvent(QContextMenuEvent* event) override;
+        void OnComponentOrderChanged() override;
+        void CreateActions();
+        //! Adds the panel's actions to a context menu after bringing their states up to date.
+        void AddMenuOptionsForComponents(QMenu& menu, const QPoint& position);
+        void MoveComponentBefore(const VQ::Component* sourceComponent, const VQ::Component* targetComponent);
+        void MoveComponentAfter(const VQ::Component* sourceComponent, const VQ::Component* targetComponent);
         void BuildSharedComponentUI(SharedComponentArray& sharedComponentArray);
         ComponentEditor* CreateComponentEditor();
         void UpdateEntityDisplay();
@@ -302,6 +346,17 @@ namespace VqToolsFramework
 
         bool m_disabled = false;
         VQStd::vector<QAction*> m_entityComponentActions;
+        QAction* m_addComponentAction = nullptr;
+        QAction* m_deleteComponentsAction = nullptr;
+        QAction* m_cutComponentsAction = nullptr;
+        QAction* m_copyComponentsAction = nullptr;
+        QAction* m_pasteComponentsAction = nullptr;
+        QAction* m_enableComponentsAction = nullptr;
+        QAction* m_disableComponentsAction = nullptr;
+        QAction* m_moveComponentsUpAction = nullptr;
+        QAction* m_moveComponentsDownAction = nullptr;
+        QAction* m_moveComponentsTopAction = nullptr;
+        QAction* m_moveComponentsBottomAction = nullptr;
         MenuManagerInterface* m_menuManagerInterface = nullptr;
         VQStd::vector<ComponentEditor*> m_selectedComponentEditors;
         VQStd::vector<VQ::Component*> m_selectedComponents;

@@ -218,6 +218,13 @@ namespace VqToolsFramework
                 [this](const QPoint& position, const QSize& size, std::span<const VQ::ComponentServiceType> services,
                        std::span<const VQ::ComponentServiceType> incompatibleServices)
                 { ShowComponentPalette(m_componentPalette, position, size, services, incompatibleServices); });
+        connect(editor, &ComponentEditor::OnDisplayComponentEditorMenu, this, &EntityPropertyEditor::OnDisplayComponentEditorMenu);
+        connect(editor, &ComponentEditor::OnRequestRemoveComponents, this,
+                [this](std::span<VQ::Component* const> components)
+                {
+                    const VQStd::vector<VQ::Component*> doomed(components.begin(), components.end());
+                    DeleteComponents(doomed);
+                });
         connect(editor, &ComponentEditor::OnRequestDisableComponents, this,
                 [this](std::span<VQ::Component* const> components)
                 {
@@ -475,6 +482,7 @@ namespace VqToolsFramework
     void EntityPropertyEditor::UpdateInternalState()
     {
         UpdateSelectionCache();
+        UpdateActions();
     }
 
     void EntityPropertyEditor::UpdateSelectionCache()

@@ -179,13 +179,16 @@ namespace VqToolsFramework
 
         LoadComponentEditorState();
         UpdateSelectionCache();
+        UpdateActions();
 
         layout()->update();
         layout()->activate();
 
         m_isBuildingProperties = false;
         setUpdatesEnabled(true);
+        // Re-enabling every action would undo what the selection allows; the computed states win.
         SetActionsEnabled(*this, true);
+        UpdateActions();
 
         if (m_instanceUpdateExecutorInterface)
         {
@@ -440,6 +443,7 @@ namespace VqToolsFramework
         }
         SaveComponentEditorState();
         UpdateSelectionCache();
+        UpdateActions();
     }
 
     void EntityPropertyEditor::ClearComponentEditorDragging()
