@@ -5,6 +5,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
+#include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
@@ -897,5 +898,25 @@ namespace
         EXPECT_EQ(m_composition.m_removed, removable);
         ASSERT_FALSE(m_tools.m_log.empty());
         EXPECT_EQ(m_tools.m_log.front(), "begin Remove Component(s)");
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheAddButtonOpensThePaletteOverTheComponentList)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        m_tools.m_canEdit = true;
+        ComponentPaletteWidget* palette = panel.GetComponentPalette();
+        ASSERT_NE(palette, nullptr);
+        EXPECT_FALSE(palette->isVisible());
+
+        QTest::mouseClick(panel.GetForm()->m_addComponentButton, Qt::LeftButton);
+        EXPECT_TRUE(palette->isVisible());
+        const QModelIndexList lamp = palette->GetModel()->match(palette->GetModel()->index(0, 0), Qt::DisplayRole, QStringLiteral("Lamp (1)"), 1,
+                                                                Qt::MatchRecursive | Qt::MatchExactly);
+        EXPECT_EQ(lamp.size(), 1) << "the palette counts what the shown entity already has";
+        const QPoint listTop = panel.GetForm()->m_addComponentButton->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(palette->geometry().topLeft(), listTop) << "placed from the button down over the list";
     }
 } // namespace

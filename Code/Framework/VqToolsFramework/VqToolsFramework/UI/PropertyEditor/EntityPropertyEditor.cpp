@@ -11,6 +11,7 @@
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 #include <VqToolsFramework/Prefab/PrefabSettings.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
+#include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
 #include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
@@ -149,6 +150,15 @@ namespace VqToolsFramework
         connect(m_gui->m_entitySearchBox, &QLineEdit::textChanged, this, &EntityPropertyEditor::OnSearchTextChanged);
         connect(m_gui->m_entitySearchBox, &QWidget::customContextMenuRequested, this, &EntityPropertyEditor::OnSearchContextMenu);
         connect(m_gui->m_pinButton, &QToolButton::clicked, this, &EntityPropertyEditor::OpenPinnedInspector);
+
+        m_componentPalette = new ComponentPaletteWidget(this, true);
+        connect(m_componentPalette, &ComponentPaletteWidget::OnAddComponentEnd, this,
+                [this]()
+                {
+                    QueuePropertyRefresh();
+                    m_shouldScrollToNewComponents = true;
+                });
+        HideComponentPalette();
 
         ToolsApplicationEventBus::Handler::BusConnect();
         VQ::EntitySystemBus::Handler::BusConnect();

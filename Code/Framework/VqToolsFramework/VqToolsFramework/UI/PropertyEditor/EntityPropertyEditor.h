@@ -54,6 +54,7 @@ namespace VQ
 namespace VqToolsFramework
 {
     class ComponentEditor;
+    class ComponentPaletteWidget;
     class ContainerEntityInterface;
     class MenuManagerInterface;
     class InstanceDataNode;
@@ -167,6 +168,7 @@ namespace VqToolsFramework
         virtual void CloseInspectorWindow();
 
         EntityPropertyEditorUI* GetForm() const { return m_gui; }
+        ComponentPaletteWidget* GetComponentPalette() const { return m_componentPalette; }
         const VQStd::vector<ComponentEditor*>& GetComponentEditors() const { return m_componentEditors; }
         int GetComponentEditorsUsed() const { return m_componentEditorsUsed; }
         const ComponentFilter& GetComponentFilter() const { return m_componentFilter; }
@@ -337,7 +339,7 @@ namespace VqToolsFramework
         void UpdateInternalState();
         void UpdateSelectionCache();
         void UpdateOverrideVisualization(ComponentEditor& editor);
-        void ShowComponentPalette(QWidget* componentPalette, const QPoint& position, const QSize& size,
+        void ShowComponentPalette(ComponentPaletteWidget* componentPalette, const QPoint& position, const QSize& size,
             std::span<const VQ::ComponentServiceType> serviceFilter, std::span<const VQ::ComponentServiceType> incompatibleServiceFilter);
         QRect GetWidgetGlobalRect(const QWidget* widget) const;
         //! The header widgets, in the order they are locked and unlocked.
@@ -371,7 +373,7 @@ namespace VqToolsFramework
         int m_componentEditorsUsed = 0;
         VQStd::vector<ComponentEditor*> m_componentEditors;
         VQStd::unordered_map<VQ::Component*, ComponentEditor*> m_componentToEditorMap;
-        QWidget* m_componentPalette = nullptr;
+        ComponentPaletteWidget* m_componentPalette = nullptr;
         UndoSystem::URSequencePoint* m_currentUndoBatch = nullptr;
         InstanceDataNode* m_currentUndoNode = nullptr;
         int m_propertyEditBusy = 0;

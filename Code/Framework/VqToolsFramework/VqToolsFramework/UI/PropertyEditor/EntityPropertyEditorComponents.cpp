@@ -12,6 +12,7 @@
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 #include <VqToolsFramework/Prefab/PrefabSettings.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
+#include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/ComponentAdapter.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
@@ -668,8 +669,8 @@ namespace VqToolsFramework
         return m_isLevelEntityEditor ? tr("需要创建或者打开一个关卡才能进行查看。") : tr("对应的实体已被删除。");
     }
 
-    void EntityPropertyEditor::ShowComponentPalette(QWidget* componentPalette, const QPoint& position, const QSize& size,
-        std::span<const VQ::ComponentServiceType> /*serviceFilter*/, std::span<const VQ::ComponentServiceType> /*incompatibleServiceFilter*/)
+    void EntityPropertyEditor::ShowComponentPalette(ComponentPaletteWidget* componentPalette, const QPoint& position, const QSize& size,
+        std::span<const VQ::ComponentServiceType> serviceFilter, std::span<const VQ::ComponentServiceType> incompatibleServiceFilter)
     {
         if (!componentPalette)
         {
@@ -683,6 +684,8 @@ namespace VqToolsFramework
         {
             return;
         }
+        componentPalette->Populate(m_serializeContext, m_selectedEntityIds, m_componentFilter, serviceFilter, incompatibleServiceFilter);
+        componentPalette->Present();
         componentPalette->setGeometry(QRect(position, size));
     }
 
