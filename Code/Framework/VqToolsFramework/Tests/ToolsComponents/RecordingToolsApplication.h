@@ -36,11 +36,15 @@ namespace VqTest
         VqToolsFramework::EntityIdList GetHighlightedEntities() override { return {}; }
         bool CanEditEntity(VQ::EntityId) override { return m_canEdit; }
         VQ::EntityId GetLevelEntityId() override { return m_levelEntityId; }
+        void SetSelectedEntities(const VqToolsFramework::EntityIdList& ids) override { m_selectionRequests.push_back(ids); }
+        bool AreAnyEntitiesSelected() override { return !m_selected.empty(); }
 
         bool m_undoing = false;
         bool m_canEdit = false;
         VQ::EntityId m_levelEntityId;
         VqToolsFramework::EntityIdList m_selected;
         std::vector<std::string> m_log;
+        //! Every set-selection request, in order; the answered selection stays m_selected.
+        std::vector<VqToolsFramework::EntityIdList> m_selectionRequests;
     };
 } // namespace VqTest

@@ -8,6 +8,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/std/string/string.h>
+#include <VqCore/std/containers.h>
 
 #include <QRect>
 
@@ -66,6 +67,16 @@ namespace VqToolsFramework
         //! Runs the host's asset picker and leaves the choice in the model; without
         //! a host the model keeps no selection.
         virtual void OpenAssetPicker(AssetBrowser::AssetSelectionModel& /*selection*/) {}
+        //! Whether the viewports may be moved now; a host that does not answer allows it.
+        virtual bool CanGoToSelectedEntitiesInViewports() { return true; }
+        //! Moves the viewports so that they frame the selected entities.
+        virtual void GoToSelectedEntitiesInViewports() {}
+        //! Whether a level is open in the editor.
+        virtual bool IsLevelDocumentOpen() { return false; }
+        //! The host makes a new inspector panel pinned to these entities.
+        virtual void OpenPinnedInspector(const VQStd::unordered_set<VQ::EntityId>& /*entities*/) {}
+        //! The host closes the window that holds this inspector panel.
+        virtual void CloseInspectorWindow(QWidget* /*inspector*/) {}
 
         virtual ~EditorRequests() = default;
     };

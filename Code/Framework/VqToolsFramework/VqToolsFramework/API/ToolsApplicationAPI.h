@@ -26,6 +26,8 @@ namespace VqToolsFramework
         class UndoStack;
     }
 
+    struct SourceControlFileInfo;
+
     using EntityIdList = VQStd::vector<VQ::EntityId>;
     //! Not owning.
     using EntityList = VQStd::vector<VQ::Entity*>;
@@ -84,11 +86,14 @@ namespace VqToolsFramework
         {
             gathered.insert(gathered.end(), entityIds.begin(), entityIds.end());
         }
+        virtual bool AreAnyEntitiesSelected() { return false; }
         //! Records the entity as changed in the open undo batch.
         virtual void MarkEntityDirty(VQ::EntityId entityId) { AddDirtyEntity(entityId); }
         //! The entity's children changed; hosts that track the hierarchy refresh it.
         virtual void EntityChildrenChanged(VQ::EntityId /*entityId*/) {}
         virtual bool CanEditEntity(VQ::EntityId /*entityId*/) { return false; }
+        //! Whether the user may change these entities now (source control, locks).
+        virtual bool CanEditEntities(const EntityIdList& /*entityIds*/) { return true; }
         //! The loaded level's entity; the invalid id without a level.
         virtual VQ::EntityId GetLevelEntityId() { return VQ::EntityId(); }
         //! Makes the file writable through source control and waits until it is;
@@ -124,6 +129,13 @@ namespace VqToolsFramework
         //! New entities go under the parent, before the given sibling, until cleared.
         virtual void SetEntityInstantiationPosition(VQ::EntityId /*parentId*/, VQ::EntityId /*beforeEntityId*/) {}
         virtual void ClearEntityInstantiationPosition() {}
+        //! Around every undo and redo the undo system applies.
+        virtual void BeforeUndoRedo() {}
+        virtual void AfterUndoRedo() {}
+        //! The source-control state of the open scene's file, when the host has learned it.
+        virtual void GotSceneSourceControlStatus(const SourceControlFileInfo& /*fileInfo*/) {}
+        //! What the host decided about the open scene: whether it is new, and whether it is read-only.
+        virtual void PerformActionsBasedOnSceneStatus(bool /*isNewScene*/, bool /*isReadOnly*/) {}
 
         virtual ~ToolsApplicationEvents() = default;
     };

@@ -1,4 +1,4 @@
-#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentOverrideListener.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 
 #include <Common/RecordingTrace.h>
@@ -31,6 +31,17 @@ namespace
         VQStd::vector<Part> m_parts;
     };
 
+    //! Keeps what the instance tree last reported.
+    class OverrideRecorder : public VqToolsFramework::ComponentOverrideListener
+    {
+    public:
+        void SetComponentOverridden(bool overridden) override { m_overridden = overridden; }
+        bool IsComponentOverridden() const { return m_overridden; }
+
+    private:
+        bool m_overridden = false;
+    };
+
     class InstanceDataComparisonTest : public ::testing::Test
     {
     protected:
@@ -50,7 +61,7 @@ namespace
         }
 
         //! Builds `target` compared against `reference`; the result of the comparison.
-        bool Compare(InstanceDataHierarchy& hierarchy, Assembly& target, Assembly& reference, VqToolsFramework::ComponentEditor* editor = nullptr)
+        bool Compare(InstanceDataHierarchy& hierarchy, Assembly& target, Assembly& reference, OverrideRecorder* editor = nullptr)
         {
             hierarchy.AddRootInstance(&target, VQ::VqTypeInfo<Assembly>::Uuid());
             hierarchy.AddComparisonInstance(&reference, VQ::VqTypeInfo<Assembly>::Uuid());
@@ -142,7 +153,7 @@ namespace
         target.m_count = 7;
         Assembly reference;
         InstanceDataHierarchy hierarchy;
-        VqToolsFramework::ComponentEditor editor;
+        OverrideRecorder editor;
         EXPECT_FALSE(Compare(hierarchy, target, reference, &editor));
 
         InstanceDataNode* count = Field(hierarchy, "count");
@@ -158,7 +169,7 @@ namespace
         target.m_values = { 1, 2 };
         Assembly reference = target;
         InstanceDataHierarchy compared;
-        VqToolsFramework::ComponentEditor editor;
+        OverrideRecorder editor;
         editor.SetComponentOverridden(true);
         EXPECT_TRUE(Compare(compared, target, reference, &editor));
         EXPECT_FALSE(compared.HasChangesVersusComparison(true));

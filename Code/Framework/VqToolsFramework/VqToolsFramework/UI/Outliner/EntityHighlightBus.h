@@ -15,6 +15,8 @@ namespace VqToolsFramework
         virtual ~EntityHighlightMessages() = default;
 
         virtual void EntityHighlightRequested(VQ::EntityId /*entityId*/) {}
+        //! A firmer request, as after a double click on a field that references the entity.
+        virtual void EntityStrongHighlightRequested(VQ::EntityId /*entityId*/) {}
     };
     using EntityHighlightMessageBus = VQ::EBus<EntityHighlightMessages>;
 } // namespace VqToolsFramework

@@ -1,11 +1,8 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityIdQLineEdit.h>
 
-#include <VqToolsFramework/UI/Outliner/EntityHighlightBus.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityIdWidgetBehaviour.h>
 
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
-
-#include <VqCore/Component/ComponentApplicationBus.h>
-#include <VqCore/Component/Entity.h>
 
 #include <QMouseEvent>
 #include <QToolButton>
@@ -22,19 +19,7 @@ namespace VqToolsFramework
     void EntityIdQLineEdit::SetEntityId(VQ::EntityId newId, std::string_view nameOverride)
     {
         m_entityId = newId;
-        if (!newId.IsValid())
-        {
-            setText(QString());
-            return;
-        }
-        if (!nameOverride.empty())
-        {
-            setText(QString::fromUtf8(nameOverride.data(), static_cast<int>(nameOverride.size())));
-            return;
-        }
-        VQ::Entity* entity = nullptr;
-        VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, newId);
-        setText(entity ? QString::fromUtf8(entity->GetName().c_str()) : tr("(Entity not found)"));
+        setText(EntityIdDisplayText(newId, nameOverride, tr("(Entity not found)")));
         // Qt hides the clear button of a read-only field; this one clears by its button only.
         if (QToolButton* clear = VqQtComponents::LineEdit::getClearButton(this))
         {
@@ -44,14 +29,17 @@ namespace VqToolsFramework
 
     void EntityIdQLineEdit::mousePressEvent(QMouseEvent* event)
     {
-        if (event->modifiers() & Qt::ControlModifier)
+        if (EntityIdPressed(m_entityId, event->modifiers()))
         {
             emit RequestPickObject();
         }
-        else
-        {
-            EntityHighlightMessageBus::Broadcast(&EntityHighlightMessages::EntityHighlightRequested, m_entityId);
-        }
         QLineEdit::mousePressEvent(event);
+    }
+
+    void EntityIdQLineEdit::mouseDoubleClickEvent(QMouseEvent* event)
+    {
+        // The line's own handling first: it selects the word under the cursor.
+        QLineEdit::mouseDoubleClickEvent(event);
+        EntityIdDoubleClicked(m_entityId);
     }
 } // namespace VqToolsFramework

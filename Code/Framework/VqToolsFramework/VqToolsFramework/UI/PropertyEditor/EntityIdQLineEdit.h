@@ -2,7 +2,8 @@
 // A read-only line that holds one entity id and shows the entity's name; its
 // clear button stays usable although the text cannot be typed. A press with
 // Ctrl held asks for pick mode; a plain press asks for the referenced entity to
-// be highlighted wherever entities are listed. GUI thread only.
+// be highlighted wherever entities are listed; a double click selects the
+// entity and frames it in the viewports. GUI thread only.
 
 #include <VqCore/Component/EntityId.h>
 
@@ -27,6 +28,7 @@ namespace VqToolsFramework
 
     protected:
         void mousePressEvent(QMouseEvent* event) override;
+        void mouseDoubleClickEvent(QMouseEvent* event) override;
 
     private:
         VQ::EntityId m_entityId;

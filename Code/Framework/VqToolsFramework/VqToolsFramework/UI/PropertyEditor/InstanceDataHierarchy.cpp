@@ -1,5 +1,5 @@
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
-#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentOverrideListener.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
@@ -144,7 +144,7 @@ namespace VqToolsFramework
     }
 
     void InstanceDataHierarchy::Build(
-        VQ::SerializeContext* sc, unsigned int accessFlags, const DynamicEditDataProvider& provider, ComponentEditor* editor)
+        VQ::SerializeContext* sc, unsigned int accessFlags, const DynamicEditDataProvider& provider, ComponentOverrideListener* editor)
     {
         VQ_Assert(sc, "sc can't be NULL!");
         VQ_Assert(!m_rootInstances.empty(), "No root instances have been added to this hierarchy!");

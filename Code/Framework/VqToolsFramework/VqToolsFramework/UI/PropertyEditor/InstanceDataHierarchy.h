@@ -14,7 +14,7 @@
 namespace VqToolsFramework
 {
     class InstanceDataHierarchy;
-    class ComponentEditor;
+    class ComponentOverrideListener;
     class RpePropertyHandlerWrapper;
 
     class InstanceDataNode
@@ -150,7 +150,7 @@ namespace VqToolsFramework
         void AddComparisonInstance(void* instance, const VQ::Uuid& classId);
 
         void Build(VQ::SerializeContext* sc, unsigned int accessFlags, const DynamicEditDataProvider& provider = {},
-            ComponentEditor* editor = nullptr);
+            ComponentOverrideListener* editor = nullptr);
 
         //! True when nothing differs; false also when there is nothing to compare against.
         bool RefreshComparisonData(unsigned int accessFlags, const DynamicEditDataProvider& provider);

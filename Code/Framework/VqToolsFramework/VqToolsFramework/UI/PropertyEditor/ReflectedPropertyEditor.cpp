@@ -39,7 +39,7 @@ namespace VqToolsFramework
     }
 
     void ReflectedPropertyEditor::Setup(
-        VQ::SerializeContext* context, IPropertyEditorNotify* notify, bool enableScrollbars, int propertyLabelWidth, ComponentEditor* componentEditor)
+        VQ::SerializeContext* context, IPropertyEditorNotify* notify, bool enableScrollbars, int propertyLabelWidth, ComponentOverrideListener* componentEditor)
     {
         m_impl->m_context = context;
         m_impl->m_notify = notify;

@@ -28,7 +28,7 @@
 
 namespace VqToolsFramework
 {
-    class ComponentEditor;
+    class ComponentOverrideListener;
     class IPropertyEditorNotify;
     class PropertyRowWidget;
 
@@ -49,7 +49,7 @@ namespace VqToolsFramework
         ~ReflectedPropertyEditor() override;
 
         void Setup(VQ::SerializeContext* context, IPropertyEditorNotify* notify, bool enableScrollbars, int propertyLabelWidth = 200,
-            ComponentEditor* componentEditor = nullptr);
+            ComponentOverrideListener* componentEditor = nullptr);
 
         void SetHideRootProperties(bool hideRootProperties) override;
         //! False when an aggregate instance is given that no hierarchy holds; nothing is rebuilt.

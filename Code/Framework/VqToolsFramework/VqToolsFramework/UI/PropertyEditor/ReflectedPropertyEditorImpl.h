@@ -3,7 +3,7 @@
 // expansion, refreshes) and its write side (edits and container operations).
 // Private to the editor's own sources.
 
-#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentOverrideListener.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
@@ -524,7 +524,7 @@ namespace VqToolsFramework
         ReflectedPropertyEditor* m_editor;
         VQ::SerializeContext* m_context = nullptr;
         IPropertyEditorNotify* m_notify = nullptr;
-        ComponentEditor* m_componentEditor = nullptr;
+        ComponentOverrideListener* m_componentEditor = nullptr;
         VQStd::list<InstanceDataHierarchy> m_instances;
         ValueComparisonFunction m_valueComparisonFunction;
         VQStd::unordered_map<InstanceDataNode*, PropertyRowWidget*> m_widgets;

@@ -1,0 +1,280 @@
+#include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
+#include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteUtil.h>
+#include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/Components/DeprecatedComponentsBus.h>
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+#define PALETTE_COMPONENT(Name, Uuid)                           \
+    class Name : public VQ::Component                           \
+    {                                                           \
+    public:                                                     \
+        VQ_COMPONENT(Name, Uuid, VQ::Component);                \
+        static void Reflect(VQ::ReflectContext*) {}             \
+        void Activate() override {}                             \
+        void Deactivate() override {}                           \
+    }
+
+    PALETTE_COMPONENT(MeshComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849501}");
+    PALETTE_COMPONENT(ShaperComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849502}");
+    PALETTE_COMPONENT(NoteComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849503}");
+    PALETTE_COMPONENT(HiddenComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849504}");
+    PALETTE_COMPONENT(OldComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849505}");
+    PALETTE_COMPONENT(GoneComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849506}");
+#undef PALETTE_COMPONENT
+
+    class PaletteApplication : public VqTest::ReflectionApplicationStub
+    {
+    public:
+        VQ::Entity* FindEntity(const VQ::EntityId& id) override
+        {
+            for (auto& entity : m_entities)
+            {
+                if (entity->GetId() == id)
+                {
+                    return entity.get();
+                }
+            }
+            return nullptr;
+        }
+        std::vector<std::unique_ptr<VQ::Entity>> m_entities;
+    };
+
+    //! Records the add requests and answers the deprecation query.
+    class EditorModel
+        : public EntityCompositionRequestBus::Handler
+        , public VqFramework::Components::DeprecatedComponentsRequestBus::Handler
+    {
+    public:
+        EditorModel()
+        {
+            EntityCompositionRequestBus::Handler::BusConnect();
+            VqFramework::Components::DeprecatedComponentsRequestBus::Handler::BusConnect();
+        }
+        ~EditorModel() override
+        {
+            VqFramework::Components::DeprecatedComponentsRequestBus::Handler::BusDisconnect();
+            EntityCompositionRequestBus::Handler::BusDisconnect();
+        }
+        AddComponentsOutcome AddComponentsToEntities(const EntityIdList& entityIds, const VQ::ComponentTypeList& types) override
+        {
+            m_added.emplace_back(entityIds, types);
+            return VQStd::unexpected<VQStd::string>("recorded only");
+        }
+        AddExistingComponentsOutcome AddExistingComponentsToEntityById(const VQ::EntityId&, std::span<VQ::Component* const>) override
+        {
+            return VQStd::unexpected<VQStd::string>("not used");
+        }
+        RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const>) override { return VQStd::unexpected<VQStd::string>("not used"); }
+        ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>&) override { return VQStd::unexpected<VQStd::string>("not used"); }
+        void CutComponents(std::span<VQ::Component* const>) override {}
+        void CopyComponents(std::span<VQ::Component* const>) override {}
+        void PasteComponentsToEntity(VQ::EntityId) override {}
+        bool HasComponentsToPaste() override { return false; }
+        void EnableComponents(std::span<VQ::Component* const>) override {}
+        void DisableComponents(std::span<VQ::Component* const>) override {}
+        PendingComponentInfo GetPendingComponentInfo(const VQ::Component*) override { return {}; }
+        VQStd::string GetComponentName(const VQ::Component*) override { return {}; }
+
+        void CollectDeprecatedComponents(VqFramework::Components::DeprecatedComponentsList& list) override
+        {
+            list[VQ::VqTypeInfo<OldComponent>::Uuid()] = { false, " [deprecated]" };
+            list[VQ::VqTypeInfo<GoneComponent>::Uuid()] = { true, "" };
+        }
+
+        std::vector<std::pair<EntityIdList, VQ::ComponentTypeList>> m_added;
+    };
+
+    class ComponentPaletteTest : public VqTest::EditorTest
+    {
+    protected:
+        ComponentPaletteTest()
+        {
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<VQ::Component>();
+            serialize.Class<MeshComponent, VQ::Component>();
+            serialize.Class<ShaperComponent, VQ::Component>();
+            serialize.Class<NoteComponent, VQ::Component>();
+            serialize.Class<HiddenComponent, VQ::Component>();
+            serialize.Class<OldComponent, VQ::Component>();
+            serialize.Class<GoneComponent, VQ::Component>();
+            VQ::EditContext* edit = serialize.CreateEditContext();
+            const VQ::Crc32 editorData("EditorData");
+            edit->Class<MeshComponent>("Mesh", "Draws a mesh")->ClassElement(editorData, "")->Attribute("Category", "Rendering/Geometry");
+            edit->Class<ShaperComponent>("Shaper", "")->ClassElement(editorData, "")->Attribute("Category", "Meshes/Tools");
+            edit->Class<NoteComponent>("Note", "")->ClassElement(editorData, "");
+            edit->Class<HiddenComponent>("Hidden", "")->ClassElement(editorData, "")->Attribute("AddableByUser", false);
+            edit->Class<OldComponent>("Old", "")->ClassElement(editorData, "");
+            edit->Class<GoneComponent>("Gone", "")->ClassElement(editorData, "");
+            for (VQ::ComponentDescriptor* descriptor : { MeshComponent::CreateDescriptor(), ShaperComponent::CreateDescriptor(),
+                     NoteComponent::CreateDescriptor(), HiddenComponent::CreateDescriptor(), OldComponent::CreateDescriptor(),
+                     GoneComponent::CreateDescriptor() })
+            {
+                m_descriptors.emplace_back(descriptor);
+            }
+            for (VQ::u64 id : { 1, 2, 3 })
+            {
+                auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "E");
+                if (id != 3)
+                {
+                    entity->AddComponent(new MeshComponent());
+                }
+                m_app.m_entities.push_back(std::move(entity));
+            }
+            m_palette = std::make_unique<ComponentPaletteWidget>(nullptr, true);
+        }
+
+        void Populate(const EntityIdList& entities)
+        {
+            m_palette->Populate(&m_app.Serialize(), entities, [](const VQ::Serialize::ClassData&) { return true; }, {}, {});
+        }
+
+        //! Every row as "parent/text", depth first.
+        std::vector<std::string> Rows() const
+        {
+            std::vector<std::string> rows;
+            const std::function<void(const QModelIndex&, const std::string&)> walk = [&](const QModelIndex& parent, const std::string& prefix)
+            {
+                for (int row = 0; row < m_palette->GetModel()->rowCount(parent); ++row)
+                {
+                    const QModelIndex index = m_palette->GetModel()->index(row, 0, parent);
+                    const std::string path = prefix + index.data().toString().toStdString();
+                    rows.push_back(path);
+                    walk(index, path + "/");
+                }
+            };
+            walk(QModelIndex(), "");
+            return rows;
+        }
+
+        QModelIndex Find(const QString& text) const
+        {
+            const QModelIndexList found = m_palette->GetModel()->match(m_palette->GetModel()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                                       Qt::MatchRecursive | Qt::MatchExactly);
+            return found.isEmpty() ? QModelIndex() : found.front();
+        }
+
+        VqTest::RecordingTrace m_trace;
+        PaletteApplication m_app;
+        EditorModel m_model;
+        std::vector<std::unique_ptr<VQ::ComponentDescriptor>> m_descriptors;
+        std::unique_ptr<ComponentPaletteWidget> m_palette;
+    };
+
+    TEST_F(ComponentPaletteTest, TypesAreListedByCategoryWithCountsAndDeprecationSuffixes)
+    {
+        Populate({ VQ::EntityId(1), VQ::EntityId(2), VQ::EntityId(3), VQ::EntityId(1) });
+        EXPECT_EQ(Rows(), (std::vector<std::string>{ "Meshes", "Meshes/Tools", "Meshes/Tools/Shaper", "Miscellaneous",
+                                                     "Miscellaneous/Note", "Miscellaneous/Old [deprecated]", "Rendering",
+                                                     "Rendering/Geometry", "Rendering/Geometry/Mesh (2)" }))
+            << "two of three entities have a mesh; the repeated entity counts once; hidden and not addable types are left out";
+        EXPECT_EQ(Find(QStringLiteral("Mesh (2)")).data(Qt::ToolTipRole).toString(), QStringLiteral("Draws a mesh"));
+        EXPECT_EQ(Find(QStringLiteral("Rendering")).data(ComponentPaletteWidget::ClassDataRole).value<VQ::u64>(), 0u);
+    }
+
+    TEST_F(ComponentPaletteTest, TheSearchMatchesNamesAndCategoryPathsInAnyCase)
+    {
+        Populate({});
+        m_palette->show();
+        QTest::keyClicks(m_palette->GetSearchText(), "MESH");
+        QTest::qWait(20);
+        EXPECT_EQ(Rows(), (std::vector<std::string>{ "Meshes", "Meshes/Tools", "Meshes/Tools/Shaper", "Rendering", "Rendering/Geometry",
+                                                     "Rendering/Geometry/Mesh" }));
+        m_palette->GetSearchText()->setText(QStringLiteral("("));
+        QTest::qWait(20);
+        EXPECT_TRUE(Rows().empty()) << "an invalid expression matches nothing";
+    }
+
+    TEST_F(ComponentPaletteTest, ActivatingATypeAddsItToEveryEntityAndClosesThePalette)
+    {
+        Populate({ VQ::EntityId(1), VQ::EntityId(3) });
+        QSignalSpy ends(m_palette.get(), &ComponentPaletteWidget::OnAddComponentEnd);
+        ASSERT_TRUE(m_palette->isVisible());
+        QTreeView* tree = m_palette->GetTree();
+        tree->expandAll();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(Find(QStringLiteral("Note"))).center());
+        ASSERT_EQ(m_model.m_added.size(), 1u);
+        EXPECT_EQ(m_model.m_added[0].first, (EntityIdList{ VQ::EntityId(1), VQ::EntityId(3) }));
+        EXPECT_EQ(m_model.m_added[0].second, VQ::ComponentTypeList{ VQ::VqTypeInfo<NoteComponent>::Uuid() });
+        EXPECT_EQ(ends.count(), 1);
+        EXPECT_FALSE(m_palette->isVisible());
+
+        Populate({});
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(Find(QStringLiteral("Rendering"))).center());
+        EXPECT_EQ(m_model.m_added.size(), 1u) << "a category row adds nothing";
+    }
+
+    TEST_F(ComponentPaletteTest, ACollapsedCategoryStaysCollapsedAcrossRebuilds)
+    {
+        Populate({});
+        QTreeView* tree = m_palette->GetTree();
+        tree->collapse(Find(QStringLiteral("Rendering")));
+        m_palette->UpdateContent();
+        EXPECT_FALSE(tree->isExpanded(Find(QStringLiteral("Rendering"))));
+        EXPECT_TRUE(tree->isExpanded(Find(QStringLiteral("Meshes"))));
+    }
+
+    TEST_F(ComponentPaletteTest, UpOnTheFirstRowGoesBackToTheSearchBox)
+    {
+        Populate({});
+        QTreeView* tree = m_palette->GetTree();
+        QTest::keyClick(m_palette->GetSearchText(), Qt::Key_Down);
+        ASSERT_TRUE(tree->hasFocus()) << "down enters the tree";
+        EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Shaper")) << "at the first leaf";
+        tree->selectionModel()->select(tree->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(tree, Qt::Key_Up);
+        EXPECT_TRUE(m_palette->GetSearchText()->hasFocus());
+    }
+
+    TEST_F(ComponentPaletteTest, AddableTypesDecideWhetherAnythingCanBeAdded)
+    {
+        const auto only = [](const char* name)
+        { return ComponentFilter([name](const VQ::Serialize::ClassData& classData) { return std::string(classData.m_editData->m_name) == name; }); };
+        EXPECT_TRUE(ComponentPaletteUtil::ContainsEditableComponents(&m_app.Serialize(), only("Note"), {}));
+        EXPECT_FALSE(ComponentPaletteUtil::ContainsEditableComponents(&m_app.Serialize(), only("Hidden"), {})) << "not addable by the user";
+    }
+
+    TEST(ComponentPaletteFilterTest, CriteriaBecomeOneExpression)
+    {
+        struct Case
+        {
+            QStringList criteria;
+            FilterOperatorType filterOperator;
+            QString pattern;
+        };
+        const Case cases[] = {
+            { { QStringLiteral("a"), QStringLiteral("x:b") }, FilterOperatorType::And, QStringLiteral("(?=.*a)(?=.*b)") },
+            { { QStringLiteral("a"), QStringLiteral("x:b") }, FilterOperatorType::Or, QStringLiteral("a|b") },
+            { {}, FilterOperatorType::And, QString() },
+        };
+        for (Case c : cases)
+        {
+            const QRegularExpression expression = ComponentPaletteUtil::BuildFilterRegExp(c.criteria, c.filterOperator);
+            EXPECT_EQ(expression.pattern(), c.pattern);
+            EXPECT_TRUE(expression.patternOptions() & QRegularExpression::CaseInsensitiveOption);
+        }
+    }
+} // namespace

@@ -1,0 +1,391 @@
+#include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystem.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/ComponentAdapter.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DocumentPropertyEditor.h>
+
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/InstancePool/InstancePoolManager.h>
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    constexpr VQ::u32 Power = 0x1001;
+    constexpr VQ::u32 Shape = 0x1002;
+
+    //! Requires power and a shape.
+    class LampComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(LampComponent, "{5B0C1E2D-3F40-4A51-8B62-7C83D94E1A01}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        static void GetRequiredServices(VQ::ComponentDescriptor::DependencyArrayType& required)
+        {
+            required.push_back(VQ::Crc32(Power));
+            required.push_back(VQ::Crc32(Shape));
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        float m_brightness = 1.0f;
+    };
+
+    //! Provides both services the lamp needs.
+    class BatteryComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(BatteryComponent, "{5B0C1E2D-3F40-4A51-8B62-7C83D94E1A02}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided)
+        {
+            provided.push_back(VQ::Crc32(Power));
+            provided.push_back(VQ::Crc32(Shape));
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+    };
+
+    //! Provides power too, but comes after the battery on the entity.
+    class GeneratorComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(GeneratorComponent, "{5B0C1E2D-3F40-4A51-8B62-7C83D94E1A03}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided) { provided.push_back(VQ::Crc32(Power)); }
+        void Activate() override {}
+        void Deactivate() override {}
+    };
+
+    //! Its edit data has one visible class-level element and nothing bound.
+    class MarkerComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(MarkerComponent, "{5B0C1E2D-3F40-4A51-8B62-7C83D94E1A04}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+    };
+
+    //! Serialized but without edit reflection.
+    class HiddenComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(HiddenComponent, "{5B0C1E2D-3F40-4A51-8B62-7C83D94E1A05}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+    };
+
+    //! The editor entity model's answers about component expansion, for every entity.
+    class ExpansionStore : public EditorEntityInfoRequestBus::MultiHandler
+    {
+    public:
+        ~ExpansionStore() override { BusDisconnect(); }
+        void Watch(VQ::EntityId id) { BusConnect(id); }
+        EntityIdList GetChildren() override { return {}; }
+        bool IsComponentExpanded(VQ::ComponentId id) const override
+        {
+            auto found = m_expanded.find(id);
+            return found == m_expanded.end() || found->second;
+        }
+        void SetComponentExpanded(VQ::ComponentId id, bool expanded) override
+        {
+            m_expanded[id] = expanded;
+            ++m_writes;
+        }
+        std::map<VQ::ComponentId, bool> m_expanded;
+        int m_writes = 0;
+    };
+
+    class ComponentEditorTest : public VqTest::EditorTest
+    {
+    protected:
+        ComponentEditorTest()
+        {
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<VQ::Component>();
+            serialize.Class<LampComponent, VQ::Component>()->Field("brightness", &LampComponent::m_brightness);
+            serialize.Class<BatteryComponent, VQ::Component>();
+            serialize.Class<GeneratorComponent, VQ::Component>();
+            serialize.Class<MarkerComponent, VQ::Component>();
+            serialize.Class<HiddenComponent, VQ::Component>();
+            VQ::EditContext* edit = serialize.CreateEditContext();
+            edit->Class<LampComponent>("Lamp", "")->DataElement(0, &LampComponent::m_brightness, "Brightness", "");
+            edit->Class<BatteryComponent>("Battery", "");
+            edit->Class<GeneratorComponent>("Generator", "");
+            edit->Class<MarkerComponent>("Marker", "")->ClassElement(VQ::Crc32("EditorData"), "");
+            for (VQ::ComponentDescriptor* descriptor :
+                 { LampComponent::CreateDescriptor(), BatteryComponent::CreateDescriptor(), GeneratorComponent::CreateDescriptor(),
+                   MarkerComponent::CreateDescriptor(), HiddenComponent::CreateDescriptor() })
+            {
+                m_descriptors.emplace_back(descriptor);
+            }
+        }
+
+        //! An entity with the given components, owned by the test.
+        VQ::Entity& MakeEntity(VQ::u64 id, std::initializer_list<VQ::Component*> components)
+        {
+            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "Entity");
+            for (VQ::Component* component : components)
+            {
+                entity->AddComponent(component);
+            }
+            m_expansion.Watch(entity->GetId());
+            m_entities.push_back(std::move(entity));
+            return *m_entities.back();
+        }
+
+        std::unique_ptr<ComponentEditor> MakeEditor(ComponentEditor::ComponentAdapterFactory factory = [] { return nullptr; })
+        {
+            auto editor = std::make_unique<ComponentEditor>(&m_app.Serialize(), nullptr, nullptr, std::move(factory));
+            editor->resize(300, 200);
+            return editor;
+        }
+
+        static QString Title(const ComponentEditor& editor) { return editor.GetHeader()->titleLabel()->text(); }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        // The document property editor's row pools and handler registry.
+        VQ::InstancePoolManager m_pools;
+        PropertyEditorToolsSystem m_handlers;
+        ExpansionStore m_expansion;
+        std::vector<std::unique_ptr<VQ::ComponentDescriptor>> m_descriptors;
+        std::vector<std::unique_ptr<VQ::Entity>> m_entities;
+    };
+
+    TEST_F(ComponentEditorTest, AFreshEditorIsEmptyExpandedAndIgnoresANullInstance)
+    {
+        auto editor = MakeEditor();
+        EXPECT_EQ(Title(*editor), QStringLiteral("-"));
+        EXPECT_TRUE(editor->isExpanded());
+        EXPECT_FALSE(editor->IsSelected());
+        EXPECT_FALSE(editor->IsDragged());
+        EXPECT_FALSE(editor->IsDropTarget());
+        EXPECT_NE(editor->GetReflectedPropertyEditor(), nullptr) << "an empty adapter selects the reflected editor";
+        EXPECT_EQ(editor->GetDocumentPropertyEditor(), nullptr);
+        EXPECT_EQ(editor->contentWidget(), static_cast<QWidget*>(editor->GetReflectedPropertyEditor()));
+
+        editor->GetHeader()->setToolTip(QStringLiteral("before"));
+        editor->AddInstance(nullptr, nullptr, nullptr);
+        EXPECT_TRUE(editor->GetComponents().empty());
+        EXPECT_EQ(editor->GetHeader()->toolTip(), QStringLiteral("before"));
+        EXPECT_TRUE(editor->GetComponentType().IsNull());
+    }
+
+    TEST_F(ComponentEditorTest, TheFirstInstanceSetsTitleTypeAndTheEntitysExpansion)
+    {
+        auto* lamp = new LampComponent();
+        VQ::Entity& entity = MakeEntity(11, { lamp });
+        m_expansion.m_expanded[lamp->GetId()] = false;
+        auto editor = MakeEditor();
+        editor->AddInstance(lamp, nullptr, nullptr);
+        EXPECT_EQ(Title(*editor), QStringLiteral("Lamp"));
+        EXPECT_EQ(editor->GetComponentType(), VQ::VqTypeInfo<LampComponent>::Uuid());
+        EXPECT_FALSE(editor->IsExpanded()) << "restored from the editor entity model";
+        EXPECT_TRUE(editor->HasComponentWithId(lamp->GetId()));
+
+        editor->SetExpanded(true);
+        EXPECT_TRUE(m_expansion.m_expanded[lamp->GetId()]) << "the new state is written back to the entity";
+
+        editor->PreventRefresh(true);
+        EXPECT_FALSE(editor->HasComponentWithId(lamp->GetId())) << "a queued rebuild hides the components";
+        editor->PreventRefresh(false);
+
+        editor->ClearInstances(true);
+        EXPECT_EQ(Title(*editor), QStringLiteral("-"));
+        EXPECT_TRUE(editor->GetComponents().empty());
+        EXPECT_TRUE(editor->GetComponentType().IsNull());
+        (void)entity;
+    }
+
+    TEST_F(ComponentEditorTest, ATypeWithoutEditReflectionIsWarnedAboutAndShownEmpty)
+    {
+        auto* hidden = new HiddenComponent();
+        MakeEntity(12, { hidden });
+        auto editor = MakeEditor();
+        editor->AddInstance(hidden, nullptr, nullptr);
+        EXPECT_EQ(Title(*editor), QStringLiteral("-"));
+        EXPECT_TRUE(editor->GetComponentType().IsNull());
+        EXPECT_EQ(editor->GetComponents().size(), 1u) << "the instance stays";
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                                [](const std::string& line) { return line.rfind("ComponentEditor: Could not find reflection for component", 0) == 0; }),
+                  1)
+            << ::testing::PrintToString(warnings);
+    }
+
+    TEST_F(ComponentEditorTest, TheTooltipNamesTheFirstProviderOfEachRequiredServiceOnTheEntity)
+    {
+        auto* lamp = new LampComponent();
+        auto* battery = new BatteryComponent();
+        auto* generator = new GeneratorComponent();
+        MakeEntity(13, { lamp, battery, generator });
+        auto editor = MakeEditor();
+        editor->AddInstance(lamp, nullptr, nullptr);
+        EXPECT_EQ(editor->GetHeader()->toolTip(),
+                  QStringLiteral("Component has required services satisfied by the following components on this entity:\n"
+                                 "\n\tBattery\n\tBattery"))
+            << "the battery comes first for power and is named again for the shape";
+
+        auto* otherLamp = new LampComponent();
+        MakeEntity(14, { otherLamp, new BatteryComponent() });
+        editor->AddInstance(otherLamp, lamp, nullptr);
+        EXPECT_TRUE(editor->GetHeader()->toolTip().isEmpty()) << "two instances have no tooltip";
+
+        auto lonely = MakeEditor();
+        auto* lonelyLamp = new LampComponent();
+        MakeEntity(15, { lonelyLamp, new GeneratorComponent() });
+        lonely->AddInstance(lonelyLamp, nullptr, nullptr);
+        EXPECT_TRUE(lonely->GetHeader()->toolTip().contains(QStringLiteral("Generator")));
+        EXPECT_FALSE(lonely->GetHeader()->toolTip().contains(QStringLiteral("Battery")));
+
+        auto bare = MakeEditor();
+        auto* bareBattery = new BatteryComponent();
+        MakeEntity(16, { bareBattery });
+        bare->AddInstance(bareBattery, nullptr, nullptr);
+        EXPECT_TRUE(bare->GetHeader()->toolTip().isEmpty()) << "nothing required";
+    }
+
+    TEST_F(ComponentEditorTest, ExpandabilityCountsVisibleElementsAcrossInstancesAndNotifications)
+    {
+        auto editor = MakeEditor();
+        EXPECT_FALSE(editor->IsExpandable()) << "no instance";
+
+        auto* marker = new MarkerComponent();
+        MakeEntity(17, { marker });
+        editor->AddInstance(marker, nullptr, nullptr);
+        EXPECT_FALSE(editor->IsExpandable()) << "one unbound element for one instance";
+        editor->UpdateExpandability();
+        EXPECT_FALSE(editor->GetHeader()->IsExpandable());
+        EXPECT_FALSE(editor->isExpanded());
+
+        auto* secondMarker = new MarkerComponent();
+        MakeEntity(18, { secondMarker });
+        editor->AddInstance(secondMarker, marker, nullptr);
+        EXPECT_TRUE(editor->IsExpandable()) << "the counters run across instances";
+
+        auto lamp = MakeEditor();
+        auto* lampComponent = new LampComponent();
+        MakeEntity(19, { lampComponent });
+        lamp->AddInstance(lampComponent, nullptr, nullptr);
+        EXPECT_TRUE(lamp->IsExpandable()) << "a bound field";
+
+        auto empty = MakeEditor();
+        empty->addNotification(QStringLiteral("Missing"));
+        EXPECT_TRUE(empty->IsExpandable()) << "a notification is something to show";
+    }
+
+    TEST_F(ComponentEditorTest, ComponentModeGreysOutOtherTypesAndSelectsTheActiveOne)
+    {
+        auto* lamp = new LampComponent();
+        auto* battery = new BatteryComponent();
+        MakeEntity(20, { lamp, battery });
+        auto lampEditor = MakeEditor();
+        lampEditor->AddInstance(lamp, nullptr, nullptr);
+        auto batteryEditor = MakeEditor();
+        batteryEditor->AddInstance(battery, nullptr, nullptr);
+        const VQStd::vector<VQ::Uuid> modes{ VQ::VqTypeInfo<LampComponent>::Uuid() };
+
+        lampEditor->EnteredComponentMode(modes);
+        batteryEditor->EnteredComponentMode(modes);
+        EXPECT_TRUE(lampEditor->isEnabled());
+        EXPECT_TRUE(lampEditor->IsSelected());
+        EXPECT_FALSE(batteryEditor->isEnabled());
+        batteryEditor->SetSelected(true);
+        EXPECT_FALSE(batteryEditor->IsSelected()) << "a greyed-out editor cannot be selected";
+
+        batteryEditor->ActiveComponentModeChanged(VQ::VqTypeInfo<BatteryComponent>::Uuid());
+        EXPECT_FALSE(batteryEditor->IsSelected());
+        lampEditor->ActiveComponentModeChanged(VQ::VqTypeInfo<BatteryComponent>::Uuid());
+        EXPECT_FALSE(lampEditor->IsSelected());
+
+        lampEditor->SetSelected(true);
+        lampEditor->LeftComponentMode(modes);
+        batteryEditor->LeftComponentMode(modes);
+        EXPECT_TRUE(batteryEditor->isEnabled()) << "re-enabled: its type was not in the list";
+        EXPECT_TRUE(lampEditor->isEnabled());
+        EXPECT_FALSE(lampEditor->IsSelected()) << "leaving always clears the selection";
+    }
+
+    TEST_F(ComponentEditorTest, OutsideASliceInstanceTheTitleIsNeverMarkedOverridden)
+    {
+        auto* lamp = new LampComponent();
+        MakeEntity(21, { lamp });
+        auto editor = MakeEditor();
+        editor->AddInstance(lamp, nullptr, nullptr);
+        editor->SetComponentOverridden(true);
+        const QVariant mark = editor->GetHeader()->titleLabel()->property("IsOverridden");
+        EXPECT_TRUE(mark.isValid());
+        EXPECT_FALSE(mark.toBool());
+        editor->SetComponentOverridden(false);
+        EXPECT_FALSE(editor->GetHeader()->titleLabel()->property("IsOverridden").toBool());
+    }
+
+    TEST_F(ComponentEditorTest, ContextMenusFromTheCardAndItsHeaderAreOneRequest)
+    {
+        auto editor = MakeEditor();
+        QSignalSpy menus(editor.get(), &ComponentEditor::OnDisplayComponentEditorMenu);
+        QContextMenuEvent onCard(QContextMenuEvent::Mouse, QPoint(7, 150), editor->mapToGlobal(QPoint(7, 150)));
+        QApplication::sendEvent(editor.get(), &onCard);
+        emit editor->GetHeader()->OnContextMenuClicked(QPoint(40, 2));
+        ASSERT_EQ(menus.count(), 2);
+        EXPECT_EQ(menus[0][0].toPoint(), QPoint(7, 150)) << "the card passes its own position";
+        EXPECT_EQ(menus[1][0].toPoint(), QPoint(40, 2));
+    }
+
+    TEST_F(ComponentEditorTest, DocumentModeMakesOneAdapterPerFurtherInstance)
+    {
+        int made = 0;
+        auto editor = MakeEditor(
+            [&made]
+            {
+                ++made;
+                return std::make_shared<VQ::DocumentPropertyEditor::ComponentAdapter>();
+            });
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(editor->GetReflectedPropertyEditor(), nullptr);
+        ASSERT_NE(editor->GetDocumentPropertyEditor(), nullptr);
+        EXPECT_EQ(editor->contentWidget(), static_cast<QWidget*>(editor->GetDocumentPropertyEditor()));
+
+        auto* first = new LampComponent();
+        auto* second = new LampComponent();
+        MakeEntity(22, { first });
+        MakeEntity(23, { second });
+        editor->AddInstance(first, nullptr, nullptr);
+        EXPECT_EQ(made, 1) << "the first instance goes to the adapter made at construction";
+        editor->AddInstance(second, first, nullptr);
+        EXPECT_EQ(made, 2);
+        EXPECT_EQ(Title(*editor), QStringLiteral("Lamp"));
+
+        editor->ClearInstances(false);
+        editor->AddInstance(first, nullptr, nullptr);
+        EXPECT_EQ(made, 2);
+        bool visited = false;
+        editor->VisitComponentAdapterContents([&visited](const VQ::Dom::Value&) { visited = true; });
+        EXPECT_TRUE(visited);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace

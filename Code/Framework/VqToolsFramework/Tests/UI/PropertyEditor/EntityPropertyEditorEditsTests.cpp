@@ -1,0 +1,246 @@
+#include "InspectorTestWorld.h"
+
+#include <VqToolsFramework/SourceControl/SourceControlAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    class DialComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(DialComponent, "{3C9D2E41-6A5B-4C7D-8E9F-A0B1C2D3E401}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        float m_angle = 0.0f;
+        float m_radius = 1.0f;
+    };
+
+    //! Hands out one batch object, so that writes can resume it, and logs resumptions too.
+    class UndoRecordingTools : public VqTest::RecordingToolsApplication
+    {
+    public:
+        UndoSystem::URSequencePoint* BeginUndoBatch(const char* name) override
+        {
+            RecordingToolsApplication::BeginUndoBatch(name);
+            return m_batch;
+        }
+        UndoSystem::URSequencePoint* ResumeUndoBatch(UndoSystem::URSequencePoint* batch, const char* name) override
+        {
+            m_log.push_back(std::string("resume ") + name);
+            return batch;
+        }
+        UndoSystem::URSequencePoint* m_batch = reinterpret_cast<UndoSystem::URSequencePoint*>(&m_log);
+    };
+
+    class EntityPropertyEditorEditsTest : public VqTest::EditorTest
+    {
+    protected:
+        EntityPropertyEditorEditsTest()
+        {
+            m_console = VqTests::CreateRegisteredConsole();
+            m_console->PerformCommand("ed_enableDPEInspector false");
+            m_console->PerformCommand("ed_enableInspectorOverrideManagement false");
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<VQ::Component>();
+            serialize.Class<DialComponent, VQ::Component>()->Field("angle", &DialComponent::m_angle)->Field("radius", &DialComponent::m_radius);
+            serialize.CreateEditContext()
+                ->Class<DialComponent>("Dial", "")
+                ->DataElement(0, &DialComponent::m_angle, "Angle", "")
+                ->DataElement(0, &DialComponent::m_radius, "Radius", "");
+            m_descriptor.reset(DialComponent::CreateDescriptor());
+            m_tools.m_canEdit = true;
+            for (VQ::u64 id : { 1, 2 })
+            {
+                auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "Dial entity");
+                m_dials.push_back(new DialComponent());
+                entity->AddComponent(m_dials.back());
+                entity->Init();
+                entity->Activate();
+                m_app.m_entities.push_back(std::move(entity));
+            }
+            m_hierarchy.AddRootInstance(m_dials[0], VQ::VqTypeInfo<DialComponent>::Uuid());
+            m_hierarchy.Build(&serialize, 0);
+            m_panel = std::make_unique<EntityPropertyEditor>();
+            m_tools.m_selected = { VQ::EntityId(1), VQ::EntityId(2) };
+            m_panel->UpdateContents();
+        }
+        ~EntityPropertyEditorEditsTest() override
+        {
+            m_panel.reset();
+            VqTests::DestroyRegisteredConsole(m_console);
+        }
+
+        InstanceDataNode* Field(const char* name)
+        {
+            for (InstanceDataNode& child : m_hierarchy.GetChildren())
+            {
+                if (child.GetElementMetadata() && std::string(child.GetElementMetadata()->m_name) == name)
+                {
+                    return &child;
+                }
+            }
+            return nullptr;
+        }
+
+        //! As a property editor does around one write.
+        void Write(InstanceDataNode* node)
+        {
+            m_panel->BeforePropertyModified(node);
+            m_panel->AfterPropertyModified(node);
+        }
+
+        std::vector<std::string> Batches() const
+        {
+            std::vector<std::string> batches;
+            for (const std::string& line : m_tools.m_log)
+            {
+                if (line.rfind("begin", 0) == 0 || line.rfind("resume", 0) == 0)
+                {
+                    batches.push_back(line);
+                }
+            }
+            return batches;
+        }
+
+        std::unique_ptr<VQ::Console> m_console;
+        VqTest::RecordingTrace m_trace;
+        VqTest::InspectorApplication m_app;
+        VQ::InstancePoolManager m_pools;
+        PropertyEditorToolsSystem m_handlers;
+        std::unique_ptr<VQ::ComponentDescriptor> m_descriptor;
+        VqTest::FakeInspectorServices m_services;
+        VqTest::FakeEditorHost m_host;
+        UndoRecordingTools m_tools;
+        std::vector<DialComponent*> m_dials;
+        InstanceDataHierarchy m_hierarchy;
+        std::unique_ptr<EntityPropertyEditor> m_panel;
+    };
+
+    TEST_F(EntityPropertyEditorEditsTest, ConsecutiveWritesToOnePropertyFoldIntoOneUndoStep)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<std::string> writes; //!< field names, or "seal"
+            std::vector<std::string> batches;
+        };
+        const std::string begin = "begin Modify Entity Property";
+        const std::string resume = "resume Modify Entity Property";
+        const Case cases[] = {
+            { "a drag writes one property again and again", { "angle", "angle", "angle" }, { begin, resume, resume } },
+            { "a sealed stack starts a new step", { "angle", "seal", "angle" }, { begin, begin } },
+            { "only consecutive writes fold", { "angle", "radius", "angle" }, { begin, begin, begin } },
+            { "a new edit starts a new step", { "angle", "active", "angle" }, { begin, begin } },
+        };
+        for (const Case& c : cases)
+        {
+            m_panel->SealUndoStack();
+            m_tools.m_log.clear();
+            for (const std::string& write : c.writes)
+            {
+                if (write == "seal")
+                {
+                    m_panel->SealUndoStack();
+                }
+                else if (write == "active")
+                {
+                    m_panel->SetPropertyEditingActive(nullptr);
+                    m_panel->SetPropertyEditingComplete(nullptr);
+                }
+                else
+                {
+                    Write(Field(write.c_str()));
+                }
+            }
+            EXPECT_EQ(Batches(), c.batches) << c.name;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, AWriteMarksEveryShownEntityDirtyAndAnnouncesTheComponent)
+    {
+        struct Listener : PropertyEditorEntityChangeNotificationBus::MultiHandler
+        {
+            Listener() { BusConnect(VQ::EntityId(1)); }
+            ~Listener() override { BusDisconnect(); }
+            void OnEntityComponentPropertyChanged(VQ::ComponentId id) override { m_heard.push_back(id); }
+            std::vector<VQ::ComponentId> m_heard;
+        } listener;
+        m_services.m_pauseCalls.clear();
+        Write(Field("angle"));
+        EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "begin Modify Entity Property", "dirty 1", "dirty 2", "end" }));
+        EXPECT_EQ(listener.m_heard, std::vector<VQ::ComponentId>{ m_dials[0]->GetId() });
+        EXPECT_EQ(m_services.m_pauseCalls, std::vector<bool>{ true }) << "propagation waits until the edit completes";
+
+        ComponentEditor* editor = m_panel->GetComponentEditors().at(0);
+        EXPECT_EQ(editor->GetReflectedPropertyEditor()->GetQueuedRefreshLevel(), RefreshNone) << "its own announcement is not heard";
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, ARefusedEditRecordsNothing)
+    {
+        m_tools.m_canEdit = false;
+        m_services.m_pauseCalls.clear();
+        m_panel->BeforePropertyModified(Field("angle"));
+        EXPECT_TRUE(m_tools.m_log.empty());
+        EXPECT_TRUE(m_services.m_pauseCalls.empty());
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, UnbalancedEditEndsNeverQueueARefresh)
+    {
+        m_services.m_pauseCalls.clear();
+        m_panel->SetPropertyEditingComplete(nullptr);
+        m_panel->SetPropertyEditingComplete(nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_services.m_pauseCalls, (std::vector<bool>{ false, false })) << "no rebuild ran";
+
+        m_panel->SetPropertyEditingActive(nullptr);
+        m_panel->SetPropertyEditingComplete(nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_services.m_pauseCalls.size(), 4u) << "the balanced end rebuilt once";
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, AReadOnlySceneLocksTheNameStatusComponentsAndAdding)
+    {
+        EntityPropertyEditorUI& form = *m_panel->GetForm();
+        VqToolsFramework::SourceControlFileInfo readOnly("Levels/a.prefab");
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::GotSceneSourceControlStatus, readOnly);
+        EXPECT_TRUE(form.m_entityNameEditor->isReadOnly());
+        EXPECT_FALSE(form.m_statusComboBox->isEnabled());
+        EXPECT_TRUE(form.m_addComponentButton->isHidden());
+        EXPECT_FALSE(form.m_componentListContents->isEnabled());
+
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::PerformActionsBasedOnSceneStatus, true, false);
+        EXPECT_FALSE(form.m_entityNameEditor->isReadOnly());
+        EXPECT_TRUE(form.m_statusComboBox->isEnabled());
+        EXPECT_TRUE(form.m_componentListContents->isEnabled());
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, APropertysPatchAddressRunsFromTheComponentsContainerDown)
+    {
+        VQ::DataPatch::AddressType address;
+        VQ::EntityId entity;
+        ASSERT_TRUE(m_panel->GetEntityDataPatchAddress(Field("radius"), address, &entity));
+        EXPECT_EQ(entity, VQ::EntityId(1));
+        ASSERT_EQ(address.size(), 3u);
+        EXPECT_EQ(address[0].GetAddressElement(), static_cast<VQ::u32>(VQ::Crc32("components")));
+        EXPECT_EQ(address[1].GetAddressElement(), m_dials[0]->GetId());
+        EXPECT_EQ(address[2].GetAddressElement(), Field("radius")->GetIdentifier());
+        EXPECT_FALSE(m_panel->GetEntityDataPatchAddress(nullptr, address));
+        EXPECT_FALSE(m_panel->QueryInstanceDataNodeReadOnlyStatus(Field("radius"))) << "no slice holds the entity";
+        EXPECT_STREQ(m_panel->GetAppropriateIndicator(Field("radius")), "");
+    }
+} // namespace

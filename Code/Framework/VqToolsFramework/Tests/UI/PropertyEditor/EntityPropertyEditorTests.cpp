@@ -1,0 +1,922 @@
+#include "InspectorTestWorld.h"
+
+#include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+#include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
+#include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
+#include <VqToolsFramework/UI/UICore/IconButton.h>
+
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QWheelEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VqTest::FakeEditorHost;
+    using VqTest::FakeInspectorServices;
+
+    class LampComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(LampComponent, "{7A3E1B20-5C4D-4E6F-9A81-B2C3D4E5F601}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        float m_brightness = 1.0f;
+    };
+
+    class BatteryComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(BatteryComponent, "{7A3E1B20-5C4D-4E6F-9A81-B2C3D4E5F602}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        float m_charge = 0.5f;
+    };
+
+    //! Answers whether the editor is in component mode.
+    class ComponentModeState : public ComponentModeFramework::ComponentModeSystemRequestBus::Handler
+    {
+    public:
+        ComponentModeState() { BusConnect(); }
+        ~ComponentModeState() override { BusDisconnect(); }
+        bool InComponentMode() override { return m_inComponentMode; }
+        bool m_inComponentMode = false;
+    };
+
+    //! The editor-only flag of the entities that have it set.
+    class EditorOnlyFlags : public EditorOnlyEntityComponentRequestBus::MultiHandler
+    {
+    public:
+        ~EditorOnlyFlags() override { BusDisconnect(); }
+        void Watch(VQ::EntityId id) { BusConnect(id); }
+        bool IsEditorOnlyEntity() override { return m_editorOnly.count(VQ::u64(*EditorOnlyEntityComponentRequestBus::GetCurrentBusId())) != 0; }
+        void SetIsEditorOnlyEntity(bool editorOnly) override
+        {
+            const VQ::u64 id = VQ::u64(*EditorOnlyEntityComponentRequestBus::GetCurrentBusId());
+            editorOnly ? (void)m_editorOnly.insert(id) : (void)m_editorOnly.erase(id);
+        }
+        std::set<VQ::u64> m_editorOnly;
+    };
+
+    class EntityPropertyEditorTest : public VqTest::EditorTest
+    {
+    protected:
+        EntityPropertyEditorTest()
+        {
+            m_console = VqTests::CreateRegisteredConsole();
+            m_console->PerformCommand("ed_enableDPEInspector false");
+            m_console->PerformCommand("ed_enableInspectorOverrideManagement false");
+
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<VQ::Component>();
+            serialize.Class<LampComponent, VQ::Component>()->Field("brightness", &LampComponent::m_brightness);
+            serialize.Class<BatteryComponent, VQ::Component>()->Field("charge", &BatteryComponent::m_charge);
+            VQ::EditContext* edit = serialize.CreateEditContext();
+            edit->Class<LampComponent>("Lamp", "")
+                ->ClassElement(VQ::Crc32("EditorData"), "")
+                ->Attribute(VQ::Crc32("AppearsInAddComponentMenu"), VQ::Crc32("Game"))
+                ->DataElement(0, &LampComponent::m_brightness, "Brightness", "");
+            edit->Class<BatteryComponent>("Battery", "")->DataElement(0, &BatteryComponent::m_charge, "Charge", "");
+            m_descriptors.emplace_back(LampComponent::CreateDescriptor());
+            m_descriptors.emplace_back(BatteryComponent::CreateDescriptor());
+        }
+
+        ~EntityPropertyEditorTest() override
+        {
+            m_panels.clear();
+            VqTests::DestroyRegisteredConsole(m_console);
+        }
+
+        VQ::Entity& MakeEntity(VQ::u64 id, std::initializer_list<VQ::Component*> components)
+        {
+            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "Entity " + std::to_string(id));
+            for (VQ::Component* component : components)
+            {
+                entity->AddComponent(component);
+            }
+            entity->Init();
+            entity->Activate();
+            m_app.m_entities.push_back(std::move(entity));
+            return *m_app.m_entities.back();
+        }
+
+        EntityPropertyEditor& MakePanel(bool levelInspector = false)
+        {
+            m_panels.push_back(std::make_unique<EntityPropertyEditor>(nullptr, Qt::WindowFlags(), levelInspector));
+            m_panels.back()->resize(400, 600);
+            m_panels.back()->show();
+            return *m_panels.back();
+        }
+
+        //! As the host does: the new selection, then the event.
+        void Select(const EntityIdList& selected, const EntityIdList& newlySelected, const EntityIdList& newlyDeselected)
+        {
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::BeforeEntitySelectionChanged);
+            m_tools.m_selected = selected;
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::AfterEntitySelectionChanged, newlySelected, newlyDeselected);
+        }
+
+        static std::vector<ComponentEditor*> VisibleEditors(const EntityPropertyEditor& panel)
+        {
+            std::vector<ComponentEditor*> visible;
+            for (ComponentEditor* editor : panel.GetComponentEditors())
+            {
+                if (!editor->isHidden())
+                {
+                    visible.push_back(editor);
+                }
+            }
+            return visible;
+        }
+
+        //! In panel order, which follows the first entity's inspector order.
+        static std::vector<std::string> Titles(const EntityPropertyEditor& panel)
+        {
+            std::vector<std::string> titles;
+            for (ComponentEditor* editor : VisibleEditors(panel))
+            {
+                titles.push_back(editor->GetHeader()->titleLabel()->text().toStdString());
+            }
+            return titles;
+        }
+
+        static std::vector<std::string> Sorted(std::vector<std::string> texts)
+        {
+            std::sort(texts.begin(), texts.end());
+            return texts;
+        }
+
+        std::unique_ptr<VQ::Console> m_console;
+        VqTest::RecordingTrace m_trace;
+        VqTest::InspectorApplication m_app;
+        // The document property editor's row pools and handler registry.
+        VQ::InstancePoolManager m_pools;
+        PropertyEditorToolsSystem m_handlers;
+        std::vector<std::unique_ptr<VQ::ComponentDescriptor>> m_descriptors;
+        FakeInspectorServices m_services;
+        FakeEditorHost m_host;
+        VqTest::RecordingToolsApplication m_tools;
+        std::vector<std::unique_ptr<EntityPropertyEditor>> m_panels;
+    };
+
+    TEST_F(EntityPropertyEditorTest, AnEmptyPanelHidesEveryEntityRowAndKeepsItsName)
+    {
+        EntityPropertyEditor& panel = MakePanel();
+        EntityPropertyEditorUI& form = *panel.GetForm();
+        EXPECT_EQ(panel.objectName(), QStringLiteral("EntityPropertyEditor"));
+        EXPECT_EQ(form.m_entityDetailsLabel->objectName(), QStringLiteral("LabelEntityDetails"));
+        EXPECT_EQ(form.m_horizontalLayout_search->count(), 0);
+        for (QWidget* widget : std::initializer_list<QWidget*>{ form.m_entityNameEditor, form.m_entityNameLabel, form.m_entityIcon,
+                 form.m_pinButton, form.m_statusLabel, form.m_statusComboBox, form.m_entityIdLabel, form.m_entityIdText, form.m_darkBox,
+                 form.m_entitySearchBox, form.m_prefabContainerWidget, form.m_addComponentButton, form.m_entityDetailsLabel })
+        {
+            EXPECT_TRUE(widget->isHidden()) << widget->metaObject()->className();
+        }
+        EXPECT_TRUE(form.m_entityDetailsLabel->text().isEmpty());
+        ASSERT_EQ(form.m_statusComboBox->count(), 2);
+        EXPECT_EQ(form.m_statusComboBox->itemText(0), QStringLiteral("Universal"));
+        EXPECT_EQ(form.m_statusComboBox->itemText(1), QStringLiteral("Editor only"));
+        auto* statusModel = qobject_cast<QStandardItemModel*>(form.m_statusComboBox->model());
+        ASSERT_NE(statusModel, nullptr);
+        EXPECT_TRUE(statusModel->item(1)->isCheckable());
+        EXPECT_EQ(form.m_addComponentButton->text(), QStringLiteral("添加组件 ▾"));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        QWidget nameless;
+        EntityPropertyEditorUI other;
+        other.setupUi(&nameless);
+        EXPECT_EQ(nameless.objectName(), QStringLiteral("EntityPropertyEditorUI"));
+    }
+
+    TEST_F(EntityPropertyEditorTest, MissingEditorServicesAreEachAssertedInOrder)
+    {
+        VqTest::InterfaceStandIn<Prefab::PrefabPublicInterface> noPrefab(nullptr);
+        VqTest::InterfaceStandIn<Prefab::InstanceUpdateExecutorInterface> noExecutor(nullptr);
+        VqTest::InterfaceStandIn<ReadOnlyEntityPublicInterface> noReadOnly(nullptr);
+        VqTest::InterfaceStandIn<FocusModeInterface> noFocus(nullptr);
+        noPrefab.Install();
+        noExecutor.Install();
+        noReadOnly.Install();
+        noFocus.Install();
+        EntityPropertyEditor panel;
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "EntityPropertyEditor requires a PrefabPublicInterface instance on Initialize.",
+                                                                "EntityPropertyEditor - Could not retrieve instance of InstanceUpdateExecutorInterface",
+                                                                "EntityPropertyEditor requires a ReadOnlyEntityPublicInterface instance on Initialize.",
+                                                                "EntityPropertyEditor requires a FocusModeInterface instance on Initialize." }));
+    }
+
+    TEST_F(EntityPropertyEditorTest, SeveralRefreshRequestsBeforeTheEventLoopRunLeadToOneRebuild)
+    {
+        EntityPropertyEditor& panel = MakePanel();
+        m_services.m_pauseCalls.clear();
+        panel.QueuePropertyRefresh();
+        panel.QueuePropertyRefresh();
+        panel.QueuePropertyRefresh();
+        EXPECT_TRUE(m_services.m_pauseCalls.empty()) << "deferred";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_services.m_pauseCalls, std::vector<bool>{ false }) << "exactly one rebuild, which resumes propagation";
+    }
+
+    TEST_F(EntityPropertyEditorTest, SharedComponentsOfTheSelectionGetOneEditorEach)
+    {
+        MakeEntity(1, { new LampComponent(), new BatteryComponent() });
+        MakeEntity(2, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        EntityPropertyEditorUI& form = *panel.GetForm();
+
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Sorted(Titles(panel)), (std::vector<std::string>{ "Battery", "Lamp" }));
+        EXPECT_EQ(form.m_entityNameEditor->text(), QStringLiteral("Entity 1"));
+        EXPECT_EQ(form.m_entityIdText->text(), QStringLiteral("1"));
+        EXPECT_FALSE(form.m_entityNameEditor->isHidden());
+        EXPECT_FALSE(form.m_pinButton->isHidden());
+        EXPECT_FALSE(form.m_entitySearchBox->isHidden());
+        EXPECT_TRUE(form.m_entityDetailsLabel->isHidden());
+        EXPECT_FALSE(form.m_addComponentButton->isHidden()) << "the lamp may be added to ordinary entities";
+
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Titles(panel), std::vector<std::string>{ "Lamp" }) << "only what both have";
+        EXPECT_EQ(panel.GetComponentEditors().size(), 2u) << "editors are pooled, not made again";
+        EXPECT_EQ(VisibleEditors(panel)[0]->GetComponents().size(), 2u);
+        EXPECT_EQ(form.m_entityNameEditor->text(), QStringLiteral("2 entities selected"));
+        EXPECT_TRUE(form.m_entityNameEditor->isReadOnly());
+        EXPECT_FALSE(form.m_entityDetailsLabel->isHidden());
+        EXPECT_EQ(form.m_entityDetailsLabel->text(), QStringLiteral("Common components shown"));
+    }
+
+    TEST_F(EntityPropertyEditorTest, ComponentsOfOneTypePairInOrderAndAMissingPartnerDropsTheGroup)
+    {
+        VQ::Entity& first = MakeEntity(1, { new LampComponent(), new LampComponent() });
+        VQ::Entity& second = MakeEntity(2, { new LampComponent(), new LampComponent() });
+        MakeEntity(3, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ASSERT_EQ(editors.size(), 2u);
+        for (std::size_t index = 0; index < 2; ++index)
+        {
+            EXPECT_EQ(editors[index]->GetComponents(),
+                      (VQStd::vector<VQ::Component*>{ first.GetComponents()[index], second.GetComponents()[index] }));
+        }
+
+        Select({ VQ::EntityId(1), VQ::EntityId(3) }, { VQ::EntityId(3) }, { VQ::EntityId(2) });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(VisibleEditors(panel).size(), 1u);
+    }
+
+    TEST_F(EntityPropertyEditorTest, DeselectingRebuildsAtOnceOnlyWhenNothingStaysSelected)
+    {
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+
+        m_services.m_pauseCalls.clear();
+        Select({ VQ::EntityId(1) }, {}, { VQ::EntityId(2) });
+        EXPECT_TRUE(m_services.m_pauseCalls.empty()) << "something is still selected: deferred";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_services.m_pauseCalls.size(), 1u);
+
+        Select({}, {}, { VQ::EntityId(1) });
+        EXPECT_EQ(m_services.m_pauseCalls.size(), 2u) << "nothing selected: at once";
+        EXPECT_TRUE(VisibleEditors(panel).empty());
+        EXPECT_TRUE(panel.GetForm()->m_entityNameEditor->isHidden());
+    }
+
+    TEST_F(EntityPropertyEditorTest, SearchNarrowsTheEditorsAndASelectionChangeClearsIt)
+    {
+        MakeEntity(1, { new LampComponent(), new BatteryComponent() });
+        MakeEntity(2, { new LampComponent(), new BatteryComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+
+        QLineEdit* search = panel.GetForm()->m_entitySearchBox;
+        QTest::keyClicks(search, "BATT");
+        EXPECT_EQ(Titles(panel), std::vector<std::string>{ "Battery" }) << "the name matches in any case; the lamp has no matching row";
+        search->clear();
+        QTest::keyClicks(search, "bright");
+        EXPECT_EQ(Titles(panel), std::vector<std::string>{ "Lamp" }) << "a matching property keeps its component";
+
+        m_services.m_pauseCalls.clear();
+        Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+        EXPECT_TRUE(search->text().isEmpty());
+        EXPECT_EQ(m_services.m_pauseCalls.size(), 1u) << "emptying the box rebuilt at once";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Sorted(Titles(panel)), (std::vector<std::string>{ "Battery", "Lamp" }));
+    }
+
+    TEST_F(EntityPropertyEditorTest, APinnedPanelKeepsItsSetAndLeavesOutDestroyedEntities)
+    {
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new BatteryComponent() });
+        EntityPropertyEditor& pinned = MakePanel();
+        pinned.SetOverrideEntityIds({ VQ::EntityId(1), VQ::EntityId(7) });
+        EXPECT_EQ(Titles(pinned), std::vector<std::string>{ "Lamp" });
+        EXPECT_TRUE(pinned.GetForm()->m_pinButton->isHidden());
+
+        Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Titles(pinned), std::vector<std::string>{ "Lamp" });
+
+        EntityIdList shown{ VQ::EntityId(99) };
+        pinned.GetSelectedEntities(shown);
+        EXPECT_EQ(shown, EntityIdList{ VQ::EntityId(1) }) << "the entity 7 does not exist";
+
+        QLineEdit elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        elsewhere.setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(pinned.DoesOwnFocus());
+        EntityIdList untouched{ VQ::EntityId(99) };
+        pinned.GetSelectedAndPinnedEntities(untouched);
+        EXPECT_EQ(untouched, EntityIdList{ VQ::EntityId(99) }) << "the panel has no keyboard focus";
+
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        EXPECT_TRUE(VisibleEditors(level).empty()) << "no level open";
+        m_host.m_levelOpen = true;
+        level.UpdateContents();
+        EXPECT_EQ(Titles(level), std::vector<std::string>{ "Lamp" });
+    }
+
+    TEST_F(EntityPropertyEditorTest, ThePinButtonAsksTheHostForAPinnedInspectorOfTheShownEntities)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        QTest::mouseClick(panel.GetForm()->m_pinButton, Qt::LeftButton);
+        ASSERT_EQ(m_host.m_pinned.size(), 1u);
+        EXPECT_EQ(m_host.m_pinned[0], (VQStd::unordered_set<VQ::EntityId>{ VQ::EntityId(1) }));
+    }
+
+    TEST_F(EntityPropertyEditorTest, VisitingReachesHiddenEditorsAndStopsWhenTheVisitorSaysSo)
+    {
+        MakeEntity(1, { new LampComponent(), new BatteryComponent() });
+        MakeEntity(2, { new BatteryComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(VisibleEditors(panel).size(), 1u);
+
+        int visited = 0;
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::VisitComponentEditors,
+                                                  [&visited](const ComponentEditor*) { return ++visited < 100; });
+        EXPECT_EQ(visited, 2) << "the unused editor too";
+        visited = 0;
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::VisitComponentEditors,
+                                                  [&visited](const ComponentEditor*) { return ++visited < 1; });
+        EXPECT_EQ(visited, 1);
+    }
+
+    TEST_F(EntityPropertyEditorTest, AnotherPanelsSelectionClearsThisOnesAndItsOwnDoesNot)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        ComponentEditor* editor = VisibleEditors(panel).at(0);
+
+        editor->SetSelected(true);
+        EntityPropertyEditorNotificationBus::Broadcast(&EntityPropertyEditorNotifications::OnComponentSelectionChanged, &panel,
+                                                       VQStd::unordered_set<VQ::EntityComponentIdPair>{});
+        EXPECT_TRUE(editor->IsSelected());
+        EntityPropertyEditor& other = MakePanel();
+        EntityPropertyEditorNotificationBus::Broadcast(&EntityPropertyEditorNotifications::OnComponentSelectionChanged, &other,
+                                                       VQStd::unordered_set<VQ::EntityComponentIdPair>{});
+        EXPECT_FALSE(editor->IsSelected());
+    }
+
+    TEST_F(EntityPropertyEditorTest, InComponentModeASelectionChangeKeepsTheEditorSelection)
+    {
+        MakeEntity(1, { new LampComponent() });
+        ComponentModeState componentMode;
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        VisibleEditors(panel).at(0)->SetSelected(true);
+        panel.SaveComponentEditorState();
+
+        componentMode.m_inComponentMode = true;
+        Select({ VQ::EntityId(1) }, {}, {});
+        panel.UpdateContents();
+        EXPECT_TRUE(VisibleEditors(panel).at(0)->IsSelected()) << "restored from the saved state";
+
+        componentMode.m_inComponentMode = false;
+        Select({ VQ::EntityId(1) }, {}, {});
+        panel.UpdateContents();
+        EXPECT_FALSE(VisibleEditors(panel).at(0)->IsSelected());
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheConsoleSwitchRecreatesEveryEditorAndOtherCommandsDoNothing)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const ComponentEditor* before = panel.GetComponentEditors().at(0);
+        EXPECT_NE(before->GetReflectedPropertyEditor(), nullptr);
+
+        m_console->PerformCommand("ed_enableInspectorOverrideManagement false");
+        EXPECT_EQ(panel.GetComponentEditors().at(0), before);
+
+        m_console->PerformCommand("ed_enableDPEInspector true");
+        ASSERT_EQ(panel.GetComponentEditors().size(), 1u);
+        EXPECT_NE(panel.GetComponentEditors().at(0), before);
+        EXPECT_NE(panel.GetComponentEditors().at(0)->GetDocumentPropertyEditor(), nullptr) << "made with the new value";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TEST_F(EntityPropertyEditorTest, SelectionKindsDecideTheLayoutAndWhetherComponentsMayBeAdded)
+    {
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent() });
+        m_services.m_containers = { 1 };
+        EntityPropertyEditor& panel = MakePanel();
+        using Type = EntityPropertyEditor::SelectionEntityTypeInfo;
+        using Layout = EntityPropertyEditor::InspectorLayout;
+
+        EXPECT_EQ(panel.GetSelectionEntityTypeInfo({}), Type::Nothing);
+        m_services.m_readOnlyQueries = 0;
+        EXPECT_EQ(panel.GetSelectionEntityTypeInfo({ VQ::EntityId(1), VQ::EntityId(2) }), Type::Mixed);
+        EXPECT_EQ(panel.GetSelectionEntityTypeInfo({ VQ::EntityId(2) }), Type::StandardEntities);
+
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.GetCurrentInspectorLayout(), Layout::PrefabContainers);
+        EXPECT_FALSE(panel.GetForm()->m_prefabContainerWidget->isHidden());
+        EXPECT_TRUE(panel.GetForm()->m_addComponentButton->isHidden());
+        EXPECT_EQ(panel.GetForm()->m_prefabContainerText->text(), QStringLiteral("Prefabs/House.prefab"));
+        EXPECT_FALSE(panel.AllowAnyComponentModification());
+
+        m_services.m_containers.clear();
+        m_services.m_levelContainer = VQ::EntityId(1);
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.GetCurrentInspectorLayout(), Layout::Mixed);
+        EXPECT_TRUE(panel.AllowAnyComponentModification());
+        EXPECT_FALSE(panel.CanAddComponentsToSelection(panel.GetSelectionEntityTypeInfo({ VQ::EntityId(1), VQ::EntityId(2) })));
+        EXPECT_TRUE(panel.CanAddComponentsToSelection(Type::StandardEntities));
+
+        m_services.m_readOnlyEntities = { 2 };
+        panel.UpdateContents();
+        EXPECT_FALSE(panel.CanAddComponentsToSelection(Type::StandardEntities)) << "a read-only entity is shown";
+    }
+
+    TEST_F(EntityPropertyEditorTest, LockingWithNothingShownDimsOnlyTheDetailsLabel)
+    {
+        EntityPropertyEditor& panel = MakePanel();
+        EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, false);
+        EXPECT_FALSE(panel.GetForm()->m_entityDetailsLabel->isEnabled());
+        EXPECT_TRUE(panel.GetForm()->m_entityNameEditor->isEnabled());
+        EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, true);
+        EXPECT_TRUE(panel.GetForm()->m_entityDetailsLabel->isEnabled());
+
+        MakeEntity(1, { new LampComponent() });
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, false);
+        EXPECT_FALSE(panel.GetForm()->m_entityNameEditor->isEnabled());
+        EXPECT_FALSE(VisibleEditors(panel).at(0)->isEnabled());
+    }
+
+    TEST_F(EntityPropertyEditorTest, AFocusChangeLocksAPinnedPanelWhoseEntityIsUnderAClosedContainer)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& pinned = MakePanel();
+        pinned.SetOverrideEntityIds({ VQ::EntityId(1) });
+        m_services.m_underClosedContainer = { 1 };
+        FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
+        QTest::qWait(20);
+        EXPECT_FALSE(pinned.GetForm()->m_entityNameEditor->isEnabled());
+
+        m_services.m_underClosedContainer.clear();
+        FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
+        QTest::qWait(20);
+        EXPECT_TRUE(pinned.GetForm()->m_entityNameEditor->isEnabled());
+    }
+
+    TEST_F(EntityPropertyEditorTest, AContextResetClosesPinnedPanelsButNotTheLevelInspectorOrTheMainOne)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& main = MakePanel();
+        EntityPropertyEditor& pinned = MakePanel();
+        pinned.SetOverrideEntityIds({ VQ::EntityId(1) });
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnPrepareForContextReset);
+        EXPECT_EQ(m_host.m_closed, std::vector<QWidget*>{ &pinned });
+        (void)main;
+    }
+
+    TEST_F(EntityPropertyEditorTest, AnEditAnnouncedElsewhereRefreshesOnlyTheEditorHoldingTheComponent)
+    {
+        auto* lamp = new LampComponent();
+        MakeEntity(1, { lamp, new BatteryComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        PropertyEditorEntityChangeNotificationBus::Event(VQ::EntityId(1), &PropertyEditorEntityChangeNotifications::OnEntityComponentPropertyChanged,
+                                                         lamp->GetId());
+        for (ComponentEditor* editor : VisibleEditors(panel))
+        {
+            const bool holdsLamp = editor->GetComponents().front() == lamp;
+            EXPECT_EQ(editor->GetReflectedPropertyEditor()->GetQueuedRefreshLevel(), holdsLamp ? RefreshValues : RefreshNone)
+                << editor->GetHeader()->titleLabel()->text().toStdString();
+        }
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheStatusBoxShowsTheSharedStartStatusOrTheMixedState)
+    {
+        EditorOnlyFlags flags;
+        for (VQ::u64 id : { 1, 2, 3 })
+        {
+            MakeEntity(id, { new LampComponent() });
+            flags.Watch(VQ::EntityId(id));
+        }
+        m_app.m_entities[2]->SetRuntimeActiveByDefault(false);
+        flags.m_editorOnly = { 2 };
+        EntityPropertyEditor& panel = MakePanel();
+        StatusComboBox* box = panel.GetForm()->m_statusComboBox;
+        auto* model = qobject_cast<QStandardItemModel*>(box->model());
+        struct Case
+        {
+            const char* name;
+            EntityIdList shown;
+            QString header;
+            Qt::CheckState universal;
+            Qt::CheckState editorOnly;
+            std::size_t warnings;
+        };
+        const Case cases[] = {
+            { "active alone", { VQ::EntityId(1) }, QStringLiteral("Universal"), Qt::Checked, Qt::Unchecked, 0 },
+            { "editor-only alone", { VQ::EntityId(2) }, QStringLiteral("Editor only"), Qt::Unchecked, Qt::Checked, 0 },
+            { "active and editor-only", { VQ::EntityId(1), VQ::EntityId(2) }, QStringLiteral("- Multiple selected -"), Qt::PartiallyChecked,
+              Qt::PartiallyChecked, 0 },
+            { "all inactive", { VQ::EntityId(3) }, QStringLiteral("Editor only"), Qt::Unchecked, Qt::Checked, 2 },
+            { "inactive and active", { VQ::EntityId(1), VQ::EntityId(3) }, QStringLiteral("- Multiple selected -"), Qt::PartiallyChecked,
+              Qt::Unchecked, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            m_tools.m_selected = c.shown;
+            panel.UpdateContents();
+            EXPECT_EQ(box->headerOverride(), c.header) << c.name;
+            EXPECT_EQ(model->item(0)->checkState(), c.universal) << c.name;
+            EXPECT_EQ(model->item(1)->checkState(), c.editorOnly) << c.name;
+            const std::vector<std::string> warnings = m_trace.Warnings();
+            EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), [](const std::string& line) { return line.rfind("Prefab: ", 0) == 0; }),
+                      static_cast<std::ptrdiff_t>(c.warnings))
+                << c.name;
+        }
+    }
+
+    TEST_F(EntityPropertyEditorTest, ChoosingUniversalClearsEditorOnlyInOneUndoStep)
+    {
+        EditorOnlyFlags flags;
+        MakeEntity(1, { new LampComponent() });
+        flags.Watch(VQ::EntityId(1));
+        flags.m_editorOnly = { 1 };
+        m_app.m_entities[0]->SetRuntimeActiveByDefault(false);
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        m_tools.m_log.clear();
+
+        panel.GetForm()->m_statusComboBox->setCurrentIndex(0);
+        EXPECT_TRUE(flags.m_editorOnly.empty());
+        EXPECT_TRUE(m_app.m_entities[0]->IsRuntimeActiveByDefault());
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Change Status");
+        EXPECT_EQ(panel.GetForm()->m_statusComboBox->headerOverride(), QStringLiteral("Universal")) << "the box follows the change";
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheWheelOverAnUnfocusedStatusBoxChangesNothing)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        StatusComboBox* box = panel.GetForm()->m_statusComboBox;
+        box->clearFocus();
+        QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        EXPECT_EQ(box->currentIndex(), 0);
+        EXPECT_TRUE(m_app.m_entities[0]->IsRuntimeActiveByDefault());
+    }
+
+    TEST_F(EntityPropertyEditorTest, RenamingASingleEntityIsOneUndoStepAndTheSameNameNone)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        QLineEdit* name = panel.GetForm()->m_entityNameEditor;
+        m_tools.m_log.clear();
+
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Street lamp");
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_EQ(m_app.m_entities[0]->GetName(), "Street lamp");
+        EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "begin Modify Entity Name", "dirty 1", "end" }));
+
+        m_tools.m_log.clear();
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(m_tools.m_log.empty()) << "the same name records nothing";
+
+        name->clear();
+        QTest::keyClick(name, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(name->text(), QStringLiteral("Street lamp")) << "an empty name is refused";
+    }
+
+    //! The stored component order and the disabled components of every entity.
+    class CompositionState
+        : public EditorInspectorComponentRequestBus::MultiHandler
+        , public EditorDisabledCompositionRequestBus::MultiHandler
+    {
+    public:
+        ~CompositionState() override
+        {
+            EditorInspectorComponentRequestBus::MultiHandler::BusDisconnect();
+            EditorDisabledCompositionRequestBus::MultiHandler::BusDisconnect();
+        }
+        void Watch(VQ::EntityId id)
+        {
+            EditorInspectorComponentRequestBus::MultiHandler::BusConnect(id);
+            EditorDisabledCompositionRequestBus::MultiHandler::BusConnect(id);
+        }
+        ComponentOrderArray GetComponentOrderArray() override { return m_orders[Id()]; }
+        void SetComponentOrderArray(const ComponentOrderArray& order) override { m_orders[Id()] = order; }
+        void GetDisabledComponents(VQStd::vector<VQ::Component*>& components) override
+        {
+            for (VQ::Component* component : m_disabled)
+            {
+                if (component->GetEntityId() == Id())
+                {
+                    components.push_back(component);
+                }
+            }
+        }
+        void AddDisabledComponent(VQ::Component*) override {}
+        void RemoveDisabledComponent(VQ::Component*) override {}
+        bool IsComponentDisabled(const VQ::Component* component) override
+        {
+            return std::find(m_disabled.begin(), m_disabled.end(), component) != m_disabled.end();
+        }
+
+        std::map<VQ::EntityId, ComponentOrderArray> m_orders;
+        std::vector<VQ::Component*> m_disabled;
+
+    private:
+        static VQ::EntityId Id()
+        {
+            if (const VQ::EntityId* id = EditorInspectorComponentRequestBus::GetCurrentBusId())
+            {
+                return *id;
+            }
+            return *EditorDisabledCompositionRequestBus::GetCurrentBusId();
+        }
+    };
+
+    //! Records the composition requests the panel sends.
+    class CompositionRecorder : public EntityCompositionRequestBus::Handler
+    {
+    public:
+        CompositionRecorder() { BusConnect(); }
+        ~CompositionRecorder() override { BusDisconnect(); }
+        AddComponentsOutcome AddComponentsToEntities(const EntityIdList&, const VQ::ComponentTypeList&) override { return VQStd::unexpected<VQStd::string>("not used"); }
+        AddExistingComponentsOutcome AddExistingComponentsToEntityById(const VQ::EntityId&, std::span<VQ::Component* const>) override
+        {
+            return VQStd::unexpected<VQStd::string>("not used");
+        }
+        RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const> components) override
+        {
+            m_removed.assign(components.begin(), components.end());
+            return RemoveComponentsOutcome(VQStd::unordered_map<VQ::EntityId, RemoveComponentsResults>());
+        }
+        ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>&) override { return ScrubEntitiesOutcome(EntityToScrubEntityResultsMap()); }
+        void CutComponents(std::span<VQ::Component* const>) override {}
+        void CopyComponents(std::span<VQ::Component* const> components) override { m_copied.assign(components.begin(), components.end()); }
+        void PasteComponentsToEntity(VQ::EntityId) override {}
+        bool HasComponentsToPaste() override { return false; }
+        void EnableComponents(std::span<VQ::Component* const> components) override { m_enabled.assign(components.begin(), components.end()); }
+        void DisableComponents(std::span<VQ::Component* const> components) override { m_disabled.assign(components.begin(), components.end()); }
+        PendingComponentInfo GetPendingComponentInfo(const VQ::Component*) override { return {}; }
+        VQStd::string GetComponentName(const VQ::Component*) override { return {}; }
+
+        std::vector<VQ::Component*> m_removed;
+        std::vector<VQ::Component*> m_copied;
+        std::vector<VQ::Component*> m_enabled;
+        std::vector<VQ::Component*> m_disabled;
+    };
+
+    class EntityPropertyEditorActionsTest : public EntityPropertyEditorTest
+    {
+    protected:
+        //! One entity with three removable components, shown; the state of every component editor follows.
+        EntityPropertyEditor& ShowThree()
+        {
+            m_lamps = { new LampComponent(), new LampComponent(), new LampComponent() };
+            MakeEntity(1, { m_lamps[0], m_lamps[1], m_lamps[2] });
+            m_state.Watch(VQ::EntityId(1));
+            EntityPropertyEditor& panel = MakePanel();
+            Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+            QCoreApplication::processEvents();
+            return panel;
+        }
+
+        static void SelectEditors(EntityPropertyEditor& panel, std::initializer_list<std::size_t> indices)
+        {
+            std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+            for (std::size_t index = 0; index < editors.size(); ++index)
+            {
+                editors[index]->SetSelected(std::find(indices.begin(), indices.end(), index) != indices.end());
+            }
+            panel.SaveComponentEditorState();
+            panel.UpdateContents();
+        }
+
+        static QAction* Action(const EntityPropertyEditor& panel, const char* text)
+        {
+            for (QAction* action : panel.GetComponentActions())
+            {
+                if (action->text() == QString::fromUtf8(text))
+                {
+                    return action;
+                }
+            }
+            return nullptr;
+        }
+
+        //! The ids of the shown components, in the order of their editors.
+        static ComponentOrderArray ShownOrder(const EntityPropertyEditor& panel)
+        {
+            ComponentOrderArray ids;
+            for (ComponentEditor* editor : VisibleEditors(panel))
+            {
+                ids.push_back(editor->GetComponents().front()->GetId());
+            }
+            return ids;
+        }
+
+        CompositionState m_state;
+        CompositionRecorder m_composition;
+        std::vector<LampComponent*> m_lamps;
+    };
+
+    TEST_F(EntityPropertyEditorActionsTest, TheElevenActionsCarryTheirShortcutsAndTheMovesFollowTheSelection)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        ASSERT_EQ(panel.GetComponentActions().size(), 11u);
+        EXPECT_EQ(panel.actions().size(), 13) << "two separators";
+        EXPECT_EQ(Action(panel, "Delete component")->shortcut(), QKeySequence(QKeySequence::Delete));
+        EXPECT_EQ(Action(panel, "Move component to top")->shortcut(), QKeySequence(Qt::Key_Home));
+
+        SelectEditors(panel, { 0 });
+        EXPECT_FALSE(Action(panel, "Move component up")->isEnabled()) << "the first cannot go up";
+        EXPECT_TRUE(Action(panel, "Move component down")->isEnabled());
+        EXPECT_TRUE(Action(panel, "Delete component")->isEnabled());
+        EXPECT_TRUE(Action(panel, "Copy component")->isEnabled());
+        SelectEditors(panel, { 2 });
+        EXPECT_TRUE(Action(panel, "Move component up")->isEnabled());
+        EXPECT_FALSE(Action(panel, "Move component down")->isEnabled()) << "the last cannot go down";
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, TwoAdjacentSelectedEditorsMoveUpTogetherInOneUndoStep)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const ComponentOrderArray before = ShownOrder(panel);
+        SelectEditors(panel, { 1, 2 });
+        m_tools.m_log.clear();
+        Action(panel, "Move component up")->trigger();
+        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], (ComponentOrderArray{ before[1], before[2], before[0] }));
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Move Component(s) Up");
+        EXPECT_EQ(std::count(m_tools.m_log.begin(), m_tools.m_log.end(), std::string("end")), 1);
+
+        QCoreApplication::processEvents();
+        std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ASSERT_EQ(editors.size(), 3u);
+        EXPECT_EQ(ShownOrder(panel), (ComponentOrderArray{ before[1], before[2], before[0] })) << "the panel shows the stored order";
+        EXPECT_TRUE(editors[0]->IsSelected()) << "and keeps the selection";
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, MovingToTheBottomKeepsTheOrderOfTheOthers)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const ComponentOrderArray before = ShownOrder(panel);
+        SelectEditors(panel, { 0 });
+        Action(panel, "Move component to bottom")->trigger();
+        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], (ComponentOrderArray{ before[1], before[2], before[0] }));
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, ASelectionOfEnabledComponentsOffersOnlyDisable)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        SelectEditors(panel, { 0, 1 });
+        EXPECT_FALSE(Action(panel, "Enable component")->isVisible());
+        EXPECT_TRUE(Action(panel, "Disable component")->isVisible());
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        m_composition.m_enabled.clear();
+        Action(panel, "Disable component")->trigger();
+        EXPECT_EQ(m_composition.m_disabled, (std::vector<VQ::Component*>{ editors[0]->GetComponents().front(), editors[1]->GetComponents().front() }));
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, CopyTakesOnlyTheFirstEntitysComponentsAndAReadOnlyEntityStillAllowsIt)
+    {
+        auto* first = new LampComponent();
+        auto* second = new LampComponent();
+        MakeEntity(1, { first });
+        MakeEntity(2, { second });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        SelectEditors(panel, { 0 });
+        Action(panel, "Copy component")->trigger();
+        EXPECT_EQ(m_composition.m_copied, std::vector<VQ::Component*>{ first });
+
+        m_services.m_readOnlyEntities = { 2 };
+        panel.UpdateContents();
+        EXPECT_TRUE(Action(panel, "Copy component")->isEnabled());
+        EXPECT_FALSE(Action(panel, "Delete component")->isEnabled());
+        EXPECT_FALSE(Action(panel, "Add component")->isEnabled());
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)
+    {
+        auto* lamp = new LampComponent();
+        auto* battery = new BatteryComponent();
+        MakeEntity(1, { lamp, battery });
+        EntityPropertyEditor& panel = MakePanel();
+        m_tools.m_log.clear();
+        const std::vector<VQ::Component*> mixed{ lamp, battery };
+        panel.DeleteComponents(mixed);
+        EXPECT_TRUE(m_composition.m_removed.empty());
+        EXPECT_TRUE(m_tools.m_log.empty()) << "no batch opened";
+
+        const std::vector<VQ::Component*> removable{ lamp };
+        panel.DeleteComponents(removable);
+        EXPECT_EQ(m_composition.m_removed, removable);
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Remove Component(s)");
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheAddButtonOpensThePaletteOverTheComponentList)
+    {
+        MakeEntity(1, { new LampComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        m_tools.m_canEdit = true;
+        ComponentPaletteWidget* palette = panel.GetComponentPalette();
+        ASSERT_NE(palette, nullptr);
+        EXPECT_FALSE(palette->isVisible());
+
+        QTest::mouseClick(panel.GetForm()->m_addComponentButton, Qt::LeftButton);
+        EXPECT_TRUE(palette->isVisible());
+        const QModelIndexList lamp = palette->GetModel()->match(palette->GetModel()->index(0, 0), Qt::DisplayRole, QStringLiteral("Lamp (1)"), 1,
+                                                                Qt::MatchRecursive | Qt::MatchExactly);
+        EXPECT_EQ(lamp.size(), 1) << "the palette counts what the shown entity already has";
+        const QPoint listTop = panel.GetForm()->m_addComponentButton->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(palette->geometry().topLeft(), listTop) << "placed from the button down over the list";
+    }
+} // namespace

@@ -1,0 +1,186 @@
+#pragma once
+// The editor around an entity inspector panel in tests: the five editor
+// services a panel looks up (answering from plain fields), a console in which
+// the panel's switches are set (reflected property editor, no prefab override
+// marks), the tools application with its selection, the editor host's
+// requests, and entities with reflected components that the application finds.
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Console/ConsoleFixture.h>
+#include <Editor/EditorTestHost.h>
+#include <Prefab/InterfaceStandIn.h>
+#include <ToolsComponents/RecordingToolsApplication.h>
+
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
+#include <VqToolsFramework/FocusMode/FocusModeInterface.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutorInterface.h>
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+#include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystem.h>
+
+#include <VqFramework/InstancePool/InstancePoolManager.h>
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace VqTest
+{
+    using VqToolsFramework::EntityIdList;
+    namespace Prefab = VqToolsFramework::Prefab;
+
+    //! The editor services of the panel, answering from their fields.
+    class FakeInspectorServices
+        : public Prefab::PrefabPublicInterface
+        , public Prefab::InstanceUpdateExecutorInterface
+        , public VqToolsFramework::ReadOnlyEntityPublicInterface
+        , public VqToolsFramework::FocusModeInterface
+        , public VqToolsFramework::ContainerEntityInterface
+        , public Prefab::PrefabFocusPublicInterface
+    {
+    public:
+        FakeInspectorServices()
+        {
+            m_prefabFocus.Install();
+            m_prefab.Install();
+            m_executor.Install();
+            m_readOnly.Install();
+            m_focus.Install();
+            m_container.Install();
+        }
+
+        // Prefab queries: only which entities are container entities.
+        Prefab::PrefabOperationResult SavePrefab(VQ::IO::Path) override { return Prefab::PrefabOperationResult::Failure("not used"); }
+        Prefab::CreatePrefabResult CreatePrefabInMemory(const EntityIdList&, VQ::IO::PathView) override { return Prefab::CreatePrefabResult::Failure("not used"); }
+        Prefab::CreatePrefabResult CreatePrefabAndSaveToDisk(const EntityIdList&, VQ::IO::PathView) override { return Prefab::CreatePrefabResult::Failure("not used"); }
+        Prefab::CreatePrefabResult CreatePrefabInDisk(const EntityIdList&, VQ::IO::PathView) override { return Prefab::CreatePrefabResult::Failure("not used"); }
+        Prefab::InstantiatePrefabResult InstantiatePrefab(VQStd::string_view, VQ::EntityId, const VQ::Transform&) override { return Prefab::InstantiatePrefabResult::Failure("not used"); }
+        Prefab::InstantiatePrefabResult InstantiatePrefab(VQStd::string_view, VQ::EntityId, const VQ::Vector3&) override { return Prefab::InstantiatePrefabResult::Failure("not used"); }
+        Prefab::BatchInstantiatePrefabResult BatchInstantiatePrefab(VQStd::string_view, VQ::EntityId, const VQStd::vector<VQ::Vector3>&, const VQStd::string&, int) override { return Prefab::BatchInstantiatePrefabResult::Failure("not used"); }
+        Prefab::PrefabEntityResult CreateEntity(VQ::EntityId, const VQ::Vector3&) override { return Prefab::PrefabEntityResult::Failure("not used"); }
+        Prefab::PrefabEntityResult CreateEntityWithComponent(VQ::EntityId, const VQ::Vector3&, const VQStd::function<void(VQ::Entity*)>&) override { return Prefab::PrefabEntityResult::Failure("not used"); }
+        Prefab::PrefabOperationResult GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId, VqToolsFramework::UndoSystem::URSequencePoint*) override { return Prefab::PrefabOperationResult::Failure("not used"); }
+        bool IsOwnedByPrefabInstance(VQ::EntityId) const override { return false; }
+        bool IsOwnedByProceduralPrefabInstance(VQ::EntityId) const override { return false; }
+        bool IsInstanceContainerEntity(VQ::EntityId entityId) const override { return m_containers.count(VQ::u64(entityId)) != 0; }
+        bool IsLevelInstanceContainerEntity(VQ::EntityId entityId) const override { return entityId == m_levelContainer; }
+        VQ::EntityId GetInstanceContainerEntityId(VQ::EntityId) const override { return {}; }
+        VQ::EntityId GetLevelInstanceContainerEntityId() const override { return m_levelContainer; }
+        VQ::IO::Path GetOwningInstancePrefabPath(VQ::EntityId) const override { return VQ::IO::Path("Prefabs/House.prefab"); }
+        Prefab::PrefabRequestResult HasUnsavedChanges(VQ::IO::Path) const override { return Prefab::PrefabRequestResult::Failure("not used"); }
+        bool EntitiesBelongToSameInstance(const EntityIdList&) const override { return false; }
+        Prefab::PrefabOperationResult DeleteEntitiesAndAllDescendantsInInstance(const EntityIdList&) override { return Prefab::PrefabOperationResult::Failure("not used"); }
+        Prefab::DuplicatePrefabResult DuplicateEntitiesInInstance(const EntityIdList&) override { return Prefab::DuplicatePrefabResult::Failure("not used"); }
+        Prefab::PrefabOperationResult DetachPrefab(const VQ::EntityId&) override { return Prefab::PrefabOperationResult::Failure("not used"); }
+        Prefab::PrefabOperationResult DetachPrefabAndRemoveContainerEntity(const VQ::EntityId&) override { return Prefab::PrefabOperationResult::Failure("not used"); }
+
+        // Template propagation: only the pause switch is recorded.
+        void AddInstanceToQueue(Prefab::InstanceOptionalReference) override {}
+        void AddTemplateInstancesToQueue(Prefab::TemplateId, Prefab::InstanceOptionalConstReference) override {}
+        bool UpdateTemplateInstancesInQueue() override { return true; }
+        bool IsUpdatingTemplateInstancesInQueue() const override { return false; }
+        void RemoveTemplateInstanceFromQueue(Prefab::Instance*) override {}
+        void QueueRootPrefabLoadedNotificationForNextPropagation() override {}
+        void SetShouldPauseInstancePropagation(bool pause) override { m_pauseCalls.push_back(pause); }
+
+        bool IsReadOnly(const VQ::EntityId& entityId) override
+        {
+            ++m_readOnlyQueries;
+            return m_readOnlyEntities.count(VQ::u64(entityId)) != 0;
+        }
+
+        void SetFocusRoot(VQ::EntityId) override {}
+        void ClearFocusRoot(VqFramework::EntityContextId) override {}
+        VQ::EntityId GetFocusRoot(VqFramework::EntityContextId) override { return {}; }
+        const VQStd::vector<VQ::EntityId>& GetFocusedEntities(VqFramework::EntityContextId) override { return m_focused; }
+        bool IsInFocusSubTree(VQ::EntityId entityId) const override { return m_outOfFocus.count(VQ::u64(entityId)) == 0; }
+        bool IsFocusRoot(VQ::EntityId) const override { return false; }
+
+        VqToolsFramework::ContainerEntityOperationResult RegisterEntityAsContainer(VQ::EntityId) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        VqToolsFramework::ContainerEntityOperationResult UnregisterEntityAsContainer(VQ::EntityId) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        bool IsContainer(VQ::EntityId) const override { return false; }
+        VqToolsFramework::ContainerEntityOperationResult SetContainerOpen(VQ::EntityId, bool) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        bool IsContainerOpen(VQ::EntityId) const override { return true; }
+        VQ::EntityId FindHighestSelectableEntity(VQ::EntityId entityId) const override { return entityId; }
+        void RefreshAllContainerEntities(VQ::Uuid) const override {}
+        VqToolsFramework::ContainerEntityOperationResult Clear(VQ::Uuid) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        bool IsUnderClosedContainerEntity(VQ::EntityId entityId) const override { return m_underClosedContainer.count(VQ::u64(entityId)) != 0; }
+
+        // The prefab focus: only which container has it.
+        Prefab::PrefabFocusOperationResult FocusOnOwningPrefab(VQ::EntityId) override { return Prefab::PrefabFocusOperationResult::Failure("not used"); }
+        Prefab::PrefabFocusOperationResult FocusOnParentOfFocusedPrefab(VQ::Uuid) override { return Prefab::PrefabFocusOperationResult::Failure("not used"); }
+        Prefab::PrefabFocusOperationResult FocusOnPathIndex(VQ::Uuid, int) override { return Prefab::PrefabFocusOperationResult::Failure("not used"); }
+        Prefab::PrefabFocusOperationResult SetOwningPrefabInstanceOpenState(VQ::EntityId, bool) override { return Prefab::PrefabFocusOperationResult::Failure("not used"); }
+        VQ::EntityId GetFocusedPrefabContainerEntityId(VQ::Uuid) const override { return m_focusedContainer; }
+        bool IsOwningPrefabBeingFocused(VQ::EntityId) const override { return false; }
+        bool IsOwningPrefabInFocusHierarchy(VQ::EntityId) const override { return true; }
+        const VQ::IO::Path& GetPrefabFocusPath(VQ::Uuid) const override { return m_focusPath; }
+        int GetPrefabFocusPathLength(VQ::Uuid) const override { return 0; }
+        void SetPrefabEditScope(VQ::Uuid, Prefab::PrefabEditScope) override {}
+
+        std::set<VQ::u64> m_containers;
+        VQ::EntityId m_levelContainer;
+        VQ::EntityId m_focusedContainer;
+        VQ::IO::Path m_focusPath;
+        std::set<VQ::u64> m_readOnlyEntities;
+        int m_readOnlyQueries = 0;
+        std::set<VQ::u64> m_outOfFocus;
+        std::set<VQ::u64> m_underClosedContainer;
+        std::vector<bool> m_pauseCalls;
+        VQStd::vector<VQ::EntityId> m_focused;
+
+    private:
+        InterfaceStandIn<Prefab::PrefabFocusPublicInterface> m_prefabFocus{ this };
+        InterfaceStandIn<Prefab::PrefabPublicInterface> m_prefab{ this };
+        InterfaceStandIn<Prefab::InstanceUpdateExecutorInterface> m_executor{ this };
+        InterfaceStandIn<VqToolsFramework::ReadOnlyEntityPublicInterface> m_readOnly{ this };
+        InterfaceStandIn<VqToolsFramework::FocusModeInterface> m_focus{ this };
+        InterfaceStandIn<VqToolsFramework::ContainerEntityInterface> m_container{ this };
+    };
+
+    //! The editor host's answers and what it was asked to do.
+    class FakeEditorHost : public VqToolsFramework::EditorRequestBus::Handler
+    {
+    public:
+        FakeEditorHost() { BusConnect(); }
+        ~FakeEditorHost() override { BusDisconnect(); }
+        void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
+        void OpenLuaEditor(const char*) override {}
+        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        bool IsLevelDocumentOpen() override { return m_levelOpen; }
+        void OpenPinnedInspector(const VQStd::unordered_set<VQ::EntityId>& entities) override { m_pinned.push_back(entities); }
+        void CloseInspectorWindow(QWidget* inspector) override { m_closed.push_back(inspector); }
+
+        bool m_levelOpen = false;
+        std::vector<VQStd::unordered_set<VQ::EntityId>> m_pinned;
+        std::vector<QWidget*> m_closed;
+    };
+
+    //! Finds the world's entities.
+    class InspectorApplication : public ReflectionApplicationStub
+    {
+    public:
+        VQ::Entity* FindEntity(const VQ::EntityId& id) override
+        {
+            for (auto& entity : m_entities)
+            {
+                if (entity->GetId() == id)
+                {
+                    return entity.get();
+                }
+            }
+            return nullptr;
+        }
+        std::vector<std::unique_ptr<VQ::Entity>> m_entities;
+    };
+} // namespace VqTest

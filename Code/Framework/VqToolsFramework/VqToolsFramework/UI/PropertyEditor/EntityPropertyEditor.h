@@ -1,0 +1,407 @@
+#pragma once
+// The entity inspector panel: it shows the entities the inspector looks at
+// (the editor's selection, or a pinned set) with their name, id, prefab asset
+// and start status, and below them one component editor per component type
+// that all of them share, with a search box that narrows the editors' rows.
+//
+// The editor host constructs panels; nothing here does. A panel connects to
+// the editor's buses in its constructor and leaves them in its destructor.
+// Every change to what it shows goes through one deferred rebuild
+// (QueuePropertyRefresh merges requests until UpdateContents runs on the next
+// turn of the event loop); component editors are pooled and reused across
+// rebuilds. The services named in the constructor must be registered before a
+// panel is built; a missing one is asserted and leaves the panel unusable.
+// Everything runs on the Qt user-interface thread; nothing takes a lock.
+
+#include <VqToolsFramework/API/EditorWindowRequestBus.h>
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ComponentMode/EditorComponentModeBus.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityBus.h>
+#include <VqToolsFramework/FocusMode/FocusModeNotificationBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
+#include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteUtil.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorRequestsBus.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+
+#include <VqCore/Component/EntityBus.h>
+#include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Console/IConsole.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+#include <QCursor>
+#include <QIcon>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+#include <span>
+
+class QAction;
+class QContextMenuEvent;
+class QMenu;
+class QSpacerItem;
+class QStandardItem;
+
+namespace VQ
+{
+    class Entity;
+    class SerializeContext;
+} // namespace VQ
+
+namespace VqToolsFramework
+{
+    class ComponentEditor;
+    class ComponentPaletteWidget;
+    class ContainerEntityInterface;
+    class MenuManagerInterface;
+    class InstanceDataNode;
+    class EntityPropertyEditorUI;
+    class FocusModeInterface;
+    class ReadOnlyEntityPublicInterface;
+    namespace Prefab
+    {
+        class InstanceUpdateExecutorInterface;
+        class PrefabPublicInterface;
+    } // namespace Prefab
+
+    class EntityPropertyEditor
+        : public QWidget
+        , private ToolsApplicationEventBus::Handler
+        , public IPropertyEditorNotify
+        , private EditorEntityContextNotificationBus::Handler
+        , private EntityPropertyEditorNotificationBus::Handler
+        , private EntityPropertyEditorRequestBus::Handler
+        , private PropertyEditorEntityChangeNotificationBus::MultiHandler
+        , private ViewportEditorModeNotificationsBus::Handler
+        , private EditorInspectorComponentNotificationBus::MultiHandler
+        , private ComponentModeFramework::EditorComponentModeNotificationBus::Handler
+        , private VQ::EntitySystemBus::Handler
+        , private EditorWindowUIRequestBus::Handler
+        , private ReadOnlyEntityPublicNotificationBus::Handler
+        , private FocusModeNotificationBus::Handler
+    {
+        Q_OBJECT
+    public:
+        //! One component type that every shown entity has: one component per entity, in the order of the shown entities.
+        struct SharedComponentInfo
+        {
+            explicit SharedComponentInfo(VQ::Component* component) { m_instances.push_back(component); }
+            VQStd::vector<VQ::Component*> m_instances;
+        };
+        using SharedComponentArray = VQStd::vector<SharedComponentInfo>;
+
+        enum class SelectionEntityTypeInfo
+        {
+            Nothing = 0,
+            StandardEntities = 1,
+            LayerEntities = 2,
+            PrefabContainers = 3,
+            Mixed = 4,
+            LevelEntity = 5,
+            FocusedPrefabContainer = 6,
+        };
+
+        //! Start statuses of entities; starting inactive is not offered with prefabs.
+        enum StatusType
+        {
+            StatusStartActive = 0,
+            StatusStartInactive = 1,
+            StatusEditorOnly = 2,
+            StatusTypeCount = 3,
+        };
+
+        enum class InspectorLayout
+        {
+            Entities = 0,
+            LevelContainer = 1,
+            FocusedPrefabContainer = 2,
+            PrefabContainers = 3,
+            Mixed = 4,
+        };
+
+        EntityPropertyEditor(QWidget* parent = nullptr, Qt::WindowFlags windowFlags = Qt::WindowFlags(), bool isLevelEntityEditor = false);
+        ~EntityPropertyEditor() override;
+
+        //! Merges every request until the rebuild runs on the next turn of the event loop.
+        void QueuePropertyRefresh();
+        //! Hides every pooled component editor and forgets what was shown.
+        void ClearInstances(bool invalidateImmediately = true);
+        void EnableEditor(bool enabled);
+        //! Pins the panel to these entities from now on.
+        void SetOverrideEntityIds(const VQStd::unordered_set<VQ::EntityId>& entities);
+        //! Whether the keyboard focus is in the panel.
+        bool DoesOwnFocus() const;
+        void ConnectToEntityBuses(const VQ::EntityId& entityId);
+        void DisconnectFromEntityBuses(const VQ::EntityId& entityId);
+        void HideComponentPalette();
+        void ClearComponentEditorSelection();
+        void ClearComponentEditorDragging();
+        void ClearComponentEditorState();
+        //! Hides the pin button, the id and the status rows.
+        void SetSystemEntityEditor(bool isSystemEntityEditor);
+        //! From now on the refresh keeps this filter instead of choosing one by the kind of entity shown.
+        void SetAddComponentMenuFilter(ComponentFilter componentFilter);
+
+        //! Entities in the shown order; the first one's components decide the order of the groups.
+        void BuildSharedComponentArray(SharedComponentArray& sharedComponentArray, bool shouldApplyComponentFilter);
+        //! Removes and returns the first available component that pairs with the reference one; null when none does.
+        static VQ::Component* ExtractMatchingComponent(VQ::Component* referenceComponent, VQ::Entity::ComponentArrayType& availableComponents);
+        //! Clears the list and fills it with the entity's components in inspector order.
+        static void GetAllComponentsForEntityInOrder(const VQ::Entity* entity, VQ::Entity::ComponentArrayType& componentsOnEntity);
+        bool ComponentMatchesCurrentFilter(const SharedComponentInfo& sharedComponentInfo) const;
+        static bool DoesComponentPassFilter(const VQ::Component* component, const ComponentFilter& filter);
+        bool AreComponentsRemovable(std::span<VQ::Component* const> components) const;
+        bool AreComponentsDraggable(std::span<VQ::Component* const> components) const;
+        bool AreComponentsCopyable(std::span<VQ::Component* const> components) const;
+        static bool AreComponentsCopyable(std::span<VQ::Component* const> components, const ComponentFilter& filter);
+        bool AllowAnyComponentModification() const;
+        InspectorLayout GetCurrentInspectorLayout() const;
+        SelectionEntityTypeInfo GetSelectionEntityTypeInfo(const EntityIdList& selection) const;
+        bool CanAddComponentsToSelection(SelectionEntityTypeInfo selectionEntityTypeInfo) const;
+        void SaveComponentEditorState();
+        void LoadComponentEditorState();
+        bool IsEntitySelected(const VQ::EntityId& id) const;
+        virtual QString GetEntityDetailsLabelText() const;
+        virtual void CloseInspectorWindow();
+
+        EntityPropertyEditorUI* GetForm() const { return m_gui; }
+        ComponentPaletteWidget* GetComponentPalette() const { return m_componentPalette; }
+        const VQStd::vector<ComponentEditor*>& GetComponentEditors() const { return m_componentEditors; }
+        int GetComponentEditorsUsed() const { return m_componentEditorsUsed; }
+        const ComponentFilter& GetComponentFilter() const { return m_componentFilter; }
+
+        // Answers to the panels' request bus; public so that the host may ask one panel directly.
+        void GetSelectedAndPinnedEntities(EntityIdList& selectedEntityIds) override;
+        void GetSelectedEntities(EntityIdList& selectedEntityIds) override;
+        void GetSelectedComponents(VQStd::unordered_set<VQ::EntityComponentIdPair>& selectedComponents) override;
+        void SetNewComponentId(VQ::ComponentId componentId) override;
+        void VisitComponentEditors(const VQStd::function<bool(const ComponentEditor*)>& visitor) const override;
+
+        // What the property editors of the component editors report (undo batches, dirty entities, announcements).
+        void BeforePropertyModified(InstanceDataNode* node) override;
+        void AfterPropertyModified(InstanceDataNode* node) override;
+        void SetPropertyEditingActive(InstanceDataNode* node) override;
+        void SetPropertyEditingComplete(InstanceDataNode* node) override;
+        void SealUndoStack() override;
+        //! Brackets of an edit made outside the property editors; a refresh follows the last end.
+        void MarkPropertyEditorBusyStart();
+        void MarkPropertyEditorBusyEnd();
+        void SetAllowRename(bool allowRename);
+
+        //! How far CalculateAndAdjustNodeAddress extends a property's address beyond its component.
+        enum class AddressRootType
+        {
+            RootAtComponentsContainer = 0,
+            RootAtEntity = 1,
+            RootAtComponent = 2,
+        };
+        //! The node's address with the component's id in place of the root; unchanged when the root is no component.
+        void CalculateAndAdjustNodeAddress(const InstanceDataNode& node, AddressRootType rootType, InstanceDataNode::Address& outAddress) const;
+        //! The address of the property within its entity, outermost first; false when the node is no component's property.
+        bool GetEntityDataPatchAddress(const InstanceDataNode* node, VQ::DataPatch::AddressType& outAddress, VQ::EntityId* outEntityId = nullptr) const;
+        // Legacy slice data flags of a property: in effect at its address, or set there.
+        bool QueryInstanceDataNodeReadOnlyStatus(const InstanceDataNode* node);
+        bool QueryInstanceDataNodeReadOnlySetStatus(const InstanceDataNode* node);
+        bool QueryInstanceDataNodeHiddenStatus(const InstanceDataNode* node);
+        bool QueryInstanceDataNodeHiddenSetStatus(const InstanceDataNode* node);
+        bool QueryInstanceDataNodeEffectStatus(const InstanceDataNode* node, VQ::DataPatch::Flag flag);
+        bool QueryInstanceDataNodeSetStatus(const InstanceDataNode* node, VQ::DataPatch::Flag flag);
+        //! The icon of a hidden or locked property; empty otherwise.
+        const char* GetAppropriateIndicator(const InstanceDataNode* node);
+        //! Whether the node or any descendant is shown.
+        static bool HasAnyVisibleElements(const InstanceDataNode& node);
+
+        int StatusTypeToIndex(StatusType statusType) const;
+        StatusType IndexToStatusType(int index) const;
+        //! Shows the start status shared by the shown entities, or the mixed state.
+        void UpdateStatusComboBox();
+        //! Whether exactly this one entity is shown.
+        bool IsSingleEntitySelected(const VQ::EntityId& id) const;
+        //! The icon all shown entities share, else the host's default one.
+        void UpdateEntityIcon();
+        void SetEntityIconToDefault();
+        void PopupAssetBrowserForEntityIcon();
+
+        // Component actions on the selected component editors.
+        void CutComponents();
+        void CopyComponents();
+        void PasteComponents();
+        void DeleteComponents(std::span<VQ::Component* const> components);
+        void DeleteComponents();
+        void EnableComponents(std::span<VQ::Component* const> components);
+        void EnableComponents();
+        void DisableComponents(std::span<VQ::Component* const> components);
+        void DisableComponents();
+        void MoveComponentsUp();
+        void MoveComponentsDown();
+        void MoveComponentsTop();
+        void MoveComponentsBottom();
+        bool IsMoveComponentsUpAllowed() const;
+        bool IsMoveComponentsDownAllowed() const;
+        //! Whether the editor at the source index may change places with the neighbour at the target index.
+        bool IsMoveAllowed(const VQStd::vector<ComponentEditor*>& componentEditors, std::size_t sourceIndex, std::size_t targetIndex) const;
+        bool IsMoveAllowed(const VQStd::vector<ComponentEditor*>& componentEditors) const;
+        bool CanPasteComponentsOnSelectedEntities() const;
+        bool CanPasteComponentsOnEntity(const VQStd::vector<const VQ::Serialize::ClassData*>& classDatas, const VQ::Entity* entity) const;
+        //! The selected components of the first shown entity.
+        VQStd::vector<VQ::Component*> GetCopyableComponents() const;
+        const VQStd::unordered_map<VQ::EntityId, VQStd::vector<VQ::Component*>>& GetSelectedComponentsByEntityId() const
+        {
+            return m_selectedComponentsByEntityId;
+        }
+        //! Stores the order of the entity's components in the list.
+        void WriteComponentOrder(const VQ::EntityId& entityId, std::span<VQ::Component* const> components);
+        //! The panel's action on each component of the selected editors: enabled and visible as the selection allows.
+        QAction* GetAddComponentAction() const { return m_addComponentAction; }
+        const VQStd::vector<QAction*>& GetComponentActions() const { return m_entityComponentActions; }
+        void UpdateActions();
+        void OnDisplayComponentEditorMenu(const QPoint& position);
+
+        //! Whether component editors use the document property editor ("ed_enableDPEInspector"); true when unreadable.
+        static bool IsDocumentPropertyEditorEnabled();
+
+    signals:
+        void SelectedEntityNameChanged(const VQ::EntityId& entityId, const VQStd::string& name);
+
+    public slots:
+        void OnPropertyRefreshRequired();
+        void OnComponentOverrideContextMenu(const QPoint& position);
+        void UpdateContents();
+        void OnAddComponent();
+        void OnEntityNameChanged();
+        void OnStatusChanged(int index);
+        void BuildEntityIconMenu();
+        void ScrollToNewComponent();
+        void QueueScrollToNewComponent();
+        void OnSearchContextMenu(const QPoint& position);
+        void OnSearchTextChanged();
+        void ClearSearchFilter();
+        void OpenPinnedInspector();
+
+    public:
+        Q_INVOKABLE VQ::Entity* GetSelectedEntityById(const VQ::EntityId& entityId) const;
+
+    private:
+        // Tools application events.
+        void BeforeEntitySelectionChanged() override;
+        void AfterEntitySelectionChanged(const EntityIdList& newlySelected, const EntityIdList& newlyDeselected) override;
+        void InvalidatePropertyDisplay(PropertyModificationRefreshLevel level) override;
+        void InvalidatePropertyDisplayForComponent(VQ::EntityComponentIdPair entityComponentIdPair, PropertyModificationRefreshLevel level) override;
+        void BeforeUndoRedo() override;
+        void AfterUndoRedo() override;
+        void GotSceneSourceControlStatus(const SourceControlFileInfo& fileInfo) override;
+        void PerformActionsBasedOnSceneStatus(bool isNewScene, bool isReadOnly) override;
+        void SetSceneEditable(bool editable);
+        //! Ends one edit bracket; the last one queues a refresh.
+        void EndPropertyEditBracket();
+
+        // Editor entity context.
+        void OnPrepareForContextReset() override;
+        void OnStartPlayInEditor() override;
+        void OnStopPlayInEditor() override;
+
+        // Component selection of another panel.
+        void OnComponentSelectionChanged(
+            EntityPropertyEditor* entityPropertyEditor, const VQStd::unordered_set<VQ::EntityComponentIdPair>& selectedEntityComponentIds) override;
+
+        // Edits made elsewhere.
+        void OnEntityComponentPropertyChanged(VQ::ComponentId componentId) override;
+
+        // Entity life cycle.
+        void OnEntityInitialized(const VQ::EntityId& entityId) override;
+        void OnEntityDestroyed(const VQ::EntityId& entityId) override;
+        void OnEntityActivated(const VQ::EntityId& entityId) override;
+        void OnEntityDeactivated(const VQ::EntityId& entityId) override;
+        void OnEntityNameChanged(const VQ::EntityId& entityId, const VQStd::string& name) override;
+        void OnEntityStartStatusChanged(const VQ::EntityId& entityId) override;
+
+        // Editor modes, focus and read-only state.
+        void OnEditorModeActivated(const ViewportEditorModesInterface& editorModeState, ViewportEditorMode mode) override;
+        void OnEditorModeDeactivated(const ViewportEditorModesInterface& editorModeState, ViewportEditorMode mode) override;
+        void ActiveComponentModeChanged(const VQ::Uuid& componentType) override;
+        void SetEditorUiEnabled(bool enabled) override;
+        void OnReadOnlyEntityStatusChanged(const VQ::EntityId& entityId, bool readOnly) override;
+        void OnEditorFocusChanged(VQ::EntityId previousFocusEntityId, VQ::EntityId newFocusEntityId) override;
+
+        void contextMenuEvent(QContextMenuEvent* event) override;
+        void OnComponentOrderChanged() override;
+        void CreateActions();
+        //! Adds the panel's actions to a context menu after bringing their states up to date.
+        void AddMenuOptionsForComponents(QMenu& menu, const QPoint& position);
+        void MoveComponentBefore(const VQ::Component* sourceComponent, const VQ::Component* targetComponent);
+        void MoveComponentAfter(const VQ::Component* sourceComponent, const VQ::Component* targetComponent);
+        void BuildSharedComponentUI(SharedComponentArray& sharedComponentArray);
+        ComponentEditor* CreateComponentEditor();
+        void UpdateEntityDisplay();
+        void UpdateInternalState();
+        void UpdateSelectionCache();
+        void UpdateOverrideVisualization(ComponentEditor& editor);
+        void ShowComponentPalette(ComponentPaletteWidget* componentPalette, const QPoint& position, const QSize& size,
+            std::span<const VQ::ComponentServiceType> serviceFilter, std::span<const VQ::ComponentServiceType> incompatibleServiceFilter);
+        QRect GetWidgetGlobalRect(const QWidget* widget) const;
+        //! The header widgets, in the order they are locked and unlocked.
+        VQStd::vector<QWidget*> GetHeaderWidgets() const;
+        void SetHeaderWidgetsInteractEnabled(bool enabled);
+
+        bool m_disabled = false;
+        VQStd::vector<QAction*> m_entityComponentActions;
+        QAction* m_addComponentAction = nullptr;
+        QAction* m_deleteComponentsAction = nullptr;
+        QAction* m_cutComponentsAction = nullptr;
+        QAction* m_copyComponentsAction = nullptr;
+        QAction* m_pasteComponentsAction = nullptr;
+        QAction* m_enableComponentsAction = nullptr;
+        QAction* m_disableComponentsAction = nullptr;
+        QAction* m_moveComponentsUpAction = nullptr;
+        QAction* m_moveComponentsDownAction = nullptr;
+        QAction* m_moveComponentsTopAction = nullptr;
+        QAction* m_moveComponentsBottomAction = nullptr;
+        MenuManagerInterface* m_menuManagerInterface = nullptr;
+        VQStd::vector<ComponentEditor*> m_selectedComponentEditors;
+        VQStd::vector<VQ::Component*> m_selectedComponents;
+        VQStd::unordered_set<VQ::EntityComponentIdPair> m_selectedComponentIds;
+        VQStd::unordered_map<VQ::EntityId, VQStd::vector<VQ::Component*>> m_selectedComponentsByEntityId;
+        VQStd::unordered_map<VQ::ComponentId, bool> m_componentEditorSaveStateTable;
+        QStringList m_itemNames;
+        bool m_isBuildingProperties = false;
+        EntityPropertyEditorUI* m_gui = nullptr;
+        VQ::SerializeContext* m_serializeContext = nullptr;
+        int m_componentEditorLastSelectedIndex = -1;
+        int m_componentEditorsUsed = 0;
+        VQStd::vector<ComponentEditor*> m_componentEditors;
+        VQStd::unordered_map<VQ::Component*, ComponentEditor*> m_componentToEditorMap;
+        ComponentPaletteWidget* m_componentPalette = nullptr;
+        UndoSystem::URSequencePoint* m_currentUndoBatch = nullptr;
+        InstanceDataNode* m_currentUndoNode = nullptr;
+        int m_propertyEditBusy = 0;
+        bool m_isSystemEntityEditor = false;
+        bool m_isLevelEntityEditor = false;
+        QSpacerItem* m_spacer = nullptr;
+        bool m_isAlreadyQueuedRefresh = false;
+        bool m_shouldScrollToNewComponents = false;
+        bool m_shouldScrollToNewComponentsQueued = false;
+        int m_lastVerticalScrollValue = -1;
+        int m_lastHorizontalScrollValue = -1;
+        VQStd::string m_filterString;
+        EntityIdList m_selectedEntityIds;
+        ComponentFilter m_componentFilter;
+        bool m_isComponentFilterOverridden = false;
+        VQ::DataPatch::AddressType m_dataPatchAddressBuffer;
+        QIcon m_dragIcon;
+        QCursor m_dragCursor;
+        VQStd::vector<QStandardItem*> m_comboItems;
+        VQStd::unordered_set<VQ::EntityId> m_overrideSelectedEntityIds;
+        Prefab::PrefabPublicInterface* m_prefabPublicInterface = nullptr;
+        Prefab::InstanceUpdateExecutorInterface* m_instanceUpdateExecutorInterface = nullptr;
+        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
+        bool m_selectionContainsReadOnlyEntity = false;
+        FocusModeInterface* m_focusModeInterface = nullptr;
+        ContainerEntityInterface* m_containerEntityInterface = nullptr;
+        bool m_isSendingPropertyChange = false;
+        std::optional<VQ::ComponentId> m_newComponentId;
+        VQ::ConsoleCommandInvokedEvent::Handler m_consoleCommandExecutedHandler;
+    };
+} // namespace VqToolsFramework
