@@ -124,6 +124,9 @@ namespace VqToolsFramework
         //! New entities go under the parent, before the given sibling, until cleared.
         virtual void SetEntityInstantiationPosition(VQ::EntityId /*parentId*/, VQ::EntityId /*beforeEntityId*/) {}
         virtual void ClearEntityInstantiationPosition() {}
+        //! Around the host applying an undo or redo step.
+        virtual void BeforeUndoRedo() {}
+        virtual void AfterUndoRedo() {}
 
         virtual ~ToolsApplicationEvents() = default;
     };
