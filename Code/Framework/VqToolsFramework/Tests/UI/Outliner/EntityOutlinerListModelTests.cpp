@@ -157,7 +157,11 @@ namespace
         const QString painted = Data(2, 0, Qt::DisplayRole).toString();
         m_model->SearchStringChanged("");
         const QString unfiltered = Data(2, 0, Qt::DisplayRole).toString();
+        Object(4).SetName("R&D <old>");
+        const QString escaped = Data(4, 0, Qt::DisplayRole).toString();
         Model::s_paintingName = false;
+        EXPECT_EQ(escaped, "R&amp;D &lt;old&gt;") << "painted names are rich text, so their own characters are escaped";
+        EXPECT_EQ(Data(4, 0, Qt::DisplayRole).toString(), "R&D <old>");
         EXPECT_EQ(painted, "B<span style=\"background-color: #707070\">rav</span>o");
         EXPECT_EQ(unfiltered, "Bravo");
     }

@@ -13,6 +13,7 @@
 #include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/Entity/EditorEntitySortBus.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/FocusMode/FocusModeInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorLockVisibilityBuses.h>
@@ -61,12 +62,14 @@ namespace VqTest
         : public VqToolsFramework::EditorEntityInfoRequestBus::Handler
         , public VqToolsFramework::EditorLockComponentRequestBus::Handler
         , public VqToolsFramework::EditorVisibilityRequestBus::Handler
+        , public VqToolsFramework::EditorEntitySortRequestBus::Handler
     {
     public:
         FakeEntity(OutlinerWorld& world, VQ::EntityId id)
             : m_world(world)
             , m_id(id)
         {
+            VqToolsFramework::EditorEntitySortRequestBus::Handler::BusConnect(id);
             VqToolsFramework::EditorEntityInfoRequestBus::Handler::BusConnect(id);
             VqToolsFramework::EditorLockComponentRequestBus::Handler::BusConnect(id);
             VqToolsFramework::EditorVisibilityRequestBus::Handler::BusConnect(id);
@@ -76,6 +79,7 @@ namespace VqTest
             VqToolsFramework::EditorVisibilityRequestBus::Handler::BusDisconnect();
             VqToolsFramework::EditorLockComponentRequestBus::Handler::BusDisconnect();
             VqToolsFramework::EditorEntityInfoRequestBus::Handler::BusDisconnect();
+            VqToolsFramework::EditorEntitySortRequestBus::Handler::BusDisconnect();
         }
 
         VQ::EntityId GetParent() override { return m_parent; }
@@ -93,6 +97,15 @@ namespace VqTest
 
         void SetLocked(bool locked) override { m_locked = locked; }
         bool GetLocked() override { return m_locked; }
+        // The child order is the order of m_children.
+        VqToolsFramework::EntityIdList GetChildEntityOrderArray() override { return m_children; }
+        bool SetChildEntityOrderArray(const VqToolsFramework::EntityIdList& order) override
+        {
+            m_children = order;
+            return true;
+        }
+        std::uint64_t GetChildEntityIndex(const VQ::EntityId& childId) override { return GetChildIndex(childId); }
+
         void SetVisibilityFlag(bool visible) override { m_visible = visible; }
         bool GetVisibilityFlag() override { return m_visible; }
 

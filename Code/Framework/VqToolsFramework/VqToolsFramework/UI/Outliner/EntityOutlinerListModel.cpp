@@ -162,7 +162,8 @@ namespace VqToolsFramework
             VQStd::string name;
             EditorEntityInfoRequestBus::EventResult(name, entityId, &EditorEntityInfoRequests::GetName);
             QString text = QString::fromUtf8(name.c_str());
-            if (s_paintingName && !m_filterString.empty())
+            // Painted names are rich text: escaped always, marked while a search runs.
+            if (s_paintingName)
             {
                 text = RichTextHighlighter::HighlightText(text, QString::fromUtf8(m_filterString.c_str()));
             }

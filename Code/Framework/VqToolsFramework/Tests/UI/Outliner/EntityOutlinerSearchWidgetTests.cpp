@@ -1,0 +1,174 @@
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqToolsFramework::EntityOutlinerSearchWidget;
+    using VqToolsFramework::OutlinerCriteriaButton;
+
+    class OutlinerSearchWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        OutlinerSearchWidgetTest()
+        {
+            m_widget.AddTypeFilter({ "Components", "Mesh" });
+            m_widget.AddTypeFilter({ "Components", "Light" });
+            m_widget.resize(400, 30);
+            m_widget.show();
+        }
+        VqQtComponents::SearchTypeSelector& Selector() { return *m_widget.filterTypeSelector(); }
+
+        //! The texts of the selector's rows that show, leaves only, in order.
+        QStringList ShownEntries()
+        {
+            QStringList shown;
+            QAbstractItemModel* model = Selector().GetTree()->model();
+            const std::function<void(const QModelIndex&)> visit = [&](const QModelIndex& parent)
+            {
+                for (int row = 0; row < model->rowCount(parent); ++row)
+                {
+                    const QModelIndex index = model->index(row, 0, parent);
+                    if (model->rowCount(index) == 0 && index.data(VqQtComponents::SearchTypeSelector::FilterIndexRole).isValid())
+                    {
+                        shown << index.data().toString();
+                    }
+                    visit(index);
+                }
+            };
+            visit(QModelIndex());
+            return shown;
+        }
+
+        //! The criteria buttons shown for the ticked filters, by text.
+        OutlinerCriteriaButton* CriteriaButton(const QString& text)
+        {
+            for (auto* button : m_widget.findChildren<OutlinerCriteriaButton*>())
+            {
+                if (button->text() == text)
+                {
+                    return button;
+                }
+            }
+            return nullptr;
+        }
+
+        EntityOutlinerSearchWidget m_widget;
+    };
+
+    TEST_F(OutlinerSearchWidgetTest, FiveFixedStateEntriesComeFirst)
+    {
+        ASSERT_EQ(m_widget.GetTypeFilterCount(), 7);
+        const char* names[] = { "Unlocked", "Locked", "Visible", "Hidden", "--------" };
+        for (int i = 0; i < 5; ++i)
+        {
+            const VqQtComponents::SearchTypeFilter& filter = m_widget.typeFilters()[i];
+            EXPECT_EQ(filter.category, "Global Settings");
+            EXPECT_EQ(filter.displayName, names[i]);
+            EXPECT_EQ(filter.filterValue, i);
+            EXPECT_FALSE(filter.enabled);
+            EXPECT_FALSE(filter.metadata.value<VQ::Uuid>().IsNull());
+        }
+        EntityOutlinerSearchWidget other;
+        EXPECT_NE(other.typeFilters()[0].metadata.value<VQ::Uuid>(), m_widget.typeFilters()[0].metadata.value<VQ::Uuid>());
+        EXPECT_EQ(m_widget.filterLineEdit()->styleSheet(), "#textSearch { font-size: 14px; }");
+    }
+
+    TEST_F(OutlinerSearchWidgetTest, TypingInTheSelectorNeverHidesTheFixedEntries)
+    {
+        Selector().Setup(m_widget.typeFilters());
+        EXPECT_EQ(ShownEntries(), (QStringList{ "Unlocked", "Locked", "Visible", "Hidden", "--------", "Mesh", "Light" }));
+        QTest::keyClicks(Selector().searchField(), "lock");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ShownEntries(), (QStringList{ "Unlocked", "Locked", "Visible", "Hidden", "--------" }));
+        Selector().searchField()->clear();
+        QTest::keyClicks(Selector().searchField(), "LIG");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ShownEntries(), (QStringList{ "Unlocked", "Locked", "Visible", "Hidden", "--------", "Light" }));
+    }
+
+    TEST_F(OutlinerSearchWidgetTest, TheSeparatorIsALineWithoutACheckBox)
+    {
+        Selector().Setup(m_widget.typeFilters());
+        const QList<QStandardItem*> found = Selector().model()->findItems("--------", Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_FALSE(found[0]->isCheckable());
+        const QModelIndex separator = Selector().filterModel()->mapFromSource(found[0]->index());
+        EXPECT_EQ(Selector().GetTree()->itemDelegate()->sizeHint(QStyleOptionViewItem(), separator), QSize(0, 6));
+        EXPECT_TRUE(found[0]->data(Qt::DecorationRole).value<QIcon>().isNull()) << "no icon for the separator";
+        EXPECT_FALSE(Selector().model()->findItems("Hidden", Qt::MatchRecursive)[0]->data(Qt::DecorationRole).value<QIcon>().isNull());
+    }
+
+    TEST_F(OutlinerSearchWidgetTest, StateCriteriaButtonsShowTheirIconBeforeTheText)
+    {
+        QSignalSpy changed(&m_widget, &VqQtComponents::FilteredSearchWidget::TypeFilterChanged);
+        m_widget.SetFilterState("Global Settings", "Hidden", true);
+        m_widget.SetFilterState("Components", "Mesh", true);
+        ASSERT_GE(changed.count(), 2);
+        const auto active = changed.last()[0].value<VqQtComponents::SearchTypeFilterList>();
+        ASSERT_EQ(active.size(), 2);
+        EXPECT_EQ(active[0].filterValue, 3) << "the hidden state filter";
+
+        OutlinerCriteriaButton* hidden = CriteriaButton("Hidden");
+        ASSERT_TRUE(hidden);
+        auto* icon = qobject_cast<QLabel*>(hidden->layout()->itemAt(0)->widget());
+        ASSERT_TRUE(icon);
+        EXPECT_NE(icon->objectName(), "tagText");
+        ASSERT_TRUE(icon->pixmap());
+        EXPECT_EQ(icon->pixmap()->size(), QSize(10, 10));
+        EXPECT_EQ(icon->pixmap()->toImage().pixelColor(5, 5), QColor("#808080")) << "the hidden-eye picture";
+
+        OutlinerCriteriaButton* mesh = CriteriaButton("Mesh");
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(mesh->findChildren<QLabel*>().size(), 1) << "component criteria have no icon";
+    }
+
+    TEST_F(OutlinerSearchWidgetTest, TheSelectorSearchTextIsMarkedInCheckableRowsWithoutAnIcon)
+    {
+        Selector().Setup(m_widget.typeFilters());
+        Selector().GetTree()->resize(300, 300);
+        QTest::keyClicks(Selector().searchField(), "eS");
+        QCoreApplication::processEvents();
+        const QColor mark(VqQtComponents::FilteredSearchWidget::GetBackgroundColor());
+        const QList<QStandardItem*> mesh = Selector().model()->findItems("Mesh", Qt::MatchRecursive);
+        ASSERT_EQ(mesh.size(), 1);
+        const QModelIndex index = Selector().filterModel()->mapFromSource(mesh[0]->index());
+        // Paint the row as the selector's tree does.
+        const auto count = [&](const QModelIndex& row)
+        {
+            QImage image(200, 24, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.initFrom(Selector().GetTree());
+            option.rect = QRect(0, 0, 200, 24);
+            option.widget = Selector().GetTree();
+            Selector().GetTree()->itemDelegate()->paint(&painter, option, row);
+            painter.end();
+            int marked = 0;
+            for (int x = 0; x < image.width(); ++x)
+            {
+                for (int y = 0; y < image.height(); ++y)
+                {
+                    marked += image.pixelColor(x, y) == mark;
+                }
+            }
+            return marked;
+        };
+        const int marked = count(index);
+        const QList<QStandardItem*> hidden = Selector().model()->findItems("Hidden", Qt::MatchRecursive);
+        EXPECT_EQ(count(Selector().filterModel()->mapFromSource(hidden[0]->index())), 0) << "rows with an icon are not marked";
+        EXPECT_GT(marked, 10) << "the matched letters stand on the marking colour";
+    }
+} // namespace

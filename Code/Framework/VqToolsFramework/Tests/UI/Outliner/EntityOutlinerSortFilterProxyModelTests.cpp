@@ -1,0 +1,95 @@
+#include "OutlinerTestWorld.h"
+
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerSortFilterProxyModel.h>
+
+#include <QStandardItemModel>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqToolsFramework::EntityOutlinerListModel;
+    using VqToolsFramework::EntityOutlinerSortFilterProxyModel;
+
+    //! 1 Alpha (2 Bravo, 3 Charlie (5 Delta)), 4 Echo
+    class OutlinerProxyTest : public VqTest::OutlinerWorld
+    {
+    protected:
+        void SetUp() override
+        {
+            OutlinerWorld::SetUp();
+            Add(1, 0, "Alpha");
+            Add(2, 1, "Bravo");
+            Add(3, 1, "Charlie");
+            Add(5, 3, "Delta");
+            Add(4, 0, "Echo");
+            m_model = std::make_unique<EntityOutlinerListModel>();
+            m_model->Initialize();
+            m_proxy = std::make_unique<EntityOutlinerSortFilterProxyModel>();
+            m_proxy->setSourceModel(m_model.get());
+        }
+        void TearDown() override
+        {
+            m_proxy.reset();
+            m_model.reset();
+            OutlinerWorld::TearDown();
+        }
+        //! The names the proxy shows under the entity (0 for the root), in order.
+        std::vector<std::string> Shown(VQ::u64 parent)
+        {
+            const QModelIndex parentIndex = parent ? m_proxy->mapFromSource(m_model->GetIndexFromEntity(VQ::EntityId(parent))) : QModelIndex();
+            std::vector<std::string> names;
+            for (int row = 0; row < m_proxy->rowCount(parentIndex); ++row)
+            {
+                names.push_back(m_proxy->index(row, 0, parentIndex).data().toString().toStdString());
+            }
+            return names;
+        }
+
+        std::unique_ptr<EntityOutlinerListModel> m_model;
+        std::unique_ptr<EntityOutlinerSortFilterProxyModel> m_proxy;
+    };
+
+    TEST_F(OutlinerProxyTest, AClosedContainerHidesItsContentUntilItOpens)
+    {
+        m_services.m_closed = { 1 };
+        m_proxy->UpdateFilter();
+        EXPECT_TRUE(Shown(1).empty());
+        EXPECT_EQ(m_model->rowCount(m_model->GetIndexFromEntity(VQ::EntityId(1))), 2) << "the list model keeps the rows";
+        EXPECT_EQ(Shown(0), (std::vector<std::string>{ "Alpha", "Echo" }));
+        m_services.m_closed.clear();
+        m_proxy->UpdateFilter();
+        EXPECT_EQ(Shown(1), (std::vector<std::string>{ "Bravo", "Charlie" }));
+    }
+
+    TEST_F(OutlinerProxyTest, RowsTheSearchFiltersOutAreHidden)
+    {
+        m_model->SearchStringChanged("delta");
+        m_proxy->UpdateFilter();
+        EXPECT_EQ(Shown(0), std::vector<std::string>{ "Alpha" });
+        EXPECT_EQ(Shown(1), std::vector<std::string>{ "Charlie" });
+        EXPECT_EQ(Shown(3), std::vector<std::string>{ "Delta" });
+    }
+
+    TEST_F(OutlinerProxyTest, SiblingsFollowTheirSortIndexesAsNumbersWhateverSortIsAsked)
+    {
+        Fake(2).m_sortIndex = 10;
+        Fake(3).m_sortIndex = 9;
+        Fake(1).m_sortIndex = 2;
+        Fake(4).m_sortIndex = 1;
+        m_proxy->sort(EntityOutlinerListModel::NameColumn, Qt::DescendingOrder);
+        EXPECT_EQ(m_proxy->sortColumn(), EntityOutlinerListModel::SortIndexColumn);
+        EXPECT_EQ(m_proxy->sortOrder(), Qt::AscendingOrder);
+        EXPECT_EQ(Shown(0), (std::vector<std::string>{ "Echo", "Alpha" }));
+        EXPECT_EQ(Shown(1), (std::vector<std::string>{ "Charlie", "Bravo" }));
+    }
+
+    TEST_F(OutlinerProxyTest, AnotherSourceModelIsReported)
+    {
+        QStandardItemModel other;
+        m_proxy->setSourceModel(&other);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "EntityOutlinerContainerProxyModel requires an EntityOutlinerListModel as its source ." });
+        m_proxy->setSourceModel(nullptr);
+    }
+} // namespace

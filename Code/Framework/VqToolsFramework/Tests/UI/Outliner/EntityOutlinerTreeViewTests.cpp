@@ -1,0 +1,201 @@
+#include "OutlinerTestWorld.h"
+
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerDisplayOptionsMenu.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqToolsFramework::EntityOutlinerListModel;
+    using VqToolsFramework::EntityOutlinerTreeView;
+
+    //! Records the entities of every drag, in the order the view hands them over.
+    class RecordingModel : public EntityOutlinerListModel
+    {
+    public:
+        QMimeData* mimeData(const QModelIndexList& indexes) const override
+        {
+            std::vector<VQ::u64> ids;
+            for (const QModelIndex& index : indexes)
+            {
+                if (index.column() == 0)
+                {
+                    ids.push_back(VQ::u64(GetEntityFromIndex(index)));
+                }
+            }
+            m_drags.push_back(ids);
+            return EntityOutlinerListModel::mimeData(indexes);
+        }
+        mutable std::vector<std::vector<VQ::u64>> m_drags;
+    };
+
+    //! 1 Alpha (2 Bravo, 3 Charlie (5 Delta)), 4 Echo; all expanded.
+    class OutlinerTreeViewTest : public VqTest::OutlinerWorld
+    {
+    protected:
+        void SetUp() override
+        {
+            OutlinerWorld::SetUp();
+            Add(1, 0, "Alpha");
+            Add(2, 1, "Bravo");
+            Add(3, 1, "Charlie");
+            Add(5, 3, "Delta");
+            Add(4, 0, "Echo");
+            m_model = std::make_unique<RecordingModel>();
+            m_model->Initialize();
+            m_view = std::make_unique<EntityOutlinerTreeView>();
+            m_view->setModel(m_model.get());
+            m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+            for (int column = 1; column < 5; ++column)
+            {
+                m_view->setColumnHidden(column, true);
+            }
+            m_view->resize(300, 300);
+            m_view->show();
+            m_view->expandAll();
+        }
+        void TearDown() override
+        {
+            m_view.reset();
+            m_model.reset();
+            OutlinerWorld::TearDown();
+        }
+        QPoint At(VQ::u64 id) { return m_view->visualRect(m_model->GetIndexFromEntity(VQ::EntityId(id))).center(); }
+        std::vector<VQ::u64> Selected()
+        {
+            std::vector<VQ::u64> ids;
+            for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
+            {
+                ids.push_back(VQ::u64(m_model->GetEntityFromIndex(index)));
+            }
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        }
+        QWidget* Viewport() { return m_view->viewport(); }
+        //! A move with the left button held, as the mouse sends it.
+        void Move(QPoint to)
+        {
+            QMouseEvent move(QEvent::MouseMove, to, Viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Viewport(), &move);
+        }
+
+        std::unique_ptr<RecordingModel> m_model;
+        std::unique_ptr<EntityOutlinerTreeView> m_view;
+    };
+
+    TEST_F(OutlinerTreeViewTest, ARowSelectsOnReleaseNotOnPress)
+    {
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(3));
+        EXPECT_TRUE(Selected().empty());
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, At(3));
+        EXPECT_EQ(Selected(), std::vector<VQ::u64>{ 3 });
+        EXPECT_TRUE(m_model->m_drags.empty());
+    }
+
+    TEST_F(OutlinerTreeViewTest, TheFirstMoveDragsTheSelectionParentsFirst)
+    {
+        m_view->selectionModel()->select(m_model->GetIndexFromEntity(VQ::EntityId(5)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_view->selectionModel()->select(m_model->GetIndexFromEntity(VQ::EntityId(4)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_view->selectionModel()->select(m_model->GetIndexFromEntity(VQ::EntityId(1)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(5));
+        Move(At(5) + QPoint(1, 0));
+        ASSERT_EQ(m_model->m_drags.size(), 1u);
+        EXPECT_EQ(m_model->m_drags[0], (std::vector<VQ::u64>{ 1, 5, 4 }));
+
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, At(5) + QPoint(1, 0));
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(2));
+        Move(At(2) + QPoint(0, 1));
+        ASSERT_EQ(m_model->m_drags.size(), 2u);
+        EXPECT_EQ(m_model->m_drags[1], std::vector<VQ::u64>{ 2 }) << "an unselected row drags alone";
+    }
+
+    TEST_F(OutlinerTreeViewTest, ChildrenOfReadOnlyEntitiesDoNotDrag)
+    {
+        m_services.m_readOnly = { 3 };
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(5));
+        Move(At(5) + QPoint(1, 0));
+        Move(At(5) + QPoint(2, 0));
+        EXPECT_TRUE(m_model->m_drags.empty());
+        EXPECT_TRUE(Selected().empty()) << "and no rectangle either";
+    }
+
+    TEST_F(OutlinerTreeViewTest, ARectangleFromEmptySpaceSelectsTheRowsItSpans)
+    {
+        const QPoint below(150, m_view->visualRect(m_model->GetIndexFromEntity(VQ::EntityId(4))).bottom() + 30);
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, below);
+        Move(below + QPoint(0, 1)); // starts the rectangle
+        EXPECT_TRUE(Selected().empty());
+        Move(QPoint(20, At(3).y()));
+        EXPECT_EQ(Selected(), (std::vector<VQ::u64>{ 3, 4, 5 }));
+        Move(QPoint(20, 2));
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 2));
+        EXPECT_EQ(Selected(), (std::vector<VQ::u64>{ 1, 2, 3, 4, 5 })) << "above the first row starts at the first row";
+        EXPECT_TRUE(m_model->m_drags.empty());
+
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, below);
+        Move(below + QPoint(0, 5));
+        Move(below + QPoint(0, 10));
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, below + QPoint(0, 10));
+        EXPECT_TRUE(Selected().empty()) << "a rectangle over no row clears the selection";
+    }
+
+    TEST_F(OutlinerTreeViewTest, TheExpansionFollowsTheStoredState)
+    {
+        const QModelIndex alpha = m_model->GetIndexFromEntity(VQ::EntityId(1));
+        m_model->QueueEntityToExpand(VQ::EntityId(1), false);
+        Turn();
+        EXPECT_FALSE(m_view->isExpanded(alpha));
+        m_model->QueueEntityToExpand(VQ::EntityId(1), true);
+        Turn();
+        EXPECT_TRUE(m_view->isExpanded(alpha));
+
+        // Rows inserted under a parent take their stored state, descendants included.
+        m_model->QueueEntityToExpand(VQ::EntityId(6), true);
+        Turn();
+        Add(6, 4, "Foxtrot");
+        Add(7, 6, "Golf");
+        VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
+            &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildBegin, VQ::EntityId(4), VQ::EntityId(6));
+        VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
+            &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildEnd, VQ::EntityId(4), VQ::EntityId(6));
+        EXPECT_TRUE(m_view->isExpanded(m_model->GetIndexFromEntity(VQ::EntityId(6))));
+    }
+
+    TEST(OutlinerDisplayOptionsMenu, StartsManualWithBothOptionsAndReportsChoices)
+    {
+        VqTest::EditorApplication();
+        using namespace VqToolsFramework::EntityOutliner;
+        DisplayOptionsMenu menu;
+        QSignalSpy sorts(&menu, &DisplayOptionsMenu::OnSortModeChanged);
+        QSignalSpy options(&menu, &DisplayOptionsMenu::OnOptionToggled);
+        QStringList checked;
+        QMap<QString, QAction*> actions;
+        for (QAction* action : menu.actions())
+        {
+            actions[action->text()] = action;
+            if (action->isChecked())
+            {
+                checked << action->text();
+            }
+        }
+        EXPECT_EQ(checked, (QStringList{ "Sort: Manually", "Scroll to Selected", "Expand Selected" }));
+        EXPECT_EQ(menu.actions().size(), 6);
+
+        actions["Sort: Z to A"]->trigger();
+        actions["Sort: Z to A"]->trigger();
+        ASSERT_EQ(sorts.count(), 2) << "choosing the current mode again reports it again";
+        EXPECT_EQ(sorts[0][0].value<DisplaySortMode>(), DisplaySortMode::ZtoA);
+        EXPECT_FALSE(actions["Sort: Manually"]->isChecked());
+
+        actions["Expand Selected"]->trigger();
+        ASSERT_EQ(options.count(), 1);
+        EXPECT_EQ(options[0][0].value<DisplayOption>(), DisplayOption::AutoExpand);
+        EXPECT_FALSE(options[0][1].toBool());
+    }
+} // namespace

@@ -1,0 +1,165 @@
+#include "PrefabPublicStandIn.h"
+
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
+#include <VqToolsFramework/UI/Outliner/LevelRootUiHandler.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqToolsFramework::LevelRootUiHandler;
+
+    class FocusStandIn : public VqToolsFramework::Prefab::PrefabFocusPublicInterface
+    {
+    public:
+        using Result = VqToolsFramework::Prefab::PrefabFocusOperationResult;
+        FocusStandIn() { VQ::Interface<VqToolsFramework::Prefab::PrefabFocusPublicInterface>::Register(this); }
+        virtual ~FocusStandIn() { VQ::Interface<VqToolsFramework::Prefab::PrefabFocusPublicInterface>::Unregister(this); }
+
+        Result FocusOnOwningPrefab(VQ::EntityId entityId) override
+        {
+            m_focusRequests.push_back(VQ::u64(entityId));
+            return Result::Success();
+        }
+        Result FocusOnParentOfFocusedPrefab(VQ::Uuid) override { return Result::Failure("not here"); }
+        Result FocusOnPathIndex(VQ::Uuid, int) override { return Result::Failure("not here"); }
+        Result SetOwningPrefabInstanceOpenState(VQ::EntityId, bool) override { return Result::Failure("not here"); }
+        VQ::EntityId GetFocusedPrefabContainerEntityId(VQ::Uuid) const override { return {}; }
+        bool IsOwningPrefabBeingFocused(VQ::EntityId entityId) const override { return m_focused.count(VQ::u64(entityId)) != 0; }
+        bool IsOwningPrefabInFocusHierarchy(VQ::EntityId) const override { return true; }
+        const VQ::IO::Path& GetPrefabFocusPath(VQ::Uuid) const override { return m_path; }
+        int GetPrefabFocusPathLength(VQ::Uuid) const override { return 0; }
+        void SetPrefabEditScope(VQ::Uuid, VqToolsFramework::Prefab::PrefabEditScope) override {}
+
+        std::set<VQ::u64> m_focused;
+        std::vector<VQ::u64> m_focusRequests;
+        VQ::IO::Path m_path;
+    };
+
+    class LevelRootUiHandlerTest : public VqTest::EditorTest
+    {
+    protected:
+        LevelRootUiHandlerTest() { m_prefabs.m_level = VQ::EntityId(42); }
+
+        //! The cell painted in the column: 40 by 20 pixels at (10, 10) of a transparent 60 by 40 image.
+        QImage Paint(int column, bool enabled = true)
+        {
+            QImage image(60, 40, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.rect = QRect(10, 10, 40, 20);
+            option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
+            m_handler->PaintItemBackground(&painter, option, m_model.index(0, column));
+            return image;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqToolsFramework::Components::EditorEntityUiSystemComponent m_registry;
+        VqTest::PrefabPublicStandIn m_prefabs;
+        FocusStandIn m_focus;
+        QStandardItemModel m_model{ 1, 5 };
+        std::unique_ptr<LevelRootUiHandler> m_handler = std::make_unique<LevelRootUiHandler>();
+    };
+
+    TEST_F(LevelRootUiHandlerTest, InfoTextNamesTheLevelFileAndStarsUnsavedChanges)
+    {
+        const QString span = "<span style=\"font-style: italic; font-weight: 400;\">(%1)</span>";
+        EXPECT_EQ(m_handler->GenerateItemInfoString(VQ::EntityId(42)), "") << "no owning prefab: no text";
+        m_prefabs.m_path = VQ::IO::Path("/levels/Outdoor/Outdoor.prefab");
+        EXPECT_EQ(m_handler->GenerateItemInfoString(VQ::EntityId(42)), span.arg("Outdoor.prefab"));
+        m_prefabs.m_dirty = true;
+        EXPECT_EQ(m_handler->GenerateItemInfoString(VQ::EntityId(42)), span.arg("Outdoor.prefab*"));
+        m_prefabs.m_loaded = false;
+        EXPECT_EQ(m_handler->GenerateItemInfoString(VQ::EntityId(42)), span.arg("Outdoor.prefab")) << "a failed query counts as saved";
+    }
+
+    TEST_F(LevelRootUiHandlerTest, TheLevelRowCannotBeRenamedOrToggledAndShowsTheLevelIcon)
+    {
+        EXPECT_FALSE(m_handler->CanRename(VQ::EntityId(42)));
+        EXPECT_FALSE(m_handler->CanToggleLockVisibility(VQ::EntityId(42)));
+        EXPECT_TRUE(m_handler->GenerateItemTooltip(VQ::EntityId(42)).isEmpty());
+        EXPECT_FALSE(m_handler->OnOutlinerItemClick(QPoint(1, 1), QStyleOptionViewItem(), m_model.index(0, 0)));
+        EXPECT_EQ(m_handler->GenerateItemIcon(VQ::EntityId(42)).pixmap(16, 16).toImage().pixelColor(8, 8), QColor("#4A90E2"));
+        EXPECT_EQ(m_handler->GetHandlerId(), 1u);
+    }
+
+    TEST_F(LevelRootUiHandlerTest, TheBarColourShowsFocusThenEnabledState)
+    {
+        struct Case
+        {
+            bool m_focused;
+            bool m_enabled;
+            const char* m_colour;
+        };
+        const Case cases[] = {
+            { false, true, "#1E252F" },
+            { false, false, "#35383C" },
+            { true, false, "#4A90E2" },
+            { true, true, "#4A90E2" },
+        };
+        for (const Case& c : cases)
+        {
+            m_focus.m_focused = c.m_focused ? std::set<VQ::u64>{ 42 } : std::set<VQ::u64>{};
+            for (int column : { 0, 1, 2 })
+            {
+                EXPECT_EQ(Paint(column, c.m_enabled).pixelColor(30, 20), QColor(c.m_colour)) << c.m_colour << " column " << column;
+            }
+        }
+    }
+
+    TEST_F(LevelRootUiHandlerTest, TheBarIsRoundedOnlyAtItsEnds)
+    {
+        const QImage name = Paint(0);
+        const QImage lock = Paint(2);
+        const QImage middle = Paint(1);
+        const QColor bar("#1E252F");
+        // Rounded corners leave the outer corner empty; square sides fill it.
+        EXPECT_EQ(name.pixelColor(11, 12).alpha(), 0);
+        EXPECT_EQ(name.pixelColor(49, 12), bar);
+        EXPECT_EQ(lock.pixelColor(48, 12).alpha(), 0);
+        EXPECT_EQ(lock.pixelColor(9, 12), bar) << "the lock piece reaches 2 pixels left to join the bar";
+        EXPECT_EQ(middle.pixelColor(10, 12), bar);
+        EXPECT_EQ(middle.pixelColor(49, 12), bar);
+        // 2 pixels free above, the bar, free rows and the border line at the bottom.
+        EXPECT_EQ(middle.pixelColor(30, 11).alpha(), 0);
+        EXPECT_EQ(middle.pixelColor(30, 12), bar);
+        EXPECT_EQ(middle.pixelColor(30, 25), bar);
+        EXPECT_EQ(middle.pixelColor(30, 26).alpha(), 0);
+        EXPECT_EQ(middle.pixelColor(30, 29), QColor("#656565"));
+
+        m_handler->PaintItemBackground(nullptr, QStyleOptionViewItem(), m_model.index(0, 0));
+        EXPECT_EQ(m_trace.Warnings(),
+            std::vector<std::string>{ "LevelRootUiHandler: LevelRootUiHandler - painter is nullptr, can't draw Prefab outliner background." });
+    }
+
+    TEST_F(LevelRootUiHandlerTest, ADoubleClickFocusesTheLevelOnceAndIsAlwaysConsumed)
+    {
+        m_model.setData(m_model.index(0, 0), QVariant::fromValue<qulonglong>(42), Qt::UserRole + 2);
+        EXPECT_TRUE(m_handler->OnOutlinerItemDoubleClick(m_model.index(0, 1)));
+        EXPECT_EQ(m_focus.m_focusRequests, std::vector<VQ::u64>{ 42 });
+        m_focus.m_focused = { 42 };
+        EXPECT_TRUE(m_handler->OnOutlinerItemDoubleClick(m_model.index(0, 0)));
+        EXPECT_EQ(m_focus.m_focusRequests.size(), 1u) << "already focused: not asked again";
+    }
+
+    TEST(LevelRootUiHandlerAlone, MissingPrefabInterfacesAreReported)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        VqToolsFramework::Components::EditorEntityUiSystemComponent registry;
+        LevelRootUiHandler handler;
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "LevelRootUiHandler - could not get PrefabPublicInterface on LevelRootUiHandler construction." });
+        EXPECT_NE(handler.GetHandlerId(), 0u) << "still registered";
+        EXPECT_TRUE(handler.GenerateItemInfoString(VQ::EntityId(1)).isEmpty());
+    }
+} // namespace

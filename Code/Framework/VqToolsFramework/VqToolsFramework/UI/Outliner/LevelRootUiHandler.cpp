@@ -1,0 +1,141 @@
+#include <VqToolsFramework/UI/Outliner/LevelRootUiHandler.h>
+
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+#include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
+#include <VqToolsFramework/UI/Outliner/OutlinerResources.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionViewItem>
+
+namespace VqToolsFramework
+{
+    LevelRootUiHandler::LevelRootUiHandler()
+    {
+        InitOutlinerResources();
+        m_levelRootBorderColor.setNamedColor("#656565");
+        m_levelRootBackgroundColor.setNamedColor("#1E252F");
+        m_levelRootDisabledBackgroundColor.setNamedColor("#35383C");
+        m_levelRootFocusedBackgroundColor.setNamedColor("#4A90E2");
+
+        m_prefabPublicInterface = VQ::Interface<Prefab::PrefabPublicInterface>::Get();
+        if (!m_prefabPublicInterface)
+        {
+            VQ_Assert(false, "LevelRootUiHandler - could not get PrefabPublicInterface on LevelRootUiHandler construction.");
+            return;
+        }
+        m_prefabFocusPublicInterface = VQ::Interface<Prefab::PrefabFocusPublicInterface>::Get();
+        VQ_Assert(m_prefabFocusPublicInterface, "LevelRootUiHandler - could not get PrefabFocusPublicInterface on LevelRootUiHandler construction.");
+    }
+
+    QString LevelRootUiHandler::GenerateItemInfoString(VQ::EntityId entityId) const
+    {
+        if (!m_prefabPublicInterface)
+        {
+            return {};
+        }
+        const VQ::IO::Path path = m_prefabPublicInterface->GetOwningInstancePrefabPath(entityId);
+        if (path.empty())
+        {
+            return {};
+        }
+        const auto unsaved = m_prefabPublicInterface->HasUnsavedChanges(path);
+        const QString saveFlag = unsaved.IsSuccess() && unsaved.GetValue() ? "*" : "";
+        const QString fileName = QString::fromUtf8(path.Filename().Native().data(), int(path.Filename().Native().size()));
+        return QCoreApplication::translate("LevelRootUiHandler", "<span style=\"font-style: italic; font-weight: 400;\">(%1%2)</span>")
+            .arg(fileName)
+            .arg(saveFlag);
+    }
+
+    QIcon LevelRootUiHandler::GenerateItemIcon(VQ::EntityId) const
+    {
+        return QIcon(m_levelRootIconPath);
+    }
+
+    bool LevelRootUiHandler::CanRename(VQ::EntityId) const
+    {
+        return false;
+    }
+
+    bool LevelRootUiHandler::CanToggleLockVisibility(VQ::EntityId) const
+    {
+        return false;
+    }
+
+    void LevelRootUiHandler::PaintItemBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        if (!painter)
+        {
+            VQ_Warning("LevelRootUiHandler", false, "LevelRootUiHandler - painter is nullptr, can't draw Prefab outliner background.");
+            return;
+        }
+        const QRect& rect = option.rect;
+        QPen borderPen(QBrush(m_levelRootBorderColor), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        painter->setPen(borderPen);
+        painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+
+        QColor fill = m_levelRootBackgroundColor;
+        if (m_prefabFocusPublicInterface && m_prefabPublicInterface &&
+            m_prefabFocusPublicInterface->IsOwningPrefabBeingFocused(m_prefabPublicInterface->GetLevelInstanceContainerEntityId()))
+        {
+            fill = m_levelRootFocusedBackgroundColor;
+        }
+        else if (!(option.state & QStyle::State_Enabled))
+        {
+            fill = m_levelRootDisabledBackgroundColor;
+        }
+
+        // One bar across the row: rounded at its ends in the name and lock columns, 2 pixels free above and 4 below.
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        const int top = rect.top() + 2;
+        const int height = rect.bottom() - rect.top() - 5;
+        switch (index.column())
+        {
+        case EntityOutlinerListModel::NameColumn:
+        {
+            const int left = rect.left() + 1;
+            const int width = rect.right() - rect.left() + 1;
+            path.addRoundedRect(QRect(left, top, width, height), 6, 6);
+            path.addRect(QRect(left + width / 2, top, width - width / 2, height));
+            break;
+        }
+        case EntityOutlinerListModel::LockColumn:
+        {
+            const int left = rect.left() - 2;
+            const int width = rect.right() - rect.left() + 2;
+            path.addRoundedRect(QRect(left, top, width, height), 6, 6);
+            path.addRect(QRect(left, top, width / 2, height));
+            break;
+        }
+        default:
+            path.addRect(QRect(rect.left(), top, rect.right() - rect.left() + 1, height));
+            break;
+        }
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->fillPath(path.simplified(), QBrush(fill));
+        painter->restore();
+    }
+
+    bool LevelRootUiHandler::OnOutlinerItemClick(const QPoint&, const QStyleOptionViewItem&, const QModelIndex&) const
+    {
+        return false;
+    }
+
+    bool LevelRootUiHandler::OnOutlinerItemDoubleClick(const QModelIndex& index) const
+    {
+        const VQ::EntityId entityId = GetEntityIdFromIndex(index);
+        if (m_prefabFocusPublicInterface && !m_prefabFocusPublicInterface->IsOwningPrefabBeingFocused(entityId))
+        {
+            m_prefabFocusPublicInterface->FocusOnOwningPrefab(entityId);
+        }
+        return true;
+    }
+} // namespace VqToolsFramework

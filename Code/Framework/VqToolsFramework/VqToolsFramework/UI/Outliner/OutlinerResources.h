@@ -1,0 +1,10 @@
+#pragma once
+// The outliner's stand-in images (":/Outliner/...", ":/Level/...") are built
+// into this static library; code that shows them calls this first. A host's
+// own images under the same paths take their place.
+
+namespace VqToolsFramework
+{
+    //! Registers the images once; later calls do nothing.
+    void InitOutlinerResources();
+} // namespace VqToolsFramework
