@@ -1,5 +1,7 @@
 #include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsSystemComponent.h>
 
+#include <VqToolsFramework/Manipulators/PaintBrushManipulator.h>
+
 #include <VqCore/Serialization/SerializeContext.h>
 
 namespace VqToolsFramework
@@ -26,7 +28,13 @@ namespace VqToolsFramework
         GlobalPaintBrushSettingsRequestBus::Handler::BusDisconnect();
     }
 
-    // The paint brush's actions join here once the brush manipulator registers them.
-    void GlobalPaintBrushSettingsSystemComponent::OnActionRegistrationHook() {}
-    void GlobalPaintBrushSettingsSystemComponent::OnMenuBindingHook() {}
+    void GlobalPaintBrushSettingsSystemComponent::OnActionRegistrationHook()
+    {
+        PaintBrushManipulator::RegisterActions();
+    }
+
+    void GlobalPaintBrushSettingsSystemComponent::OnMenuBindingHook()
+    {
+        PaintBrushManipulator::BindActionsToMenus();
+    }
 } // namespace VqToolsFramework
