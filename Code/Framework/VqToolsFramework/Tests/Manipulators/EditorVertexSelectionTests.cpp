@@ -431,8 +431,20 @@ namespace
         endProperties.m_name = "End";
         m_actions.RegisterAction("zeno.context.editor.mainwindow", "zeno.action.componentMode.end", endProperties, []() {});
 
+        MenuProperties editMenu;
+        editMenu.m_name = "Edit";
+        menus.RegisterMenu("zeno.menu.editor.edit", editMenu);
         EditorVertexSelectionActionManagement::RegisterEditorVertexSelectionActions();
+        EditorVertexSelectionActionManagement::BindEditorVertexSelectionActionsToMenus();
         EditorVertexSelectionActionManagement::DisableComponentModeEndOnVertexSelection();
+        int sortKey = 6000;
+        for (const char* action : { "zeno.action.vertexSelection.duplicate", "zeno.action.vertexSelection.delete",
+                 "zeno.action.vertexSelection.clearSelection" })
+        {
+            const auto key = menus.GetSortKeyOfActionInMenu("zeno.menu.editor.edit", action);
+            ASSERT_TRUE(key.IsSuccess()) << action;
+            EXPECT_EQ(key.GetValue(), sortKey++);
+        }
         QuietVariableSelection selection(Pair);
         QuietVariableSelection otherSelection(other);
         Create(selection);

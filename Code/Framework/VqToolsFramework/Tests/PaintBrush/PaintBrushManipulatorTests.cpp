@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ActionManager/Action/ActionManager.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
+#include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
@@ -281,5 +282,41 @@ namespace
         brush->PopulateActionsImpl()[3].m_callback();
         EXPECT_FLOAT_EQ(hardness(), 90.0f);
         GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetSizeRange, 0.0f, 1024.0f);
+    }
+
+    //! A component mode whose serialized class name is Foo.
+    struct Foo
+    {
+        VQ_TYPE_INFO(Foo, "{5C0A77D1-2B3E-4C2D-9E61-0A6B8F1D2E33}")
+    };
+
+    TEST_F(PaintBrushManipulatorTest, TheActionsJoinTheEditMenuInOrderAndOnlyTheirComponentModesMode)
+    {
+        ActionManager actions;
+        HotKeyManager hotKeys;
+        MenuManager menus(nullptr);
+        actions.RegisterActionContext("zeno.context.editor.mainwindow", { "Main" });
+        actions.RegisterActionContextMode("zeno.context.editor.mainwindow", "zeno.context.mode.Foo");
+        MenuProperties menuProperties;
+        menuProperties.m_name = "Edit";
+        menus.RegisterMenu("zeno.menu.editor.edit", menuProperties);
+        m_app.Serialize().Class<Foo>();
+
+        PaintBrushManipulator::RegisterActions();
+        PaintBrushManipulator::BindActionsToMenus();
+        PaintBrushManipulator::BindActionsToMode(VQ::VqTypeInfo<Foo>::Uuid());
+        const char* const identifiers[] = { "zeno.action.paintBrushManipulator.increaseSize", "zeno.action.paintBrushManipulator.decreaseSize",
+            "zeno.action.paintBrushManipulator.increaseHardness", "zeno.action.paintBrushManipulator.decreaseHardness" };
+        int expectedSortKey = 6000;
+        for (const char* identifier : identifiers)
+        {
+            const auto sortKey = menus.GetSortKeyOfActionInMenu("zeno.menu.editor.edit", identifier);
+            ASSERT_TRUE(sortKey.IsSuccess()) << identifier;
+            EXPECT_EQ(sortKey.GetValue(), expectedSortKey);
+            expectedSortKey += 10;
+            EXPECT_FALSE(actions.IsActionActiveInCurrentMode(identifier).GetValue()) << "outside Foo's mode";
+        }
+        actions.SetActiveActionContextMode("zeno.context.editor.mainwindow", "zeno.context.mode.Foo");
+        EXPECT_TRUE(actions.IsActionActiveInCurrentMode(identifiers[0]).GetValue());
     }
 } // namespace

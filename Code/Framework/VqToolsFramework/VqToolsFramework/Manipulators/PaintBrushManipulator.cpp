@@ -169,6 +169,10 @@ namespace VqToolsFramework
             m_pickHelper->HighlightSelectedEntity();
             return;
         }
+        if (!m_innerView || !m_outerView)
+        {
+            return;
+        }
         // Read every frame, so that a console change shows at once.
         m_innerView->m_color = ed_paintBrushManipulatorInnerColor;
         m_outerView->m_color = ed_paintBrushManipulatorOuterColor;
@@ -184,15 +188,26 @@ namespace VqToolsFramework
 
     void PaintBrushManipulator::InvalidateImpl()
     {
-        m_innerView->Invalidate(GetManipulatorManagerId());
-        m_outerView->Invalidate(GetManipulatorManagerId());
+        for (ManipulatorView* view : { static_cast<ManipulatorView*>(m_innerView.get()), static_cast<ManipulatorView*>(m_outerView.get()) })
+        {
+            if (view)
+            {
+                view->Invalidate(GetManipulatorManagerId());
+            }
+        }
     }
 
     void PaintBrushManipulator::OnSettingsChanged(const GlobalPaintBrushSettings& newSettings)
     {
         const auto [innerRadius, outerRadius] = GetBrushRadii(newSettings);
-        m_innerView->SetRadius(innerRadius);
-        m_outerView->SetRadius(outerRadius);
+        if (m_innerView)
+        {
+            m_innerView->SetRadius(innerRadius);
+        }
+        if (m_outerView)
+        {
+            m_outerView->SetRadius(outerRadius);
+        }
     }
 
     void PaintBrushManipulator::OnEntityPickModeStarted()
