@@ -209,6 +209,46 @@ namespace
         EXPECT_TRUE(display.Calls().empty());
     }
 
+    TEST(AngularManipulatorCircleViewFeedback, TheFanIsLimitedToOneTurnAndFollowsTheSenseOfTheAngle)
+    {
+        ManipulatorTestViewport viewport;
+        auto ring = ZRing();
+        ring->SetView(CreateManipulatorViewCircle(*ring, VQ::Color(1.0f), 1.0f, 0.05f, &DrawFullCircle));
+        ring->OnLeftMouseDown(AtAngle(0.0f), 10.0f);
+        AngularManipulatorCircleViewFeedback feedback;
+        feedback.m_mostRecentAction.m_fixed.m_axis = VQ::Vector3(0.0f, 0.0f, 1.0f);
+        feedback.m_mostRecentAction.m_start.m_worldHitPosition = VQ::Vector3(2.0f, 0.0f, 0.0f);
+
+        struct Case
+        {
+            float degrees;
+            size_t minTriangles;
+            size_t maxTriangles;
+        };
+        for (const Case& c : { Case{ 400.0f, 360, 361 }, Case{ -30.0f, 30, 31 }, Case{ 0.0f, 0, 0 } })
+        {
+            feedback.m_mostRecentAction.m_current.m_deltaAngle = Radians(c.degrees);
+            RecordingDebugDisplay display;
+            feedback.Display(ring.get(), display, viewport.m_camera);
+            const auto triangles = display.Named("DrawTri");
+            EXPECT_GE(triangles.size(), c.minTriangles) << c.degrees;
+            EXPECT_LE(triangles.size(), c.maxTriangles) << c.degrees;
+            const auto lines = display.Named("DrawLine");
+            ASSERT_EQ(lines.size(), 2u);
+            // The end line at the raw angle, on the view radius 1 at view scale 1.
+            EXPECT_TRUE(ValuesNear(lines[1].m_values, { 0, 0, 0, std::cos(Radians(c.degrees)), std::sin(Radians(c.degrees)), 0 }, 1e-3f))
+                << c.degrees;
+            if (c.degrees < 0.0f)
+            {
+                EXPECT_LT(triangles[1].m_values[4], 0.0f) << "a negative angle fans clockwise";
+            }
+        }
+        ring->OnLeftMouseUp(AtAngle(0.0f));
+        RecordingDebugDisplay idle;
+        feedback.Display(ring.get(), idle, viewport.m_camera);
+        EXPECT_TRUE(idle.Calls().empty()) << "an idle ring shows nothing";
+    }
+
     TEST(RotationManipulators, OwnerCallbacksHearEveryRingAfterTheFeedback)
     {
         ManipulatorTestViewport viewport;

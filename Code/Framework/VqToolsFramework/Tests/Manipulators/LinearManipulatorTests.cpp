@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Manipulators/LinearManipulator.h>
 #include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
 
+#include "Manipulators/ManipulatorTestMath.h"
 #include "Manipulators/ManipulatorTestViewport.h"
 
 #include <Common/RecordingDebugDisplay.h>
@@ -16,14 +17,7 @@ namespace
     using UnitTest::RecordingDebugDisplay;
     using UnitTest::ValuesNear;
 
-    ::testing::AssertionResult Near(const VQ::Vector3& actual, const VQ::Vector3& expected, float tolerance = 1e-4f)
-    {
-        if (actual.IsClose(expected, tolerance))
-        {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "(" << actual.GetX() << ", " << actual.GetY() << ", " << actual.GetZ() << ")";
-    }
+    using UnitTest::Near;
 
     //! A ray from 10 units in front of the xz plane, along +y, through (x, 0, z).
     ViewportInteraction::MouseInteraction Looking(float x, float z)

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/Manipulators/ManipulatorSpace.h>
 #include <VqToolsFramework/Manipulators/ScaleManipulators.h>
 
+#include "Manipulators/ManipulatorTestMath.h"
 #include "Manipulators/ManipulatorTestViewport.h"
 
 #include <Common/RecordingDebugDisplay.h>
@@ -19,14 +20,7 @@ namespace
     using UnitTest::RecordingDebugDisplay;
     using UnitTest::ValuesNear;
 
-    ::testing::AssertionResult Near(const VQ::Vector3& actual, const VQ::Vector3& expected, float tolerance = 1e-5f)
-    {
-        if (actual.IsClose(expected, tolerance))
-        {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "(" << actual.GetX() << ", " << actual.GetY() << ", " << actual.GetZ() << ")";
-    }
+    using UnitTest::Near;
 
     const float QuarterTurn = 1.5707963f;
 

@@ -1,7 +1,10 @@
 #include <VqToolsFramework/Manipulators/MultiLinearManipulator.h>
 #include <VqToolsFramework/Manipulators/PlanarManipulator.h>
 
+#include "Manipulators/ManipulatorTestMath.h"
 #include "Manipulators/ManipulatorTestViewport.h"
+
+#include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
@@ -12,14 +15,7 @@ namespace
     using namespace VqToolsFramework;
     using UnitTest::ManipulatorTestViewport;
 
-    ::testing::AssertionResult Near(const VQ::Vector3& actual, const VQ::Vector3& expected, float tolerance = 1e-4f)
-    {
-        if (actual.IsClose(expected, tolerance))
-        {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "(" << actual.GetX() << ", " << actual.GetY() << ", " << actual.GetZ() << ")";
-    }
+    using UnitTest::Near;
 
     //! A ray from 10 above the xy plane, straight down through (x, y, 0).
     ViewportInteraction::MouseInteraction FromAbove(float x, float y)
@@ -120,6 +116,7 @@ namespace
 
     TEST(MultiLinearManipulator, EveryPressMeasuresFromItselfEvenWithoutAnEarlierRelease)
     {
+        VqTest::RecordingTrace trace;
         ManipulatorTestViewport viewport;
         auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
         multi->AddAxis(VQ::Vector3(1.0f, 0.0f, 0.0f));
@@ -134,6 +131,7 @@ namespace
         multi->OnLeftMouseDown(press, 10.0f);
         multi->OnLeftMouseUp(press);
         ASSERT_EQ(downs.size(), 2u);
+        EXPECT_EQ(trace.Warnings().size(), 1u) << "the second press is reported";
         ASSERT_EQ(downs[1].m_actions.size(), 1u);
         EXPECT_TRUE(Near(downs[1].m_actions[0].m_start.m_localHitPosition, VQ::Vector3(3.0f, 0.0f, 0.0f)));
 
