@@ -71,7 +71,7 @@ namespace
         "EditorEntityUiSystemComponent",
         "LuaSymbolsReporterSystemComponent",
         "LuaEditorSystemComponent",
-        // GlobalPaintBrushSettingsSystemComponent
+        "GlobalPaintBrushSettingsSystemComponent",
         "MetadataManager",
         "UuidUtilComponent",
     };

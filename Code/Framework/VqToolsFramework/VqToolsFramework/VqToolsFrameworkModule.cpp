@@ -18,6 +18,7 @@
 #include <VqToolsFramework/FocusMode/FocusModeSystemComponent.h>
 #include <VqToolsFramework/Metadata/MetadataManager.h>
 #include <VqToolsFramework/Metadata/UuidUtils.h>
+#include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsSystemComponent.h>
 #include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 #include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabSystemComponent.h>
@@ -116,7 +117,7 @@ namespace VqToolsFramework
         AppendDescriptor<Components::EditorEntityUiSystemComponent>();
         AppendDescriptor<Script::LuaSymbolsReporterSystemComponent>();
         AppendDescriptor<Script::LuaEditorSystemComponent>();
-        // Not yet built: GlobalPaintBrushSettingsSystemComponent
+        AppendDescriptor<GlobalPaintBrushSettingsSystemComponent>();
         AppendDescriptor<MetadataManager>();
         AppendDescriptor<UuidUtilComponent>();
     }

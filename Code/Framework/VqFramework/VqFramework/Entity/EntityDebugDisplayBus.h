@@ -226,3 +226,25 @@ namespace VqFramework
     };
     using EntityDebugDisplayEventBus = VQ::EBus<EntityDebugDisplayEvents>;
 } // namespace VqFramework
+
+#include <VqCore/Math/Uuid.h>
+
+namespace VqFramework
+{
+    //! Addressed by entity context id: the viewport draws its 2-D overlay.
+    class ViewportDebugDisplayEvents : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = VQ::Uuid;
+
+        virtual ~ViewportDebugDisplayEvents() = default;
+
+        virtual void DisplayViewport2d(const ViewportInfo& viewportInfo, DebugDisplayRequests& debugDisplay)
+        {
+            VQ_UNUSED(viewportInfo);
+            VQ_UNUSED(debugDisplay);
+        }
+    };
+    using ViewportDebugDisplayEventBus = VQ::EBus<ViewportDebugDisplayEvents>;
+} // namespace VqFramework

@@ -188,6 +188,17 @@ namespace VqToolsFramework::ViewportInteraction
     };
     using EditorModifierKeyRequestBus = VQ::EBus<EditorModifierKeyRequests>;
 
+    //! What the main editor viewport shows, answered by its host.
+    class MainEditorViewportInteractionRequests : public ViewportEBusTraits
+    {
+    public:
+        //! True while the viewport shows manipulators in world space.
+        virtual bool WorldSpaceShown() = 0;
+
+        virtual ~MainEditorViewportInteractionRequests() = default;
+    };
+    using MainEditorViewportInteractionRequestBus = VQ::EBus<MainEditorViewportInteractionRequests>;
+
     //! Implemented by whatever the viewport offers its mouse events to.
     class MouseViewportRequests
     {

@@ -36,6 +36,8 @@ namespace VqToolsFramework
         //! Replaces the current behaviour with the one the factory makes.
         virtual void SetHandler(const ViewportSelectionRequestsBuilderFn& interactionRequestsBuilder) = 0;
         virtual void SetDefaultHandler() = 0;
+        //! The cache of the entities the viewport shows; null when the context keeps none.
+        virtual const EditorVisibleEntityDataCacheInterface* GetEntityDataCache() const { return nullptr; }
     };
     using EditorInteractionSystemViewportSelectionRequestBus = VQ::EBus<EditorInteractionSystemViewportSelection>;
 

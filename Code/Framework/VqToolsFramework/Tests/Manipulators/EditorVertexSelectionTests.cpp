@@ -1,0 +1,467 @@
+#include <VqToolsFramework/ActionManager/Action/ActionManager.h>
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
+#include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeCollectionInterface.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/Manipulators/EditorVertexSelectionActionManagement.h>
+#include <VqToolsFramework/Manipulators/EditorVertexSelectionVariable.h>
+#include <VqToolsFramework/Manipulators/ManipulatorManager.h>
+
+#include "Manipulators/ManipulatorTestViewport.h"
+#include "Manipulators/TestVertexContainer.h"
+
+#include <Common/RecordingDebugDisplay.h>
+#include <Common/RecordingTrace.h>
+#include <Editor/AnswerModal.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/Viewport/ViewportScreen.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using UnitTest::ManipulatorTestViewport;
+    using UnitTest::TestVertexContainer;
+    using Indices = std::vector<size_t>;
+
+    const VQ::EntityId Entity(5150);
+    const VQ::EntityComponentIdPair Pair(Entity, 3);
+    const ManipulatorManagerId TestManagerId(77);
+    constexpr VQ::u32 Ctrl = 4;
+    constexpr VQ::u32 Alt = 1;
+    const char* const Updater = "zeno.updater.onVertexSelectionChanged";
+
+    //! Vertex i at (3 i, 0, 0): the gizmo's arrows, 2 long, never cover a neighbour.
+    std::vector<VQ::Vector3> Row(size_t count)
+    {
+        std::vector<VQ::Vector3> vertices;
+        for (size_t i = 0; i < count; ++i)
+        {
+            vertices.push_back(VQ::Vector3(3.0f * static_cast<float>(i), 0.0f, 0.0f));
+        }
+        return vertices;
+    }
+
+    //! Counts the component mode's action refreshes.
+    struct ActionRefreshCounter : ComponentModeFramework::ComponentModeSystemRequestBus::Handler
+    {
+        ActionRefreshCounter() { BusConnect(); }
+        ~ActionRefreshCounter() override { BusDisconnect(); }
+        void RefreshActions() override { ++m_refreshes; }
+        int m_refreshes = 0;
+    };
+
+    //! One active component mode: the pairs given.
+    struct OneComponentMode : ComponentModeCollectionInterface
+    {
+        explicit OneComponentMode(std::vector<VQ::EntityComponentIdPair> pairs)
+            : m_pairs(std::move(pairs))
+        {
+            VQ::Interface<ComponentModeCollectionInterface>::Register(this);
+        }
+        ~OneComponentMode() override { VQ::Interface<ComponentModeCollectionInterface>::Unregister(this); }
+        VQStd::vector<VQ::Uuid> GetComponentTypes() const override { return {}; }
+        void EnumerateActiveComponents(const VQStd::function<void(const VQ::EntityComponentIdPair&, const VQ::Uuid&)>& fn) const override
+        {
+            for (const auto& pair : m_pairs)
+            {
+                fn(pair, VQ::Uuid());
+            }
+        }
+        std::vector<VQ::EntityComponentIdPair> m_pairs;
+    };
+
+    class VertexSelectionTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_actions.RegisterActionContext("zeno.context.editor.mainwindow", { "Main" });
+            m_actions.RegisterActionUpdater(Updater);
+            VqToolsFramework::ActionProperties properties;
+            properties.m_name = "Watch";
+            m_actions.RegisterAction("zeno.context.editor.mainwindow", "zeno.action.test.watch", properties, []() {});
+            m_actions.InstallEnabledStateCallback("zeno.action.test.watch", [this]() {
+                ++m_updates;
+                return true;
+            });
+            m_actions.AddActionToUpdater(Updater, "zeno.action.test.watch");
+            m_updates = 0;
+        }
+
+        template<typename Selection>
+        void Create(Selection& selection)
+        {
+            selection.Create(Pair, TestManagerId, nullptr, TranslationManipulators::Dimensions::Three, &ConfigureTranslationManipulatorAppearance3d);
+            Draw();
+        }
+
+        void Draw() { Draw(Mouse(VQ::Vector3(100.0f, -10.0f, 100.0f), 0, 0)); }
+        void Draw(const ViewportInteraction::MouseInteraction& mouse)
+        {
+            VqFramework::DebugDisplayRequests display;
+            m_manager.DrawManipulators(display, m_viewport.m_camera, mouse);
+        }
+
+        static ViewportInteraction::MouseInteraction Mouse(const VQ::Vector3& origin, VQ::u32 buttons = 0, VQ::u32 modifiers = 0)
+        {
+            ViewportInteraction::MouseInteraction interaction;
+            interaction.m_mousePick.m_rayOrigin = origin;
+            interaction.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+            interaction.m_mouseButtons.m_mouseButtons = buttons;
+            interaction.m_keyboardModifiers.m_keyModifiers = modifiers;
+            return interaction;
+        }
+
+        //! Hovers the handle of the vertex of Row and clicks it through the manager.
+        void ClickVertex(size_t index, VQ::u32 modifiers = 0) { ClickAt(Row(index + 1).back(), modifiers); }
+        void ClickAt(const VQ::Vector3& vertex, VQ::u32 modifiers = 0)
+        {
+            const VQ::Vector3 at(vertex.GetX(), -10.0f, vertex.GetZ());
+            Draw(Mouse(at, 0, modifiers));
+            ASSERT_TRUE(m_manager.ConsumeViewportMousePress(Mouse(at, 1, modifiers)));
+            m_manager.ConsumeViewportMouseRelease(Mouse(at, 1, modifiers));
+            Draw(Mouse(at, 0, modifiers));
+        }
+
+        template<typename Selection>
+        static Indices Selected(const Selection& selection)
+        {
+            Indices indices;
+            if (auto* translation = selection.TranslationManipulator())
+            {
+                for (const auto& lookup : translation->m_vertexLookups)
+                {
+                    indices.push_back(lookup.m_vertexIndex);
+                }
+            }
+            return indices;
+        }
+
+        template<typename Selection>
+        static VQ::Vector3 GizmoPosition(const Selection& selection)
+        {
+            return selection.TranslationManipulator()->m_translationManipulators.GetLocalTransform().GetTranslation();
+        }
+
+        ManipulatorTestViewport m_viewport;
+        ManipulatorManager m_manager{ TestManagerId };
+        ActionManager m_actions;
+        ActionRefreshCounter m_refreshes;
+        int m_updates = 0;
+    };
+
+    TEST_F(VertexSelectionTest, ClicksSelectOneVertexAndCtrlClicksToggleVerticesInAndOut)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(8));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        const auto& handles = selection.SelectionManipulators();
+        ASSERT_EQ(handles.size(), 8u);
+
+        ClickVertex(2);
+        EXPECT_EQ(Selected(selection), (Indices{ 2 }));
+        EXPECT_TRUE(handles[2]->Selected());
+        EXPECT_FALSE(handles[2]->Registered()) << "the gizmo sits alone at a single selected vertex";
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(6.0f, 0.0f, 0.0f)));
+        EXPECT_EQ(selection.GetState(), EditorVertexSelectionBase<VQ::Vector3>::State::Translating);
+        EXPECT_EQ(m_refreshes.m_refreshes, 1);
+        EXPECT_EQ(m_updates, 1) << "the action updater ran";
+
+        ClickVertex(5, Ctrl);
+        EXPECT_EQ(Selected(selection), (Indices{ 2, 5 }));
+        EXPECT_TRUE(handles[2]->Registered());
+        EXPECT_TRUE(handles[5]->Selected() && handles[5]->Registered());
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(10.5f, 0.0f, 0.0f)));
+
+        // The unregistered handle 2 is picked again: it is registered and drawn.
+        ClickVertex(2, Ctrl);
+        EXPECT_EQ(Selected(selection), (Indices{ 5 }));
+        EXPECT_FALSE(handles[5]->Registered());
+        EXPECT_FALSE(handles[2]->Selected());
+        EXPECT_TRUE(handles[2]->Registered());
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(15.0f, 0.0f, 0.0f)));
+
+        m_refreshes.m_refreshes = 0;
+        ClickVertex(7);
+        EXPECT_EQ(Selected(selection), (Indices{ 7 }));
+        EXPECT_FALSE(handles[5]->Selected());
+        EXPECT_TRUE(handles[5]->Registered());
+        EXPECT_EQ(m_refreshes.m_refreshes, 2) << "once for the clear, once for the new selection";
+
+        // Escape in the translating state deselects.
+        const auto overrides = selection.ActionOverrides();
+        ASSERT_EQ(overrides.size(), 1u);
+        EXPECT_EQ(overrides[0].m_title, QStringLiteral("Deselect Vertex"));
+        EXPECT_EQ(overrides[0].m_keySequence, QKeySequence(Qt::Key_Escape));
+        overrides[0].m_callback();
+        EXPECT_EQ(selection.GetState(), EditorVertexSelectionBase<VQ::Vector3>::State::Selecting);
+        EXPECT_TRUE(selection.ActionOverrides().empty());
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, TheGizmoSitsAtTheCentreOfTheSelectionsBoxAndMouseGesturesClearOrSnap)
+    {
+        const std::vector<VQ::Vector3> vertices = { VQ::Vector3(0.0f, 0.0f, 0.0f), VQ::Vector3(1.0f, 0.0f, 3.0f), VQ::Vector3(10.0f, 0.0f, 0.0f) };
+        TestVertexContainer<VQ::Vector3> container(Entity, vertices);
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        for (size_t i = 0; i < vertices.size(); ++i)
+        {
+            ClickAt(vertices[i], i == 0 ? 0 : Ctrl);
+        }
+        ASSERT_EQ(Selected(selection), (Indices{ 0, 1, 2 }));
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(5.0f, 0.0f, 1.5f))) << "the box centre, not the average";
+
+        // Ctrl and Shift with a middle press snap the selection to the surface under the cursor: here nothing is hit,
+        // so the point 10 along the viewport's ray.
+        ViewportInteraction::MouseInteractionEvent middle;
+        middle.m_mouseInteraction = Mouse(VQ::Vector3::CreateZero(), 2, Ctrl);
+        middle.m_mouseEvent = ViewportInteraction::MouseEvent::Down;
+        EXPECT_FALSE(selection.HandleMouse(middle)) << "Ctrl alone does not snap";
+        m_viewport.m_ray.m_origin = VQ::Vector3(4.0f, -10.0f, 2.0f);
+        middle.m_mouseInteraction.m_keyboardModifiers.m_keyModifiers = Ctrl | 2;
+        EXPECT_TRUE(selection.HandleMouse(middle));
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(4.0f, 0.0f, 2.0f)));
+        EXPECT_TRUE(container.m_vertices[2].IsClose(VQ::Vector3(9.0f, 0.0f, 0.5f))) << "moved rigidly by (-1, 0, 0.5)";
+        EXPECT_TRUE(selection.SelectionManipulators()[2]->GetLocalPosition().IsClose(VQ::Vector3(9.0f, 0.0f, 0.5f)));
+
+        ViewportInteraction::MouseInteractionEvent doubleClick;
+        doubleClick.m_mouseInteraction = Mouse(VQ::Vector3::CreateZero(), 1);
+        doubleClick.m_mouseEvent = ViewportInteraction::MouseEvent::DoubleClick;
+        EXPECT_TRUE(selection.HandleMouse(doubleClick));
+        EXPECT_EQ(selection.TranslationManipulator(), nullptr);
+        EXPECT_FALSE(selection.HandleMouse(doubleClick)) << "nothing to clear while selecting";
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, AFlatSelectionMovesInItsPlaneOnly)
+    {
+        TestVertexContainer<VQ::Vector2> container(Entity, { VQ::Vector2(0.0f, 0.0f), VQ::Vector2(3.0f, 3.0f) });
+        EditorVertexSelectionFixed<VQ::Vector2> selection;
+        Create(selection);
+        selection.SetSelectedPosition(VQ::Vector3(5.0f, 5.0f, 9.0f));
+        EXPECT_EQ(container.m_log, std::vector<std::string>{}) << "nothing selected: nothing moves";
+
+        ClickAt(VQ::Vector3::CreateZero());
+        ClickAt(VQ::Vector3(3.0f, 0.0f, 0.0f), Ctrl); // the second vertex (3, 3) lies at z 0 seen along y
+        ASSERT_EQ(Selected(selection), (Indices{ 0, 1 }));
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(1.5f, 1.5f, 0.0f)));
+        selection.SetSelectedPosition(VQ::Vector3(5.0f, 5.0f, 9.0f));
+        EXPECT_TRUE(container.m_vertices[0].IsClose(VQ::Vector2(3.5f, 3.5f)));
+        EXPECT_TRUE(container.m_vertices[1].IsClose(VQ::Vector2(6.5f, 6.5f)));
+        EXPECT_TRUE(selection.SelectionManipulators()[1]->GetLocalPosition().IsClose(VQ::Vector3(6.5f, 6.5f, 0.0f)));
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(5.0f, 5.0f, 0.0f)));
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, ABoxDragAddsTheVerticesInsideAndACtrlDragRemovesThem)
+    {
+        m_viewport.m_camera.m_viewportSize = { 800, 600 };
+        m_viewport.m_camera.m_fovOrZoom = 1.0f;
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(1);
+        const auto screenOf = [this](size_t index) {
+            return VqFramework::WorldToScreen(Row(index + 1).back(), m_viewport.m_camera);
+        };
+        const auto event = [](VqFramework::ScreenPoint point, ViewportInteraction::MouseEvent kind, VQ::u32 modifiers) {
+            ViewportInteraction::MouseInteractionEvent mouseEvent;
+            mouseEvent.m_mouseInteraction.m_mousePick.m_screenCoordinates = point;
+            mouseEvent.m_mouseInteraction.m_mouseButtons.m_mouseButtons = 1;
+            mouseEvent.m_mouseInteraction.m_keyboardModifiers.m_keyModifiers = modifiers;
+            mouseEvent.m_mouseEvent = kind;
+            return mouseEvent;
+        };
+        const auto drag = [&](size_t from, std::vector<size_t> overs, VQ::u32 modifiers) {
+            const VqFramework::ScreenPoint start{ screenOf(from).m_x - 5, screenOf(from).m_y - 5 };
+            selection.HandleMouse(event(start, ViewportInteraction::MouseEvent::Down, modifiers));
+            for (size_t over : overs)
+            {
+                const VqFramework::ScreenPoint end{ screenOf(over).m_x + 5, screenOf(over).m_y + 5 };
+                selection.HandleMouse(event(end, ViewportInteraction::MouseEvent::Move, modifiers));
+            }
+            selection.HandleMouse(event(start, ViewportInteraction::MouseEvent::Up, modifiers));
+        };
+        const auto& handles = selection.SelectionManipulators();
+
+        m_updates = 0;
+        drag(3, { 4, 3 }, 0); // over 3 and 4, then shrunk to 3 alone
+        EXPECT_EQ(Selected(selection), (Indices{ 1, 3 }));
+        EXPECT_FALSE(handles[4]->Selected());
+        EXPECT_TRUE(handles[1]->Registered() && handles[3]->Registered());
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(6.0f, 0.0f, 0.0f)));
+        EXPECT_EQ(m_updates, 1);
+
+        drag(1, { 3 }, Ctrl); // removes every selected vertex
+        EXPECT_EQ(selection.TranslationManipulator(), nullptr);
+        EXPECT_EQ(selection.GetState(), EditorVertexSelectionBase<VQ::Vector3>::State::Selecting);
+        for (const auto& handle : handles)
+        {
+            EXPECT_FALSE(handle->Selected());
+            EXPECT_TRUE(handle->Registered());
+        }
+
+        drag(2, { 2 }, 0); // one vertex from nothing: a gizmo alone at it
+        EXPECT_EQ(Selected(selection), (Indices{ 2 }));
+        EXPECT_FALSE(handles[2]->Registered());
+        m_updates = 0;
+        drag(0, { 0 }, Ctrl); // covers nothing selected
+        EXPECT_EQ(m_updates, 0) << "a drag that changes nothing triggers no update";
+        selection.Destroy();
+    }
+
+    class QuietVariableSelection : public EditorVertexSelectionVariable<VQ::Vector3>
+    {
+    public:
+        using EditorVertexSelectionVariable::EditorVertexSelectionVariable;
+        int m_warnings = 0;
+
+    protected:
+        void ShowVertexDeletionWarning() override { ++m_warnings; }
+    };
+
+    TEST_F(VertexSelectionTest, DuplicatesGoRightAfterTheirOriginalsAndBecomeTheSelection)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
+        QuietVariableSelection selection(Pair);
+        Create(selection);
+        ClickVertex(1);
+        ClickVertex(3, Ctrl);
+        EditorVertexSelectionVariableRequestBus::Event(Pair, &EditorVertexSelectionVariableRequests::DuplicateSelectedVertices);
+        ASSERT_EQ(container.m_vertices.size(), 7u);
+        const std::vector<VQ::Vector3> expected = { Row(5)[0], Row(5)[1], Row(5)[1], Row(5)[2], Row(5)[3], Row(5)[3], Row(5)[4] };
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_TRUE(container.m_vertices[i].IsClose(expected[i])) << i;
+        }
+        EXPECT_EQ(Selected(selection), (Indices{ 5, 2 }));
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(6.0f, 0.0f, 0.0f)));
+        int count = 0;
+        EditorVertexSelectionVariableRequestBus::EventResult(count, Pair, &EditorVertexSelectionVariableRequests::GetSelectedVerticesCount);
+        EXPECT_EQ(count, 2);
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, DeletingRemovesFromTheHighestIndexAndNeverTheLastVertex)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(4));
+        QuietVariableSelection selection(Pair);
+        Create(selection);
+        for (size_t i : { 0, 1, 2, 3 })
+        {
+            ClickVertex(i, i == 0 ? 0 : Ctrl);
+        }
+        selection.DestroySelected();
+        EXPECT_EQ(selection.m_warnings, 1);
+        EXPECT_EQ(container.m_vertices.size(), 4u);
+        EXPECT_EQ(Selected(selection).size(), 4u) << "a refused deletion keeps the selection";
+
+        ClickVertex(0);
+        ClickVertex(2, Ctrl);
+        container.m_log.clear();
+        const auto overrides = selection.ActionOverrides();
+        ASSERT_EQ(overrides.size(), 3u);
+        EXPECT_EQ(overrides[1].m_title, QStringLiteral("Delete Vertices"));
+        overrides[1].m_callback();
+        EXPECT_EQ(container.m_log, (std::vector<std::string>{ "remove 2", "remove 0" }));
+        ASSERT_EQ(container.m_vertices.size(), 2u);
+        EXPECT_TRUE(container.m_vertices[0].IsClose(Row(4)[1]));
+        EXPECT_TRUE(container.m_vertices[1].IsClose(Row(4)[3]));
+        EXPECT_EQ(selection.GetState(), EditorVertexSelectionBase<VQ::Vector3>::State::Selecting);
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, AnAltClickDeletesOneVertexAndTheLastOneIsRefusedWithAMessage)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(2));
+        EditorVertexSelectionVariable<VQ::Vector3> selection(Pair);
+        Create(selection);
+        // Alt over a handle greys it out.
+        UnitTest::RecordingDebugDisplay display;
+        m_manager.DrawManipulators(display, m_viewport.m_camera, Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 0, Alt));
+        m_manager.DrawManipulators(display, m_viewport.m_camera, Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 0, Alt));
+        bool grey = false;
+        for (const auto& color : display.Named("SetColor"))
+        {
+            grey = grey || UnitTest::ValuesNear(color.m_values, { 0.5f, 0.5f, 0.5f, 0.5f });
+        }
+        EXPECT_TRUE(grey);
+
+        ClickVertex(1, Alt);
+        EXPECT_EQ(container.m_log, (std::vector<std::string>{ "remove 1" }));
+        selection.Destroy();
+        Create(selection);
+
+        QString shown;
+        VqTest::AnswerNextModal([&shown](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            shown = box->windowTitle() + ": " + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ClickVertex(0, Alt);
+        EXPECT_EQ(shown, QStringLiteral("Information: It is not possible to delete all vertices."));
+        EXPECT_EQ(container.m_vertices.size(), 1u);
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, TheEditorsVertexActionsReachEveryActiveSelectionAndFollowTheSelection)
+    {
+        HotKeyManager hotKeys;
+        MenuManager menus(nullptr);
+        const VQ::EntityComponentIdPair other(VQ::EntityId(6000), 3);
+        OneComponentMode componentMode({ Pair, other });
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(4));
+        // Out of the way of the clicks on the first entity's vertices.
+        TestVertexContainer<VQ::Vector3> otherContainer(
+            other.GetEntityId(), { VQ::Vector3(0.0f, 0.0f, 20.0f), VQ::Vector3(3.0f, 0.0f, 20.0f), VQ::Vector3(6.0f, 0.0f, 20.0f) });
+        VqToolsFramework::ActionProperties endProperties;
+        endProperties.m_name = "End";
+        m_actions.RegisterAction("zeno.context.editor.mainwindow", "zeno.action.componentMode.end", endProperties, []() {});
+
+        EditorVertexSelectionActionManagement::RegisterEditorVertexSelectionActions();
+        EditorVertexSelectionActionManagement::DisableComponentModeEndOnVertexSelection();
+        QuietVariableSelection selection(Pair);
+        QuietVariableSelection otherSelection(other);
+        Create(selection);
+        otherSelection.Create(other, TestManagerId, nullptr, TranslationManipulators::Dimensions::Three, &ConfigureTranslationManipulatorAppearance3d);
+
+        const auto enabled = [this](const char* action) {
+            const auto result = m_actions.IsActionEnabled(action);
+            return result.IsSuccess() && result.GetValue();
+        };
+        EXPECT_TRUE(IsVertexSelectionEmpty());
+        EXPECT_FALSE(enabled("zeno.action.vertexSelection.delete"));
+        EXPECT_TRUE(enabled("zeno.action.componentMode.end"));
+
+        ClickVertex(0);
+        ClickVertex(2, Ctrl);
+        EXPECT_FALSE(IsVertexSelectionEmpty());
+        EXPECT_TRUE(enabled("zeno.action.vertexSelection.delete"));
+        EXPECT_FALSE(enabled("zeno.action.componentMode.end"));
+
+        m_actions.TriggerAction("zeno.action.vertexSelection.delete");
+        EXPECT_EQ(container.m_vertices.size(), 2u);
+        EXPECT_EQ(otherContainer.m_vertices.size(), 3u) << "the other selection had nothing selected";
+
+        ClickVertex(0);
+        m_actions.TriggerAction("zeno.action.vertexSelection.clearSelection");
+        EXPECT_TRUE(IsVertexSelectionEmpty());
+        EXPECT_FALSE(enabled("zeno.action.vertexSelection.duplicate"));
+        EXPECT_TRUE(enabled("zeno.action.componentMode.end"));
+        otherSelection.Destroy();
+        selection.Destroy();
+    }
+} // namespace

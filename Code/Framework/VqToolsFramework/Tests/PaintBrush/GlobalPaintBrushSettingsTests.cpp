@@ -1,0 +1,263 @@
+#include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsSystemComponent.h>
+#include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsWindow.h>
+#include <VqToolsFramework/PaintBrush/PaintBrushSubModeCluster.h>
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+
+#include "ComponentMode/ViewportUiRecorder.h"
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using Strings = std::vector<std::string>;
+
+    //! Records the settings' announcements in order.
+    struct SettingsListener : GlobalPaintBrushSettingsNotificationBus::Handler
+    {
+        SettingsListener() { BusConnect(); }
+        ~SettingsListener() override { BusDisconnect(); }
+        void OnVisiblePropertiesChanged() override { m_log.push_back("visible"); }
+        void OnSettingsChanged(const GlobalPaintBrushSettings& settings) override
+        {
+            m_log.push_back("settings");
+            m_lastSize = settings.GetSize();
+        }
+        void OnPaintBrushModeChanged(PaintBrushMode mode) override { m_log.push_back("mode " + std::to_string(int(mode))); }
+        Strings m_log;
+        float m_lastSize = 0.0f;
+    };
+
+    TEST(GlobalPaintBrushSettings, TheBrushAndColourModesDecideWhichFieldsShow)
+    {
+        struct Case
+        {
+            PaintBrushMode brush;
+            PaintBrushColorMode color;
+            // size, color, intensity, opacity, hardness, flow, distance, smoothing radius, blend, smooth
+            std::vector<bool> visible;
+        };
+        using B = PaintBrushMode;
+        using C = PaintBrushColorMode;
+        const Case kCases[] = {
+            { B::Paintbrush, C::Monochrome, { true, false, true, true, true, true, true, false, true, false } },
+            { B::Paintbrush, C::FullColor, { true, true, false, true, true, true, true, false, true, false } },
+            { B::Eyedropper, C::Monochrome, { false, false, true, true, false, false, false, false, false, false } },
+            { B::Eyedropper, C::FullColor, { false, true, false, true, false, false, false, false, false, false } },
+            { B::Smooth, C::FullColor, { true, false, false, true, true, true, true, true, true, true } },
+        };
+        for (const Case& c : kCases)
+        {
+            GlobalPaintBrushSettings settings;
+            settings.SetBrushMode(c.brush);
+            settings.SetColorMode(c.color);
+            const std::vector<bool> visible = { settings.GetSizeVisibility(), settings.GetColorVisibility(), settings.GetIntensityVisibility(),
+                settings.GetOpacityVisibility(), settings.GetHardnessVisibility(), settings.GetFlowVisibility(), settings.GetDistanceVisibility(),
+                settings.GetSmoothingRadiusVisibility(), settings.GetBlendModeVisibility(), settings.GetSmoothModeVisibility() };
+            EXPECT_EQ(visible, c.visible) << int(c.brush) << " " << int(c.color);
+        }
+    }
+
+    TEST(GlobalPaintBrushSettings, ChangesAreAnnouncedInOrder)
+    {
+        SettingsListener listener;
+        GlobalPaintBrushSettings settings;
+        settings.SetBrushMode(PaintBrushMode::Smooth);
+        EXPECT_EQ(listener.m_log, (Strings{ "mode 2", "visible", "settings" }));
+
+        listener.m_log.clear();
+        settings.OnBrushModeChanged();
+        EXPECT_EQ(listener.m_log, (Strings{ "mode 2", "visible" })) << "a mode chosen in the window announces no settings";
+
+        listener.m_log.clear();
+        settings.SetSizeRange(2.0f, 5.0f);
+        EXPECT_EQ(listener.m_log, (Strings{ "visible", "settings" }));
+        EXPECT_FLOAT_EQ(settings.GetSize(), 5.0f);
+        EXPECT_FLOAT_EQ(listener.m_lastSize, 5.0f);
+
+        listener.m_log.clear();
+        settings.SetColorMode(PaintBrushColorMode::FullColor);
+        settings.OnColorModeChanged();
+        EXPECT_EQ(listener.m_log, (Strings{ "visible", "settings", "visible" }));
+    }
+
+    TEST(GlobalPaintBrushSettings, TheColourFieldConvertsBetweenLinearAndGammaEncodedSrgb)
+    {
+        const VQ::Color half(0.5f, 0.5f, 0.002f, 0.25f);
+        const VQ::Color gamma = ConvertPaintBrushColorSpace(half, 0, 1);
+        EXPECT_NEAR(gamma.GetR(), 0.7354f, 1e-4f);
+        EXPECT_NEAR(gamma.GetB(), 0.002f * 12.92f, 1e-6f) << "the linear segment near black";
+        EXPECT_FLOAT_EQ(gamma.GetA(), 0.25f);
+        EXPECT_NEAR(ConvertPaintBrushColorSpace(half, 1, 0).GetR(), 0.2140f, 1e-4f);
+        EXPECT_TRUE(ConvertPaintBrushColorSpace(half, 1, 1).IsClose(half));
+
+        VqTest::RecordingTrace trace;
+        EXPECT_TRUE(ConvertPaintBrushColorSpace(half, 0, 7).IsClose(half));
+        EXPECT_EQ(trace.Errors(), (Strings{ "ColorEditorConfiguration: Invalid color space combination" }));
+    }
+
+    class PaintBrushSettingsComponentTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_app.Serialize().CreateEditContext();
+            VQ::Component::ReflectComponent(&m_app.Serialize());
+            VqFramework::PaintBrushSettings::Reflect(&m_app.Serialize());
+            GlobalPaintBrushSettingsSystemComponent::Reflect(&m_app.Serialize());
+            m_component.Activate();
+        }
+        void TearDown() override { m_component.Deactivate(); }
+
+        //! Keeps the property tree's styling and settings notes out of the output.
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        GlobalPaintBrushSettingsSystemComponent m_component;
+    };
+
+    TEST_F(PaintBrushSettingsComponentTest, TheComponentAnswersTheRequestsWithItsLiveSettingsAndSavesThem)
+    {
+        float size = 0.0f;
+        GlobalPaintBrushSettingsRequestBus::BroadcastResult(size, &GlobalPaintBrushSettingsRequests::GetSize);
+        EXPECT_FLOAT_EQ(size, 10.0f);
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetSize, 2000.0f);
+        GlobalPaintBrushSettingsRequestBus::BroadcastResult(size, &GlobalPaintBrushSettingsRequests::GetSize);
+        EXPECT_FLOAT_EQ(size, 1024.0f) << "clamped to the range";
+
+        void* first = nullptr;
+        void* second = nullptr;
+        GlobalPaintBrushSettingsRequestBus::BroadcastResult(first, &GlobalPaintBrushSettingsRequests::GetSettingsPointerForPropertyEditor);
+        GlobalPaintBrushSettingsRequestBus::BroadcastResult(second, &GlobalPaintBrushSettingsRequests::GetSettingsPointerForPropertyEditor);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first, second);
+
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushMode, PaintBrushMode::Eyedropper);
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushColorMode, PaintBrushColorMode::FullColor);
+        rapidjson::Document document;
+        VQ::JsonSerializerSettings store;
+        store.m_serializeContext = &m_app.Serialize();
+        store.m_registrationContext = &m_app.Registration();
+        VQ::JsonSerialization::Store(document, document.GetAllocator(), &m_component, nullptr, m_component.RTTI_GetType(), store);
+        ASSERT_TRUE(document.HasMember("Settings"));
+        const auto& saved = document["Settings"];
+        ASSERT_TRUE(saved.HasMember("BrushMode"));
+        EXPECT_TRUE(saved.HasMember("Size"));
+        EXPECT_EQ(saved.MemberCount(), 2u) << "the colour mode is not saved";
+    }
+
+    TEST_F(PaintBrushSettingsComponentTest, TheWindowShowsTheFieldsOfTheCurrentModesAndFollowsChanges)
+    {
+        Internal::GlobalPaintBrushSettingsWindow window;
+        ReflectedPropertyEditor* editor = window.PropertyEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(window.objectName(), QStringLiteral("PaintBrushSettings"));
+        EXPECT_EQ(editor->objectName(), QStringLiteral("PaintBrushSettingsPropertyEditor"));
+        const auto labels = [editor]() {
+            Strings shown;
+            for (const PropertyRowWidget* row : editor->GetWidgetsInDisplayOrder())
+            {
+                shown.push_back(row->label().toStdString());
+            }
+            return shown;
+        };
+        const auto has = [](const Strings& shown, const char* label) { return std::find(shown.begin(), shown.end(), label) != shown.end(); };
+        Strings shown = labels();
+        EXPECT_TRUE(has(shown, "Brush Mode"));
+        EXPECT_TRUE(has(shown, "Intensity"));
+        EXPECT_FALSE(has(shown, "Color"));
+        EXPECT_FALSE(has(shown, "Smoothing Radius"));
+
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushColorMode, PaintBrushColorMode::FullColor);
+        QCoreApplication::processEvents();
+        shown = labels();
+        EXPECT_TRUE(has(shown, "Color"));
+        EXPECT_FALSE(has(shown, "Intensity"));
+    }
+
+    class ClusterRecorder : public VqTest::ViewportUiRecorder
+    {
+    public:
+        void SetClusterActiveButton(ClusterId, ButtonId buttonId) override { m_active = buttonId; }
+        void SetClusterButtonTooltip(ClusterId, ButtonId buttonId, const VQStd::string& tooltip) override
+        {
+            m_buttons.push_back(std::to_string(buttonId.Value()) + " " + tooltip.c_str());
+        }
+        ButtonId CreateClusterButton(ClusterId clusterId, const VQStd::string& icon) override
+        {
+            m_icons.push_back(icon.c_str());
+            return ViewportUiRecorder::CreateClusterButton(clusterId, icon);
+        }
+        void RegisterClusterEventHandler(ClusterId, VQ::EventHandler<ButtonId>& handler) override { handler.Connect(m_pressed); }
+        void RemoveCluster(ClusterId) override { ++m_removed; }
+
+        VQ::Event<ButtonId> m_pressed;
+        ButtonId m_active;
+        Strings m_buttons;
+        Strings m_icons;
+        int m_removed = 0;
+    };
+
+    struct PaneRecorder : EditorRequestBus::Handler
+    {
+        PaneRecorder() { BusConnect(); }
+        ~PaneRecorder() override { BusDisconnect(); }
+        void AddViewPane(const char* name, const char* category, const ViewPaneSettings& settings, const WidgetCreationFunc& create) override
+        {
+            m_log.push_back(std::string("add ") + name + " " + category);
+            m_rect = settings.m_paneRect;
+            m_create = create;
+        }
+        void OpenLuaEditor(const char*) override {}
+        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        void ShowViewPane(const char* name) override { m_log.push_back(std::string("show ") + name); }
+        Strings m_log;
+        QRect m_rect;
+        WidgetCreationFunc m_create;
+    };
+
+    TEST_F(PaintBrushSettingsComponentTest, TheModeButtonsSwitchTheBrushAndFollowItsMode)
+    {
+        PaneRecorder panes;
+        ClusterRecorder viewport;
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushMode, PaintBrushMode::Smooth);
+        {
+            PaintBrushSubModeCluster cluster;
+            EXPECT_EQ(viewport.m_icons, (Strings{ ":/stylesheet/img/UI20/toolbar/Paint.svg", ":/stylesheet/img/UI20/toolbar/Eyedropper.svg",
+                                            ":/stylesheet/img/UI20/toolbar/Smooth.svg" }));
+            EXPECT_EQ(viewport.m_buttons, (Strings{ "2 Switch to Paint Mode", "3 Switch to Eyedropper Mode", "4 Switch to Smooth Mode" }));
+            EXPECT_EQ(viewport.m_active.Value(), 4u) << "the current mode starts highlighted";
+
+            viewport.m_pressed.Signal(ViewportUi::ButtonId(3));
+            PaintBrushMode mode = PaintBrushMode::Paintbrush;
+            GlobalPaintBrushSettingsRequestBus::BroadcastResult(mode, &GlobalPaintBrushSettingsRequests::GetBrushMode);
+            EXPECT_EQ(mode, PaintBrushMode::Eyedropper);
+            EXPECT_EQ(viewport.m_active.Value(), 3u);
+            EXPECT_EQ(panes.m_log, (Strings{ "show Paint Brush Settings" }));
+
+            GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushMode, PaintBrushMode::Paintbrush);
+            EXPECT_EQ(viewport.m_active.Value(), 2u) << "a mode changed elsewhere is followed";
+        }
+        EXPECT_EQ(viewport.m_removed, 1);
+
+        RegisterPaintBrushSettingsWindow();
+        EXPECT_EQ(panes.m_log.back(), "add Paint Brush Settings Tools");
+        EXPECT_EQ(panes.m_rect, QRect(50, 50, 360, 250));
+        ASSERT_TRUE(panes.m_create);
+        std::unique_ptr<QWidget> pane(panes.m_create(nullptr));
+        EXPECT_NE(dynamic_cast<Internal::GlobalPaintBrushSettingsWindow*>(pane.get()), nullptr);
+    }
+} // namespace

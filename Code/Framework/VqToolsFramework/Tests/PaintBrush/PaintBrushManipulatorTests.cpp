@@ -1,0 +1,285 @@
+#include <VqToolsFramework/ActionManager/Action/ActionManager.h>
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Manipulators/PaintBrushManipulator.h>
+#include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsSystemComponent.h>
+
+#include "Manipulators/ManipulatorTestViewport.h"
+
+#include <Common/RecordingDebugDisplay.h>
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/PaintBrush/PaintBrushNotificationBus.h>
+#include <VqFramework/Render/IntersectorInterface.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+VQ_CVAR_EXTERNED(VQ::Color, ed_paintBrushManipulatorOuterColor);
+VQ_CVAR_EXTERNED(float, ed_paintBrushSizeAdjustAmount);
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using Strings = std::vector<std::string>;
+    using Event = ViewportInteraction::MouseEvent;
+
+    const VQ::EntityComponentIdPair Owner(VQ::EntityId(808), 4);
+
+    //! The ground: the plane z = 0 for x below 10; beyond that, sky.
+    struct Ground : VqFramework::RenderGeometry::IntersectorBus::Handler
+    {
+        Ground() { BusConnect(GetEntityContextId()); }
+        ~Ground() override { BusDisconnect(); }
+        void OnEntityConnected(VQ::EntityId) override {}
+        void OnEntityDisconnected(VQ::EntityId) override {}
+        void OnGeometryChanged(VQ::EntityId) override {}
+        VqFramework::RenderGeometry::RayResult RayIntersect(const VqFramework::RenderGeometry::RayRequest& ray) override
+        {
+            VqFramework::RenderGeometry::RayResult result;
+            const VQ::Vector3 along = ray.m_rayEnd - ray.m_rayStart;
+            if (along.GetZ() >= 0.0f || ray.m_rayStart.GetZ() <= 0.0f)
+            {
+                return result;
+            }
+            const float t = -ray.m_rayStart.GetZ() / along.GetZ();
+            const VQ::Vector3 hit = ray.m_rayStart + along * t;
+            if (t > 1.0f || hit.GetX() >= 10.0f)
+            {
+                return result;
+            }
+            result.m_hitPosition = hit;
+            result.m_hitDistance = t * along.GetLength();
+            result.m_hitEntityComponent = VQ::EntityComponentIdPair(VQ::EntityId(77), 1);
+            return result;
+        }
+    };
+
+    //! The paintable component: logs what the brush tells it.
+    struct Paintable : VqFramework::PaintBrushNotificationBus::Handler
+    {
+        Paintable() { BusConnect(Owner); }
+        ~Paintable() override { BusDisconnect(); }
+        void OnPaintModeEntered() override { m_log.push_back("enter"); }
+        void OnPaintModeExited() override { m_log.push_back("exit"); }
+        void OnBrushStrokeStarted(const VQ::Color&) override { m_log.push_back("stroke"); }
+        void OnBrushStrokeFinished() override { m_log.push_back("finish"); }
+        void OnPaintStamps(const VQ::Color&, const VQ::Aabb& area, PointsInStrokeFn&, BlendFn&) override
+        {
+            m_log.push_back("paint");
+            m_lastArea = area;
+        }
+        VQ::Color OnEyedropperSample(const VQ::Vector3&) const override { return VQ::Color(0.2f, 0.4f, 0.6f, 0.8f); }
+        void OnSmoothStamps(const VQ::Color&, const VQ::Aabb&, PointsInStrokeFn&, VQStd::span<const VQ::Vector3>, SmoothingFn&) override
+        {
+            m_log.push_back("smooth");
+        }
+        Strings m_log;
+        VQ::Aabb m_lastArea;
+    };
+
+    struct PaneLog : EditorRequestBus::Handler
+    {
+        PaneLog() { BusConnect(); }
+        ~PaneLog() override { BusDisconnect(); }
+        void AddViewPane(const char*, const char*, const ViewPaneSettings&, const WidgetCreationFunc&) override {}
+        void OpenLuaEditor(const char*) override {}
+        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        void ShowViewPane(const char* name) override { m_log.push_back(std::string("open ") + name); }
+        void CloseViewPane(const char* name) override { m_log.push_back(std::string("close ") + name); }
+        Strings m_log;
+    };
+
+    class PaintBrushManipulatorTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            VqFramework::PaintBrushSettings::Reflect(&m_app.Serialize());
+            m_settings.Activate();
+        }
+        void TearDown() override
+        {
+            m_settings.Deactivate();
+            EXPECT_EQ(m_trace.Asserts(), Strings{});
+        }
+
+        //! A mouse event whose ray comes straight down onto (x, y).
+        ViewportInteraction::MouseInteractionEvent Mouse(Event kind, float x, float y, VQ::u32 buttons = 1)
+        {
+            m_viewport.m_ray.m_origin = VQ::Vector3(x, y, 10.0f);
+            m_viewport.m_ray.m_direction = VQ::Vector3(0.0f, 0.0f, -1.0f);
+            ViewportInteraction::MouseInteractionEvent event;
+            event.m_mouseEvent = kind;
+            event.m_mouseInteraction.m_mouseButtons.m_mouseButtons = buttons;
+            return event;
+        }
+
+        static PaintBrushMode Mode()
+        {
+            PaintBrushMode mode = PaintBrushMode::Paintbrush;
+            GlobalPaintBrushSettingsRequestBus::BroadcastResult(mode, &GlobalPaintBrushSettingsRequests::GetBrushMode);
+            return mode;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_app;
+        GlobalPaintBrushSettingsSystemComponent m_settings;
+        UnitTest::ManipulatorTestViewport m_viewport;
+        Ground m_ground;
+        Paintable m_paintable;
+        PaneLog m_panes;
+    };
+
+    TEST_F(PaintBrushManipulatorTest, TheCirclesAreHalfTheSizeAndTheHardnessShareOfIt)
+    {
+        auto brush = PaintBrushManipulator::MakeShared(VQ::Transform::CreateIdentity(), Owner, PaintBrushColorMode::Monochrome);
+        GlobalPaintBrushSettings settings;
+        EXPECT_EQ(brush->GetBrushRadii(settings), (VQStd::pair<float, float>(5.0f, 5.0f)));
+        settings.SetHardnessPercent(50.0f);
+        EXPECT_EQ(brush->GetBrushRadii(settings), (VQStd::pair<float, float>(2.5f, 5.0f)));
+        settings.SetBrushMode(PaintBrushMode::Eyedropper);
+        EXPECT_FLOAT_EQ(brush->GetBrushRadii(settings).first, 0.1f);
+
+        // A change of the global settings resizes the circles at once.
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetHardnessPercent, 20.0f);
+        EXPECT_FLOAT_EQ(brush->GetInnerView()->m_radius, 1.0f);
+        EXPECT_FLOAT_EQ(brush->GetOuterView()->m_radius, 5.0f);
+    }
+
+    TEST_F(PaintBrushManipulatorTest, StrokesPaintWhereTheyHitTheSurfaceFromPressToRelease)
+    {
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushColorMode, PaintBrushColorMode::FullColor);
+        {
+            auto brush = PaintBrushManipulator::MakeShared(VQ::Transform::CreateIdentity(), Owner, PaintBrushColorMode::Monochrome);
+            PaintBrushColorMode colorMode = PaintBrushColorMode::FullColor;
+            GlobalPaintBrushSettingsRequestBus::BroadcastResult(colorMode, &GlobalPaintBrushSettingsRequests::GetBrushColorMode);
+            EXPECT_EQ(colorMode, PaintBrushColorMode::Monochrome) << "the owner's colour mode reaches the settings";
+            EXPECT_EQ(m_panes.m_log, (Strings{ "open Paint Brush Settings" }));
+            EXPECT_EQ(m_paintable.m_log, (Strings{ "enter" }));
+
+            EXPECT_FALSE(brush->HandleMouseInteraction(Mouse(Event::Move, 2.0f, 3.0f, 0)));
+            EXPECT_TRUE(brush->GetSpace().GetTranslation().IsClose(VQ::Vector3(2.0f, 3.0f, 0.0f))) << "the circles follow the surface";
+            EXPECT_EQ(m_paintable.m_log.size(), 1u) << "no stroke: nothing painted";
+
+            EXPECT_FALSE(brush->HandleMouseInteraction(Mouse(Event::Down, 2.0f, 3.0f, 4))) << "the right button paints nothing";
+            EXPECT_TRUE(brush->HandleMouseInteraction(Mouse(Event::Down, 20.0f, 3.0f))) << "a press over the sky starts the stroke";
+            EXPECT_EQ(m_paintable.m_log, (Strings{ "enter", "stroke" }));
+            EXPECT_TRUE(brush->GetSpace().GetTranslation().IsClose(VQ::Vector3(2.0f, 3.0f, 0.0f)));
+            EXPECT_FALSE(brush->HandleMouseInteraction(Mouse(Event::Move, 4.0f, 3.0f)));
+            EXPECT_EQ(m_paintable.m_log.back(), "paint");
+            EXPECT_TRUE(brush->HandleMouseInteraction(Mouse(Event::Up, 4.0f, 3.0f)));
+            EXPECT_EQ(m_paintable.m_log.back(), "finish");
+            EXPECT_TRUE(brush->HandleMouseInteraction(Mouse(Event::Up, 4.0f, 3.0f))) << "a release without a stroke is still used";
+
+            GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushMode, PaintBrushMode::Smooth);
+            brush->HandleMouseInteraction(Mouse(Event::Down, 1.0f, 1.0f));
+            EXPECT_EQ(m_paintable.m_log.back(), "smooth");
+
+            GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushMode, PaintBrushMode::Eyedropper);
+            brush->HandleMouseInteraction(Mouse(Event::Move, 1.5f, 1.0f));
+            VQ::Color color;
+            GlobalPaintBrushSettingsRequestBus::BroadcastResult(color, &GlobalPaintBrushSettingsRequests::GetColor);
+            EXPECT_TRUE(color.IsClose(VQ::Color(0.2f, 0.4f, 0.6f, 0.8f))) << "the picked colour becomes the brush colour";
+            m_paintable.m_log.clear();
+        }
+        EXPECT_EQ(m_paintable.m_log, (Strings{ "finish", "exit" })) << "destruction ends the stroke, then the paint session";
+        EXPECT_EQ(m_panes.m_log.back(), "close Paint Brush Settings");
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushMode, PaintBrushMode::Paintbrush);
+    }
+
+    TEST_F(PaintBrushManipulatorTest, TheCirclesAreDrawnInTheConsoleColoursAtTheSurfacePoint)
+    {
+        auto brush = PaintBrushManipulator::MakeShared(VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 2.0f, 3.0f)), Owner,
+            PaintBrushColorMode::Monochrome);
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetHardnessPercent, 50.0f);
+        const VQ::Color before = ed_paintBrushManipulatorOuterColor;
+        ed_paintBrushManipulatorOuterColor = VQ::Color(0.0f, 0.0f, 1.0f, 1.0f);
+        UnitTest::RecordingDebugDisplay display;
+        brush->Draw({}, display, m_viewport.m_camera, {});
+        ed_paintBrushManipulatorOuterColor = before;
+        const auto circles = display.Named("DrawCircle");
+        ASSERT_EQ(circles.size(), 2u);
+        EXPECT_TRUE(UnitTest::ValuesNear(circles[0].m_values, { 0, 0, 0, 2.5f, 2 }));
+        EXPECT_TRUE(UnitTest::ValuesNear(circles[1].m_values, { 0, 0, 0, 5, 2 }));
+        const auto colors = display.Named("SetColor");
+        ASSERT_EQ(colors.size(), 2u);
+        EXPECT_TRUE(UnitTest::ValuesNear(colors[0].m_values, { 1, 0, 0, 1 }));
+        EXPECT_TRUE(UnitTest::ValuesNear(colors[1].m_values, { 0, 0, 1, 1 }));
+        EXPECT_TRUE(UnitTest::ValuesNear(display.Named("PushMatrix")[0].m_values, { 1, 2, 3, 0, 0, 0, 1, 1 }));
+    }
+
+    TEST_F(PaintBrushManipulatorTest, DuringEntityPickModeTheMouseGoesToThePickerAndEscapeStopsIt)
+    {
+        auto brush = PaintBrushManipulator::MakeShared(VQ::Transform::CreateIdentity(), Owner, PaintBrushColorMode::Monochrome);
+        ASSERT_EQ(brush->PopulateActionsImpl().size(), 4u);
+        EditorPickModeNotificationBus::Event(GetEntityContextId(), &EditorPickModeNotifications::OnEntityPickModeStarted);
+        EXPECT_TRUE(brush->InPickMode());
+        const auto overrides = brush->PopulateActionsImpl();
+        ASSERT_EQ(overrides.size(), 1u);
+        EXPECT_EQ(overrides[0].m_title, QStringLiteral("Stop Entity Pick Mode"));
+        EXPECT_EQ(overrides[0].m_keySequence, QKeySequence(Qt::Key_Escape));
+
+        brush->HandleMouseInteraction(Mouse(Event::Down, 1.0f, 1.0f));
+        EXPECT_FALSE(brush->GetPaintBrush().IsInBrushStroke()) << "the press picks instead of painting";
+        UnitTest::RecordingDebugDisplay display;
+        brush->Draw({}, display, m_viewport.m_camera, {});
+        EXPECT_TRUE(display.Calls().empty());
+
+        EditorPickModeNotificationBus::Event(GetEntityContextId(), &EditorPickModeNotifications::OnEntityPickModeStopped);
+        EXPECT_FALSE(brush->InPickMode());
+        EXPECT_EQ(brush->PopulateActionsImpl()[0].m_title, QStringLiteral("Increase Size"));
+    }
+
+    TEST_F(PaintBrushManipulatorTest, TheSizeAndHardnessKeysChangeTheGlobalSettingsWithinTheirLimits)
+    {
+        ActionManager actions;
+        HotKeyManager hotKeys;
+        actions.RegisterActionContext("zeno.context.editor.mainwindow", { "Main" });
+        PaintBrushManipulator::RegisterActions();
+        const auto size = []() {
+            float value = 0.0f;
+            GlobalPaintBrushSettingsRequestBus::BroadcastResult(value, &GlobalPaintBrushSettingsRequests::GetSize);
+            return value;
+        };
+        const auto hardness = []() {
+            float value = 0.0f;
+            GlobalPaintBrushSettingsRequestBus::BroadcastResult(value, &GlobalPaintBrushSettingsRequests::GetHardnessPercent);
+            return value;
+        };
+        actions.TriggerAction("zeno.action.paintBrushManipulator.increaseSize");
+        EXPECT_FLOAT_EQ(size(), 10.25f);
+        ed_paintBrushSizeAdjustAmount = 1.0f;
+        actions.TriggerAction("zeno.action.paintBrushManipulator.increaseSize");
+        ed_paintBrushSizeAdjustAmount = 0.25f;
+        EXPECT_FLOAT_EQ(size(), 11.25f);
+
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetSizeRange, 11.0f, 100.0f);
+        actions.TriggerAction("zeno.action.paintBrushManipulator.decreaseSize");
+        actions.TriggerAction("zeno.action.paintBrushManipulator.decreaseSize");
+        EXPECT_FLOAT_EQ(size(), 11.0f) << "held at the minimum";
+
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetHardnessPercent, 98.0f);
+        actions.TriggerAction("zeno.action.paintBrushManipulator.increaseHardness");
+        EXPECT_FLOAT_EQ(hardness(), 100.0f);
+        actions.TriggerAction("zeno.action.paintBrushManipulator.increaseHardness");
+        EXPECT_FLOAT_EQ(hardness(), 100.0f);
+        actions.TriggerAction("zeno.action.paintBrushManipulator.decreaseHardness");
+        EXPECT_FLOAT_EQ(hardness(), 95.0f);
+
+        // The per-mode overrides do the same.
+        auto brush = PaintBrushManipulator::MakeShared(VQ::Transform::CreateIdentity(), Owner, PaintBrushColorMode::Monochrome);
+        brush->PopulateActionsImpl()[3].m_callback();
+        EXPECT_FLOAT_EQ(hardness(), 90.0f);
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetSizeRange, 0.0f, 1024.0f);
+    }
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// The "Paint Brush Settings" view pane: a property tree over the live global
+// paint-brush settings, refreshed whenever they announce a change. Edits go
+// straight into the settings, which are not part of the undo history.
+
+#include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettings.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+
+#include <QListView>
+
+namespace VQ
+{
+    class SerializeContext;
+}
+
+namespace VqToolsFramework
+{
+    class ReflectedPropertyEditor;
+
+    //! The pane's name, as opened, closed and registered.
+    inline constexpr const char* PaintBrushSettingsPaneName = "Paint Brush Settings";
+
+    //! Registers the pane with the editor host under "Tools"; nothing happens without a host.
+    void RegisterPaintBrushSettingsWindow();
+
+    namespace Internal
+    {
+        class GlobalPaintBrushSettingsWindow
+            : public QListView
+            , private IPropertyEditorNotify
+            , private GlobalPaintBrushSettingsNotificationBus::Handler
+        {
+        public:
+            explicit GlobalPaintBrushSettingsWindow(QWidget* parent = nullptr);
+            ~GlobalPaintBrushSettingsWindow() override;
+
+            ReflectedPropertyEditor* PropertyEditor() const { return m_propertyEditor; }
+
+        private:
+            // GlobalPaintBrushSettingsNotifications
+            void OnVisiblePropertiesChanged() override;
+            void OnSettingsChanged(const GlobalPaintBrushSettings& newSettings) override;
+
+            // IPropertyEditorNotify: the settings keep no undo history.
+            void BeforePropertyModified(InstanceDataNode*) override {}
+            void AfterPropertyModified(InstanceDataNode*) override {}
+            void SetPropertyEditingActive(InstanceDataNode*) override {}
+            void SetPropertyEditingComplete(InstanceDataNode*) override {}
+            void SealUndoStack() override {}
+
+            ReflectedPropertyEditor* m_propertyEditor = nullptr;
+            VQ::SerializeContext* m_serializeContext = nullptr;
+        };
+
+        QWidget* CreateNewPaintBrushSettingsWindow(QWidget* parent);
+    } // namespace Internal
+} // namespace VqToolsFramework
