@@ -197,7 +197,7 @@ namespace SkinnedMeshTest
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
                                         "SkinnedMeshInputBuffers: Out of memory to create a skinned mesh instance. Consider increasing "
                                         "r_skinnedMeshInstanceMemoryPoolSize" });
-        ASSERT_EQ(m_manager->Releases().size(), 4u) << "the four pieces of LOD 0";
+        ASSERT_EQ(m_manager->Releases().size(), 4u) << "the four allocations of LOD 0";
         for (const std::string& release : m_manager->Releases())
         {
             EXPECT_NE(release.find("silent"), std::string::npos) << release;
