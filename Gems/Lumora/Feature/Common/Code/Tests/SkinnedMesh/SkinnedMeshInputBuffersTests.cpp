@@ -170,6 +170,8 @@ namespace SkinnedMeshTest
         EXPECT_FALSE(instance->IsSkinningEnabled(0, 1)) << "a mesh without influences is not skinned";
         instance->EnableSkinning(0, 1);
         EXPECT_TRUE(instance->IsSkinningEnabled(0, 1));
+        EXPECT_FALSE(instance->IsSkinningEnabled(0, 2));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Lod 0 Mesh 2 out of range for a skinned mesh instance" });
 
         ASSERT_TRUE(instance->GetModel());
         const Asset<ModelLodAsset> lod = instance->GetModel()->GetModelAsset()->GetLodAssets()[0];
@@ -212,5 +214,10 @@ namespace SkinnedMeshTest
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
                                         "SkinnedMeshInputBuffers: Trying to create a skinned mesh from a model 'models/hero.vqmodel' that isn't loaded." });
         EXPECT_EQ(inputs->GetLodCount(), 0u);
+
+        // Indices past the model are asserted and answered with empty values, not read past the lists.
+        EXPECT_TRUE(inputs->GetLod(0).GetMeshes().empty());
+        EXPECT_EQ(inputs->GetVertexCount(0, 0), 0u);
+        EXPECT_EQ(m_trace.Asserts().front(), "Attempting to get lod at index 0 in SkinnedMeshInputBuffers, which is outside the range of 0.");
     }
 } // namespace SkinnedMeshTest
