@@ -93,19 +93,36 @@ namespace VQ::Render
         }
     }
 
+    uint8_t* SkinnedMeshInstance::FindSkinningFlag(uint32_t lodIndex, uint32_t meshIndex)
+    {
+        if (lodIndex >= m_isSkinningEnabled.size() || meshIndex >= m_isSkinningEnabled[lodIndex].size())
+        {
+            VQ_Assert(false, "Lod %u Mesh %u out of range for a skinned mesh instance", lodIndex, meshIndex);
+            return nullptr;
+        }
+        return &m_isSkinningEnabled[lodIndex][meshIndex];
+    }
+
     void SkinnedMeshInstance::EnableSkinning(uint32_t lodIndex, uint32_t meshIndex)
     {
-        m_isSkinningEnabled[lodIndex][meshIndex] = 1;
+        if (uint8_t* flag = FindSkinningFlag(lodIndex, meshIndex))
+        {
+            *flag = 1;
+        }
     }
 
     void SkinnedMeshInstance::DisableSkinning(uint32_t lodIndex, uint32_t meshIndex)
     {
-        m_isSkinningEnabled[lodIndex][meshIndex] = 0;
+        if (uint8_t* flag = FindSkinningFlag(lodIndex, meshIndex))
+        {
+            *flag = 0;
+        }
     }
 
     bool SkinnedMeshInstance::IsSkinningEnabled(uint32_t lodIndex, uint32_t meshIndex) const
     {
-        return m_isSkinningEnabled[lodIndex][meshIndex] != 0;
+        const uint8_t* flag = const_cast<SkinnedMeshInstance*>(this)->FindSkinningFlag(lodIndex, meshIndex);
+        return flag && *flag != 0;
     }
 
     // Input buffers
@@ -133,9 +150,26 @@ namespace VQ::Render
 
     const SkinnedMeshInputLod& SkinnedMeshInputBuffers::GetLod(uint32_t lodIndex) const
     {
-        VQ_Assert(lodIndex < m_lods.size(), "Attempting to get lod at index %u in SkinnedMeshInputBuffers, which is outside the range of %zu.",
-            lodIndex, m_lods.size());
+        if (lodIndex >= m_lods.size())
+        {
+            VQ_Assert(false, "Attempting to get lod at index %u in SkinnedMeshInputBuffers, which is outside the range of %zu.", lodIndex,
+                m_lods.size());
+            // An empty LOD rather than memory past the list.
+            static const SkinnedMeshInputLod s_noLod;
+            return s_noLod;
+        }
         return m_lods[lodIndex];
+    }
+
+    const SkinnedSubMeshProperties* SkinnedMeshInputBuffers::FindMesh(uint32_t lodIndex, uint32_t meshIndex) const
+    {
+        const SkinnedMeshInputLod& lod = GetLod(lodIndex);
+        if (meshIndex >= lod.m_meshes.size())
+        {
+            VQ_Assert(false, "Lod %u Mesh %u out of range for model '%s'", lodIndex, meshIndex, m_modelAsset.GetHint().c_str());
+            return nullptr;
+        }
+        return &lod.m_meshes[meshIndex];
     }
 
     uint32_t SkinnedMeshInputBuffers::GetMeshCount(uint32_t lodIndex) const
@@ -145,17 +179,20 @@ namespace VQ::Render
 
     uint32_t SkinnedMeshInputBuffers::GetVertexCount(uint32_t lodIndex, uint32_t meshIndex) const
     {
-        return GetLod(lodIndex).m_meshes[meshIndex].m_vertexCount;
+        const SkinnedSubMeshProperties* mesh = FindMesh(lodIndex, meshIndex);
+        return mesh ? mesh->m_vertexCount : 0;
     }
 
     uint32_t SkinnedMeshInputBuffers::GetInfluenceCountPerVertex(uint32_t lodIndex, uint32_t meshIndex) const
     {
-        return GetLod(lodIndex).m_meshes[meshIndex].m_skinInfluenceCountPerVertex;
+        const SkinnedSubMeshProperties* mesh = FindMesh(lodIndex, meshIndex);
+        return mesh ? mesh->m_skinInfluenceCountPerVertex : 0;
     }
 
     float SkinnedMeshInputBuffers::GetMorphTargetIntegerEncoding(uint32_t lodIndex, uint32_t meshIndex) const
     {
-        return GetLod(lodIndex).m_meshes[meshIndex].m_morphTargetIntegerEncoding;
+        const SkinnedSubMeshProperties* mesh = FindMesh(lodIndex, meshIndex);
+        return mesh ? mesh->m_morphTargetIntegerEncoding : -1.0f;
     }
 
     const VQStd::vector<MorphTargetComputeMetaData>& SkinnedMeshInputBuffers::GetMorphTargetComputeMetaDatas(uint32_t lodIndex) const

@@ -59,6 +59,9 @@ namespace VQ::Render
         ~SkinnedMeshInstance() override;
 
     private:
+        //! Null, after an assertion, for indices outside the instance.
+        uint8_t* FindSkinningFlag(uint32_t lodIndex, uint32_t meshIndex);
+
         VQ::Data::Instance<VQ::RPI::Model> m_model;
         VQStd::vector<VQStd::vector<SkinnedMeshOutputVertexOffsets>> m_outputStreamOffsetsInBytes;
         VQStd::vector<VQStd::vector<uint32_t>> m_positionHistoryBufferOffsetsInBytes;
@@ -103,6 +106,9 @@ namespace VQ::Render
         ~SkinnedMeshInputBuffers() override = default;
 
     private:
+        //! Null, after an assertion, for indices outside the model.
+        const SkinnedSubMeshProperties* FindMesh(uint32_t lodIndex, uint32_t meshIndex) const;
+
         VQStd::fixed_vector<SkinnedMeshInputLod, MaxLods> m_lods;
         VQ::Data::Asset<VQ::RPI::ModelAsset> m_modelAsset{ VQ::Data::AssetLoadBehavior::QueueLoad };
         VQ::Data::Instance<VQ::RPI::Model> m_model;

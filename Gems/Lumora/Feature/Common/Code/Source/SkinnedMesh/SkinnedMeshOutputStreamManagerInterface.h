@@ -1,7 +1,7 @@
 #pragma once
 // The shared output buffer of the renderer's skinning feature, into which the
 // skinning shader writes every skinned instance's deformed vertices, and the
-// counted pieces of it that instances reserve. The manager belongs to the
+// counted allocations of it that instances reserve. The manager belongs to the
 // skinning feature, outside this library; it is one process-wide object found
 // through VQ::Interface. An allocation lives as long as its last reference:
 // its release gives the space back, and the manager then signals that space
@@ -26,7 +26,7 @@ namespace VQ::Render
         {
         }
 
-        //! Where the piece starts in the output buffer; a multiple of the element size of the stream it holds.
+        //! Where the allocation starts in the output buffer; a multiple of the element size of the stream it holds.
         uint64_t GetByteOffset() const { return m_byteOffset; }
         void SetSuppressSignalOnDeallocate() { m_suppressSignalOnDeallocate = true; }
         bool GetSuppressSignalOnDeallocate() const { return m_suppressSignalOnDeallocate; }

@@ -2,7 +2,6 @@
 
 #include <SkinnedMesh/SkinnedMeshInputBuffers.h>
 
-#include <Model/ModelRuntimeFixture.h>
 
 #include <Lumora/RHI/BufferView.h>
 
@@ -15,16 +14,6 @@ namespace SkinnedMeshTest
         using namespace VQ::RPI;
         using VQ::Data::Asset;
         using VQ::Data::AssetId;
-
-        struct MeshSpec
-        {
-            uint32_t m_vertices = 0;
-            uint32_t m_influences = 0;
-            //! Where the positions start in their buffer, in elements.
-            uint32_t m_positionOffset = 0;
-            //! A static "UV0" stream on this buffer, when set.
-            Asset<BufferAsset> m_uv;
-        };
 
         class SkinnedMeshInputBuffersTest : public RpiTest::ModelRuntimeTest
         {
@@ -41,56 +30,15 @@ namespace SkinnedMeshTest
                 ModelRuntimeTest::TearDown();
             }
 
-            static BufferAssetView View(const Asset<BufferAsset>& buffer, uint32_t offset, uint32_t count, uint32_t size, VQ::RHI::Format format)
-            {
-                VQ::RHI::BufferViewDescriptor descriptor;
-                descriptor.m_elementOffset = offset;
-                descriptor.m_elementCount = count;
-                descriptor.m_elementSize = size;
-                descriptor.m_elementFormat = format;
-                return BufferAssetView(buffer, descriptor);
-            }
-
-            Asset<ModelLodAsset> SkinnedLod(const std::vector<MeshSpec>& meshes)
-            {
-                ModelLodAssetCreator creator;
-                creator.Begin(AssetId(VQ::Uuid::CreateRandom(), 0));
-                for (const MeshSpec& mesh : meshes)
-                {
-                    creator.BeginMesh();
-                    creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(-1, -1, -1, 1, 1, 1));
-                    creator.SetMeshMaterialSlot(ModelMaterialSlot::InvalidStableId);
-                    creator.SetMeshIndexBuffer(View(BufferOf(4, 3), 0, 3, 4, VQ::RHI::Format::Unknown));
-                    creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("POSITION"), VQ::Name(),
-                        View(BufferOf(12, mesh.m_positionOffset + mesh.m_vertices), mesh.m_positionOffset, mesh.m_vertices, 12,
-                            VQ::RHI::Format::R32G32B32_FLOAT));
-                    if (mesh.m_influences > 0)
-                    {
-                        const uint32_t weights = mesh.m_vertices * mesh.m_influences;
-                        creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("SKIN_WEIGHTS"), VQ::Name(),
-                            View(BufferOf(4, weights), 0, weights, 4, VQ::RHI::Format::R32_FLOAT));
-                    }
-                    if (mesh.m_uv)
-                    {
-                        creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("UV0"), VQ::Name("UV0"),
-                            View(mesh.m_uv, 0, mesh.m_vertices, 8, VQ::RHI::Format::R32G32_FLOAT));
-                    }
-                    creator.EndMesh();
-                }
-                Asset<ModelLodAsset> lod;
-                EXPECT_TRUE(creator.End(lod));
-                return lod;
-            }
-
             VQStd::intrusive_ptr<SkinnedMeshInputBuffers> Inputs(const std::vector<std::vector<MeshSpec>>& lods)
             {
                 std::vector<Asset<ModelLodAsset>> lodAssets;
                 for (const auto& lod : lods)
                 {
-                    lodAssets.push_back(SkinnedLod(lod));
+                    lodAssets.push_back(ModelMakers::SkinnedLod(lod));
                 }
                 VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs(new SkinnedMeshInputBuffers());
-                inputs->CreateFromModelAsset(ModelOf(lodAssets));
+                inputs->CreateFromModelAsset(ModelMakers::ModelOf(lodAssets));
                 return inputs;
             }
 
@@ -172,7 +120,7 @@ namespace SkinnedMeshTest
     TEST_F(SkinnedMeshInputBuffersTest, MorphTargetBoundsGiveEachMeshItsIntegerEncoding)
     {
         VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 }, { 50, 4 }, { 20, 4 } } });
-        const BufferAssetView deltas = View(BufferOf(16, 64), 2, 64, 16, VQ::RHI::Format::Unknown);
+        const BufferAssetView deltas = ModelMakers::View(BufferOf(16, 64), 2, 64, 16, VQ::RHI::Format::Unknown);
         inputs->AddMorphTarget(0, Target(0, 5, 10, -0.5f, 0.25f), &deltas, "Smile", 0.0f, 1.0f);
         inputs->AddMorphTarget(0, Target(1, 0, 10, -0.5f, 0.25f), &deltas, "Blink", 0.0f, 1.0f);
         inputs->AddMorphTarget(0, Target(1, 10, 10, -3.0f, 1.0f), &deltas, "Frown", -0.5f, 0.5f);
@@ -201,7 +149,7 @@ namespace SkinnedMeshTest
     {
         MakeManager(1 << 20);
         VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 }, { 50, 0 } } });
-        const BufferAssetView deltas = View(BufferOf(16, 64), 0, 64, 16, VQ::RHI::Format::Unknown);
+        const BufferAssetView deltas = ModelMakers::View(BufferOf(16, 64), 0, 64, 16, VQ::RHI::Format::Unknown);
         inputs->AddMorphTarget(0, Target(0, 0, 10, -0.5f, 0.25f), &deltas, "Smile", 0.0f, 1.0f);
         inputs->Finalize();
 
@@ -222,6 +170,8 @@ namespace SkinnedMeshTest
         EXPECT_FALSE(instance->IsSkinningEnabled(0, 1)) << "a mesh without influences is not skinned";
         instance->EnableSkinning(0, 1);
         EXPECT_TRUE(instance->IsSkinningEnabled(0, 1));
+        EXPECT_FALSE(instance->IsSkinningEnabled(0, 2));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Lod 0 Mesh 2 out of range for a skinned mesh instance" });
 
         ASSERT_TRUE(instance->GetModel());
         const Asset<ModelLodAsset> lod = instance->GetModel()->GetModelAsset()->GetLodAssets()[0];
@@ -249,7 +199,7 @@ namespace SkinnedMeshTest
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
                                         "SkinnedMeshInputBuffers: Out of memory to create a skinned mesh instance. Consider increasing "
                                         "r_skinnedMeshInstanceMemoryPoolSize" });
-        ASSERT_EQ(m_manager->Releases().size(), 4u) << "the four pieces of LOD 0";
+        ASSERT_EQ(m_manager->Releases().size(), 4u) << "the four allocations of LOD 0";
         for (const std::string& release : m_manager->Releases())
         {
             EXPECT_NE(release.find("silent"), std::string::npos) << release;
@@ -264,5 +214,10 @@ namespace SkinnedMeshTest
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
                                         "SkinnedMeshInputBuffers: Trying to create a skinned mesh from a model 'models/hero.vqmodel' that isn't loaded." });
         EXPECT_EQ(inputs->GetLodCount(), 0u);
+
+        // Indices past the model are asserted and answered with empty values, not read past the lists.
+        EXPECT_TRUE(inputs->GetLod(0).GetMeshes().empty());
+        EXPECT_EQ(inputs->GetVertexCount(0, 0), 0u);
+        EXPECT_EQ(m_trace.Asserts().front(), "Attempting to get lod at index 0 in SkinnedMeshInputBuffers, which is outside the range of 0.");
     }
 } // namespace SkinnedMeshTest

@@ -2,7 +2,10 @@
 // Stand-ins for the skinning feature's two services, registered while they
 // live: a vertex-stream property service with the usual six inputs and four
 // outputs, and an output stream manager that hands out space from the front
-// of a pool of a given size and logs every release and whether it signalled.
+// of a pool of a given size and logs every release and whether it signalled;
+// and makers of small skinned models built in memory.
+
+#include <Model/ModelRuntimeFixture.h>
 
 #include <SkinnedMesh/SkinnedMeshOutputStreamManagerInterface.h>
 #include <SkinnedMesh/SkinnedMeshVertexStreamProperties.h>
@@ -146,5 +149,65 @@ namespace SkinnedMeshTest
         size_t m_next = 0;
         std::shared_ptr<ReleaseLog> m_releases;
         std::vector<size_t> m_requests;
+    };
+
+    struct MeshSpec
+    {
+        uint32_t m_vertices = 0;
+        uint32_t m_influences = 0;
+        //! Where the positions start in their buffer, in elements.
+        uint32_t m_positionOffset = 0;
+        //! A static "UV0" stream on this buffer, when set.
+        VQ::Data::Asset<VQ::RPI::BufferAsset> m_uv;
+    };
+
+    //! The model product makers of the model runtime tests, called without a fixture of theirs.
+    struct ModelMakers : RpiTest::ModelRuntimeTest
+    {
+        using ModelRuntimeTest::BufferOf;
+        using ModelRuntimeTest::ModelOf;
+
+        static VQ::RPI::BufferAssetView View(
+            const VQ::Data::Asset<VQ::RPI::BufferAsset>& buffer, uint32_t offset, uint32_t count, uint32_t size, VQ::RHI::Format format)
+        {
+            VQ::RHI::BufferViewDescriptor descriptor;
+            descriptor.m_elementOffset = offset;
+            descriptor.m_elementCount = count;
+            descriptor.m_elementSize = size;
+            descriptor.m_elementFormat = format;
+            return VQ::RPI::BufferAssetView(buffer, descriptor);
+        }
+
+        //! Meshes of 12-byte positions, 4-byte weights (when they have influences) and an optional static "UV0".
+        static VQ::Data::Asset<VQ::RPI::ModelLodAsset> SkinnedLod(const std::vector<MeshSpec>& meshes)
+        {
+            VQ::RPI::ModelLodAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            for (const MeshSpec& mesh : meshes)
+            {
+                creator.BeginMesh();
+                creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(-1, -1, -1, 1, 1, 1));
+                creator.SetMeshMaterialSlot(VQ::RPI::ModelMaterialSlot::InvalidStableId);
+                creator.SetMeshIndexBuffer(View(BufferOf(4, 3), 0, 3, 4, VQ::RHI::Format::Unknown));
+                creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("POSITION"), VQ::Name(),
+                    View(BufferOf(12, mesh.m_positionOffset + mesh.m_vertices), mesh.m_positionOffset, mesh.m_vertices, 12,
+                        VQ::RHI::Format::R32G32B32_FLOAT));
+                if (mesh.m_influences > 0)
+                {
+                    const uint32_t weights = mesh.m_vertices * mesh.m_influences;
+                    creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("SKIN_WEIGHTS"), VQ::Name(),
+                        View(BufferOf(4, weights), 0, weights, 4, VQ::RHI::Format::R32_FLOAT));
+                }
+                if (mesh.m_uv)
+                {
+                    creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("UV0"), VQ::Name("UV0"),
+                        View(mesh.m_uv, 0, mesh.m_vertices, 8, VQ::RHI::Format::R32G32_FLOAT));
+                }
+                creator.EndMesh();
+            }
+            VQ::Data::Asset<VQ::RPI::ModelLodAsset> lod;
+            EXPECT_TRUE(creator.End(lod));
+            return lod;
+        }
     };
 } // namespace SkinnedMeshTest

@@ -248,23 +248,25 @@ namespace VQ::RPI
         if (!m_imageAttachmentId.IsEmpty() && m_outputColorAttachment && params.m_frameGraphBuilder)
         {
             VQ::RHI::FrameGraphAttachmentDatabase& database = params.m_frameGraphBuilder->GetAttachmentDatabase();
-            if (!database.IsAttachmentValid(m_imageAttachmentId))
+            bool previewable = database.IsAttachmentValid(m_imageAttachmentId);
+            // The previewed pass has not started the copy this frame (yet): import its image ourselves.
+            if (!previewable && m_imageAttachmentCopy && m_imageAttachmentCopy->GetDestinationImage())
             {
-                // The previewed pass has not started the copy this frame (yet): import its image ourselves.
-                if (!m_imageAttachmentCopy || !m_imageAttachmentCopy->GetDestinationImage())
-                {
-                    return;
-                }
                 database.ImportImage(m_imageAttachmentCopy->GetDestinationAttachmentId(),
                     m_imageAttachmentCopy->GetDestinationImage()->GetRHIImage());
+                previewable = true;
             }
-            if (m_needsShaderLoad)
+            if (previewable)
             {
-                LoadShader();
+                if (m_needsShaderLoad)
+                {
+                    LoadShader();
+                }
+                params.m_frameGraphBuilder->ImportScopeProducer(*this);
+                return;
             }
-            params.m_frameGraphBuilder->ImportScopeProducer(*this);
-            return;
         }
+        // Nothing to draw this frame: a group whose images were just unbound is still compiled once.
         if (m_passSrgChanged && m_passSrg)
         {
             m_passSrg->Compile();

@@ -6,8 +6,8 @@
 // copied holds it only weakly, starts it from its own frame begin (so the copy
 // sees the attachment as that pass leaves it) and makes it re-create its
 // destination image whenever the pass is initialised again.
-// Failures go to the trace and leave the copy idle: a source that is not part
-// of this frame's graph resets it until SetImageAttachment is called again.
+// Failures go to the trace and leave the copy idle: a source missing from
+// this frame's graph resets it until SetImageAttachment is called again.
 // Everything runs on the thread that runs the pass system's frame update and
 // the frame graph's compile and execute of this scope.
 
