@@ -322,6 +322,54 @@ namespace
         selection.Destroy();
     }
 
+    //! The modifier keys the editor reports as held now.
+    struct HeldModifiers : ViewportInteraction::EditorModifierKeyRequestBus::Handler
+    {
+        HeldModifiers() { BusConnect(); }
+        ~HeldModifiers() override { BusDisconnect(); }
+        ViewportInteraction::KeyboardModifiers QueryKeyboardModifiers() override { return m_held; }
+        ViewportInteraction::KeyboardModifiers m_held;
+    };
+
+    TEST_F(VertexSelectionTest, PressingCtrlMidDragUndoesTheDragAndRedoesItAsARemoval)
+    {
+        m_viewport.m_camera.m_viewportSize = { 800, 600 };
+        m_viewport.m_camera.m_fovOrZoom = 1.0f;
+        HeldModifiers held;
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(1);
+        const auto at = [this](size_t index, int shift) {
+            const VqFramework::ScreenPoint point = VqFramework::WorldToScreen(Row(index + 1).back(), m_viewport.m_camera);
+            ViewportInteraction::MouseInteractionEvent event;
+            event.m_mouseInteraction.m_mousePick.m_screenCoordinates = { point.m_x + shift, point.m_y + shift };
+            event.m_mouseInteraction.m_mouseButtons.m_mouseButtons = 1;
+            return event;
+        };
+        auto down = at(3, -5);
+        down.m_mouseEvent = ViewportInteraction::MouseEvent::Down;
+        auto move = at(4, 5);
+        move.m_mouseEvent = ViewportInteraction::MouseEvent::Move;
+        selection.HandleMouse(down);
+        selection.HandleMouse(move);
+        const auto& handles = selection.SelectionManipulators();
+        EXPECT_TRUE(handles[3]->Selected() && handles[4]->Selected());
+
+        held.m_held.m_keyModifiers = Ctrl;
+        UnitTest::RecordingDebugDisplay display;
+        selection.DisplayEntityViewport(VqFramework::ViewportInfo{ 0 }, display);
+        EXPECT_FALSE(handles[3]->Selected() || handles[4]->Selected()) << "undone at the next display, without a move";
+        EXPECT_TRUE(handles[1]->Selected());
+
+        auto up = at(4, 5);
+        up.m_mouseEvent = ViewportInteraction::MouseEvent::Up;
+        up.m_mouseInteraction.m_keyboardModifiers.m_keyModifiers = Ctrl;
+        selection.HandleMouse(up);
+        EXPECT_EQ(Selected(selection), (Indices{ 1 })) << "the rectangle covered nothing selected";
+        selection.Destroy();
+    }
+
     class QuietVariableSelection : public EditorVertexSelectionVariable<VQ::Vector3>
     {
     public:

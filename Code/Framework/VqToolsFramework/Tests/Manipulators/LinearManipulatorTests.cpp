@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Manipulators/LinearManipulator.h>
 #include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
+#include <VqToolsFramework/Manipulators/ManipulatorSnapping.h>
 
 #include "Manipulators/ManipulatorTestMath.h"
 #include "Manipulators/ManipulatorTestViewport.h"
@@ -196,5 +197,32 @@ namespace
         boxes = display.Named("DrawSolidOBB");
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(ValuesNear({ boxes[0].m_values.begin(), boxes[0].m_values.begin() + 6 }, { 1, 0, 1, 1, 0, 0 }));
+    }
+
+    TEST(LinearManipulator, TheDebugDrawingShowsItsFrameAxisAndDuringADragTheDraggedFrame)
+    {
+        ManipulatorTestViewport viewport;
+        auto manipulator = LinearManipulator::MakeShared(VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 0.0f, 0.0f)));
+        manipulator->SetNonUniformScale(VQ::Vector3(2.0f, 1.0f, 1.0f));
+        manipulator->SetLocalTransform(VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 0.0f, 0.0f)));
+        RecordingDebugDisplay display;
+        manipulator->Draw({}, display, viewport.m_camera, Looking(0.0f, 0.0f));
+        EXPECT_TRUE(display.Calls().empty()) << "off by default";
+
+        ed_manipulatorDrawDebug = true;
+        manipulator->Draw({}, display, viewport.m_camera, Looking(0.0f, 0.0f));
+        auto lines = display.Named("DrawLine");
+        ASSERT_EQ(lines.size(), 4u);
+        // The frame sits at the space applied to the scaled local translation: 1 + 2 x 1 along x; the axis line is yellow.
+        EXPECT_TRUE(ValuesNear(lines[3].m_values, { 3, 0, 0, 4, 0, 0 }));
+
+        manipulator->OnLeftMouseDown(Looking(3.0f, 0.0f), 10.0f);
+        display.Clear();
+        manipulator->Draw({}, display, viewport.m_camera, Looking(3.5f, 0.0f));
+        ed_manipulatorDrawDebug = false;
+        lines = display.Named("DrawLine");
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_TRUE(ValuesNear({ lines[0].m_values.begin(), lines[0].m_values.begin() + 3 }, { 3.5f, 0, 0 })) << "the start hit 2 plus the offset 0.25 scaled by 2, moved by the space";
+        manipulator->OnLeftMouseUp(Looking(3.5f, 0.0f));
     }
 } // namespace
