@@ -1,4 +1,5 @@
 #include "PassSystemTestFixture.h"
+#include "../TaggedPipeline.h"
 
 #include <Lumora/RPI.Public/Pass/Specific/EnvironmentCubeMapPass.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
@@ -29,9 +30,10 @@ namespace RpiTest
                 auto childTemplate = MakeTemplate("EnvironmentCubeMapPipeline", "TestPass");
                 childTemplate->m_slots = { MakeSlot("PipelineOutput", PassSlotType::InputOutput) };
                 EXPECT_TRUE(m_passSystem.AddPassTemplate(childTemplate->m_name, childTemplate));
-                RenderPipelineDescriptor descriptor;
-                descriptor.m_name = "Capture";
-                m_pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+                // The pass makes its view the pipeline's default view, so the pipeline's passes name the main view tag.
+                m_pipeline = CreateTaggedPipeline("Capture", { { "MainCamera", VQ::RHI::DrawListTag() } });
+                ASSERT_TRUE(m_pipeline);
+                m_pipeline->BuildPipelineViews();
             }
             void TearDown() override
             {
