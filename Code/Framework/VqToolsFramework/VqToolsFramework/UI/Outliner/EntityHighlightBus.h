@@ -15,6 +15,8 @@ namespace VqToolsFramework
         virtual ~EntityHighlightMessages() = default;
 
         virtual void EntityHighlightRequested(VQ::EntityId /*entityId*/) {}
+        //! Stronger than a highlight: the entity is shown and becomes the selection.
+        virtual void EntityStrongHighlightRequested(VQ::EntityId /*entityId*/) {}
     };
     using EntityHighlightMessageBus = VQ::EBus<EntityHighlightMessages>;
 } // namespace VqToolsFramework
