@@ -67,7 +67,7 @@ namespace
         std::unique_ptr<EntityOutlinerWidget> m_widget;
     };
 
-    TEST_F(OutlinerWidgetTest, ThePanelIsAssembledFromItsPieces)
+    TEST_F(OutlinerWidgetTest, ThePanelIsAssembledFromItsWidgets)
     {
         auto* searchRow = m_widget->findChild<QHBoxLayout*>("m_horizontalLayout_search");
         ASSERT_TRUE(searchRow);

@@ -15,7 +15,7 @@ namespace VqToolsFramework
     class EntityOutlinerWidgetUI
     {
     public:
-        //! Builds the layout on the panel, whose children the pieces become.
+        //! Builds the layout on the panel; the widgets made become its children.
         void setupUi(QWidget* panel);
 
         QVBoxLayout* verticalLayout_2 = nullptr;
