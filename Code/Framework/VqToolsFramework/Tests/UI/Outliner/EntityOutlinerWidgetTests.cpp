@@ -8,6 +8,11 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/EditorPickModeBus.h>
+#include <VqToolsFramework/API/EditorRequestBus.h>
+
+#include <Editor/AnswerModal.h>
+
+#include <QMenu>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -354,5 +359,77 @@ namespace
         EXPECT_EQ(IndexOf(1).data(VqToolsFramework::EntityOutlinerListModel::ExpandedRole).toBool(), false);
         Tree().expand(IndexOf(1));
         EXPECT_EQ(IndexOf(1).data(VqToolsFramework::EntityOutlinerListModel::ExpandedRole).toBool(), true);
+    }
+    //! Plays the editor host's entity commands and records them.
+    class CommandHost : public VqToolsFramework::EditorRequestBus::Handler
+    {
+    public:
+        CommandHost() { BusConnect(); }
+        ~CommandHost() override { BusDisconnect(); }
+        void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
+        void OpenLuaEditor(const char*) override {}
+        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+
+        VQ::EntityId CreateNewEntity(VQ::EntityId parent) override { return Record("entity", "", parent); }
+        VQ::EntityId CreateNewEntityWithGeometry(const VQStd::string& preset, VQ::EntityId parent) override { return Record("geometry", preset, parent); }
+        VQ::EntityId CreateNewEntityWithLighting(const VQStd::string& preset, VQ::EntityId parent) override { return Record("lighting", preset, parent); }
+        VQ::EntityId CreateNewPostProcessingEntity(VQ::EntityId parent) override { return Record("post", "", parent); }
+        void DeleteSelectedEntities(bool descendants) override { m_log.push_back(descendants ? "delete all" : "delete"); }
+        void CloneSelection(bool& handled) override
+        {
+            handled = true;
+            m_log.push_back("clone");
+        }
+        void GoToSelectedEntitiesInViewports() override { m_log.push_back("frame"); }
+        bool CanShowEntityOutlinerContextMenu() override { return m_allowMenu; }
+
+        VQ::EntityId Record(const std::string& what, const VQStd::string& preset, VQ::EntityId parent)
+        {
+            m_log.push_back(what + (preset.empty() ? "" : " " + std::string(preset.c_str())) + " under " +
+                (parent.IsValid() ? std::to_string(VQ::u64(parent)) : std::string("-")));
+            return VQ::EntityId(77);
+        }
+        std::vector<std::string> m_log;
+        bool m_allowMenu = false;
+    };
+
+    TEST_F(OutlinerWidgetSelectionTest, CreationCommandsGoToTheHostWithTheRightParent)
+    {
+        CommandHost host;
+        EXPECT_EQ(m_widget->DoCreateEntity(), VQ::EntityId(77));
+        Select({ 3 });
+        m_widget->DoCreateEntity();
+        Select({ 3, 4 });
+        EXPECT_EQ(m_widget->DoCreateEntity(), VQ::EntityId()) << "no parent to choose among several";
+        m_widget->DoCreateEntityWithLighting("Spot Light(Disk)");
+        Select({});
+        m_widget->DoCreatePostProcessingEntity();
+        EXPECT_EQ(host.m_log, (std::vector<std::string>{ "entity under -", "entity under 3", "lighting Spot Light(Disk) under 3", "post under -" }));
+
+        // The quick-create button's choice arrives the same way.
+        auto* tools = m_widget->findChild<VqToolsFramework::EntityOutlinerQuickCreateTools*>();
+        ASSERT_TRUE(tools);
+        host.m_log.clear();
+        Select({ 4 });
+        emit tools->createGeometryObject("Cube");
+        EXPECT_EQ(host.m_log, std::vector<std::string>{ "geometry Cube under 4" });
+    }
+
+    TEST_F(OutlinerWidgetSelectionTest, DuplicateAndDeleteActOnTheSelection)
+    {
+        CommandHost host;
+        m_widget->DoDuplicateSelection();
+        EXPECT_TRUE(host.m_log.empty()) << "nothing selected, nothing cloned";
+        Select({ 2 });
+        m_widget->DoDuplicateSelection();
+        EXPECT_STREQ(m_host.m_stack.GetUndoName(), "Duplicate Entity(s)");
+        m_widget->DoDeleteSelection();
+        m_widget->DoDeleteSelectionAndDescendants();
+        // A double click as the mouse sends it: a click, then the second press as a double click.
+        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::NoModifier, At(2));
+        QMouseEvent twice(QEvent::MouseButtonDblClick, At(2), Tree().viewport()->mapToGlobal(At(2)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree().viewport(), &twice);
+        EXPECT_EQ(host.m_log, (std::vector<std::string>{ "clone", "delete", "delete all", "frame" }));
     }
 } // namespace

@@ -77,6 +77,11 @@ namespace VqToolsFramework
             VqQtComponents::StyleManager::setStyleSheet(this, "outliner:EntityOutliner.qss");
         }
 
+        connect(quickCreate, &EntityOutlinerQuickCreateTools::createEmptyEntity, this, &EntityOutlinerWidget::DoCreateEntity);
+        connect(quickCreate, &EntityOutlinerQuickCreateTools::createGeometryObject, this, &EntityOutlinerWidget::DoCreateEntityWithGeometry);
+        connect(quickCreate, &EntityOutlinerQuickCreateTools::createLightingObject, this, &EntityOutlinerWidget::DoCreateEntityWithLighting);
+        connect(quickCreate, &EntityOutlinerQuickCreateTools::createPostProcessingObject, this, &EntityOutlinerWidget::DoCreatePostProcessingEntity);
+
         m_listModel = new EntityOutlinerListModel(this);
         m_listModel->SetSortMode(m_sortMode);
 
@@ -97,6 +102,7 @@ namespace VqToolsFramework
         tree->setRootIsDecorated(false);
         tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
+        connect(tree, &QWidget::customContextMenuRequested, this, &EntityOutlinerWidget::OnOpenTreeContextMenu);
         tree->setItemDelegate(new EntityOutlinerItemDelegate(tree));
 
         m_proxyModel = new EntityOutlinerSortFilterProxyModel(this);

@@ -83,6 +83,19 @@ namespace VqToolsFramework
         //! Appends the entity of every column-0 index of the selection.
         void ExtractEntityIdsFromSelection(const QItemSelection& selection, EntityIdList& entityIds) const;
 
+        //! With nothing selected a top-level entity, with one selected entity a child of it; more: nothing.
+        VQ::EntityId DoCreateEntity();
+        VQ::EntityId DoCreateEntityWithParent(const VQ::EntityId& parentId);
+        //! Presets go under the first selected entity, or the top level.
+        VQ::EntityId DoCreateEntityWithGeometry(const QString& presetName);
+        VQ::EntityId DoCreateEntityWithLighting(const QString& presetName);
+        VQ::EntityId DoCreatePostProcessingEntity();
+        void DoDuplicateSelection();
+        void DoDeleteSelection();
+        void DoDeleteSelectionAndDescendants();
+        void GoToEntitiesInViewport();
+        //! The editor's pick-mode entity context.
+        static VQ::Uuid GetPickModeEntityContextId();
         //! Rename the single selected entity in place.
         void DoRenameSelection();
         //! Swap the single selected entity with its sibling before (after) it, as one undo step.
@@ -91,6 +104,7 @@ namespace VqToolsFramework
         bool IsInPickMode() const { return m_inObjectPickMode; }
 
     public Q_SLOTS:
+        void OnOpenTreeContextMenu(const QPoint& pos);
         //! The user changed the tree selection: the editor selection follows, as one undo step.
         void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
         void OnSearchTextChanged(const QString& activeTextFilter);

@@ -5,6 +5,8 @@
 
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerWidget.h>
 
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
@@ -15,8 +17,11 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerWidgetUI.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
+#include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
+#include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
 
 #include <algorithm>
 
@@ -27,6 +32,118 @@ namespace VqToolsFramework
         EntityIdList selection;
         ToolsApplicationRequestBus::BroadcastResult(selection, &ToolsApplicationRequests::GetSelectedEntities);
         return selection;
+    }
+
+    namespace
+    {
+        VQStd::string Utf8(const QString& text)
+        {
+            const QByteArray bytes = text.toUtf8();
+            return VQStd::string(bytes.constData(), std::size_t(bytes.size()));
+        }
+
+        VQ::EntityId FirstOf(const EntityIdList& selection)
+        {
+            return selection.empty() ? VQ::EntityId() : selection.front();
+        }
+    } // namespace
+
+    VQ::EntityId EntityOutlinerWidget::DoCreateEntity()
+    {
+        const EntityIdList selection = PrepareSelection();
+        if (selection.size() > 1)
+        {
+            return VQ::EntityId();
+        }
+        return DoCreateEntityWithParent(FirstOf(selection));
+    }
+
+    VQ::EntityId EntityOutlinerWidget::DoCreateEntityWithParent(const VQ::EntityId& parentId)
+    {
+        PrepareSelection();
+        VQ::EntityId entityId;
+        EditorRequestBus::BroadcastResult(entityId, &EditorRequests::CreateNewEntity, parentId);
+        return entityId;
+    }
+
+    VQ::EntityId EntityOutlinerWidget::DoCreateEntityWithGeometry(const QString& presetName)
+    {
+        const VQ::EntityId parentId = FirstOf(PrepareSelection());
+        VQ::EntityId entityId;
+        EditorRequestBus::BroadcastResult(entityId, &EditorRequests::CreateNewEntityWithGeometry, Utf8(presetName), parentId);
+        return entityId;
+    }
+
+    VQ::EntityId EntityOutlinerWidget::DoCreateEntityWithLighting(const QString& presetName)
+    {
+        const VQ::EntityId parentId = FirstOf(PrepareSelection());
+        VQ::EntityId entityId;
+        EditorRequestBus::BroadcastResult(entityId, &EditorRequests::CreateNewEntityWithLighting, Utf8(presetName), parentId);
+        return entityId;
+    }
+
+    VQ::EntityId EntityOutlinerWidget::DoCreatePostProcessingEntity()
+    {
+        const VQ::EntityId parentId = FirstOf(PrepareSelection());
+        VQ::EntityId entityId;
+        EditorRequestBus::BroadcastResult(entityId, &EditorRequests::CreateNewPostProcessingEntity, parentId);
+        return entityId;
+    }
+
+    void EntityOutlinerWidget::DoDuplicateSelection()
+    {
+        if (!PrepareSelection().empty())
+        {
+            ScopedUndoBatch undo("Duplicate Entity(s)");
+            bool handled = false;
+            EditorRequestBus::Broadcast(&EditorRequests::CloneSelection, handled);
+        }
+    }
+
+    void EntityOutlinerWidget::DoDeleteSelection()
+    {
+        PrepareSelection();
+        EditorRequestBus::Broadcast(&EditorRequests::DeleteSelectedEntities, false);
+        PrepareSelection();
+    }
+
+    void EntityOutlinerWidget::DoDeleteSelectionAndDescendants()
+    {
+        PrepareSelection();
+        EditorRequestBus::Broadcast(&EditorRequests::DeleteSelectedEntities, true);
+        PrepareSelection();
+    }
+
+    void EntityOutlinerWidget::GoToEntitiesInViewport()
+    {
+        EditorRequestBus::Broadcast(&EditorRequests::GoToSelectedEntitiesInViewports);
+    }
+
+    VQ::Uuid EntityOutlinerWidget::GetPickModeEntityContextId()
+    {
+        VQ::Uuid contextId;
+        EditorRequestBus::BroadcastResult(contextId, &EditorRequests::GetPickModeEntityContextId);
+        return contextId;
+    }
+
+    void EntityOutlinerWidget::OnOpenTreeContextMenu(const QPoint& pos)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "EntityOutlinerWidget::OnOpenTreeContextMenu");
+        bool allowed = false;
+        EditorRequestBus::BroadcastResult(allowed, &EditorRequests::CanShowEntityOutlinerContextMenu);
+        if (!allowed)
+        {
+            return;
+        }
+        const QModelIndex index = m_gui->m_objectTree->indexAt(pos);
+        if (index.isValid() && !(index.model()->flags(index) & Qt::ItemIsSelectable))
+        {
+            return;
+        }
+        if (auto* menus = VQ::Interface<MenuManagerInterface>::Get())
+        {
+            menus->DisplayMenuUnderCursor("zeno.menu.editor.entityOutliner.context");
+        }
     }
 
     void EntityOutlinerWidget::DoRenameSelection()
@@ -112,6 +229,7 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::OnTreeItemDoubleClicked(const QModelIndex& index)
     {
+        GoToEntitiesInViewport();
         const VQ::EntityId entityId = GetEntityIdFromIndex(index);
         if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr)
         {
