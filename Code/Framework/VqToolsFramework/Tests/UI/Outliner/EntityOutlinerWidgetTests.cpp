@@ -432,4 +432,18 @@ namespace
         QApplication::sendEvent(Tree().viewport(), &twice);
         EXPECT_EQ(host.m_log, (std::vector<std::string>{ "clone", "delete", "delete all", "frame" }));
     }
+    TEST_F(OutlinerWidgetTest, PickedTypeFiltersReachTheModel)
+    {
+        Fake(4).m_locked = true;
+        Search().SetFilterState("Global Settings", "Locked", true);
+        Turn();
+        EXPECT_EQ(Shown(), QStringList{ "Props" }) << "the fixed entry's value is the locked state filter";
+        Search().ClearTypeFilter();
+        Turn();
+        EXPECT_EQ(Shown(), (QStringList{ "Lights", "Props" }));
+
+        // A type entry whose metadata is no type id filters on the null type, which no entity has.
+        m_widget->OnFilterChanged({ VqQtComponents::SearchTypeFilter("Components", "Broken", QVariant(QString("not an id")), -1) });
+        EXPECT_TRUE(Shown().isEmpty());
+    }
 } // namespace
