@@ -78,6 +78,25 @@ namespace VqToolsFramework
         //! The host closes the window that holds this inspector panel.
         virtual void CloseInspectorWindow(QWidget* /*inspector*/) {}
 
+        // Entity commands the entity outliner hands to the host. Without a host
+        // nothing is made and the new id stays invalid.
+
+        //! A new entity under the parent (the invalid id: the top level).
+        virtual VQ::EntityId CreateNewEntity(VQ::EntityId /*parentId*/) { return VQ::EntityId(); }
+        //! A new entity made from the named geometry, light or post-processing preset.
+        virtual VQ::EntityId CreateNewEntityWithGeometry(const VQStd::string& /*presetName*/, VQ::EntityId /*parentId*/) { return VQ::EntityId(); }
+        virtual VQ::EntityId CreateNewEntityWithLighting(const VQStd::string& /*presetName*/, VQ::EntityId /*parentId*/) { return VQ::EntityId(); }
+        virtual VQ::EntityId CreateNewPostProcessingEntity(VQ::EntityId /*parentId*/) { return VQ::EntityId(); }
+        virtual void DeleteSelectedEntities(bool /*includeDescendants*/) {}
+        //! Sets handled when the host cloned the selection.
+        virtual void CloneSelection(bool& /*handled*/) {}
+        //! Frames the selected entities in the viewports.
+        virtual void GoToSelectedEntitiesInViewports() {}
+        //! Whether the outliner may show its context menu now.
+        virtual bool CanShowEntityOutlinerContextMenu() { return false; }
+        //! The entity context that pick mode picks in.
+        virtual VQ::Uuid GetPickModeEntityContextId() { return VQ::Uuid(); }
+
         virtual ~EditorRequests() = default;
     };
     using EditorRequestBus = VQ::EBus<EditorRequests>;

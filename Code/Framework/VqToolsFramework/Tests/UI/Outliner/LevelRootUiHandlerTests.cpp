@@ -127,7 +127,7 @@ namespace
         EXPECT_EQ(name.pixelColor(11, 12).alpha(), 0);
         EXPECT_EQ(name.pixelColor(49, 12), bar);
         EXPECT_EQ(lock.pixelColor(48, 12).alpha(), 0);
-        EXPECT_EQ(lock.pixelColor(9, 12), bar) << "the lock piece reaches 2 pixels left to join the bar";
+        EXPECT_EQ(lock.pixelColor(9, 12), bar) << "the lock segment reaches 2 pixels left to join the bar";
         EXPECT_EQ(middle.pixelColor(10, 12), bar);
         EXPECT_EQ(middle.pixelColor(49, 12), bar);
         // 2 pixels free above, the bar, free rows and the border line at the bottom.

@@ -52,6 +52,13 @@ namespace VqTest
                 m_selection.push_back(entityId);
             }
         }
+        void MarkEntitiesDeselected(const VqToolsFramework::EntityIdList& entityIds) override
+        {
+            for (const VQ::EntityId& entityId : entityIds)
+            {
+                m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), entityId), m_selection.end());
+            }
+        }
         std::vector<VQ::u64> m_marked;
     };
 
@@ -212,6 +219,15 @@ namespace VqTest
             return made;
         }
         FakeEntity& Fake(VQ::u64 id) { return *m_fakes.at(id); }
+        static VqToolsFramework::EntityIdList Ids(std::initializer_list<VQ::u64> ids)
+        {
+            VqToolsFramework::EntityIdList list;
+            for (VQ::u64 id : ids)
+            {
+                list.push_back(VQ::EntityId(id));
+            }
+            return list;
+        }
         VQ::Entity& Object(VQ::u64 id) { return *m_objects.at(id); }
 
         void Select(std::initializer_list<VQ::u64> ids)

@@ -15,7 +15,7 @@ namespace VqToolsFramework
         virtual ~EntityHighlightMessages() = default;
 
         virtual void EntityHighlightRequested(VQ::EntityId /*entityId*/) {}
-        //! A firmer request, as after a double click on a field that references the entity.
+        //! Stronger than a highlight: the entity is shown and becomes the selection.
         virtual void EntityStrongHighlightRequested(VQ::EntityId /*entityId*/) {}
     };
     using EntityHighlightMessageBus = VQ::EBus<EntityHighlightMessages>;

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerDisplayOptionsMenu.h>
 
+#include <VqToolsFramework/UI/Outliner/OutlinerResources.h>
+
 #include <QActionGroup>
 
 namespace VqToolsFramework::EntityOutliner
@@ -7,6 +9,7 @@ namespace VqToolsFramework::EntityOutliner
     DisplayOptionsMenu::DisplayOptionsMenu(QWidget* parent)
         : QMenu(parent)
     {
+        InitOutlinerResources();
         static const bool registered = (qRegisterMetaType<DisplaySortMode>("EntityOutliner::DisplaySortMode"),
                                         qRegisterMetaType<DisplayOption>("EntityOutliner::DisplayOption"), true);
         (void)registered;
