@@ -90,8 +90,6 @@ namespace VqToolsFramework
         virtual void DeleteSelectedEntities(bool /*includeDescendants*/) {}
         //! Sets handled when the host cloned the selection.
         virtual void CloneSelection(bool& /*handled*/) {}
-        //! Frames the selected entities in the viewports.
-        virtual void GoToSelectedEntitiesInViewports() {}
         //! Whether the outliner may show its context menu now.
         virtual bool CanShowEntityOutlinerContextMenu() { return false; }
         //! The entity context that pick mode picks in.

@@ -1,6 +1,7 @@
 #pragma once
-// What the editor host asks of the entity outliner panel and of the editor's
-// windows as a whole. Any number of listeners; main thread only.
+// What the editor host asks of the entity outliner panel. Any number of
+// listeners; main thread only. Whether the editor's windows are usable is asked
+// with the other window requests, in API/EditorWindowRequestBus.h.
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/EBus/EBus.h>
@@ -16,14 +17,4 @@ namespace VqToolsFramework
         virtual void TriggerRenameEntityUi(const VQ::EntityId& /*entityId*/) {}
     };
     using EntityOutlinerRequestBus = VQ::EBus<EntityOutlinerRequests>;
-
-    class EditorWindowUIRequests : public VQ::EBusTraits
-    {
-    public:
-        virtual ~EditorWindowUIRequests() = default;
-
-        //! Whether the user may interact with the editor's panels.
-        virtual void SetEditorUiEnabled(bool /*enable*/) {}
-    };
-    using EditorWindowUIRequestBus = VQ::EBus<EditorWindowUIRequests>;
 } // namespace VqToolsFramework

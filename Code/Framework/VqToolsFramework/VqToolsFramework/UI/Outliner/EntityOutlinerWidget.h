@@ -19,6 +19,7 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerDisplayOptions.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerModelNotificationBus.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerRequestBus.h>
+#include <VqToolsFramework/API/EditorWindowRequestBus.h>
 
 #include <VqQtComponents/Components/Search/SearchTypeFilter.h>
 
