@@ -80,7 +80,7 @@ namespace VQ::RPI
             "PassTemplate used to create SwapChainPass must have an InputOutput called PipelineOutput");
 
         const VqFramework::WindowSize resolution =
-            AskWindow(GetWindowHandle(), &VqFramework::WindowRequests::GetRenderResolution, VqFramework::WindowSize(0, 0));
+            AskWindow(GetWindowHandle(), &VqFramework::WindowRequests::GetRenderResolution, VqFramework::WindowSize{ 0, 0 });
         const VQ::RHI::SwapChainDimensions& dimensions = m_windowContext->GetSwapChain(m_viewType)->GetDescriptor().m_dimensions;
         m_separatePipelineOutput = m_windowContext->GetSwapChainScalingMode() == 0 &&
             (dimensions.m_imageWidth != resolution.m_width || dimensions.m_imageHeight != resolution.m_height);
@@ -205,9 +205,9 @@ namespace VQ::RPI
             return;
         }
         const VqFramework::WindowSize clientArea =
-            AskWindow(GetWindowHandle(), &VqFramework::WindowRequests::GetClientAreaSize, VqFramework::WindowSize(1, 1));
+            AskWindow(GetWindowHandle(), &VqFramework::WindowRequests::GetClientAreaSize, VqFramework::WindowSize{ 1, 1 });
         const VqFramework::WindowSize resolution =
-            AskWindow(GetWindowHandle(), &VqFramework::WindowRequests::GetRenderResolution, VqFramework::WindowSize(1, 1));
+            AskWindow(GetWindowHandle(), &VqFramework::WindowRequests::GetRenderResolution, VqFramework::WindowSize{ 1, 1 });
         const bool differs = clientArea.m_width != resolution.m_width || clientArea.m_height != resolution.m_height;
         if (m_windowContext && m_windowContext->GetSwapChainScalingMode() == 0 && m_separatePipelineOutput && differs &&
             m_swapChainAttachment && clientArea.m_width != 0 && clientArea.m_height != 0)
