@@ -18,6 +18,9 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QWheelEvent>
@@ -918,5 +921,93 @@ namespace
         EXPECT_EQ(lamp.size(), 1) << "the palette counts what the shown entity already has";
         const QPoint listTop = panel.GetForm()->m_addComponentButton->mapToGlobal(QPoint(0, 0));
         EXPECT_EQ(palette->geometry().topLeft(), listTop) << "placed from the button down over the list";
+    }
+
+    class EntityPropertyEditorDragDropTest : public EntityPropertyEditorActionsTest
+    {
+    protected:
+        //! As a person clicks on the middle of an editor's header, with the keyboard focus in the panel.
+        static void ClickEditor(EntityPropertyEditor& panel, ComponentEditor* editor, Qt::MouseButton button = Qt::LeftButton,
+                                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+        {
+            panel.activateWindow();
+            panel.setFocus();
+            QWidget* header = editor->GetHeader();
+            QTest::mouseClick(header, button, modifiers, QPoint(header->width() / 2, header->height() / 2));
+        }
+
+        static std::vector<bool> Selection(const EntityPropertyEditor& panel)
+        {
+            std::vector<bool> selected;
+            for (ComponentEditor* editor : VisibleEditors(panel))
+            {
+                selected.push_back(editor->IsSelected());
+            }
+            return selected;
+        }
+
+        //! A drop at a point of an editor, as the end of a drag over the panel.
+        static bool Drop(EntityPropertyEditor& panel, const QMimeData& mime, const QPoint& localPoint)
+        {
+            QDragEnterEvent enter(localPoint, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &enter);
+            if (!enter.isAccepted())
+            {
+                return false;
+            }
+            QDropEvent drop(localPoint, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &drop);
+            return true;
+        }
+    };
+
+    TEST_F(EntityPropertyEditorDragDropTest, ClicksSelectTogglesAndRangesOfEditors)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ClickEditor(panel, editors[0]);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ true, false, false }));
+        ClickEditor(panel, editors[2], Qt::LeftButton, Qt::ControlModifier);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ true, false, true })) << "Ctrl adds";
+        ClickEditor(panel, editors[1], Qt::RightButton);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false })) << "a right click on an unselected editor selects it alone";
+        ClickEditor(panel, editors[1], Qt::LeftButton, Qt::ShiftModifier);
+        ClickEditor(panel, editors[0], Qt::LeftButton);
+        ClickEditor(panel, editors[2], Qt::LeftButton, Qt::ShiftModifier);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ true, true, true })) << "Shift selects the range from the last click";
+        ClickEditor(panel, editors[1], Qt::RightButton);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ true, true, true })) << "a right click on a selected editor keeps the selection";
+
+        VQStd::unordered_set<VQ::EntityComponentIdPair> selected;
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::GetSelectedComponents, selected);
+        EXPECT_EQ(selected.size(), 3u);
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, DroppingDraggedEditorsOverTheUpperHalfOfAnEditorPutsThemInFront)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const ComponentOrderArray before = ShownOrder(panel);
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        QMimeData mime;
+        const int dragged = panel.GetComponentEditorIndex(editors[2]);
+        mime.setData(QStringLiteral("editor/componentEditorIndices"), QByteArray(reinterpret_cast<const char*>(&dragged), sizeof(dragged)));
+        const QPoint upperHalfOfFirst = panel.mapFromGlobal(editors[0]->mapToGlobal(QPoint(editors[0]->width() / 2, 8)));
+        m_tools.m_log.clear();
+        ASSERT_TRUE(Drop(panel, mime, upperHalfOfFirst));
+        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], (ComponentOrderArray{ before[2], before[0], before[1] }));
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Reorder components");
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, AReadOnlyEntityRefusesEveryDrop)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        m_services.m_readOnlyEntities = { 1 };
+        panel.UpdateContents();
+        QMimeData mime;
+        const int dragged = 0;
+        mime.setData(QStringLiteral("editor/componentEditorIndices"), QByteArray(reinterpret_cast<const char*>(&dragged), sizeof(dragged)));
+        EXPECT_FALSE(Drop(panel, mime, QPoint(20, panel.height() / 2)));
+        EXPECT_TRUE(m_state.m_orders[VQ::EntityId(1)].empty()) << "no order was written";
     }
 } // namespace

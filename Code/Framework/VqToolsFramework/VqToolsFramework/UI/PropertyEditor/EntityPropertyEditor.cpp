@@ -186,6 +186,8 @@ namespace VqToolsFramework
         UpdateContents();
 
         EditorEntityContextNotificationBus::Handler::BusConnect();
+        // Clicks anywhere in the panel's list select component editors, whichever child receives them.
+        qApp->installEventFilter(this);
         const VqFramework::EntityContextId entityContextId = GetEntityContextId();
         ComponentModeFramework::EditorComponentModeNotificationBus::Handler::BusConnect(entityContextId);
         ViewportEditorModeNotificationsBus::Handler::BusConnect(entityContextId);
@@ -197,6 +199,7 @@ namespace VqToolsFramework
     EntityPropertyEditor::~EntityPropertyEditor()
     {
         RemoveWidgetFromActionContextHelper(EntityPropertyEditorActionContext, this);
+        qApp->removeEventFilter(this);
 
         ViewportEditorModeNotificationsBus::Handler::BusDisconnect();
         ComponentModeFramework::EditorComponentModeNotificationBus::Handler::BusDisconnect();

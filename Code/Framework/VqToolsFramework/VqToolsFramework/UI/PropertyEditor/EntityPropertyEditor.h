@@ -25,6 +25,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorRequestsBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 
+#include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Component/EntityBus.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Console/IConsole.h>
@@ -40,6 +41,11 @@
 #include <span>
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
+class QMouseEvent;
 class QContextMenuEvent;
 class QMenu;
 class QSpacerItem;
@@ -260,6 +266,32 @@ namespace VqToolsFramework
         void UpdateActions();
         void OnDisplayComponentEditorMenu(const QPoint& position);
 
+        // Selecting component editors by mouse, and dragging and dropping components onto the panel.
+        const VQStd::vector<ComponentEditor*>& GetSelectedComponentEditors() const { return m_selectedComponentEditors; }
+        int GetComponentEditorIndex(const ComponentEditor* componentEditor) const;
+        int GetComponentEditorIndexFromType(const VQ::Uuid& componentType) const;
+        ComponentEditor* GetComponentEditorsFromIndex(int index) const;
+        VQStd::vector<ComponentEditor*> GetComponentEditorsFromIndices(const VQStd::vector<int>& indices) const;
+        VQStd::vector<ComponentEditor*> GetIntersectingComponentEditors(const QRect& globalRect) const;
+        bool DoesIntersectWidget(const QRect& globalRect, const QWidget* widget) const;
+        bool DoesIntersectSelectedComponentEditor(const QRect& globalRect) const;
+        bool DoesIntersectNonSelectedComponentEditor(const QRect& globalRect) const;
+        static QRect GetInflatedRectFromPoint(const QPoint& point, int distance);
+        void SelectRangeOfComponentEditors(int firstIndex, int secondIndex, bool selected = true);
+        void SelectIntersectingComponentEditors(const QRect& globalRect, bool selected);
+        bool SelectIntersectingComponentEditorsSafe(const QRect& globalRect);
+        void ToggleIntersectingComponentEditors(const QRect& globalRect);
+        //! The editor before which components dropped around the rectangle land; null for the end.
+        ComponentEditor* GetReorderDropTarget(const QRect& globalRect) const;
+        bool IsDragAllowed(const VQStd::vector<ComponentEditor*>& componentEditors) const;
+        bool IsDropAllowed(const QMimeData* mimeData, const QPoint& globalPosition) const;
+        bool IsDropAllowedForComponentReorder(const QMimeData* mimeData, const QPoint& globalPosition) const;
+        bool CanDropForComponentTypes(const QMimeData* mimeData) const;
+        bool CanDropForComponentAssets(const QMimeData* mimeData) const;
+        static VQStd::vector<int> ExtractComponentEditorIndicesFromMimeData(const QMimeData* mimeData);
+        //! Adds the type to every shown entity and gives each new component the asset; false when nothing was added.
+        bool CreateComponentWithAsset(const VQ::Uuid& componentType, const VQ::Data::AssetId& assetId, VQStd::vector<VQ::Component*>& createdComponents);
+
         //! Whether component editors use the document property editor ("ed_enableDPEInspector"); true when unreadable.
         static bool IsDocumentPropertyEditorEnabled();
 
@@ -327,6 +359,29 @@ namespace VqToolsFramework
         void OnEditorFocusChanged(VQ::EntityId previousFocusEntityId, VQ::EntityId newFocusEntityId) override;
 
         void contextMenuEvent(QContextMenuEvent* event) override;
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        void mousePressEvent(QMouseEvent* event) override;
+        void mouseMoveEvent(QMouseEvent* event) override;
+        void mouseReleaseEvent(QMouseEvent* event) override;
+        void dragEnterEvent(QDragEnterEvent* event) override;
+        void dragMoveEvent(QDragMoveEvent* event) override;
+        void dropEvent(QDropEvent* event) override;
+        bool HandleSelectionEvents(QObject* watched, QEvent* event);
+        void NotifySelectionChanges();
+        void FinishSelectionChange();
+        bool ResetDrag(QMouseEvent* event);
+        bool StartDrag(QMouseEvent* event);
+        bool UpdateDrag(const QPoint& localPosition, Qt::MouseButtons buttons, const QMimeData* mimeData);
+        bool HandleDrop(QDropEvent* event);
+        bool HandleDropForComponentTypes(QDropEvent* event);
+        bool HandleDropForComponentAssets(QDropEvent* event);
+        bool HandleDropForComponentReorder(QDropEvent* event);
+        bool GetComponentsAtDropEventPosition(QDropEvent* event, VQStd::vector<VQ::Component*>& targetComponents);
+        //! Puts each component before the target of the same index, or at the end when the counts differ.
+        void PlaceComponents(const VQStd::vector<VQ::Component*>& components, const VQStd::vector<VQ::Component*>& targets);
+        void QueueAutoScroll();
+        void UpdateAutoScroll();
+        void ResetAutoScroll();
         void OnComponentOrderChanged() override;
         void CreateActions();
         //! Adds the panel's actions to a context menu after bringing their states up to date.
@@ -365,6 +420,12 @@ namespace VqToolsFramework
         VQStd::unordered_set<VQ::EntityComponentIdPair> m_selectedComponentIds;
         VQStd::unordered_map<VQ::EntityId, VQStd::vector<VQ::Component*>> m_selectedComponentsByEntityId;
         VQStd::unordered_map<VQ::ComponentId, bool> m_componentEditorSaveStateTable;
+        bool m_selectionEventAccepted = false;
+        QPoint m_dragStartPosition;
+        bool m_dragStarted = false;
+        int m_autoScrollCount = 0;
+        int m_autoScrollMargin = 16;
+        bool m_autoScrollQueued = false;
         QStringList m_itemNames;
         bool m_isBuildingProperties = false;
         EntityPropertyEditorUI* m_gui = nullptr;
