@@ -720,38 +720,6 @@ namespace
         }
     };
 
-    //! Records the composition requests the panel sends.
-    class CompositionRecorder : public EntityCompositionRequestBus::Handler
-    {
-    public:
-        CompositionRecorder() { BusConnect(); }
-        ~CompositionRecorder() override { BusDisconnect(); }
-        AddComponentsOutcome AddComponentsToEntities(const EntityIdList&, const VQ::ComponentTypeList&) override { return VQStd::unexpected<VQStd::string>("not used"); }
-        AddExistingComponentsOutcome AddExistingComponentsToEntityById(const VQ::EntityId&, std::span<VQ::Component* const>) override
-        {
-            return VQStd::unexpected<VQStd::string>("not used");
-        }
-        RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const> components) override
-        {
-            m_removed.assign(components.begin(), components.end());
-            return RemoveComponentsOutcome(VQStd::unordered_map<VQ::EntityId, RemoveComponentsResults>());
-        }
-        ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>&) override { return ScrubEntitiesOutcome(EntityToScrubEntityResultsMap()); }
-        void CutComponents(std::span<VQ::Component* const>) override {}
-        void CopyComponents(std::span<VQ::Component* const> components) override { m_copied.assign(components.begin(), components.end()); }
-        void PasteComponentsToEntity(VQ::EntityId) override {}
-        bool HasComponentsToPaste() override { return false; }
-        void EnableComponents(std::span<VQ::Component* const> components) override { m_enabled.assign(components.begin(), components.end()); }
-        void DisableComponents(std::span<VQ::Component* const> components) override { m_disabled.assign(components.begin(), components.end()); }
-        PendingComponentInfo GetPendingComponentInfo(const VQ::Component*) override { return {}; }
-        VQStd::string GetComponentName(const VQ::Component*) override { return {}; }
-
-        std::vector<VQ::Component*> m_removed;
-        std::vector<VQ::Component*> m_copied;
-        std::vector<VQ::Component*> m_enabled;
-        std::vector<VQ::Component*> m_disabled;
-    };
-
     class EntityPropertyEditorActionsTest : public EntityPropertyEditorTest
     {
     protected:
@@ -802,7 +770,7 @@ namespace
         }
 
         CompositionState m_state;
-        CompositionRecorder m_composition;
+        VqTest::FakeEntityComposition m_composition;
         std::vector<LampComponent*> m_lamps;
     };
 

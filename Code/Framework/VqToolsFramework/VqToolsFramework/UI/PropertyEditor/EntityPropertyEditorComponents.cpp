@@ -162,6 +162,7 @@ namespace VqToolsFramework
             setTabOrder(previous, editor);
             previous = editor;
 
+            editor->AddNotifications();
             editor->UpdateExpandability();
             editor->InvalidateAll(matchesFilter ? nullptr : m_filterString.c_str());
             if (m_selectionContainsReadOnlyEntity)
