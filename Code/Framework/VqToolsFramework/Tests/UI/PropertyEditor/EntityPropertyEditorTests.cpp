@@ -10,6 +10,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
 #include <VqToolsFramework/UI/UICore/IconButton.h>
@@ -21,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QWheelEvent>
@@ -60,6 +62,17 @@ namespace
         void Activate() override {}
         void Deactivate() override {}
         float m_charge = 0.5f;
+    };
+
+    //! Holds an ordered list whose elements the user may reorder.
+    class PlaylistComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(PlaylistComponent, "{7A3E1B20-5C4D-4E6F-9A81-B2C3D4E5F603}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        VQStd::vector<int> m_tracks{ 1, 2, 3 };
     };
 
     //! Answers whether the editor is in component mode.
@@ -106,6 +119,16 @@ namespace
                 ->Attribute(VQ::Crc32("AppearsInAddComponentMenu"), VQ::Crc32("Game"))
                 ->DataElement(0, &LampComponent::m_brightness, "Brightness", "");
             edit->Class<BatteryComponent>("Battery", "")->DataElement(0, &BatteryComponent::m_charge, "Charge", "");
+            serialize.Class<PlaylistComponent, VQ::Component>()->Field("tracks", &PlaylistComponent::m_tracks);
+            // The ids of the attributes that let the elements of a container be reordered and show them expanded.
+            edit->Class<PlaylistComponent>("Playlist", "")
+                ->ClassElement(VQ::Crc32("EditorData"), "")
+                ->Attribute(VQ::Crc32("AppearsInAddComponentMenu"), VQ::Crc32("Game"))
+                ->DataElement(0, &PlaylistComponent::m_tracks, "Tracks", "")
+                ->Attribute(VQ::AttributeId(0x3e9e4d13), true)
+                // Force-expanded, so the elements' rows show.
+                ->Attribute(VQ::AttributeId(0x1a5c79d2), true);
+            m_descriptors.emplace_back(PlaylistComponent::CreateDescriptor());
             m_descriptors.emplace_back(LampComponent::CreateDescriptor());
             m_descriptors.emplace_back(BatteryComponent::CreateDescriptor());
         }
@@ -977,5 +1000,53 @@ namespace
         mime.setData(QStringLiteral("editor/componentEditorIndices"), QByteArray(reinterpret_cast<const char*>(&dragged), sizeof(dragged)));
         EXPECT_FALSE(Drop(panel, mime, QPoint(20, panel.height() / 2)));
         EXPECT_TRUE(m_state.m_orders[VQ::EntityId(1)].empty()) << "no order was written";
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, DraggingTheThirdElementOverTheUpperHalfOfTheFirstMovesItInFront)
+    {
+        auto* playlist = new PlaylistComponent();
+        MakeEntity(1, { playlist });
+        EntityPropertyEditor& panel = MakePanel();
+        panel.resize(400, 700);
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        ComponentEditor* editor = VisibleEditors(panel).at(0);
+        std::vector<PropertyRowWidget*> elements;
+        for (PropertyRowWidget* row : editor->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+        {
+            if (row->CanBeReordered() && row->isVisible())
+            {
+                elements.push_back(row);
+            }
+        }
+        ASSERT_EQ(elements.size(), 3u);
+        EXPECT_EQ(panel.GetHeightOfRowAndVisibleChildren(elements[0]), elements[0]->height() + 1);
+
+        panel.activateWindow();
+        panel.setFocus();
+        const QPoint third = panel.mapFromGlobal(elements[2]->mapToGlobal(QPoint(40, elements[2]->height() / 2)));
+        QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, third);
+        QMouseEvent move(QEvent::MouseMove, third + QPoint(0, -QApplication::startDragDistance() - 2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &move);
+        ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::DraggingRowWidget) << "a press on a reorderable row drags the row";
+        EXPECT_EQ(panel.GetReorderRowWidget(), elements[2]);
+
+        QMimeData mime;
+        mime.setData(QStringLiteral("editor/componentEditorRowWidget"), QByteArray());
+        const QPoint upperHalfOfFirst = panel.mapFromGlobal(elements[0]->mapToGlobal(QPoint(40, 1)));
+        QDragEnterEvent enter(upperHalfOfFirst, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(panel.GetReorderDropTarget(), elements[0]);
+        EXPECT_EQ(panel.GetReorderDropArea(), 0);
+        QDropEvent drop(upperHalfOfFirst, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &drop);
+        EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 3, 1, 2 }));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+        EXPECT_EQ(panel.GetReorderRowWidget(), nullptr);
+        if (QApplication::overrideCursor())
+        {
+            QApplication::restoreOverrideCursor();
+        }
     }
 } // namespace

@@ -13,6 +13,7 @@
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
 #include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorOverlay.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
 #include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
 #include <VqToolsFramework/UI/UICore/IconButton.h>
@@ -27,6 +28,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <QApplication>
+#include <QDrag>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -160,6 +162,9 @@ namespace VqToolsFramework
                 });
         HideComponentPalette();
 
+        m_overlay = new EntityPropertyEditorOverlay(this, m_gui->m_componentListContents);
+        UpdateOverlay();
+
         ToolsApplicationEventBus::Handler::BusConnect();
         VQ::EntitySystemBus::Handler::BusConnect();
         EntityPropertyEditorNotificationBus::Handler::BusConnect();
@@ -220,6 +225,12 @@ namespace VqToolsFramework
         PropertyEditorEntityChangeNotificationBus::MultiHandler::BusDisconnect();
         EditorInspectorComponentNotificationBus::MultiHandler::BusDisconnect();
 
+        // A drag not yet deleted must not report its end to a panel that is going away.
+        for (QDrag* drag : findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly))
+        {
+            drag->disconnect(this);
+            delete drag;
+        }
         delete m_gui;
         m_gui = nullptr;
     }

@@ -34,6 +34,7 @@
 
 #include <QCursor>
 #include <QIcon>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
@@ -46,6 +47,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
 class QMouseEvent;
+class QResizeEvent;
 class QContextMenuEvent;
 class QMenu;
 class QSpacerItem;
@@ -61,6 +63,8 @@ namespace VqToolsFramework
 {
     class ComponentEditor;
     class ComponentPaletteWidget;
+    class EntityPropertyEditorOverlay;
+    class PropertyRowWidget;
     class ContainerEntityInterface;
     class MenuManagerInterface;
     class InstanceDataNode;
@@ -117,6 +121,17 @@ namespace VqToolsFramework
             StatusStartInactive = 1,
             StatusEditorOnly = 2,
             StatusTypeCount = 3,
+        };
+
+        //! Where reordering of property rows stands.
+        enum class ReorderState
+        {
+            Inactive = 0,
+            DraggingRowWidget = 2,
+            HighlightingDropTarget = 3,
+            FadingMoveIndicator = 4,
+            MoveRowPending = 5,
+            HighlightingMovedRow = 6,
         };
 
         enum class InspectorLayout
@@ -292,6 +307,28 @@ namespace VqToolsFramework
         //! Adds the type to every shown entity and gives each new component the asset; false when nothing was added.
         bool CreateComponentWithAsset(const VQ::Uuid& componentType, const VQ::Data::AssetId& assetId, VQStd::vector<VQ::Component*>& createdComponents);
 
+        // Reordering property rows of ordered containers, and the overlay that paints its feedback.
+        void UpdateOverlay();
+        ReorderState GetReorderState() const { return m_reorderState; }
+        ComponentEditor* GetEditorForCurrentReorderRowWidget() const { return m_reorderRowWidgetEditor; }
+        PropertyRowWidget* GetReorderRowWidget() const { return m_reorderRowWidget; }
+        PropertyRowWidget* GetReorderDropTarget() const { return m_reorderDropTarget; }
+        int GetReorderDropArea() const { return m_reorderDropArea; }
+        QPixmap GetReorderRowWidgetImage() const { return m_reorderRowWidgetImage; }
+        float GetMoveIndicatorAlpha() const;
+        //! The moved row at its new place; null when the path no longer fits.
+        PropertyRowWidget* GetRowToHighlight();
+        //! The reorderable row under the point in the editors a drag from there concerns.
+        PropertyRowWidget* FindPropertyRowWidgetAt(const QPoint& globalPosition);
+        bool FindAllowedRowWidgetReorderDropTarget(const QPoint& globalPosition);
+        bool UpdateRowWidgetDrag(const QPoint& localPosition, Qt::MouseButtons buttons, const QMimeData* mimeData);
+        void EndRowWidgetReorder();
+        int GetHeightOfRowAndVisibleChildren(const PropertyRowWidget* row) const;
+        QRect GetWidgetAndVisibleChildrenGlobalRect(const PropertyRowWidget* row) const;
+        PropertyRowWidget* GetRowWidgetAtSameLevelAfter(PropertyRowWidget* row) const;
+        PropertyRowWidget* GetRowWidgetAtSameLevelBefore(PropertyRowWidget* row) const;
+        QRect GetWidgetGlobalRect(const QWidget* widget) const;
+
         //! Whether component editors use the document property editor ("ed_enableDPEInspector"); true when unreadable.
         static bool IsDocumentPropertyEditorEnabled();
 
@@ -299,6 +336,7 @@ namespace VqToolsFramework
         void SelectedEntityNameChanged(const VQ::EntityId& entityId, const VQStd::string& name);
 
     public slots:
+        void DragStopped();
         void OnPropertyRefreshRequired();
         void OnComponentOverrideContextMenu(const QPoint& position);
         void UpdateContents();
@@ -367,6 +405,11 @@ namespace VqToolsFramework
         void dragMoveEvent(QDragMoveEvent* event) override;
         void dropEvent(QDropEvent* event) override;
         bool HandleSelectionEvents(QObject* watched, QEvent* event);
+        //! Shows where a row would go while its context menu's move entries are hovered; never eats the event.
+        bool HandleMenuEvent(QObject* watched, QEvent* event);
+        void resizeEvent(QResizeEvent* event) override;
+        //! Finishes a row drag dropped on the panel.
+        void DropRowWidget(const QPoint& globalPosition);
         void NotifySelectionChanges();
         void FinishSelectionChange();
         bool ResetDrag(QMouseEvent* event);
@@ -396,7 +439,6 @@ namespace VqToolsFramework
         void UpdateOverrideVisualization(ComponentEditor& editor);
         void ShowComponentPalette(ComponentPaletteWidget* componentPalette, const QPoint& position, const QSize& size,
             std::span<const VQ::ComponentServiceType> serviceFilter, std::span<const VQ::ComponentServiceType> incompatibleServiceFilter);
-        QRect GetWidgetGlobalRect(const QWidget* widget) const;
         //! The header widgets, in the order they are locked and unlocked.
         VQStd::vector<QWidget*> GetHeaderWidgets() const;
         void SetHeaderWidgetsInteractEnabled(bool enabled);
@@ -462,6 +504,15 @@ namespace VqToolsFramework
         FocusModeInterface* m_focusModeInterface = nullptr;
         ContainerEntityInterface* m_containerEntityInterface = nullptr;
         bool m_isSendingPropertyChange = false;
+        EntityPropertyEditorOverlay* m_overlay = nullptr;
+        ReorderState m_reorderState = ReorderState::Inactive;
+        ComponentEditor* m_reorderRowWidgetEditor = nullptr;
+        PropertyRowWidget* m_reorderRowWidget = nullptr;
+        PropertyRowWidget* m_reorderDropTarget = nullptr;
+        int m_reorderDropArea = 0;
+        QPixmap m_reorderRowWidgetImage;
+        float m_moveFadeSecondsRemaining = 0.0f;
+        VQStd::vector<int> m_movedRowIndexPath;
         std::optional<VQ::ComponentId> m_newComponentId;
         VQ::ConsoleCommandInvokedEvent::Handler m_consoleCommandExecutedHandler;
     };

@@ -479,12 +479,14 @@ namespace VqToolsFramework
             const bool selected = !editor->GetComponents().empty() && m_componentEditorSaveStateTable[editor->GetComponents().front()->GetId()];
             editor->SetSelected(selected);
         }
+        UpdateOverlay();
     }
 
     void EntityPropertyEditor::UpdateInternalState()
     {
         UpdateSelectionCache();
         UpdateActions();
+        UpdateOverlay();
     }
 
     void EntityPropertyEditor::UpdateSelectionCache()

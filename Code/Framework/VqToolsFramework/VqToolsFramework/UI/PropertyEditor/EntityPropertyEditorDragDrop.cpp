@@ -16,6 +16,8 @@
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -138,6 +140,7 @@ namespace VqToolsFramework
         SaveComponentEditorState();
         UpdateSelectionCache();
         UpdateActions();
+        UpdateOverlay();
         NotifySelectionChanges();
     }
 
@@ -201,6 +204,7 @@ namespace VqToolsFramework
 
     bool EntityPropertyEditor::eventFilter(QObject* watched, QEvent* event)
     {
+        HandleMenuEvent(watched, event);
         HandleSelectionEvents(watched, event);
         return false;
     }
@@ -309,6 +313,10 @@ namespace VqToolsFramework
     void EntityPropertyEditor::mousePressEvent(QMouseEvent* event)
     {
         ResetDrag(event);
+        if ((event->buttons() & Qt::LeftButton) && FindPropertyRowWidgetAt(event->globalPos()))
+        {
+            QApplication::setOverrideCursor(m_dragCursor);
+        }
     }
 
     void EntityPropertyEditor::mouseMoveEvent(QMouseEvent* event)
@@ -355,9 +363,48 @@ namespace VqToolsFramework
         {
             return false;
         }
+        const bool onHeader = std::any_of(dragged.begin(), dragged.end(), [this, &start](ComponentEditor* editor)
+                                          { return DoesIntersectWidget(PointRect(start), editor->GetHeader()); });
+        if (!onHeader)
+        {
+            for (ComponentEditor* editor : dragged)
+            {
+                ReflectedPropertyEditor* rows = editor->GetReflectedPropertyEditor();
+                if (!rows || m_reorderState == ReorderState::DraggingRowWidget)
+                {
+                    continue;
+                }
+                for (const auto& [node, row] : rows->GetWidgets())
+                {
+                    if (row->isVisible() && GetWidgetGlobalRect(row).contains(start) && row->CanBeReordered())
+                    {
+                        m_reorderState = ReorderState::DraggingRowWidget;
+                        m_reorderRowWidget = row;
+                        m_reorderRowWidgetEditor = editor;
+                        m_reorderDropTarget = nullptr;
+                        break;
+                    }
+                }
+            }
+        }
         m_dragStarted = true;
         auto* drag = new QDrag(this);
         auto* mimeData = new QMimeData();
+        if (m_reorderState == ReorderState::DraggingRowWidget)
+        {
+            mimeData->setData(QStringLiteral("editor/componentEditorRowWidget"), QByteArray());
+            drag->setMimeData(mimeData);
+            drag->setPixmap(m_reorderRowWidget->createDragImage(QColor(QStringLiteral("#8E863E")), QColor(QStringLiteral("#EAECAA")), 0.5f,
+                                                                PropertyRowWidget::DragImageType::RowOnly));
+            drag->setHotSpot(m_dragStartPosition - GetWidgetGlobalRect(m_reorderRowWidget).topLeft());
+            drag->setDragCursor(m_dragIcon.pixmap(32, 32, QIcon::Normal, QIcon::Off), Qt::MoveAction);
+            connect(drag, &QObject::destroyed, this, &EntityPropertyEditor::DragStopped);
+            drag->exec(Qt::MoveAction, Qt::MoveAction);
+            // The drag ends the row reorder when it goes, on the next turn of the event loop.
+            drag->deleteLater();
+            UpdateOverlay();
+            return true;
+        }
 
         QRect imageRect;
         VQStd::vector<int> indices;
@@ -406,11 +453,13 @@ namespace VqToolsFramework
         {
             GetComponentEditorsFromIndex(index)->SetDragged(true);
         }
+        UpdateOverlay();
         QByteArray payload(reinterpret_cast<const char*>(indices.data()), static_cast<int>(indices.size() * sizeof(int)));
         mimeData->setData(QString::fromLatin1(ComponentEditorIndicesMime), payload);
         drag->setMimeData(mimeData);
         drag->setPixmap(QPixmap::fromImage(image));
         drag->exec(Qt::MoveAction, Qt::MoveAction);
+        drag->deleteLater();
 
         for (int index : indices)
         {
@@ -419,6 +468,7 @@ namespace VqToolsFramework
                 editor->SetDragged(false);
             }
         }
+        UpdateOverlay();
         return true;
     }
 
@@ -451,10 +501,18 @@ namespace VqToolsFramework
     bool EntityPropertyEditor::UpdateDrag(const QPoint& localPosition, Qt::MouseButtons buttons, const QMimeData* mimeData)
     {
         const QPoint globalPosition = mapToGlobal(localPosition);
+        if (m_reorderState == ReorderState::DraggingRowWidget)
+        {
+            UpdateRowWidgetDrag(localPosition, buttons, mimeData);
+            QueueAutoScroll();
+            UpdateOverlay();
+            return true;
+        }
         for (ComponentEditor* editor : m_componentEditors)
         {
             editor->SetDropTarget(false);
         }
+        UpdateOverlay();
         if (!(buttons & Qt::LeftButton) || !isVisible() || !GetWidgetGlobalRect(this).contains(globalPosition) ||
             !IsDropAllowed(mimeData, globalPosition))
         {
@@ -466,6 +524,7 @@ namespace VqToolsFramework
             if (ComponentEditor* target = GetReorderDropTarget(GetInflatedRectFromPoint(globalPosition, DropInflation)))
             {
                 target->SetDropTarget(true);
+                UpdateOverlay();
             }
         }
         return true;
@@ -596,6 +655,12 @@ namespace VqToolsFramework
     bool EntityPropertyEditor::HandleDrop(QDropEvent* event)
     {
         const QPoint globalPosition = mapToGlobal(event->pos());
+        if (m_reorderState == ReorderState::DraggingRowWidget)
+        {
+            DropRowWidget(globalPosition);
+            event->acceptProposedAction();
+            return false;
+        }
         if (!IsDropAllowed(event->mimeData(), globalPosition))
         {
             return false;
@@ -757,6 +822,7 @@ namespace VqToolsFramework
             ResetAutoScroll();
             return;
         }
+        UpdateOverlay();
         QueueAutoScroll();
     }
 
