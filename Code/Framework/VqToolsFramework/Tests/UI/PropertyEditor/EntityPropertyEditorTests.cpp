@@ -1,6 +1,9 @@
 #include "InspectorTestWorld.h"
 
+#include <Editor/AnswerModal.h>
+
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
@@ -21,6 +24,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QHBoxLayout>
@@ -1048,5 +1052,61 @@ namespace
         {
             QApplication::restoreOverrideCursor();
         }
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, AnElementsContextMenuMovesItUpAfterTheFade)
+    {
+        auto* playlist = new PlaylistComponent();
+        MakeEntity(1, { playlist });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        std::vector<PropertyRowWidget*> elements;
+        for (PropertyRowWidget* row : VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+        {
+            if (row->CanBeReordered())
+            {
+                elements.push_back(row);
+            }
+        }
+        ASSERT_EQ(elements.size(), 3u);
+
+        std::vector<std::pair<std::string, bool>> firstRowMoves;
+        VqTest::AnswerNextPopup(
+            [&firstRowMoves](QWidget* popup)
+            {
+                for (QAction* action : static_cast<QMenu*>(popup)->actions())
+                {
+                    if (action->text().startsWith(QStringLiteral("Move [")))
+                    {
+                        firstRowMoves.emplace_back(action->text().toStdString(), action->isEnabled());
+                    }
+                }
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(elements[0]->GetNode(), QPoint(10, 10));
+        EXPECT_EQ(firstRowMoves, (std::vector<std::pair<std::string, bool>>{ { "Move [0] Up", false }, { "Move [0] Down", true } }));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive) << "closed without a move";
+
+        VqTest::AnswerNextPopup(
+            [](QWidget* popup)
+            {
+                for (QAction* action : static_cast<QMenu*>(popup)->actions())
+                {
+                    if (action->text() == QStringLiteral("Move [2] Up"))
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+        EXPECT_FLOAT_EQ(panel.GetMoveIndicatorAlpha(), 1.0f);
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.25f, VQ::ScriptTimePoint());
+        EXPECT_FLOAT_EQ(panel.GetMoveIndicatorAlpha(), 0.5f) << "twice the seconds left";
+        EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 2, 3 })) << "not yet";
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
+        EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 3, 2 }));
     }
 } // namespace

@@ -215,6 +215,7 @@ namespace VqToolsFramework
         EntityPropertyEditorNotificationBus::Handler::BusDisconnect();
         VQ::EntitySystemBus::Handler::BusDisconnect();
         ToolsApplicationEventBus::Handler::BusDisconnect();
+        VQ::TickBus::Handler::BusDisconnect();
 
         for (const VQ::EntityId& entityId : m_overrideSelectedEntityIds)
         {

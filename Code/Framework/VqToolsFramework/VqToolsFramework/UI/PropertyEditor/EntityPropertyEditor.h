@@ -27,6 +27,7 @@
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Component/EntityBus.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Console/IConsole.h>
 #include <VqCore/std/containers.h>
@@ -92,6 +93,7 @@ namespace VqToolsFramework
         , private EditorWindowUIRequestBus::Handler
         , private ReadOnlyEntityPublicNotificationBus::Handler
         , private FocusModeNotificationBus::Handler
+        , private VQ::TickBus::Handler
     {
         Q_OBJECT
     public:
@@ -207,6 +209,17 @@ namespace VqToolsFramework
         void SetPropertyEditingActive(InstanceDataNode* node) override;
         void SetPropertyEditingComplete(InstanceDataNode* node) override;
         void SealUndoStack() override;
+        //! The component actions, the row's move entries and the component's own entries, in a menu at the position.
+        void RequestPropertyContextMenu(InstanceDataNode* node, const QPoint& globalPosition) override;
+        //! Adds "Move %1 Up" and "Move %1 Down" for a row that can be reordered.
+        void AddMenuOptionsForFields(InstanceDataNode* fieldNode, InstanceDataNode* componentNode,
+            const VQ::Serialize::ClassData* componentClassData, QMenu& menu);
+        void ContextMenuActionMoveItemUp(ComponentEditor* componentEditor, PropertyRowWidget* rowWidget);
+        void ContextMenuActionMoveItemDown(ComponentEditor* componentEditor, PropertyRowWidget* rowWidget);
+        void GenerateRowWidgetIndexMapToChildIndex(PropertyRowWidget* rowWidget, int childIndex);
+        void SetRowWidgetHighlighted(PropertyRowWidget* rowWidget);
+        void BeginMoveRowWidgetFade();
+        void HighlightMovedRowWidget();
         //! Brackets of an edit made outside the property editors; a refresh follows the last end.
         void MarkPropertyEditorBusyStart();
         void MarkPropertyEditorBusyEnd();
@@ -395,6 +408,9 @@ namespace VqToolsFramework
         void SetEditorUiEnabled(bool enabled) override;
         void OnReadOnlyEntityStatusChanged(const VQ::EntityId& entityId, bool readOnly) override;
         void OnEditorFocusChanged(VQ::EntityId previousFocusEntityId, VQ::EntityId newFocusEntityId) override;
+        void OnTick(float deltaTime, VQ::ScriptTimePoint time) override;
+        //! The moved row's index path: its new index, then each ancestor's index in its own parent.
+        void SetMovedRowIndexPath(PropertyRowWidget* rowWidget, int firstIndex);
 
         void contextMenuEvent(QContextMenuEvent* event) override;
         bool eventFilter(QObject* watched, QEvent* event) override;
@@ -512,6 +528,7 @@ namespace VqToolsFramework
         int m_reorderDropArea = 0;
         QPixmap m_reorderRowWidgetImage;
         float m_moveFadeSecondsRemaining = 0.0f;
+        InstanceDataNode* m_nodeToHighlight = nullptr;
         VQStd::vector<int> m_movedRowIndexPath;
         std::optional<VQ::ComponentId> m_newComponentId;
         VQ::ConsoleCommandInvokedEvent::Handler m_consoleCommandExecutedHandler;

@@ -543,6 +543,7 @@ namespace VqToolsFramework
                 m_gui->m_componentList->ensureWidgetVisible(m_componentEditors[target], 50, 50);
             }
             m_newComponentId.reset();
+            HighlightMovedRowWidget();
             return;
         }
         if (m_lastVerticalScrollValue >= 0)
