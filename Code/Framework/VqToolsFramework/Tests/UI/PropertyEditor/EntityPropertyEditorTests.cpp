@@ -1109,4 +1109,34 @@ namespace
         VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
         EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 3, 2 }));
     }
+
+    TEST_F(EntityPropertyEditorDragDropTest, DraggedEditorIndicesFromOutsideAreReadSafely)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        struct Case
+        {
+            const char* name;
+            std::vector<int> indices;
+            int trailingBytes;
+            std::size_t editors;
+        };
+        const Case cases[] = {
+            { "two valid indices", { 0, 2 }, 0, 2 },
+            { "trailing bytes are ignored", { 1 }, 3, 1 },
+            { "negative and too large indices name no editor", { -1, 3, 1000000, 1 }, 0, 1 },
+            { "an empty payload", {}, 0, 0 },
+            { "less than one whole index", {}, 2, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            QByteArray payload(reinterpret_cast<const char*>(c.indices.data()), static_cast<int>(c.indices.size() * sizeof(int)));
+            payload.append(QByteArray(c.trailingBytes, '\x7f'));
+            QMimeData mime;
+            mime.setData(QStringLiteral("editor/componentEditorIndices"), payload);
+            const VQStd::vector<int> read = EntityPropertyEditor::ExtractComponentEditorIndicesFromMimeData(&mime);
+            EXPECT_EQ(std::vector<int>(read.begin(), read.end()), c.indices) << c.name;
+            EXPECT_EQ(panel.GetComponentEditorsFromIndices(read).size(), c.editors) << c.name;
+        }
+        EXPECT_TRUE(EntityPropertyEditor::ExtractComponentEditorIndicesFromMimeData(nullptr).empty());
+    }
 } // namespace
