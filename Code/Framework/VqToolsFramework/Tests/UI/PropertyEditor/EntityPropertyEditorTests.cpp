@@ -6,6 +6,7 @@
 #include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+#include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
 #include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
@@ -1138,5 +1139,26 @@ namespace
             EXPECT_EQ(panel.GetComponentEditorsFromIndices(read).size(), c.editors) << c.name;
         }
         EXPECT_TRUE(EntityPropertyEditor::ExtractComponentEditorIndicesFromMimeData(nullptr).empty());
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, ADroppedComponentTypeIsAddedToTheShownEntitiesExceptInALevelInspectorOutsideItsMenu)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const VQ::Serialize::ClassData* lamp = m_app.Serialize().FindClassData(VQ::VqTypeInfo<LampComponent>::Uuid());
+        ASSERT_NE(lamp, nullptr);
+        const VQStd::unique_ptr<QMimeData> mime = ComponentTypeMimeData::Create(ClassDataContainer{ lamp });
+        m_tools.m_log.clear();
+        ASSERT_TRUE(Drop(panel, *mime, QPoint(20, panel.height() / 2)));
+        ASSERT_EQ(m_composition.m_added.size(), 1u);
+        EXPECT_EQ(m_composition.m_added[0].first, EntityIdList{ VQ::EntityId(1) });
+        EXPECT_EQ(m_composition.m_added[0].second, VQ::ComponentTypeList{ VQ::VqTypeInfo<LampComponent>::Uuid() });
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Add component with type");
+
+        m_host.m_levelOpen = true;
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        EXPECT_FALSE(Drop(level, *mime, QPoint(20, level.height() / 2))) << "the lamp is not in the level's menu";
+        EXPECT_EQ(m_composition.m_added.size(), 1u);
     }
 } // namespace
