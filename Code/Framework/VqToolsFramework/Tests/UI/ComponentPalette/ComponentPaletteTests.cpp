@@ -1,3 +1,5 @@
+#include <UI/PropertyEditor/InspectorTestWorld.h>
+
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteUtil.h>
 #include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
@@ -63,49 +65,17 @@ namespace
         std::vector<std::unique_ptr<VQ::Entity>> m_entities;
     };
 
-    //! Records the add requests and answers the deprecation query.
-    class EditorModel
-        : public EntityCompositionRequestBus::Handler
-        , public VqFramework::Components::DeprecatedComponentsRequestBus::Handler
+    //! Answers the deprecation query: one type marked, one hidden.
+    class Deprecations : public VqFramework::Components::DeprecatedComponentsRequestBus::Handler
     {
     public:
-        EditorModel()
-        {
-            EntityCompositionRequestBus::Handler::BusConnect();
-            VqFramework::Components::DeprecatedComponentsRequestBus::Handler::BusConnect();
-        }
-        ~EditorModel() override
-        {
-            VqFramework::Components::DeprecatedComponentsRequestBus::Handler::BusDisconnect();
-            EntityCompositionRequestBus::Handler::BusDisconnect();
-        }
-        AddComponentsOutcome AddComponentsToEntities(const EntityIdList& entityIds, const VQ::ComponentTypeList& types) override
-        {
-            m_added.emplace_back(entityIds, types);
-            return VQStd::unexpected<VQStd::string>("recorded only");
-        }
-        AddExistingComponentsOutcome AddExistingComponentsToEntityById(const VQ::EntityId&, std::span<VQ::Component* const>) override
-        {
-            return VQStd::unexpected<VQStd::string>("not used");
-        }
-        RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const>) override { return VQStd::unexpected<VQStd::string>("not used"); }
-        ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>&) override { return VQStd::unexpected<VQStd::string>("not used"); }
-        void CutComponents(std::span<VQ::Component* const>) override {}
-        void CopyComponents(std::span<VQ::Component* const>) override {}
-        void PasteComponentsToEntity(VQ::EntityId) override {}
-        bool HasComponentsToPaste() override { return false; }
-        void EnableComponents(std::span<VQ::Component* const>) override {}
-        void DisableComponents(std::span<VQ::Component* const>) override {}
-        PendingComponentInfo GetPendingComponentInfo(const VQ::Component*) override { return {}; }
-        VQStd::string GetComponentName(const VQ::Component*) override { return {}; }
-
+        Deprecations() { BusConnect(); }
+        ~Deprecations() override { BusDisconnect(); }
         void CollectDeprecatedComponents(VqFramework::Components::DeprecatedComponentsList& list) override
         {
             list[VQ::VqTypeInfo<OldComponent>::Uuid()] = { false, " [deprecated]" };
             list[VQ::VqTypeInfo<GoneComponent>::Uuid()] = { true, "" };
         }
-
-        std::vector<std::pair<EntityIdList, VQ::ComponentTypeList>> m_added;
     };
 
     class ComponentPaletteTest : public VqTest::EditorTest
@@ -179,7 +149,8 @@ namespace
 
         VqTest::RecordingTrace m_trace;
         PaletteApplication m_app;
-        EditorModel m_model;
+        VqTest::FakeEntityComposition m_model;
+        Deprecations m_deprecations;
         std::vector<std::unique_ptr<VQ::ComponentDescriptor>> m_descriptors;
         std::unique_ptr<ComponentPaletteWidget> m_palette;
     };

@@ -1,3 +1,5 @@
+#include "InspectorTestWorld.h"
+
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystem.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/ComponentAdapter.h>
@@ -6,11 +8,13 @@
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/DocumentPropertyEditor.h>
 
+#include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <ToolsComponents/RecordingToolsApplication.h>
 
 #include <VqFramework/InstancePool/InstancePoolManager.h>
 
@@ -21,7 +25,10 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -387,5 +394,117 @@ namespace
         editor->VisitComponentAdapterContents([&visited](const VQ::Dom::Value&) { visited = true; });
         EXPECT_TRUE(visited);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    class ComponentEditorNotificationsTest : public ComponentEditorTest
+    {
+    protected:
+        static std::vector<std::string> Messages(const ComponentEditor& editor)
+        {
+            std::vector<std::string> messages;
+            for (const VqQtComponents::CardNotification* notification : editor.findChildren<VqQtComponents::CardNotification*>())
+            {
+                for (const QLabel* label : notification->findChildren<QLabel*>())
+                {
+                    if (!label->text().isEmpty())
+                    {
+                        messages.push_back(label->text().toStdString());
+                    }
+                }
+            }
+            return messages;
+        }
+
+        static QPushButton* Button(const ComponentEditor& editor, const QString& text)
+        {
+            for (QPushButton* button : editor.findChildren<QPushButton*>())
+            {
+                if (button->text() == text)
+                {
+                    return button;
+                }
+            }
+            return nullptr;
+        }
+
+        VqTest::FakeEntityComposition m_composition;
+        VqTest::RecordingToolsApplication m_tools;
+    };
+
+    TEST_F(ComponentEditorNotificationsTest, ConflictsWithEquallyNamedComponentsShowOneNotificationWhoseButtonDisablesThemAll)
+    {
+        auto* lamp = new LampComponent();
+        auto* battery = new BatteryComponent();
+        auto* spare = new BatteryComponent();
+        MakeEntity(30, { lamp, battery, spare });
+        m_composition.m_pending[lamp].m_incompatibleEntityComponents = { battery, spare };
+        auto editor = MakeEditor();
+        editor->AddInstance(lamp, nullptr, nullptr);
+        editor->AddNotifications();
+        EXPECT_EQ(Messages(*editor), std::vector<std::string>{ "This component has been disabled because it is incompatible with \"Battery\"." });
+        EXPECT_TRUE(editor->GetHeader()->IsWarning());
+        EXPECT_TRUE(editor->GetHeader()->IsReadOnly());
+        EXPECT_TRUE(editor->IsExpandable());
+
+        int removals = 0;
+        QObject::connect(editor.get(), &ComponentEditor::OnRequestRemoveComponents, [&removals](std::span<VQ::Component* const>) { ++removals; });
+        VQStd::vector<VQ::Component*> disabled;
+        QObject::connect(editor.get(), &ComponentEditor::OnRequestDisableComponents,
+                [&disabled](std::span<VQ::Component* const> components) { disabled.assign(components.begin(), components.end()); });
+        editor->resize(400, 300);
+        editor->show();
+        QTest::mouseClick(Button(*editor, QStringLiteral("Activate this component")), Qt::LeftButton);
+        EXPECT_EQ(disabled, (VQStd::vector<VQ::Component*>{ battery, spare }));
+        QTest::mouseClick(Button(*editor, QStringLiteral("Delete component")), Qt::LeftButton);
+        EXPECT_EQ(removals, 1);
+    }
+
+    TEST_F(ComponentEditorNotificationsTest, WarningTextsAloneMarkNothingAndSeveralInstancesShowOneUntranslatedError)
+    {
+        auto* lamp = new LampComponent();
+        MakeEntity(31, { lamp });
+        m_composition.m_pending[lamp].m_warningTexts = { "Needs a bulb" };
+        auto editor = MakeEditor();
+        editor->AddInstance(lamp, nullptr, nullptr);
+        editor->AddNotifications();
+        EXPECT_EQ(Messages(*editor), std::vector<std::string>{ "Needs a bulb" });
+        EXPECT_FALSE(editor->GetHeader()->IsWarning());
+        EXPECT_FALSE(editor->GetHeader()->IsReadOnly());
+
+        auto* other = new LampComponent();
+        MakeEntity(32, { other });
+        m_composition.m_pending[other].m_unprovidedServices = { VQ::Crc32(Power) };
+        editor->AddInstance(other, lamp, nullptr);
+        editor->AddNotifications();
+        EXPECT_EQ(Messages(*editor), std::vector<std::string>{ "There is a component error on one or more entities in the selection. The selection "
+                                                               "cannot be modified until all errors have been resolved." });
+        EXPECT_EQ(Button(*editor, QStringLiteral("Add Required Component ▾")), nullptr) << "no buttons then";
+    }
+
+    TEST_F(ComponentEditorNotificationsTest, AMissingServiceOffersThePaletteBelowTheButton)
+    {
+        auto* lamp = new LampComponent();
+        MakeEntity(33, { lamp });
+        m_composition.m_pending[lamp].m_unprovidedServices = { VQ::Crc32(Power) };
+        auto editor = MakeEditor();
+        editor->AddInstance(lamp, nullptr, nullptr);
+        editor->AddNotifications();
+        editor->resize(400, 300);
+        editor->move(0, 0);
+        editor->show();
+        QPushButton* add = Button(*editor, QStringLiteral("Add Required Component ▾"));
+        ASSERT_NE(add, nullptr);
+        std::vector<std::pair<QPoint, QSize>> requests;
+        QObject::connect(editor.get(), &ComponentEditor::OnRequestRequiredComponents,
+                [&requests](const QPoint& position, const QSize& size, std::span<const VQ::ComponentServiceType> services,
+                            std::span<const VQ::ComponentServiceType>)
+                {
+                    EXPECT_EQ(services.size(), 1u);
+                    requests.emplace_back(position, size);
+                });
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].first, add->mapToGlobal(QPoint(0, 0)));
+        EXPECT_EQ(requests[0].second, QSize(add->width(), add->height() + 150));
     }
 } // namespace

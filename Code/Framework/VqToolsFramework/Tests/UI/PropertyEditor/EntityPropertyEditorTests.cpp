@@ -1,8 +1,12 @@
 #include "InspectorTestWorld.h"
 
+#include <Editor/AnswerModal.h>
+
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+#include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
 #include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
@@ -10,6 +14,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
 #include <VqToolsFramework/UI/UICore/IconButton.h>
@@ -18,6 +23,11 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QWheelEvent>
@@ -57,6 +67,17 @@ namespace
         void Activate() override {}
         void Deactivate() override {}
         float m_charge = 0.5f;
+    };
+
+    //! Holds an ordered list whose elements the user may reorder.
+    class PlaylistComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(PlaylistComponent, "{7A3E1B20-5C4D-4E6F-9A81-B2C3D4E5F603}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        VQStd::vector<int> m_tracks{ 1, 2, 3 };
     };
 
     //! Answers whether the editor is in component mode.
@@ -103,6 +124,16 @@ namespace
                 ->Attribute(VQ::Crc32("AppearsInAddComponentMenu"), VQ::Crc32("Game"))
                 ->DataElement(0, &LampComponent::m_brightness, "Brightness", "");
             edit->Class<BatteryComponent>("Battery", "")->DataElement(0, &BatteryComponent::m_charge, "Charge", "");
+            serialize.Class<PlaylistComponent, VQ::Component>()->Field("tracks", &PlaylistComponent::m_tracks);
+            // The ids of the attributes that let the elements of a container be reordered and show them expanded.
+            edit->Class<PlaylistComponent>("Playlist", "")
+                ->ClassElement(VQ::Crc32("EditorData"), "")
+                ->Attribute(VQ::Crc32("AppearsInAddComponentMenu"), VQ::Crc32("Game"))
+                ->DataElement(0, &PlaylistComponent::m_tracks, "Tracks", "")
+                ->Attribute(VQ::AttributeId(0x3e9e4d13), true)
+                // Force-expanded, so the elements' rows show.
+                ->Attribute(VQ::AttributeId(0x1a5c79d2), true);
+            m_descriptors.emplace_back(PlaylistComponent::CreateDescriptor());
             m_descriptors.emplace_back(LampComponent::CreateDescriptor());
             m_descriptors.emplace_back(BatteryComponent::CreateDescriptor());
         }
@@ -717,38 +748,6 @@ namespace
         }
     };
 
-    //! Records the composition requests the panel sends.
-    class CompositionRecorder : public EntityCompositionRequestBus::Handler
-    {
-    public:
-        CompositionRecorder() { BusConnect(); }
-        ~CompositionRecorder() override { BusDisconnect(); }
-        AddComponentsOutcome AddComponentsToEntities(const EntityIdList&, const VQ::ComponentTypeList&) override { return VQStd::unexpected<VQStd::string>("not used"); }
-        AddExistingComponentsOutcome AddExistingComponentsToEntityById(const VQ::EntityId&, std::span<VQ::Component* const>) override
-        {
-            return VQStd::unexpected<VQStd::string>("not used");
-        }
-        RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const> components) override
-        {
-            m_removed.assign(components.begin(), components.end());
-            return RemoveComponentsOutcome(VQStd::unordered_map<VQ::EntityId, RemoveComponentsResults>());
-        }
-        ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>&) override { return ScrubEntitiesOutcome(EntityToScrubEntityResultsMap()); }
-        void CutComponents(std::span<VQ::Component* const>) override {}
-        void CopyComponents(std::span<VQ::Component* const> components) override { m_copied.assign(components.begin(), components.end()); }
-        void PasteComponentsToEntity(VQ::EntityId) override {}
-        bool HasComponentsToPaste() override { return false; }
-        void EnableComponents(std::span<VQ::Component* const> components) override { m_enabled.assign(components.begin(), components.end()); }
-        void DisableComponents(std::span<VQ::Component* const> components) override { m_disabled.assign(components.begin(), components.end()); }
-        PendingComponentInfo GetPendingComponentInfo(const VQ::Component*) override { return {}; }
-        VQStd::string GetComponentName(const VQ::Component*) override { return {}; }
-
-        std::vector<VQ::Component*> m_removed;
-        std::vector<VQ::Component*> m_copied;
-        std::vector<VQ::Component*> m_enabled;
-        std::vector<VQ::Component*> m_disabled;
-    };
-
     class EntityPropertyEditorActionsTest : public EntityPropertyEditorTest
     {
     protected:
@@ -799,7 +798,7 @@ namespace
         }
 
         CompositionState m_state;
-        CompositionRecorder m_composition;
+        VqTest::FakeEntityComposition m_composition;
         std::vector<LampComponent*> m_lamps;
     };
 
@@ -918,5 +917,248 @@ namespace
         EXPECT_EQ(lamp.size(), 1) << "the palette counts what the shown entity already has";
         const QPoint listTop = panel.GetForm()->m_addComponentButton->mapToGlobal(QPoint(0, 0));
         EXPECT_EQ(palette->geometry().topLeft(), listTop) << "placed from the button down over the list";
+    }
+
+    class EntityPropertyEditorDragDropTest : public EntityPropertyEditorActionsTest
+    {
+    protected:
+        //! As a person clicks on the middle of an editor's header, with the keyboard focus in the panel.
+        static void ClickEditor(EntityPropertyEditor& panel, ComponentEditor* editor, Qt::MouseButton button = Qt::LeftButton,
+                                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+        {
+            panel.activateWindow();
+            panel.setFocus();
+            QWidget* header = editor->GetHeader();
+            QTest::mouseClick(header, button, modifiers, QPoint(header->width() / 2, header->height() / 2));
+        }
+
+        static std::vector<bool> Selection(const EntityPropertyEditor& panel)
+        {
+            std::vector<bool> selected;
+            for (ComponentEditor* editor : VisibleEditors(panel))
+            {
+                selected.push_back(editor->IsSelected());
+            }
+            return selected;
+        }
+
+        //! A drop at a point of an editor, as the end of a drag over the panel.
+        static bool Drop(EntityPropertyEditor& panel, const QMimeData& mime, const QPoint& localPoint)
+        {
+            QDragEnterEvent enter(localPoint, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &enter);
+            if (!enter.isAccepted())
+            {
+                return false;
+            }
+            QDropEvent drop(localPoint, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &drop);
+            return true;
+        }
+    };
+
+    TEST_F(EntityPropertyEditorDragDropTest, ClicksSelectTogglesAndRangesOfEditors)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ClickEditor(panel, editors[0]);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ true, false, false }));
+        ClickEditor(panel, editors[2], Qt::LeftButton, Qt::ControlModifier);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ true, false, true })) << "Ctrl adds";
+        ClickEditor(panel, editors[1], Qt::RightButton);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false })) << "a right click on an unselected editor selects it alone";
+        ClickEditor(panel, editors[1], Qt::LeftButton, Qt::ShiftModifier);
+        ClickEditor(panel, editors[0], Qt::LeftButton);
+        ClickEditor(panel, editors[2], Qt::LeftButton, Qt::ShiftModifier);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ true, true, true })) << "Shift selects the range from the last click";
+        ClickEditor(panel, editors[1], Qt::RightButton);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ true, true, true })) << "a right click on a selected editor keeps the selection";
+
+        VQStd::unordered_set<VQ::EntityComponentIdPair> selected;
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::GetSelectedComponents, selected);
+        EXPECT_EQ(selected.size(), 3u);
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, DroppingDraggedEditorsOverTheUpperHalfOfAnEditorPutsThemInFront)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const ComponentOrderArray before = ShownOrder(panel);
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        QMimeData mime;
+        const int dragged = panel.GetComponentEditorIndex(editors[2]);
+        mime.setData(QStringLiteral("editor/componentEditorIndices"), QByteArray(reinterpret_cast<const char*>(&dragged), sizeof(dragged)));
+        const QPoint upperHalfOfFirst = panel.mapFromGlobal(editors[0]->mapToGlobal(QPoint(editors[0]->width() / 2, 8)));
+        m_tools.m_log.clear();
+        ASSERT_TRUE(Drop(panel, mime, upperHalfOfFirst));
+        EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], (ComponentOrderArray{ before[2], before[0], before[1] }));
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Reorder components");
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, AReadOnlyEntityRefusesEveryDrop)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        m_services.m_readOnlyEntities = { 1 };
+        panel.UpdateContents();
+        QMimeData mime;
+        const int dragged = 0;
+        mime.setData(QStringLiteral("editor/componentEditorIndices"), QByteArray(reinterpret_cast<const char*>(&dragged), sizeof(dragged)));
+        EXPECT_FALSE(Drop(panel, mime, QPoint(20, panel.height() / 2)));
+        EXPECT_TRUE(m_state.m_orders[VQ::EntityId(1)].empty()) << "no order was written";
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, DraggingTheThirdElementOverTheUpperHalfOfTheFirstMovesItInFront)
+    {
+        auto* playlist = new PlaylistComponent();
+        MakeEntity(1, { playlist });
+        EntityPropertyEditor& panel = MakePanel();
+        panel.resize(400, 700);
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        ComponentEditor* editor = VisibleEditors(panel).at(0);
+        std::vector<PropertyRowWidget*> elements;
+        for (PropertyRowWidget* row : editor->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+        {
+            if (row->CanBeReordered() && row->isVisible())
+            {
+                elements.push_back(row);
+            }
+        }
+        ASSERT_EQ(elements.size(), 3u);
+        EXPECT_EQ(panel.GetHeightOfRowAndVisibleChildren(elements[0]), elements[0]->height() + 1);
+
+        panel.activateWindow();
+        panel.setFocus();
+        const QPoint third = panel.mapFromGlobal(elements[2]->mapToGlobal(QPoint(40, elements[2]->height() / 2)));
+        QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, third);
+        QMouseEvent move(QEvent::MouseMove, third + QPoint(0, -QApplication::startDragDistance() - 2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &move);
+        ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::DraggingRowWidget) << "a press on a reorderable row drags the row";
+        EXPECT_EQ(panel.GetReorderRowWidget(), elements[2]);
+
+        QMimeData mime;
+        mime.setData(QStringLiteral("editor/componentEditorRowWidget"), QByteArray());
+        const QPoint upperHalfOfFirst = panel.mapFromGlobal(elements[0]->mapToGlobal(QPoint(40, 1)));
+        QDragEnterEvent enter(upperHalfOfFirst, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(panel.GetReorderDropTarget(), elements[0]);
+        EXPECT_EQ(panel.GetReorderDropArea(), 0);
+        QDropEvent drop(upperHalfOfFirst, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &drop);
+        EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 3, 1, 2 }));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+        EXPECT_EQ(panel.GetReorderRowWidget(), nullptr);
+        if (QApplication::overrideCursor())
+        {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, AnElementsContextMenuMovesItUpAfterTheFade)
+    {
+        auto* playlist = new PlaylistComponent();
+        MakeEntity(1, { playlist });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        std::vector<PropertyRowWidget*> elements;
+        for (PropertyRowWidget* row : VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+        {
+            if (row->CanBeReordered())
+            {
+                elements.push_back(row);
+            }
+        }
+        ASSERT_EQ(elements.size(), 3u);
+
+        std::vector<std::pair<std::string, bool>> firstRowMoves;
+        VqTest::AnswerNextPopup(
+            [&firstRowMoves](QWidget* popup)
+            {
+                for (QAction* action : static_cast<QMenu*>(popup)->actions())
+                {
+                    if (action->text().startsWith(QStringLiteral("Move [")))
+                    {
+                        firstRowMoves.emplace_back(action->text().toStdString(), action->isEnabled());
+                    }
+                }
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(elements[0]->GetNode(), QPoint(10, 10));
+        EXPECT_EQ(firstRowMoves, (std::vector<std::pair<std::string, bool>>{ { "Move [0] Up", false }, { "Move [0] Down", true } }));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive) << "closed without a move";
+
+        VqTest::AnswerNextPopup(
+            [](QWidget* popup)
+            {
+                for (QAction* action : static_cast<QMenu*>(popup)->actions())
+                {
+                    if (action->text() == QStringLiteral("Move [2] Up"))
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+        EXPECT_FLOAT_EQ(panel.GetMoveIndicatorAlpha(), 1.0f);
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.25f, VQ::ScriptTimePoint());
+        EXPECT_FLOAT_EQ(panel.GetMoveIndicatorAlpha(), 0.5f) << "twice the seconds left";
+        EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 2, 3 })) << "not yet";
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
+        EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 3, 2 }));
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, DraggedEditorIndicesFromOutsideAreReadSafely)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        struct Case
+        {
+            const char* name;
+            std::vector<int> indices;
+            int trailingBytes;
+            std::size_t editors;
+        };
+        const Case cases[] = {
+            { "two valid indices", { 0, 2 }, 0, 2 },
+            { "trailing bytes are ignored", { 1 }, 3, 1 },
+            { "negative and too large indices name no editor", { -1, 3, 1000000, 1 }, 0, 1 },
+            { "an empty payload", {}, 0, 0 },
+            { "less than one whole index", {}, 2, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            QByteArray payload(reinterpret_cast<const char*>(c.indices.data()), static_cast<int>(c.indices.size() * sizeof(int)));
+            payload.append(QByteArray(c.trailingBytes, '\x7f'));
+            QMimeData mime;
+            mime.setData(QStringLiteral("editor/componentEditorIndices"), payload);
+            const VQStd::vector<int> read = EntityPropertyEditor::ExtractComponentEditorIndicesFromMimeData(&mime);
+            EXPECT_EQ(std::vector<int>(read.begin(), read.end()), c.indices) << c.name;
+            EXPECT_EQ(panel.GetComponentEditorsFromIndices(read).size(), c.editors) << c.name;
+        }
+        EXPECT_TRUE(EntityPropertyEditor::ExtractComponentEditorIndicesFromMimeData(nullptr).empty());
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, ADroppedComponentTypeIsAddedToTheShownEntitiesExceptInALevelInspectorOutsideItsMenu)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const VQ::Serialize::ClassData* lamp = m_app.Serialize().FindClassData(VQ::VqTypeInfo<LampComponent>::Uuid());
+        ASSERT_NE(lamp, nullptr);
+        const VQStd::unique_ptr<QMimeData> mime = ComponentTypeMimeData::Create(ClassDataContainer{ lamp });
+        m_tools.m_log.clear();
+        ASSERT_TRUE(Drop(panel, *mime, QPoint(20, panel.height() / 2)));
+        ASSERT_EQ(m_composition.m_added.size(), 1u);
+        EXPECT_EQ(m_composition.m_added[0].first, EntityIdList{ VQ::EntityId(1) });
+        EXPECT_EQ(m_composition.m_added[0].second, VQ::ComponentTypeList{ VQ::VqTypeInfo<LampComponent>::Uuid() });
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Add component with type");
+
+        m_host.m_levelOpen = true;
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        EXPECT_FALSE(Drop(level, *mime, QPoint(20, level.height() / 2))) << "the lamp is not in the level's menu";
+        EXPECT_EQ(m_composition.m_added.size(), 1u);
     }
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
+#include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/FocusMode/FocusModeInterface.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutorInterface.h>
@@ -28,6 +29,7 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -164,6 +166,49 @@ namespace VqTest
         bool m_levelOpen = false;
         std::vector<VQStd::unordered_set<VQ::EntityId>> m_pinned;
         std::vector<QWidget*> m_closed;
+    };
+
+    //! The editor entity model's composition requests: records what it is asked to do and answers the
+    //! pending information of each component from a table.
+    class FakeEntityComposition : public VqToolsFramework::EntityCompositionRequestBus::Handler
+    {
+    public:
+        FakeEntityComposition() { BusConnect(); }
+        ~FakeEntityComposition() override { BusDisconnect(); }
+        AddComponentsOutcome AddComponentsToEntities(const EntityIdList& entityIds, const VQ::ComponentTypeList& types) override
+        {
+            m_added.emplace_back(entityIds, types);
+            return VQStd::unexpected<VQStd::string>("recorded only");
+        }
+        AddExistingComponentsOutcome AddExistingComponentsToEntityById(const VQ::EntityId&, std::span<VQ::Component* const>) override
+        {
+            return VQStd::unexpected<VQStd::string>("not used");
+        }
+        RemoveComponentsOutcome RemoveComponents(std::span<VQ::Component* const> components) override
+        {
+            m_removed.assign(components.begin(), components.end());
+            return RemoveComponentsOutcome(VQStd::unordered_map<VQ::EntityId, RemoveComponentsResults>());
+        }
+        ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>&) override { return ScrubEntitiesOutcome(EntityToScrubEntityResultsMap()); }
+        void CutComponents(std::span<VQ::Component* const>) override {}
+        void CopyComponents(std::span<VQ::Component* const> components) override { m_copied.assign(components.begin(), components.end()); }
+        void PasteComponentsToEntity(VQ::EntityId) override {}
+        bool HasComponentsToPaste() override { return false; }
+        void EnableComponents(std::span<VQ::Component* const> components) override { m_enabled.assign(components.begin(), components.end()); }
+        void DisableComponents(std::span<VQ::Component* const> components) override { m_disabled.assign(components.begin(), components.end()); }
+        PendingComponentInfo GetPendingComponentInfo(const VQ::Component* component) override
+        {
+            const auto found = m_pending.find(component);
+            return found == m_pending.end() ? PendingComponentInfo() : found->second;
+        }
+        VQStd::string GetComponentName(const VQ::Component*) override { return {}; }
+
+        std::vector<std::pair<EntityIdList, VQ::ComponentTypeList>> m_added;
+        std::vector<VQ::Component*> m_removed;
+        std::vector<VQ::Component*> m_copied;
+        std::vector<VQ::Component*> m_enabled;
+        std::vector<VQ::Component*> m_disabled;
+        std::map<const VQ::Component*, PendingComponentInfo> m_pending;
     };
 
     //! Finds the world's entities.

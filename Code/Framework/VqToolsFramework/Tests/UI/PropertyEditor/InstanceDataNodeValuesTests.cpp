@@ -196,9 +196,15 @@ namespace
         second.m_level = 4;
         EXPECT_TRUE(level->ReadRaw(value, VQ::VqTypeInfo<int>::Uuid()));
 
+        void* const before = value;
         EXPECT_FALSE(level->ReadRaw(value, VQ::VqTypeInfo<float>::Uuid()));
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_EQ(m_trace.Errors()[0].rfind("InstanceDataHierarchy: Could not downcast from the value typeid ", 0), 0u);
+        EXPECT_EQ(value, before) << "a failed read leaves the caller's pointer alone";
+        EXPECT_NE(m_trace.Errors()[0].find(VQ::VqTypeInfo<int>::Uuid().ToString<VQStd::string>() + " to the instance typeid " +
+                                           VQ::VqTypeInfo<float>::Uuid().ToString<VQStd::string>()),
+                  std::string::npos)
+            << "the node's type first, then the type asked for";
     }
 
     TEST_F(InstanceDataNodeValuesTest, WriteRawWritesEveryInstanceOfTheNodesOwnTypeOnly)

@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/LabelHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/ExeSelectPropertyCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
@@ -45,6 +46,7 @@ namespace VqToolsFramework::BuiltInPropertyHandlers
         RegisterVectorHandlers();
         RegisterButtonPropertyHandlers();
         RegisterMultiLineEditHandler();
+        RegisterExeSelectPropertyHandler();
         RegisterLabelHandler();
         // Last of the built-in handlers.
         RegisterGenericComboBoxHandler<VQ::Crc32>();

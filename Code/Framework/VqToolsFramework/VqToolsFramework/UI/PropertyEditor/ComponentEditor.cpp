@@ -177,7 +177,7 @@ namespace VqToolsFramework
         editor->SetDynamicEditDataProvider({});
         GetHeader()->SetWarning(false);
         GetHeader()->SetReadOnly(false);
-        clearNotifications();
+        ClearNotifications();
         m_components.clear();
         editor->ClearInstances();
         if (invalidateImmediately)

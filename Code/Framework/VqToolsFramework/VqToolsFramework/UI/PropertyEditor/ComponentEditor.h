@@ -15,6 +15,7 @@
 // (the inspector has queued a rebuild) the card answers as if it held no
 // component and ignores per-component refreshes. GUI thread only.
 
+#include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentOverrideListener.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
 
@@ -122,6 +123,22 @@ namespace VqToolsFramework
         void EnteredComponentMode(const VQStd::vector<VQ::Uuid>& componentModeTypes);
         void LeftComponentMode(const VQStd::vector<VQ::Uuid>& componentModeTypes);
         void ActiveComponentModeChanged(const VQ::Uuid& componentType);
+
+        // Composition problems of the instances, shown as card notifications with buttons that raise the request signals.
+        void AddNotifications();
+        void ClearNotifications();
+        VqQtComponents::CardNotification* CreateNotification(const QString& message);
+        VqQtComponents::CardNotification* CreateNotificationForWarningComponents(const QString& message);
+        VqQtComponents::CardNotification* CreateNotificationForConflictingComponents(
+            const QString& message, const VQStd::vector<VQ::Component*>& conflictingComponents);
+        VqQtComponents::CardNotification* CreateNotificationForMissingComponents(const QString& message,
+            const VQStd::vector<VQ::ComponentServiceType>& services, const VQStd::vector<VQ::ComponentServiceType>& incompatibleServices);
+        //! The problems of every instance, each listed once in first-seen order.
+        EntityCompositionRequests::PendingComponentInfo GetPendingComponentInfoForAllComponents() const;
+        //! The components of the selected entities that the instances keep inactive or that wait for them.
+        EntityCompositionRequests::PendingComponentInfo GetPendingComponentInfoForAllComponentsInReverse() const;
+        //! False while refreshes are prevented.
+        bool AreAnyComponentsDisabled() const;
 
         //! Document mode only: the first instance's adapter contents.
         void VisitComponentAdapterContents(const std::function<void(const VQ::Dom::Value&)>& visitor) const;

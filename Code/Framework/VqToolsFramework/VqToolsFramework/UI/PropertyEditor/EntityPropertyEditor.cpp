@@ -13,6 +13,7 @@
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
 #include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorOverlay.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
 #include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
 #include <VqToolsFramework/UI/UICore/IconButton.h>
@@ -27,6 +28,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <QApplication>
+#include <QDrag>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -160,6 +162,9 @@ namespace VqToolsFramework
                 });
         HideComponentPalette();
 
+        m_overlay = new EntityPropertyEditorOverlay(this, m_gui->m_componentListContents);
+        UpdateOverlay();
+
         ToolsApplicationEventBus::Handler::BusConnect();
         VQ::EntitySystemBus::Handler::BusConnect();
         EntityPropertyEditorNotificationBus::Handler::BusConnect();
@@ -186,6 +191,8 @@ namespace VqToolsFramework
         UpdateContents();
 
         EditorEntityContextNotificationBus::Handler::BusConnect();
+        // Clicks anywhere in the panel's list select component editors, whichever child receives them.
+        qApp->installEventFilter(this);
         const VqFramework::EntityContextId entityContextId = GetEntityContextId();
         ComponentModeFramework::EditorComponentModeNotificationBus::Handler::BusConnect(entityContextId);
         ViewportEditorModeNotificationsBus::Handler::BusConnect(entityContextId);
@@ -197,6 +204,7 @@ namespace VqToolsFramework
     EntityPropertyEditor::~EntityPropertyEditor()
     {
         RemoveWidgetFromActionContextHelper(EntityPropertyEditorActionContext, this);
+        qApp->removeEventFilter(this);
 
         ViewportEditorModeNotificationsBus::Handler::BusDisconnect();
         ComponentModeFramework::EditorComponentModeNotificationBus::Handler::BusDisconnect();
@@ -207,6 +215,7 @@ namespace VqToolsFramework
         EntityPropertyEditorNotificationBus::Handler::BusDisconnect();
         VQ::EntitySystemBus::Handler::BusDisconnect();
         ToolsApplicationEventBus::Handler::BusDisconnect();
+        VQ::TickBus::Handler::BusDisconnect();
 
         for (const VQ::EntityId& entityId : m_overrideSelectedEntityIds)
         {
@@ -217,6 +226,12 @@ namespace VqToolsFramework
         PropertyEditorEntityChangeNotificationBus::MultiHandler::BusDisconnect();
         EditorInspectorComponentNotificationBus::MultiHandler::BusDisconnect();
 
+        // A drag not yet deleted must not report its end to a panel that is going away.
+        for (QDrag* drag : findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly))
+        {
+            drag->disconnect(this);
+            delete drag;
+        }
         delete m_gui;
         m_gui = nullptr;
     }

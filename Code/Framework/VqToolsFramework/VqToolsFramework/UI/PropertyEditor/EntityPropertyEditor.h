@@ -25,7 +25,9 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorRequestsBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 
+#include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Component/EntityBus.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Console/IConsole.h>
 #include <VqCore/std/containers.h>
@@ -33,6 +35,7 @@
 
 #include <QCursor>
 #include <QIcon>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
@@ -40,6 +43,12 @@
 #include <span>
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
+class QMouseEvent;
+class QResizeEvent;
 class QContextMenuEvent;
 class QMenu;
 class QSpacerItem;
@@ -55,6 +64,8 @@ namespace VqToolsFramework
 {
     class ComponentEditor;
     class ComponentPaletteWidget;
+    class EntityPropertyEditorOverlay;
+    class PropertyRowWidget;
     class ContainerEntityInterface;
     class MenuManagerInterface;
     class InstanceDataNode;
@@ -82,6 +93,7 @@ namespace VqToolsFramework
         , private EditorWindowUIRequestBus::Handler
         , private ReadOnlyEntityPublicNotificationBus::Handler
         , private FocusModeNotificationBus::Handler
+        , private VQ::TickBus::Handler
     {
         Q_OBJECT
     public:
@@ -111,6 +123,17 @@ namespace VqToolsFramework
             StatusStartInactive = 1,
             StatusEditorOnly = 2,
             StatusTypeCount = 3,
+        };
+
+        //! Where reordering of property rows stands.
+        enum class ReorderState
+        {
+            Inactive = 0,
+            DraggingRowWidget = 2,
+            HighlightingDropTarget = 3,
+            FadingMoveIndicator = 4,
+            MoveRowPending = 5,
+            HighlightingMovedRow = 6,
         };
 
         enum class InspectorLayout
@@ -186,6 +209,17 @@ namespace VqToolsFramework
         void SetPropertyEditingActive(InstanceDataNode* node) override;
         void SetPropertyEditingComplete(InstanceDataNode* node) override;
         void SealUndoStack() override;
+        //! The component actions, the row's move entries and the component's own entries, in a menu at the position.
+        void RequestPropertyContextMenu(InstanceDataNode* node, const QPoint& globalPosition) override;
+        //! Adds "Move %1 Up" and "Move %1 Down" for a row that can be reordered.
+        void AddMenuOptionsForFields(InstanceDataNode* fieldNode, InstanceDataNode* componentNode,
+            const VQ::Serialize::ClassData* componentClassData, QMenu& menu);
+        void ContextMenuActionMoveItemUp(ComponentEditor* componentEditor, PropertyRowWidget* rowWidget);
+        void ContextMenuActionMoveItemDown(ComponentEditor* componentEditor, PropertyRowWidget* rowWidget);
+        void GenerateRowWidgetIndexMapToChildIndex(PropertyRowWidget* rowWidget, int childIndex);
+        void SetRowWidgetHighlighted(PropertyRowWidget* rowWidget);
+        void BeginMoveRowWidgetFade();
+        void HighlightMovedRowWidget();
         //! Brackets of an edit made outside the property editors; a refresh follows the last end.
         void MarkPropertyEditorBusyStart();
         void MarkPropertyEditorBusyEnd();
@@ -260,6 +294,54 @@ namespace VqToolsFramework
         void UpdateActions();
         void OnDisplayComponentEditorMenu(const QPoint& position);
 
+        // Selecting component editors by mouse, and dragging and dropping components onto the panel.
+        const VQStd::vector<ComponentEditor*>& GetSelectedComponentEditors() const { return m_selectedComponentEditors; }
+        int GetComponentEditorIndex(const ComponentEditor* componentEditor) const;
+        int GetComponentEditorIndexFromType(const VQ::Uuid& componentType) const;
+        ComponentEditor* GetComponentEditorsFromIndex(int index) const;
+        VQStd::vector<ComponentEditor*> GetComponentEditorsFromIndices(const VQStd::vector<int>& indices) const;
+        VQStd::vector<ComponentEditor*> GetIntersectingComponentEditors(const QRect& globalRect) const;
+        bool DoesIntersectWidget(const QRect& globalRect, const QWidget* widget) const;
+        bool DoesIntersectSelectedComponentEditor(const QRect& globalRect) const;
+        bool DoesIntersectNonSelectedComponentEditor(const QRect& globalRect) const;
+        static QRect GetInflatedRectFromPoint(const QPoint& point, int distance);
+        void SelectRangeOfComponentEditors(int firstIndex, int secondIndex, bool selected = true);
+        void SelectIntersectingComponentEditors(const QRect& globalRect, bool selected);
+        bool SelectIntersectingComponentEditorsSafe(const QRect& globalRect);
+        void ToggleIntersectingComponentEditors(const QRect& globalRect);
+        //! The editor before which components dropped around the rectangle land; null for the end.
+        ComponentEditor* GetReorderDropTarget(const QRect& globalRect) const;
+        bool IsDragAllowed(const VQStd::vector<ComponentEditor*>& componentEditors) const;
+        bool IsDropAllowed(const QMimeData* mimeData, const QPoint& globalPosition) const;
+        bool IsDropAllowedForComponentReorder(const QMimeData* mimeData, const QPoint& globalPosition) const;
+        bool CanDropForComponentTypes(const QMimeData* mimeData) const;
+        bool CanDropForComponentAssets(const QMimeData* mimeData) const;
+        static VQStd::vector<int> ExtractComponentEditorIndicesFromMimeData(const QMimeData* mimeData);
+        //! Adds the type to every shown entity and gives each new component the asset; false when nothing was added.
+        bool CreateComponentWithAsset(const VQ::Uuid& componentType, const VQ::Data::AssetId& assetId, VQStd::vector<VQ::Component*>& createdComponents);
+
+        // Reordering property rows of ordered containers, and the overlay that paints its feedback.
+        void UpdateOverlay();
+        ReorderState GetReorderState() const { return m_reorderState; }
+        ComponentEditor* GetEditorForCurrentReorderRowWidget() const { return m_reorderRowWidgetEditor; }
+        PropertyRowWidget* GetReorderRowWidget() const { return m_reorderRowWidget; }
+        PropertyRowWidget* GetReorderDropTarget() const { return m_reorderDropTarget; }
+        int GetReorderDropArea() const { return m_reorderDropArea; }
+        QPixmap GetReorderRowWidgetImage() const { return m_reorderRowWidgetImage; }
+        float GetMoveIndicatorAlpha() const;
+        //! The moved row at its new place; null when the path no longer fits.
+        PropertyRowWidget* GetRowToHighlight();
+        //! The reorderable row under the point in the editors a drag from there concerns.
+        PropertyRowWidget* FindPropertyRowWidgetAt(const QPoint& globalPosition);
+        bool FindAllowedRowWidgetReorderDropTarget(const QPoint& globalPosition);
+        bool UpdateRowWidgetDrag(const QPoint& localPosition, Qt::MouseButtons buttons, const QMimeData* mimeData);
+        void EndRowWidgetReorder();
+        int GetHeightOfRowAndVisibleChildren(const PropertyRowWidget* row) const;
+        QRect GetWidgetAndVisibleChildrenGlobalRect(const PropertyRowWidget* row) const;
+        PropertyRowWidget* GetRowWidgetAtSameLevelAfter(PropertyRowWidget* row) const;
+        PropertyRowWidget* GetRowWidgetAtSameLevelBefore(PropertyRowWidget* row) const;
+        QRect GetWidgetGlobalRect(const QWidget* widget) const;
+
         //! Whether component editors use the document property editor ("ed_enableDPEInspector"); true when unreadable.
         static bool IsDocumentPropertyEditorEnabled();
 
@@ -267,6 +349,7 @@ namespace VqToolsFramework
         void SelectedEntityNameChanged(const VQ::EntityId& entityId, const VQStd::string& name);
 
     public slots:
+        void DragStopped();
         void OnPropertyRefreshRequired();
         void OnComponentOverrideContextMenu(const QPoint& position);
         void UpdateContents();
@@ -325,8 +408,39 @@ namespace VqToolsFramework
         void SetEditorUiEnabled(bool enabled) override;
         void OnReadOnlyEntityStatusChanged(const VQ::EntityId& entityId, bool readOnly) override;
         void OnEditorFocusChanged(VQ::EntityId previousFocusEntityId, VQ::EntityId newFocusEntityId) override;
+        void OnTick(float deltaTime, VQ::ScriptTimePoint time) override;
+        //! The moved row's index path: its new index, then each ancestor's index in its own parent.
+        void SetMovedRowIndexPath(PropertyRowWidget* rowWidget, int firstIndex);
 
         void contextMenuEvent(QContextMenuEvent* event) override;
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        void mousePressEvent(QMouseEvent* event) override;
+        void mouseMoveEvent(QMouseEvent* event) override;
+        void mouseReleaseEvent(QMouseEvent* event) override;
+        void dragEnterEvent(QDragEnterEvent* event) override;
+        void dragMoveEvent(QDragMoveEvent* event) override;
+        void dropEvent(QDropEvent* event) override;
+        bool HandleSelectionEvents(QObject* watched, QEvent* event);
+        //! Shows where a row would go while its context menu's move entries are hovered; never eats the event.
+        bool HandleMenuEvent(QObject* watched, QEvent* event);
+        void resizeEvent(QResizeEvent* event) override;
+        //! Finishes a row drag dropped on the panel.
+        void DropRowWidget(const QPoint& globalPosition);
+        void NotifySelectionChanges();
+        void FinishSelectionChange();
+        bool ResetDrag(QMouseEvent* event);
+        bool StartDrag(QMouseEvent* event);
+        bool UpdateDrag(const QPoint& localPosition, Qt::MouseButtons buttons, const QMimeData* mimeData);
+        bool HandleDrop(QDropEvent* event);
+        bool HandleDropForComponentTypes(QDropEvent* event);
+        bool HandleDropForComponentAssets(QDropEvent* event);
+        bool HandleDropForComponentReorder(QDropEvent* event);
+        bool GetComponentsAtDropEventPosition(QDropEvent* event, VQStd::vector<VQ::Component*>& targetComponents);
+        //! Puts each component before the target of the same index, or at the end when the counts differ.
+        void PlaceComponents(const VQStd::vector<VQ::Component*>& components, const VQStd::vector<VQ::Component*>& targets);
+        void QueueAutoScroll();
+        void UpdateAutoScroll();
+        void ResetAutoScroll();
         void OnComponentOrderChanged() override;
         void CreateActions();
         //! Adds the panel's actions to a context menu after bringing their states up to date.
@@ -341,7 +455,6 @@ namespace VqToolsFramework
         void UpdateOverrideVisualization(ComponentEditor& editor);
         void ShowComponentPalette(ComponentPaletteWidget* componentPalette, const QPoint& position, const QSize& size,
             std::span<const VQ::ComponentServiceType> serviceFilter, std::span<const VQ::ComponentServiceType> incompatibleServiceFilter);
-        QRect GetWidgetGlobalRect(const QWidget* widget) const;
         //! The header widgets, in the order they are locked and unlocked.
         VQStd::vector<QWidget*> GetHeaderWidgets() const;
         void SetHeaderWidgetsInteractEnabled(bool enabled);
@@ -365,6 +478,12 @@ namespace VqToolsFramework
         VQStd::unordered_set<VQ::EntityComponentIdPair> m_selectedComponentIds;
         VQStd::unordered_map<VQ::EntityId, VQStd::vector<VQ::Component*>> m_selectedComponentsByEntityId;
         VQStd::unordered_map<VQ::ComponentId, bool> m_componentEditorSaveStateTable;
+        bool m_selectionEventAccepted = false;
+        QPoint m_dragStartPosition;
+        bool m_dragStarted = false;
+        int m_autoScrollCount = 0;
+        int m_autoScrollMargin = 16;
+        bool m_autoScrollQueued = false;
         QStringList m_itemNames;
         bool m_isBuildingProperties = false;
         EntityPropertyEditorUI* m_gui = nullptr;
@@ -401,6 +520,16 @@ namespace VqToolsFramework
         FocusModeInterface* m_focusModeInterface = nullptr;
         ContainerEntityInterface* m_containerEntityInterface = nullptr;
         bool m_isSendingPropertyChange = false;
+        EntityPropertyEditorOverlay* m_overlay = nullptr;
+        ReorderState m_reorderState = ReorderState::Inactive;
+        ComponentEditor* m_reorderRowWidgetEditor = nullptr;
+        PropertyRowWidget* m_reorderRowWidget = nullptr;
+        PropertyRowWidget* m_reorderDropTarget = nullptr;
+        int m_reorderDropArea = 0;
+        QPixmap m_reorderRowWidgetImage;
+        float m_moveFadeSecondsRemaining = 0.0f;
+        InstanceDataNode* m_nodeToHighlight = nullptr;
+        VQStd::vector<int> m_movedRowIndexPath;
         std::optional<VQ::ComponentId> m_newComponentId;
         VQ::ConsoleCommandInvokedEvent::Handler m_consoleCommandExecutedHandler;
     };

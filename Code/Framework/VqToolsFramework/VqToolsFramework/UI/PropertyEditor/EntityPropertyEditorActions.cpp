@@ -96,6 +96,7 @@ namespace VqToolsFramework
         make(m_moveComponentsBottomAction, tr("Move component to bottom"), QKeySequence(Qt::Key_End), [this]() { MoveComponentsBottom(); });
         UpdateSelectionCache();
         UpdateActions();
+        UpdateOverlay();
     }
 
     void EntityPropertyEditor::UpdateActions()
@@ -515,6 +516,7 @@ namespace VqToolsFramework
     {
         UpdateSelectionCache();
         UpdateActions();
+        UpdateOverlay();
         menu.addActions(actions());
     }
 

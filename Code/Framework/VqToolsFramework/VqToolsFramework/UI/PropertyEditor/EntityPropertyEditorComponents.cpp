@@ -162,6 +162,7 @@ namespace VqToolsFramework
             setTabOrder(previous, editor);
             previous = editor;
 
+            editor->AddNotifications();
             editor->UpdateExpandability();
             editor->InvalidateAll(matchesFilter ? nullptr : m_filterString.c_str());
             if (m_selectionContainsReadOnlyEntity)
@@ -478,12 +479,14 @@ namespace VqToolsFramework
             const bool selected = !editor->GetComponents().empty() && m_componentEditorSaveStateTable[editor->GetComponents().front()->GetId()];
             editor->SetSelected(selected);
         }
+        UpdateOverlay();
     }
 
     void EntityPropertyEditor::UpdateInternalState()
     {
         UpdateSelectionCache();
         UpdateActions();
+        UpdateOverlay();
     }
 
     void EntityPropertyEditor::UpdateSelectionCache()
@@ -540,6 +543,7 @@ namespace VqToolsFramework
                 m_gui->m_componentList->ensureWidgetVisible(m_componentEditors[target], 50, 50);
             }
             m_newComponentId.reset();
+            HighlightMovedRowWidget();
             return;
         }
         if (m_lastVerticalScrollValue >= 0)

@@ -181,6 +181,7 @@ namespace VqToolsFramework
         LoadComponentEditorState();
         UpdateSelectionCache();
         UpdateActions();
+        UpdateOverlay();
 
         layout()->update();
         layout()->activate();
@@ -445,6 +446,7 @@ namespace VqToolsFramework
         SaveComponentEditorState();
         UpdateSelectionCache();
         UpdateActions();
+        UpdateOverlay();
     }
 
     void EntityPropertyEditor::ClearComponentEditorDragging()
@@ -454,6 +456,7 @@ namespace VqToolsFramework
             editor->SetDragged(false);
             editor->SetDropTarget(false);
         }
+        UpdateOverlay();
     }
 
     void EntityPropertyEditor::ClearComponentEditorState()

@@ -7,10 +7,11 @@ namespace VqToolsFramework
 {
     namespace
     {
-        void ReportDowncast(const VQ::Uuid& valueType, const VQ::Uuid& instanceType)
+        //! The node's own type first, then the type asked for.
+        void ReportDowncast(const VQ::Uuid& nodeType, const VQ::Uuid& requestedType)
         {
             VQ_Error("InstanceDataHierarchy", false, "Could not downcast from the value typeid %s to the instance typeid %s required.",
-                valueType.ToString().c_str(), instanceType.ToString().c_str());
+                nodeType.ToString().c_str(), requestedType.ToString().c_str());
         }
     } // namespace
 
@@ -141,26 +142,29 @@ namespace VqToolsFramework
         {
             return m_context->DownCast(GetInstance(i), m_classData->m_typeId, typeId, m_classData->m_azRtti);
         };
-        value = cast(0);
-        if (!value)
+        // A failed cast leaves the caller's pointer as it was.
+        void* first = cast(0);
+        if (!first)
         {
-            ReportDowncast(typeId, m_classData->m_typeId);
+            ReportDowncast(m_classData->m_typeId, typeId);
             return false;
         }
-        bool same = true;
+        value = first;
         for (std::size_t i = 1; i < m_instances.size(); ++i)
         {
             void* other = cast(i);
             if (!other)
             {
-                ReportDowncast(typeId, m_classData->m_typeId);
-                same = false;
-                continue;
+                ReportDowncast(m_classData->m_typeId, typeId);
+                return false;
             }
-            const bool equal = m_classData->m_serializer ? m_classData->m_serializer->CompareValueData(value, other) : value == other;
-            same = same && equal;
+            const bool equal = m_classData->m_serializer ? m_classData->m_serializer->CompareValueData(other, value) : value == other;
+            if (!equal)
+            {
+                return false;
+            }
         }
-        return same;
+        return true;
     }
 
     void InstanceDataNode::WriteRaw(const void* value, VQ::Uuid typeId)
@@ -169,7 +173,7 @@ namespace VqToolsFramework
         {
             if (!m_classData || m_classData->m_typeId != typeId)
             {
-                ReportDowncast(typeId, m_classData ? m_classData->m_typeId : VQ::Uuid());
+                ReportDowncast(m_classData ? m_classData->m_typeId : VQ::Uuid(), typeId);
                 continue;
             }
             // A value held by pointer is written into the object, never over the pointer slot.
