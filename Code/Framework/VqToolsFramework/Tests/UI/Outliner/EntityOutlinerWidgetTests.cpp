@@ -305,6 +305,7 @@ namespace
     {
         VqToolsFramework::EntityHighlightMessageBus::Broadcast(&VqToolsFramework::EntityHighlightMessages::EntityHighlightRequested, VQ::EntityId(3));
         ASSERT_TRUE(Tree().indexWidget(IndexOf(3)));
+        Wait(50);
         m_widget.reset();
         Wait(20);
         EXPECT_TRUE(m_trace.Asserts().empty());

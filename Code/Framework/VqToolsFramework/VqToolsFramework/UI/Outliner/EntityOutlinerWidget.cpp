@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -206,14 +207,11 @@ namespace VqToolsFramework
         EntityOutlinerModelNotificationBus::Handler::BusDisconnect();
         ToolsApplicationEventBus::Handler::BusDisconnect();
         EditorEntityContextNotificationBus::Handler::BusDisconnect();
-        // A fading highlight pulse looks its row up when its animation goes, so it must go while
-        // the models still exist, not later among the tree's children.
-        for (QWidget* pulse : m_gui->m_objectTree->findChildren<QWidget*>())
+        // A fading highlight pulse looks its row up when its animation goes; going with the tree,
+        // after this widget's own parts, it must not look any more.
+        for (const QPropertyAnimation* fade : m_gui->m_objectTree->findChildren<QPropertyAnimation*>())
         {
-            if (pulse->property("PulseHighlight").toBool())
-            {
-                delete pulse;
-            }
+            disconnect(fade, nullptr, this, nullptr);
         }
         // The tree, the proxy and the list model go with this widget, the tree first as Qt deletes children in order.
     }
