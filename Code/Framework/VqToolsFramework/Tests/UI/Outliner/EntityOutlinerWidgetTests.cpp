@@ -840,5 +840,16 @@ namespace
             ASSERT_FALSE(Tree().indexAt(cases[0].pos).isValid());
             EXPECT_EQ(!Popup(c.pos).isEmpty(), c.opens) << c.what;
         }
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    TEST_F(OutlinerContextMenuTest, AMenuTheHostNeverRegisteredIsReported)
+    {
+        CommandHost host;
+        host.m_allowMenu = true;
+        m_menus->Reset();
+        EXPECT_TRUE(Popup(At(3)).isEmpty());
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
+            "EntityOutliner: Menu Manager - Could not display menu \"zeno.menu.editor.entityOutliner.context\" - menu has not been registered." });
     }
 } // namespace
