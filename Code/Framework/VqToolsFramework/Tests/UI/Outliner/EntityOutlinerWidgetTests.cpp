@@ -666,10 +666,26 @@ namespace
 
     TEST_F(OutlinerScrollTest, TheRequestAfterADropIsConsumedAndTheNextOneScrolls)
     {
+        // A selected newcomer opens its collapsed parent, except while the model is told a drop runs.
+        const auto arrives = [this](VQ::u64 id)
+        {
+            Select({ id });
+            Add(id, 60, "Newcomer");
+            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
+                &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildBegin, VQ::EntityId(60), VQ::EntityId(id));
+            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
+                &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildEnd, VQ::EntityId(60), VQ::EntityId(id));
+            Turn();
+        };
+        Tree().collapse(IndexOf(60));
         emit Tree().ItemDropped();
+        arrives(63);
+        EXPECT_FALSE(Tree().isExpanded(IndexOf(60))) << "the drop is still running";
         Request(62);
         Wait(40);
         EXPECT_EQ(Top(), 1u) << "what a drop made is not scrolled to";
+        arrives(64);
+        EXPECT_TRUE(Tree().isExpanded(IndexOf(60))) << "the model was told the drop is over";
         Request(62);
         Wait(40);
         EXPECT_EQ(Top(), 62u);
