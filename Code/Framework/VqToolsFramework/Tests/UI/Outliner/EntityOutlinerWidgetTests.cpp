@@ -510,8 +510,14 @@ namespace
             const VQ::Crc32 menu("AppearsInAddComponentMenu");
             edit->Class<Lantern>("Lantern", "")->ClassElement(editorData, "")->Attribute("Category", "Lighting")->Attribute(menu, VQ::Crc32("Game"));
             // Attributes are walked in order: one naming another menu does not decide.
-            edit->Class<Torch>("Torch", "")->ClassElement(editorData, "")->Attribute("Category", "Lighting")->Attribute(menu, VQ::Crc32("UI"))->Attribute(menu, VQ::Crc32("Game"));
-            edit->Class<Crate>("Crate", "")->ClassElement(editorData, "")->Attribute(menu, VQStd::vector<VQ::Crc32>{ VQ::Crc32("Level"), VQ::Crc32("Game") });
+            edit->Class<Torch>("Torch", "")
+                ->ClassElement(editorData, "")
+                ->Attribute("Category", "Lighting")
+                ->Attribute(menu, VQ::Crc32("UI"))
+                ->Attribute(menu, VQ::Crc32("Game"));
+            edit->Class<Crate>("Crate", "")
+                ->ClassElement(editorData, "")
+                ->Attribute(menu, VQStd::vector<VQ::Crc32>{ VQ::Crc32("Level"), VQ::Crc32("Game") });
             edit->Class<Relic>("Relic", "")->ClassElement(editorData, "")->Attribute("Category", "Old")->Attribute(menu, true);
             edit->Class<Ghost>("Ghost", "")->ClassElement(editorData, "")->Attribute(menu, false);
             edit->Class<Marker>("Marker", "")->ClassElement(editorData, "")->Attribute(menu, VQ::Crc32("Level"));
