@@ -10,6 +10,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/EditorPickModeBus.h>
 #include <VqToolsFramework/API/EditorRequestBus.h>
 
+#include <Component/ComponentTestTypes.h>
 #include <Editor/AnswerModal.h>
 #include <VqToolsFramework/ActionManager/Action/ActionManager.h>
 #include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
@@ -470,24 +471,13 @@ namespace
         EXPECT_TRUE(Shown().isEmpty());
     }
 
-#define OUTLINER_COMPONENT(Name, Uuid)              \
-    class Name : public VQ::Component               \
-    {                                               \
-    public:                                         \
-        VQ_COMPONENT(Name, Uuid, VQ::Component);    \
-        static void Reflect(VQ::ReflectContext*) {} \
-        void Activate() override {}                 \
-        void Deactivate() override {}               \
-    }
-
-    OUTLINER_COMPONENT(Lantern, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B01}");
-    OUTLINER_COMPONENT(Torch, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B02}");
-    OUTLINER_COMPONENT(Crate, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B03}");
-    OUTLINER_COMPONENT(Relic, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B04}");
-    OUTLINER_COMPONENT(Ghost, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B05}");
-    OUTLINER_COMPONENT(Marker, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B06}");
-    OUTLINER_COMPONENT(Bare, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B07}");
-#undef OUTLINER_COMPONENT
+    VQTEST_PLAIN_COMPONENT(Lantern, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B01}");
+    VQTEST_PLAIN_COMPONENT(Torch, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B02}");
+    VQTEST_PLAIN_COMPONENT(Crate, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B03}");
+    VQTEST_PLAIN_COMPONENT(Relic, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B04}");
+    VQTEST_PLAIN_COMPONENT(Ghost, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B05}");
+    VQTEST_PLAIN_COMPONENT(Marker, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B06}");
+    VQTEST_PLAIN_COMPONENT(Bare, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B07}");
 
     //! Component types that the game's add-component menu lists, and some it does not; Props has a
     //! Lantern, Bulb a Torch.
