@@ -8,6 +8,18 @@
 #include <string>
 #include <vector>
 
+//! Declares, where it is used, a component type with no behaviour of its own, for tests
+//! that only need distinct reflected types.
+#define VQTEST_PLAIN_COMPONENT(Name, Uuid)          \
+    class Name : public VQ::Component               \
+    {                                               \
+    public:                                         \
+        VQ_COMPONENT(Name, Uuid, VQ::Component);    \
+        static void Reflect(VQ::ReflectContext*) {} \
+        void Activate() override {}                 \
+        void Deactivate() override {}               \
+    }
+
 namespace VqTest
 {
     inline std::vector<std::string>& ComponentLog()

@@ -10,7 +10,18 @@
 #include <VqToolsFramework/UI/PropertyEditor/EditorPickModeBus.h>
 #include <VqToolsFramework/API/EditorRequestBus.h>
 
+#include <Component/ComponentTestTypes.h>
 #include <Editor/AnswerModal.h>
+#include <VqToolsFramework/ActionManager/Action/ActionManager.h>
+#include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
+#include <VqQtComponents/Components/StyleManager.h>
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QStyleFactory>
 
 #include <QMenu>
 
@@ -41,6 +52,7 @@ namespace
             Add(3, 1, "Lamp");
             Add(5, 3, "Bulb");
             Add(4, 0, "Props");
+            BeforeWidget();
             m_widget = std::make_unique<EntityOutlinerWidget>();
             m_widget->resize(400, 500);
             m_widget->show();
@@ -64,6 +76,8 @@ namespace
             return names;
         }
         QModelIndex TopRow(int row) { return Tree().model()->index(row, 0); }
+        //! What a fixture sets up in the world before the panel exists.
+        virtual void BeforeWidget() {}
         static void Wait(int milliseconds)
         {
             QTest::qWait(milliseconds);
@@ -287,6 +301,16 @@ namespace
         VqToolsFramework::EntityHighlightMessageBus::Broadcast(&VqToolsFramework::EntityHighlightMessages::EntityHighlightRequested, VQ::EntityId(99));
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
+
+    TEST_F(OutlinerWidgetSelectionTest, ThePanelCanCloseWhileAPulseFades)
+    {
+        VqToolsFramework::EntityHighlightMessageBus::Broadcast(&VqToolsFramework::EntityHighlightMessages::EntityHighlightRequested, VQ::EntityId(3));
+        ASSERT_TRUE(Tree().indexWidget(IndexOf(3)));
+        Wait(50);
+        m_widget.reset();
+        Wait(20);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
     class PickingTool : public VqToolsFramework::EditorPickModeRequestBus::Handler
     {
     public:
@@ -445,5 +469,399 @@ namespace
         // A type entry whose metadata is no type id filters on the null type, which no entity has.
         m_widget->OnFilterChanged({ VqQtComponents::SearchTypeFilter("Components", "Broken", QVariant(QString("not an id")), -1) });
         EXPECT_TRUE(Shown().isEmpty());
+    }
+
+    VQTEST_PLAIN_COMPONENT(Lantern, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B01}");
+    VQTEST_PLAIN_COMPONENT(Torch, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B02}");
+    VQTEST_PLAIN_COMPONENT(Crate, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B03}");
+    VQTEST_PLAIN_COMPONENT(Relic, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B04}");
+    VQTEST_PLAIN_COMPONENT(Ghost, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B05}");
+    VQTEST_PLAIN_COMPONENT(Marker, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B06}");
+    VQTEST_PLAIN_COMPONENT(Bare, "{6B0C7E21-5A3D-4F1E-9C2B-7D8E9F0A1B07}");
+
+    //! Component types that the game's add-component menu lists, and some it does not; Props has a
+    //! Lantern, Bulb a Torch.
+    class OutlinerTypeFilterTest : public OutlinerWidgetTest
+    {
+    protected:
+        void BeforeWidget() override
+        {
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<VQ::Component>();
+            serialize.Class<Lantern, VQ::Component>();
+            serialize.Class<Torch, VQ::Component>();
+            serialize.Class<Crate, VQ::Component>();
+            serialize.Class<Relic, VQ::Component>();
+            serialize.Class<Ghost, VQ::Component>();
+            serialize.Class<Marker, VQ::Component>();
+            serialize.Class<Bare, VQ::Component>();
+            VQ::EditContext* edit = serialize.CreateEditContext();
+            const VQ::Crc32 editorData("EditorData");
+            const VQ::Crc32 menu("AppearsInAddComponentMenu");
+            edit->Class<Lantern>("Lantern", "")->ClassElement(editorData, "")->Attribute("Category", "Lighting")->Attribute(menu, VQ::Crc32("Game"));
+            // Attributes are walked in order: one naming another menu does not decide.
+            edit->Class<Torch>("Torch", "")
+                ->ClassElement(editorData, "")
+                ->Attribute("Category", "Lighting")
+                ->Attribute(menu, VQ::Crc32("UI"))
+                ->Attribute(menu, VQ::Crc32("Game"));
+            edit->Class<Crate>("Crate", "")
+                ->ClassElement(editorData, "")
+                ->Attribute(menu, VQStd::vector<VQ::Crc32>{ VQ::Crc32("Level"), VQ::Crc32("Game") });
+            edit->Class<Relic>("Relic", "")->ClassElement(editorData, "")->Attribute("Category", "Old")->Attribute(menu, true);
+            edit->Class<Ghost>("Ghost", "")->ClassElement(editorData, "")->Attribute(menu, false);
+            edit->Class<Marker>("Marker", "")->ClassElement(editorData, "")->Attribute(menu, VQ::Crc32("Level"));
+            edit->Class<Bare>("Bare", "")->ClassElement(editorData, "");
+            for (VQ::ComponentDescriptor* descriptor : { Lantern::CreateDescriptor(), Torch::CreateDescriptor(), Crate::CreateDescriptor(),
+                     Relic::CreateDescriptor(), Ghost::CreateDescriptor(), Marker::CreateDescriptor(), Bare::CreateDescriptor() })
+            {
+                m_descriptors.emplace_back(descriptor);
+            }
+            Object(4).AddComponent(new Lantern());
+            Object(5).AddComponent(new Torch());
+        }
+        std::vector<std::unique_ptr<VQ::ComponentDescriptor>> m_descriptors;
+    };
+
+    TEST_F(OutlinerTypeFilterTest, GameMenuComponentTypesCanBePickedAsTypeFilters)
+    {
+        std::vector<std::string> listed;
+        for (const VqQtComponents::SearchTypeFilter& filter : Search().typeFilters())
+        {
+            if (filter.category != "Global Settings")
+            {
+                listed.push_back((filter.category + "/" + filter.displayName).toStdString());
+                EXPECT_EQ(filter.filterValue, -1);
+            }
+        }
+        EXPECT_EQ(listed, (std::vector<std::string>{ "Lighting/Lantern", "Lighting/Torch", "Miscellaneous/Crate", "Old/Relic" }))
+            << "by category, then by name; other menus, a legacy false and no menu at all are left out";
+        const int lantern = Search().FindFilterIndex("Lighting", "Lantern");
+        ASSERT_GE(lantern, 0);
+        EXPECT_EQ(Search().typeFilters()[lantern].metadata.value<VQ::Uuid>(), VQ::VqTypeInfo<Lantern>::Uuid());
+
+        Search().SetFilterState("Lighting", "Lantern", true);
+        Turn();
+        EXPECT_EQ(Shown(), QStringList{ "Props" });
+        Search().SetFilterState("Lighting", "Torch", true);
+        Turn();
+        EXPECT_EQ(Shown(), (QStringList{ "Lights", "Props" })) << "either type passes; Bulb's ancestors show";
+        EXPECT_EQ(Shown(TopRow(0)), QStringList{ "Lamp" });
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(OutlinerWidgetTest, WithoutAStyleManagerThePanelStaysUnstyled)
+    {
+        ASSERT_EQ(VqQtComponents::StyleManager::instance(), nullptr);
+        EXPECT_TRUE(m_widget->styleSheet().isEmpty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    //! The editor's style manager is installed before the panel is made, and removed again after it.
+    class OutlinerStyledTest : public OutlinerWidgetTest
+    {
+    protected:
+        void BeforeWidget() override
+        {
+            m_font = QApplication::font();
+            m_styles = std::make_unique<VqQtComponents::StyleManager>(nullptr);
+            m_styles->initialize(qApp, VQ::IO::PathView(""));
+        }
+        void TearDown() override
+        {
+            OutlinerWidgetTest::TearDown();
+            m_styles.reset();
+            qApp->setStyleSheet(QString());
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            QApplication::setFont(m_font);
+            QDir::setSearchPaths(QStringLiteral("outliner"), {});
+        }
+        QFont m_font;
+        std::unique_ptr<VqQtComponents::StyleManager> m_styles;
+    };
+
+    TEST_F(OutlinerStyledTest, ThePanelTakesItsSheetAndAPulseShowsInItsColour)
+    {
+        EXPECT_TRUE(m_widget->styleSheet().contains("PulseHighlight")) << "the built-in sheet, as no source tree is at hand";
+        Tree().setColumnWidth(0, 200);
+        const QModelIndex lamp = m_widget->GetIndexFromEntityId(VQ::EntityId(3));
+        const QRect cell = Tree().visualRect(lamp);
+        const QPoint spot(cell.right() - 4, cell.center().y());
+        const QColor before = Tree().viewport()->grab().toImage().pixelColor(spot);
+        VqToolsFramework::EntityHighlightMessageBus::Broadcast(&VqToolsFramework::EntityHighlightMessages::EntityHighlightRequested, VQ::EntityId(3));
+        QCoreApplication::processEvents();
+        const QColor during = Tree().viewport()->grab().toImage().pixelColor(spot);
+        EXPECT_LT(std::abs(before.blue() - before.red()), 10) << "an unmarked row is grey";
+        EXPECT_GT(during.blue() - during.red(), 20) << "the sheet's pulse colour shows through, faded";
+    }
+
+    //! Forty fillers below Props make the tree scroll; 60 Deep (61 Deeper (62 Deepest)) sits among them.
+    class OutlinerScrollTest : public OutlinerWidgetSelectionTest
+    {
+    protected:
+        void BeforeWidget() override
+        {
+            for (VQ::u64 id = 100; id < 140; ++id)
+            {
+                Add(id, 0, ("Filler " + std::to_string(id)).c_str());
+                if (id == 110)
+                {
+                    Add(60, 0, "Deep");
+                    Add(61, 60, "Deeper");
+                    Add(62, 61, "Deepest");
+                }
+            }
+        }
+        void SetUp() override
+        {
+            OutlinerWidgetSelectionTest::SetUp();
+            Tree().expandAll();
+            Turn();
+        }
+        //! The entity of the row at the top of the tree.
+        VQ::u64 Top() { return VQ::u64(m_widget->GetEntityIdFromIndex(Tree().indexAt(QPoint(4, 2)))); }
+        static void Request(VQ::u64 id)
+        {
+            VqToolsFramework::EntityOutlinerModelNotificationBus::Broadcast(
+                &VqToolsFramework::EntityOutlinerModelNotifications::QueueScrollToNewContent, VQ::EntityId(id));
+        }
+    };
+
+    TEST_F(OutlinerScrollTest, NewContentIsScrolledToTheTopOrItsTopLevelAncestorShows)
+    {
+        struct Case
+        {
+            bool expandSelected;
+            VQ::u64 top;
+        };
+        for (const Case& c : { Case{ true, 62 }, Case{ false, 60 } })
+        {
+            Tree().scrollToTop();
+            m_widget->OnDisplayOptionChanged(DisplayOption::AutoExpand, c.expandSelected);
+            Tree().expandAll();
+            Request(62);
+            EXPECT_EQ(Top(), 1u) << "not at once";
+            Wait(40);
+            EXPECT_EQ(Top(), c.top) << "Expand Selected " << c.expandSelected;
+        }
+    }
+
+    TEST_F(OutlinerScrollTest, AnEditorSelectionIsScrolledToOnlyWithScrollToSelected)
+    {
+        for (bool scrollToSelected : { false, true })
+        {
+            Tree().scrollToTop();
+            m_widget->OnDisplayOptionChanged(DisplayOption::AutoScroll, scrollToSelected);
+            EditorSelects(62, true);
+            Wait(40);
+            EXPECT_EQ(Top(), scrollToSelected ? 62u : 1u) << "Scroll to Selected " << scrollToSelected;
+            EditorSelects(62, false);
+            Turn();
+        }
+    }
+
+    TEST_F(OutlinerScrollTest, TheRequestAfterADropIsConsumedAndTheNextOneScrolls)
+    {
+        // A selected newcomer opens its collapsed parent, except while the model is told a drop runs.
+        const auto arrives = [this](VQ::u64 id)
+        {
+            Select({ id });
+            Add(id, 60, "Newcomer");
+            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
+                &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildBegin, VQ::EntityId(60), VQ::EntityId(id));
+            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
+                &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildEnd, VQ::EntityId(60), VQ::EntityId(id));
+            Turn();
+        };
+        Tree().collapse(IndexOf(60));
+        emit Tree().ItemDropped();
+        arrives(63);
+        EXPECT_FALSE(Tree().isExpanded(IndexOf(60))) << "the drop is still running";
+        Request(62);
+        Wait(40);
+        EXPECT_EQ(Top(), 1u) << "what a drop made is not scrolled to";
+        arrives(64);
+        EXPECT_TRUE(Tree().isExpanded(IndexOf(60))) << "the model was told the drop is over";
+        Request(62);
+        Wait(40);
+        EXPECT_EQ(Top(), 62u);
+    }
+
+    TEST_F(OutlinerScrollTest, AScrollWaitsForItsRowToExist)
+    {
+        QTest::keyClicks(Search().filterLineEdit(), "Filler 139");
+        Turn();
+        ASSERT_FALSE(m_widget->GetIndexFromEntityId(VQ::EntityId(62)).isValid());
+        Request(62);
+        Wait(40);
+        Search().ClearTextFilter();
+        Turn();
+        Wait(40);
+        EXPECT_EQ(Top(), 62u) << "the request repeats until the row is back";
+    }
+
+    TEST_F(OutlinerScrollTest, FocusScrollsToTheFirstRowOfTheListItself)
+    {
+        m_widget->OnDisplayOptionChanged(DisplayOption::AutoExpand, false);
+        VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+            &VqToolsFramework::EditorEntityContextNotification::OnFocusInEntityOutliner, Ids({ 120, 3 }));
+        Wait(40);
+        EXPECT_EQ(Top(), 3u) << "Lamp, row 1, comes before the filler's row; not its ancestor Lights";
+        VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+            &VqToolsFramework::EditorEntityContextNotification::OnFocusInEntityOutliner, Ids({}));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "VQStd::vector<>::front - container is empty!" });
+    }
+
+    TEST_F(OutlinerWidgetSelectionTest, AThousandDeselectionsRebuildTheTreeSelectionFromTheEditor)
+    {
+        struct Case
+        {
+            int deselections;
+            QStringList selected;
+        };
+        for (const Case& c : { Case{ 999, { "Lamp" } }, Case{ 1000, { "Props" } } })
+        {
+            Tree().clearSelection();
+            Click(3);
+            Turn();
+            Select({ 4 }); // the editor moved on without telling the tree
+            for (int i = 0; i < c.deselections; ++i)
+            {
+                EditorSelects(1000 + i, false); // entities without a row
+            }
+            Turn();
+            QStringList names;
+            for (const QModelIndex& row : Tree().selectionModel()->selectedRows())
+            {
+                names << row.data().toString();
+            }
+            EXPECT_EQ(names, c.selected) << c.deselections << " deselections";
+            EXPECT_EQ(Tree().selectionModel()->selectedIndexes().size(), names.size() * Tree().model()->columnCount()) << "whole rows";
+        }
+    }
+
+    //! The least menu set-up of an editor: the outliner's context menu with one action in it.
+    class OutlinerContextMenuTest : public OutlinerWidgetSelectionTest
+    {
+    protected:
+        void SetUp() override
+        {
+            OutlinerWidgetSelectionTest::SetUp();
+            m_menus = std::make_unique<VqToolsFramework::MenuManager>(m_widget.get());
+            ASSERT_TRUE(m_actions.RegisterActionContext("zeno.context.test.outliner", { "Outliner" }).IsSuccess());
+            VqToolsFramework::ActionProperties properties;
+            properties.m_name = "Rename";
+            ASSERT_TRUE(m_actions.RegisterAction("zeno.context.test.outliner", "zeno.action.test.rename", properties,
+                [this]()
+                {
+                    ++m_renames;
+                    m_widget->DoRenameSelection();
+                }).IsSuccess());
+            VqToolsFramework::MenuProperties menu;
+            menu.m_name = "Entity";
+            ASSERT_TRUE(m_menus->RegisterMenu(MenuId, menu).IsSuccess());
+            ASSERT_TRUE(m_menus->AddActionToMenu(MenuId, "zeno.action.test.rename", 0).IsSuccess());
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        }
+        void TearDown() override
+        {
+            m_menus.reset();
+            OutlinerWidgetSelectionTest::TearDown();
+        }
+        //! A right click as the window system reports it: the cursor moves there, then the context-menu event.
+        void RightClick(const QPoint& pos)
+        {
+            QCursor::setPos(Tree().viewport()->mapToGlobal(pos));
+            QTest::mouseClick(Tree().viewport(), Qt::RightButton, Qt::NoModifier, pos);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, pos, Tree().viewport()->mapToGlobal(pos));
+            QApplication::sendEvent(Tree().viewport(), &event);
+        }
+        //! The titles of what the popup lists, or nothing when no popup opened within a moment.
+        QStringList Popup(const QPoint& pos, const QString& pick = QString())
+        {
+            QStringList shown;
+            bool answered = false;
+            VqTest::AnswerNextPopup(
+                [&](QWidget* popup)
+                {
+                    answered = true;
+                    auto* menu = qobject_cast<QMenu*>(popup);
+                    if (!menu)
+                    {
+                        return;
+                    }
+                    EXPECT_EQ(menu->pos(), QCursor::pos()) << "under the cursor";
+                    QAction* chosen = nullptr;
+                    for (QAction* action : menu->actions())
+                    {
+                        shown << action->text();
+                        chosen = action->text() == pick ? action : chosen;
+                    }
+                    if (chosen)
+                    {
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+                    }
+                    else
+                    {
+                        menu->close();
+                    }
+                },
+                20);
+            RightClick(pos);
+            for (int i = 0; i < 40 && !answered; ++i)
+            {
+                QTest::qWait(10);
+            }
+            return shown;
+        }
+        static constexpr const char* MenuId = "zeno.menu.editor.entityOutliner.context";
+        VqToolsFramework::ActionManager m_actions;
+        std::unique_ptr<VqToolsFramework::MenuManager> m_menus;
+        int m_renames = 0;
+    };
+
+    TEST_F(OutlinerContextMenuTest, ARightClickOnARowOpensTheMenuAndRunsThePick)
+    {
+        CommandHost host;
+        host.m_allowMenu = true;
+        EXPECT_EQ(Popup(At(3), "Rename"), QStringList{ "Rename" });
+        EXPECT_EQ(m_host.m_selection, Ids({ 3 })) << "the right click selected the row";
+        EXPECT_EQ(m_renames, 1) << "the picked entry ran its action";
+        EXPECT_EQ(Tree().currentIndex(), IndexOf(3)) << "on the row clicked";
+    }
+
+    TEST_F(OutlinerContextMenuTest, TheMenuOpensOverEmptySpaceButNotWhereItIsRefused)
+    {
+        CommandHost host;
+        m_services.m_outOfFocus = { 4 };
+        struct Case
+        {
+            bool allowed;
+            QPoint pos;
+            bool opens;
+            const char* what;
+        };
+        const Case cases[] = {
+            { true, QPoint(40, Tree().viewport()->height() - 5), true, "empty space" },
+            { true, At(4), false, "a row that cannot be selected" },
+            { false, At(3), false, "the host says no" },
+        };
+        for (const Case& c : cases)
+        {
+            host.m_allowMenu = c.allowed;
+            ASSERT_FALSE(Tree().indexAt(cases[0].pos).isValid());
+            EXPECT_EQ(!Popup(c.pos).isEmpty(), c.opens) << c.what;
+        }
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    TEST_F(OutlinerContextMenuTest, AMenuTheHostNeverRegisteredIsReported)
+    {
+        CommandHost host;
+        host.m_allowMenu = true;
+        m_menus->Reset();
+        EXPECT_TRUE(Popup(At(3)).isEmpty());
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
+            "EntityOutliner: Menu Manager - Could not display menu \"zeno.menu.editor.entityOutliner.context\" - menu has not been registered." });
     }
 } // namespace

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/FocusMode/FocusModeInterface.h>
+#include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteUtil.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiInterface.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerDisplayOptionsMenu.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerItemDelegate.h>
@@ -18,15 +19,18 @@
 #include <VqQtComponents/Components/StyleManager.h>
 #include <VqQtComponents/Components/Widgets/WidgetInteractEnabled.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -153,6 +157,24 @@ namespace VqToolsFramework
         connect(m_gui->m_searchWidget, &VqQtComponents::FilteredSearchWidget::TextFilterChanged, this, &EntityOutlinerWidget::OnSearchTextChanged);
         connect(m_gui->m_searchWidget, &VqQtComponents::FilteredSearchWidget::TypeFilterChanged, this, &EntityOutlinerWidget::OnFilterChanged);
 
+        // Every component type the game's add-component menu lists can be picked as a type filter.
+        VQ::SerializeContext* serializeContext = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(serializeContext, &VQ::ComponentApplicationRequests::GetSerializeContext);
+        if (serializeContext)
+        {
+            ComponentPaletteUtil::ComponentDataTable componentTable;
+            ComponentPaletteUtil::ComponentIconTable iconTable;
+            ComponentPaletteUtil::BuildComponentTables(serializeContext, &AppearsInGameComponentMenu, {}, {}, componentTable, iconTable);
+            for (auto category = componentTable.cbegin(); category != componentTable.cend(); ++category)
+            {
+                for (auto component = category.value().cbegin(); component != category.value().cend(); ++component)
+                {
+                    m_gui->m_searchWidget->AddTypeFilter(
+                        VqQtComponents::SearchTypeFilter(category.key(), component.key(), QVariant::fromValue(component.value()->m_typeId), -1));
+                }
+            }
+        }
+
         m_listModel->Initialize();
 
         VqFramework::EntityContextId pickContextId;
@@ -185,6 +207,12 @@ namespace VqToolsFramework
         EntityOutlinerModelNotificationBus::Handler::BusDisconnect();
         ToolsApplicationEventBus::Handler::BusDisconnect();
         EditorEntityContextNotificationBus::Handler::BusDisconnect();
+        // A fading highlight pulse looks its row up when its animation goes; going with the tree,
+        // after this widget's own parts, it must not look any more.
+        for (const QPropertyAnimation* fade : m_gui->m_objectTree->findChildren<QPropertyAnimation*>())
+        {
+            disconnect(fade, nullptr, this, nullptr);
+        }
         // The tree, the proxy and the list model go with this widget, the tree first as Qt deletes children in order.
     }
 

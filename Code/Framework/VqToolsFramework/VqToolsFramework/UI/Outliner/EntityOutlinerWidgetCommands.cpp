@@ -142,7 +142,12 @@ namespace VqToolsFramework
         }
         if (auto* menus = VQ::Interface<MenuManagerInterface>::Get())
         {
-            menus->DisplayMenuUnderCursor("zeno.menu.editor.entityOutliner.context");
+            // A host that never registered the menu would otherwise see right clicks do nothing.
+            const MenuManagerOperationResult shown = menus->DisplayMenuUnderCursor("zeno.menu.editor.entityOutliner.context");
+            if (!shown.IsSuccess())
+            {
+                VQ_Warning("EntityOutliner", false, "%s", shown.GetError().c_str());
+            }
         }
     }
 

@@ -6,6 +6,7 @@
 static void InitOutlinerImages()
 {
     Q_INIT_RESOURCE(OutlinerImages);
+    Q_INIT_RESOURCE(EntityOutliner);
 }
 
 namespace VqToolsFramework

@@ -1,7 +1,8 @@
 #pragma once
-// The outliner's stand-in images (":/Outliner/...", ":/Level/...") are built
-// into this static library; code that shows them calls this first. A host's
-// own images under the same paths take their place.
+// The outliner's stand-in images (":/Outliner/...", ":/Level/...") and its
+// panel's style sheet (":/EntityOutliner/EntityOutliner.qss") are built into
+// this static library; code that shows them calls this first. A host's own
+// files under the same paths take their place.
 
 namespace VqToolsFramework
 {
