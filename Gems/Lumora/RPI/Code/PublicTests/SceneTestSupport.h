@@ -4,6 +4,7 @@
 // factory that knows them, and a visibility system that records the scenes
 // it is asked to make and destroy, and a recorder of the scene's notifications.
 
+#include <Lumora/RPI.Public/AuxGeomFeatureProcessorInterface.h>
 #include <Lumora/RPI.Public/FeatureProcessor.h>
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
@@ -129,6 +130,15 @@ namespace RpiTest
         VQ_RTTI(OtherSkyProcessor, "{2D8A3E4F-5C6B-4A7F-8E9D-8C7B6A5F4E3D}", SkyInterface)
     };
 
+    //! Hands out one draw queue of its own.
+    class AuxGeomProcessor final : public LoggingFeatureProcessor<VQ::RPI::AuxGeomFeatureProcessorInterface>
+    {
+    public:
+        VQ_RTTI(AuxGeomProcessor, "{3E9B4F50-6D7C-4B8A-9FAE-9D8C7B6A5F4E}", VQ::RPI::AuxGeomFeatureProcessorInterface)
+        VQ::RPI::AuxGeomDrawPtr GetDrawQueue() override { return m_queue; }
+        VQ::RPI::AuxGeomDrawPtr m_queue = std::make_shared<VQ::RPI::AuxGeomDraw>();
+    };
+
     //! The factory makes processors through the application's serialize context: the test processors are reflected
     //! there for the object's lifetime, into a stand-in application when the test runs none.
     class TestProcessorReflection
@@ -163,6 +173,7 @@ namespace RpiTest
                 m_context->Class<MeshProcessor>();
                 m_context->Class<SkyProcessor>();
                 m_context->Class<OtherSkyProcessor>();
+                m_context->Class<AuxGeomProcessor>();
             }
         }
 
@@ -175,9 +186,10 @@ namespace RpiTest
         factory.RegisterFeatureProcessor<MeshProcessor>();
         factory.RegisterFeatureProcessorWithInterface<SkyProcessor, SkyInterface>();
         factory.RegisterFeatureProcessorWithInterface<OtherSkyProcessor, SkyInterface>();
+        factory.RegisterFeatureProcessorWithInterface<AuxGeomProcessor, VQ::RPI::AuxGeomFeatureProcessorInterface>();
     }
 
-    //! The factory, initialised and knowing the three processors, for the object's lifetime.
+    //! The factory, initialised and knowing the test processors, for the object's lifetime.
     class TestFeatureProcessorFactory
     {
     public:

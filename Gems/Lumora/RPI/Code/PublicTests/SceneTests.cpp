@@ -113,6 +113,24 @@ namespace RpiTest
         EXPECT_EQ(visibility.m_calls.back(), "Destroy ours");
     }
 
+    TEST_F(SceneTest, TheAuxGeomDrawQueueIsTheScenesAuxGeomFeatures)
+    {
+        using VQ::RPI::AuxGeomFeatureProcessorInterface;
+        ScenePtr plain = MakeScene({ "MeshProcessor" }, "Plain");
+        EXPECT_EQ(AuxGeomFeatureProcessorInterface::GetDrawQueueForScene(plain), nullptr) << "a scene without the feature has no queue";
+
+        ScenePtr scene = MakeScene({ "AuxGeomProcessor" });
+        auto* auxGeom = scene->GetFeatureProcessor<AuxGeomProcessor>();
+        ASSERT_NE(auxGeom, nullptr);
+        EXPECT_EQ(AuxGeomFeatureProcessorInterface::GetDrawQueueForScene(scene), auxGeom->m_queue);
+        const VQ::RPI::Scene* constScene = scene.get();
+        EXPECT_EQ(AuxGeomFeatureProcessorInterface::GetDrawQueueForScene(constScene), auxGeom->m_queue);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        EXPECT_EQ(AuxGeomFeatureProcessorInterface::GetDrawQueueForScene(ScenePtr()), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "invalid scene pointer" }));
+    }
+
     TEST_F(SceneTest, ProcessorsFollowActivationAndAskModifiablePipelinesToRebuild)
     {
         ScenePtr scene = MakeScene({ "MeshProcessor" });
