@@ -42,7 +42,10 @@ namespace VQ::Render
         constexpr uint32_t ViewSrgBindingSlot = 5;
         constexpr uint32_t SceneSrgBindingSlot = 6;
 
-        const VQ::Name HitGroupName("HitGroup");
+        VQ::Name HitGroupName()
+        {
+            return VQ::Name("HitGroup");
+        }
 
         VQ::RHI::MultiDevice::DeviceMask RayTracingDeviceMask()
         {
@@ -249,7 +252,7 @@ namespace VQ::Render
                 ? shaderLibrary.m_closestHitShaderName
                 : shaderLibrary.m_closestHitProceduralShaderName;
         }
-        descriptor.AddHitGroup(HitGroupName, NameOf(data.m_closestHitShaderName));
+        descriptor.AddHitGroup(HitGroupName(), NameOf(data.m_closestHitShaderName));
 
         if (RayTracingFeatureProcessorInterface* featureProcessor = GetRayTracingFeatureProcessor(); featureProcessor && hasProceduralGeometry)
         {
@@ -511,10 +514,14 @@ namespace VQ::Render
             descriptor->m_rayTracingPipelineState = m_rayTracingPipelineState;
             descriptor->m_rayGenerationRecord.emplace_back(NameOf(m_passData->m_rayGenerationShaderName));
             descriptor->m_missRecords.emplace_back(NameOf(m_passData->m_missShaderName));
-            descriptor->m_hitGroupRecords.emplace_back(HitGroupName);
-            for (const ProceduralGeometryType& type : featureProcessor.GetProceduralGeometryTypes())
+            descriptor->m_hitGroupRecords.emplace_back(HitGroupName());
+            // Without a procedural closest hit the pipeline state has no hit groups for the types to name.
+            if (!m_passData->m_proceduralClosestHitShaderName.empty())
             {
-                descriptor->m_hitGroupRecords.emplace_back(type.m_name);
+                for (const ProceduralGeometryType& type : featureProcessor.GetProceduralGeometryTypes())
+                {
+                    descriptor->m_hitGroupRecords.emplace_back(type.m_name);
+                }
             }
         }
         m_rayTracingShaderTable->Build(descriptor);
@@ -551,19 +558,19 @@ namespace VQ::Render
 
         if (m_requiresRayTracingSceneSrg)
         {
-            if (const auto sceneSrg = featureProcessor.GetRayTracingSceneSrg())
+            if (const auto sceneSrg = featureProcessor.GetRayTracingSceneSrg(); sceneSrg && sceneSrg->GetRHIShaderResourceGroup())
             {
                 m_frameSrgs.push_back(sceneSrg->GetRHIShaderResourceGroup());
             }
         }
         if (m_requiresViewSrg)
         {
-            if (const VQ::RPI::ViewPtr view = GetView())
+            if (const VQ::RPI::ViewPtr view = GetView(); view && view->GetRHIShaderResourceGroup())
             {
                 m_frameSrgs.push_back(view->GetRHIShaderResourceGroup());
             }
         }
-        if (m_requiresSceneSrg)
+        if (m_requiresSceneSrg && scene->GetRHIShaderResourceGroup())
         {
             m_frameSrgs.push_back(scene->GetRHIShaderResourceGroup());
         }
