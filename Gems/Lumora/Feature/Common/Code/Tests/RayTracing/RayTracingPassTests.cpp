@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -545,5 +546,193 @@ namespace
                 EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" }) << "indirect wins";
             }
         }
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(RayTracingPassTest, TheRevisionRebuildsTheTableAndTheProceduralTypesRebuildThePipelineState)
+    {
+        m_procedural = RayShader({}, { "", "NoFloat16" });
+        const VQ::Data::Asset<ShaderAsset> intersection = RayShader({});
+        auto data = Data();
+        data->m_proceduralClosestHitShaderAsset = Reference(m_procedural, "shaders/procedural.vqshader");
+        data->m_proceduralClosestHitShaderName = "ProceduralHit";
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data);
+        ASSERT_TRUE(pass->GetRayTracingPipelineState());
+        const auto& built = pass->GetRayTracingPipelineState()->GetDescriptor();
+        ASSERT_EQ(built.m_shaderLibraries.size(), 4u);
+        EXPECT_EQ(built.m_shaderLibraries[2].m_closestHitShaderName, VQ::Name("ProceduralHit"));
+        Frame(*pass);
+
+        // Only the revision: a new table over the same pipeline state.
+        // Held, so that a rebuilt object cannot take the old one's address.
+        const VQ::RHI::ConstPtr<VQ::RHI::RayTracingPipelineState> pipelineState(pass->GetRayTracingPipelineState());
+        const VQ::RHI::ConstPtr<VQ::RHI::RayTracingShaderTable> table(pass->GetRayTracingShaderTable());
+        ++m_featureProcessor->m_revision;
+        NotificationRecorder recorder;
+        recorder.BusConnect(m_scene->GetId());
+        recorder.m_events.clear();
+        Frame(*pass);
+        EXPECT_NE(pass->GetRayTracingShaderTable(), table.get());
+        EXPECT_EQ(pass->GetRayTracingPipelineState(), pipelineState.get());
+        EXPECT_TRUE(recorder.m_events.empty());
+
+        // New procedural types: a new pipeline state with their intersection libraries and hit groups, and a table naming them.
+        for (const char* name : { "Sphere", "Box" })
+        {
+            m_featureProcessor->m_types.push_back(
+                { VQ::Name(name), VQ::RPI::Shader::FindOrCreate(intersection), VQ::Name((std::string(name) + "Intersection").c_str()) });
+        }
+        m_featureProcessor->m_proceduralRevision = 1;
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
+        EXPECT_EQ(recorder.m_events, std::vector<std::string>{ "Changed RenderPipeline 1" });
+        ASSERT_NE(pass->GetRayTracingPipelineState(), pipelineState.get());
+        const auto& rebuilt = pass->GetRayTracingPipelineState()->GetDescriptor();
+        ASSERT_EQ(rebuilt.m_shaderLibraries.size(), 6u);
+        EXPECT_EQ(rebuilt.m_shaderLibraries[4].m_intersectionShaderName, VQ::Name("SphereIntersection"));
+        EXPECT_EQ(rebuilt.m_shaderLibraries[5].m_intersectionShaderName, VQ::Name("BoxIntersection"));
+        ASSERT_EQ(rebuilt.m_hitGroups.size(), 3u);
+        EXPECT_EQ(rebuilt.m_hitGroups[1].m_hitGroupName, VQ::Name("Sphere"));
+        EXPECT_EQ(rebuilt.m_hitGroups[1].m_closestHitShaderName, VQ::Name("ProceduralHit"));
+        EXPECT_EQ(rebuilt.m_hitGroups[1].m_intersectionShaderName, VQ::Name("SphereIntersection"));
+        EXPECT_EQ(Names(TableOf(*pass)->m_hitGroupRecords), (std::vector<std::string>{ "HitGroup", "Sphere", "Box" }));
+        EXPECT_EQ(TableOf(*pass)->m_rayTracingPipelineState.get(), pass->GetRayTracingPipelineState()->GetDeviceObject<VQ::RHI::DeviceRayTracingPipelineState>(0).get());
+
+        recorder.m_events.clear();
+        Frame(*pass);
+        EXPECT_TRUE(recorder.m_events.empty()) << "the stored revision is not rebuilt again";
+        recorder.BusDisconnect();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(RayTracingPassTest, WithoutAProceduralClosestHitTheTypesGetNoLibrariesHitGroupsOrRecords)
+    {
+        const VQ::Data::Asset<ShaderAsset> intersection = RayShader({});
+        m_featureProcessor->m_types.push_back({ VQ::Name("Sphere"), VQ::RPI::Shader::FindOrCreate(intersection), VQ::Name("SphereIntersection") });
+        m_featureProcessor->m_proceduralRevision = 1;
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(Data());
+        Frame(*pass);
+        const auto& descriptor = pass->GetRayTracingPipelineState()->GetDescriptor();
+        EXPECT_EQ(descriptor.m_shaderLibraries.size(), 3u);
+        EXPECT_EQ(descriptor.m_hitGroups.size(), 1u);
+        EXPECT_EQ(Names(TableOf(*pass)->m_hitGroupRecords), std::vector<std::string>{ "HitGroup" });
+    }
+
+    TEST_F(RayTracingPassTest, TheFrameGroupsAreDispatchedInBindingSlotOrderWithTheMaterialExtensionBuffer)
+    {
+        auto materialLayout = SrgLayout("ReflectionFallbackPbrExtSrg", 3);
+        materialLayout->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(VQ::Name("m_fallbackPBRMaterialExt"),
+            VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Structured, 1, 4, 0, 0));
+        // Declared in another order than the slots, and filled 0, 3, 1.
+        m_rayGeneration = RayShader({ SrgLayout("RayTracingSceneSrg", 1), materialLayout, GlobalLayout() });
+        const VQ::Data::Asset<ShaderAsset> sceneGroupAsset = CreateCommonSrgsAsset({ SrgLayout("RayTracingSceneSrg", 1) });
+        m_featureProcessor->m_sceneSrg = VQ::RPI::ShaderResourceGroup::Create(sceneGroupAsset, DefaultSupervariantIndex, VQ::Name("RayTracingSceneSrg"));
+        ASSERT_TRUE(m_featureProcessor->m_sceneSrg);
+
+        auto materialExtension = std::make_unique<TestMaterialExtensionFeatureProcessor>();
+        VQ::RPI::CommonBufferDescriptor bufferDescriptor;
+        bufferDescriptor.m_bufferName = "FallbackPbrExt";
+        bufferDescriptor.m_poolType = VQ::RPI::CommonBufferPoolType::ReadOnly;
+        bufferDescriptor.m_elementSize = 4;
+        bufferDescriptor.m_byteCount = 16;
+        materialExtension->m_buffer = m_buffers->System().CreateBufferFromCommonPool(bufferDescriptor);
+        ASSERT_TRUE(materialExtension->m_buffer);
+        const VQ::RHI::BufferView* extensionView = materialExtension->m_buffer->GetBufferView();
+        m_scene->AddFeatureProcessor(std::move(materialExtension));
+
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(Data());
+        ASSERT_TRUE(pass->GetMaterialExtensionSrg());
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0 1 3" });
+        VQ::RHI::ShaderInputNameIndex extension("m_fallbackPBRMaterialExt");
+        EXPECT_EQ(pass->GetMaterialExtensionSrg()->GetBufferView(extension).get(), extensionView);
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0 1 3" }) << "the list is emptied at frame end";
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(RayTracingPassTest, AReloadOfAnyOfItsShadersRebuildsThePipelineStateAndTheNextFrameTheTable)
+    {
+        const VQ::Data::Asset<ShaderAsset> watched = RayShader({});
+        auto data = Data();
+        data->m_reloadWatchedShaderAsset = Reference(watched, "shaders/watched.vqshader");
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data);
+        Frame(*pass);
+        for (const VQ::Data::Asset<ShaderAsset>* asset : std::vector<const VQ::Data::Asset<ShaderAsset>*>{ &m_hit, &watched })
+        {
+            const VQ::RHI::ConstPtr<VQ::RHI::RayTracingPipelineState> before(pass->GetRayTracingPipelineState());
+            VQ::RPI::ShaderReloadNotificationBus::Event(
+                asset->GetId(), &VQ::RPI::ShaderReloadNotifications::OnShaderAssetReinitialized, *asset);
+            EXPECT_NE(pass->GetRayTracingPipelineState(), before.get());
+            EXPECT_FALSE(pass->GetRayTracingShaderTable()) << "dropped until the next compile";
+            EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
+            EXPECT_TRUE(pass->GetRayTracingShaderTable());
+        }
+    }
+
+    TEST_F(RayTracingPassTest, APassThatCannotTraceRecordsNothing)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(TestRayTracingFeatureProcessor&, std::shared_ptr<RayTracingPassData>&)> m_arrange;
+            std::vector<std::string> m_errors;
+            std::vector<std::string> m_asserts;
+        };
+        const Case cases[] = {
+            { "no pass data", [](TestRayTracingFeatureProcessor&, std::shared_ptr<RayTracingPassData>& data) { data = nullptr; },
+                { "PassSystem: RayTracingPass [RayTracing]: Invalid RayTracingPassData" }, {} },
+            { "a shader that does not load",
+                [](TestRayTracingFeatureProcessor&, std::shared_ptr<RayTracingPassData>& data)
+                {
+                    data->m_missShaderAsset.m_assetId = VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0);
+                    data->m_missShaderAsset.m_filePath = "shaders/none.vqshader";
+                },
+                {}, { "Failed to load shader shaders/none.vqshader" } },
+            { "no TLAS buffer", [](TestRayTracingFeatureProcessor& feature, std::shared_ptr<RayTracingPassData>&)
+                { feature.m_tlas = new VQ::RHI::RayTracingTlas(); }, {}, {} },
+            { "no geometry", [](TestRayTracingFeatureProcessor& feature, std::shared_ptr<RayTracingPassData>&) { feature.m_hasGeometry = false; },
+                {}, {} },
+            { "a device without acceleration structures",
+                [](TestRayTracingFeatureProcessor& feature, std::shared_ptr<RayTracingPassData>&) { feature.m_deviceMask = 0b10; }, {},
+                { "RayTracingPass cannot run on a device without a RayTracingAccelerationStructurePass" } },
+        };
+        for (const Case& c : cases)
+        {
+            auto data = Data();
+            c.m_arrange(*m_featureProcessor, data);
+            m_trace.Clear();
+            VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data);
+            EXPECT_TRUE(Frame(*pass).empty()) << c.m_what;
+            // The asset system's own reports of a missing shader are not the pass's.
+            std::vector<std::string> errors = m_trace.Errors();
+            std::erase_if(errors, [](const std::string& error) { return error.rfind("PassSystem:", 0) != 0; });
+            EXPECT_EQ(errors, c.m_errors) << c.m_what;
+            EXPECT_EQ(m_trace.Asserts(), c.m_asserts) << c.m_what;
+            m_featureProcessor->m_tlas = new VQ::RHI::RayTracingTlas();
+            MakeTlasTraceable();
+            m_featureProcessor->m_hasGeometry = true;
+            m_featureProcessor->m_deviceMask = 1;
+        }
+    }
+
+    TEST_F(RayTracingPassTest, WithoutRayTracingDevicesOrTheFeatureThePassIsOff)
+    {
+        m_rhi->System().m_rayTracingSupport = 0;
+        VQ::RHI::Ptr<OpenRayTracingPass> unsupported = MakePass(Data());
+        EXPECT_FALSE(unsupported->IsEnabled());
+        EXPECT_FALSE(unsupported->GetRayTracingPipelineState());
+        EXPECT_EQ(unsupported->GetDispatchRaysItem().GetDeviceDispatchRaysItemCount(), 0u);
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        m_rhi->System().m_rayTracingSupport = 1;
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(Data());
+        ASSERT_TRUE(pass->IsEnabled());
+        m_root->SetRenderPipeline(nullptr);
+        EXPECT_FALSE(pass->IsEnabled());
+        m_trace.Clear();
+        EXPECT_TRUE(Frame(*pass).empty());
+        const std::string missing = "RayTracingPass requires the RayTracingFeatureProcessor";
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ missing, missing, missing })) << "setup, compile and command list";
     }
 } // namespace
