@@ -344,6 +344,14 @@ namespace VqQtComponents
         connect(this, &Style::settingsReloaded, widget, [widget]() { repolish(widget); });
     }
 
+    void Style::repolishOnSettingsChange(QStyle* style, QWidget* widget)
+    {
+        if (auto* frameworkStyle = qobject_cast<Style*>(style))
+        {
+            frameworkStyle->repolishOnSettingsChange(widget);
+        }
+    }
+
     void Style::repolishWidgetDestroyed(QObject* object)
     {
         // The object is half destroyed already; only its address is used.
