@@ -1,10 +1,13 @@
 #include "PaletteViewFixture.h"
 
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/StyleData.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/AddSwatch.h>
 
 #include <Common/TempFolder.h>
 
 #include <QSettings>
+#include <QStyleFactory>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -195,5 +198,13 @@ namespace
         EXPECT_EQ(view->viewport()->contentsMargins(), QMargins(2, 3, 2, 3));
         EXPECT_EQ(view->itemGeometry(6).topLeft(), QPoint(2 + 2 * 22, 3 + 17)); // (96 + 6) / 22 = 4 columns
         EXPECT_FALSE(PaletteView::polish(view->style(), window.get(), config));
+    }
+
+    TEST_F(PaletteViewLayoutTest, APolishedViewFollowsEveryReloadOfTheStyleFiles)
+    {
+        makeView(3);
+        VqQtComponents::Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
+        EXPECT_TRUE(PaletteView::polish(&style, view, PaletteView::defaultConfig()));
+        EXPECT_TRUE(style.data().repolishSet.contains(view));
     }
 } // namespace

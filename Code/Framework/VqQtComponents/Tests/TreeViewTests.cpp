@@ -1,3 +1,4 @@
+#include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/BranchDelegate.h>
 #include <VqQtComponents/Components/Widgets/StyledTreeView.h>
 #include <VqQtComponents/Components/Widgets/TableView.h>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
@@ -27,25 +29,41 @@ namespace
     protected:
         QProxyStyle style{ "Fusion" };
         TreeView::Config config = TreeView::defaultConfig();
+        VqQtComponents::ScrollBar::Config scrollBarConfig = VqQtComponents::ScrollBar::defaultConfig();
     };
 
     TEST_F(TreeViewTest, TreeViewsArePolishedButTableViewsAreLeftAlone)
     {
         TreeView::initializeWatcher();
+        // Made here: a style keeps the watchers alive while it lives.
+        VqQtComponents::Style framework{ QStyleFactory::create(QStringLiteral("Fusion")) };
         QTreeView tree;
-        EXPECT_TRUE(TreeView::polish(&style, &tree, config));
+        EXPECT_TRUE(TreeView::polish(&framework, &tree, scrollBarConfig, config));
         EXPECT_EQ(tree.indentation(), 20);
         VqQtComponents::TableView table;
         const int indentation = table.indentation();
-        EXPECT_FALSE(TreeView::polish(&style, &table, config));
-        EXPECT_FALSE(TreeView::unpolish(&style, &table, config));
+        EXPECT_FALSE(TreeView::polish(&framework, &table, scrollBarConfig, config));
+        EXPECT_FALSE(TreeView::unpolish(&framework, &table, scrollBarConfig, config));
         EXPECT_EQ(table.indentation(), indentation);
-        EXPECT_TRUE(TreeView::unpolish(&style, &tree, config));
+        EXPECT_TRUE(TreeView::unpolish(&framework, &tree, scrollBarConfig, config));
 
         // The watcher repolishes on a property change; the switch itself reads back.
         TreeView::setBranchLinesEnabled(&tree, true);
         EXPECT_TRUE(TreeView::isBranchLinesEnabled(&tree));
         TreeView::uninitializeWatcher();
+    }
+
+    TEST_F(TreeViewTest, TheStyleGivesATreeViewTheFrameworksScrollBarsToo)
+    {
+        // The style stops at the tree-view hook, so the scroll bars must be polished there.
+        VqQtComponents::Style framework{ QStyleFactory::create(QStringLiteral("Fusion")) };
+        QTreeView tree;
+        tree.setStyle(&framework);
+        tree.ensurePolished();
+        EXPECT_EQ(tree.indentation(), 20);
+        ASSERT_TRUE(tree.property("ScrollBarMode").isValid()) << "the scroll-bar watcher took the view";
+        EXPECT_EQ(tree.property("ScrollBarMode").value<VqQtComponents::ScrollBar::ScrollBarMode>(), scrollBarConfig.defaultMode);
+        tree.setStyle(nullptr);
     }
 
     TEST_F(TreeViewTest, OneWatcherLivesWhileAnyStyleDoes)

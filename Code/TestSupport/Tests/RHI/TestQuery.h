@@ -12,6 +12,7 @@
 #include <Lumora/RHI.Reflect/Viewport.h>
 #include <Lumora/RHI/CommandList.h>
 #include <Lumora/RHI/DeviceCopyItem.h>
+#include <Lumora/RHI/DispatchRaysItem.h>
 #include <Lumora/RHI/DeviceShaderResourceGroup.h>
 #include <Lumora/RHI/DeviceQuery.h>
 #include <Lumora/RHI/DeviceQueryPool.h>
@@ -23,6 +24,8 @@ namespace VqTest::Rhi
 {
     //! Records what a pass sets and submits: "Viewport <maxX>x<maxY>", "Scissor <maxX>x<maxY>",
     //! "DrawSrg <slot>", "DispatchSrg <slot>" and "Submit <index>"; keeps every copy submitted to it, in order.
+    //! A ray dispatch records "DispatchRays <width>x<height>x<depth> srgs <slot>..." or
+    //! "DispatchRaysIndirect <byte offset> srgs <slot>...", and its item is kept.
     class TestCommandList final : public VQ::RHI::CommandList
     {
     public:
@@ -59,8 +62,28 @@ namespace VqTest::Rhi
             (void)submitIndex;
         }
 
+        void Submit(const VQ::RHI::DeviceDispatchRaysItem& item, uint32_t submitIndex) override
+        {
+            const auto& arguments = item.m_arguments;
+            std::string call = arguments.m_type == VQ::RHI::DispatchRaysType::Indirect
+                ? "DispatchRaysIndirect " + std::to_string(arguments.m_indirect.m_indirectBufferByteOffset)
+                : "DispatchRays " + std::to_string(arguments.m_direct.m_width) + "x" + std::to_string(arguments.m_direct.m_height) + "x" +
+                    std::to_string(arguments.m_direct.m_depth);
+            call += " srgs";
+            for (uint32_t index = 0; index < item.m_shaderResourceGroupCount; ++index)
+            {
+                const VQ::RHI::DeviceShaderResourceGroup* group = item.m_shaderResourceGroups[index];
+                call += group ? " " + std::to_string(group->GetBindingSlot()) : std::string(" null");
+            }
+            m_calls.push_back(call);
+            m_dispatchRays.push_back(item);
+            CountSubmit();
+            (void)submitIndex;
+        }
+
         std::vector<std::string> m_calls;
         std::vector<VQ::RHI::DeviceCopyItem> m_copies;
+        std::vector<VQ::RHI::DeviceDispatchRaysItem> m_dispatchRays;
     };
 
     class TestDeviceQuery final : public VQ::RHI::DeviceQuery

@@ -26,7 +26,8 @@ namespace VqTest::Rhi
         const VQ::RHI::Device* GetDevice(int deviceIndex) const override;
         int GetDeviceCount() const override { return static_cast<int>(m_devices.size()); }
         VQStd::optional<int> AddVirtualDevice(int) override { return {}; }
-        VQ::RHI::MultiDevice::DeviceMask GetRayTracingSupport() const override { return 0; }
+        //! None unless a test gives devices ray tracing.
+        VQ::RHI::MultiDevice::DeviceMask GetRayTracingSupport() const override { return m_rayTracingSupport; }
         VQ::RHI::MultiDevice::DeviceMask GetRayTracingClusterAccelerationStructureSupport() const override { return 0; }
         VQ::RHI::DrawListTagRegistry* GetDrawListTagRegistry() override { return m_drawListTags.get(); }
         //! None unless a test gives one.
@@ -54,6 +55,7 @@ namespace VqTest::Rhi
 
         std::vector<VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable>> m_queuedShaderTables;
         uint16_t m_numActiveRenderPipelines = 0;
+        VQ::RHI::MultiDevice::DeviceMask m_rayTracingSupport = 0;
         bool m_canMergeSubpasses = false;
 
     private:

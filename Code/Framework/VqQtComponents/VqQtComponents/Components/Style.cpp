@@ -110,7 +110,7 @@ namespace VqQtComponents
             // tool bar
             [](Style* s, QWidget* w, const Style::Data& d) { return ToolBar::polish(s, w, d.toolBar); },
             // tree view
-            [](Style* s, QWidget* w, const Style::Data& d) { return TreeView::polish(s, w, d.treeView); },
+            [](Style* s, QWidget* w, const Style::Data& d) { return TreeView::polish(s, w, d.scrollBar, d.treeView); },
             // dialog button box
             [](Style* s, QWidget* w, const Style::Data&) { return DialogButtonBox::polish(s, w); },
             // scroll bar
@@ -342,6 +342,14 @@ namespace VqQtComponents
         m_data->repolishSet.insert(widget);
         connect(widget, &QObject::destroyed, this, &Style::repolishWidgetDestroyed);
         connect(this, &Style::settingsReloaded, widget, [widget]() { repolish(widget); });
+    }
+
+    void Style::repolishOnSettingsChange(QStyle* style, QWidget* widget)
+    {
+        if (auto* frameworkStyle = qobject_cast<Style*>(style))
+        {
+            frameworkStyle->repolishOnSettingsChange(widget);
+        }
     }
 
     void Style::repolishWidgetDestroyed(QObject* object)

@@ -92,6 +92,9 @@ namespace VqQtComponents
         //! Unpolishes and polishes the widget whenever any configuration file is re-read;
         //! registering twice makes one registration.
         void repolishOnSettingsChange(QWidget* widget);
+        //! The same through a hook's style, which is the framework's style or a stand-in; a
+        //! stand-in (or null) registers nothing.
+        static void repolishOnSettingsChange(QStyle* style, QWidget* widget);
 
         //! The records the hooks are given; a reload overwrites them in place.
         const Data& data() const;

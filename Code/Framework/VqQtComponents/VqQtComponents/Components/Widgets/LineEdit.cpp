@@ -247,10 +247,7 @@ namespace VqQtComponents
         watcher->updateErrorState(lineEdit);
         watcher->updateClearButtonState(lineEdit);
 
-        if (auto* libraryStyle = qobject_cast<Style*>(style))
-        {
-            libraryStyle->repolishOnSettingsChange(lineEdit);
-        }
+        Style::repolishOnSettingsChange(style, lineEdit);
         watcher->m_config = config;
         return true;
     }

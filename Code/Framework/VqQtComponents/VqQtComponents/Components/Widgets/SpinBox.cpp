@@ -337,10 +337,7 @@ namespace VqQtComponents
         {
             return false;
         }
-        if (auto* libraryStyle = qobject_cast<Style*>(style))
-        {
-            libraryStyle->repolishOnSettingsChange(box);
-        }
+        Style::repolishOnSettingsChange(style, box);
         watcher->m_config = config;
         if (!box->property("PropertyInitFlag").toBool())
         {

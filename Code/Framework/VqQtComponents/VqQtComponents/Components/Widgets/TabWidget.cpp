@@ -202,13 +202,14 @@ namespace VqQtComponents
         return config;
     }
 
-    bool TabWidget::polish(QStyle*, QWidget* widget, const Config& config)
+    bool TabWidget::polish(QStyle* style, QWidget* widget, const Config& config)
     {
         auto* tabWidget = qobject_cast<TabWidget*>(widget);
         if (!tabWidget)
         {
             return false;
         }
+        Style::repolishOnSettingsChange(style, widget);
         tabWidget->m_showOverflowMenu = config.showOverflowMenu;
         if (auto* bar = qobject_cast<TabBar*>(tabWidget->tabBar()))
         {

@@ -70,9 +70,14 @@ namespace VqQtComponents
         return config;
     }
 
-    bool ToolBar::polish(QStyle*, QWidget* widget, const Config&)
+    bool ToolBar::polish(QStyle* style, QWidget* widget, const Config&)
     {
-        return qobject_cast<QToolBar*>(widget) != nullptr;
+        if (!qobject_cast<QToolBar*>(widget))
+        {
+            return false;
+        }
+        Style::repolishOnSettingsChange(style, widget);
+        return true;
     }
 
     int ToolBar::itemSpacing(const QStyle*, const QStyleOption*, const QWidget* widget, const Config& config)

@@ -53,9 +53,14 @@ namespace VqQtComponents
         return config;
     }
 
-    bool ToolButton::polish(QStyle*, QWidget* widget, const Config&)
+    bool ToolButton::polish(QStyle* style, QWidget* widget, const Config&)
     {
-        return isToolButton(widget);
+        if (!isToolButton(widget))
+        {
+            return false;
+        }
+        Style::repolishOnSettingsChange(style, widget);
+        return true;
     }
 
     int ToolButton::buttonIconSize(const QStyle*, const QStyleOption*, const QWidget* widget, const Config& config)

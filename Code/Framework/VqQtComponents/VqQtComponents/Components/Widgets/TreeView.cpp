@@ -101,13 +101,14 @@ namespace VqQtComponents
         return config;
     }
 
-    bool TreeView::polish(QStyle*, QWidget* widget, const Config&)
+    bool TreeView::polish(Style* style, QWidget* widget, const ScrollBar::Config& scrollBarConfig, const Config&)
     {
         auto* view = const_cast<QTreeView*>(treeView(widget));
         if (!view)
         {
             return false;
         }
+        ScrollBar::polish(style, view, scrollBarConfig);
         if (s_watcher)
         {
             view->installEventFilter(s_watcher);
@@ -116,7 +117,7 @@ namespace VqQtComponents
         return true;
     }
 
-    bool TreeView::unpolish(QStyle*, QWidget* widget, const Config&)
+    bool TreeView::unpolish(Style*, QWidget* widget, const ScrollBar::Config&, const Config&)
     {
         return treeView(widget) != nullptr;
     }

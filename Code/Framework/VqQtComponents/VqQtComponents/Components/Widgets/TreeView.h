@@ -7,6 +7,8 @@
 // One watcher object serves the process while any style exists: it repolishes a
 // tree view whose dynamic properties change, so the switch shows at once.
 
+#include <VqQtComponents/Components/Widgets/ScrollBar.h>
+
 #include <QColor>
 #include <QSettings>
 
@@ -38,9 +40,11 @@ namespace VqQtComponents
         static Config loadConfig(QSettings& settings);
         static Config defaultConfig();
 
-        //! Indentation 20 and the watcher for tree views; false for other widgets.
-        static bool polish(QStyle* style, QWidget* widget, const Config& config);
-        static bool unpolish(QStyle* style, QWidget* widget, const Config& config);
+        //! The framework's scroll bars, indentation 20 and the watcher for tree views; false for
+        //! other widgets. The style stops at the first hook that handles a widget, so the scroll
+        //! bars of a tree view are this hook's to polish.
+        static bool polish(Style* style, QWidget* widget, const ScrollBar::Config& scrollBarConfig, const Config& config);
+        static bool unpolish(Style* style, QWidget* widget, const ScrollBar::Config& scrollBarConfig, const Config& config);
         //! The branch indicator (arrow one indentation right on views with branch lines) and
         //! the connector lines, for tree views with a BranchDelegate; false otherwise.
         static bool drawBranchIndicator(const QStyle* style, const QStyleOption* option, QPainter* painter,

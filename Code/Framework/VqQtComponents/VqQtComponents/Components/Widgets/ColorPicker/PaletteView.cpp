@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
 
 #include <VqQtComponents/Components/ConfigReaders.h>
+#include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/AddSwatch.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorController.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteItemDelegate.h>
@@ -46,7 +47,7 @@ namespace VqQtComponents
         return config;
     }
 
-    bool PaletteView::polish(QStyle*, QWidget* widget, const Config& config)
+    bool PaletteView::polish(QStyle* style, QWidget* widget, const Config& config)
     {
         auto* view = qobject_cast<PaletteView*>(widget);
         if (!view)
@@ -56,6 +57,7 @@ namespace VqQtComponents
         view->setMarginSize(config.marginSize);
         view->setItemHorizontalSpacing(config.horizontalSpacing);
         view->setItemVerticalSpacing(config.verticalSpacing);
+        Style::repolishOnSettingsChange(style, widget);
         return true;
     }
 

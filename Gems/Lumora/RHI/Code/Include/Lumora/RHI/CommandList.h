@@ -14,6 +14,7 @@ namespace VQ::RHI
     class DeviceShaderResourceGroup;
     struct DeviceDrawItem;
     struct DeviceDispatchItem;
+    struct DeviceDispatchRaysItem;
     struct Viewport;
     struct Scissor;
 
@@ -50,6 +51,7 @@ namespace VQ::RHI
         virtual void Submit(const DeviceDrawItem& drawItem, uint32_t submitIndex) { (void)drawItem; (void)submitIndex; }
         virtual void Submit(const DeviceDispatchItem& dispatchItem, uint32_t submitIndex) { (void)dispatchItem; (void)submitIndex; }
         virtual void Submit(const DeviceCopyItem& copyItem, uint32_t submitIndex = 0) { (void)copyItem; (void)submitIndex; }
+        virtual void Submit(const DeviceDispatchRaysItem& dispatchRaysItem, uint32_t submitIndex) { (void)dispatchRaysItem; (void)submitIndex; }
 
     protected:
         CommandList() = default;
