@@ -8,6 +8,7 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,7 @@ namespace
         {
             m_rootOwner.reset();
             VqToolsFramework::AssetBrowser::EntryCache::DestroyInstance();
+            VqToolsFramework::AssetBrowser::AssetBrowserFavoritesManager::DestroyInstance();
         }
         std::unique_ptr<VqToolsFramework::AssetBrowser::RootAssetBrowserEntry> m_rootOwner;
         std::set<const VqToolsFramework::AssetBrowser::AssetBrowserEntry*> m_live;

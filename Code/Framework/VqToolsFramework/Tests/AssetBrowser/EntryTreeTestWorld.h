@@ -6,6 +6,7 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModelBus.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 
 #include <memory>
 #include <string>
@@ -61,6 +62,7 @@ namespace VqTest
         {
             m_root.reset();
             VqToolsFramework::AssetBrowser::EntryCache::DestroyInstance();
+            VqToolsFramework::AssetBrowser::AssetBrowserFavoritesManager::DestroyInstance();
         }
 
         void ScanFolder(VQ::s64 id, const char* path)

@@ -44,6 +44,17 @@ namespace VqToolsFramework::AssetBrowser
     };
     using AssetBrowserComponentRequestBus = VQ::EBus<AssetBrowserComponentRequests>;
 
+    //! What the asset browser component announces.
+    class AssetBrowserComponentNotifications : public VQ::EBusTraits
+    {
+    public:
+        virtual ~AssetBrowserComponentNotifications() = default;
+
+        //! Once, after the first batch of entry changes reached the entry tree.
+        virtual void OnAssetBrowserComponentReady() {}
+    };
+    using AssetBrowserComponentNotificationBus = VQ::EBus<AssetBrowserComponentNotifications>;
+
     struct SourceFileCreatorDetails
     {
         using CreatorCallback = VQStd::function<void(const VQStd::string& fullSourceFolderName, const VQ::Uuid& sourceUuid)>;

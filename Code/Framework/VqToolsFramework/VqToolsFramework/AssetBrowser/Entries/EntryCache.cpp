@@ -1,18 +1,11 @@
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 
-#include <VqCore/Debug/Report.h>
-#include <VqCore/Module/Environment.h>
+#include <VqToolsFramework/AssetBrowser/EnvironmentInstance.h>
 
 namespace VqToolsFramework::AssetBrowser
 {
     namespace
     {
-        VQ::EnvironmentVariable<EntryCache*>& Variable()
-        {
-            static VQ::EnvironmentVariable<EntryCache*> s_variable;
-            return s_variable;
-        }
-
         template<class Container>
         void Reset(Container& container)
         {
@@ -42,49 +35,21 @@ namespace VqToolsFramework::AssetBrowser
 
     void EntryCache::CreateInstance()
     {
-        auto& variable = Variable();
-        if (!variable.IsConstructed())
-        {
-            variable = VQ::Environment::CreateVariable<EntryCache*>(s_environmentVariableName, nullptr);
-        }
-        if (*variable)
-        {
-            VQ_Assert(false, "You may not Create instance twice.");
-            return;
-        }
-        *variable = new EntryCache();
+        EnvironmentInstance<EntryCache>::Create(s_environmentVariableName);
     }
 
     void EntryCache::DestroyInstance()
     {
-        auto& variable = Variable();
-        if (!variable.IsConstructed())
+        // Emptied first: entries destroyed later must not find stale slots.
+        if (EntryCache* cache = GetInstance())
         {
-            variable = VQ::Environment::FindVariable<EntryCache*>(s_environmentVariableName);
+            cache->Clear();
         }
-        if (!variable.IsConstructed())
-        {
-            VQ_Assert(false, "Invalid call to DestroyInstance - no instance exists.");
-            return;
-        }
-        if (!*variable)
-        {
-            VQ_Assert(false, "You can only call DestroyInstance if you have called CreateInstance.");
-            return;
-        }
-        EntryCache* cache = *variable;
-        *variable = nullptr;
-        cache->Clear();
-        delete cache;
+        EnvironmentInstance<EntryCache>::Destroy(s_environmentVariableName);
     }
 
     EntryCache* EntryCache::GetInstance()
     {
-        auto& variable = Variable();
-        if (!variable.IsConstructed())
-        {
-            variable = VQ::Environment::FindVariable<EntryCache*>(s_environmentVariableName);
-        }
-        return variable.IsConstructed() ? *variable : nullptr;
+        return EnvironmentInstance<EntryCache>::Get(s_environmentVariableName);
     }
 } // namespace VqToolsFramework::AssetBrowser

@@ -4,6 +4,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/FolderAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/SourceAssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 
 #include <VqFramework/Gem/GemInfo.h>
 
@@ -41,6 +42,7 @@ namespace VqToolsFramework::AssetBrowser
     {
         m_gemSourcePaths.max_load_factor(4.0f);
         EntryCache::CreateInstance();
+        AssetBrowserFavoritesManager::CreateInstance();
     }
 
     Thumbnailer::SharedThumbnailKey RootAssetBrowserEntry::CreateThumbnailKey()

@@ -25,7 +25,7 @@ namespace VqToolsFramework::AssetBrowser
         using SourceWithFileID = VQStd::pair<VQ::s64, AssetDatabase::SourceDatabaseEntry>;
         using ProductWithUuid = VQStd::pair<VQ::Uuid, AssetDatabase::ProductDatabaseEntry>;
 
-        //! Creates the entry cache.
+        //! Creates the entry cache and the favourites manager.
         RootAssetBrowserEntry();
 
         AssetEntryType GetEntryType() const override { return AssetEntryType::Root; }
