@@ -13,6 +13,8 @@
 
 #include <QIcon>
 
+class QWidget;
+
 #include <mutex>
 
 namespace VqQtComponents
@@ -101,6 +103,9 @@ namespace VqToolsFramework::AssetBrowser
         }
         //! An editor that can edit the asset opens it and sets the flag.
         virtual void OpenAssetWithEditor([[maybe_unused]] const VQ::Data::AssetId& assetId, [[maybe_unused]] bool& handled) {}
+        //! The host's asset browser selects the file, or opens the folder, at the full path.
+        virtual void SelectFileInAssetBrowser([[maybe_unused]] QWidget* assetBrowserWindow, [[maybe_unused]] const VQStd::string& fullFilePath) {}
+        virtual void SelectFolderInAssetBrowser([[maybe_unused]] QWidget* assetBrowserWindow, [[maybe_unused]] const VQStd::string& fullFolderPath) {}
     };
     using AssetBrowserInteractionNotificationBus = VQ::EBus<AssetBrowserInteractionNotifications>;
 

@@ -23,7 +23,7 @@ namespace VqToolsFramework::AssetBrowser
         }
     }
 
-    void SearchAssetBrowserFavoriteItem::WriteToSearchWidget(SearchWidget* searchWidget)
+    void SearchAssetBrowserFavoriteItem::WriteToSearchWidget(SearchWidget* searchWidget) const
     {
         searchWidget->ToggleUnusableProductsFilter(m_unusableProductsFilterActive);
         searchWidget->ToggleEngineFilter(m_projectSourceFilterActive);

@@ -63,7 +63,7 @@ namespace VqToolsFramework::AssetBrowser
 
         void SetupFromSearchWidget(SearchWidget* searchWidget);
         //! Applies the saved search; the caller clears the widget's filters first.
-        void WriteToSearchWidget(SearchWidget* searchWidget);
+        void WriteToSearchWidget(SearchWidget* searchWidget) const;
         //! A search term or an enabled type filter; the three toggles do not count.
         bool IsFilterActive() const;
         //! "S:<term>" then "&F:<name>|F:<name>..." for the enabled type filters.
