@@ -13,6 +13,7 @@
 
 #include <QIcon>
 
+class QMenu;
 class QWidget;
 
 #include <mutex>
@@ -24,6 +25,18 @@ namespace VqQtComponents
 
 namespace VqToolsFramework::AssetBrowser
 {
+    class AssetBrowserEntry;
+
+    //! The asset browser's preview panel.
+    class AssetBrowserPreviewRequest : public VQ::EBusTraits
+    {
+    public:
+        virtual ~AssetBrowserPreviewRequest() = default;
+        virtual void PreviewAsset([[maybe_unused]] const AssetBrowserEntry* selectedEntry) {}
+        virtual void ClearPreview() {}
+    };
+    using AssetBrowserPreviewRequestBus = VQ::EBus<AssetBrowserPreviewRequest>;
+
     //! A feature's picture for a source file; an empty path means it has none.
     struct SourceFileDetails
     {
@@ -103,6 +116,11 @@ namespace VqToolsFramework::AssetBrowser
         }
         //! An editor that can edit the asset opens it and sets the flag.
         virtual void OpenAssetWithEditor([[maybe_unused]] const VQ::Data::AssetId& assetId, [[maybe_unused]] bool& handled) {}
+        //! Each handler adds its actions for the entries to the menu of the calling view.
+        virtual void AddEntryContextMenuActions(
+            [[maybe_unused]] QWidget* caller, [[maybe_unused]] QMenu* menu, [[maybe_unused]] const VQStd::vector<const AssetBrowserEntry*>& entries)
+        {
+        }
         //! The host's asset browser selects the file, or opens the folder, at the full path.
         virtual void SelectFileInAssetBrowser([[maybe_unused]] QWidget* assetBrowserWindow, [[maybe_unused]] const VQStd::string& fullFilePath) {}
         virtual void SelectFolderInAssetBrowser([[maybe_unused]] QWidget* assetBrowserWindow, [[maybe_unused]] const VQStd::string& fullFolderPath) {}

@@ -4,6 +4,8 @@
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Entries/SourceAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/EnvironmentInstance.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesModel.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesView.h>
 #include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
 
 #include <VqCore/IO/Path/Path.h>
@@ -238,9 +240,14 @@ namespace VqToolsFramework::AssetBrowser
         SaveFavorites();
     }
 
-    void AssetBrowserFavoritesManager::ViewEntryInAssetBrowser(AssetBrowserFavoritesView*, const AssetBrowserEntry*)
+    void AssetBrowserFavoritesManager::ViewEntryInAssetBrowser(AssetBrowserFavoritesView* targetWindow, const AssetBrowserEntry* favorite)
     {
-        // Selecting the entry is the favourites view's model's business; that view is not built here.
+        auto indexed = m_favoriteEntriesCache.find(favorite);
+        if (indexed == m_favoriteEntriesCache.end() || !targetWindow || !targetWindow->GetModel())
+        {
+            return;
+        }
+        targetWindow->GetModel()->Select(indexed->second);
     }
 
     VQStd::vector<AssetBrowserFavoriteItem*> AssetBrowserFavoritesManager::GetFavorites()

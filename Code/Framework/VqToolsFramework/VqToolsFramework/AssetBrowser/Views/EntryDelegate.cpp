@@ -47,10 +47,10 @@ namespace VqToolsFramework::AssetBrowser
         {
             painter->fillRect(option.rect, QColor(51, 51, 51));
         }
-        PaintEntry(painter, index.column(), entry, option);
+        paintAssetBrowserEntry(painter, index.column(), entry, option);
     }
 
-    void EntryDelegate::PaintEntry(QPainter* painter, int column, const AssetBrowserEntry* entry, const QStyleOptionViewItem& option) const
+    void EntryDelegate::paintAssetBrowserEntry(QPainter* painter, int column, const AssetBrowserEntry* entry, const QStyleOptionViewItem& option) const
     {
         const QRect& rect = option.rect;
         const QPoint iconTopLeft(rect.left() + 2, rect.top() + (rect.bottom() - rect.top() + 1) / 2 - m_iconSize / 2);

@@ -38,7 +38,7 @@ namespace VqToolsFramework::AssetBrowser
         void RenameEntry(const QString& value) const;
 
     protected:
-        void PaintEntry(QPainter* painter, int column, const AssetBrowserEntry* entry, const QStyleOptionViewItem& option) const;
+        void paintAssetBrowserEntry(QPainter* painter, int column, const AssetBrowserEntry* entry, const QStyleOptionViewItem& option) const;
         //! Elides the text to the rectangle, highlights the search text and paints it.
         static void PaintText(QPainter* painter, const QString& text, const QString& highlight, const QStyleOptionViewItem& option,
             const QRect& rect);
