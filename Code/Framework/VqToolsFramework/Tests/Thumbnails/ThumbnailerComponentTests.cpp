@@ -250,6 +250,7 @@ namespace
 
     TEST(ThumbnailerNullComponent, AnswersNullAndIgnoresProviders)
     {
+        VqTest::EditorApplication();
         ThumbnailerNullComponent component;
         component.Activate();
         ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<RedCache>("Red", 0));
