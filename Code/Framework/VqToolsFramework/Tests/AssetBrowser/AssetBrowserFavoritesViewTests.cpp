@@ -123,6 +123,20 @@ namespace
         EXPECT_EQ(previews.m_log, (std::vector<std::string>{ "a.png", "clear" }));
     }
 
+    TEST_F(FavoritesViewTest, ViewingAFavouriteEntrySelectsItInTheAssetBrowser)
+    {
+        struct Selections : AssetBrowserInteractionNotificationBus::Handler
+        {
+            Selections() { BusConnect(); }
+            ~Selections() override { BusDisconnect(); }
+            void SelectFileInAssetBrowser(QWidget*, const VQStd::string& path) override { m_paths.push_back(path.c_str()); }
+            std::vector<std::string> m_paths;
+        } selections;
+        AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::ViewEntryInAssetBrowser, m_view.get(), m_entry);
+        AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::ViewEntryInAssetBrowser, m_view.get(), m_world.m_root.get());
+        EXPECT_EQ(selections.m_paths, std::vector<std::string>{ "/p/assets/a.png" }) << "only favourites are shown";
+    }
+
     TEST_F(FavoritesViewTest, DoubleClickingASavedSearchAppliesIt)
     {
         m_search.SetFilterString("other");
