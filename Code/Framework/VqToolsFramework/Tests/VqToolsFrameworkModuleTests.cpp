@@ -61,7 +61,8 @@ namespace
         "AssetBundleComponent",
         "SliceDependencyBrowserComponent",
         // ThumbnailerComponent, ThumbnailerNullComponent,
-        // AssetBrowserComponent, EditorInteractionSystemComponent
+        // AssetBrowserComponent,
+        "EditorInteractionSystemComponent",
         "EditorComponentAPIComponent",
         "EditorLevelComponentAPIComponent",
         "PropertyTreeEditorComponent",

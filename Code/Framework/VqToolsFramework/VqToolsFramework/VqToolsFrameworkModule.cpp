@@ -47,6 +47,7 @@
 #include <VqToolsFramework/ToolsComponents/VqToolsFrameworkConfigurationSystemComponent.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
+#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemComponent.h>
 
 #include <algorithm>
 
@@ -107,7 +108,7 @@ namespace VqToolsFramework
         // Not yet built: Thumbnailer::ThumbnailerComponent
         // Not yet built: Thumbnailer::ThumbnailerNullComponent
         // Not yet built: AssetBrowser::AssetBrowserComponent
-        // Not yet built: EditorInteractionSystemComponent
+        AppendDescriptor<EditorInteractionSystemComponent>();
         AppendDescriptor<Components::EditorComponentAPIComponent>();
         AppendDescriptor<Components::EditorLevelComponentAPIComponent>();
         AppendDescriptor<Components::PropertyTreeEditorComponent>();

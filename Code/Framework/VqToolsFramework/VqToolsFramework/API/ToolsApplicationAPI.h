@@ -75,6 +75,8 @@ namespace VqToolsFramework
         //! Takes the ids out of the selection.
         virtual void MarkEntitiesDeselected(const EntityIdList& /*entityIds*/) {}
         virtual bool IsSelected(VQ::EntityId /*entityId*/) { return false; }
+        //! Shows (true) or removes (false) the viewport highlight of one entity.
+        virtual void SetEntityHighlightState(VQ::EntityId /*entityId*/, bool /*highlighted*/) {}
         //! Adds the entity to the selection.
         virtual void MarkEntitySelected(VQ::EntityId /*entityId*/) {}
         //! Whether the user may drag the entity to another place in the hierarchy.
@@ -124,6 +126,8 @@ namespace VqToolsFramework
         //! New entities go under the parent, before the given sibling, until cleared.
         virtual void SetEntityInstantiationPosition(VQ::EntityId /*parentId*/, VQ::EntityId /*beforeEntityId*/) {}
         virtual void ClearEntityInstantiationPosition() {}
+        //! An undo or redo has been applied.
+        virtual void AfterUndoRedo() {}
 
         virtual ~ToolsApplicationEvents() = default;
     };

@@ -173,6 +173,8 @@ namespace VqToolsFramework::ViewportInteraction
         virtual ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint& screenPosition) = 0;
         //! The viewport's camera; a host without one answers the default camera.
         virtual VqFramework::CameraState GetCameraState() { return VqFramework::CameraState(); }
+        //! Device pixels per logical pixel of the viewport's screen.
+        virtual float GetScreenScalingFactor() { return 1.0f; }
 
         virtual ~ViewportInteractionRequests() = default;
     };
@@ -198,6 +200,17 @@ namespace VqToolsFramework::ViewportInteraction
         virtual ~MainEditorViewportInteractionRequests() = default;
     };
     using MainEditorViewportInteractionRequestBus = VQ::EBus<MainEditorViewportInteractionRequests>;
+
+    //! Answered by the viewport: the editor entities it considers visible now.
+    class EditorEntityViewportInteractionRequests : public ViewportEBusTraits
+    {
+    public:
+        //! Appends the ids, in the viewport's own order.
+        virtual void FindVisibleEntities(VQStd::vector<VQ::EntityId>& visibleEntities) = 0;
+
+        virtual ~EditorEntityViewportInteractionRequests() = default;
+    };
+    using EditorEntityViewportInteractionRequestBus = VQ::EBus<EditorEntityViewportInteractionRequests>;
 
     //! Implemented by whatever the viewport offers its mouse events to.
     class MouseViewportRequests

@@ -1,4 +1,4 @@
-#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
+#include <VqToolsFramework/ViewportSelection/EditorPickEntitySelection.h>
 
 #include <VqToolsFramework/UI/PropertyEditor/EditorPickModeBus.h>
 
@@ -18,5 +18,10 @@ namespace VqToolsFramework
             EditorPickModeRequestBus::Broadcast(&EditorPickModeRequests::PickModeSelectEntity, entityUnderCursor);
         }
         EditorPickModeRequestBus::Broadcast(&EditorPickModeRequests::StopEntityPickMode);
+    }
+
+    bool EditorPickEntitySelection::InternalHandleMouseViewportInteraction(const ViewportInteraction::MouseInteractionEvent& /*mouseInteraction*/)
+    {
+        return false;
     }
 } // namespace VqToolsFramework

@@ -4,7 +4,7 @@
 // the cursor to the picker and ends pick mode; moves keep track of the entity
 // under the cursor.
 
-#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
+#include <VqToolsFramework/ViewportSelection/EditorPickEntitySelection.h>
 #include <VqToolsFramework/Viewport/ViewportMessages.h>
 
 namespace VqToolsFramework

@@ -1,0 +1,231 @@
+#pragma once
+// A small editor world for viewport-selection tests: the editor entity
+// context, focus-mode and container services, a viewport that reports which
+// entities it shows, and entities that answer their editor information, icon
+// and transform from plain fields. Every piece connects on construction and
+// disconnects on destruction; tests change the fields and raise the buses.
+
+#include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/FocusMode/FocusModeInterface.h>
+#include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
+#include <VqToolsFramework/Viewport/ViewportMessages.h>
+
+#include <ToolsComponents/RecordingToolsApplication.h>
+
+#include <VqCore/Component/TransformBus.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace ViewportSelectionTest
+{
+    inline const VQ::Uuid ContextId = VQ::Uuid::CreateString("{5E1EC7ED-0000-4000-8000-00000000C0DE}");
+    inline constexpr int ViewportId = 7;
+
+    //! The editor entity context, focus mode and containers.
+    class WorldServices
+        : public VqToolsFramework::EditorEntityContextRequestBus::Handler
+        , public VqToolsFramework::FocusModeInterface
+        , public VqToolsFramework::ContainerEntityInterface
+    {
+    public:
+        explicit WorldServices(bool registerFocusAndContainers = true)
+            : m_registered(registerFocusAndContainers)
+        {
+            VqToolsFramework::EditorEntityContextRequestBus::Handler::BusConnect();
+            if (m_registered)
+            {
+                VQ::Interface<VqToolsFramework::FocusModeInterface>::Register(this);
+                VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Register(this);
+            }
+        }
+        ~WorldServices() override
+        {
+            if (m_registered)
+            {
+                VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Unregister(this);
+                VQ::Interface<VqToolsFramework::FocusModeInterface>::Unregister(this);
+            }
+            VqToolsFramework::EditorEntityContextRequestBus::Handler::BusDisconnect();
+        }
+
+        VqFramework::EntityContextId GetEditorEntityContextId() override { return ContextId; }
+        bool IsEditorEntity(VQ::EntityId entityId) override { return !m_notEditor.count(VQ::u64(entityId)); }
+
+        // Focus mode: everything is in focus but the listed entities.
+        void SetFocusRoot(VQ::EntityId) override {}
+        void ClearFocusRoot(VqFramework::EntityContextId) override {}
+        VQ::EntityId GetFocusRoot(VqFramework::EntityContextId) override { return {}; }
+        const VQStd::vector<VQ::EntityId>& GetFocusedEntities(VqFramework::EntityContextId) override { return m_none; }
+        bool IsInFocusSubTree(VQ::EntityId entityId) const override { return !m_outOfFocus.count(VQ::u64(entityId)); }
+        bool IsFocusRoot(VQ::EntityId) const override { return false; }
+
+        // Containers: the listed entities lie under a closed container; the listed containers stand in for a click on their content.
+        VqToolsFramework::ContainerEntityOperationResult RegisterEntityAsContainer(VQ::EntityId) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        VqToolsFramework::ContainerEntityOperationResult UnregisterEntityAsContainer(VQ::EntityId) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        bool IsContainer(VQ::EntityId) const override { return false; }
+        VqToolsFramework::ContainerEntityOperationResult SetContainerOpen(VQ::EntityId, bool) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        bool IsContainerOpen(VQ::EntityId) const override { return true; }
+        VQ::EntityId FindHighestSelectableEntity(VQ::EntityId entityId) const override
+        {
+            const auto found = m_containerOf.find(VQ::u64(entityId));
+            return found == m_containerOf.end() ? entityId : VQ::EntityId(found->second);
+        }
+        void RefreshAllContainerEntities(VQ::Uuid) const override {}
+        VqToolsFramework::ContainerEntityOperationResult Clear(VQ::Uuid) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
+        bool IsUnderClosedContainerEntity(VQ::EntityId entityId) const override { return m_underClosed.count(VQ::u64(entityId)) != 0; }
+
+        std::set<VQ::u64> m_notEditor;
+        std::set<VQ::u64> m_outOfFocus;
+        std::set<VQ::u64> m_underClosed;
+        std::map<VQ::u64, VQ::u64> m_containerOf;
+        VQStd::vector<VQ::EntityId> m_none;
+
+    private:
+        bool m_registered;
+    };
+
+    //! The tools application, answering selection from its list.
+    class Tools : public VqTest::RecordingToolsApplication
+    {
+    public:
+        bool IsSelected(VQ::EntityId entityId) override
+        {
+            return std::find(m_selected.begin(), m_selected.end(), entityId) != m_selected.end();
+        }
+        void SetEntityHighlightState(VQ::EntityId entityId, bool highlighted) override
+        {
+            m_log.push_back((highlighted ? "highlight " : "unhighlight ") + std::to_string(VQ::u64(entityId)));
+        }
+    };
+
+    //! A viewport that shows the listed entities, in the listed order.
+    class Viewport : public VqToolsFramework::ViewportInteraction::EditorEntityViewportInteractionRequestBus::Handler
+    {
+    public:
+        Viewport() { BusConnect(ViewportId); }
+        ~Viewport() override { BusDisconnect(); }
+        void FindVisibleEntities(VQStd::vector<VQ::EntityId>& visibleEntities) override
+        {
+            ++m_queries;
+            visibleEntities.insert(visibleEntities.end(), m_shown.begin(), m_shown.end());
+        }
+
+        VQStd::vector<VQ::EntityId> m_shown;
+        int m_queries = 0;
+    };
+
+    //! The transform of a test entity: only the world transform and the descendants are asked.
+    class EntityTransform : public VQ::TransformBus::Handler
+    {
+    public:
+        explicit EntityTransform(VQ::EntityId id) { BusConnect(id); }
+        ~EntityTransform() override { BusDisconnect(); }
+
+        VQStd::vector<VQ::EntityId> GetAllDescendants() override { return m_descendants; }
+        const VQ::Transform& GetWorldTM() override { return m_world; }
+        void BindTransformChangedEventHandler(VQ::TransformChangedEventHandler&) override {}
+        void BindParentChangedEventHandler(VQ::ParentChangedEventHandler&) override {}
+        void BindChildChangedEventHandler(VQ::ChildChangedEventHandler&) override {}
+        void NotifyChildChangedEvent(VQ::ChildChangeType, VQ::EntityId) override {}
+        const VQ::Transform& GetLocalTM() override { return m_world; }
+        void SetLocalTM(const VQ::Transform&) override {}
+        void SetWorldTM(const VQ::Transform& world) override { m_world = world; }
+        void GetLocalAndWorld(VQ::Transform&, VQ::Transform&) override {}
+        void SetWorldTranslation(const VQ::Vector3&) override {}
+        void SetLocalTranslation(const VQ::Vector3&) override {}
+        VQ::Vector3 GetWorldTranslation() override { return m_world.GetTranslation(); }
+        VQ::Vector3 GetLocalTranslation() override { return {}; }
+        void MoveEntity(const VQ::Vector3&) override {}
+        void SetWorldX(float) override {}
+        void SetWorldY(float) override {}
+        void SetWorldZ(float) override {}
+        float GetWorldX() override { return 0; }
+        float GetWorldY() override { return 0; }
+        float GetWorldZ() override { return 0; }
+        void SetLocalX(float) override {}
+        void SetLocalY(float) override {}
+        void SetLocalZ(float) override {}
+        float GetLocalX() override { return 0; }
+        float GetLocalY() override { return 0; }
+        float GetLocalZ() override { return 0; }
+        void SetWorldRotation(const VQ::Vector3&) override {}
+        void SetWorldRotationQuaternion(const VQ::Quaternion&) override {}
+        VQ::Vector3 GetWorldRotation() override { return {}; }
+        VQ::Quaternion GetWorldRotationQuaternion() override { return m_world.GetRotation(); }
+        void SetLocalRotation(const VQ::Vector3&) override {}
+        void SetLocalRotationQuaternion(const VQ::Quaternion&) override {}
+        void RotateAroundLocalX(float) override {}
+        void RotateAroundLocalY(float) override {}
+        void RotateAroundLocalZ(float) override {}
+        VQ::Vector3 GetLocalRotation() override { return {}; }
+        VQ::Quaternion GetLocalRotationQuaternion() override { return VQ::Quaternion::CreateIdentity(); }
+        VQ::Vector3 GetLocalScale() override { return VQ::Vector3::CreateOne(); }
+        void SetLocalUniformScale(float) override {}
+        float GetLocalUniformScale() override { return 1; }
+        float GetWorldUniformScale() override { return 1; }
+        VQ::EntityId GetParentId() override { return {}; }
+        VQ::TransformInterface* GetParent() override { return nullptr; }
+        void SetParent(VQ::EntityId) override {}
+        void SetParentRelative(VQ::EntityId) override {}
+        VQStd::vector<VQ::EntityId> GetChildren() override { return {}; }
+        VQStd::vector<VQ::EntityId> GetEntityAndAllDescendants() override { return {}; }
+        bool IsStaticTransform() override { return false; }
+        VQ::OnParentChangedBehavior GetOnParentChangedBehavior() override { return VQ::OnParentChangedBehavior::FollowParent; }
+        void SetOnParentChangedBehavior(VQ::OnParentChangedBehavior) override {}
+
+        VQ::Transform m_world = VQ::Transform::CreateIdentity();
+        VQStd::vector<VQ::EntityId> m_descendants;
+    };
+
+    //! One editor entity: its visibility, lock and icon are fields; its transform is m_transform.
+    class Entity
+        : public VqToolsFramework::EditorEntityInfoRequestBus::Handler
+        , public VqToolsFramework::EditorEntityIconComponentRequestBus::Handler
+    {
+    public:
+        explicit Entity(VQ::u64 id)
+            : m_id(id)
+            , m_transform(VQ::EntityId(id))
+        {
+            VqToolsFramework::EditorEntityInfoRequestBus::Handler::BusConnect(m_id);
+            VqToolsFramework::EditorEntityIconComponentRequestBus::Handler::BusConnect(m_id);
+        }
+        ~Entity() override
+        {
+            VqToolsFramework::EditorEntityInfoRequestBus::Handler::BusDisconnect();
+            VqToolsFramework::EditorEntityIconComponentRequestBus::Handler::BusDisconnect();
+        }
+
+        VqToolsFramework::EntityIdList GetChildren() override { return {}; }
+        bool IsVisible() override { return m_visible; }
+        bool IsLocked() override { return m_locked; }
+
+        void SetEntityIconAsset(const VQ::Data::AssetId&) override {}
+        VQ::Data::AssetId GetEntityIconAssetId() override { return {}; }
+        VQStd::string GetEntityIconPath() override { return {}; }
+        VQ::s32 GetEntityIconTextureId() override { return m_iconTextureId; }
+        bool IsEntityIconHiddenInViewport() override { return m_iconHidden; }
+
+        VQ::EntityId m_id;
+        bool m_visible = true;
+        bool m_locked = false;
+        bool m_iconHidden = false;
+        VQ::s32 m_iconTextureId = 0;
+        EntityTransform m_transform;
+    };
+
+    inline VQStd::vector<VQ::EntityId> Ids(std::initializer_list<VQ::u64> ids)
+    {
+        VQStd::vector<VQ::EntityId> result;
+        for (VQ::u64 id : ids)
+        {
+            result.push_back(VQ::EntityId(id));
+        }
+        return result;
+    }
+} // namespace ViewportSelectionTest
