@@ -67,7 +67,7 @@ namespace
         "EditorLevelComponentAPIComponent",
         "PropertyTreeEditorComponent",
         "EditorEntitySearchComponent",
-        // EditorIntersectorComponent
+        "EditorIntersectorComponent",
         "VqToolsFrameworkConfigurationSystemComponent",
         "EditorEntityUiSystemComponent",
         "LuaSymbolsReporterSystemComponent",

@@ -23,6 +23,7 @@
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 #include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabSystemComponent.h>
 #include <VqToolsFramework/PropertyTreeEditor/PropertyTreeEditorComponent.h>
+#include <VqToolsFramework/Render/EditorIntersectorComponent.h>
 #include <VqToolsFramework/Script/LuaEditorSystemComponent.h>
 #include <VqToolsFramework/Script/LuaSymbolsReporterSystemComponent.h>
 #include <VqToolsFramework/Slice/SliceDependencyBrowserComponent.h>
@@ -113,7 +114,7 @@ namespace VqToolsFramework
         AppendDescriptor<Components::EditorLevelComponentAPIComponent>();
         AppendDescriptor<Components::PropertyTreeEditorComponent>();
         AppendDescriptor<Components::EditorEntitySearchComponent>();
-        // Not yet built: Components::EditorIntersectorComponent
+        AppendDescriptor<Components::EditorIntersectorComponent>();
         AppendDescriptor<VqToolsFrameworkConfigurationSystemComponent>();
         AppendDescriptor<Components::EditorEntityUiSystemComponent>();
         AppendDescriptor<Script::LuaSymbolsReporterSystemComponent>();

@@ -53,7 +53,7 @@ namespace ViewportSelectionTest
             VqToolsFramework::EditorEntityContextRequestBus::Handler::BusDisconnect();
         }
 
-        VqFramework::EntityContextId GetEditorEntityContextId() override { return ContextId; }
+        VqFramework::EntityContextId GetEditorEntityContextId() override { return m_contextIdOverride.IsNull() ? ContextId : m_contextIdOverride; }
         bool IsEditorEntity(VQ::EntityId entityId) override { return !m_notEditor.count(VQ::u64(entityId)); }
 
         // Focus mode: everything is in focus but the listed entities.
@@ -79,6 +79,7 @@ namespace ViewportSelectionTest
         VqToolsFramework::ContainerEntityOperationResult Clear(VQ::Uuid) override { return VqToolsFramework::ContainerEntityOperationResult::Success(); }
         bool IsUnderClosedContainerEntity(VQ::EntityId entityId) const override { return m_underClosed.count(VQ::u64(entityId)) != 0; }
 
+        VQ::Uuid m_contextIdOverride = VQ::Uuid::CreateNull();
         std::set<VQ::u64> m_notEditor;
         std::set<VQ::u64> m_outOfFocus;
         std::set<VQ::u64> m_underClosed;
