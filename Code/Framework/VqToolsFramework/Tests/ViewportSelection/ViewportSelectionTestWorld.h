@@ -14,10 +14,15 @@
 
 #include <ToolsComponents/RecordingToolsApplication.h>
 
+#include <VqFramework/Entity/EntityDebugDisplayBus.h>
+
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 #include <memory>
 #include <set>
 
@@ -218,6 +223,52 @@ namespace ViewportSelectionTest
         bool m_iconHidden = false;
         VQ::s32 m_iconTextureId = 0;
         EntityTransform m_transform;
+    };
+
+    //! A viewport host answering its camera.
+    class ViewportCamera : public VqToolsFramework::ViewportInteraction::ViewportInteractionRequestBus::Handler
+    {
+    public:
+        ViewportCamera() { BusConnect(ViewportId); }
+        ~ViewportCamera() override { BusDisconnect(); }
+        VqToolsFramework::ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint&) override { return {}; }
+        VqFramework::CameraState GetCameraState() override { return m_camera; }
+
+        VqFramework::CameraState m_camera;
+    };
+
+    //! A debug display that writes the calls the selection makes into one log.
+    class RecordingDisplay : public VqFramework::DebugDisplayRequests
+    {
+    public:
+        void SetColor(const VQ::Color& color) override
+        {
+            m_log.push_back("color " + Text(color.GetR()) + " " + Text(color.GetG()) + " " + Text(color.GetB()) + " " + Text(color.GetA()));
+        }
+        void SetLineWidth(float width) override { m_log.push_back("width " + Text(width)); }
+        void BeginDrawGroup() override { m_log.push_back("begin"); }
+        void EndDrawGroup() override { m_log.push_back("end"); }
+        void DrawWireQuad2d(const VQ::Vector2& from, const VQ::Vector2& to, float depth) override
+        {
+            m_log.push_back("quad2d " + Text(from.GetX()) + " " + Text(from.GetY()) + " " + Text(to.GetX()) + " " + Text(to.GetY()) + " " + Text(depth));
+        }
+        void DrawWireCircle2d(const VQ::Vector2& center, float radius, float depth) override
+        {
+            m_log.push_back("circle2d " + Text(center.GetX()) + " " + Text(center.GetY()) + " " + Text(radius) + " " + Text(depth));
+        }
+        void Draw2dTextLabel(float x, float y, float size, const char* text, bool center) override
+        {
+            m_log.push_back("text " + Text(x) + " " + Text(y) + " " + Text(size) + " " + text + (center ? " centred" : ""));
+        }
+
+        static std::string Text(float value)
+        {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%g", value);
+            return buffer;
+        }
+
+        std::vector<std::string> m_log;
     };
 
     inline VQStd::vector<VQ::EntityId> Ids(std::initializer_list<VQ::u64> ids)
