@@ -1,3 +1,5 @@
+#include "ViewportSelectionTestWorld.h"
+
 #include <VqToolsFramework/ViewportSelection/EditorComponentSelectionRequestBus.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
 
@@ -14,30 +16,14 @@ namespace
     constexpr float Largest = std::numeric_limits<float>::max();
     const VQ::EntityId Picked(42);
 
-    //! One selectable component of entity 42: its bounds, whether it takes rays and where a ray hits it.
-    class SelectableComponent : public EditorComponentSelectionRequestsBus::Handler
+    //! A selectable component of entity 42.
+    class SelectableComponent : public ViewportSelectionTest::SelectableComponent
     {
     public:
         SelectableComponent(VQ::Aabb bounds, bool supportsRays, bool hit, float hitDistance)
-            : m_bounds(bounds), m_supportsRays(supportsRays), m_hit(hit), m_hitDistance(hitDistance)
+            : ViewportSelectionTest::SelectableComponent(Picked, bounds, supportsRays, hit, hitDistance)
         {
-            BusConnect(Picked);
         }
-        ~SelectableComponent() override { BusDisconnect(); }
-        VQ::Aabb GetEditorSelectionBoundsViewport(const VqFramework::ViewportInfo&) override { return m_bounds; }
-        bool EditorSelectionIntersectRayViewport(const VqFramework::ViewportInfo& info, const VQ::Vector3&, const VQ::Vector3&, float& distance) override
-        {
-            m_askedViewport = info.m_viewportId;
-            distance = m_hitDistance;
-            return m_hit;
-        }
-        bool SupportsRayIntersection() override { return m_supportsRays; }
-
-        VQ::Aabb m_bounds;
-        bool m_supportsRays;
-        bool m_hit;
-        float m_hitDistance;
-        int m_askedViewport = -1;
     };
 
     const VQ::Aabb UnitBox = VQ::Aabb::CreateFromMinMax(VQ::Vector3(-0.5f), VQ::Vector3(0.5f));

@@ -11,6 +11,7 @@
 #include <VqToolsFramework/FocusMode/FocusModeInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
 #include <VqToolsFramework/Viewport/ViewportMessages.h>
+#include <VqToolsFramework/ViewportSelection/EditorComponentSelectionRequestBus.h>
 
 #include <ToolsComponents/RecordingToolsApplication.h>
 
@@ -223,6 +224,32 @@ namespace ViewportSelectionTest
         bool m_iconHidden = false;
         VQ::s32 m_iconTextureId = 0;
         EntityTransform m_transform;
+    };
+
+    //! One selectable component of an entity: its bounds, whether it takes rays and where a ray hits it.
+    class SelectableComponent : public VqToolsFramework::EditorComponentSelectionRequestsBus::Handler
+    {
+    public:
+        SelectableComponent(VQ::EntityId entityId, VQ::Aabb bounds, bool supportsRays, bool hit, float hitDistance)
+            : m_bounds(bounds), m_supportsRays(supportsRays), m_hit(hit), m_hitDistance(hitDistance)
+        {
+            BusConnect(entityId);
+        }
+        ~SelectableComponent() override { BusDisconnect(); }
+        VQ::Aabb GetEditorSelectionBoundsViewport(const VqFramework::ViewportInfo&) override { return m_bounds; }
+        bool EditorSelectionIntersectRayViewport(const VqFramework::ViewportInfo& info, const VQ::Vector3&, const VQ::Vector3&, float& distance) override
+        {
+            m_askedViewport = info.m_viewportId;
+            distance = m_hitDistance;
+            return m_hit;
+        }
+        bool SupportsRayIntersection() override { return m_supportsRays; }
+
+        VQ::Aabb m_bounds;
+        bool m_supportsRays;
+        bool m_hit;
+        float m_hitDistance;
+        int m_askedViewport = -1;
     };
 
     //! A viewport host answering its camera.

@@ -162,6 +162,11 @@ namespace VqToolsFramework::ViewportInteraction
         virtual float AngleStep() const = 0;
         virtual float ManipulatorLineBoundWidth() const = 0;
         virtual float ManipulatorCircleBoundWidth() const = 0;
+        //! Unanswered, each of these leaves false.
+        virtual bool StickySelectEnabled() const { return false; }
+        virtual bool IconsVisible() const { return false; }
+        virtual bool HelpersVisible() const { return false; }
+        virtual bool OnlyShowHelpersForSelectedEntities() const { return false; }
 
         virtual ~ViewportSettingsRequests() = default;
     };
@@ -211,6 +216,17 @@ namespace VqToolsFramework::ViewportInteraction
         virtual ~EditorEntityViewportInteractionRequests() = default;
     };
     using EditorEntityViewportInteractionRequestBus = VQ::EBus<EditorEntityViewportInteractionRequests>;
+
+    //! The viewport's cursor look.
+    class ViewportMouseCursorRequests : public ViewportEBusTraits
+    {
+    public:
+        //! Back to the application's own cursor.
+        virtual void ClearCursorOverride() = 0;
+
+        virtual ~ViewportMouseCursorRequests() = default;
+    };
+    using ViewportMouseCursorRequestBus = VQ::EBus<ViewportMouseCursorRequests>;
 
     //! Implemented by whatever the viewport offers its mouse events to.
     class MouseViewportRequests
