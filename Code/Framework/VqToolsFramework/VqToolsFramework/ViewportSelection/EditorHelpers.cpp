@@ -113,8 +113,9 @@ namespace VqToolsFramework
         const int viewportId = interaction.m_interactionId.m_viewportId;
         const bool iconsVisible = QueryDisplaySettings(viewportId).m_iconsVisible;
 
-        const VQ::Matrix3x4 cameraView = VqFramework::CameraView(cameraState);
-        const VQ::Matrix4x4 cameraProjection = VqFramework::CameraProjection(cameraState);
+        // Only the icon test projects; a viewport without a size then asks for no projection.
+        const VQ::Matrix3x4 cameraView = iconsVisible ? VqFramework::CameraView(cameraState) : VQ::Matrix3x4::CreateIdentity();
+        const VQ::Matrix4x4 cameraProjection = iconsVisible ? VqFramework::CameraProjection(cameraState) : VQ::Matrix4x4::CreateIdentity();
         const VqFramework::ScreenPoint& cursor = interaction.m_mousePick.m_screenCoordinates;
 
         VQ::EntityId candidate;

@@ -1,12 +1,13 @@
 #pragma once
 // The viewport behaviour of pick mode: while a property picks an entity, the
 // viewport stops selecting and manipulating and offers every entity for one
-// click. Installed with SetHandler on the interaction system component for the
-// duration of the pick. Main thread.
+// click (see EditorPickEntitySelectionHelper). Installed with SetHandler on
+// the interaction system component for the duration of the pick; it consumes
+// no event. Main thread.
 
 #include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
+#include <VqToolsFramework/ViewportSelection/EditorPickEntitySelectionHelper.h>
 
-#include <VqCore/Component/EntityId.h>
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
 
@@ -19,14 +20,13 @@ namespace VqToolsFramework
 
         EditorPickEntitySelection(const EditorVisibleEntityDataCacheInterface* entityDataCache, ViewportEditorModeTrackerInterface* viewportEditorModeTracker);
 
-        //! Delivers a valid entity to every picker, then ends pick mode everywhere.
-        void OnLeftMousePress(VQ::EntityId entityUnderCursor);
+        //! What a left press on that entity does: hands a valid entity to the picker, then ends pick mode.
+        void OnLeftMousePress(VQ::EntityId entityUnderCursor) { EditorPickEntitySelectionHelper::PickEntity(entityUnderCursor); }
 
-        //! Never consumes an event.
         bool InternalHandleMouseViewportInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction) override;
+        void DisplayViewportSelection(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay) override;
 
     private:
-        const EditorVisibleEntityDataCacheInterface* m_entityDataCache;
-        ViewportEditorModeTrackerInterface* m_viewportEditorModeTracker;
+        EditorPickEntitySelectionHelper m_pickEntitySelectionHelper;
     };
 } // namespace VqToolsFramework
