@@ -100,11 +100,11 @@ namespace
         camera.m_camera.m_viewportSize = { 200, 100 };
         RecordingDisplay display;
         m_box.Display2d(VqFramework::ViewportInfo{ ViewportId }, display);
-        EXPECT_TRUE(display.m_log.empty());
+        EXPECT_TRUE(display.Log().empty());
 
         Feed({ Mouse(MouseEvent::Down, 20, 10), Mouse(MouseEvent::Move, 120, 60) });
         m_box.Display2d(VqFramework::ViewportInfo{ ViewportId }, display);
-        EXPECT_EQ(display.m_log, (std::vector<std::string>{ "begin", "width 2", "color 1 1 1 0.4", "quad2d 0.1 0.1 0.6 0.6 0", "end" }));
+        EXPECT_EQ(display.Log(), (std::vector<std::string>{ "begin", "width 2", "color 1 1 1 0.4", "quad2d 0.1 0.1 0.6 0.6 0", "end" }));
 
         int sceneCalls = 0;
         m_box.InstallDisplayScene([&sceneCalls](const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests&) { ++sceneCalls; });

@@ -69,7 +69,7 @@ namespace
             m_camera.m_camera.m_viewportSize = { 200, 100 };
             RecordingDisplay display;
             m_helpers->Display2d(VqFramework::ViewportInfo{ ViewportId }, display);
-            return display.m_log.size() > 2;
+            return display.Log().size() > 2;
         }
 
         WorldServices m_services;

@@ -30,7 +30,7 @@ namespace
         {
             RecordingDisplay display;
             m_clicks->Display2d(VqFramework::ViewportInfo{ ViewportId }, display);
-            return display.m_log;
+            return display.Log();
         }
         void Tick(float seconds) { VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, seconds, VQ::ScriptTimePoint()); }
 

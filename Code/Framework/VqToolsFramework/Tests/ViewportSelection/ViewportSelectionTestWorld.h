@@ -15,6 +15,8 @@
 
 #include <ToolsComponents/RecordingToolsApplication.h>
 
+#include <Common/RecordingDebugDisplay.h>
+
 #include <VqFramework/Entity/EntityDebugDisplayBus.h>
 
 #include <VqCore/Component/TransformBus.h>
@@ -264,28 +266,33 @@ namespace ViewportSelectionTest
         VqFramework::CameraState m_camera;
     };
 
-    //! A debug display that writes the calls the selection makes into one log.
-    class RecordingDisplay : public VqFramework::DebugDisplayRequests
+    //! The shared recording display, read back as short lines ("begin", "color r g b a", "quad2d x0 y0 x1 y1 depth", ...).
+    class RecordingDisplay : public UnitTest::RecordingDebugDisplay
     {
     public:
-        void SetColor(const VQ::Color& color) override
+        std::vector<std::string> Log() const
         {
-            m_log.push_back("color " + Text(color.GetR()) + " " + Text(color.GetG()) + " " + Text(color.GetB()) + " " + Text(color.GetA()));
-        }
-        void SetLineWidth(float width) override { m_log.push_back("width " + Text(width)); }
-        void BeginDrawGroup() override { m_log.push_back("begin"); }
-        void EndDrawGroup() override { m_log.push_back("end"); }
-        void DrawWireQuad2d(const VQ::Vector2& from, const VQ::Vector2& to, float depth) override
-        {
-            m_log.push_back("quad2d " + Text(from.GetX()) + " " + Text(from.GetY()) + " " + Text(to.GetX()) + " " + Text(to.GetY()) + " " + Text(depth));
-        }
-        void DrawWireCircle2d(const VQ::Vector2& center, float radius, float depth) override
-        {
-            m_log.push_back("circle2d " + Text(center.GetX()) + " " + Text(center.GetY()) + " " + Text(radius) + " " + Text(depth));
-        }
-        void Draw2dTextLabel(float x, float y, float size, const char* text, bool center) override
-        {
-            m_log.push_back("text " + Text(x) + " " + Text(y) + " " + Text(size) + " " + text + (center ? " centred" : ""));
+            static const std::map<std::string, std::string> shortNames = { { "BeginDrawGroup", "begin" }, { "EndDrawGroup", "end" },
+                { "SetLineWidth", "width" }, { "SetColor", "color" }, { "DrawWireQuad2d", "quad2d" }, { "DrawWireCircle2d", "circle2d" },
+                { "Draw2dTextLabel", "text" }, { "DrawWireBox", "box" } };
+            std::vector<std::string> lines;
+            for (const Call& call : Calls())
+            {
+                const auto shortName = shortNames.find(call.m_name);
+                std::string line = shortName == shortNames.end() ? call.m_name : shortName->second;
+                const bool textLabel = call.m_name == "Draw2dTextLabel";
+                const size_t numbers = textLabel ? 3 : call.m_values.size();
+                for (size_t i = 0; i < numbers; ++i)
+                {
+                    line += " " + Text(call.m_values[i]);
+                }
+                if (textLabel)
+                {
+                    line += " " + call.m_text + (call.m_values[3] != 0.0f ? " centred" : "");
+                }
+                lines.push_back(line);
+            }
+            return lines;
         }
 
         static std::string Text(float value)
@@ -294,8 +301,6 @@ namespace ViewportSelectionTest
             std::snprintf(buffer, sizeof buffer, "%g", value);
             return buffer;
         }
-
-        std::vector<std::string> m_log;
     };
 
     inline VQStd::vector<VQ::EntityId> Ids(std::initializer_list<VQ::u64> ids)
