@@ -3,6 +3,15 @@
 #include <VqToolsFramework/ViewportSelection/EditorComponentSelectionRequestBus.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
 
+#include <VqToolsFramework/ViewportSelection/EditorCameraRequestBus.h>
+
+#include <VqFramework/Visibility/BoundsBus.h>
+
+#include <Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -113,5 +122,53 @@ namespace
     TEST(EditorSelectionUtilTest, TheScreenScalingOfAViewportNobodyServesIsOne)
     {
         EXPECT_EQ(GetScreenDisplayScaling(12345), 1.0f);
+    }
+
+    //! The local bounds of the entity it is connected to.
+    class LocalBounds : public VqFramework::BoundsRequestBus::Handler
+    {
+    public:
+        LocalBounds(VQ::EntityId id, VQ::Aabb bounds) : m_bounds(bounds) { BusConnect(id); }
+        ~LocalBounds() override { BusDisconnect(); }
+        VQ::Aabb GetWorldBounds() const override { return m_bounds; }
+        VQ::Aabb GetLocalBounds() const override { return m_bounds; }
+        VQ::Aabb m_bounds;
+    };
+
+    TEST(EditorSelectionUtilTest, TheCenterPivotIsTheMiddleOfTheEntitysLocalBounds)
+    {
+        using Pivot = EditorTransformComponentSelectionRequests::Pivot;
+        VqTest::ReflectionApplicationStub app;
+        VQ::Entity entity(Picked, "boxed");
+        app.m_findEntity = [&entity](const VQ::EntityId& id) { return id == Picked ? &entity : nullptr; };
+        LocalBounds bounds(Picked, VQ::Aabb::CreateFromMinMax(VQ::Vector3(0.0f), VQ::Vector3(2.0f, 4.0f, 6.0f)));
+
+        EXPECT_EQ(CalculateCenterOffset(Picked, Pivot::Object), VQ::Vector3::CreateZero());
+        EXPECT_EQ(CalculateCenterOffset(Picked, Pivot::Center), VQ::Vector3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(CalculateCenterOffset(VQ::EntityId(7), Pivot::Center), VQ::Vector3::CreateZero()) << "an unknown entity";
+    }
+
+    TEST(EditorSelectionUtilTest, TheSelectionAndCameraBusesAndTheTransformConstantsAreScriptable)
+    {
+        VQ::BehaviorContext behavior;
+        EditorTransformComponentSelectionRequests::Reflect(&behavior);
+        EditorCameraRequests::Reflect(&behavior);
+        const char* constants[] = { "TransformMode_Rotation", "TransformMode_Translation", "TransformMode_Scale",
+            "TransformRefreshType_Translation", "TransformRefreshType_Orientation", "TransformRefreshType_All", "TransformPivot_Object",
+            "TransformPivot_Center" };
+        for (const char* name : constants)
+        {
+            EXPECT_NE(behavior.FindPropertyByReflectedName(name), nullptr) << name;
+        }
+        const std::pair<const char*, size_t> buses[] = { { "EditorTransformComponentSelectionRequestBus", 13 }, { "EditorCameraRequestBus", 3 } };
+        for (const auto& [name, events] : buses)
+        {
+            const VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName(name);
+            ASSERT_NE(bus, nullptr) << name;
+            EXPECT_EQ(bus->m_events.size(), events) << name;
+            EXPECT_EQ(bus->m_attributes.size(), 3u) << name;
+        }
+        const VQ::BehaviorEBus* selection = behavior.FindEBusByReflectedName("EditorTransformComponentSelectionRequestBus");
+        EXPECT_EQ(selection->m_events.count("SnapSelectedEntitiesToWorldGrid"), 0u) << "not every request is offered to scripts";
     }
 } // namespace

@@ -7,7 +7,7 @@
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/RTTI/RTTI.h>
-#include <VqCore/RTTI/TypeInfoSimple.h>
+#include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/base.h>
 #include <VqCore/std/string/string.h>
 

@@ -4,6 +4,9 @@
 #include <VqToolsFramework/ViewportSelection/EditorComponentSelectionRequestBus.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
+#include <VqFramework/Visibility/BoundsBus.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Math/Intersect.h>
 
@@ -118,6 +121,22 @@ namespace VqToolsFramework
                 }
             });
         return picked;
+    }
+
+    VQ::Vector3 CalculateCenterOffset(VQ::EntityId entityId, EditorTransformComponentSelectionRequests::Pivot pivot)
+    {
+        if (pivot != EditorTransformComponentSelectionRequests::Pivot::Center)
+        {
+            return VQ::Vector3::CreateZero();
+        }
+        VQ::Entity* entity = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+        if (!entity)
+        {
+            return VQ::Vector3::CreateZero();
+        }
+        const VQ::Aabb bounds = VqFramework::CalculateEntityLocalBoundsUnion(entity);
+        return bounds.IsValid() ? (bounds.GetMin() + bounds.GetMax()) * 0.5f : VQ::Vector3::CreateZero();
     }
 
     float GetScreenDisplayScaling(int viewportId)

@@ -10,6 +10,7 @@
 #include <VqFramework/Viewport/ViewportId.h>
 
 #include <VqToolsFramework/Viewport/ViewportMessages.h>
+#include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelectionRequestBus.h>
 
 #include <VqFramework/Entity/EntityDebugDisplayBus.h>
 
@@ -39,6 +40,10 @@ namespace VqToolsFramework
     //! Whether a ray-intersecting component of the entity is hit, its bounds filtering first; the nearest hit's
     //! distance, the largest float when nothing is picked. Of equal distances the first component's stands.
     bool PickEntity(VQ::EntityId entityId, const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& distance, int viewportId);
+
+    //! For the Center pivot, the centre of the entity's local bounds (an offset in its local space); zero otherwise,
+    //! for an unknown entity and for bounds that are not valid.
+    VQ::Vector3 CalculateCenterOffset(VQ::EntityId entityId, EditorTransformComponentSelectionRequests::Pivot pivot);
 
     //! The viewport's screen scaling factor; 1 when no viewport answers.
     float GetScreenDisplayScaling(int viewportId);
