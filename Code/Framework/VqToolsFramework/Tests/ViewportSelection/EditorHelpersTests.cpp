@@ -215,4 +215,32 @@ namespace
         m_helpers->DisplayHelpers(info, VqFramework::CameraState(), display, [](VQ::EntityId) { return true; });
         EXPECT_EQ(viewport.m_log, (std::vector<std::string>{ "helper 2" }));
     }
+
+    TEST_F(EditorHelpersTest, AnIconUnderTheCursorPicksItsEntityUnlessTheIconIsHidden)
+    {
+        IconViewport viewport;
+        m_entities[1]->m_transform.m_world = VQ::Transform::CreateTranslation(VQ::Vector3(0.0f, 10.0f, 0.0f));
+        m_viewport.m_shown = Ids({ 1 });
+        VqFramework::ViewportInfo info;
+        info.m_viewportId = ViewportId;
+        m_cache.CalculateVisibleEntityDatas(info);
+
+        VqFramework::CameraState camera;
+        camera.m_viewportSize = { 200, 100 };
+        camera.m_fovOrZoom = 1.0f;
+        const auto at = [&](int x, int y)
+        {
+            ViewportInteraction::MouseInteractionEvent event;
+            event.m_mouseEvent = MouseEvent::Move;
+            event.m_mouseInteraction.m_interactionId.m_viewportId = ViewportId;
+            event.m_mouseInteraction.m_mousePick.m_screenCoordinates = VqFramework::ScreenPoint{ x, y };
+            return m_helpers->FindEntityIdUnderCursor(camera, event).EntityIdUnderCursor();
+        };
+        EXPECT_EQ(at(100, 50), VQ::EntityId(1)) << "the icon is centred on the entity's screen point";
+        EXPECT_EQ(at(105, 45), VQ::EntityId(1)) << "within half the icon size";
+        EXPECT_FALSE(at(150, 50).IsValid());
+
+        viewport.m_icons = false;
+        EXPECT_FALSE(at(100, 50).IsValid()) << "icons not shown are not hit";
+    }
 } // namespace

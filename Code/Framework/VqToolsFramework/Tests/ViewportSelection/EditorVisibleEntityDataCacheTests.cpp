@@ -215,4 +215,20 @@ namespace
         FocusModeNotificationBus::Event(ContextId, &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(1), VQ::EntityId());
         EXPECT_FALSE(m_cache->IsVisibleEntityInFocusSubTree(Index(2)));
     }
+
+    TEST_F(VisibleEntityDataCacheTest, AMovedCacheListensOnceAndItsSourceNoLonger)
+    {
+        Rebuild({ 1 });
+        EditorVisibleEntityDataCache target;
+        target = std::move(*m_cache);
+        EXPECT_EQ(m_cache->VisibleEntityDataCount(), 0u);
+        ASSERT_EQ(target.VisibleEntityDataCount(), 1u);
+        EntitySelectionEventsBus::Event(VQ::EntityId(1), &EntitySelectionEvents::OnSelected);
+        EXPECT_TRUE(target.IsVisibleEntitySelected(0));
+
+        EditorVisibleEntityDataCache constructed(std::move(target));
+        EntitySelectionEventsBus::Event(VQ::EntityId(1), &EntitySelectionEvents::OnDeselected);
+        EXPECT_FALSE(constructed.IsVisibleEntitySelected(0));
+        EXPECT_EQ(target.VisibleEntityDataCount(), 0u);
+    }
 } // namespace

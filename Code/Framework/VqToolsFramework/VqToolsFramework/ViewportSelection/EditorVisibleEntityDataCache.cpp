@@ -112,7 +112,6 @@ namespace VqToolsFramework
         {
             m_impl = std::move(other.m_impl);
             other.Disconnect();
-            // Connecting is idempotent, so an object that already listens is not connected twice.
             Connect();
         }
         return *this;
@@ -126,7 +125,11 @@ namespace VqToolsFramework
         EditorComponentSelectionNotificationsBus::Router::BusRouterConnect();
         EntitySelectionEventsBus::Router::BusRouterConnect();
         EditorEntityIconComponentNotificationBus::Router::BusRouterConnect();
-        ToolsApplicationEventBus::Handler::BusConnect();
+        // Connecting is idempotent, so a move into a listening cache does not connect it twice.
+        if (!ToolsApplicationEventBus::Handler::BusIsConnected())
+        {
+            ToolsApplicationEventBus::Handler::BusConnect();
+        }
         const VQ::Uuid entityContextId = GetEntityContextId();
         ContainerEntityNotificationBus::Handler::BusConnect(entityContextId);
         FocusModeNotificationBus::Handler::BusConnect(entityContextId);
