@@ -53,12 +53,7 @@ namespace
 
         CursorEntityIdQuery Find(MouseEvent kind, VQ::u32 buttons = 1)
         {
-            ViewportInteraction::MouseInteractionEvent event;
-            event.m_mouseEvent = kind;
-            event.m_mouseInteraction.m_mouseButtons.m_mouseButtons = buttons;
-            event.m_mouseInteraction.m_interactionId.m_viewportId = ViewportId;
-            event.m_mouseInteraction.m_mousePick.m_rayOrigin = VQ::Vector3(0.0f, -5.0f, 0.0f);
-            event.m_mouseInteraction.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+            ViewportInteraction::MouseInteractionEvent event = PickRayEvent(kind, buttons);
             event.m_mouseInteraction.m_mousePick.m_screenCoordinates = VqFramework::ScreenPoint{ 100, 50 };
             return m_helpers->FindEntityIdUnderCursor(VqFramework::CameraState(), event);
         }

@@ -59,13 +59,7 @@ namespace
 
         bool Mouse(MouseEvent kind, VQ::u32 buttons = 1)
         {
-            ViewportInteraction::MouseInteractionEvent event;
-            event.m_mouseEvent = kind;
-            event.m_mouseInteraction.m_mouseButtons.m_mouseButtons = buttons;
-            event.m_mouseInteraction.m_interactionId.m_viewportId = ViewportId;
-            event.m_mouseInteraction.m_mousePick.m_rayOrigin = VQ::Vector3(0.0f, -5.0f, 0.0f);
-            event.m_mouseInteraction.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
-            return m_selection->InternalHandleMouseViewportInteraction(event);
+            return m_selection->InternalHandleMouseViewportInteraction(PickRayEvent(kind, buttons));
         }
 
         void Frame()

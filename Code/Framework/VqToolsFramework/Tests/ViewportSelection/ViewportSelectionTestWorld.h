@@ -2,7 +2,7 @@
 // A small editor world for viewport-selection tests: the editor entity
 // context, focus-mode and container services, a viewport that reports which
 // entities it shows, and entities that answer their editor information, icon
-// and transform from plain fields. Every piece connects on construction and
+// and transform from plain fields. Each of them connects on construction and
 // disconnects on destruction; tests change the fields and raise the buses.
 
 #include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
@@ -14,6 +14,7 @@
 #include <VqToolsFramework/ViewportSelection/EditorComponentSelectionRequestBus.h>
 
 #include <ToolsComponents/RecordingToolsApplication.h>
+#include <ToolsComponents/StubTransform.h>
 
 #include <Common/RecordingDebugDisplay.h>
 
@@ -128,69 +129,6 @@ namespace ViewportSelectionTest
         int m_queries = 0;
     };
 
-    //! The transform of a test entity: only the world transform and the descendants are asked.
-    class EntityTransform : public VQ::TransformBus::Handler
-    {
-    public:
-        explicit EntityTransform(VQ::EntityId id) { BusConnect(id); }
-        ~EntityTransform() override { BusDisconnect(); }
-
-        VQStd::vector<VQ::EntityId> GetAllDescendants() override { return m_descendants; }
-        const VQ::Transform& GetWorldTM() override { return m_world; }
-        void BindTransformChangedEventHandler(VQ::TransformChangedEventHandler&) override {}
-        void BindParentChangedEventHandler(VQ::ParentChangedEventHandler&) override {}
-        void BindChildChangedEventHandler(VQ::ChildChangedEventHandler&) override {}
-        void NotifyChildChangedEvent(VQ::ChildChangeType, VQ::EntityId) override {}
-        const VQ::Transform& GetLocalTM() override { return m_world; }
-        void SetLocalTM(const VQ::Transform&) override {}
-        void SetWorldTM(const VQ::Transform& world) override { m_world = world; }
-        void GetLocalAndWorld(VQ::Transform&, VQ::Transform&) override {}
-        void SetWorldTranslation(const VQ::Vector3&) override {}
-        void SetLocalTranslation(const VQ::Vector3&) override {}
-        VQ::Vector3 GetWorldTranslation() override { return m_world.GetTranslation(); }
-        VQ::Vector3 GetLocalTranslation() override { return {}; }
-        void MoveEntity(const VQ::Vector3&) override {}
-        void SetWorldX(float) override {}
-        void SetWorldY(float) override {}
-        void SetWorldZ(float) override {}
-        float GetWorldX() override { return 0; }
-        float GetWorldY() override { return 0; }
-        float GetWorldZ() override { return 0; }
-        void SetLocalX(float) override {}
-        void SetLocalY(float) override {}
-        void SetLocalZ(float) override {}
-        float GetLocalX() override { return 0; }
-        float GetLocalY() override { return 0; }
-        float GetLocalZ() override { return 0; }
-        void SetWorldRotation(const VQ::Vector3&) override {}
-        void SetWorldRotationQuaternion(const VQ::Quaternion&) override {}
-        VQ::Vector3 GetWorldRotation() override { return {}; }
-        VQ::Quaternion GetWorldRotationQuaternion() override { return m_world.GetRotation(); }
-        void SetLocalRotation(const VQ::Vector3&) override {}
-        void SetLocalRotationQuaternion(const VQ::Quaternion&) override {}
-        void RotateAroundLocalX(float) override {}
-        void RotateAroundLocalY(float) override {}
-        void RotateAroundLocalZ(float) override {}
-        VQ::Vector3 GetLocalRotation() override { return {}; }
-        VQ::Quaternion GetLocalRotationQuaternion() override { return VQ::Quaternion::CreateIdentity(); }
-        VQ::Vector3 GetLocalScale() override { return VQ::Vector3::CreateOne(); }
-        void SetLocalUniformScale(float) override {}
-        float GetLocalUniformScale() override { return 1; }
-        float GetWorldUniformScale() override { return 1; }
-        VQ::EntityId GetParentId() override { return {}; }
-        VQ::TransformInterface* GetParent() override { return nullptr; }
-        void SetParent(VQ::EntityId) override {}
-        void SetParentRelative(VQ::EntityId) override {}
-        VQStd::vector<VQ::EntityId> GetChildren() override { return {}; }
-        VQStd::vector<VQ::EntityId> GetEntityAndAllDescendants() override { return {}; }
-        bool IsStaticTransform() override { return false; }
-        VQ::OnParentChangedBehavior GetOnParentChangedBehavior() override { return VQ::OnParentChangedBehavior::FollowParent; }
-        void SetOnParentChangedBehavior(VQ::OnParentChangedBehavior) override {}
-
-        VQ::Transform m_world = VQ::Transform::CreateIdentity();
-        VQStd::vector<VQ::EntityId> m_descendants;
-    };
-
     //! One editor entity: its visibility, lock and icon are fields; its transform is m_transform.
     class Entity
         : public VqToolsFramework::EditorEntityInfoRequestBus::Handler
@@ -225,7 +163,7 @@ namespace ViewportSelectionTest
         bool m_locked = false;
         bool m_iconHidden = false;
         VQ::s32 m_iconTextureId = 0;
-        EntityTransform m_transform;
+        VqTest::StubTransform m_transform;
     };
 
     //! One selectable component of an entity: its bounds, whether it takes rays and where a ray hits it.
@@ -302,6 +240,19 @@ namespace ViewportSelectionTest
             return buffer;
         }
     };
+
+    //! A mouse event in the test viewport whose pick ray runs from (0, -5, 0) along +Y.
+    inline VqToolsFramework::ViewportInteraction::MouseInteractionEvent PickRayEvent(
+        VqToolsFramework::ViewportInteraction::MouseEvent kind, VQ::u32 buttons = 1)
+    {
+        VqToolsFramework::ViewportInteraction::MouseInteractionEvent event;
+        event.m_mouseEvent = kind;
+        event.m_mouseInteraction.m_mouseButtons.m_mouseButtons = buttons;
+        event.m_mouseInteraction.m_interactionId.m_viewportId = ViewportId;
+        event.m_mouseInteraction.m_mousePick.m_rayOrigin = VQ::Vector3(0.0f, -5.0f, 0.0f);
+        event.m_mouseInteraction.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        return event;
+    }
 
     inline VQStd::vector<VQ::EntityId> Ids(std::initializer_list<VQ::u64> ids)
     {

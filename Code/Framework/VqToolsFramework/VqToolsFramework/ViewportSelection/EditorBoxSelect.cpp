@@ -14,7 +14,7 @@ namespace VqToolsFramework
 
     EditorBoxSelect::EditorBoxSelect()
     {
-        // Every press may start a drag: a quick second press is not swallowed as part of a double click.
+        // Every press may start a drag: a quick second press is not swallowed into a double click.
         m_clickDetector.SetDoubleClickInterval(0.0f);
     }
 

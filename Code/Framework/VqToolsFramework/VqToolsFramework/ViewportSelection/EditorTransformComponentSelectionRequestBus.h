@@ -73,7 +73,7 @@ namespace VqToolsFramework
 
         virtual ~EditorTransformComponentSelectionRequests() = default;
 
-        //! The script constants of the enumerations and the scriptable part of the bus; behavior contexts only.
+        //! The script constants of the enumerations and the requests scripts may raise; behavior contexts only.
         static void Reflect(VQ::ReflectContext* context);
     };
     using EditorTransformComponentSelectionRequestBus = VQ::EBus<EditorTransformComponentSelectionRequests>;
