@@ -62,12 +62,13 @@ namespace
         "SliceDependencyBrowserComponent",
         "ThumbnailerComponent",
         "ThumbnailerNullComponent",
-        // AssetBrowserComponent, EditorInteractionSystemComponent
+        // AssetBrowserComponent,
+        "EditorInteractionSystemComponent",
         "EditorComponentAPIComponent",
         "EditorLevelComponentAPIComponent",
         "PropertyTreeEditorComponent",
         "EditorEntitySearchComponent",
-        // EditorIntersectorComponent
+        "EditorIntersectorComponent",
         "VqToolsFrameworkConfigurationSystemComponent",
         "EditorEntityUiSystemComponent",
         "LuaSymbolsReporterSystemComponent",

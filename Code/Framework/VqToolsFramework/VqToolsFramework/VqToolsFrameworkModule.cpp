@@ -23,6 +23,7 @@
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 #include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabSystemComponent.h>
 #include <VqToolsFramework/PropertyTreeEditor/PropertyTreeEditorComponent.h>
+#include <VqToolsFramework/Render/EditorIntersectorComponent.h>
 #include <VqToolsFramework/Script/LuaEditorSystemComponent.h>
 #include <VqToolsFramework/Script/LuaSymbolsReporterSystemComponent.h>
 #include <VqToolsFramework/Slice/SliceDependencyBrowserComponent.h>
@@ -49,6 +50,7 @@
 #include <VqToolsFramework/ToolsComponents/VqToolsFrameworkConfigurationSystemComponent.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
+#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemComponent.h>
 
 #include <algorithm>
 
@@ -109,12 +111,12 @@ namespace VqToolsFramework
         AppendDescriptor<Thumbnailer::ThumbnailerComponent>();
         AppendDescriptor<Thumbnailer::ThumbnailerNullComponent>();
         // Not yet built: AssetBrowser::AssetBrowserComponent
-        // Not yet built: EditorInteractionSystemComponent
+        AppendDescriptor<EditorInteractionSystemComponent>();
         AppendDescriptor<Components::EditorComponentAPIComponent>();
         AppendDescriptor<Components::EditorLevelComponentAPIComponent>();
         AppendDescriptor<Components::PropertyTreeEditorComponent>();
         AppendDescriptor<Components::EditorEntitySearchComponent>();
-        // Not yet built: Components::EditorIntersectorComponent
+        AppendDescriptor<Components::EditorIntersectorComponent>();
         AppendDescriptor<VqToolsFrameworkConfigurationSystemComponent>();
         AppendDescriptor<Components::EditorEntityUiSystemComponent>();
         AppendDescriptor<Script::LuaSymbolsReporterSystemComponent>();

@@ -22,6 +22,7 @@ namespace UnitTest
         {
             std::string m_name;
             std::vector<float> m_values;
+            std::string m_text; //!< the text of a text label
         };
 
         const std::vector<Call>& Calls() const { return m_calls; }
@@ -116,6 +117,22 @@ namespace UnitTest
             Record("PushMatrix", { t }, { q.GetX(), q.GetY(), q.GetZ(), q.GetW(), transform.GetUniformScale() });
         }
         void PopMatrix() override { Record("PopMatrix", {}); }
+        void DrawWireBox(const VQ::Vector3& min, const VQ::Vector3& max) override { Record("DrawWireBox", { min, max }); }
+        void BeginDrawGroup() override { Record("BeginDrawGroup", {}); }
+        void EndDrawGroup() override { Record("EndDrawGroup", {}); }
+        void DrawWireQuad2d(const VQ::Vector2& from, const VQ::Vector2& to, float depth) override
+        {
+            Record("DrawWireQuad2d", {}, { from.GetX(), from.GetY(), to.GetX(), to.GetY(), depth });
+        }
+        void DrawWireCircle2d(const VQ::Vector2& center, float radius, float depth) override
+        {
+            Record("DrawWireCircle2d", {}, { center.GetX(), center.GetY(), radius, depth });
+        }
+        void Draw2dTextLabel(float x, float y, float size, const char* text, bool center) override
+        {
+            Record("Draw2dTextLabel", {}, { x, y, size, center ? 1.0f : 0.0f });
+            m_calls.back().m_text = text ? text : "";
+        }
 
     private:
         static void Append(Call& call, const VQ::Vector3& v)

@@ -9,6 +9,7 @@
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
 
@@ -200,11 +201,45 @@ namespace VqFramework
         //! Back-face culling off (on) for the draw calls that follow.
         virtual void CullOff() {}
         virtual void CullOn() {}
+        //! Bracket a group of draw calls (2D drawing, highlights, manipulators): the first before, its counterpart after.
+        virtual void BeginDrawGroup() {}
+        virtual void EndDrawGroup() {}
+        //! A segment between two points in normalised screen coordinates (0 to 1 from the top left).
+        virtual void DrawLine2d(const VQ::Vector2& from, const VQ::Vector2& to, float depth)
+        {
+            VQ_UNUSED(from);
+            VQ_UNUSED(to);
+            VQ_UNUSED(depth);
+        }
+        //! The outline of the rectangle between two corners in normalised screen coordinates.
+        virtual void DrawWireQuad2d(const VQ::Vector2& from, const VQ::Vector2& to, float depth)
+        {
+            VQ_UNUSED(from);
+            VQ_UNUSED(to);
+            VQ_UNUSED(depth);
+        }
+        //! A circle in normalised screen coordinates, its radius in the same units.
+        virtual void DrawWireCircle2d(const VQ::Vector2& center, float radius, float depth)
+        {
+            VQ_UNUSED(center);
+            VQ_UNUSED(radius);
+            VQ_UNUSED(depth);
+        }
+        //! Text at a pixel position, centred on it or starting at it.
+        virtual void Draw2dTextLabel(float x, float y, float size, const char* text, bool center)
+        {
+            VQ_UNUSED(x);
+            VQ_UNUSED(y);
+            VQ_UNUSED(size);
+            VQ_UNUSED(text);
+            VQ_UNUSED(center);
+        }
     };
     using DebugDisplayRequestBus = VQ::EBus<DebugDisplayRequests>;
 } // namespace VqFramework
 
 #include <VqCore/Component/ComponentBus.h>
+#include <VqCore/Math/Uuid.h>
 
 namespace VqFramework
 {
@@ -225,26 +260,18 @@ namespace VqFramework
         }
     };
     using EntityDebugDisplayEventBus = VQ::EBus<EntityDebugDisplayEvents>;
-} // namespace VqFramework
 
-#include <VqCore/Math/Uuid.h>
-
-namespace VqFramework
-{
-    //! Addressed by entity context id: the viewport draws its 2-D overlay.
+    //! Addressed by entity context id: a viewport's per-frame drawing, 3D pass then screen-space pass.
     class ViewportDebugDisplayEvents : public VQ::EBusTraits
     {
     public:
         static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
         using BusIdType = VQ::Uuid;
 
-        virtual ~ViewportDebugDisplayEvents() = default;
+        virtual void DisplayViewport(const ViewportInfo& /*viewportInfo*/, DebugDisplayRequests& /*debugDisplay*/) {}
+        virtual void DisplayViewport2d(const ViewportInfo& /*viewportInfo*/, DebugDisplayRequests& /*debugDisplay*/) {}
 
-        virtual void DisplayViewport2d(const ViewportInfo& viewportInfo, DebugDisplayRequests& debugDisplay)
-        {
-            VQ_UNUSED(viewportInfo);
-            VQ_UNUSED(debugDisplay);
-        }
+        virtual ~ViewportDebugDisplayEvents() = default;
     };
     using ViewportDebugDisplayEventBus = VQ::EBus<ViewportDebugDisplayEvents>;
 } // namespace VqFramework

@@ -39,6 +39,8 @@ namespace VqFramework
 
         ClickOutcome DetectClick(ClickEvent clickEvent, const ScreenVector& cursorDelta);
         void OverrideTimeNowFn(TimeNowFn timeNowFn) { m_timeNowFn = std::move(timeNowFn); }
+        //! Seconds within which a second press without travel is no new press; 0 makes every press count.
+        void SetDoubleClickInterval(float seconds) { m_doubleClickInterval = seconds; }
         //! Runs on every accepted press.
         void SetPressCallback(std::function<void()> callback) { m_pressCallback = std::move(callback); }
 

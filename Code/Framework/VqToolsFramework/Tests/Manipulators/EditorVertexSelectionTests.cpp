@@ -284,15 +284,24 @@ namespace
             mouseEvent.m_mouseEvent = kind;
             return mouseEvent;
         };
+        // The viewport draws a frame between events; the box measures the cursor's travel from frame to frame.
+        const auto frame = []() {
+            VqFramework::DebugDisplayRequests display;
+            VqFramework::ViewportDebugDisplayEventBus::Broadcast(
+                &VqFramework::ViewportDebugDisplayEvents::DisplayViewport2d, VqFramework::ViewportInfo{}, display);
+        };
         const auto drag = [&](size_t from, std::vector<size_t> overs, VQ::u32 modifiers) {
             const VqFramework::ScreenPoint start{ screenOf(from).m_x - 5, screenOf(from).m_y - 5 };
             selection.HandleMouse(event(start, ViewportInteraction::MouseEvent::Down, modifiers));
+            frame();
             for (size_t over : overs)
             {
                 const VqFramework::ScreenPoint end{ screenOf(over).m_x + 5, screenOf(over).m_y + 5 };
                 selection.HandleMouse(event(end, ViewportInteraction::MouseEvent::Move, modifiers));
+                frame();
             }
             selection.HandleMouse(event(start, ViewportInteraction::MouseEvent::Up, modifiers));
+            frame();
         };
         const auto& handles = selection.SelectionManipulators();
 

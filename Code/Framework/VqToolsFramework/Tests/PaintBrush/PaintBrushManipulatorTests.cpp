@@ -19,6 +19,8 @@
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 
+#include "../ViewportSelection/ViewportSelectionTestWorld.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -136,6 +138,8 @@ namespace
         VqTest::ReflectionApplicationStub m_app;
         GlobalPaintBrushSettingsSystemComponent m_settings;
         UnitTest::ManipulatorTestViewport m_viewport;
+        //! The entity picker of pick mode reads focus and containers from the editor's services.
+        ViewportSelectionTest::WorldServices m_editorServices;
         Ground m_ground;
         Paintable m_paintable;
         PaneLog m_panes;

@@ -1,4 +1,5 @@
 #include "RecordingToolsApplication.h"
+#include "StubTransform.h"
 
 #include <VqToolsFramework/ToolsComponents/EditorSelectionAccentSystemComponent.h>
 
@@ -38,83 +39,24 @@ namespace
     }
 
     //! The editor object of one entity: writes each accent it is given, and answers its descendants as a transform would.
-    class AccentedEntity
-        : public ComponentEntityEditorRequestBus::Handler
-        , public VQ::TransformBus::Handler
+    class AccentedEntity : public ComponentEntityEditorRequestBus::Handler
     {
     public:
         AccentedEntity(VQ::u64 id, std::vector<std::string>& log, VQStd::vector<VQ::EntityId> descendants = {})
             : m_id(id)
             , m_log(log)
-            , m_descendants(std::move(descendants))
+            , m_transform(VQ::EntityId(id))
         {
+            m_transform.m_descendants = std::move(descendants);
             ComponentEntityEditorRequestBus::Handler::BusConnect(VQ::EntityId(id));
-            VQ::TransformBus::Handler::BusConnect(VQ::EntityId(id));
         }
-        ~AccentedEntity() override
-        {
-            ComponentEntityEditorRequestBus::Handler::BusDisconnect();
-            VQ::TransformBus::Handler::BusDisconnect();
-        }
+        ~AccentedEntity() override { ComponentEntityEditorRequestBus::Handler::BusDisconnect(); }
         void SetAccent(ComponentEntityAccentType accent) override { m_log.push_back(std::to_string(m_id) + " " + Name(accent)); }
-        VQStd::vector<VQ::EntityId> GetAllDescendants() override { return m_descendants; }
-
-        // The rest of the transform requests are not asked.
-        void BindTransformChangedEventHandler(VQ::TransformChangedEventHandler&) override {}
-        void BindParentChangedEventHandler(VQ::ParentChangedEventHandler&) override {}
-        void BindChildChangedEventHandler(VQ::ChildChangedEventHandler&) override {}
-        void NotifyChildChangedEvent(VQ::ChildChangeType, VQ::EntityId) override {}
-        const VQ::Transform& GetLocalTM() override { return VQ::Transform::Identity(); }
-        void SetLocalTM(const VQ::Transform&) override {}
-        const VQ::Transform& GetWorldTM() override { return VQ::Transform::Identity(); }
-        void SetWorldTM(const VQ::Transform&) override {}
-        void GetLocalAndWorld(VQ::Transform&, VQ::Transform&) override {}
-        void SetWorldTranslation(const VQ::Vector3&) override {}
-        void SetLocalTranslation(const VQ::Vector3&) override {}
-        VQ::Vector3 GetWorldTranslation() override { return {}; }
-        VQ::Vector3 GetLocalTranslation() override { return {}; }
-        void MoveEntity(const VQ::Vector3&) override {}
-        void SetWorldX(float) override {}
-        void SetWorldY(float) override {}
-        void SetWorldZ(float) override {}
-        float GetWorldX() override { return 0; }
-        float GetWorldY() override { return 0; }
-        float GetWorldZ() override { return 0; }
-        void SetLocalX(float) override {}
-        void SetLocalY(float) override {}
-        void SetLocalZ(float) override {}
-        float GetLocalX() override { return 0; }
-        float GetLocalY() override { return 0; }
-        float GetLocalZ() override { return 0; }
-        void SetWorldRotation(const VQ::Vector3&) override {}
-        void SetWorldRotationQuaternion(const VQ::Quaternion&) override {}
-        VQ::Vector3 GetWorldRotation() override { return {}; }
-        VQ::Quaternion GetWorldRotationQuaternion() override { return VQ::Quaternion::CreateIdentity(); }
-        void SetLocalRotation(const VQ::Vector3&) override {}
-        void SetLocalRotationQuaternion(const VQ::Quaternion&) override {}
-        void RotateAroundLocalX(float) override {}
-        void RotateAroundLocalY(float) override {}
-        void RotateAroundLocalZ(float) override {}
-        VQ::Vector3 GetLocalRotation() override { return {}; }
-        VQ::Quaternion GetLocalRotationQuaternion() override { return VQ::Quaternion::CreateIdentity(); }
-        VQ::Vector3 GetLocalScale() override { return {}; }
-        void SetLocalUniformScale(float) override {}
-        float GetLocalUniformScale() override { return 1; }
-        float GetWorldUniformScale() override { return 1; }
-        VQ::EntityId GetParentId() override { return {}; }
-        VQ::TransformInterface* GetParent() override { return nullptr; }
-        void SetParent(VQ::EntityId) override {}
-        void SetParentRelative(VQ::EntityId) override {}
-        VQStd::vector<VQ::EntityId> GetChildren() override { return {}; }
-        VQStd::vector<VQ::EntityId> GetEntityAndAllDescendants() override { return {}; }
-        bool IsStaticTransform() override { return false; }
-        VQ::OnParentChangedBehavior GetOnParentChangedBehavior() override { return VQ::OnParentChangedBehavior::FollowParent; }
-        void SetOnParentChangedBehavior(VQ::OnParentChangedBehavior) override {}
 
     private:
         VQ::u64 m_id;
         std::vector<std::string>& m_log;
-        VQStd::vector<VQ::EntityId> m_descendants;
+        VqTest::StubTransform m_transform;
     };
 
     //! Answers highlighting as the selection is answered by the recording tools application.

@@ -21,6 +21,8 @@ namespace VqToolsFramework
         virtual void OnForwardedUndoRedo(bool /*isUndo*/, VQStd::string /*undoPointName*/) {}
         //! The user pressed Escape in the editor.
         virtual void OnEscape() {}
+        //! The editor's main window has built its central widget.
+        virtual void NotifyCentralWidgetInitialized() {}
     };
 
     using EditorEventsBus = VQ::EBus<EditorEvents>;

@@ -77,6 +77,8 @@ namespace VqToolsFramework
         //! Takes the ids out of the selection.
         virtual void MarkEntitiesDeselected(const EntityIdList& /*entityIds*/) {}
         virtual bool IsSelected(VQ::EntityId /*entityId*/) { return false; }
+        //! Shows (true) or removes (false) the viewport highlight of one entity.
+        virtual void SetEntityHighlightState(VQ::EntityId /*entityId*/, bool /*highlighted*/) {}
         //! Adds the entity to the selection.
         virtual void MarkEntitySelected(VQ::EntityId /*entityId*/) {}
         //! Whether the user may drag the entity to another place in the hierarchy.

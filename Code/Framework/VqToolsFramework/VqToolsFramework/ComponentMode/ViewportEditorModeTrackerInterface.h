@@ -7,6 +7,7 @@
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/RTTI/RTTI.h>
+#include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/base.h>
 #include <VqCore/std/string/string.h>
 
@@ -20,6 +21,10 @@ namespace VqToolsFramework
         Focus = 2,
         Pick = 3,
     };
+
+    //! Scripts see it as its one-byte value.
+    inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<ViewportEditorMode>) { return VQ::VqTypeInfo<VQ::u8>::Uuid(); }
+    inline VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<ViewportEditorMode>) { return VQ::TypeNameString("ViewportEditorMode"); }
 
     //! The modes of one viewport, as they are read.
     class ViewportEditorModesInterface

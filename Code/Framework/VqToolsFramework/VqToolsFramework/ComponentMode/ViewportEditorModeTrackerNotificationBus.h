@@ -7,6 +7,11 @@
 
 #include <VqCore/EBus/EBus.h>
 
+namespace VQ
+{
+    class ReflectContext;
+}
+
 namespace VqToolsFramework
 {
     class ViewportEditorModeNotifications : public VQ::EBusTraits
@@ -21,6 +26,9 @@ namespace VqToolsFramework
         virtual void OnEditorModeDeactivated(const ViewportEditorModesInterface& /*editorModeState*/, ViewportEditorMode /*mode*/) {}
 
         virtual ~ViewportEditorModeNotifications() = default;
+
+        //! Makes the bus scriptable; contexts other than behavior contexts are ignored.
+        static void Reflect(VQ::ReflectContext* context);
     };
     using ViewportEditorModeNotificationsBus = VQ::EBus<ViewportEditorModeNotifications>;
 } // namespace VqToolsFramework

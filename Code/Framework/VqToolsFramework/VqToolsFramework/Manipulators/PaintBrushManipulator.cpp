@@ -5,6 +5,7 @@
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsWindow.h>
+#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Interface/Interface.h>

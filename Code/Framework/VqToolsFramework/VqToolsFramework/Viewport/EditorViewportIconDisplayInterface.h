@@ -3,6 +3,9 @@
 // interface registry: it loads the icon image of a path once and hands out the
 // id under which the viewport draws it. Main thread.
 
+#include <VqCore/Math/Color.h>
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/string/string.h>
 
@@ -20,5 +23,26 @@ namespace VqToolsFramework
 
         //! The id of the icon image at the path, loaded on the first request for it.
         virtual IconId GetIconIdForPath(VQStd::string_view path) = 0;
+
+        enum class CoordinateSpace : VQ::u8
+        {
+            ScreenSpace = 0,
+            WorldSpace = 1,
+        };
+
+        struct DrawParameters
+        {
+            int m_viewport = 0;
+            IconId m_icon = 0;
+            VQ::Color m_color = VQ::Color(1.0f, 1.0f, 1.0f, 1.0f);
+            VQ::Vector3 m_position = VQ::Vector3::CreateZero();
+            CoordinateSpace m_positionSpace = CoordinateSpace::WorldSpace;
+            VQ::Vector2 m_size = VQ::Vector2(0.0f, 0.0f); //!< pixels
+        };
+
+        //! Draws one icon this frame.
+        virtual void DrawIcon(const DrawParameters& /*drawParameters*/) {}
+        //! Called once after the last icon of a frame.
+        virtual void FinishedDrawingIcons() {}
     };
 } // namespace VqToolsFramework

@@ -162,6 +162,11 @@ namespace VqToolsFramework::ViewportInteraction
         virtual float AngleStep() const = 0;
         virtual float ManipulatorLineBoundWidth() const = 0;
         virtual float ManipulatorCircleBoundWidth() const = 0;
+        //! Unanswered, each of these leaves false.
+        virtual bool StickySelectEnabled() const { return false; }
+        virtual bool IconsVisible() const { return false; }
+        virtual bool HelpersVisible() const { return false; }
+        virtual bool OnlyShowHelpersForSelectedEntities() const { return false; }
 
         virtual ~ViewportSettingsRequests() = default;
     };
@@ -173,6 +178,8 @@ namespace VqToolsFramework::ViewportInteraction
         virtual ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint& screenPosition) = 0;
         //! The viewport's camera; a host without one answers the default camera.
         virtual VqFramework::CameraState GetCameraState() { return VqFramework::CameraState(); }
+        //! Device pixels per logical pixel of the viewport's screen.
+        virtual float GetScreenScalingFactor() { return 1.0f; }
 
         virtual ~ViewportInteractionRequests() = default;
     };
@@ -198,6 +205,28 @@ namespace VqToolsFramework::ViewportInteraction
         virtual ~MainEditorViewportInteractionRequests() = default;
     };
     using MainEditorViewportInteractionRequestBus = VQ::EBus<MainEditorViewportInteractionRequests>;
+
+    //! Answered by the viewport: the editor entities it considers visible now.
+    class EditorEntityViewportInteractionRequests : public ViewportEBusTraits
+    {
+    public:
+        //! Appends the ids, in the viewport's own order.
+        virtual void FindVisibleEntities(VQStd::vector<VQ::EntityId>& visibleEntities) = 0;
+
+        virtual ~EditorEntityViewportInteractionRequests() = default;
+    };
+    using EditorEntityViewportInteractionRequestBus = VQ::EBus<EditorEntityViewportInteractionRequests>;
+
+    //! The viewport's cursor look.
+    class ViewportMouseCursorRequests : public ViewportEBusTraits
+    {
+    public:
+        //! Back to the application's own cursor.
+        virtual void ClearCursorOverride() = 0;
+
+        virtual ~ViewportMouseCursorRequests() = default;
+    };
+    using ViewportMouseCursorRequestBus = VQ::EBus<ViewportMouseCursorRequests>;
 
     //! Implemented by whatever the viewport offers its mouse events to.
     class MouseViewportRequests

@@ -13,6 +13,8 @@
 #include <QKeySequence>
 #include <QString>
 
+class QWidget;
+
 namespace VqToolsFramework
 {
     struct ActionOverride
@@ -32,7 +34,12 @@ namespace VqToolsFramework
         static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
         using BusIdType = VQ::Uuid;
 
+        //! Makes the widget that carries the overrides a child of the parent, so that their shortcuts are live.
+        virtual void SetupActionOverrideHandler(QWidget* /*parent*/) {}
+        virtual void TeardownActionOverrideHandler() {}
         virtual void AddActionOverride(const ActionOverride& actionOverride) = 0;
+        //! Removes every override with that uri at once.
+        virtual void RemoveActionOverride(const VQ::Crc32& /*actionOverrideUri*/) {}
         virtual void ClearActionOverrides() = 0;
 
         virtual ~ActionOverrideRequests() = default;

@@ -1,40 +1,73 @@
 #include <VqToolsFramework/ViewportSelection/EditorBoxSelect.h>
 
+#include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
+
+#include <VqCore/Math/Color.h>
+
 namespace VqToolsFramework
 {
+    namespace
+    {
+        const VQ::Color BoxColor(1.0f, 1.0f, 1.0f, 0.4f);
+        constexpr float BoxLineWidth = 2.0f;
+    } // namespace
+
+    EditorBoxSelect::EditorBoxSelect()
+    {
+        // Every press may start a drag: a quick second press is not swallowed into a double click.
+        m_clickDetector.SetDoubleClickInterval(0.0f);
+    }
+
     bool EditorBoxSelect::HandleMouseInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction)
     {
         const ViewportInteraction::MouseInteraction& interaction = mouseInteraction.m_mouseInteraction;
-        const QPoint point(interaction.m_mousePick.m_screenCoordinates.m_x, interaction.m_mousePick.m_screenCoordinates.m_y);
-        const bool left = interaction.m_mouseButtons.Left();
-
-        if (mouseInteraction.m_mouseEvent == ViewportInteraction::MouseEvent::Down && left && !m_boxRegion)
+        const VqFramework::ScreenPoint& cursor = interaction.m_mousePick.m_screenCoordinates;
+        if (mouseInteraction.m_mouseEvent == ViewportInteraction::MouseEvent::Down)
         {
-            m_start = point;
-            m_boxRegion = QRect(point, point);
+            m_leftMouseDownPosition = cursor;
+        }
+        m_cursorState.SetCurrentPosition(cursor);
+
+        const auto outcome =
+            m_clickDetector.DetectClick(ClickDetectorEventFromViewportInteraction(mouseInteraction), m_cursorState.CursorDelta());
+
+        if (outcome == VqFramework::ClickDetector::ClickOutcome::Move)
+        {
             if (m_leftMouseDown)
             {
                 m_leftMouseDown(mouseInteraction);
             }
+            m_boxSelectRegion = QRect(QPoint(m_leftMouseDownPosition.m_x, m_leftMouseDownPosition.m_y), QSize(0, 0));
         }
-        else if (mouseInteraction.m_mouseEvent == ViewportInteraction::MouseEvent::Move && m_boxRegion)
+        else if (!m_boxSelectRegion)
         {
-            m_boxRegion = QRect(m_start, point).normalized();
+            m_previousModifiers = interaction.m_keyboardModifiers;
+            return false;
+        }
+
+        if (mouseInteraction.m_mouseEvent == ViewportInteraction::MouseEvent::Move)
+        {
+            m_boxSelectRegion->setRight(cursor.m_x - 1);
+            m_boxSelectRegion->setBottom(cursor.m_y - 1);
             if (m_mouseMove)
             {
                 m_mouseMove(mouseInteraction);
             }
         }
-        else if (mouseInteraction.m_mouseEvent == ViewportInteraction::MouseEvent::Up && left && m_boxRegion)
+
+        bool active = m_boxSelectRegion.has_value();
+        if (outcome == VqFramework::ClickDetector::ClickOutcome::Click || outcome == VqFramework::ClickDetector::ClickOutcome::Release)
         {
             if (m_leftMouseUp)
             {
                 m_leftMouseUp();
             }
-            m_boxRegion.reset();
+            m_boxSelectRegion.reset();
+            active = false;
         }
+
         m_previousModifiers = interaction.m_keyboardModifiers;
-        return m_boxRegion.has_value();
+        return active;
     }
 
     void EditorBoxSelect::DisplayScene(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
@@ -45,23 +78,30 @@ namespace VqToolsFramework
         }
     }
 
-    void EditorBoxSelect::Display2d(const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests& debugDisplay) const
+    void EditorBoxSelect::Display2d(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
     {
-        if (!m_boxRegion)
+        m_cursorState.Update();
+        if (!m_boxSelectRegion)
         {
             return;
         }
-        const QRect& box = *m_boxRegion;
-        const VQ::Vector3 corners[] = {
-            VQ::Vector3(static_cast<float>(box.left()), static_cast<float>(box.top()), 0.0f),
-            VQ::Vector3(static_cast<float>(box.right()), static_cast<float>(box.top()), 0.0f),
-            VQ::Vector3(static_cast<float>(box.right()), static_cast<float>(box.bottom()), 0.0f),
-            VQ::Vector3(static_cast<float>(box.left()), static_cast<float>(box.bottom()), 0.0f),
-        };
-        debugDisplay.SetColor(VQ::Color(1.0f, 1.0f, 1.0f, 1.0f));
-        for (int i = 0; i < 4; ++i)
+
+        debugDisplay.BeginDrawGroup();
+        debugDisplay.SetLineWidth(BoxLineWidth);
+        debugDisplay.SetColor(BoxColor);
+
+        const VqFramework::CameraState cameraState = GetCameraState(viewportInfo.m_viewportId);
+        const float width = static_cast<float>(cameraState.m_viewportSize.m_width);
+        const float height = static_cast<float>(cameraState.m_viewportSize.m_height);
+        const QRect& box = *m_boxSelectRegion;
+        // A viewport that does not tell its size has no normalised coordinates to draw at.
+        if (width > 0.0f && height > 0.0f)
         {
-            debugDisplay.DrawLine(corners[i], corners[(i + 1) % 4]);
+            debugDisplay.DrawWireQuad2d(VQ::Vector2(box.left() / width, box.top() / height),
+                VQ::Vector2((box.left() + box.width()) / width, (box.top() + box.height()) / height), 0.0f);
         }
+
+        debugDisplay.EndDrawGroup();
+        m_previousModifiers = ViewportInteraction::QueryKeyboardModifiers();
     }
 } // namespace VqToolsFramework

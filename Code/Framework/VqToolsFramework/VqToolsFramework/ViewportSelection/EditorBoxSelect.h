@@ -1,12 +1,18 @@
 #pragma once
 // The rubber band of a viewport: a left-button drag spans a rectangle in
-// screen coordinates from the press to the mouse. The owner feeds it every
-// viewport mouse event and its display calls, and installs callbacks for the
-// start, every move and the end of a drag and for its scene display.
+// viewport pixels from the press point to the cursor, drawn over the scene
+// while the drag lasts. A click without travel beyond the click detector's
+// dead zone never starts a box. The box decides nothing about what it
+// selects: its owner installs callbacks for the drag's start (with the event
+// that crossed the dead zone), every move and the end, reads BoxRegion (not
+// normalised: dragging left of or above the press gives a negative width or
+// height) and the modifiers remembered here. Main thread.
 
+#include <VqToolsFramework/Viewport/CursorState.h>
 #include <VqToolsFramework/Viewport/ViewportMessages.h>
 
 #include <VqFramework/Entity/EntityDebugDisplayBus.h>
+#include <VqFramework/Viewport/ClickDetector.h>
 
 #include <VqCore/std/containers.h>
 
@@ -20,30 +26,34 @@ namespace VqToolsFramework
         using MouseEventFn = VQStd::function<void(const ViewportInteraction::MouseInteractionEvent&)>;
         using DisplaySceneFn = VQStd::function<void(const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests&)>;
 
-        //! Tracks the drag and calls the installed callbacks; true while a drag is in progress.
+        EditorBoxSelect();
+
+        //! Tracks the drag and calls the installed callbacks; true while a box select is active after the event.
         bool HandleMouseInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction);
-        //! Calls the display-scene callback.
+        //! Calls the display-scene callback, drag or not.
         void DisplayScene(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay);
-        //! Draws the rectangle's outline in screen coordinates while a drag is in progress.
-        void Display2d(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay) const;
+        //! Advances the cursor by a frame and draws the rectangle while a drag is in progress.
+        void Display2d(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay);
 
         void InstallLeftMouseDown(const MouseEventFn& leftMouseDown) { m_leftMouseDown = leftMouseDown; }
         void InstallMouseMove(const MouseEventFn& mouseMove) { m_mouseMove = mouseMove; }
         void InstallLeftMouseUp(const VQStd::function<void()>& leftMouseUp) { m_leftMouseUp = leftMouseUp; }
         void InstallDisplayScene(const DisplaySceneFn& displayScene) { m_displayScene = displayScene; }
 
-        //! The current rectangle while a drag is in progress; its edges count as inside.
-        const VQStd::optional<QRect>& BoxRegion() const { return m_boxRegion; }
-        //! The modifiers of the last mouse event handled, updated after its callbacks ran.
+        //! The rectangle while a drag is in progress.
+        const VQStd::optional<QRect>& BoxRegion() const { return m_boxSelectRegion; }
+        //! The modifiers of the last mouse event handled, or of the last 2D display during a drag.
         ViewportInteraction::KeyboardModifiers PreviousModifiers() const { return m_previousModifiers; }
 
     private:
-        VQStd::optional<QRect> m_boxRegion;
-        QPoint m_start;
-        ViewportInteraction::KeyboardModifiers m_previousModifiers;
         MouseEventFn m_leftMouseDown;
         MouseEventFn m_mouseMove;
         VQStd::function<void()> m_leftMouseUp;
         DisplaySceneFn m_displayScene;
+        VQStd::optional<QRect> m_boxSelectRegion;
+        ViewportInteraction::KeyboardModifiers m_previousModifiers;
+        VqFramework::ClickDetector m_clickDetector;
+        ViewportInteraction::CursorState m_cursorState;
+        VqFramework::ScreenPoint m_leftMouseDownPosition;
     };
 } // namespace VqToolsFramework

@@ -1,22 +1,23 @@
-#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
-
-#include <VqToolsFramework/UI/PropertyEditor/EditorPickModeBus.h>
+#include <VqToolsFramework/ViewportSelection/EditorPickEntitySelection.h>
 
 namespace VqToolsFramework
 {
     EditorPickEntitySelection::EditorPickEntitySelection(
         const EditorVisibleEntityDataCacheInterface* entityDataCache, ViewportEditorModeTrackerInterface* viewportEditorModeTracker)
-        : m_entityDataCache(entityDataCache)
-        , m_viewportEditorModeTracker(viewportEditorModeTracker)
+        : m_pickEntitySelectionHelper(entityDataCache, viewportEditorModeTracker)
     {
     }
 
-    void EditorPickEntitySelection::OnLeftMousePress(VQ::EntityId entityUnderCursor)
+    bool EditorPickEntitySelection::InternalHandleMouseViewportInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction)
     {
-        if (entityUnderCursor.IsValid())
-        {
-            EditorPickModeRequestBus::Broadcast(&EditorPickModeRequests::PickModeSelectEntity, entityUnderCursor);
-        }
-        EditorPickModeRequestBus::Broadcast(&EditorPickModeRequests::StopEntityPickMode);
+        m_pickEntitySelectionHelper.HandleMouseViewportInteraction(mouseInteraction);
+        return false;
+    }
+
+    void EditorPickEntitySelection::DisplayViewportSelection(
+        const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
+    {
+        m_pickEntitySelectionHelper.DisplayEditorHelpers(viewportInfo, debugDisplay);
+        m_pickEntitySelectionHelper.HighlightSelectedEntity();
     }
 } // namespace VqToolsFramework

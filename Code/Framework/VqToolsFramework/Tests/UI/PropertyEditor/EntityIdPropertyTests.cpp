@@ -4,7 +4,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityIdQLineEdit.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
-#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
+#include <VqToolsFramework/ViewportSelection/EditorPickEntitySelection.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
@@ -125,6 +125,8 @@ namespace
             m_log.push_back(builder(nullptr, nullptr) ? "viewport picks" : "viewport null");
         }
         void SetDefaultHandler() override { m_log.push_back("viewport default"); }
+        const EditorVisibleEntityDataCacheInterface* GetEntityDataCache() const override { return nullptr; }
+        bool InternalHandleMouseViewportInteraction(const ViewportInteraction::MouseInteractionEvent&) override { return false; }
         bool InComponentMode() override { return m_inComponentMode; }
 
         std::string Address() const

@@ -5,7 +5,7 @@
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/EditorEntityIdContainer.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityIdQLineEdit.h>
-#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
+#include <VqToolsFramework/ViewportSelection/EditorPickEntitySelection.h>
 
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 

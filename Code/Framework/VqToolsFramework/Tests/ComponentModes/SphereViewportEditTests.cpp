@@ -1,0 +1,105 @@
+#include <VqToolsFramework/ComponentModes/SphereViewportEdit.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    constexpr ManipulatorManagerId TestManagerId = ManipulatorManagerId(9);
+
+    class SphereViewportEditTest : public ::testing::Test
+    {
+    protected:
+        SphereViewportEditTest()
+        {
+            m_edit.InstallGetSphereRadius([this]() { return m_radius; });
+            m_edit.InstallSetSphereRadius([this](float radius) { m_written.push_back(radius); m_radius = radius; });
+        }
+
+        VqFramework::CameraState Looking(const VQ::Vector3& forward)
+        {
+            VqFramework::CameraState camera;
+            camera.m_forward = forward;
+            return camera;
+        }
+
+        float m_radius = 2.0f;
+        std::vector<float> m_written;
+        SphereViewportEdit m_edit;
+    };
+
+    TEST_F(SphereViewportEditTest, TheHandleSitsOnTheSurfaceBesideTheViewDirection)
+    {
+        m_edit.OnCameraStateChanged(Looking(VQ::Vector3::CreateAxisX()));
+        m_edit.UpdateManipulators();
+        EXPECT_EQ(m_edit.RadiusManipulator(), nullptr) << "nothing happens before Setup";
+
+        m_edit.Setup(TestManagerId);
+        ASSERT_NE(m_edit.RadiusManipulator(), nullptr);
+        EXPECT_EQ(m_edit.RadiusManipulator()->GetLocalTransform().GetTranslation(), VQ::Vector3(2.0f, 0.0f, 0.0f));
+
+        struct Case
+        {
+            VQ::Vector3 m_forward;
+            VQ::Vector3 m_axis;
+        };
+        const Case cases[] = {
+            { VQ::Vector3::CreateAxisX(), VQ::Vector3(0.0f, -1.0f, 0.0f) },
+            { VQ::Vector3(0.0f, 0.0f, -1.0f), VQ::Vector3::CreateAxisX() }, // straight down the local Z axis
+            { VQ::Vector3::CreateAxisY(), VQ::Vector3::CreateAxisX() },
+        };
+        for (const Case& c : cases)
+        {
+            m_edit.OnCameraStateChanged(Looking(c.m_forward));
+            EXPECT_TRUE(m_edit.RadiusManipulator()->GetAxis().IsClose(c.m_axis));
+            EXPECT_TRUE(m_edit.RadiusManipulator()->GetLocalTransform().GetTranslation().IsClose(c.m_axis * 2.0f));
+        }
+        m_edit.Teardown();
+    }
+
+    TEST_F(SphereViewportEditTest, DraggingTheHandleWritesTheRadiusNeverBelowTheSmallest)
+    {
+        m_edit.Setup(TestManagerId);
+        LinearManipulator::Action action;
+        action.m_fixed.m_axis = VQ::Vector3::CreateAxisX();
+        action.m_start.m_localPosition = VQ::Vector3(2.0f, 0.0f, 0.0f);
+        action.m_current.m_localPositionOffset = VQ::Vector3(1.5f, 0.0f, 0.0f);
+        m_edit.OnRadiusManipulatorMoved(action);
+        action.m_current.m_localPositionOffset = VQ::Vector3(-5.0f, 0.0f, 0.0f);
+        m_edit.OnRadiusManipulatorMoved(action);
+        ASSERT_EQ(m_written.size(), 2u);
+        EXPECT_FLOAT_EQ(m_written[0], 3.5f);
+        EXPECT_FLOAT_EQ(m_written[1], 0.001f);
+        EXPECT_TRUE(m_edit.RadiusManipulator()->GetLocalTransform().GetTranslation().IsClose(VQ::Vector3(0.001f, 0.0f, 0.0f)));
+
+        m_edit.ResetValuesImpl();
+        EXPECT_FLOAT_EQ(m_written.back(), 0.5f) << "a reset writes the default whatever the radius";
+        m_edit.Teardown();
+    }
+
+    TEST(SphereViewportEditMissingFunctions, AreReportedOnceAndAnsweredWithTheDefault)
+    {
+        VqTest::RecordingTrace trace;
+        SphereViewportEdit edit;
+        EXPECT_FLOAT_EQ(edit.GetSphereRadius(), 0.5f);
+        EXPECT_FLOAT_EQ(edit.GetSphereRadius(), 0.5f);
+        edit.SetSphereRadius(3.0f);
+        edit.SetSphereRadius(3.0f);
+        edit.AddEntityComponentIdPairImpl(VQ::EntityComponentIdPair(VQ::EntityId(1), 1));
+        edit.AddEntityComponentIdPairImpl(VQ::EntityComponentIdPair(VQ::EntityId(1), 1));
+        const auto errors = trace.Errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), "SphereViewportEdit: No implementation provided for GetSphereRadius"), 1);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), "SphereViewportEdit: No implementation provided for SetSphereRadius"), 1);
+        const auto warnings = trace.Warnings();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                      "SphereViewportEdit: Attempting to AddEntityComponentIdPair before manipulators have been created"),
+            1);
+    }
+} // namespace

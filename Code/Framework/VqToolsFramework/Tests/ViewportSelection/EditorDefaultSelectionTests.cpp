@@ -1,0 +1,261 @@
+#include "../ComponentMode/ViewportUiRecorder.h"
+#include "ViewportSelectionTestWorld.h"
+
+#include <VqToolsFramework/ActionManager/EditorActionRequestBus.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeDelegateBus.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeRequestBus.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
+#include <VqToolsFramework/ViewportSelection/EditorDefaultSelection.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using namespace VqToolsFramework::ComponentModeFramework;
+    using namespace ViewportSelectionTest;
+    using ViewportInteraction::MouseEvent;
+    using ViewportInteraction::MouseInteractionEvent;
+
+    const VQ::Uuid ModeType = VQ::Uuid::CreateString("{D0000000-0000-4000-8000-00000000000D}");
+
+    std::vector<std::string>& Log()
+    {
+        static std::vector<std::string> s_log;
+        return s_log;
+    }
+
+    //! A component mode that logs the mouse events it is offered and answers with m_handles.
+    class LoggingMode : public ComponentModeRequestBus::Handler
+    {
+    public:
+        LoggingMode(const VQ::EntityComponentIdPair& pair, bool handles)
+            : m_pair(pair), m_handles(handles)
+        {
+            BusConnect(pair);
+        }
+        ~LoggingMode() override { BusDisconnect(); }
+        bool HandleMouseInteraction(const MouseInteractionEvent&) override
+        {
+            Log().push_back("mode " + std::to_string(m_pair.GetComponentId()));
+            return m_handles;
+        }
+        void PostHandleMouseInteraction() override {}
+        VQ::Uuid GetComponentType() const override { return ModeType; }
+        VQ::Uuid GetComponentModeType() const override { return ModeType; }
+        VQ::ComponentId GetComponentId() const override { return m_pair.GetComponentId(); }
+        void Refresh() override {}
+        VQStd::vector<ActionOverride> PopulateActions() override { return {}; }
+        VQStd::vector<ViewportUi::ClusterId> PopulateViewportUi() override { return {}; }
+        VQStd::string GetComponentModeName() const override { return "logging"; }
+
+        VQ::EntityComponentIdPair m_pair;
+        bool m_handles;
+    };
+
+    //! The component-mode delegate of one selected entity's component.
+    class Delegate : public ComponentModeDelegateRequestBus::Handler
+    {
+    public:
+        explicit Delegate(const VQ::EntityComponentIdPair& pair) : m_pair(pair) { BusConnect(pair); }
+        ~Delegate() override { BusDisconnect(); }
+        bool DetectEnterComponentModeInteraction(const MouseInteractionEvent& event) override
+        {
+            Log().push_back("detect enter");
+            if (event.m_mouseEvent != MouseEvent::DoubleClick)
+            {
+                return false;
+            }
+            AddComponentModeOfType(ModeType);
+            return true;
+        }
+        bool DetectLeaveComponentModeInteraction(const MouseInteractionEvent&) override
+        {
+            Log().push_back("detect leave");
+            return false;
+        }
+        void AddComponentModeOfType(VQ::Uuid) override
+        {
+            const auto pair = m_pair;
+            ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::AddComponentModes,
+                EntityAndComponentModeBuilders(pair.GetEntityId(),
+                    { ComponentModeBuilder(pair.GetComponentId(), ModeType, [pair]() { return std::make_unique<LoggingMode>(pair, false); }) }));
+        }
+        VQ::EntityComponentIdPair m_pair;
+    };
+
+    class EditorHostActions : public EditorActionRequestBus::Handler
+    {
+    public:
+        EditorHostActions() { BusConnect(); }
+        ~EditorHostActions() override { BusDisconnect(); }
+        void SuspendDefaultActions() override { Log().push_back("suspend"); }
+        void ReenableDefaultActions() override { Log().push_back("reenable"); }
+        void InstallActionOverrideWidget(QWidget*) override { Log().push_back("install"); }
+        void RemoveActionOverrideWidget() override { Log().push_back("remove"); }
+    };
+
+    MouseInteractionEvent Event(MouseEvent kind)
+    {
+        MouseInteractionEvent event;
+        event.m_mouseEvent = kind;
+        event.m_mouseInteraction.m_mouseButtons.m_mouseButtons = static_cast<VQ::u32>(ViewportInteraction::MouseButton::Left);
+        return event;
+    }
+
+    class DefaultSelectionTest : public VqTest::EditorTest
+    {
+    protected:
+        DefaultSelectionTest() { Log().clear(); }
+
+        ActionOverride Override(VQ::u32 uri, const char* key, const char* title, const char* tag)
+        {
+            ActionOverride action;
+            action.m_uri = VQ::Crc32(uri);
+            action.m_keySequence = QKeySequence(key);
+            action.m_title = title;
+            action.m_callback = [tag]() { Log().push_back(tag); };
+            return action;
+        }
+
+        void BeginMode(const std::vector<std::pair<VQ::ComponentId, bool>>& modes)
+        {
+            VQStd::vector<ComponentModeBuilder> builders;
+            for (const auto& [component, handles] : modes)
+            {
+                const VQ::EntityComponentIdPair pair(VQ::EntityId(5), component);
+                const bool h = handles;
+                builders.emplace_back(component, ModeType, [pair, h]() { return std::make_unique<LoggingMode>(pair, h); });
+            }
+            m_selection.BeginComponentMode({ EntityAndComponentModeBuilders(VQ::EntityId(5), builders) });
+        }
+
+        WorldServices m_services;
+        Tools m_tools;
+        ViewportEditorModeTracker m_tracker;
+        EditorDefaultSelection m_selection{ nullptr, &m_tracker };
+    };
+
+    TEST_F(DefaultSelectionTest, LivingHoldsTheDefaultModeAndTheOnlyComponentModeCollection)
+    {
+        const ViewportEditorModeTrackerInfo info{ ContextId };
+        EXPECT_TRUE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Default));
+        auto* registered = VQ::Interface<ComponentModeCollectionInterface>::Get();
+        EXPECT_NE(registered, nullptr);
+        {
+            VqTest::RecordingTrace trace;
+            ViewportEditorModeTracker otherTracker;
+            {
+                EditorDefaultSelection second(nullptr, &otherTracker);
+                EXPECT_TRUE(trace.HasAssert("Unexpected registration of component mode collection."));
+            }
+            EXPECT_EQ(VQ::Interface<ComponentModeCollectionInterface>::Get(), registered) << "the first collection keeps its slot";
+        }
+    }
+
+    TEST_F(DefaultSelectionTest, OverridesWithOneUriShareTheFirstActionAndRunTheirCallbacksInOrder)
+    {
+        m_selection.AddActionOverride(Override(1, "Ctrl+1", "first", "a"));
+        m_selection.AddActionOverride(Override(1, "Ctrl+2", "second", "b"));
+        m_selection.AddActionOverride(Override(2, "Ctrl+3", "third", "c"));
+        const QList<QAction*> actions = m_selection.PhantomWidget().actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[0]->shortcut(), QKeySequence("Ctrl+1"));
+        EXPECT_EQ(actions[0]->text(), "first");
+        actions[0]->trigger();
+        EXPECT_EQ(Log(), (std::vector<std::string>{ "a", "b" }));
+
+        Log().clear();
+        m_selection.RemoveActionOverride(VQ::Crc32(1));
+        ASSERT_EQ(m_selection.PhantomWidget().actions().size(), 1);
+        m_selection.PhantomWidget().actions()[0]->trigger();
+        EXPECT_EQ(Log(), (std::vector<std::string>{ "c" }));
+        m_selection.RemoveActionOverride(VQ::Crc32(99)); // unknown: nothing happens
+
+        m_selection.ClearActionOverrides();
+        EXPECT_TRUE(m_selection.PhantomWidget().actions().isEmpty());
+    }
+
+    TEST_F(DefaultSelectionTest, ACallbackThatClearsTheOverridesDoesNotEndItsOwnAction)
+    {
+        ActionOverride clearing = Override(1, "Ctrl+1", "clear", "first");
+        clearing.m_callback = [this]()
+        {
+            Log().push_back("first");
+            m_selection.ClearActionOverrides();
+        };
+        m_selection.AddActionOverride(clearing);
+        m_selection.AddActionOverride(Override(1, "", "", "second"));
+        m_selection.PhantomWidget().actions()[0]->trigger();
+        EXPECT_EQ(Log(), (std::vector<std::string>{ "first", "second" }));
+        EXPECT_TRUE(m_selection.PhantomWidget().actions().isEmpty());
+    }
+
+    TEST_F(DefaultSelectionTest, AnOverrideWidgetCarriesTheActionsAddedWhileItIsSet)
+    {
+        QWidget other;
+        m_selection.SetOverridePhantomWidget(&other);
+        m_selection.AddActionOverride(Override(1, "Ctrl+1", "one", "a"));
+        EXPECT_EQ(other.actions().size(), 1);
+        EXPECT_EQ(other.actions()[0]->parent(), &other);
+        m_selection.SetOverridePhantomWidget(nullptr);
+        m_selection.AddActionOverride(Override(2, "Ctrl+2", "two", "b"));
+        EXPECT_EQ(other.actions().size(), 1);
+        m_selection.ClearActionOverrides();
+    }
+
+    TEST_F(DefaultSelectionTest, InComponentModeEveryModeSeesTheEventAndUnhandledEventsAskForLeaving)
+    {
+        EditorHostActions host;
+        Delegate delegate(VQ::EntityComponentIdPair(VQ::EntityId(5), 1));
+        BeginMode({ { 1, true }, { 2, true } });
+        ASSERT_TRUE(m_selection.InComponentMode());
+        EXPECT_EQ(Log(), (std::vector<std::string>{ "suspend", "install" }));
+
+        Log().clear();
+        EXPECT_TRUE(m_selection.InternalHandleMouseViewportInteraction(Event(MouseEvent::Down)));
+        EXPECT_EQ(Log().size(), 2u) << "both modes got it";
+
+        m_selection.EndComponentMode();
+        BeginMode({ { 3, false } });
+        Log().clear();
+        EXPECT_FALSE(m_selection.InternalHandleMouseViewportInteraction(Event(MouseEvent::Down)));
+        EXPECT_EQ(Log(), (std::vector<std::string>{ "mode 3", "detect leave" }));
+    }
+
+    TEST_F(DefaultSelectionTest, ADoubleClickThatADelegateTurnsIntoComponentModeIsNotConsumed)
+    {
+        EditorHostActions host;
+        VqTest::ViewportUiRecorder viewportUi;
+        Delegate delegate(VQ::EntityComponentIdPair(VQ::EntityId(5), 1));
+        EXPECT_FALSE(m_selection.InternalHandleMouseViewportInteraction(Event(MouseEvent::Down)));
+        EXPECT_FALSE(m_selection.InComponentMode());
+
+        Log().clear();
+        EXPECT_FALSE(m_selection.InternalHandleMouseViewportInteraction(Event(MouseEvent::DoubleClick)));
+        EXPECT_TRUE(m_selection.InComponentMode());
+        EXPECT_EQ(Log(), (std::vector<std::string>{ "detect enter", "suspend", "install" }));
+
+        m_selection.ChangeComponentMode(ModeType);
+        EXPECT_TRUE(viewportUi.m_log.empty()) << "changing modes keeps the border";
+        m_selection.EndComponentMode();
+        EXPECT_FALSE(m_selection.InComponentMode());
+        EXPECT_EQ(viewportUi.m_log, (std::vector<std::string>{ "border removed" }));
+        EXPECT_EQ(Log().back(), "reenable");
+    }
+
+    TEST_F(DefaultSelectionTest, TheManipulatorPassConsumesNeitherIdleMovesNorDoubleClicks)
+    {
+        EXPECT_FALSE(m_selection.InternalHandleMouseManipulatorInteraction(Event(MouseEvent::Move)));
+        EXPECT_FALSE(m_selection.InternalHandleMouseManipulatorInteraction(Event(MouseEvent::DoubleClick)));
+        EXPECT_FALSE(m_selection.InternalHandleMouseManipulatorInteraction(Event(MouseEvent::Down))) << "no manipulator under the cursor";
+    }
+} // namespace

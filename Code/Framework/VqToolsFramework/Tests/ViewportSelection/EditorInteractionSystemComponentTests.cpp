@@ -1,0 +1,236 @@
+#include "ViewportSelectionTestWorld.h"
+
+#include <VqToolsFramework/API/EditorEventsBus.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
+#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemComponent.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using namespace ViewportSelectionTest;
+    using ViewportInteraction::InternalViewportSelectionRequests;
+    using ViewportInteraction::MouseInteractionEvent;
+
+    //! A handler that logs its life, the traffic it gets and what it sees over the bus while being destroyed.
+    class ProbeHandler : public InternalViewportSelectionRequests
+    {
+    public:
+        ProbeHandler(std::string name, std::vector<std::string>& log, const EditorVisibleEntityDataCacheInterface* cache)
+            : m_name(std::move(name))
+            , m_log(log)
+        {
+            m_log.push_back("build " + m_name + (cache && cache->VisibleEntityDataCount() == 0 ? " on empty cache" : ""));
+        }
+        ~ProbeHandler() override
+        {
+            bool reachable = false;
+            EditorInteractionSystemViewportSelectionRequestBus::EnumerateHandlers(
+                [&reachable](EditorInteractionSystemViewportSelection*)
+                {
+                    reachable = true;
+                    return true;
+                });
+            m_log.push_back("destroy " + m_name + (reachable ? " (bus reachable)" : ""));
+        }
+        bool InternalHandleMouseViewportInteraction(const MouseInteractionEvent&) override
+        {
+            m_log.push_back(m_name + " viewport mouse");
+            return m_consume;
+        }
+        bool InternalHandleMouseManipulatorInteraction(const MouseInteractionEvent&) override
+        {
+            m_log.push_back(m_name + " manipulator mouse");
+            return !m_consume;
+        }
+        void DisplayViewportSelection(const VqFramework::ViewportInfo& info, VqFramework::DebugDisplayRequests&) override
+        {
+            m_log.push_back(m_name + " display " + std::to_string(info.m_viewportId));
+        }
+        void DisplayViewportSelection2d(const VqFramework::ViewportInfo& info, VqFramework::DebugDisplayRequests&) override
+        {
+            m_log.push_back(m_name + " display2d " + std::to_string(info.m_viewportId));
+        }
+
+        std::string m_name;
+        std::vector<std::string>& m_log;
+        bool m_consume = true;
+    };
+
+    class InteractionSystemComponentTest : public VqTest::EditorTest
+    {
+    protected:
+        ViewportSelectionRequestsBuilderFn Probe(const std::string& name)
+        {
+            return [this, name](const EditorVisibleEntityDataCacheInterface* cache, ViewportEditorModeTrackerInterface* tracker)
+            {
+                EXPECT_EQ(tracker, VQ::Interface<ViewportEditorModeTrackerInterface>::Get());
+                return std::make_unique<ProbeHandler>(name, m_log, cache);
+            };
+        }
+        static const EditorVisibleEntityDataCacheInterface* BusCache()
+        {
+            const EditorVisibleEntityDataCacheInterface* cache = nullptr;
+            EditorInteractionSystemViewportSelectionRequestBus::EventResult(
+                cache, ContextId, &EditorInteractionSystemViewportSelection::GetEntityDataCache);
+            return cache;
+        }
+        static bool Mouse(bool manipulatorPass)
+        {
+            bool consumed = false;
+            EditorInteractionSystemViewportSelectionRequestBus::EventResult(consumed, ContextId,
+                manipulatorPass ? &EditorInteractionSystemViewportSelection::InternalHandleMouseManipulatorInteraction
+                                : &EditorInteractionSystemViewportSelection::InternalHandleMouseViewportInteraction,
+                MouseInteractionEvent());
+            return consumed;
+        }
+        static void Display(bool twoD)
+        {
+            VqFramework::ViewportInfo info;
+            info.m_viewportId = ViewportId;
+            VqFramework::DebugDisplayRequests display;
+            VqFramework::ViewportDebugDisplayEventBus::Event(ContextId,
+                twoD ? &VqFramework::ViewportDebugDisplayEvents::DisplayViewport2d : &VqFramework::ViewportDebugDisplayEvents::DisplayViewport,
+                info, display);
+        }
+
+        WorldServices m_services;
+        Tools m_tools;
+        Viewport m_viewport;
+        std::vector<std::string> m_log;
+    };
+
+    TEST_F(InteractionSystemComponentTest, TheTrackerIsRegisteredForTheComponentsLifeAndASecondRegistrationIsReported)
+    {
+        VqTest::RecordingTrace trace;
+        {
+            EditorInteractionSystemComponent component;
+            EXPECT_NE(VQ::Interface<ViewportEditorModeTrackerInterface>::Get(), nullptr);
+            EXPECT_TRUE(trace.Asserts().empty());
+            {
+                EditorInteractionSystemComponent second;
+                EXPECT_TRUE(trace.HasAssert("Unexpected registration of viewport editor mode tracker."));
+            }
+        }
+        EXPECT_EQ(VQ::Interface<ViewportEditorModeTrackerInterface>::Get(), nullptr);
+    }
+
+    TEST_F(InteractionSystemComponentTest, HandlersAreSwappedWholeOnAFreshCacheWithTheOldOneGoneFirst)
+    {
+        EditorInteractionSystemComponent component;
+        component.Activate();
+        EXPECT_EQ(BusCache(), nullptr) << "no cache before the first handler";
+        EXPECT_FALSE(Mouse(false)) << "no handler consumes nothing";
+
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("A"));
+        const auto* firstCache = BusCache();
+        ASSERT_NE(firstCache, nullptr);
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("B"));
+        EXPECT_NE(BusCache(), nullptr);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "build A on empty cache", "destroy A", "build B on empty cache" }))
+            << "A is destroyed, unreachable over the bus, before B is built";
+        m_log.clear();
+
+        EXPECT_TRUE(Mouse(false));
+        EXPECT_FALSE(Mouse(true));
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "B viewport mouse", "B manipulator mouse" }));
+        component.Deactivate();
+    }
+
+    TEST_F(InteractionSystemComponentTest, DrawingStartsWithTheFirstHandlerAndRefreshesTheCacheIn3dOnly)
+    {
+        EditorInteractionSystemComponent component;
+        component.Activate();
+        Display(false);
+        EXPECT_EQ(m_viewport.m_queries, 0) << "display traffic does not arrive before the first handler";
+
+        m_viewport.m_shown = Ids({ 4, 2 });
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("A"));
+        Display(false);
+        Display(true);
+        EXPECT_EQ(m_viewport.m_queries, 1);
+        ASSERT_NE(BusCache(), nullptr);
+        EXPECT_EQ(BusCache()->VisibleEntityDataCount(), 2u);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "build A on empty cache", "A display 7", "A display2d 7" }));
+        component.Deactivate();
+    }
+
+    TEST_F(InteractionSystemComponentTest, AfterReactivationNothingReachesTheKeptHandlerUntilTheNextSetHandler)
+    {
+        EditorInteractionSystemComponent component;
+        component.Activate();
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("A"));
+        component.Deactivate();
+        component.Activate();
+        m_log.clear();
+
+        EXPECT_EQ(BusCache(), nullptr);
+        EXPECT_FALSE(Mouse(false));
+        Display(false);
+        Display(true);
+        EXPECT_TRUE(m_log.empty()) << "the kept handler refers to a destroyed cache";
+
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("B"));
+        Display(false);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "destroy A", "build B on empty cache", "B display 7" }));
+        component.Deactivate();
+    }
+
+    TEST_F(InteractionSystemComponentTest, TheCentralWidgetInstallsTheDefaultSelectionWhichHoldsTheDefaultMode)
+    {
+        const ViewportEditorModeTrackerInfo info{ ContextId };
+        {
+            EditorInteractionSystemComponent component;
+            component.Activate();
+            EditorEventsBus::Broadcast(&EditorEvents::NotifyCentralWidgetInitialized);
+            auto* tracker = VQ::Interface<ViewportEditorModeTrackerInterface>::Get();
+            ASSERT_NE(tracker->GetViewportEditorModes(info), nullptr);
+            EXPECT_TRUE(tracker->GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Default));
+
+            // A second notification replaces it: the old one leaves the mode before the new one enters it.
+            EditorEventsBus::Broadcast(&EditorEvents::NotifyCentralWidgetInitialized);
+            EXPECT_NE(BusCache(), nullptr);
+            EXPECT_TRUE(tracker->GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Default));
+
+            EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("A"));
+            EXPECT_FALSE(tracker->GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Default)) << "the default selection left its mode";
+            component.Deactivate();
+        }
+    }
+
+    TEST_F(InteractionSystemComponentTest, ReflectionRegistersTheComponentAndTheScriptableModeBus)
+    {
+        VQ::SerializeContext serialize;
+        EditorInteractionSystemComponent::Reflect(&serialize);
+        const auto* classData = serialize.FindClassData(EditorInteractionSystemComponent::RTTI_Type());
+        ASSERT_NE(classData, nullptr);
+        EXPECT_EQ(classData->m_version, 0u);
+        EXPECT_EQ(classData->m_elements.size(), 1u) << "the component base and no fields";
+
+        VQ::BehaviorContext behavior;
+        EditorInteractionSystemComponent::Reflect(&behavior);
+        EXPECT_EQ(behavior.FindEBusByReflectedName("ViewportEditorModeNotificationsBus"), nullptr) << "the component adds nothing to scripts";
+        ViewportEditorModeNotifications::Reflect(&behavior);
+        const VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName("ViewportEditorModeNotificationsBus");
+        ASSERT_NE(bus, nullptr);
+        std::vector<std::string> events;
+        for (const auto& [name, sender] : bus->m_events)
+        {
+            events.emplace_back(name.c_str());
+        }
+        std::sort(events.begin(), events.end());
+        EXPECT_EQ(events, (std::vector<std::string>{ "OnEditorModeActivated", "OnEditorModeDeactivated" }));
+        EXPECT_EQ(bus->m_attributes.size(), 3u);
+    }
+} // namespace

@@ -1,0 +1,342 @@
+#include <VqToolsFramework/ViewportSelection/EditorDefaultSelection.h>
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ActionManager/EditorActionRequestBus.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeDelegateBus.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeRequestBus.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerInterface.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Manipulators/ManipulatorBus.h>
+#include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
+#include <VqToolsFramework/ViewportUi/ViewportUiRequestBus.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        ViewportEditorModeTrackerInfo EditorContextTrackerInfo()
+        {
+            return ViewportEditorModeTrackerInfo{ GetEntityContextId() };
+        }
+    } // namespace
+
+    EditorDefaultSelection::EditorDefaultSelection(
+        const EditorVisibleEntityDataCacheInterface* /*entityDataCache*/, ViewportEditorModeTrackerInterface* viewportEditorModeTracker)
+        : m_componentModeCollection(viewportEditorModeTracker)
+        , m_viewportEditorModeTracker(viewportEditorModeTracker)
+    {
+        VQ_Assert(!VQ::Interface<ComponentModeCollectionInterface>::Get(), "Unexpected registration of component mode collection.");
+        VQ::Interface<ComponentModeCollectionInterface>::Register(&m_componentModeCollection);
+
+        ActionOverrideRequestBus::Handler::BusConnect(GetEntityContextId());
+        ComponentModeFramework::ComponentModeSystemRequestBus::Handler::BusConnect();
+
+        m_manipulatorManager = VQStd::make_shared<ManipulatorManager>(GetMainManipulatorManagerId());
+
+        if (m_viewportEditorModeTracker)
+        {
+            // A refusal (the mode already on) changes nothing worth reporting.
+            (void)m_viewportEditorModeTracker->ActivateMode(EditorContextTrackerInfo(), ViewportEditorMode::Default);
+        }
+    }
+
+    EditorDefaultSelection::~EditorDefaultSelection()
+    {
+        ComponentModeFramework::ComponentModeSystemRequestBus::Handler::BusDisconnect();
+        ActionOverrideRequestBus::Handler::BusDisconnect();
+
+        if (m_viewportEditorModeTracker)
+        {
+            (void)m_viewportEditorModeTracker->DeactivateMode(EditorContextTrackerInfo(), ViewportEditorMode::Default);
+        }
+
+        VQ_Assert(VQ::Interface<ComponentModeCollectionInterface>::Get(), "Unexpected unregistration of component mode collection.");
+        VQ::Interface<ComponentModeCollectionInterface>::Unregister(&m_componentModeCollection);
+
+        m_manipulatorManager.reset();
+        m_actions.clear();
+    }
+
+    void EditorDefaultSelection::SetOverridePhantomWidget(QWidget* phantomOverrideWidget)
+    {
+        m_overridePhantomWidget = phantomOverrideWidget;
+    }
+
+    QWidget& EditorDefaultSelection::PhantomWidget()
+    {
+        return m_overridePhantomWidget ? *m_overridePhantomWidget : m_phantomWidget;
+    }
+
+    bool EditorDefaultSelection::InternalHandleMouseManipulatorInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction)
+    {
+        if (!m_manipulatorManager)
+        {
+            return false;
+        }
+        m_currentInteraction = mouseInteraction.m_mouseInteraction;
+        switch (mouseInteraction.m_mouseEvent)
+        {
+        case ViewportInteraction::MouseEvent::Up:
+            return m_manipulatorManager->ConsumeViewportMouseRelease(m_currentInteraction);
+        case ViewportInteraction::MouseEvent::Down:
+            return m_manipulatorManager->ConsumeViewportMousePress(m_currentInteraction);
+        case ViewportInteraction::MouseEvent::Wheel:
+            return m_manipulatorManager->ConsumeViewportMouseWheel(m_currentInteraction);
+        case ViewportInteraction::MouseEvent::Move:
+            return m_manipulatorManager->ConsumeViewportMouseMove(m_currentInteraction) == ConsumeMouseMoveResult::Consumed;
+        default:
+            return false;
+        }
+    }
+
+    bool EditorDefaultSelection::InternalHandleMouseViewportInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction)
+    {
+        using ComponentModeFramework::ComponentModeDelegateRequestBus;
+        using ComponentModeFramework::ComponentModeDelegateRequests;
+
+        if (InComponentMode())
+        {
+            // Every active component mode sees the event, whether or not another one handled it.
+            bool handled = false;
+            ComponentModeFramework::ComponentModeRequestBus::EnumerateHandlers(
+                [&handled, &mouseInteraction](ComponentModeFramework::ComponentModeRequests* componentMode)
+                {
+                    handled = componentMode->HandleMouseInteraction(mouseInteraction) || handled;
+                    return true;
+                });
+            if (handled)
+            {
+                return true;
+            }
+            ComponentModeDelegateRequestBus::EnumerateHandlers(
+                [&mouseInteraction](ComponentModeDelegateRequests* delegate)
+                { return !delegate->DetectLeaveComponentModeInteraction(mouseInteraction); });
+            return false;
+        }
+
+        bool enterDetected = false;
+        ComponentModeDelegateRequestBus::EnumerateHandlers(
+            [&enterDetected, &mouseInteraction](ComponentModeDelegateRequests* delegate)
+            {
+                enterDetected = delegate->DetectEnterComponentModeInteraction(mouseInteraction);
+                return !enterDetected;
+            });
+
+        if (m_componentModeCollection.ModesAdded())
+        {
+            m_componentModeCollection.AddOtherSelectedEntityModes();
+            TransitionToComponentMode();
+        }
+        if (InComponentMode() || enterDetected)
+        {
+            return false;
+        }
+        // The entity selection takes the rest once it exists on this handler.
+        return false;
+    }
+
+    void EditorDefaultSelection::DisplayViewportSelection(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
+    {
+        m_currentInteraction.m_keyboardModifiers = ViewportInteraction::QueryKeyboardModifiers();
+        const VqFramework::CameraState cameraState = GetCameraState(viewportInfo.m_viewportId);
+        debugDisplay.BeginDrawGroup();
+        if (m_manipulatorManager)
+        {
+            m_manipulatorManager->DrawManipulators(debugDisplay, cameraState, m_currentInteraction);
+        }
+        debugDisplay.EndDrawGroup();
+    }
+
+    void EditorDefaultSelection::DisplayViewportSelection2d(
+        const VqFramework::ViewportInfo& /*viewportInfo*/, VqFramework::DebugDisplayRequests& /*debugDisplay*/)
+    {
+    }
+
+    void EditorDefaultSelection::TransitionToComponentMode()
+    {
+        EditorActionRequestBus::Broadcast(&EditorActionRequests::SuspendDefaultActions);
+        EditorActionRequestBus::Broadcast(&EditorActionRequests::InstallActionOverrideWidget, &PhantomWidget());
+        m_componentModeCollection.BeginComponentMode();
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, PropertyModificationRefreshLevel::RefreshEntireTree);
+    }
+
+    void EditorDefaultSelection::TransitionFromComponentMode()
+    {
+        m_componentModeCollection.EndComponentMode();
+        EditorActionRequestBus::Broadcast(&EditorActionRequests::RemoveActionOverrideWidget);
+        ClearActionOverrides();
+        EditorActionRequestBus::Broadcast(&EditorActionRequests::ReenableDefaultActions);
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, PropertyModificationRefreshLevel::RefreshEntireTree);
+    }
+
+    void EditorDefaultSelection::SetupActionOverrideHandler(QWidget* parent)
+    {
+        // A child of no size: its actions' shortcuts are live while it shows nothing.
+        PhantomWidget().setParent(parent);
+        PhantomWidget().setFixedSize(0, 0);
+    }
+
+    void EditorDefaultSelection::TeardownActionOverrideHandler()
+    {
+        PhantomWidget().setParent(nullptr);
+    }
+
+    void EditorDefaultSelection::AddActionOverride(const ActionOverride& actionOverride)
+    {
+        const auto existing = std::find_if(m_actions.begin(), m_actions.end(),
+            [&actionOverride](const VQStd::shared_ptr<ActionOverrideMapping>& mapping) { return mapping->m_uri == actionOverride.m_uri; });
+        if (existing != m_actions.end())
+        {
+            (*existing)->m_callbacks.push_back(actionOverride.m_callback);
+            return;
+        }
+
+        QWidget& phantomWidget = PhantomWidget();
+        auto mapping = VQStd::make_shared<ActionOverrideMapping>();
+        mapping->m_uri = actionOverride.m_uri;
+        mapping->m_callbacks.push_back(actionOverride.m_callback);
+        mapping->m_action = std::make_unique<QAction>(&phantomWidget);
+        QAction* action = mapping->m_action.get();
+        action->setShortcut(actionOverride.m_keySequence);
+        action->setStatusTip(actionOverride.m_tip);
+        action->setText(actionOverride.m_title);
+        phantomWidget.addAction(action);
+
+        const std::weak_ptr<ActionOverrideMapping> weakMapping = mapping;
+        QObject::connect(action, &QAction::triggered, action,
+            [this, weakMapping]()
+            {
+                // Callbacks may remove or clear overrides: keep every mapping alive until they have all run.
+                const auto keepAlive = m_actions;
+                if (const auto ownMapping = weakMapping.lock())
+                {
+                    const auto callbacks = ownMapping->m_callbacks;
+                    for (const auto& callback : callbacks)
+                    {
+                        if (callback)
+                        {
+                            callback();
+                        }
+                    }
+                }
+            },
+            Qt::DirectConnection);
+
+        m_actions.push_back(mapping);
+        EditorMenuRequestBus::Broadcast(&EditorMenuRequests::AddMenuAction, action);
+    }
+
+    void EditorDefaultSelection::RemoveActionOverride(const VQ::Crc32& actionOverrideUri)
+    {
+        const auto existing = std::find_if(m_actions.begin(), m_actions.end(),
+            [&actionOverrideUri](const VQStd::shared_ptr<ActionOverrideMapping>& mapping) { return mapping->m_uri == actionOverrideUri; });
+        if (existing == m_actions.end())
+        {
+            return;
+        }
+        PhantomWidget().removeAction((*existing)->m_action.get());
+        m_actions.erase(existing);
+    }
+
+    void EditorDefaultSelection::ClearActionOverrides()
+    {
+        for (const auto& mapping : m_actions)
+        {
+            PhantomWidget().removeAction(mapping->m_action.get());
+        }
+        m_actions.clear();
+    }
+
+    void EditorDefaultSelection::BeginComponentMode(
+        const VQStd::vector<ComponentModeFramework::EntityAndComponentModeBuilders>& entityAndComponentModeBuilders)
+    {
+        for (const auto& builders : entityAndComponentModeBuilders)
+        {
+            AddComponentModes(builders);
+        }
+        TransitionToComponentMode();
+    }
+
+    void EditorDefaultSelection::AddComponentModes(const ComponentModeFramework::EntityAndComponentModeBuilders& entityAndComponentModeBuilders)
+    {
+        for (const auto& builder : entityAndComponentModeBuilders.m_componentModeBuilders)
+        {
+            m_componentModeCollection.AddComponentMode(VQ::EntityComponentIdPair(entityAndComponentModeBuilders.m_entityId, builder.m_componentId),
+                builder.m_componentType, builder.m_componentModeBuilder);
+        }
+    }
+
+    void EditorDefaultSelection::EndComponentMode()
+    {
+        TransitionFromComponentMode();
+        ViewportUi::ViewportUiRequestBus::Event(ViewportUi::DefaultViewportId, &ViewportUi::ViewportUiRequests::RemoveViewportBorder);
+    }
+
+    bool EditorDefaultSelection::InComponentMode()
+    {
+        return m_componentModeCollection.InComponentMode();
+    }
+
+    void EditorDefaultSelection::Refresh(const VQ::EntityComponentIdPair& entityComponentIdPair)
+    {
+        m_componentModeCollection.Refresh(entityComponentIdPair);
+    }
+
+    bool EditorDefaultSelection::AddedToComponentMode(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType)
+    {
+        return m_componentModeCollection.AddedToComponentMode(entityComponentIdPair, componentType);
+    }
+
+    void EditorDefaultSelection::AddSelectedComponentModesOfType(const VQ::Uuid& componentType)
+    {
+        ComponentModeFramework::ComponentModeDelegateRequestBus::Broadcast(
+            &ComponentModeFramework::ComponentModeDelegateRequests::AddComponentModeOfType, componentType);
+        TransitionToComponentMode();
+    }
+
+    void EditorDefaultSelection::ChangeComponentMode(const VQ::Uuid& componentType)
+    {
+        TransitionFromComponentMode();
+        ComponentModeFramework::ComponentModeDelegateRequestBus::Broadcast(
+            &ComponentModeFramework::ComponentModeDelegateRequests::AddComponentModeOfType, componentType);
+        TransitionToComponentMode();
+    }
+
+    bool EditorDefaultSelection::SelectNextActiveComponentMode()
+    {
+        return m_componentModeCollection.SelectNextActiveComponentMode();
+    }
+
+    bool EditorDefaultSelection::SelectPreviousActiveComponentMode()
+    {
+        return m_componentModeCollection.SelectPreviousActiveComponentMode();
+    }
+
+    bool EditorDefaultSelection::SelectActiveComponentMode(const VQ::Uuid& componentType)
+    {
+        return m_componentModeCollection.SelectActiveComponentMode(componentType);
+    }
+
+    VQ::Uuid EditorDefaultSelection::ActiveComponentMode()
+    {
+        return m_componentModeCollection.ActiveComponentMode();
+    }
+
+    bool EditorDefaultSelection::ComponentModeInstantiated(const VQ::EntityComponentIdPair& entityComponentIdPair)
+    {
+        return m_componentModeCollection.ComponentModeInstantiated(entityComponentIdPair);
+    }
+
+    bool EditorDefaultSelection::HasMultipleComponentTypes()
+    {
+        return m_componentModeCollection.HasMultipleComponentTypes();
+    }
+
+    void EditorDefaultSelection::RefreshActions()
+    {
+        m_componentModeCollection.RefreshActions();
+    }
+} // namespace VqToolsFramework
