@@ -15,8 +15,35 @@
 
 #include <mutex>
 
+namespace VqQtComponents
+{
+    class StyledBusyLabel;
+}
+
 namespace VqToolsFramework::AssetBrowser
 {
+    //! A feature's picture for a source file; an empty path means it has none.
+    struct SourceFileDetails
+    {
+        SourceFileDetails() = default;
+        explicit SourceFileDetails(const char* thumbnailPath)
+            : m_sourceThumbnailPath(thumbnailPath)
+        {
+        }
+        VQStd::string m_sourceThumbnailPath;
+    };
+
+    //! What the asset browser component answers for the whole editor.
+    class AssetBrowserComponentRequests : public VQ::EBusTraits
+    {
+    public:
+        virtual ~AssetBrowserComponentRequests() = default;
+
+        //! The label whose animation loading thumbnails draw; null when there is none.
+        virtual VqQtComponents::StyledBusyLabel* GetStyledBusyLabel() { return nullptr; }
+    };
+    using AssetBrowserComponentRequestBus = VQ::EBus<AssetBrowserComponentRequests>;
+
     struct SourceFileCreatorDetails
     {
         using CreatorCallback = VQStd::function<void(const VQStd::string& fullSourceFolderName, const VQ::Uuid& sourceUuid)>;
@@ -47,6 +74,9 @@ namespace VqToolsFramework::AssetBrowser
         using MutexType = std::recursive_mutex;
 
         virtual ~AssetBrowserInteractionNotifications() = default;
+
+        //! The picture a feature offers for the source file; every answer is collected in handler order.
+        virtual SourceFileDetails GetSourceFileDetails([[maybe_unused]] const char* fullSourceFileName) { return {}; }
 
         virtual void AddSourceFileOpeners(
             [[maybe_unused]] const char* fullSourceFileName, [[maybe_unused]] const VQ::Uuid& sourceUuid,
