@@ -62,7 +62,8 @@ namespace
         "SliceDependencyBrowserComponent",
         "ThumbnailerComponent",
         "ThumbnailerNullComponent",
-        // AssetBrowserComponent, EditorInteractionSystemComponent
+        "AssetBrowserComponent",
+        // EditorInteractionSystemComponent
         "EditorComponentAPIComponent",
         "EditorLevelComponentAPIComponent",
         "PropertyTreeEditorComponent",

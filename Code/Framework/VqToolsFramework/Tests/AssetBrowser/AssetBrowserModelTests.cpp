@@ -45,7 +45,7 @@ namespace
             m_world.Product(SourceGuid, 0, "pc/a.txt");
         }
 
-        AssetBrowserEntry* Find(const std::string& name, Type type) { return VqTest::FindEntry(m_world, name, type); }
+        AssetBrowserEntry* Find(const std::string& name, Type type) { return VqTest::FindEntry(*m_world.m_root, name, type); }
 
         QModelIndex IndexOf(AssetBrowserEntry* entry)
         {

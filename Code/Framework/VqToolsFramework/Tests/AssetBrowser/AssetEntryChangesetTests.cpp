@@ -70,7 +70,7 @@ namespace
             return *m_changeset;
         }
 
-        AssetBrowserEntry* Find(const std::string& name, Type type) { return VqTest::FindEntry(m_world, name, type); }
+        AssetBrowserEntry* Find(const std::string& name, Type type) { return VqTest::FindEntry(*m_world.m_root, name, type); }
 
         //! What the database holds for Project, added to the tree directly.
         void Fill()

@@ -18,13 +18,13 @@ namespace VqTest
         return { world.m_root.get(), [](VqToolsFramework::AssetBrowser::RootAssetBrowserEntry*) {} };
     }
 
-    //! The first entry of that kind and name in a pre-order walk, or null.
-    inline VqToolsFramework::AssetBrowser::AssetBrowserEntry* FindEntry(
-        EntryTreeWorld& world, const std::string& name, VqToolsFramework::AssetBrowser::AssetBrowserEntry::AssetEntryType type)
+    //! The first entry of that kind and name in a pre-order walk from the given entry, or null.
+    inline VqToolsFramework::AssetBrowser::AssetBrowserEntry* FindEntry(const VqToolsFramework::AssetBrowser::AssetBrowserEntry& from,
+        const std::string& name, VqToolsFramework::AssetBrowser::AssetBrowserEntry::AssetEntryType type)
     {
         using Entry = VqToolsFramework::AssetBrowser::AssetBrowserEntry;
         const Entry* found = nullptr;
-        world.m_root->VisitDown(
+        from.VisitDown(
             [&found, &name, type](const Entry* entry)
             {
                 if (!found && entry->GetEntryType() == type && name == entry->GetName().c_str())

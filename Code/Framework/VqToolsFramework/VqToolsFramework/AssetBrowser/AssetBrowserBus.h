@@ -20,8 +20,13 @@ namespace VqQtComponents
     class StyledBusyLabel;
 }
 
+class QWidget;
+
 namespace VqToolsFramework::AssetBrowser
 {
+    class AssetBrowserModel;
+    class AssetSelectionModel;
+
     //! A feature's picture for a source file; an empty path means it has none.
     struct SourceFileDetails
     {
@@ -39,10 +44,26 @@ namespace VqToolsFramework::AssetBrowser
     public:
         virtual ~AssetBrowserComponentRequests() = default;
 
+        //! The Qt model over the entry tree; null when there is none.
+        virtual AssetBrowserModel* GetAssetBrowserModel() { return nullptr; }
+        //! True from the component's first tick on.
+        virtual bool AreEntriesReady() { return false; }
+        //! Lets the user choose in a modal picker; the choice is left in the selection.
+        virtual void PickAssets([[maybe_unused]] AssetSelectionModel& selection, [[maybe_unused]] QWidget* parent) {}
         //! The label whose animation loading thumbnails draw; null when there is none.
         virtual VqQtComponents::StyledBusyLabel* GetStyledBusyLabel() { return nullptr; }
     };
     using AssetBrowserComponentRequestBus = VQ::EBus<AssetBrowserComponentRequests>;
+
+    class AssetBrowserComponentNotifications : public VQ::EBusTraits
+    {
+    public:
+        virtual ~AssetBrowserComponentNotifications() = default;
+
+        //! Once, at the component's first tick, whether or not the tree holds entries yet.
+        virtual void OnAssetBrowserComponentReady() {}
+    };
+    using AssetBrowserComponentNotificationBus = VQ::EBus<AssetBrowserComponentNotifications>;
 
     struct SourceFileCreatorDetails
     {
