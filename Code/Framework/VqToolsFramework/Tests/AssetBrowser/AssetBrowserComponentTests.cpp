@@ -171,8 +171,13 @@ namespace
                 assetSystemWarnings.push_back(warning);
             }
         }
-        EXPECT_EQ(assetSystemWarnings, (std::vector<std::string>{ "AssetSystem: Problem deserializing FileInfosNotificationMessage.  Discarded.\n",
-                                          "AssetSystem: Unknown FileInfosNotificationMessage type" }));
+        // Each warning is reported once per process: a repeated run of this test sees none.
+        static bool firstRun = true;
+        const std::vector<std::string> expected{ "AssetSystem: Problem deserializing FileInfosNotificationMessage.  Discarded.\n",
+            "AssetSystem: Unknown FileInfosNotificationMessage type" };
+        EXPECT_EQ(assetSystemWarnings, firstRun ? expected : std::vector<std::string>{});
+        firstRun = false;
+        EXPECT_NE(Find("a.txt", Type::Source), nullptr);
 
         m_component.Deactivate();
         EXPECT_EQ(m_socket.HandlerCount(), 0u);
