@@ -7,9 +7,11 @@
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
+#include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 
 namespace
@@ -20,6 +22,8 @@ namespace
         Tree()
         {
             using namespace VqToolsFramework;
+            m_rootOwner = std::make_unique<AssetBrowser::RootAssetBrowserEntry>();
+            auto& m_root = *m_rootOwner;
             AssetDatabase::ScanFolderDatabaseEntry scanFolder;
             scanFolder.m_scanFolderID = 1;
             scanFolder.m_scanFolder = "/p/assets";
@@ -40,7 +44,12 @@ namespace
             m_root.AddProduct({ guid, product });
             m_root.VisitDown([this](const AssetBrowser::AssetBrowserEntry* entry) { m_live.insert(entry); return true; });
         }
-        VqToolsFramework::AssetBrowser::RootAssetBrowserEntry m_root;
+        ~Tree()
+        {
+            m_rootOwner.reset();
+            VqToolsFramework::AssetBrowser::EntryCache::DestroyInstance();
+        }
+        std::unique_ptr<VqToolsFramework::AssetBrowser::RootAssetBrowserEntry> m_rootOwner;
         std::set<const VqToolsFramework::AssetBrowser::AssetBrowserEntry*> m_live;
     };
 } // namespace
@@ -48,7 +57,7 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static VqFuzz::QuietTrace quiet;
-    static Tree* tree = new Tree();
+    static Tree tree;
 
     VQStd::vector<const VqToolsFramework::AssetBrowser::AssetBrowserEntry*> entries;
     const bool found = VqToolsFramework::AssetBrowser::Utils::FromString(
@@ -60,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<const VqToolsFramework::AssetBrowser::AssetBrowserEntry*> seen;
     for (const auto* entry : entries)
     {
-        if (!tree->m_live.count(entry) || !seen.insert(entry).second)
+        if (!tree.m_live.count(entry) || !seen.insert(entry).second)
         {
             __builtin_trap();
         }

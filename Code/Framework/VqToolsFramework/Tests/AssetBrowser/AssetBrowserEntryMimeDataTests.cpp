@@ -81,6 +81,22 @@ namespace
         EXPECT_EQ(trace.Errors().empty() ? "" : trace.Errors()[0], "Asset Browser: Warning, invalid data for asset browser decode, ignored: |");
     }
 
+    TEST_F(EntryMimeDataTest, UnknownIdentitiesFromOutsideDoNotGrowTheCache)
+    {
+        const size_t sources = m_world.Cache().m_sourceUuidMap.size();
+        const size_t folders = m_world.Cache().m_folderUuidMap.size();
+        std::string payload;
+        for (int i = 0; i < 50; ++i)
+        {
+            const std::string id = VQ::Uuid::CreateRandom().ToFixedString().c_str();
+            payload += "Source|" + id + "//x\nFolder|" + id + "//y\n";
+        }
+        Entries decoded;
+        EXPECT_FALSE(Utils::FromString(payload, decoded));
+        EXPECT_EQ(m_world.Cache().m_sourceUuidMap.size(), sources);
+        EXPECT_EQ(m_world.Cache().m_folderUuidMap.size(), folders);
+    }
+
     TEST_F(EntryMimeDataTest, OnlyTheEntryFormatIsReadAndTheRootWritesNoLine)
     {
         QMimeData plain;

@@ -4,8 +4,8 @@
 // process sees the same cache. The entries belong to the tree, never to the
 // cache. Main thread only.
 //
-// A guid lookup that finds nothing leaves an empty (null) slot behind: the
-// root tells such a slot apart from a key it never saw.
+// Lookups never insert: identities read from drag or clipboard data come
+// from outside and must not grow the maps.
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/std/containers.h>

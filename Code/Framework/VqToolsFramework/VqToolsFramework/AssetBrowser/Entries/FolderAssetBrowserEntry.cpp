@@ -29,7 +29,12 @@ namespace VqToolsFramework::AssetBrowser
     const FolderAssetBrowserEntry* FolderAssetBrowserEntry::GetFolderByUuid(const VQ::Uuid& folderUuid)
     {
         EntryCache* cache = EntryCache::GetInstance();
-        return cache ? cache->m_folderUuidMap[folderUuid] : nullptr;
+        if (!cache)
+        {
+            return nullptr;
+        }
+        auto found = cache->m_folderUuidMap.find(folderUuid);
+        return found != cache->m_folderUuidMap.end() ? found->second : nullptr;
     }
 
     Thumbnailer::SharedThumbnailKey FolderAssetBrowserEntry::CreateThumbnailKey()

@@ -88,7 +88,12 @@ namespace VqToolsFramework::AssetBrowser
     const SourceAssetBrowserEntry* SourceAssetBrowserEntry::GetSourceByUuid(const VQ::Uuid& sourceUuid)
     {
         EntryCache* cache = EntryCache::GetInstance();
-        return cache ? cache->m_sourceUuidMap[sourceUuid] : nullptr;
+        if (!cache)
+        {
+            return nullptr;
+        }
+        auto found = cache->m_sourceUuidMap.find(sourceUuid);
+        return found != cache->m_sourceUuidMap.end() ? found->second : nullptr;
     }
 
     Thumbnailer::SharedThumbnailKey SourceAssetBrowserEntry::CreateThumbnailKey()
