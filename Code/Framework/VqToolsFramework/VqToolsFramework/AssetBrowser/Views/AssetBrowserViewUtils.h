@@ -10,6 +10,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -35,6 +36,17 @@ namespace VqToolsFramework::AssetBrowser
         static void AfterRename(QString newVal, const Entries& entries, QWidget* parent);
 
         static bool IsEngineOrProjectFolder(VQStd::string_view path);
+
+        // How entries look and behave in the views (AssetBrowserEntryPresentation.cpp).
+
+        //! A thumbnail's pixmap, or the path of an icon file; with iconOnly always a path.
+        static QVariant GetThumbnail(const AssetBrowserEntry* entry, bool iconOnly = false, bool isFavorite = false);
+        //! Adds drag (and for folders drop) to the defaults; never removes a flag.
+        static Qt::ItemFlags GetAssetBrowserEntryCommonItemFlags(const AssetBrowserEntry* entry, Qt::ItemFlags defaultFlags);
+        //! The name as rich text with every occurrence of the text marked; the plain name without a text.
+        static QString GetAssetBrowserEntryNameWithHighlighting(const AssetBrowserEntry* entry, const QString& highlightedText);
+        //! Asks the user to move or copy (remembering the choice); ignores drops onto the entries' own folder.
+        static Qt::DropAction SelectDropActionForEntries(const AssetBrowserEntry* target, const Entries& entries);
         //! A missing path, or one holding only hidden files, counts as empty.
         static bool IsFolderEmpty(VQStd::string_view path);
     };
