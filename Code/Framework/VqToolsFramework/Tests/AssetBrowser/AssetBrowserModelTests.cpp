@@ -5,10 +5,13 @@
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 
 #include <Common/RecordingTrace.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -224,5 +227,41 @@ namespace
         text.setText("b.png");
         EXPECT_FALSE(m_model.canDropMimeData(&text, Qt::MoveAction, -1, -1, QModelIndex()));
         EXPECT_EQ(m_model.supportedDropActions(), Qt::CopyAction | Qt::MoveAction);
+    }
+
+    TEST_F(AssetBrowserModelTest, DropsThatCannotBeCarriedOutAreRefusedAndTouchNothing)
+    {
+        Fill();
+        AssetBrowserEntry* sub = Find("sub", Type::Folder);
+        AssetBrowserEntry* txt = Find("a.txt", Type::Source);
+        AssetBrowserEntry* project = Find("Project", Type::Folder);
+        ASSERT_NE(project, nullptr);
+        EXPECT_TRUE(m_model.flags(IndexOf(sub)) & Qt::ItemIsDropEnabled);
+        EXPECT_TRUE(m_model.flags(IndexOf(txt)) & Qt::ItemIsDragEnabled);
+        EXPECT_FALSE(m_model.flags(IndexOf(txt)) & Qt::ItemIsDropEnabled);
+
+        std::unique_ptr<QMimeData> withFolder(m_model.mimeData({ IndexOf(sub), IndexOf(txt) }));
+        EXPECT_FALSE(m_model.dropMimeData(withFolder.get(), Qt::MoveAction, -1, -1, IndexOf(project)));
+        EXPECT_TRUE(m_model.dropMimeData(withFolder.get(), Qt::IgnoreAction, -1, -1, IndexOf(project)));
+        // A source is no drop target: the base model declines entry data.
+        std::unique_ptr<QMimeData> file(m_model.mimeData({ IndexOf(txt) }));
+        EXPECT_FALSE(m_model.dropMimeData(file.get(), Qt::MoveAction, -1, -1, IndexOf(Find("b.png", Type::Source))));
+
+        // The user chooses to move, but no asset processor is ready: nothing is moved.
+        VqTest::AnswerNextModal(
+            [](QWidget* window)
+            {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                ASSERT_NE(box, nullptr);
+                for (QAbstractButton* button : box->buttons())
+                {
+                    if (button->text() == "Move")
+                    {
+                        button->click();
+                    }
+                }
+            });
+        EXPECT_FALSE(m_model.dropMimeData(file.get(), Qt::MoveAction, -1, -1, IndexOf(sub)));
+        EXPECT_EQ(txt->GetParent(), project);
     }
 } // namespace

@@ -4,6 +4,11 @@
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+
+#include <VqCore/IO/SystemFile.h>
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -135,7 +140,12 @@ namespace VqToolsFramework::AssetBrowser
 
     Qt::ItemFlags AssetBrowserModel::flags(const QModelIndex& index) const
     {
-        return QAbstractItemModel::flags(index) | Qt::ItemIsEditable;
+        const Qt::ItemFlags defaultFlags = QAbstractItemModel::flags(index) | Qt::ItemIsEditable;
+        if (!index.isValid())
+        {
+            return defaultFlags;
+        }
+        return AssetBrowserViewUtils::GetAssetBrowserEntryCommonItemFlags(EntryOf(index), defaultFlags);
     }
 
     QVariant AssetBrowserModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -177,6 +187,91 @@ namespace VqToolsFramework::AssetBrowser
     Qt::DropActions AssetBrowserModel::supportedDropActions() const
     {
         return Qt::CopyAction | Qt::MoveAction;
+    }
+
+    bool AssetBrowserModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
+    {
+        if (action == Qt::IgnoreAction)
+        {
+            return true;
+        }
+        const AssetBrowserEntry* target = EntryOf(parent);
+        if (!target || target->GetEntryType() != AssetBrowserEntry::AssetEntryType::Folder)
+        {
+            return QAbstractItemModel::dropMimeData(data, action, row, column, parent);
+        }
+        VQStd::vector<const AssetBrowserEntry*> entries;
+        if (!Utils::FromMimeData(data, entries))
+        {
+            return QAbstractItemModel::dropMimeData(data, action, row, column, parent);
+        }
+        if (entries.empty())
+        {
+            return false;
+        }
+        const auto isFolder = [](const AssetBrowserEntry* entry)
+        { return entry->GetEntryType() == AssetBrowserEntry::AssetEntryType::Folder; };
+        if (entries.size() > 1 && std::any_of(entries.begin(), entries.end(), isFolder))
+        {
+            return false;
+        }
+        // The engine and project folders themselves are never moved or copied.
+        if (isFolder(entries.front()) && AssetBrowserViewUtils::IsEngineOrProjectFolder(entries.front()->GetFullPath().Native()))
+        {
+            return false;
+        }
+        const Qt::DropAction dropAction = AssetBrowserViewUtils::SelectDropActionForEntries(target, entries);
+        if (dropAction != Qt::CopyAction && dropAction != Qt::MoveAction)
+        {
+            return false;
+        }
+        bool isReady = false;
+        VqFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            isReady, &VqFramework::AssetSystem::AssetSystemRequests::DazazIredizireIsReady);
+        if (!isReady)
+        {
+            return false;
+        }
+
+        const VQStd::string_view targetPath = target->GetFullPath().Native();
+        for (const AssetBrowserEntry* entry : entries)
+        {
+            VQStd::string from;
+            VQStd::string to;
+            bool entryIsFolder = false;
+            if (isFolder(entry))
+            {
+                const VQStd::string_view folderPath = entry->GetFullPath().Native();
+                const VQStd::string folderName = entry->GetFullPath().Filename().String();
+                if (AssetBrowserViewUtils::IsFolderEmpty(folderPath))
+                {
+                    const VQStd::string newFolder = VQStd::string(targetPath) + "/" + folderName;
+                    VQ::IO::SystemFile::CreateDir(newFolder.c_str());
+                    if (dropAction == Qt::MoveAction)
+                    {
+                        VQ::IO::SystemFile::DeleteDir(VQStd::string(folderPath).c_str());
+                    }
+                    return true;
+                }
+                from = VQStd::string(folderPath) + "/*";
+                to = VQStd::string(targetPath) + "/" + folderName + "/*";
+                entryIsFolder = true;
+            }
+            else
+            {
+                from = VQStd::string(entry->GetFullPath().c_str());
+                to = VQStd::string((VQ::IO::Path(targetPath, '/') / entry->GetFullPath().Filename()).c_str());
+            }
+            if (dropAction == Qt::MoveAction)
+            {
+                AssetBrowserViewUtils::MoveEntry(from, to, entryIsFolder, nullptr);
+            }
+            else
+            {
+                AssetBrowserViewUtils::CopyEntry(from, to, entryIsFolder);
+            }
+        }
+        return true;
     }
 
     void AssetBrowserModel::BeginAddEntry(AssetBrowserEntry* parent)

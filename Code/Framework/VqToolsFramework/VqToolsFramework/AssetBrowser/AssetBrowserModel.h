@@ -4,8 +4,10 @@
 // change reaches the model through the model request bus, where the model
 // brackets it with Qt's begin and end notifications. Every index carries its
 // entry as the internal pointer and reports column 1; views and proxies read
-// entries through EntryRole. Assets the editor created are opened for
-// editing as soon as they appear. Main thread only.
+// entries through EntryRole. Dropping entries on a folder moves or copies
+// their files on disk; the tree follows later, through database updates.
+// Assets the editor created are opened for editing as soon as they appear.
+// Main thread only.
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModelBus.h>
 
@@ -52,6 +54,8 @@ namespace VqToolsFramework::AssetBrowser
         QMimeData* mimeData(const QModelIndexList& indexes) const override;
         bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const override;
         Qt::DropActions supportedDropActions() const override;
+        //! Moves or copies the dragged files to the folder on disk; false, touching nothing, when the drop cannot be done.
+        bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override;
 
         // AssetBrowserModelRequestBus
         bool IsLoaded() const override { return m_loaded; }
