@@ -131,16 +131,17 @@ namespace
 
     TEST_F(AssetBrowserFilterModelTest, ColumnsFollowTheTableFlagAndTheListViewSetting)
     {
-        EXPECT_EQ(m_filterModel.columnCount(), 1);
+        // Display name and path by default; the table adds type, size, vertices and dimensions.
+        EXPECT_EQ(m_filterModel.columnCount(), 2);
         AssetBrowserFilterModel table(nullptr, true);
         table.setSourceModel(&m_model);
-        EXPECT_EQ(table.columnCount(), 5);
+        EXPECT_EQ(table.columnCount(), 6);
 
-        ed_useNewAssetBrowserListView = true;
-        AssetBrowserFilterModel withPath(nullptr, true);
         ed_useNewAssetBrowserListView = false;
-        withPath.setSourceModel(&m_model);
-        EXPECT_EQ(withPath.columnCount(), 6);
+        AssetBrowserFilterModel withoutPath(nullptr, true);
+        ed_useNewAssetBrowserListView = true;
+        withoutPath.setSourceModel(&m_model);
+        EXPECT_EQ(withoutPath.columnCount(), 5);
     }
 
     TEST_F(AssetBrowserFilterModelTest, AFilterSetBeforeTheBrowserIsReadyWaitsForIt)

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeToTableProxyModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
@@ -9,7 +10,9 @@
 
 #include <QTimer>
 
-VQ_CVAR(bool, ed_useNewAssetBrowserListView, false, nullptr, VQ::ConsoleFunctorFlags::Null,
+// On by default: the model's indexes all report the path column, so a filter model that hides it would lose
+// the insertions and removals below the top level (Qt ignores row changes under a filtered-out column).
+VQ_CVAR(bool, ed_useNewAssetBrowserListView, true, nullptr, VQ::ConsoleFunctorFlags::Null,
     "Whether the asset browser lists entries with their path beside their name");
 
 namespace VqToolsFramework::AssetBrowser
@@ -130,7 +133,15 @@ namespace VqToolsFramework::AssetBrowser
         {
             return false;
         }
-        const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+        QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+        // A table over the flattened tree filters the tree's own rows.
+        if (m_tableColumns)
+        {
+            if (const auto* table = qobject_cast<const AssetBrowserTreeToTableProxyModel*>(sourceModel()))
+            {
+                index = table->mapToSource(index);
+            }
+        }
         if (!index.isValid())
         {
             return false;
