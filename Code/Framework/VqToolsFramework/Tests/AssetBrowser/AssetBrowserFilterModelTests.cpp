@@ -24,15 +24,6 @@ namespace
     using namespace VqToolsFramework::AssetBrowser;
     using Type = AssetBrowserEntry::AssetEntryType;
 
-    //! Answers that the entries are ready, as an activated asset browser does after its first tick.
-    class ReadyBrowser : public AssetBrowserComponentRequestBus::Handler
-    {
-    public:
-        ReadyBrowser() { BusConnect(); }
-        ~ReadyBrowser() override { BusDisconnect(); }
-        bool AreEntriesReady() override { return true; }
-    };
-
     //! Reaches the ordering the views sort by.
     class OrderingFilterModel : public AssetBrowserFilterModel
     {
@@ -45,17 +36,12 @@ namespace
     class AssetBrowserFilterModelTest : public VqTest::EditorTest
     {
     protected:
-        static inline const VQ::Uuid SourceGuid = VQ::Uuid::CreateString("{AAAAAAAA-0000-0000-0000-000000000001}");
+        static inline const VQ::Uuid SourceGuid = VqTest::SmallProjectSourceGuid;
 
         AssetBrowserFilterModelTest()
         {
             m_model.SetRootEntry(VqTest::ShareRoot(m_world));
-            m_world.ScanFolder(1, "/engine/Project");
-            m_world.File(10, 1, "a.txt");
-            m_world.File(11, 1, "sub", true);
-            m_world.File(12, 1, "sub/b.png");
-            m_world.Source(10, 100, SourceGuid);
-            m_world.Product(SourceGuid, 0, "pc/a.txt");
+            VqTest::FillSmallProject(m_world);
             m_filterModel.setSourceModel(&m_model);
         }
 
@@ -65,24 +51,7 @@ namespace
             EXPECT_TRUE(m_model.GetEntryIndex(VqTest::FindEntry(*m_world.m_root, name, type), index)) << name;
             return index;
         }
-        //! The proxy row of that entry, found by walking the proxy (its indexes and the model's differ in column).
-        QModelIndex ProxyIndex(const std::string& name, Type type, const QModelIndex& parent = QModelIndex())
-        {
-            for (int row = 0; row < m_filterModel.rowCount(parent); ++row)
-            {
-                const QModelIndex index = m_filterModel.index(row, 0, parent);
-                const auto* entry = index.data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>();
-                if (entry && entry->GetEntryType() == type && entry->GetName() == name.c_str())
-                {
-                    return index;
-                }
-                if (const QModelIndex found = ProxyIndex(name, type, index); found.isValid())
-                {
-                    return found;
-                }
-            }
-            return QModelIndex();
-        }
+        QModelIndex ProxyIndex(const std::string& name, Type type) { return VqTest::FindRow(m_filterModel, name, type); }
 
         //! The display names of the proxy rows below the index.
         std::vector<std::string> Rows(const QModelIndex& parent)
@@ -118,7 +87,7 @@ namespace
         EXPECT_EQ(m_filterModel.rowCount(txt), 1) << "products show too";
         EXPECT_TRUE(txt.data(IsExactMatchRole).toBool());
 
-        ReadyBrowser ready;
+        VqTest::ReadyBrowser ready;
         m_filterModel.SetFilter(NamedFilter("b.png"));
         EXPECT_FALSE(ProxyIndex("a.txt", Type::Source).isValid());
         const QModelIndex sub = ProxyIndex("sub", Type::Folder);
@@ -157,7 +126,7 @@ namespace
 
     TEST_F(AssetBrowserFilterModelTest, ABurstOfFilterUpdatesCostsOneResetAndFindsTheTextFilter)
     {
-        ReadyBrowser ready;
+        VqTest::ReadyBrowser ready;
         auto text = QSharedPointer<StringFilter>::create();
         auto textGroup = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
         textGroup->AddFilter(text);

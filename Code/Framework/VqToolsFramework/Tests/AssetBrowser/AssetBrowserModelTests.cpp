@@ -33,19 +33,14 @@ namespace
     class AssetBrowserModelTest : public VqTest::EditorTest
     {
     protected:
-        static inline const VQ::Uuid SourceGuid = VQ::Uuid::CreateString("{AAAAAAAA-0000-0000-0000-000000000001}");
+        static inline const VQ::Uuid SourceGuid = VqTest::SmallProjectSourceGuid;
 
         AssetBrowserModelTest() { m_model.SetRootEntry(VqTest::ShareRoot(m_world)); }
 
         //! The scan folder Project with a.txt (file 10, with a source and one product), sub (11) and sub/b.png (12).
         void Fill()
         {
-            m_world.ScanFolder(1, "/engine/Project");
-            m_world.File(10, 1, "a.txt");
-            m_world.File(11, 1, "sub", true);
-            m_world.File(12, 1, "sub/b.png");
-            m_world.Source(10, 100, SourceGuid);
-            m_world.Product(SourceGuid, 0, "pc/a.txt");
+            VqTest::FillSmallProject(m_world);
         }
 
         AssetBrowserEntry* Find(const std::string& name, Type type) { return VqTest::FindEntry(*m_world.m_root, name, type); }

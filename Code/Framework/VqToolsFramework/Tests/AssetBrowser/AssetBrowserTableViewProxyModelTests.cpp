@@ -48,24 +48,8 @@ namespace
             m_table.setSourceModel(&m_filterModel);
         }
 
-        //! The table row of the named entry, found by walking the table.
-        QModelIndex Row(const std::string& name, const QModelIndex& parent = QModelIndex())
-        {
-            for (int row = 0; row < m_table.rowCount(parent); ++row)
-            {
-                const QModelIndex index = m_table.index(row, 0, parent);
-                const auto* entry = index.data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>();
-                if (entry && entry->GetName() == name.c_str())
-                {
-                    return index;
-                }
-                if (const QModelIndex found = Row(name, index); found.isValid())
-                {
-                    return found;
-                }
-            }
-            return QModelIndex();
-        }
+        //! The row of a source, or of the folder sub.
+        QModelIndex Row(const std::string& name) { return VqTest::FindRow(m_table, name, name == "sub" ? Type::Folder : Type::Source); }
 
         std::string Cell(const QModelIndex& row, int column) { return row.siblingAtColumn(column).data().toString().toStdString(); }
 

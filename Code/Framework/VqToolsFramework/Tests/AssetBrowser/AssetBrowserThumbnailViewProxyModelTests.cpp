@@ -21,50 +21,21 @@ namespace
     using namespace VqToolsFramework::AssetBrowser;
     using Type = AssetBrowserEntry::AssetEntryType;
 
-    class ReadyBrowser : public AssetBrowserComponentRequestBus::Handler
-    {
-    public:
-        ReadyBrowser() { BusConnect(); }
-        ~ReadyBrowser() override { BusDisconnect(); }
-        bool AreEntriesReady() override { return true; }
-    };
-
     // Project holds a.txt (with one product), the folder sub and sub/b.png.
     class AssetBrowserThumbnailViewProxyModelTest : public VqTest::EditorTest
     {
     protected:
-        static inline const VQ::Uuid SourceGuid = VQ::Uuid::CreateString("{AAAAAAAA-0000-0000-0000-000000000001}");
+        static inline const VQ::Uuid SourceGuid = VqTest::SmallProjectSourceGuid;
 
         AssetBrowserThumbnailViewProxyModelTest()
         {
             m_model.SetRootEntry(VqTest::ShareRoot(m_world));
-            m_world.ScanFolder(1, "/engine/Project");
-            m_world.File(10, 1, "a.txt");
-            m_world.File(11, 1, "sub", true);
-            m_world.File(12, 1, "sub/b.png");
-            m_world.Source(10, 100, SourceGuid);
-            m_world.Product(SourceGuid, 0, "pc/a.product");
+            VqTest::FillSmallProject(m_world, "pc/a.product");
             m_filterModel.setSourceModel(&m_model);
             m_grid.setSourceModel(&m_filterModel);
         }
 
-        QModelIndex Row(const std::string& name, Type type, const QModelIndex& parent = QModelIndex())
-        {
-            for (int row = 0; row < m_grid.rowCount(parent); ++row)
-            {
-                const QModelIndex index = m_grid.index(row, 0, parent);
-                const auto* entry = index.data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>();
-                if (entry && entry->GetEntryType() == type && entry->GetName() == name.c_str())
-                {
-                    return index;
-                }
-                if (const QModelIndex found = Row(name, type, index); found.isValid())
-                {
-                    return found;
-                }
-            }
-            return QModelIndex();
-        }
+        QModelIndex Row(const std::string& name, Type type) { return VqTest::FindRow(m_grid, name, type); }
 
         VqTest::RecordingTrace m_trace;
         VqTest::EntryTreeWorld m_world;
@@ -98,7 +69,7 @@ namespace
 
     TEST_F(AssetBrowserThumbnailViewProxyModelTest, SearchResultsShowOnlyTheEntriesThatMatchThemselves)
     {
-        ReadyBrowser ready;
+        VqTest::ReadyBrowser ready;
         auto onlyPng = QSharedPointer<CustomFilter>::create([](const AssetBrowserEntry* entry) { return entry && entry->GetName() == "b.png"; });
         onlyPng->SetFilterPropagation(AssetBrowserEntryFilter::Down);
         m_filterModel.SetFilter(onlyPng);

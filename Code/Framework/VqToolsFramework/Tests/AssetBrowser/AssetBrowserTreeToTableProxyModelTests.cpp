@@ -23,17 +23,12 @@ namespace
     class AssetBrowserTreeToTableProxyModelTest : public VqTest::EditorTest
     {
     protected:
-        static inline const VQ::Uuid SourceGuid = VQ::Uuid::CreateString("{AAAAAAAA-0000-0000-0000-000000000001}");
+        static inline const VQ::Uuid SourceGuid = VqTest::SmallProjectSourceGuid;
 
         AssetBrowserTreeToTableProxyModelTest()
         {
             m_model.SetRootEntry(VqTest::ShareRoot(m_world));
-            m_world.ScanFolder(1, "/engine/Project");
-            m_world.File(10, 1, "a.txt");
-            m_world.File(11, 1, "sub", true);
-            m_world.File(12, 1, "sub/b.png");
-            m_world.Source(10, 100, SourceGuid);
-            m_world.Product(SourceGuid, 0, "pc/a.product");
+            VqTest::FillSmallProject(m_world, "pc/a.product");
             m_filterModel.setSourceModel(&m_model);
             m_table.setSourceModel(&m_filterModel);
         }

@@ -37,7 +37,7 @@ namespace
     class AssetEntryChangesetTest : public ::testing::Test
     {
     protected:
-        static inline const VQ::Uuid SourceGuid = VQ::Uuid::CreateString("{AAAAAAAA-0000-0000-0000-000000000001}");
+        static inline const VQ::Uuid SourceGuid = VqTest::SmallProjectSourceGuid;
         static inline const VQ::Uuid PngGuid = VQ::Uuid::CreateString("{AAAAAAAA-0000-0000-0000-000000000002}");
         static inline const VQ::Uuid RootGuid = VQ::Uuid::CreateString("{AAAAAAAA-0000-0000-0000-000000000003}");
 
@@ -75,12 +75,7 @@ namespace
         //! What the database holds for Project, added to the tree directly.
         void Fill()
         {
-            m_world.ScanFolder(1, "/engine/Project");
-            m_world.File(10, 1, "a.txt");
-            m_world.File(11, 1, "sub", true);
-            m_world.File(12, 1, "sub/b.png");
-            m_world.Source(10, 100, SourceGuid);
-            m_world.Product(SourceGuid, 0, "pc/a.txt");
+            VqTest::FillSmallProject(m_world);
         }
 
         VqTest::RecordingTrace m_trace;
