@@ -5,6 +5,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
 
 #include <VqFramework/Asset/AssetSystemBus.h>
 
@@ -166,17 +167,7 @@ namespace VqToolsFramework::AssetBrowser
 
     QMimeData* AssetBrowserModel::mimeData(const QModelIndexList& indexes) const
     {
-        auto* mimeData = new QMimeData();
-        VQStd::vector<const AssetBrowserEntry*> entries;
-        for (const QModelIndex& index : indexes)
-        {
-            if (const AssetBrowserEntry* entry = EntryOf(index))
-            {
-                entries.push_back(entry);
-            }
-        }
-        Utils::ToMimeData(mimeData, entries);
-        return mimeData;
+        return EntryIndexMimeData(indexes);
     }
 
     bool AssetBrowserModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const

@@ -6,6 +6,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -125,21 +126,7 @@ namespace VqToolsFramework::AssetBrowser
 
     QMimeData* AssetBrowserListModel::mimeData(const QModelIndexList& indexes) const
     {
-        auto* mimeData = new QMimeData();
-        VQStd::vector<const AssetBrowserEntry*> entries;
-        for (const QModelIndex& index : indexes)
-        {
-            if (!index.isValid())
-            {
-                continue;
-            }
-            if (const auto* entry = mapToSource(index).data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>())
-            {
-                entries.push_back(entry);
-            }
-        }
-        Utils::ToMimeData(mimeData, entries);
-        return mimeData;
+        return EntryIndexMimeData(indexes);
     }
 
     Qt::DropActions AssetBrowserListModel::supportedDropActions() const

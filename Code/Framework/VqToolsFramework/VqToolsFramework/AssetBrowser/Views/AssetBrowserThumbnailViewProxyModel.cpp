@@ -5,6 +5,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -98,21 +99,7 @@ namespace VqToolsFramework::AssetBrowser
 
     QMimeData* AssetBrowserThumbnailViewProxyModel::mimeData(const QModelIndexList& indexes) const
     {
-        auto* mimeData = new QMimeData();
-        VQStd::vector<const AssetBrowserEntry*> entries;
-        for (const QModelIndex& index : indexes)
-        {
-            if (!index.isValid())
-            {
-                continue;
-            }
-            if (const AssetBrowserEntry* entry = EntryOf(mapToSource(index)))
-            {
-                entries.push_back(entry);
-            }
-        }
-        Utils::ToMimeData(mimeData, entries);
-        return mimeData;
+        return EntryIndexMimeData(indexes);
     }
 
     Qt::DropActions AssetBrowserThumbnailViewProxyModel::supportedDropActions() const
