@@ -62,7 +62,7 @@ namespace
         "SliceDependencyBrowserComponent",
         "ThumbnailerComponent",
         "ThumbnailerNullComponent",
-        // AssetBrowserComponent,
+        "AssetBrowserComponent",
         "EditorInteractionSystemComponent",
         "EditorComponentAPIComponent",
         "EditorLevelComponentAPIComponent",

@@ -30,6 +30,7 @@
 #include <VqToolsFramework/Slice/SliceMetadataEntityContextComponent.h>
 #include <VqToolsFramework/Slice/SliceRequestComponent.h>
 #include <VqToolsFramework/SourceControl/PerforceComponent.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserComponent.h>
 #include <VqToolsFramework/Thumbnails/ThumbnailerComponent.h>
 #include <VqToolsFramework/Thumbnails/ThumbnailerNullComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorDisabledCompositionComponent.h>
@@ -110,7 +111,7 @@ namespace VqToolsFramework
         AppendDescriptor<SliceDependencyBrowserComponent>();
         AppendDescriptor<Thumbnailer::ThumbnailerComponent>();
         AppendDescriptor<Thumbnailer::ThumbnailerNullComponent>();
-        // Not yet built: AssetBrowser::AssetBrowserComponent
+        AppendDescriptor<AssetBrowser::AssetBrowserComponent>();
         AppendDescriptor<EditorInteractionSystemComponent>();
         AppendDescriptor<Components::EditorComponentAPIComponent>();
         AppendDescriptor<Components::EditorLevelComponentAPIComponent>();

@@ -234,6 +234,17 @@ namespace VqFramework
             VQ_UNUSED(text);
             VQ_UNUSED(center);
         }
+        //! Text at a world position, centred on it or starting there, moved on screen by the offset in pixels.
+        virtual void DrawTextLabel(const VQ::Vector3& position, float size, const char* text, bool center = false, int srcOffsetX = 0,
+            int srcOffsetY = 0)
+        {
+            VQ_UNUSED(position);
+            VQ_UNUSED(size);
+            VQ_UNUSED(text);
+            VQ_UNUSED(center);
+            VQ_UNUSED(srcOffsetX);
+            VQ_UNUSED(srcOffsetY);
+        }
     };
     using DebugDisplayRequestBus = VQ::EBus<DebugDisplayRequests>;
 } // namespace VqFramework

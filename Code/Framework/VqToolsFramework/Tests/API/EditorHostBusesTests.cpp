@@ -58,6 +58,7 @@ namespace
         }
         SettingOutcome SetValue(VQStd::string_view path, const VQStd::any&) override { return GetValue(path); }
         int GetConsolePalette() override { return 1; }
+        VQ::u64 GetMaxNumberOfItemsShownInSearchView() override { return 20; }
 
         bool m_undoing = false;
         EntityIdList m_dirty;
@@ -81,6 +82,9 @@ namespace
         int palette = 0;
         EditorSettingsAPIBus::BroadcastResult(palette, &EditorSettingsAPIRequests::GetConsolePalette);
         EXPECT_EQ(palette, 0);
+        VQ::u64 searchResults = 50;
+        EditorSettingsAPIBus::BroadcastResult(searchResults, &EditorSettingsAPIRequests::GetMaxNumberOfItemsShownInSearchView);
+        EXPECT_EQ(searchResults, 50u);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, VQ::EntityId(7));
     }
 
@@ -111,6 +115,10 @@ namespace
         EditorSettingsAPIBus::BroadcastResult(value, &EditorSettingsAPIRequests::GetValue, "/Editor/Missing");
         ASSERT_FALSE(value.IsSuccess());
         EXPECT_EQ(value.GetError(), "no setting at /Editor/Missing");
+
+        VQ::u64 searchResults = 50;
+        EditorSettingsAPIBus::BroadcastResult(searchResults, &EditorSettingsAPIRequests::GetMaxNumberOfItemsShownInSearchView);
+        EXPECT_EQ(searchResults, 20u);
     }
 
     TEST(EditorHostBuses, AnAccentReachesOnlyTheEntityItIsAddressedTo)

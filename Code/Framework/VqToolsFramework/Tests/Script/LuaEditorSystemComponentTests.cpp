@@ -63,6 +63,7 @@ namespace
         }
         SettingOutcome SetValue(VQStd::string_view, const VQStd::any&) override { return SettingOutcome::Failure(VQStd::string()); }
         int GetConsolePalette() override { return 0; }
+        VQ::u64 GetMaxNumberOfItemsShownInSearchView() override { return 50; }
         VQStd::any m_textEditor;
     };
 

@@ -4,6 +4,7 @@
 // result and a write does nothing.
 
 #include <VqCore/EBus/EBus.h>
+#include <VqCore/base.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -24,6 +25,8 @@ namespace VqToolsFramework
         virtual SettingOutcome SetValue(VQStd::string_view path, const VQStd::any& value) = 0;
         //! 1 selects the dark console palette.
         virtual int GetConsolePalette() = 0;
+        //! How many search results the asset browser's list shows.
+        virtual VQ::u64 GetMaxNumberOfItemsShownInSearchView() = 0;
 
         virtual ~EditorSettingsAPIRequests() = default;
     };

@@ -23,9 +23,13 @@ namespace VqQtComponents
     class StyledBusyLabel;
 }
 
+class QWidget;
+
 namespace VqToolsFramework::AssetBrowser
 {
     class AssetBrowserEntry;
+    class AssetBrowserModel;
+    class AssetSelectionModel;
 
     //! The asset browser's preview panel.
     class AssetBrowserPreviewRequest : public VQ::EBusTraits
@@ -54,6 +58,12 @@ namespace VqToolsFramework::AssetBrowser
     public:
         virtual ~AssetBrowserComponentRequests() = default;
 
+        //! The Qt model over the entry tree; null when there is none.
+        virtual AssetBrowserModel* GetAssetBrowserModel() { return nullptr; }
+        //! True from the component's first tick on.
+        virtual bool AreEntriesReady() { return false; }
+        //! Lets the user choose in a modal picker; the choice is left in the selection.
+        virtual void PickAssets([[maybe_unused]] AssetSelectionModel& selection, [[maybe_unused]] QWidget* parent) {}
         //! The label whose animation loading thumbnails draw; null when there is none.
         virtual VqQtComponents::StyledBusyLabel* GetStyledBusyLabel() { return nullptr; }
     };
@@ -65,7 +75,7 @@ namespace VqToolsFramework::AssetBrowser
     public:
         virtual ~AssetBrowserComponentNotifications() = default;
 
-        //! Once, after the first batch of entry changes reached the entry tree.
+        //! Once, at the component's first tick, whether or not the tree holds entries yet.
         virtual void OnAssetBrowserComponentReady() {}
     };
     using AssetBrowserComponentNotificationBus = VQ::EBus<AssetBrowserComponentNotifications>;

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
+#include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqToolsFramework/UI/Slice/SliceRelationshipWidget.h>
 
 #include <Common/RecordingTrace.h>
@@ -91,7 +92,8 @@ namespace
         VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
         void OpenAssetPicker(AssetBrowser::AssetSelectionModel& selection) override
         {
-            m_pickedType = selection.GetAssetTypeName().c_str();
+            m_pickedFilter = selection.GetSelectionFilter();
+            m_pickedMultiselect = selection.GetMultiselect();
             if (m_pick)
             {
                 selection.GetResults().push_back(m_pick);
@@ -110,7 +112,8 @@ namespace
         EntityIdList GetHighlightedEntities() override { return {}; }
 
         const AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
-        std::string m_pickedType;
+        AssetBrowser::FilterConstType m_pickedFilter;
+        bool m_pickedMultiselect = true;
         EntityIdList m_selected;
         int m_selectionAsked = 0;
     };
@@ -242,8 +245,26 @@ namespace
         m_browser.m_byAsset[door] = "door.slice";
         m_browser.Needs("house.slice", "door.slice");
 
+        // The picker is asked for one product of the asset type named "Slice".
+        struct SliceType : VQ::AssetTypeInfoBus::Handler
+        {
+            SliceType() { BusConnect(Type); }
+            ~SliceType() override { BusDisconnect(); }
+            VQ::Data::AssetType GetAssetType() const override { return Type; }
+            const char* GetAssetTypeDisplayName() const override { return "Slice"; }
+            const char* GetGroup() const override { return "Slice"; }
+            void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
+            const VQ::Uuid Type = VQ::Uuid::CreateName("slice type");
+        } sliceType;
+        struct TypedProduct : AssetBrowser::ProductAssetBrowserEntry
+        {
+            explicit TypedProduct(const VQ::Data::AssetType& type) { m_assetType = type; }
+        } slice(sliceType.Type), other(VQ::Uuid::CreateName("other type"));
         QTest::mouseClick(Button("Browse..."), Qt::LeftButton);
-        EXPECT_EQ(m_host.m_pickedType, "Slice");
+        ASSERT_TRUE(m_host.m_pickedFilter);
+        EXPECT_FALSE(m_host.m_pickedMultiselect);
+        EXPECT_TRUE(m_host.m_pickedFilter->Match(&slice));
+        EXPECT_FALSE(m_host.m_pickedFilter->Match(&other));
         EXPECT_TRUE(m_browser.m_askedAssets.empty()) << "nothing picked";
 
         // The tree fills a product's asset id; here the picker hands one over directly.

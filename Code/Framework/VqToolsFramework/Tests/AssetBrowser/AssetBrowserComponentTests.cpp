@@ -1,0 +1,223 @@
+#include "AssetBrowser/EntryTreeLookup.h"
+#include "Asset/FakeSocketConnection.h"
+#include "AssetDatabase/AssetDatabaseFixture.h"
+
+#include <VqToolsFramework/Asset/DazazIredizireMessages.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserComponent.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+#include <Tests/Support/MessageContext.h>
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using VqToolsFramework::AssetSystem::FileInfosNotificationMessage;
+    using Type = AssetBrowserEntry::AssetEntryType;
+
+    class ReadyListener : public AssetBrowserComponentNotificationBus::Handler
+    {
+    public:
+        ReadyListener() { BusConnect(); }
+        ~ReadyListener() override { BusDisconnect(); }
+        void OnAssetBrowserComponentReady() override { ++m_count; }
+        int m_count = 0;
+    };
+
+    // A database with the scan folder Project (1) holding a.txt (file 10, source 100, product sub 0).
+    class AssetBrowserComponentTest : public VqTest::EditorTest
+    {
+    protected:
+        static inline const VQ::Uuid SourceGuid = VQ::Uuid::CreateString("{AAAAAAAA-0000-0000-0000-000000000001}");
+
+        AssetBrowserComponentTest()
+        {
+            FileInfosNotificationMessage::Reflect(&m_messages.Get());
+            m_file.Create();
+            const std::string guid = VqTest::AssetDatabaseFile::Blob(SourceGuid);
+            m_file.Execute("INSERT INTO ScanFolders VALUES(1, '/engine/Project', 'Project', 'project', 0);"
+                           "INSERT INTO Files VALUES(10, 1, 'a.txt', 0, 0, 0);"
+                           "INSERT INTO Sources VALUES(100, 1, 'a.txt', " + guid + ", '');"
+                           "INSERT INTO Jobs VALUES(300, 100, 'txt', 1, 'pc', NULL, 4, 1, -1, 0, 0, '', 0, '', 0, '', 0, 0);"
+                           "INSERT INTO Products VALUES(1000, 300, 'pc/a.txt', 0, " + guid + ", NULL, 0, 0);");
+            m_file.Close();
+        }
+
+        //! Ticks as the editor would until the condition holds; false after two seconds.
+        bool TickUntil(const std::function<bool()>& condition)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < deadline)
+            {
+                m_component.OnSystemTick();
+                if (condition())
+                {
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return false;
+        }
+
+        AssetBrowserEntry* Find(const std::string& name, Type type)
+        {
+            return VqTest::FindEntry(*m_component.GetAssetBrowserModel()->GetRootEntry(), name, type);
+        }
+
+        void Insert(const std::string& sql)
+        {
+            m_file.Execute(sql);
+            m_file.Close();
+        }
+
+        void Push(FileInfosNotificationMessage::NotificationType type, VQ::s64 fileId)
+        {
+            FileInfosNotificationMessage message;
+            message.m_type = type;
+            message.m_fileID = fileId;
+            m_socket.Push(FileInfosNotificationMessage::MessageType, 0, VqToolsFrameworkTest::FakeSocketConnection::Pack(message));
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqFrameworkTest::MessageContext m_messages;
+        VqTest::AssetDatabaseFile m_file;
+        VqToolsFrameworkTest::FakeSocketConnection m_socket;
+        AssetBrowserComponent m_component;
+    };
+
+    TEST_F(AssetBrowserComponentTest, TheFirstTickAnnouncesReadinessAndTheFirstRebuildFillsTheTreeInOneReset)
+    {
+        ReadyListener ready;
+        m_component.Activate();
+        bool entriesReady = true;
+        AssetBrowserComponentRequestBus::BroadcastResult(entriesReady, &AssetBrowserComponentRequests::AreEntriesReady);
+        EXPECT_FALSE(entriesReady);
+        m_component.OnSystemTick();
+        m_component.OnSystemTick();
+        EXPECT_EQ(ready.m_count, 1);
+        AssetBrowserComponentRequestBus::BroadcastResult(entriesReady, &AssetBrowserComponentRequests::AreEntriesReady);
+        EXPECT_TRUE(entriesReady);
+        AssetBrowserModel* model = nullptr;
+        AssetBrowserComponentRequestBus::BroadcastResult(model, &AssetBrowserComponentRequests::GetAssetBrowserModel);
+        ASSERT_EQ(model, m_component.GetAssetBrowserModel());
+
+        // A catalog notice before the database is open wakes nothing; the first rebuild covers it.
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, VQ::Data::AssetId(SourceGuid, 0));
+        QSignalSpy aboutToReset(model, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+        EXPECT_EQ(aboutToReset.count(), 1);
+        EXPECT_EQ(reset.count(), 0);
+        ASSERT_TRUE(TickUntil([&reset] { return reset.count() == 1; }));
+        EXPECT_NE(Find("a.txt", Type::Source), nullptr);
+        EXPECT_NE(Find("a.txt", Type::Product), nullptr);
+
+        // A product the catalog announces later is read in the next worker pass.
+        Insert("INSERT INTO Products VALUES(1001, 300, 'pc/a_1.txt', 1, NULL, NULL, 0, 0);");
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, VQ::Data::AssetId(SourceGuid, 1));
+        EXPECT_TRUE(TickUntil([this] { return Find("a_1.txt", Type::Product) != nullptr; }));
+        VqFramework::AssetCatalogEventBus::Broadcast(
+            &VqFramework::AssetCatalogEvents::OnCatalogAssetRemoved, VQ::Data::AssetId(SourceGuid, 1), VQ::Data::AssetInfo());
+        EXPECT_TRUE(TickUntil([this] { return Find("a_1.txt", Type::Product) == nullptr; }));
+        EXPECT_EQ(reset.count(), 1);
+        EXPECT_EQ(ready.m_count, 1);
+
+        m_component.Deactivate();
+        EXPECT_EQ(m_component.GetAssetBrowserModel(), nullptr);
+        EXPECT_EQ(m_socket.HandlerCount(), 0u);
+    }
+
+    TEST_F(AssetBrowserComponentTest, FileInfoMessagesAddRemoveAndRebuildAndBadOnesWarnOnce)
+    {
+        m_component.Activate();
+        ASSERT_EQ(m_socket.HandlerCount(), 1u);
+        AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+        ASSERT_TRUE(TickUntil([this] { return Find("a.txt", Type::Source) != nullptr; }));
+
+        Insert("INSERT INTO Files VALUES(13, 1, 'c.txt', 0, 0, 0);");
+        Push(FileInfosNotificationMessage::FileAdded, 13);
+        EXPECT_TRUE(TickUntil([this] { return Find("c.txt", Type::Source) != nullptr; }));
+        Push(FileInfosNotificationMessage::FileRemoved, 13);
+        EXPECT_TRUE(TickUntil([this] { return Find("c.txt", Type::Source) == nullptr; }));
+
+        // A rebuild asked for on the connection's thread runs on the next tick.
+        QSignalSpy reset(m_component.GetAssetBrowserModel(), &QAbstractItemModel::modelReset);
+        Push(FileInfosNotificationMessage::Synchronize, 0);
+        EXPECT_TRUE(TickUntil([&reset] { return reset.count() == 1; }));
+        EXPECT_NE(Find("a.txt", Type::Source), nullptr);
+
+        const std::vector<VQ::u8> garbage{ 1, 2, 3 };
+        m_socket.Push(FileInfosNotificationMessage::MessageType, 0, garbage);
+        m_socket.Push(FileInfosNotificationMessage::MessageType, 0, garbage);
+        Push(static_cast<FileInfosNotificationMessage::NotificationType>(7), 1);
+        Push(static_cast<FileInfosNotificationMessage::NotificationType>(7), 1);
+        std::vector<std::string> assetSystemWarnings;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            if (warning.rfind("AssetSystem: ", 0) == 0)
+            {
+                assetSystemWarnings.push_back(warning);
+            }
+        }
+        // Each warning is reported once per process: a repeated run of this test sees none.
+        static bool firstRun = true;
+        const std::vector<std::string> expected{ "AssetSystem: Problem deserializing FileInfosNotificationMessage.  Discarded.\n",
+            "AssetSystem: Unknown FileInfosNotificationMessage type" };
+        EXPECT_EQ(assetSystemWarnings, firstRun ? expected : std::vector<std::string>{});
+        firstRun = false;
+        EXPECT_NE(Find("a.txt", Type::Source), nullptr);
+
+        m_component.Deactivate();
+        EXPECT_EQ(m_socket.HandlerCount(), 0u);
+    }
+
+    TEST_F(AssetBrowserComponentTest, SourceFilesGetTheirIconByExtension)
+    {
+        struct Case
+        {
+            const char* m_path;
+            const char* m_icon;
+        };
+        const Case cases[] = {
+            { "Mesh.CGF", "Icons/AssetBrowser/LegacyMesh_16.svg" },
+            { "a/b/Image.SVG", "Icons/AssetBrowser/PNG_80.svg" },
+            { "levels/town.slice", "Icons/AssetBrowser/Slice_16.svg" },
+            { "font.ttf", "Icons/AssetBrowser/Font_80.svg" },
+            { "font.font", "Icons/AssetBrowser/Font_80.svg" },
+            { "code/main.HXX", "Icons/AssetBrowser/CPP_80.svg" },
+            { "README", "" },
+            { "notes.md", "" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(m_component.GetSourceFileDetails(c.m_path).m_sourceThumbnailPath, c.m_icon) << c.m_path;
+        }
+        m_component.Deactivate();
+    }
+
+    TEST(AssetBrowserComponent, WithoutASocketActivationAssertsAndTheBrowserStillAnswers)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        AssetBrowserComponent component;
+        component.Activate();
+        EXPECT_TRUE(trace.Saw("VqToolsFramework::AssetBrowser::AssetBrowserComponent requires a valid socket conection!"));
+        component.OnSystemTick();
+        bool entriesReady = false;
+        AssetBrowserComponentRequestBus::BroadcastResult(entriesReady, &AssetBrowserComponentRequests::AreEntriesReady);
+        EXPECT_TRUE(entriesReady);
+        component.Deactivate();
+    }
+} // namespace

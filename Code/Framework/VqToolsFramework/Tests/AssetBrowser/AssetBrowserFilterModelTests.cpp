@@ -1,0 +1,167 @@
+#include "AssetBrowser/EntryTreeLookup.h"
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/IConsole.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+VQ_CVAR_EXTERNED(bool, ed_useNewAssetBrowserListView);
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using Type = AssetBrowserEntry::AssetEntryType;
+
+    //! Reaches the ordering the views sort by.
+    class OrderingFilterModel : public AssetBrowserFilterModel
+    {
+    public:
+        using AssetBrowserFilterModel::AssetBrowserFilterModel;
+        bool Less(const QModelIndex& left, const QModelIndex& right) const { return lessThan(left, right); }
+    };
+
+    // Project holds a.txt (with one product), the folder sub and sub/b.png.
+    class AssetBrowserFilterModelTest : public VqTest::EditorTest
+    {
+    protected:
+        static inline const VQ::Uuid SourceGuid = VqTest::SmallProjectSourceGuid;
+
+        AssetBrowserFilterModelTest()
+        {
+            m_model.SetRootEntry(VqTest::ShareRoot(m_world));
+            VqTest::FillSmallProject(m_world);
+            m_filterModel.setSourceModel(&m_model);
+        }
+
+        QModelIndex SourceIndex(const std::string& name, Type type)
+        {
+            QModelIndex index;
+            EXPECT_TRUE(m_model.GetEntryIndex(VqTest::FindEntry(*m_world.m_root, name, type), index)) << name;
+            return index;
+        }
+        QModelIndex ProxyIndex(const std::string& name, Type type) { return VqTest::FindRow(m_filterModel, name, type); }
+
+        //! The display names of the proxy rows below the index.
+        std::vector<std::string> Rows(const QModelIndex& parent)
+        {
+            std::vector<std::string> rows;
+            for (int row = 0; row < m_filterModel.rowCount(parent); ++row)
+            {
+                rows.push_back(m_filterModel.index(row, 0, parent).data(Qt::DisplayRole).toString().toStdString());
+            }
+            return rows;
+        }
+
+        static FilterConstType NamedFilter(const char* name)
+        {
+            auto filter = QSharedPointer<CustomFilter>::create(
+                [name](const AssetBrowserEntry* entry) { return entry && entry->GetName() == name; });
+            filter->SetFilterPropagation(AssetBrowserEntryFilter::Down);
+            return filter;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::EntryTreeWorld m_world;
+        AssetBrowserModel m_model;
+        OrderingFilterModel m_filterModel;
+    };
+
+    TEST_F(AssetBrowserFilterModelTest, WithoutAFilterEveryRowShowsAndAFilterKeepsTheWayToItsMatches)
+    {
+        const QModelIndex project = ProxyIndex("Project", Type::Folder);
+        ASSERT_TRUE(project.isValid());
+        EXPECT_EQ(m_filterModel.rowCount(project), 2);
+        const QModelIndex txt = ProxyIndex("a.txt", Type::Source);
+        EXPECT_EQ(m_filterModel.rowCount(txt), 1) << "products show too";
+        EXPECT_TRUE(txt.data(IsExactMatchRole).toBool());
+
+        VqTest::ReadyBrowser ready;
+        m_filterModel.SetFilter(NamedFilter("b.png"));
+        EXPECT_FALSE(ProxyIndex("a.txt", Type::Source).isValid());
+        const QModelIndex sub = ProxyIndex("sub", Type::Folder);
+        ASSERT_TRUE(sub.isValid());
+        EXPECT_EQ(Rows(sub), std::vector<std::string>{ "b.png" });
+        // The folder shows for what lies below it; only b.png matches itself.
+        EXPECT_FALSE(sub.data(IsExactMatchRole).toBool());
+        EXPECT_TRUE(ProxyIndex("b.png", Type::Source).data(IsExactMatchRole).toBool());
+    }
+
+    TEST_F(AssetBrowserFilterModelTest, ColumnsFollowTheTableFlagAndTheListViewSetting)
+    {
+        // Display name and path by default; the table adds type, size, vertices and dimensions.
+        EXPECT_EQ(m_filterModel.columnCount(), 2);
+        AssetBrowserFilterModel table(nullptr, true);
+        table.setSourceModel(&m_model);
+        EXPECT_EQ(table.columnCount(), 6);
+
+        ed_useNewAssetBrowserListView = false;
+        AssetBrowserFilterModel withoutPath(nullptr, true);
+        ed_useNewAssetBrowserListView = true;
+        withoutPath.setSourceModel(&m_model);
+        EXPECT_EQ(withoutPath.columnCount(), 5);
+    }
+
+    TEST_F(AssetBrowserFilterModelTest, AFilterSetBeforeTheBrowserIsReadyWaitsForIt)
+    {
+        QSignalSpy reset(&m_filterModel, &QAbstractItemModel::modelReset);
+        m_filterModel.SetFilter(NamedFilter("b.png"));
+        EXPECT_EQ(reset.count(), 0);
+        AssetBrowserComponentNotificationBus::Broadcast(&AssetBrowserComponentNotifications::OnAssetBrowserComponentReady);
+        EXPECT_EQ(reset.count(), 1);
+        AssetBrowserComponentNotificationBus::Broadcast(&AssetBrowserComponentNotifications::OnAssetBrowserComponentReady);
+        EXPECT_EQ(reset.count(), 1);
+    }
+
+    TEST_F(AssetBrowserFilterModelTest, ABurstOfFilterUpdatesCostsOneResetAndFindsTheTextFilter)
+    {
+        VqTest::ReadyBrowser ready;
+        auto text = QSharedPointer<StringFilter>::create();
+        auto textGroup = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
+        textGroup->AddFilter(text);
+        auto root = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
+        root->AddFilter(textGroup);
+        m_filterModel.SetFilter(root);
+        EXPECT_FALSE(m_filterModel.GetStringFilter());
+
+        QSignalSpy reset(&m_filterModel, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&m_filterModel, &AssetBrowserFilterModel::filterChanged);
+        text->SetFilterString("b");
+        text->SetFilterString("b.");
+        text->SetFilterString("b.p");
+        EXPECT_EQ(changed.count(), 0);
+        QTest::qWait(100);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(reset.count(), 1);
+        EXPECT_EQ(m_filterModel.GetStringFilter(), text);
+    }
+
+    TEST_F(AssetBrowserFilterModelTest, FoldersSortFirstInTheDefaultDescendingOrderAndNamesAreHighlighted)
+    {
+        const QModelIndex sub = SourceIndex("sub", Type::Folder);
+        const QModelIndex txt = SourceIndex("a.txt", Type::Source);
+        EXPECT_FALSE(m_filterModel.Less(sub, txt));
+        EXPECT_TRUE(m_filterModel.Less(txt, sub));
+        EXPECT_EQ(m_filterModel.GetSortOrder(), Qt::DescendingOrder);
+        m_filterModel.sort(0, m_filterModel.GetSortOrder());
+        EXPECT_EQ(Rows(ProxyIndex("Project", Type::Folder)), (std::vector<std::string>{ "sub", "a.txt" }));
+
+        m_filterModel.SetSearchString("tx");
+        const QString shown = ProxyIndex("a.txt", Type::Source).data(Qt::DisplayRole).toString();
+        EXPECT_NE(shown, "a.txt");
+        EXPECT_TRUE(shown.contains("tx"));
+        EXPECT_EQ(ProxyIndex("a.txt", Type::Source).data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>(),
+            VqTest::FindEntry(*m_world.m_root, "a.txt", Type::Source));
+    }
+} // namespace

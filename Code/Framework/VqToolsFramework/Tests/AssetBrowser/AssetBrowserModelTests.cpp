@@ -1,0 +1,262 @@
+#include "AssetBrowser/EntryTreeLookup.h"
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
+#include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/AnswerModal.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using Type = AssetBrowserEntry::AssetEntryType;
+
+    //! Reaches indexes of other columns, which the model itself never hands out.
+    class ColumnModel : public AssetBrowserModel
+    {
+    public:
+        QModelIndex At(const QModelIndex& index, int column) const { return createIndex(index.row(), column, index.internalPointer()); }
+    };
+
+    class AssetBrowserModelTest : public VqTest::EditorTest
+    {
+    protected:
+        static inline const VQ::Uuid SourceGuid = VqTest::SmallProjectSourceGuid;
+
+        AssetBrowserModelTest() { m_model.SetRootEntry(VqTest::ShareRoot(m_world)); }
+
+        //! The scan folder Project with a.txt (file 10, with a source and one product), sub (11) and sub/b.png (12).
+        void Fill()
+        {
+            VqTest::FillSmallProject(m_world);
+        }
+
+        AssetBrowserEntry* Find(const std::string& name, Type type) { return VqTest::FindEntry(*m_world.m_root, name, type); }
+
+        QModelIndex IndexOf(AssetBrowserEntry* entry)
+        {
+            QModelIndex index;
+            EXPECT_TRUE(m_model.GetEntryIndex(entry, index));
+            return index;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::EntryTreeWorld m_world;
+        ColumnModel m_model;
+    };
+
+    TEST_F(AssetBrowserModelTest, AddedEntriesAreAnnouncedAsAppendedRowsAndIndexesCarryTheirEntries)
+    {
+        QSignalSpy inserted(&m_model, &QAbstractItemModel::rowsInserted);
+        Fill();
+        ASSERT_GT(inserted.count(), 0);
+
+        AssetBrowserEntry* sub = Find("sub", Type::Folder);
+        AssetBrowserEntry* png = Find("b.png", Type::Source);
+        ASSERT_NE(sub, nullptr);
+        ASSERT_NE(png, nullptr);
+        const QModelIndex subIndex = IndexOf(sub);
+
+        // A second file in sub is announced as appended after b.png.
+        m_world.File(13, 1, "sub/c.txt");
+        const QList<QVariant> last = inserted.back();
+        EXPECT_EQ(last[0].toModelIndex(), subIndex);
+        EXPECT_EQ(last[1].toInt(), 1);
+        EXPECT_EQ(last[2].toInt(), 1);
+        m_world.m_root->RemoveFile(13);
+
+        EXPECT_EQ(subIndex.column(), 1);
+        EXPECT_EQ(m_model.rowCount(subIndex), 1);
+        // Only the name, path and display-name columns have rows below them.
+        for (const int column : { 0, 1, 11 })
+        {
+            EXPECT_EQ(m_model.rowCount(m_model.At(subIndex, column)), 1) << column;
+        }
+        EXPECT_EQ(m_model.rowCount(m_model.At(subIndex, 2)), 0);
+        const QModelIndex child = m_model.index(0, 5, subIndex);
+        ASSERT_TRUE(child.isValid());
+        EXPECT_EQ(child.column(), 1);
+        EXPECT_EQ(child.data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>(), png);
+        EXPECT_EQ(child.data(Qt::DisplayRole).toString(), "b.png");
+        EXPECT_EQ(child.data(Qt::EditRole).toString(), "b");
+        EXPECT_FALSE(child.data(Qt::ToolTipRole).isValid());
+        EXPECT_EQ(m_model.parent(child), subIndex);
+        EXPECT_EQ(m_model.columnCount(), 17);
+        EXPECT_FALSE(m_model.index(5, 0, subIndex).isValid());
+
+        EXPECT_TRUE(m_model.flags(child) & Qt::ItemIsEditable);
+        EXPECT_EQ(m_model.headerData(0, Qt::Horizontal, AssetBrowserModel::EntryRole).toString(), "Name");
+        EXPECT_EQ(m_model.headerData(16, Qt::Horizontal, AssetBrowserModel::EntryRole).toString(), "Source Control Status");
+
+        // The product of a.txt gives its asset id; the folder gives none.
+        AssetBrowserEntry* product = Find("a.txt", Type::Product);
+        ASSERT_NE(product, nullptr);
+        VQStd::vector<VQ::Data::AssetId> ids;
+        AssetBrowserModel::SourceIndexesToAssetIds({ IndexOf(product), subIndex }, ids);
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_EQ(ids[0], VQ::Data::AssetId(SourceGuid, 0));
+        VQStd::vector<const AssetBrowserEntry*> entries;
+        AssetBrowserModel::SourceIndexesToAssetDatabaseEntries({ IndexOf(product), QModelIndex(), subIndex }, entries);
+        EXPECT_EQ(entries, (VQStd::vector<const AssetBrowserEntry*>{ product, sub }));
+    }
+
+    TEST_F(AssetBrowserModelTest, AncestorsRefreshAfterAnAddOutsideTheInitialUpdate)
+    {
+        m_world.m_root->SetInitialUpdate(true);
+        QSignalSpy changed(&m_model, &QAbstractItemModel::dataChanged);
+        Fill();
+        EXPECT_EQ(changed.count(), 0);
+
+        m_world.m_root->SetInitialUpdate(false);
+        AssetBrowserEntry* sub = Find("sub", Type::Folder);
+        m_world.File(13, 1, "sub/c.txt");
+        // sub, each folder above it, and the root's invalid index.
+        ASSERT_GE(changed.count(), 2);
+        EXPECT_EQ(changed.front()[0].toModelIndex(), IndexOf(sub));
+        EXPECT_FALSE(changed.back()[0].toModelIndex().isValid());
+    }
+
+    TEST_F(AssetBrowserModelTest, AResetSuppressesEveryPerEntryNotification)
+    {
+        QSignalSpy inserted(&m_model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&m_model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&m_model, &QAbstractItemModel::modelReset);
+        m_model.BeginReset();
+        Fill();
+        m_world.m_root->PrepareForReset();
+        m_model.EndReset();
+        EXPECT_EQ(inserted.count(), 0);
+        EXPECT_EQ(removed.count(), 0);
+        EXPECT_EQ(reset.count(), 1);
+
+        // An end without its beginning announces nothing.
+        m_model.EndAddEntry(m_world.m_root.get());
+        m_model.EndRemoveEntry();
+        EXPECT_EQ(inserted.count(), 0);
+        EXPECT_EQ(removed.count(), 0);
+
+        Fill();
+        const int rows = m_model.rowCount();
+        ASSERT_GT(rows, 0);
+        m_world.m_root->PrepareForReset();
+        EXPECT_EQ(removed.count(), rows);
+        EXPECT_EQ(m_model.rowCount(), 0);
+    }
+
+    TEST_F(AssetBrowserModelTest, FindIndexWalksDownByPathAndCreatedAssetsOpenForEditing)
+    {
+        Fill();
+        AssetBrowserEntry* png = Find("b.png", Type::Source);
+        const QString pngPath = QString::fromUtf8(png->GetFullPath().c_str());
+        EXPECT_EQ(m_model.findIndex(pngPath), IndexOf(png));
+        EXPECT_FALSE(m_model.findIndex(pngPath + "x").isValid());
+        EXPECT_FALSE(m_model.findIndex("/elsewhere/b.png").isValid());
+
+        QSignalSpy open(&m_model, &AssetBrowserModel::RequestOpenItemForEditing);
+        m_model.HandleAssetCreatedInEditor(pngPath.toStdString().c_str(), VQ::Crc32(1u), false);
+        EXPECT_EQ(open.count(), 0);
+        m_model.HandleAssetCreatedInEditor(pngPath.toStdString().c_str(), VQ::Crc32(1u), true);
+        ASSERT_EQ(open.count(), 1);
+        EXPECT_EQ(open[0][0].toModelIndex(), IndexOf(png));
+
+        // Announced with backslashes before it exists; opened once it is added, after the insertion is done.
+        QString later = QString::fromUtf8(Find("sub", Type::Folder)->GetFullPath().c_str()) + "/later.txt";
+        later.replace('/', '\\');
+        m_model.HandleAssetCreatedInEditor(later.toStdString().c_str(), VQ::Crc32(2u), true);
+        EXPECT_EQ(open.count(), 1);
+        m_world.File(14, 1, "sub/later.txt");
+        EXPECT_EQ(open.count(), 1);
+        QApplication::processEvents();
+        ASSERT_EQ(open.count(), 2);
+        EXPECT_EQ(open[1][0].toModelIndex(), IndexOf(Find("later.txt", Type::Source)));
+    }
+
+    TEST_F(AssetBrowserModelTest, ChangedThumbnailsWaitForTheTickToBeEnabled)
+    {
+        Fill();
+        AssetBrowserEntry* png = Find("b.png", Type::Source);
+        AssetBrowserEntry* txt = Find("a.txt", Type::Source);
+        png->SetThumbnailDirty();
+        txt->SetThumbnailDirty();
+        QSignalSpy changed(&m_model, &QAbstractItemModel::dataChanged);
+        m_model.OnTick(0.0f, VQ::ScriptTimePoint());
+        EXPECT_EQ(changed.count(), 0);
+
+        m_model.EnableTickBus();
+        m_model.OnTick(0.0f, VQ::ScriptTimePoint());
+        ASSERT_EQ(changed.count(), 2);
+        for (const QList<QVariant>& signal : changed)
+        {
+            EXPECT_EQ(signal[2].value<QVector<int>>(), QVector<int>{ Qt::DecorationRole });
+        }
+        EXPECT_TRUE(EntryCache::GetInstance()->m_dirtyThumbnailEntries.empty());
+        m_model.OnTick(0.0f, VQ::ScriptTimePoint());
+        EXPECT_EQ(changed.count(), 2);
+    }
+
+    TEST_F(AssetBrowserModelTest, DraggedEntriesTravelAsEntryMimeData)
+    {
+        Fill();
+        AssetBrowserEntry* txt = Find("a.txt", Type::Source);
+        EXPECT_TRUE(m_model.mimeTypes().contains(AssetBrowserEntry::GetMimeType()));
+        std::unique_ptr<QMimeData> data(m_model.mimeData({ IndexOf(txt), QModelIndex() }));
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(m_model.canDropMimeData(data.get(), Qt::MoveAction, -1, -1, QModelIndex()));
+        VQStd::vector<const AssetBrowserEntry*> entries;
+        ASSERT_TRUE(Utils::FromMimeData(data.get(), entries));
+        EXPECT_EQ(entries, VQStd::vector<const AssetBrowserEntry*>{ txt });
+
+        QMimeData text;
+        text.setText("b.png");
+        EXPECT_FALSE(m_model.canDropMimeData(&text, Qt::MoveAction, -1, -1, QModelIndex()));
+        EXPECT_EQ(m_model.supportedDropActions(), Qt::CopyAction | Qt::MoveAction);
+    }
+
+    TEST_F(AssetBrowserModelTest, DropsThatCannotBeCarriedOutAreRefusedAndTouchNothing)
+    {
+        Fill();
+        AssetBrowserEntry* sub = Find("sub", Type::Folder);
+        AssetBrowserEntry* txt = Find("a.txt", Type::Source);
+        AssetBrowserEntry* project = Find("Project", Type::Folder);
+        ASSERT_NE(project, nullptr);
+        EXPECT_TRUE(m_model.flags(IndexOf(sub)) & Qt::ItemIsDropEnabled);
+        EXPECT_TRUE(m_model.flags(IndexOf(txt)) & Qt::ItemIsDragEnabled);
+        EXPECT_FALSE(m_model.flags(IndexOf(txt)) & Qt::ItemIsDropEnabled);
+
+        std::unique_ptr<QMimeData> withFolder(m_model.mimeData({ IndexOf(sub), IndexOf(txt) }));
+        EXPECT_FALSE(m_model.dropMimeData(withFolder.get(), Qt::MoveAction, -1, -1, IndexOf(project)));
+        EXPECT_TRUE(m_model.dropMimeData(withFolder.get(), Qt::IgnoreAction, -1, -1, IndexOf(project)));
+        // A source is no drop target: the base model declines entry data.
+        std::unique_ptr<QMimeData> file(m_model.mimeData({ IndexOf(txt) }));
+        EXPECT_FALSE(m_model.dropMimeData(file.get(), Qt::MoveAction, -1, -1, IndexOf(Find("b.png", Type::Source))));
+
+        // The user chooses to move, but no asset processor is ready: nothing is moved.
+        VqTest::AnswerNextModal(
+            [](QWidget* window)
+            {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                ASSERT_NE(box, nullptr);
+                for (QAbstractButton* button : box->buttons())
+                {
+                    if (button->text() == "Move")
+                    {
+                        button->click();
+                    }
+                }
+            });
+        EXPECT_FALSE(m_model.dropMimeData(file.get(), Qt::MoveAction, -1, -1, IndexOf(sub)));
+        EXPECT_EQ(txt->GetParent(), project);
+    }
+} // namespace

@@ -1,0 +1,104 @@
+#include "AssetBrowser/EntryTreeLookup.h"
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailViewProxyModel.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QMimeData>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using Type = AssetBrowserEntry::AssetEntryType;
+
+    // Project holds a.txt (with one product), the folder sub and sub/b.png.
+    class AssetBrowserThumbnailViewProxyModelTest : public VqTest::EditorTest
+    {
+    protected:
+        static inline const VQ::Uuid SourceGuid = VqTest::SmallProjectSourceGuid;
+
+        AssetBrowserThumbnailViewProxyModelTest()
+        {
+            m_model.SetRootEntry(VqTest::ShareRoot(m_world));
+            VqTest::FillSmallProject(m_world, "pc/a.product");
+            m_filterModel.setSourceModel(&m_model);
+            m_grid.setSourceModel(&m_filterModel);
+        }
+
+        QModelIndex Row(const std::string& name, Type type) { return VqTest::FindRow(m_grid, name, type); }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::EntryTreeWorld m_world;
+        AssetBrowserModel m_model;
+        AssetBrowserFilterModel m_filterModel;
+        AssetBrowserThumbnailViewProxyModel m_grid;
+    };
+
+    TEST_F(AssetBrowserThumbnailViewProxyModelTest, GridRolesTellExpandableSourcesAndTopLevelRows)
+    {
+        const QModelIndex project = Row("Project", Type::Folder);
+        const QModelIndex txt = Row("a.txt", Type::Source);
+        const QModelIndex sub = Row("sub", Type::Folder);
+        const QModelIndex png = Row("b.png", Type::Source);
+        ASSERT_TRUE(project.isValid() && txt.isValid() && sub.isValid() && png.isValid());
+
+        EXPECT_TRUE(txt.data(IsExpandableRole).toBool()) << "a source with a product";
+        EXPECT_FALSE(png.data(IsExpandableRole).toBool());
+        EXPECT_FALSE(sub.data(IsExpandableRole).toBool()) << "folders are not expanded in the grid";
+
+        m_grid.SetRootIndex(project);
+        EXPECT_TRUE(txt.data(IsTopLevelRole).toBool());
+        EXPECT_FALSE(png.data(IsTopLevelRole).toBool());
+        EXPECT_TRUE(png.data(IsVisibleRole).toBool());
+
+        EXPECT_EQ(txt.data(Qt::ToolTipRole).toString(), "a.txt");
+        EXPECT_TRUE(txt.data(Qt::DecorationRole).isValid());
+        m_grid.SetSearchString("tx");
+        EXPECT_NE(txt.data(Qt::DisplayRole).toString(), "a.txt");
+    }
+
+    TEST_F(AssetBrowserThumbnailViewProxyModelTest, SearchResultsShowOnlyTheEntriesThatMatchThemselves)
+    {
+        VqTest::ReadyBrowser ready;
+        auto onlyPng = QSharedPointer<CustomFilter>::create([](const AssetBrowserEntry* entry) { return entry && entry->GetName() == "b.png"; });
+        onlyPng->SetFilterPropagation(AssetBrowserEntryFilter::Down);
+        m_filterModel.SetFilter(onlyPng);
+
+        QSignalSpy reset(&m_grid, &QAbstractItemModel::modelReset);
+        m_grid.SetShowSearchResultsMode(true);
+        m_grid.SetShowSearchResultsMode(true);
+        EXPECT_EQ(reset.count(), 1);
+        const QModelIndex sub = Row("sub", Type::Folder);
+        const QModelIndex png = Row("b.png", Type::Source);
+        EXPECT_FALSE(sub.data(IsVisibleRole).toBool());
+        EXPECT_FALSE(sub.data(IsTopLevelRole).toBool());
+        EXPECT_TRUE(png.data(IsVisibleRole).toBool());
+        EXPECT_TRUE(png.data(IsTopLevelRole).toBool());
+    }
+
+    TEST_F(AssetBrowserThumbnailViewProxyModelTest, EntriesDragAsEntryDataAndFoldersTakeDrops)
+    {
+        const QModelIndex txt = Row("a.txt", Type::Source);
+        EXPECT_TRUE(m_grid.flags(Row("sub", Type::Folder)) & Qt::ItemIsDropEnabled);
+        EXPECT_TRUE(m_grid.flags(txt) & Qt::ItemIsDragEnabled);
+        EXPECT_TRUE(m_grid.flags(txt) & Qt::ItemIsEditable);
+        EXPECT_TRUE(m_grid.mimeTypes().contains(AssetBrowserEntry::GetMimeType()));
+        std::unique_ptr<QMimeData> data(m_grid.mimeData({ txt, QModelIndex() }));
+        VQStd::vector<const AssetBrowserEntry*> entries;
+        ASSERT_TRUE(Utils::FromMimeData(data.get(), entries));
+        EXPECT_EQ(entries, VQStd::vector<const AssetBrowserEntry*>{ VqTest::FindEntry(*m_world.m_root, "a.txt", Type::Source) });
+
+        EXPECT_FALSE(m_grid.data(QModelIndex()).isValid());
+        EXPECT_TRUE(m_trace.Saw("Couldn't fetch asset entry for the given index."));
+    }
+} // namespace

@@ -1,0 +1,163 @@
+#include "AssetBrowser/EntryTreeLookup.h"
+
+#include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using Type = AssetBrowserEntry::AssetEntryType;
+
+    class NamedAssetType : public VQ::AssetTypeInfoBus::Handler
+    {
+    public:
+        NamedAssetType(const VQ::Uuid& type, const char* name) : m_type(type), m_name(name) { BusConnect(type); }
+        ~NamedAssetType() override { BusDisconnect(); }
+        VQ::Data::AssetType GetAssetType() const override { return m_type; }
+        const char* GetAssetTypeDisplayName() const override { return m_name; }
+        const char* GetGroup() const override { return "Test"; }
+        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
+
+    private:
+        VQ::Uuid m_type;
+        const char* m_name;
+    };
+
+    // Project holds mesh.fbx (a product of the mesh type), image.png (a product of the image type)
+    // and notes.txt (no products).
+    class AssetSelectionModelTest : public VqTest::EditorTest
+    {
+    protected:
+        static inline const VQ::Uuid MeshType = VQ::Uuid::CreateName("mesh type");
+        static inline const VQ::Uuid ImageType = VQ::Uuid::CreateName("image type");
+        static inline const VQ::Uuid MeshGuid = VQ::Uuid::CreateName("mesh.fbx");
+        static inline const VQ::Uuid ImageGuid = VQ::Uuid::CreateName("image.png");
+
+        AssetSelectionModelTest()
+        {
+            m_world.ScanFolder(1, "/engine/Project");
+            m_world.File(10, 1, "mesh.fbx");
+            m_world.File(11, 1, "image.png");
+            m_world.File(12, 1, "notes.txt");
+            m_world.Source(10, 100, MeshGuid);
+            m_world.Source(11, 101, ImageGuid);
+            m_world.Product(MeshGuid, 0, "pc/mesh.azmodel", MeshType);
+            m_world.Product(ImageGuid, 0, "pc/image.streamingimage", ImageType);
+        }
+
+        const AssetBrowserEntry* Entry(const std::string& name, Type type)
+        {
+            const AssetBrowserEntry* entry = VqTest::FindEntry(*m_world.m_root, name, type);
+            EXPECT_NE(entry, nullptr) << name;
+            return entry;
+        }
+        const AssetBrowserEntry* Folder() { return Entry("Project", Type::Folder); }
+        const AssetBrowserEntry* MeshSource() { return Entry("mesh.fbx", Type::Source); }
+        const AssetBrowserEntry* MeshProduct() { return Entry("mesh.azmodel", Type::Product); }
+        const AssetBrowserEntry* ImageProduct() { return Entry("image.streamingimage", Type::Product); }
+        const AssetBrowserEntry* Notes() { return Entry("notes.txt", Type::Source); }
+
+        VqTest::EntryTreeWorld m_world;
+    };
+
+    TEST(AssetSelectionModel, ADefaultRecordPicksNothingAndThePreselectionsExcludeEachOther)
+    {
+        AssetSelectionModel selection;
+        EXPECT_EQ(selection.GetTitle(), "Asset");
+        EXPECT_EQ(selection.GetResult(), nullptr);
+        EXPECT_FALSE(selection.IsValid());
+        EXPECT_FALSE(selection.GetMultiselect());
+        EXPECT_FALSE(selection.GetSelectionFilter());
+
+        const VQ::Data::AssetId id(VQ::Uuid::CreateName("a"), 1);
+        selection.SetSelectedAssetIds({ id, id });
+        selection.SetSelectedFilePath("/p/a.txt");
+        EXPECT_TRUE(selection.GetSelectedAssetIds().empty());
+        EXPECT_EQ(selection.GetSelectedFilePaths(), VQStd::vector<VQStd::string>{ "/p/a.txt" });
+        selection.SetSelectedFilePaths({ "/p/a.txt", "/p/b.txt" });
+        selection.SetSelectedAssetId(id);
+        EXPECT_TRUE(selection.GetSelectedFilePaths().empty());
+        EXPECT_EQ(selection.GetSelectedAssetIds(), VQStd::vector<VQ::Data::AssetId>{ id });
+
+        selection.SetDefaultDirectory("/p");
+        EXPECT_EQ(selection.GetDefaultDirectory(), "/p");
+        selection.SetTitle("Mesh");
+        EXPECT_EQ(selection.GetTitle(), "Mesh");
+    }
+
+    TEST_F(AssetSelectionModelTest, TypesWithSourcesLetSourcesOfThoseTypesThroughButNeverFolders)
+    {
+        const AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection(MeshType, true, true);
+        EXPECT_TRUE(selection.GetMultiselect());
+        const FilterConstType filter = selection.GetSelectionFilter();
+        ASSERT_TRUE(filter);
+        EXPECT_TRUE(filter->Match(MeshProduct()));
+        EXPECT_TRUE(filter->Match(MeshSource()));
+        EXPECT_FALSE(filter->Match(ImageProduct()));
+        EXPECT_FALSE(filter->Match(Entry("image.png", Type::Source)));
+        EXPECT_FALSE(filter->Match(Notes()));
+        EXPECT_FALSE(filter->Match(Folder()));
+        // The folder is shown, because a mesh lies below it.
+        EXPECT_TRUE(selection.GetDisplayFilter()->Match(Folder()));
+
+        const AssetSelectionModel productsOnly = AssetSelectionModel::AssetTypeSelection(MeshType);
+        EXPECT_TRUE(productsOnly.GetSelectionFilter()->Match(MeshProduct()));
+        EXPECT_FALSE(productsOnly.GetSelectionFilter()->Match(MeshSource()));
+    }
+
+    TEST_F(AssetSelectionModelTest, AnEmptyTypeListAcceptsEveryProductAndShowsEverything)
+    {
+        const AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection(VQStd::vector<VQ::Data::AssetType>{}, false, false);
+        EXPECT_TRUE(selection.GetSelectionFilter()->Match(MeshProduct()));
+        EXPECT_TRUE(selection.GetSelectionFilter()->Match(ImageProduct()));
+        EXPECT_FALSE(selection.GetSelectionFilter()->Match(MeshSource()));
+        for (const AssetBrowserEntry* entry : { Folder(), MeshSource(), Notes(), ImageProduct() })
+        {
+            EXPECT_TRUE(selection.GetDisplayFilter()->Match(entry)) << entry->GetName().c_str();
+        }
+    }
+
+    TEST_F(AssetSelectionModelTest, ATypeIsFoundByItsDisplayNameIgnoringCase)
+    {
+        NamedAssetType mesh(MeshType, "Mesh");
+        NamedAssetType image(ImageType, "Image");
+        const AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection("IMAGE", false, false);
+        EXPECT_TRUE(selection.GetSelectionFilter()->Match(ImageProduct()));
+        EXPECT_FALSE(selection.GetSelectionFilter()->Match(MeshProduct()));
+
+        for (const char* unknown : { "Sound", static_cast<const char*>(nullptr) })
+        {
+            const AssetSelectionModel none = AssetSelectionModel::AssetTypeSelection(unknown, false, true);
+            EXPECT_FALSE(none.GetSelectionFilter()->Match(ImageProduct()));
+            EXPECT_FALSE(none.GetSelectionFilter()->Match(MeshProduct()));
+            EXPECT_FALSE(none.GetSelectionFilter()->Match(MeshSource()));
+        }
+    }
+
+    TEST_F(AssetSelectionModelTest, EverythingAndSourcePatternSelections)
+    {
+        const AssetSelectionModel everything = AssetSelectionModel::EverythingSelection(true);
+        EXPECT_TRUE(everything.GetMultiselect());
+        for (const AssetBrowserEntry* entry : { static_cast<const AssetBrowserEntry*>(m_world.m_root.get()), Folder(), MeshSource(), MeshProduct() })
+        {
+            EXPECT_TRUE(everything.GetSelectionFilter()->Match(entry));
+            EXPECT_TRUE(everything.GetDisplayFilter()->Match(entry));
+        }
+
+        const AssetSelectionModel sources = AssetSelectionModel::SourceAssetTypeSelection(QRegularExpression(".*\\.txt"));
+        EXPECT_EQ(sources.GetSelectionFilter(), sources.GetDisplayFilter());
+        EXPECT_TRUE(sources.GetSelectionFilter()->Match(Notes()));
+        EXPECT_FALSE(sources.GetSelectionFilter()->Match(MeshSource()));
+        EXPECT_FALSE(sources.GetSelectionFilter()->Match(MeshProduct()));
+        // With no title, the display filter's own name titles the picker.
+        EXPECT_FALSE(sources.GetTitle().isEmpty());
+    }
+} // namespace

@@ -1,0 +1,495 @@
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+
+#include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
+#include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
+#include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+
+#include <VqCore/IO/SystemFile.h>
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace VqToolsFramework::AssetBrowser
+{
+    namespace
+    {
+        constexpr int ColumnCount = static_cast<int>(AssetBrowserEntry::Column::Count);
+
+        const AssetBrowserEntry* EntryOf(const QModelIndex& index)
+        {
+            return index.isValid() ? static_cast<const AssetBrowserEntry*>(index.internalPointer()) : nullptr;
+        }
+
+        QString FullPathOf(const AssetBrowserEntry* entry)
+        {
+            return QString::fromUtf8(entry->GetFullPath().c_str());
+        }
+
+        QStringList PathComponents(const QString& path)
+        {
+            static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+            return path.split(separators);
+        }
+
+        VQStd::string WithForwardSlashes(VQStd::string path)
+        {
+            std::replace(path.begin(), path.end(), '\\', '/');
+            return path;
+        }
+    } // namespace
+
+    AssetBrowserModel::AssetBrowserModel(QObject* parent)
+        : QAbstractItemModel(parent)
+    {
+        AssetBrowserModelRequestBus::Handler::BusConnect();
+        VQ::TickBus::Handler::BusConnect();
+    }
+
+    AssetBrowserModel::~AssetBrowserModel()
+    {
+        VQ::TickBus::Handler::BusDisconnect();
+        AssetBrowserModelRequestBus::Handler::BusDisconnect();
+    }
+
+    QModelIndex AssetBrowserModel::index(int row, int column, const QModelIndex& parent) const
+    {
+        if (!hasIndex(row, column, parent))
+        {
+            return QModelIndex();
+        }
+        const AssetBrowserEntry* parentEntry = parent.isValid() ? EntryOf(parent) : m_rootEntry.get();
+        if (!parentEntry)
+        {
+            return QModelIndex();
+        }
+        const AssetBrowserEntry* child = parentEntry->GetChild(row);
+        if (!child)
+        {
+            return QModelIndex();
+        }
+        // Every index reports column 1: columns are a presentation of the proxies.
+        return createIndex(child->row(), 1, const_cast<AssetBrowserEntry*>(child));
+    }
+
+    QModelIndex AssetBrowserModel::parent(const QModelIndex& child) const
+    {
+        const AssetBrowserEntry* entry = EntryOf(child);
+        if (!entry || !entry->GetParent())
+        {
+            return QModelIndex();
+        }
+        QModelIndex parentIndex;
+        GetEntryIndex(entry->GetParent(), parentIndex);
+        return parentIndex;
+    }
+
+    int AssetBrowserModel::rowCount(const QModelIndex& parent) const
+    {
+        if (!m_rootEntry)
+        {
+            return 0;
+        }
+        if (!parent.isValid())
+        {
+            return m_rootEntry->GetChildCount();
+        }
+        switch (static_cast<AssetBrowserEntry::Column>(parent.column()))
+        {
+        case AssetBrowserEntry::Column::Name:
+        case AssetBrowserEntry::Column::Path:
+        case AssetBrowserEntry::Column::DisplayName:
+            return EntryOf(parent)->GetChildCount();
+        default:
+            return 0;
+        }
+    }
+
+    int AssetBrowserModel::columnCount(const QModelIndex& /*parent*/) const
+    {
+        return ColumnCount;
+    }
+
+    QVariant AssetBrowserModel::data(const QModelIndex& index, int role) const
+    {
+        const AssetBrowserEntry* entry = EntryOf(index);
+        if (!entry)
+        {
+            return QVariant();
+        }
+        switch (role)
+        {
+        case Qt::DisplayRole:
+            return entry->GetDisplayName();
+        case Qt::EditRole:
+            return QFileInfo(entry->GetDisplayName()).baseName();
+        case EntryRole:
+            return QVariant::fromValue(entry);
+        default:
+            return QVariant();
+        }
+    }
+
+    Qt::ItemFlags AssetBrowserModel::flags(const QModelIndex& index) const
+    {
+        const Qt::ItemFlags defaultFlags = QAbstractItemModel::flags(index) | Qt::ItemIsEditable;
+        if (!index.isValid())
+        {
+            return defaultFlags;
+        }
+        return AssetBrowserViewUtils::GetAssetBrowserEntryCommonItemFlags(EntryOf(index), defaultFlags);
+    }
+
+    QVariant AssetBrowserModel::headerData(int section, Qt::Orientation orientation, int role) const
+    {
+        if (orientation == Qt::Horizontal && role == EntryRole && section >= 0 && section < ColumnCount)
+        {
+            return tr(AssetBrowserEntry::m_columnNames[section]);
+        }
+        return QAbstractItemModel::headerData(section, orientation, role);
+    }
+
+    QStringList AssetBrowserModel::mimeTypes() const
+    {
+        QStringList types = QAbstractItemModel::mimeTypes();
+        types.append(AssetBrowserEntry::GetMimeType());
+        return types;
+    }
+
+    QMimeData* AssetBrowserModel::mimeData(const QModelIndexList& indexes) const
+    {
+        return EntryIndexMimeData(indexes);
+    }
+
+    bool AssetBrowserModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
+    {
+        return data && data->hasFormat(AssetBrowserEntry::GetMimeType());
+    }
+
+    Qt::DropActions AssetBrowserModel::supportedDropActions() const
+    {
+        return Qt::CopyAction | Qt::MoveAction;
+    }
+
+    bool AssetBrowserModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
+    {
+        if (action == Qt::IgnoreAction)
+        {
+            return true;
+        }
+        const AssetBrowserEntry* target = EntryOf(parent);
+        if (!target || target->GetEntryType() != AssetBrowserEntry::AssetEntryType::Folder)
+        {
+            return QAbstractItemModel::dropMimeData(data, action, row, column, parent);
+        }
+        VQStd::vector<const AssetBrowserEntry*> entries;
+        if (!Utils::FromMimeData(data, entries))
+        {
+            return QAbstractItemModel::dropMimeData(data, action, row, column, parent);
+        }
+        if (entries.empty())
+        {
+            return false;
+        }
+        const auto isFolder = [](const AssetBrowserEntry* entry)
+        { return entry->GetEntryType() == AssetBrowserEntry::AssetEntryType::Folder; };
+        if (entries.size() > 1 && std::any_of(entries.begin(), entries.end(), isFolder))
+        {
+            return false;
+        }
+        // The engine and project folders themselves are never moved or copied.
+        if (isFolder(entries.front()) && AssetBrowserViewUtils::IsEngineOrProjectFolder(entries.front()->GetFullPath().Native()))
+        {
+            return false;
+        }
+        const Qt::DropAction dropAction = AssetBrowserViewUtils::SelectDropActionForEntries(target, entries);
+        if (dropAction != Qt::CopyAction && dropAction != Qt::MoveAction)
+        {
+            return false;
+        }
+        bool isReady = false;
+        VqFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            isReady, &VqFramework::AssetSystem::AssetSystemRequests::DazazIredizireIsReady);
+        if (!isReady)
+        {
+            return false;
+        }
+
+        const VQStd::string_view targetPath = target->GetFullPath().Native();
+        for (const AssetBrowserEntry* entry : entries)
+        {
+            VQStd::string from;
+            VQStd::string to;
+            bool entryIsFolder = false;
+            if (isFolder(entry))
+            {
+                const VQStd::string_view folderPath = entry->GetFullPath().Native();
+                const VQStd::string folderName = entry->GetFullPath().Filename().String();
+                if (AssetBrowserViewUtils::IsFolderEmpty(folderPath))
+                {
+                    const VQStd::string newFolder = VQStd::string(targetPath) + "/" + folderName;
+                    VQ::IO::SystemFile::CreateDir(newFolder.c_str());
+                    if (dropAction == Qt::MoveAction)
+                    {
+                        VQ::IO::SystemFile::DeleteDir(VQStd::string(folderPath).c_str());
+                    }
+                    return true;
+                }
+                from = VQStd::string(folderPath) + "/*";
+                to = VQStd::string(targetPath) + "/" + folderName + "/*";
+                entryIsFolder = true;
+            }
+            else
+            {
+                from = VQStd::string(entry->GetFullPath().c_str());
+                to = VQStd::string((VQ::IO::Path(targetPath, '/') / entry->GetFullPath().Filename()).c_str());
+            }
+            if (dropAction == Qt::MoveAction)
+            {
+                AssetBrowserViewUtils::MoveEntry(from, to, entryIsFolder, nullptr);
+            }
+            else
+            {
+                AssetBrowserViewUtils::CopyEntry(from, to, entryIsFolder);
+            }
+        }
+        return true;
+    }
+
+    void AssetBrowserModel::BeginAddEntry(AssetBrowserEntry* parent)
+    {
+        if (m_isResetting || !parent)
+        {
+            return;
+        }
+        QModelIndex parentIndex;
+        if (!GetEntryIndex(parent, parentIndex))
+        {
+            return;
+        }
+        m_addingEntry = true;
+        const int row = parent->GetChildCount();
+        beginInsertRows(parentIndex, row, row);
+    }
+
+    void AssetBrowserModel::EndAddEntry(AssetBrowserEntry* parent)
+    {
+        if (m_isResetting || !m_addingEntry)
+        {
+            return;
+        }
+        m_addingEntry = false;
+        endInsertRows();
+
+        if (m_rootEntry && !m_rootEntry->IsInitialUpdate())
+        {
+            // Folders show what they hold: every ancestor repaints.
+            for (AssetBrowserEntry* ancestor = parent; ancestor; ancestor = ancestor->GetParent())
+            {
+                QModelIndex ancestorIndex;
+                if (GetEntryIndex(ancestor, ancestorIndex))
+                {
+                    Q_EMIT dataChanged(ancestorIndex, ancestorIndex, {});
+                }
+            }
+        }
+        if (!m_assetEntriesToCreatorBusIds.empty() && parent && parent->GetChildCount() > 0)
+        {
+            WatchForExpectedAssets(parent->GetChild(parent->GetChildCount() - 1));
+        }
+    }
+
+    void AssetBrowserModel::BeginRemoveEntry(AssetBrowserEntry* entry)
+    {
+        if (m_isResetting || !entry || !entry->GetParent())
+        {
+            return;
+        }
+        QModelIndex parentIndex;
+        if (!GetEntryIndex(entry->GetParent(), parentIndex))
+        {
+            return;
+        }
+        m_removingEntry = true;
+        beginRemoveRows(parentIndex, entry->row(), entry->row());
+    }
+
+    void AssetBrowserModel::EndRemoveEntry()
+    {
+        if (m_isResetting || !m_removingEntry)
+        {
+            return;
+        }
+        m_removingEntry = false;
+        endRemoveRows();
+    }
+
+    void AssetBrowserModel::BeginReset()
+    {
+        beginResetModel();
+        m_isResetting = true;
+    }
+
+    void AssetBrowserModel::EndReset()
+    {
+        m_isResetting = false;
+        endResetModel();
+    }
+
+    void AssetBrowserModel::OnTick(float /*deltaTime*/, VQ::ScriptTimePoint /*time*/)
+    {
+        EntryCache* cache = EntryCache::GetInstance();
+        if (!m_isTickBusEnabled || !cache || cache->m_dirtyThumbnailEntries.empty())
+        {
+            return;
+        }
+        for (AssetBrowserEntry* entry : cache->m_dirtyThumbnailEntries)
+        {
+            if (!entry->GetParent())
+            {
+                continue;
+            }
+            QModelIndex index;
+            if (GetEntryIndex(entry, index))
+            {
+                Q_EMIT dataChanged(index, index, { Qt::DecorationRole });
+            }
+        }
+        cache->m_dirtyThumbnailEntries.clear();
+    }
+
+    bool AssetBrowserModel::GetEntryIndex(AssetBrowserEntry* entry, QModelIndex& index) const
+    {
+        if (!entry)
+        {
+            return false;
+        }
+        if (entry->GetEntryType() == AssetBrowserEntry::AssetEntryType::Root)
+        {
+            index = QModelIndex();
+            return true;
+        }
+        if (!entry->GetParent())
+        {
+            return false;
+        }
+        index = createIndex(entry->row(), 1, entry);
+        return true;
+    }
+
+    QModelIndex AssetBrowserModel::findIndex(const QString& absolutePath) const
+    {
+        if (!m_rootEntry || !absolutePath.contains(FullPathOf(m_rootEntry.get())))
+        {
+            return QModelIndex();
+        }
+        const QStringList components = PathComponents(absolutePath);
+        AssetBrowserEntry* entry = m_rootEntry.get();
+        bool descended = true;
+        while (descended)
+        {
+            descended = false;
+            for (int i = 0; i < entry->GetChildCount(); ++i)
+            {
+                AssetBrowserEntry* child = entry->GetChild(i);
+                if (!child)
+                {
+                    continue;
+                }
+                const QString childPath = FullPathOf(child);
+                if (!absolutePath.startsWith(childPath))
+                {
+                    continue;
+                }
+                if (childPath == absolutePath)
+                {
+                    QModelIndex found;
+                    GetEntryIndex(child, found);
+                    return found;
+                }
+                const QStringList childComponents = PathComponents(childPath);
+                const int depth = static_cast<int>(childComponents.size()) - 1;
+                if (depth < components.size() && childComponents.back() == components[depth])
+                {
+                    entry = child;
+                    descended = true;
+                    break;
+                }
+            }
+        }
+        return QModelIndex();
+    }
+
+    void AssetBrowserModel::SourceIndexesToAssetIds(const QModelIndexList& indexes, VQStd::vector<VQ::Data::AssetId>& assetIds)
+    {
+        for (const QModelIndex& index : indexes)
+        {
+            const AssetBrowserEntry* entry = EntryOf(index);
+            if (entry && entry->GetEntryType() == AssetBrowserEntry::AssetEntryType::Product)
+            {
+                assetIds.push_back(static_cast<const ProductAssetBrowserEntry*>(entry)->GetAssetId());
+            }
+        }
+    }
+
+    void AssetBrowserModel::SourceIndexesToAssetDatabaseEntries(
+        const QModelIndexList& indexes, VQStd::vector<const AssetBrowserEntry*>& entries)
+    {
+        for (const QModelIndex& index : indexes)
+        {
+            if (index.isValid())
+            {
+                entries.push_back(index.data(EntryRole).value<const AssetBrowserEntry*>());
+            }
+        }
+    }
+
+    void AssetBrowserModel::HandleAssetCreatedInEditor(const VQStd::string& assetPath, const VQ::Crc32& creatorBusId, bool openForEditing)
+    {
+        if (!openForEditing)
+        {
+            return;
+        }
+        const QModelIndex index = findIndex(QString::fromUtf8(assetPath.c_str()));
+        if (index.isValid())
+        {
+            Q_EMIT RequestOpenItemForEditing(index);
+            return;
+        }
+        m_assetEntriesToCreatorBusIds[WithForwardSlashes(assetPath)] = creatorBusId;
+    }
+
+    void AssetBrowserModel::WatchForExpectedAssets(AssetBrowserEntry* entry)
+    {
+        if (!entry)
+        {
+            return;
+        }
+        const auto found = m_assetEntriesToCreatorBusIds.find(WithForwardSlashes(VQStd::string(entry->GetFullPath().c_str())));
+        if (found == m_assetEntriesToCreatorBusIds.end())
+        {
+            return;
+        }
+        m_assetEntriesToCreatorBusIds.erase(found);
+        // Deferred, so that the views finish with the insertion before they start editing.
+        QPointer<AssetBrowserEntry> guard(entry);
+        QTimer::singleShot(0, this,
+            [this, guard]
+            {
+                QModelIndex index;
+                if (guard && GetEntryIndex(guard.data(), index))
+                {
+                    Q_EMIT RequestOpenItemForEditing(index);
+                }
+            });
+    }
+} // namespace VqToolsFramework::AssetBrowser
