@@ -48,7 +48,7 @@ namespace
             }
             auto* view = new LP::BaseLogView(this);
             auto* model = new LP::ListLogDataModel(view);
-            LogLine line(settings.tabName.c_str(), "w", LogLine::TYPE_MESSAGE, 0);
+            LogLine line(settings.tabName.c_str(), "w", LogLine::LogType::Info, 0);
             model->AppendLine(line);
             model->CommitAdd();
             view->ConnectModelToView(model);

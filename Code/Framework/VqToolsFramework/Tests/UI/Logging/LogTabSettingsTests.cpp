@@ -33,18 +33,18 @@ namespace
             bool accepted;
         };
         const Case cases[] = {
-            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::TYPE_MESSAGE, 0), false },
-            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::TYPE_DEBUG, 0), false },
-            { TabSettings("t", "", "", true, false, false, false), LogLine("C: context", "w", LogLine::TYPE_MESSAGE, 0), true },
-            { TabSettings("t", "", "", true, true, false, true), LogLine("E: x", "w", LogLine::TYPE_MESSAGE, 0), false },
-            { TabSettings("t", "", "", false, true, false, false), LogLine("W: x", "w", LogLine::TYPE_MESSAGE, 0), true },
-            { TabSettings("t", "All", ""), LogLine("m", "anything", LogLine::TYPE_MESSAGE, 0), true },
+            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::LogType::Info, 0), false },
+            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::LogType::Debug, 0), false },
+            { TabSettings("t", "", "", true, false, false, false), LogLine("C: context", "w", LogLine::LogType::Info, 0), true },
+            { TabSettings("t", "", "", true, true, false, true), LogLine("E: x", "w", LogLine::LogType::Info, 0), false },
+            { TabSettings("t", "", "", false, true, false, false), LogLine("W: x", "w", LogLine::LogType::Info, 0), true },
+            { TabSettings("t", "All", ""), LogLine("m", "anything", LogLine::LogType::Info, 0), true },
             // "all" in lower case is a window name in the model filter.
-            { TabSettings("t", "all", ""), LogLine("m", "anything", LogLine::TYPE_MESSAGE, 0), false },
-            { TabSettings("t", "all", ""), LogLine("m", "ALL", LogLine::TYPE_MESSAGE, 0), true },
-            { TabSettings("t", "a,b", ""), LogLine("m", "a", LogLine::TYPE_MESSAGE, 0), false },
-            { TabSettings("t", "", "ERROR"), LogLine("an error here", "w", LogLine::TYPE_MESSAGE, 0), true },
-            { TabSettings("t", "", "missing"), LogLine("an error here", "w", LogLine::TYPE_MESSAGE, 0), false },
+            { TabSettings("t", "all", ""), LogLine("m", "anything", LogLine::LogType::Info, 0), false },
+            { TabSettings("t", "all", ""), LogLine("m", "ALL", LogLine::LogType::Info, 0), true },
+            { TabSettings("t", "a,b", ""), LogLine("m", "a", LogLine::LogType::Info, 0), false },
+            { TabSettings("t", "", "ERROR"), LogLine("an error here", "w", LogLine::LogType::Info, 0), true },
+            { TabSettings("t", "", "missing"), LogLine("an error here", "w", LogLine::LogType::Info, 0), false },
         };
         for (const Case& c : cases)
         {
@@ -64,11 +64,11 @@ namespace
         EXPECT_TRUE(LP::CaptureFilterAccepts(TabSettings("t", "", "err"), "w", "an error"));
 
         EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterNormal, "DEBUG"), std::nullopt);
-        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterDebug, "Debug"), LogLine::TYPE_DEBUG);
-        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterNormal, nullptr), LogLine::TYPE_MESSAGE);
+        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterDebug, "Debug"), LogLine::LogType::Debug);
+        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterNormal, nullptr), LogLine::LogType::Info);
         EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterDebug, "other"), std::nullopt);
         EXPECT_EQ(LP::CaptureTypeForWarning(TabSettings::FilterAll & ~TabSettings::FilterWarning), std::nullopt);
-        EXPECT_EQ(LP::CaptureTypeForAssertOrError(TabSettings::FilterError), LogLine::TYPE_ERROR);
+        EXPECT_EQ(LP::CaptureTypeForAssertOrError(TabSettings::FilterError), LogLine::LogType::Error);
     }
 
     class SavedStateTest : public ::testing::Test

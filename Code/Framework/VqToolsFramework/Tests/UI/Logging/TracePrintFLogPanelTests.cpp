@@ -120,7 +120,7 @@ namespace
         TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "W: prefixed");
         tab.DrainMessages();
         ASSERT_EQ(tab.GetModel()->rowCount(), 1);
-        EXPECT_EQ(tab.GetModel()->GetLineFromIndex(tab.GetModel()->index(0, 0)).GetLogType(), LogLine::TYPE_WARNING);
+        EXPECT_EQ(tab.GetModel()->GetLineFromIndex(tab.GetModel()->index(0, 0)).GetLogType(), LogLine::LogType::Warn);
     }
 
     TEST_F(TracePrintFLogTabTest, AViewScrolledUpStaysAndClearKeepsWhatIsQueued)
@@ -180,8 +180,8 @@ namespace
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
 
-        panel->InsertLogLine(LogLine::TYPE_MESSAGE, "Asset", "inserted", nullptr);
-        panel->InsertLogLine(LogLine::TYPE_MESSAGE, "Other", "elsewhere", nullptr);
+        panel->InsertLogLine(LogLine::LogType::Info, "Asset", "inserted", nullptr);
+        panel->InsertLogLine(LogLine::LogType::Info, "Other", "elsewhere", nullptr);
         auto* errors = qobject_cast<LP::VQTracePrintFLogTab*>(panel->GetTabWidgetAtIndex(0));
         auto* asset = qobject_cast<LP::VQTracePrintFLogTab*>(panel->GetTabWidgetAtIndex(1));
         ASSERT_NE(errors, nullptr);

@@ -55,26 +55,26 @@ namespace VqToolsFramework::LogPanel
         const VQ::u32 flags = settings.filterFlags;
         switch (line.GetLogType())
         {
-        case LogLine::TYPE_ERROR:
+        case LogLine::LogType::Error:
             if ((flags & TabSettings::FilterError) == 0)
             {
                 return false;
             }
             break;
-        case LogLine::TYPE_WARNING:
+        case LogLine::LogType::Warn:
             if ((flags & TabSettings::FilterWarning) == 0)
             {
                 return false;
             }
             break;
-        case LogLine::TYPE_MESSAGE:
-        case LogLine::TYPE_CONTEXT:
+        case LogLine::LogType::Info:
+        case LogLine::LogType::Context:
             if ((flags & TabSettings::FilterNormal) == 0)
             {
                 return false;
             }
             break;
-        case LogLine::TYPE_DEBUG:
+        case LogLine::LogType::Debug:
             if ((flags & TabSettings::FilterDebug) == 0)
             {
                 return false;
@@ -98,7 +98,7 @@ namespace VqToolsFramework::LogPanel
         {
             return std::nullopt;
         }
-        return Logging::LogLine::TYPE_ERROR;
+        return Logging::LogLine::LogType::Error;
     }
 
     std::optional<Logging::LogLine::LogType> CaptureTypeForWarning(VQ::u32 filterFlags)
@@ -107,7 +107,7 @@ namespace VqToolsFramework::LogPanel
         {
             return std::nullopt;
         }
-        return Logging::LogLine::TYPE_WARNING;
+        return Logging::LogLine::LogType::Warn;
     }
 
     std::optional<Logging::LogLine::LogType> CaptureTypeForPrintf(VQ::u32 filterFlags, const char* window)
@@ -119,13 +119,13 @@ namespace VqToolsFramework::LogPanel
             {
                 return std::nullopt;
             }
-            return Logging::LogLine::TYPE_DEBUG;
+            return Logging::LogLine::LogType::Debug;
         }
         if ((filterFlags & TabSettings::FilterNormal) == 0)
         {
             return std::nullopt;
         }
-        return Logging::LogLine::TYPE_MESSAGE;
+        return Logging::LogLine::LogType::Info;
     }
 
     bool CaptureFilterAccepts(const TabSettings& settings, const char* window, const char* message, bool skipTextFilter)

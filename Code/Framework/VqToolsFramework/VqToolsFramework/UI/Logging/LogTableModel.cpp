@@ -25,7 +25,7 @@ namespace VqToolsFramework::Logging
 
     void LogTableModel::AppendLineAsync(const LogLine& line)
     {
-        if (line.GetLogType() == LogLine::TYPE_CONTEXT)
+        if (line.GetLogType() == LogLine::LogType::Context)
         {
             QPair<QString, QString> keyValue;
             if (LogLine::ParseContextLogLine(line, keyValue))
@@ -164,14 +164,14 @@ namespace VqToolsFramework::Logging
         }
         switch (m_lines.at(index.row()).GetLogType())
         {
-        case LogLine::TYPE_DEBUG:
+        case LogLine::LogType::Debug:
             return m_debugIcon;
-        case LogLine::TYPE_WARNING:
+        case LogLine::LogType::Warn:
             return m_warningIcon;
-        case LogLine::TYPE_ERROR:
+        case LogLine::LogType::Error:
             return m_errorIcon;
-        case LogLine::TYPE_MESSAGE:
-        case LogLine::TYPE_CONTEXT:
+        case LogLine::LogType::Info:
+        case LogLine::LogType::Context:
             return m_infoIcon;
         default:
             return {};
