@@ -113,7 +113,7 @@ namespace
             {
                 rows.push_back(Rows(tab, 2)[static_cast<std::size_t>(row)] + ": " + Rows(tab)[static_cast<std::size_t>(row)]);
             }
-            EXPECT_EQ(rows, c.windows) << c.settings.window.c_str() << " flags " << c.settings.filterFlags;
+            EXPECT_EQ(rows, c.windows) << c.settings.m_window.c_str() << " flags " << c.settings.m_filterFlags;
         }
 
         LP::VQTracePrintFLogTab tab(nullptr, TabSettings("t", "", "", true, false, false, false));

@@ -19,7 +19,7 @@ namespace VqToolsFramework::Logging
         , m_errorIcon(QStringLiteral(":/stylesheet/img/logging/error.png"))
         , m_warningIcon(QStringLiteral(":/stylesheet/img/logging/warning.png"))
         , m_debugIcon(QStringLiteral(":/stylesheet/img/table_debug.png"))
-        , m_infoIcon(QStringLiteral(":/stylesheet/img/logging/information.svg"))
+        , m_informationIcon(QStringLiteral(":/stylesheet/img/logging/information.svg"))
     {
     }
 
@@ -172,7 +172,7 @@ namespace VqToolsFramework::Logging
             return m_errorIcon;
         case LogLine::LogType::Info:
         case LogLine::LogType::Context:
-            return m_infoIcon;
+            return m_informationIcon;
         default:
             return {};
         }
