@@ -24,6 +24,8 @@ namespace VqToolsFramework
         virtual SettingOutcome SetValue(VQStd::string_view path, const VQStd::any& value) = 0;
         //! 1 selects the dark console palette.
         virtual int GetConsolePalette() = 0;
+        //! Asks the host to persist the settings registry's user settings (sent after a tool wrote to it).
+        virtual void SaveSettingsRegistryFile() {}
 
         virtual ~EditorSettingsAPIRequests() = default;
     };

@@ -4,6 +4,7 @@
 // a wrong pick.
 
 #include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/std/string/string.h>
 
 #include <QString>
 
@@ -26,9 +27,25 @@ namespace VqToolsFramework::AssetBrowser
             : m_assetId(assetId)
         {
         }
+        ProductAssetBrowserEntry(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType, const QString& name,
+                                 const VQStd::string& fullPath)
+            : m_assetId(assetId)
+            , m_assetType(assetType)
+            , m_name(name)
+            , m_fullPath(fullPath)
+        {
+        }
         const VQ::Data::AssetId& GetAssetId() const { return m_assetId; }
+        const VQ::Data::AssetType& GetAssetType() const { return m_assetType; }
+        //! The product's display name.
+        const QString& GetName() const { return m_name; }
+        //! The product file's full path; empty when the picker did not say.
+        const VQStd::string& GetFullPath() const { return m_fullPath; }
 
     private:
         VQ::Data::AssetId m_assetId;
+        VQ::Data::AssetType m_assetType;
+        QString m_name;
+        VQStd::string m_fullPath;
     };
 } // namespace VqToolsFramework::AssetBrowser

@@ -14,8 +14,12 @@ namespace VqToolsFramework::AssetBrowser
     public:
         //! Accepts assets of the named type; sources too when asked.
         static AssetSelectionModel AssetTypeSelection(const VQStd::string& assetTypeName, bool multiselect, bool supportSelectingSources);
+        //! Accepts assets of any of the types; sources too when asked.
+        static AssetSelectionModel AssetTypesSelection(const VQStd::vector<VQ::Uuid>& assetTypes, bool multiselect, bool supportSelectingSources);
 
         const VQStd::string& GetAssetTypeName() const { return m_assetTypeName; }
+        //! The accepted types when the model was made from type ids; empty otherwise.
+        const VQStd::vector<VQ::Uuid>& GetAssetTypes() const { return m_assetTypes; }
         bool GetMultiselect() const { return m_multiselect; }
         bool GetSupportsSources() const { return m_supportSelectingSources; }
 
@@ -27,6 +31,7 @@ namespace VqToolsFramework::AssetBrowser
 
     private:
         VQStd::string m_assetTypeName;
+        VQStd::vector<VQ::Uuid> m_assetTypes;
         bool m_multiselect = false;
         bool m_supportSelectingSources = false;
         VQStd::vector<const AssetBrowserEntry*> m_results;
@@ -37,6 +42,16 @@ namespace VqToolsFramework::AssetBrowser
     {
         AssetSelectionModel model;
         model.m_assetTypeName = assetTypeName;
+        model.m_multiselect = multiselect;
+        model.m_supportSelectingSources = supportSelectingSources;
+        return model;
+    }
+
+    inline AssetSelectionModel AssetSelectionModel::AssetTypesSelection(
+        const VQStd::vector<VQ::Uuid>& assetTypes, bool multiselect, bool supportSelectingSources)
+    {
+        AssetSelectionModel model;
+        model.m_assetTypes = assetTypes;
         model.m_multiselect = multiselect;
         model.m_supportSelectingSources = supportSelectingSources;
         return model;
