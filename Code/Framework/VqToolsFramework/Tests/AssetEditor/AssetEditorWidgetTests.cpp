@@ -1,0 +1,287 @@
+// The settings registry declares names that Qt defines as macros: it comes before any Qt header.
+#include "Support/ScopedSettingsRegistry.h"
+
+#include <VqToolsFramework/AssetEditor/AssetEditorTab.h>
+#include <VqToolsFramework/AssetEditor/AssetEditorWidget.h>
+
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+#include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
+
+#include <VqFramework/Asset/GenericAssetHandler.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <VqQtComponents/Components/Widgets/TabWidget.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Serialization/ObjectStream.h>
+
+#include "Common/ReflectionApplicationStub.h"
+#include "Common/TempFolder.h"
+#include "Editor/AnswerModal.h"
+#include "Editor/EditorTestHost.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetEditor;
+
+    class NoteAsset : public VQ::Data::AssetData
+    {
+    public:
+        VQ_RTTI(NoteAsset, "{5E8B1C2A-7D3F-4A61-9C0E-2B4D6F8A1C37}", VQ::Data::AssetData)
+        VQStd::string m_text;
+    };
+
+    //! Offered for editing, but no handler: it qualifies with an empty display name.
+    class NamelessAsset : public VQ::Data::AssetData
+    {
+    public:
+        VQ_RTTI(NamelessAsset, "{9A2C4E6F-1B3D-4F5A-8C7E-0D2F4A6C8E10}", VQ::Data::AssetData)
+    };
+
+    //! Not offered for editing.
+    class HiddenAsset : public VQ::Data::AssetData
+    {
+    public:
+        VQ_RTTI(HiddenAsset, "{3F5A7C9E-2D4B-4C6E-8A0F-1B3D5F7A9C21}", VQ::Data::AssetData)
+    };
+
+    class PickerHost : public VqToolsFramework::EditorRequestBus::Handler
+    {
+    public:
+        PickerHost() { BusConnect(); }
+        ~PickerHost() override { BusDisconnect(); }
+        void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
+        void OpenLuaEditor(const char*) override {}
+        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        void OpenAssetPicker(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection) override
+        {
+            m_offered = selection.GetAssetTypes();
+            if (m_pick)
+            {
+                selection.GetResults().push_back(m_pick.get());
+            }
+        }
+        std::unique_ptr<VqToolsFramework::AssetBrowser::ProductAssetBrowserEntry> m_pick;
+        VQStd::vector<VQ::Uuid> m_offered;
+    };
+
+    class AssetEditorWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        AssetEditorWidgetTest()
+        {
+            VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<NoteAsset>()
+                ->Version(1)
+                ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::EnableForAssetEditor), true)
+                ->Field("text", &NoteAsset::m_text);
+            serialize.Class<NamelessAsset>()->Version(1)->Attribute(
+                VQ::Crc32(VQ::SerializeContextAttributes::EnableForAssetEditor), true);
+            serialize.Class<HiddenAsset>()->Version(1);
+            AssetEditorWidgetUserSettings::Reflect(&serialize);
+            m_registry->SetContext(&serialize);
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            m_handler = std::make_unique<VqFramework::GenericAssetHandler<NoteAsset>>("Note", "Other", "note", VQ::Uuid(), &serialize);
+            m_handler->Register();
+
+            m_holder = std::make_unique<QWidget>();
+            m_pane = new QWidget(m_holder.get());
+            m_window = new AssetEditorWidget(m_pane);
+            m_holder->show();
+        }
+        ~AssetEditorWidgetTest() override
+        {
+            m_holder.reset();
+            m_ready.Release();
+            VQ::Data::AssetManager::Instance().UnregisterHandler(m_handler.get());
+            m_handler.reset();
+            VQ::Data::AssetManager::Destroy();
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+        }
+
+        VqQtComponents::TabWidget& Tabs() { return *m_window->GetTabWidget(); }
+        AssetEditorTab* TabAt(int i) { return qobject_cast<AssetEditorTab*>(Tabs().widget(i)); }
+        QAction* FileAction(const QString& text)
+        {
+            auto* bar = qobject_cast<QMenuBar*>(m_window->layout()->menuBar());
+            for (QAction* menu : bar->actions())
+            {
+                for (QAction* action : menu->menu()->actions())
+                {
+                    if (action->text() == text)
+                    {
+                        return action;
+                    }
+                }
+            }
+            return nullptr;
+        }
+        //! A clean tab: the tab waits for the asset, and the asset manager then reports it ready.
+        AssetEditorTab* OpenReadyNote(const char* text)
+        {
+            const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+            m_ready = VQ::Data::AssetManager::Instance().CreateAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Data::AssetLoadBehavior::QueueLoad);
+            static_cast<NoteAsset*>(m_ready.GetData())->m_text = text;
+            AssetEditorTab* tab = m_window->MakeNewTab(QStringLiteral("ready"));
+            tab->LoadAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("ready"));
+            EXPECT_FALSE(tab->GetPropertyEditor()->isEnabled()) << "waiting for the asset";
+            VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetReady, m_ready);
+            EXPECT_TRUE(tab->GetPropertyEditor()->isEnabled());
+            return tab;
+        }
+
+        VQ::IO::LocalFileIO m_fileIO;
+        VqTest::ReflectionApplicationStub m_app;
+        VqFrameworkTest::ScopedSettingsRegistry m_registry;
+        std::unique_ptr<VqFramework::GenericAssetHandler<NoteAsset>> m_handler;
+        std::unique_ptr<QWidget> m_holder;
+        QWidget* m_pane = nullptr;
+        AssetEditorWidget* m_window = nullptr;
+        VQ::Data::Asset<VQ::Data::AssetData> m_ready;
+    };
+
+    TEST_F(AssetEditorWidgetTest, OffersTheEditableTypesAndNamesNewAssetsInTurn)
+    {
+        const auto& types = m_window->GetGenericAssetTypes();
+        ASSERT_EQ(types.size(), 2u);
+        EXPECT_EQ(types[0], VQ::VqTypeInfo<NamelessAsset>::Uuid()) << "an empty display name sorts first";
+        EXPECT_EQ(types[1], VQ::VqTypeInfo<NoteAsset>::Uuid());
+        EXPECT_FALSE(m_window->IsValidAssetType(VQ::VqTypeInfo<HiddenAsset>::Uuid()));
+
+        QAction* note = FileAction(QStringLiteral("&新建"))->menu()->actions().value(0);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), QStringLiteral("Note"));
+        EXPECT_EQ(FileAction(QStringLiteral("&新建"))->menu()->actions().size(), 1);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            note->trigger();
+        }
+        ASSERT_EQ(Tabs().count(), 3);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(Tabs().tabText(i), QStringLiteral("New Asset %1*").arg(i + 1));
+            EXPECT_TRUE(TabAt(i)->IsDirty());
+        }
+        EXPECT_EQ(Tabs().currentIndex(), 2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_window->GetStatusLabel()->text(), QStringLiteral("New Asset 3 - Asset created!"));
+    }
+
+    TEST_F(AssetEditorWidgetTest, SaveActionsFollowTheDirtyTabs)
+    {
+        QAction* save = FileAction(QStringLiteral("&保存"));
+        QAction* saveAll = FileAction(QStringLiteral("Save All"));
+        QAction* saveAs = FileAction(QStringLiteral("&另存为"));
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_FALSE(saveAll->isEnabled());
+
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* clean = OpenReadyNote("hello");
+        ASSERT_FALSE(clean->IsDirty());
+        EXPECT_EQ(Tabs().currentWidget(), clean);
+        EXPECT_EQ(static_cast<NoteAsset*>(clean->GetWorkingAsset().GetData())->m_text, "hello");
+        EXPECT_NE(clean->GetWorkingAsset().GetId(), m_ready.GetId()) << "the tab edits a clone";
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_TRUE(saveAs->isEnabled());
+        EXPECT_TRUE(saveAll->isEnabled());
+
+        Tabs().setCurrentIndex(0);
+        EXPECT_TRUE(save->isEnabled());
+
+        m_window->CloseTab(TabAt(0));
+        m_window->UpdateSaveMenuActionsStatus();
+        EXPECT_FALSE(saveAll->isEnabled());
+    }
+
+    TEST_F(AssetEditorWidgetTest, ClosingADirtyTabAsksAndCancelKeepsIt)
+    {
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().count(), 1);
+        QString question;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        Q_EMIT Tabs().tabCloseRequested(0);
+        EXPECT_EQ(question, QStringLiteral("Would you like to save the changes to New Asset 1 prior to closing?"));
+        EXPECT_EQ(Tabs().count(), 1);
+
+        VqTest::AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click(); });
+        Q_EMIT Tabs().tabCloseRequested(0);
+        EXPECT_EQ(Tabs().count(), 0);
+    }
+
+    TEST_F(AssetEditorWidgetTest, SaveAllAndCloseClosesTheHoldingWindow)
+    {
+        OpenReadyNote("clean");
+        EXPECT_TRUE(m_window->SaveAllAndClose());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_holder->isVisible()) << "only clean tabs: the caller goes on closing";
+        EXPECT_EQ(Tabs().count(), 1);
+
+        m_window->CloseTab(TabAt(0));
+        EXPECT_TRUE(m_window->SaveAllAndClose());
+        EXPECT_FALSE(m_holder->isVisible());
+    }
+
+    TEST_F(AssetEditorWidgetTest, OpeningAPickedAssetTwiceReusesItsTabAndRemembersTheFile)
+    {
+        PickerHost host;
+        AssetEditorTab* ready = OpenReadyNote("picked");
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().currentIndex(), 1);
+        host.m_pick = std::make_unique<VqToolsFramework::AssetBrowser::ProductAssetBrowserEntry>(
+            m_ready.GetId(), VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("picked"), "/project/Notes/picked.note");
+        m_window->OpenAssetWithDialog();
+        EXPECT_EQ(host.m_offered, m_window->GetGenericAssetTypes());
+        EXPECT_EQ(Tabs().count(), 2);
+        EXPECT_EQ(Tabs().currentWidget(), ready);
+        EXPECT_EQ(m_window->GetRecentPathForAssetType(VQ::VqTypeInfo<NoteAsset>::Uuid()), QStringLiteral("/project/Notes"));
+
+        // The settings were written: a second window reads them back.
+        AssetEditorWidget second(nullptr);
+        ASSERT_FALSE(second.GetUserSettings().m_recentFiles.empty());
+        EXPECT_EQ(std::string(second.GetUserSettings().m_recentFiles.front().c_str()), "/project/Notes/picked.note");
+    }
+
+    TEST_F(AssetEditorWidgetTest, ADirectSaveWritesTheFileAndCleansTheTab)
+    {
+        VqTest::TempFolder folder;
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* tab = TabAt(0);
+        static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = "written";
+        const std::string path = folder.Path().string() + "/first.note";
+
+        EXPECT_FALSE(tab->SaveAssetToPath(""));
+        EXPECT_FALSE(tab->SaveAssetToPath((folder.Path().string() + "/missing/dir/x.note").c_str()));
+        EXPECT_TRUE(tab->IsDirty());
+
+        ASSERT_TRUE(tab->SaveAssetToPath(path.c_str()));
+        EXPECT_FALSE(tab->IsDirty());
+        EXPECT_EQ(Tabs().tabText(0), QStringLiteral("first.note"));
+        std::ifstream file(path);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(bytes.find("written"), std::string::npos) << bytes;
+        EXPECT_EQ(m_window->GetRecentPathForAssetType(VQ::VqTypeInfo<NoteAsset>::Uuid()), QString::fromStdString(folder.Path().string()));
+    }
+} // namespace
