@@ -5,14 +5,17 @@
 #include <VqToolsFramework/AssetEditor/AssetEditorWidget.h>
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/AssetEditor/AssetEditorValidationBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 
 #include <VqFramework/Asset/GenericAssetHandler.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 
+#include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Serialization/ObjectStream.h>
 
@@ -30,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -283,5 +287,131 @@ namespace
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_NE(bytes.find("written"), std::string::npos) << bytes;
         EXPECT_EQ(m_window->GetRecentPathForAssetType(VQ::VqTypeInfo<NoteAsset>::Uuid()), QString::fromStdString(folder.Path().string()));
+    }
+
+    class CatalogStub : public VQ::Data::AssetCatalogRequestBus::Handler
+    {
+    public:
+        CatalogStub() { BusConnect(); }
+        ~CatalogStub() override { BusDisconnect(); }
+        VQ::Data::AssetInfo GetAssetInfoById(const VQ::Data::AssetId& id) override
+        {
+            return id == m_info.m_assetId ? m_info : VQ::Data::AssetInfo();
+        }
+        VQStd::string GetAssetPathById(const VQ::Data::AssetId& id) override
+        {
+            return id == m_info.m_assetId ? m_info.m_relativePath : VQStd::string();
+        }
+        VQ::Data::AssetInfo m_info;
+    };
+
+    class CreationListener : public AssetEditorNotificationsBus::Handler
+    {
+    public:
+        explicit CreationListener(const VQ::Uuid& id) { BusConnect(id); }
+        ~CreationListener() override { BusDisconnect(); }
+        void OnAssetCreated(const VQ::Data::AssetId& assetId) override { m_created = assetId; }
+        VQ::Data::AssetId m_created;
+    };
+
+    TEST_F(AssetEditorWidgetTest, ASavedFileThatTheCatalogListsBindsTheTabUntilTheCatalogDropsIt)
+    {
+        VqTest::TempFolder folder;
+        std::filesystem::create_directories(folder.Path() / "Notes");
+        CatalogStub catalog;
+        const VQ::Uuid requester = VQ::Uuid::CreateRandom();
+        CreationListener listener(requester);
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), requester);
+        AssetEditorTab* tab = TabAt(0);
+        ASSERT_TRUE(tab->SaveAssetToPath((folder.Path().string() + "/Notes/First.note").c_str()));
+
+        const VQ::Data::AssetId listed(VQ::Uuid::CreateRandom(), 0);
+        catalog.m_info.m_assetId = listed;
+        catalog.m_info.m_assetType = VQ::VqTypeInfo<HiddenAsset>::Uuid();
+        catalog.m_info.m_relativePath = "notes/first.note";
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, listed);
+        EXPECT_FALSE(tab->GetAssetId().IsValid()) << "another type is ignored";
+
+        catalog.m_info.m_assetType = VQ::VqTypeInfo<NoteAsset>::Uuid();
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, listed);
+        EXPECT_EQ(tab->GetAssetId(), listed);
+        EXPECT_EQ(listener.m_created, listed);
+
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetRemoved, listed, catalog.m_info);
+        EXPECT_FALSE(tab->GetAssetId().IsValid());
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_EQ(Tabs().tabText(0), QStringLiteral("New Asset*"));
+    }
+
+    TEST_F(AssetEditorWidgetTest, AnAssetThatFailsToLoadIsReportedAndLeavesTheTabClean)
+    {
+        AssetEditorTab* tab = m_window->MakeNewTab(QStringLiteral("broken"));
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+        tab->LoadAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("broken"));
+        VQ::Data::Asset<VQ::Data::AssetData> failed(id, nullptr, VQ::Data::AssetLoadBehavior::QueueLoad);
+        failed.SetHint("notes/broken.note");
+        QString shown;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->windowTitle() + QStringLiteral("|") + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetError, failed);
+        EXPECT_EQ(shown, QStringLiteral("Error!|Failed to load notes/broken.note!"));
+        EXPECT_FALSE(tab->IsDirty());
+        EXPECT_EQ(Tabs().count(), 1);
+    }
+
+    TEST_F(AssetEditorWidgetTest, AValidatorCanRefuseASourceSave)
+    {
+        class Refuser : public AssetEditorValidationRequestBus::Handler
+        {
+        public:
+            explicit Refuser(const VQ::Data::AssetId& id) { BusConnect(id); }
+            ~Refuser() override { BusDisconnect(); }
+            VQ::Outcome<bool, VQStd::string> ValidateAssetForSave(VQ::Data::Asset<VQ::Data::AssetData>&) override
+            {
+                return VQ::Outcome<bool, VQStd::string>::Failure("text may not be empty");
+            }
+        };
+        class SourceResolver : public VqToolsFramework::AssetSystem::AssetSystemRequestBus::Handler
+        {
+        public:
+            SourceResolver() { BusConnect(); }
+            ~SourceResolver() override { BusDisconnect(); }
+            bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string&) override { return false; }
+            bool GetFullSourcePathFromRelativeProductPath(const VQStd::string&, VQStd::string& full) override
+            {
+                full = m_full;
+                return true;
+            }
+            VQStd::string m_full;
+        };
+        VqTest::TempFolder folder;
+        CatalogStub catalog;
+        SourceResolver resolver;
+        resolver.m_full = (folder.Path() / "kept.note").string().c_str();
+        AssetEditorTab* tab = OpenReadyNote("old");
+        catalog.m_info.m_assetId = m_ready.GetId();
+        catalog.m_info.m_relativePath = "notes/kept.note";
+        tab->DirtyAsset();
+
+        std::vector<std::string> failures;
+        QObject::connect(tab, &AssetEditorTab::OnAssetSaveFailedSignal, [&](const VQStd::string& e) { failures.emplace_back(e.c_str()); });
+        {
+            Refuser refuser(m_ready.GetId());
+            EXPECT_TRUE(tab->SaveAsset());
+        }
+        EXPECT_EQ(failures, std::vector<std::string>{ "text may not be empty" });
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "kept.note"));
+        EXPECT_FALSE(tab->WaitingToSave());
+
+        // Without a validator (and with no source-control provider) the writable file is written.
+        EXPECT_TRUE(tab->SaveAsset());
+        EXPECT_EQ(failures.size(), 1u);
+        EXPECT_FALSE(tab->IsDirty());
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() / "kept.note"));
     }
 } // namespace
