@@ -67,6 +67,42 @@ namespace
         EXPECT_EQ(block.Read(0), "");
     }
 
+    TEST(SharedMemoryRing, AHeaderDamagedByAnotherProcessIsResetNotFollowed)
+    {
+        struct Damage
+        {
+            const char* what;
+            void (*apply)(SharedMemoryRingHeader&);
+        };
+        const Damage cases[] = {
+            { "read offset past the end", [](SharedMemoryRingHeader& h) { h.m_readOffset = 1000; } },
+            { "write offset past the end", [](SharedMemoryRingHeader& h) { h.m_writeOffset = 9; } },
+            { "count beyond the capacity", [](SharedMemoryRingHeader& h) { h.m_dataToRead = 0xFFFFFFFF; } },
+            { "count that disagrees with the offsets", [](SharedMemoryRingHeader& h) { h.m_dataToRead = 5; } },
+            { "end offset of another size", [](SharedMemoryRingHeader& h) { h.m_endOffset = 4096; } },
+            { "start offset moved", [](SharedMemoryRingHeader& h) { h.m_startOffset = 3; } },
+        };
+        for (const Damage& c : cases)
+        {
+            RingBlock block(8);
+            ASSERT_TRUE(block.m_ring.Write("abc", 3));
+            c.apply(block.m_header);
+            EXPECT_FALSE(block.m_ring.IsConsistent()) << c.what;
+            EXPECT_EQ(block.m_ring.DataToRead(), 0u) << c.what;
+            EXPECT_EQ(block.m_ring.MaxToWrite(), 0u) << c.what;
+            EXPECT_EQ(block.Read(8), "") << c.what;
+            EXPECT_TRUE(block.m_ring.IsConsistent()) << c.what << ": the read reset the ring";
+            ASSERT_TRUE(block.m_ring.Write("12345678", 8)) << c.what;
+            EXPECT_EQ(block.Read(8), "12345678") << c.what;
+        }
+
+        // A write into a damaged ring starts from an empty one.
+        RingBlock block(8);
+        block.m_header.m_writeOffset = 0x7FFFFFFF;
+        ASSERT_TRUE(block.m_ring.Write("xy", 2));
+        EXPECT_EQ(block.Read(8), "xy");
+    }
+
     TEST(SharedMemoryRing, AnInitialisedHeaderIsKeptByTheNextMapping)
     {
         RingBlock block(8);

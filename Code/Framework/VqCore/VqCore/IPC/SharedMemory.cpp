@@ -197,12 +197,12 @@ namespace VQ
 
     u32 SharedMemoryRingBuffer::DataToRead() const
     {
-        return m_info ? m_info->m_dataToRead : 0;
+        return m_info ? Internal::SharedMemoryRing(m_info, static_cast<u8*>(m_data), m_dataSize).DataToRead() : 0;
     }
 
     u32 SharedMemoryRingBuffer::MaxToWrite() const
     {
-        return m_info ? m_dataSize - m_info->m_dataToRead : 0;
+        return m_info ? Internal::SharedMemoryRing(m_info, static_cast<u8*>(m_data), m_dataSize).MaxToWrite() : 0;
     }
 
     void SharedMemoryRingBuffer::Clear()

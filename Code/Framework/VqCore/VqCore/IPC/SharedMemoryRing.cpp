@@ -24,8 +24,35 @@ namespace VQ::Internal
         }
     }
 
+    bool SharedMemoryRing::IsConsistent() const
+    {
+        const SharedMemoryRingHeader& h = *m_header;
+        if (h.m_startOffset != 0 || h.m_endOffset != m_dataSize || h.m_readOffset > m_dataSize || h.m_writeOffset > m_dataSize
+            || h.m_dataToRead > m_dataSize)
+        {
+            return false;
+        }
+        const u32 pending = h.m_writeOffset >= h.m_readOffset ? h.m_writeOffset - h.m_readOffset
+                                                             : m_dataSize - (h.m_readOffset - h.m_writeOffset);
+        // Equal offsets are either an empty or a full ring.
+        return h.m_dataToRead == pending || (h.m_readOffset == h.m_writeOffset && h.m_dataToRead == m_dataSize);
+    }
+
+    void SharedMemoryRing::Reset()
+    {
+        m_header->m_startOffset = 0;
+        m_header->m_endOffset = m_dataSize;
+        m_header->m_readOffset = 0;
+        m_header->m_writeOffset = 0;
+        m_header->m_dataToRead = 0;
+    }
+
     bool SharedMemoryRing::Write(const void* data, u32 size)
     {
+        if (!IsConsistent())
+        {
+            Reset();
+        }
         SharedMemoryRingHeader& h = *m_header;
         const u8* bytes = static_cast<const u8*>(data);
         if (h.m_readOffset > h.m_writeOffset)
@@ -65,6 +92,11 @@ namespace VQ::Internal
 
     u32 SharedMemoryRing::Read(void* buffer, u32 maxSize)
     {
+        if (!IsConsistent())
+        {
+            Reset();
+            return 0;
+        }
         SharedMemoryRingHeader& h = *m_header;
         u8* out = static_cast<u8*>(buffer);
         if (h.m_dataToRead == 0)
@@ -93,8 +125,6 @@ namespace VQ::Internal
 
     void SharedMemoryRing::Clear()
     {
-        m_header->m_readOffset = m_header->m_startOffset;
-        m_header->m_writeOffset = m_header->m_startOffset;
-        m_header->m_dataToRead = 0;
+        Reset();
     }
 } // namespace VQ::Internal

@@ -27,6 +27,8 @@ namespace VqToolsFramework
         virtual int GetConsolePalette() = 0;
         //! How many search results the asset browser's list shows.
         virtual VQ::u64 GetMaxNumberOfItemsShownInSearchView() = 0;
+        //! Asks the host to persist the settings registry's user settings (sent after a tool wrote to it).
+        virtual void SaveSettingsRegistryFile() {}
 
         virtual ~EditorSettingsAPIRequests() = default;
     };

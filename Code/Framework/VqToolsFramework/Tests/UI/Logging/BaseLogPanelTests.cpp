@@ -42,13 +42,13 @@ namespace
     protected:
         QWidget* CreateTab(const LP::TabSettings& settings) override
         {
-            if (settings.tabName == "none")
+            if (settings.m_tabName == "none")
             {
                 return nullptr;
             }
             auto* view = new LP::BaseLogView(this);
             auto* model = new LP::ListLogDataModel(view);
-            LogLine line(settings.tabName.c_str(), "w", LogLine::TYPE_MESSAGE, 0);
+            LogLine line(settings.m_tabName.c_str(), "w", LogLine::LogType::Info, 0);
             model->AppendLine(line);
             model->CommitAdd();
             view->ConnectModelToView(model);
@@ -191,8 +191,8 @@ namespace
         });
         const auto saved = Saved();
         ASSERT_EQ(saved.size(), 1u);
-        EXPECT_EQ(std::string(saved[0].window.c_str()), "Physics");
-        EXPECT_EQ(saved[0].filterFlags, 15u);
+        EXPECT_EQ(std::string(saved[0].m_window.c_str()), "Physics");
+        EXPECT_EQ(saved[0].m_filterFlags, 15u);
     }
 
     TEST_F(BaseLogPanelTest, ClosingResettingAndReloadingTabs)

@@ -68,8 +68,8 @@ namespace
         }
         EXPECT_EQ(texts, (QStringList{ "Select All", "Select None", "Copy", "Copy All" }));
 
-        Fill({ LogLine("first", "Asset", LogLine::TYPE_MESSAGE, 0), LogLine("second", "", LogLine::TYPE_MESSAGE, 0),
-            LogLine("third", "Render", LogLine::TYPE_MESSAGE, 0) });
+        Fill({ LogLine("first", "Asset", LogLine::LogType::Info, 0), LogLine("second", "", LogLine::LogType::Info, 0),
+            LogLine("third", "Render", LogLine::LogType::Info, 0) });
         m_view.ConnectModelToView(&m_model);
         m_view.resize(700, 300);
         m_view.show();
@@ -115,20 +115,20 @@ namespace
         EXPECT_TRUE(table->horizontalHeader()->isHidden());
 
         // Rows that arrive while the view is hidden keep the default height until it is shown.
-        Fill({ LogLine("one\ntwo\nthree\nfour", "w", LogLine::TYPE_MESSAGE, 0) });
+        Fill({ LogLine("one\ntwo\nthree\nfour", "w", LogLine::LogType::Info, 0) });
         EXPECT_EQ(table->rowHeight(0), 25);
         m_view.resize(700, 300);
         m_view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
         EXPECT_GT(table->rowHeight(0), 25);
 
-        Fill({ LogLine("a\nb\nc\nd", "w", LogLine::TYPE_MESSAGE, 0) });
+        Fill({ LogLine("a\nb\nc\nd", "w", LogLine::LogType::Info, 0) });
         EXPECT_GT(table->rowHeight(1), 25); // visible: resized on arrival
     }
 
     TEST_F(BaseLogViewTest, SeverityIconsAreDrawnInTheIconColumn)
     {
-        Fill({ LogLine("bad", "w", LogLine::TYPE_ERROR, 0), LogLine("hm", "w", LogLine::TYPE_WARNING, 0) });
+        Fill({ LogLine("bad", "w", LogLine::LogType::Error, 0), LogLine("hm", "w", LogLine::LogType::Warn, 0) });
         m_view.ConnectModelToView(&m_model);
         m_view.resize(700, 300);
         m_view.show();
@@ -146,7 +146,7 @@ namespace
 
     TEST_F(BaseLogViewTest, ALinkInARichMessageReachesTheView)
     {
-        Fill({ LogLine("<a href=\"asset://rock\">rock</a>", "w", LogLine::TYPE_MESSAGE, 0), LogLine("plain <b>text</b>", "w", LogLine::TYPE_MESSAGE, 0) });
+        Fill({ LogLine("<a href=\"asset://rock\">rock</a>", "w", LogLine::LogType::Info, 0), LogLine("plain <b>text</b>", "w", LogLine::LogType::Info, 0) });
         m_view.ConnectModelToView(&m_model);
         m_view.resize(700, 300);
         m_view.show();
@@ -172,8 +172,8 @@ namespace
 
     TEST_F(BaseLogViewTest, RichMessagesArePaintedAsHtml)
     {
-        Fill({ LogLine("<span style=\"color:#ff0000\">WWWWWWWWWWWWWWWW</span>", "w", LogLine::TYPE_MESSAGE, 0),
-            LogLine("<b>WWWWWWWWWWWWWWWW</b>", "w", LogLine::TYPE_MESSAGE, 0) });
+        Fill({ LogLine("<span style=\"color:#ff0000\">WWWWWWWWWWWWWWWW</span>", "w", LogLine::LogType::Info, 0),
+            LogLine("<b>WWWWWWWWWWWWWWWW</b>", "w", LogLine::LogType::Info, 0) });
         m_view.ConnectModelToView(&m_model);
         m_view.resize(700, 300);
         m_view.show();

@@ -109,12 +109,12 @@ namespace
     {
         for (const char* text : { "one", "E: two", "three" })
         {
-            LogLine line(text, "Host", LogLine::TYPE_MESSAGE, 0);
+            LogLine line(text, "Host", LogLine::LogType::Info, 0);
             m_panel->AddLogLine(line);
         }
         EXPECT_TRUE(Rows(0).empty());
         QCoreApplication::processEvents();
-        EXPECT_EQ(Rows(0), (std::vector<std::string>{ "Host: one", "Host: E: two", "Host: three" }));
-        EXPECT_EQ(Rows(1), std::vector<std::string>{ "Host: E: two" });
+        EXPECT_EQ(Rows(0), (std::vector<std::string>{ "Host: one", "Host: two", "Host: three" }));
+        EXPECT_EQ(Rows(1), std::vector<std::string>{ "Host: two" });
     }
 } // namespace

@@ -17,7 +17,7 @@ namespace
     using VqToolsFramework::Logging::LogLine;
     namespace LP = VqToolsFramework::LogPanel;
 
-    LogLine Numbered(int n, LogLine::LogType type = LogLine::TYPE_MESSAGE, const char* window = "w")
+    LogLine Numbered(int n, LogLine::LogType type = LogLine::LogType::Info, const char* window = "w")
     {
         const std::string text = "line " + std::to_string(n);
         return LogLine(text.c_str(), window, type, 0);
@@ -104,8 +104,8 @@ namespace
         EXPECT_TRUE(ringSpy.removed.isEmpty());
         EXPECT_TRUE(listSpy.removed.isEmpty());
 
-        LogLine a = Numbered(1, LogLine::TYPE_WARNING, "Disk");
-        LogLine b = Numbered(1, LogLine::TYPE_WARNING, "Disk");
+        LogLine a = Numbered(1, LogLine::LogType::Warn, "Disk");
+        LogLine b = Numbered(1, LogLine::LogType::Warn, "Disk");
         ring.AppendLine(a);
         ring.CommitAdd();
         list.AppendLine(b);
@@ -138,8 +138,8 @@ namespace
     TEST_F(LogDataModelsTest, FilterRetestsEveryRowWhenItsSettingsChange)
     {
         LP::ListLogDataModel list;
-        const std::vector<LogLine> lines = { LogLine("an error", "Asset", LogLine::TYPE_ERROR, 0),
-            LogLine("a note", "Asset", LogLine::TYPE_MESSAGE, 0), LogLine("debugging", "Render", LogLine::TYPE_DEBUG, 0) };
+        const std::vector<LogLine> lines = { LogLine("an error", "Asset", LogLine::LogType::Error, 0),
+            LogLine("a note", "Asset", LogLine::LogType::Info, 0), LogLine("debugging", "Render", LogLine::LogType::Debug, 0) };
         for (LogLine line : lines)
         {
             list.AppendLine(line);

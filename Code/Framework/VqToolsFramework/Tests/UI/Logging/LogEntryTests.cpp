@@ -38,7 +38,7 @@ namespace
         EXPECT_EQ(entries[0].GetFields().size(), 3u);
         EXPECT_EQ(Value(entries[0], "a"), "2");
         EXPECT_EQ(Name(entries[0], "a"), "A");
-        EXPECT_EQ(Value(entries[0], "message"), "W: low");
+        EXPECT_EQ(Value(entries[0], "message"), "low");
         EXPECT_EQ(Value(entries[0], "window"), "Asset");
         EXPECT_EQ(entries[0].GetRecordedTime(), 1700000000000u);
         EXPECT_EQ(entries[0].GetSeverity(), LogEntry::Severity::Warning);
@@ -115,11 +115,11 @@ namespace
 
         VqTest::RecordingTrace trace;
         LogEntry copied;
-        EXPECT_FALSE(LogEntry::CopyLineInformation(copied, LogLine("ctx: x", "w", LogLine::TYPE_MESSAGE, 9)));
+        EXPECT_FALSE(LogEntry::CopyLineInformation(copied, LogLine("ctx: x", "w", LogLine::LogType::Info, 9)));
         EXPECT_TRUE(trace.HasAssert("Unknown log type: 4."));
         EXPECT_EQ(copied.GetRecordedTime(), 9u);
         EXPECT_EQ(copied.GetSeverity(), LogEntry::Severity::Message);
-        EXPECT_TRUE(LogEntry::CopyLineInformation(copied, LogLine("E: x", "", LogLine::TYPE_MESSAGE, 9)));
+        EXPECT_TRUE(LogEntry::CopyLineInformation(copied, LogLine("E: x", "", LogLine::LogType::Info, 9)));
         EXPECT_EQ(copied.GetSeverity(), LogEntry::Severity::Error);
         EXPECT_EQ(Value(copied, "window"), "w"); // an empty window leaves the field as it was
     }

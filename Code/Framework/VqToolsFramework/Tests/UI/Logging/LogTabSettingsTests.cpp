@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
     using VqToolsFramework::Logging::LogLine;
@@ -16,12 +18,29 @@ namespace
 
     TEST(LogTabSettingsTest, ConstructorsSetTheFilterBits)
     {
-        EXPECT_EQ(TabSettings("n", "w", "t").filterFlags, 15u);
-        EXPECT_EQ(TabSettings("n", "w", "t", true, false, true, false).filterFlags, 5u);
-        EXPECT_EQ(TabSettings("n", "w", "t", false, true, false, true).filterFlags, 10u);
+        EXPECT_EQ(TabSettings("n", "w", "t").m_filterFlags, 15u);
+        EXPECT_EQ(TabSettings("n", "w", "t", true, false, true, false).m_filterFlags, 5u);
+        EXPECT_EQ(TabSettings("n", "w", "t", false, true, false, true).m_filterFlags, 10u);
         const TabSettings named("name", "window", "text");
-        EXPECT_EQ(std::string(named.tabName.c_str()), "name");
-        EXPECT_EQ(std::string(named.window.c_str()), "window");
+        EXPECT_EQ(std::string(named.m_tabName.c_str()), "name");
+        EXPECT_EQ(std::string(named.m_window.c_str()), "window");
+    }
+
+    TEST(LogTabSettingsTest, RunTimeTypeAnswersOnlyForItsOwnId)
+    {
+        TabSettings settings("n", "w", "t", false, true, true, false);
+        EXPECT_EQ(settings.m_filterFlags, 6u);
+        const VQ::Uuid own = VQ::Uuid::CreateString("{2A3D8781-0EF3-4C72-B362-412000CE1A6B}");
+        const VQ::Uuid other = VQ::Uuid::CreateString("{2A3D8781-0EF3-4C72-B362-412000CE1A6C}");
+        EXPECT_EQ(settings.RTTI_GetType(), own);
+        EXPECT_STREQ(settings.RTTI_GetTypeName(), "TabSettings");
+        EXPECT_TRUE(settings.RTTI_IsTypeOf(own));
+        EXPECT_FALSE(settings.RTTI_IsTypeOf(other));
+        EXPECT_EQ(settings.RTTI_AddressOf(own), &settings);
+        EXPECT_EQ(static_cast<const TabSettings&>(settings).RTTI_AddressOf(other), nullptr);
+        std::vector<VQ::Uuid> seen;
+        settings.RTTI_EnumTypes([](const VQ::Uuid& id, void* user) { static_cast<std::vector<VQ::Uuid>*>(user)->push_back(id); }, &seen);
+        EXPECT_EQ(seen, std::vector<VQ::Uuid>{ own });
     }
 
     TEST(LogTabSettingsTest, ModelFilter)
@@ -33,23 +52,23 @@ namespace
             bool accepted;
         };
         const Case cases[] = {
-            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::TYPE_MESSAGE, 0), false },
-            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::TYPE_DEBUG, 0), false },
-            { TabSettings("t", "", "", true, false, false, false), LogLine("C: context", "w", LogLine::TYPE_MESSAGE, 0), true },
-            { TabSettings("t", "", "", true, true, false, true), LogLine("E: x", "w", LogLine::TYPE_MESSAGE, 0), false },
-            { TabSettings("t", "", "", false, true, false, false), LogLine("W: x", "w", LogLine::TYPE_MESSAGE, 0), true },
-            { TabSettings("t", "All", ""), LogLine("m", "anything", LogLine::TYPE_MESSAGE, 0), true },
+            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::LogType::Info, 0), false },
+            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::LogType::Debug, 0), false },
+            { TabSettings("t", "", "", true, false, false, false), LogLine("C: context", "w", LogLine::LogType::Info, 0), true },
+            { TabSettings("t", "", "", true, true, false, true), LogLine("E: x", "w", LogLine::LogType::Info, 0), false },
+            { TabSettings("t", "", "", false, true, false, false), LogLine("W: x", "w", LogLine::LogType::Info, 0), true },
+            { TabSettings("t", "All", ""), LogLine("m", "anything", LogLine::LogType::Info, 0), true },
             // "all" in lower case is a window name in the model filter.
-            { TabSettings("t", "all", ""), LogLine("m", "anything", LogLine::TYPE_MESSAGE, 0), false },
-            { TabSettings("t", "all", ""), LogLine("m", "ALL", LogLine::TYPE_MESSAGE, 0), true },
-            { TabSettings("t", "a,b", ""), LogLine("m", "a", LogLine::TYPE_MESSAGE, 0), false },
-            { TabSettings("t", "", "ERROR"), LogLine("an error here", "w", LogLine::TYPE_MESSAGE, 0), true },
-            { TabSettings("t", "", "missing"), LogLine("an error here", "w", LogLine::TYPE_MESSAGE, 0), false },
+            { TabSettings("t", "all", ""), LogLine("m", "anything", LogLine::LogType::Info, 0), false },
+            { TabSettings("t", "all", ""), LogLine("m", "ALL", LogLine::LogType::Info, 0), true },
+            { TabSettings("t", "a,b", ""), LogLine("m", "a", LogLine::LogType::Info, 0), false },
+            { TabSettings("t", "", "ERROR"), LogLine("an error here", "w", LogLine::LogType::Info, 0), true },
+            { TabSettings("t", "", "missing"), LogLine("an error here", "w", LogLine::LogType::Info, 0), false },
         };
         for (const Case& c : cases)
         {
             EXPECT_EQ(LP::ModelFilterAccepts(c.settings, c.line), c.accepted)
-                << c.settings.window.c_str() << "/" << c.settings.textFilter.c_str() << "/" << c.line.GetLogMessage().c_str();
+                << c.settings.m_window.c_str() << "/" << c.settings.m_textFilter.c_str() << "/" << c.line.GetLogMessage().c_str();
         }
     }
 
@@ -64,11 +83,11 @@ namespace
         EXPECT_TRUE(LP::CaptureFilterAccepts(TabSettings("t", "", "err"), "w", "an error"));
 
         EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterNormal, "DEBUG"), std::nullopt);
-        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterDebug, "Debug"), LogLine::TYPE_DEBUG);
-        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterNormal, nullptr), LogLine::TYPE_MESSAGE);
+        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterDebug, "Debug"), LogLine::LogType::Debug);
+        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterNormal, nullptr), LogLine::LogType::Info);
         EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterDebug, "other"), std::nullopt);
         EXPECT_EQ(LP::CaptureTypeForWarning(TabSettings::FilterAll & ~TabSettings::FilterWarning), std::nullopt);
-        EXPECT_EQ(LP::CaptureTypeForAssertOrError(TabSettings::FilterError), LogLine::TYPE_ERROR);
+        EXPECT_EQ(LP::CaptureTypeForAssertOrError(TabSettings::FilterError), LogLine::LogType::Error);
     }
 
     class SavedStateTest : public ::testing::Test
@@ -110,7 +129,7 @@ namespace
         ASSERT_EQ(loaded->size(), 2u);
         for (const auto& [tab, settings] : table)
         {
-            EXPECT_NE(std::find(loaded->begin(), loaded->end(), settings), loaded->end()) << settings.tabName.c_str();
+            EXPECT_NE(std::find(loaded->begin(), loaded->end(), settings), loaded->end()) << settings.m_tabName.c_str();
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }

@@ -14,8 +14,8 @@ namespace
     using VqToolsFramework::Logging::LogTableItemDelegate;
     using VqToolsFramework::Logging::LogTableModel;
 
-    LogLine Context(const char* text) { return LogLine(text, "w", LogLine::TYPE_CONTEXT, 0); }
-    LogLine Message(const char* text, LogLine::LogType type = LogLine::TYPE_MESSAGE) { return LogLine(text, "Win", type, 0); }
+    LogLine Context(const char* text) { return LogLine(text, "w", LogLine::LogType::Context, 0); }
+    LogLine Message(const char* text, LogLine::LogType type = LogLine::LogType::Info) { return LogLine(text, "Win", type, 0); }
 
     using Details = QMap<QString, QString>;
 
@@ -81,14 +81,14 @@ namespace
         m_model.AppendLine(Message("odd", static_cast<LogLine::LogType>(9)));
         EXPECT_EQ(m_model.columnCount(), 3);
         EXPECT_EQ(m_model.index(0, 1).data().toString(), QStringLiteral("Win"));
-        EXPECT_EQ(m_model.index(0, 2).data().toString(), QStringLiteral("E: broken"));
+        EXPECT_EQ(m_model.index(0, 2).data().toString(), QStringLiteral("broken"));
         EXPECT_FALSE(m_model.index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         EXPECT_FALSE(m_model.index(0, 1).data(Qt::DecorationRole).isValid());
         EXPECT_FALSE(m_model.index(1, 0).data(Qt::DecorationRole).isValid());
-        EXPECT_EQ(m_model.index(0, 0).data(LogTableModel::LogTypeRole).toInt(), LogLine::TYPE_ERROR);
+        EXPECT_EQ(m_model.index(0, 0).data(LogTableModel::LogTypeRole).toInt(), LogLine::LogType::Error);
         const QVariant pointer = m_model.index(0, 2).data(LogTableModel::LogLineRole);
         EXPECT_STREQ(pointer.typeName(), "const VqToolsFramework::Logging::LogLine*");
-        EXPECT_STREQ(pointer.value<const LogLine*>()->GetLogMessage().c_str(), "E: broken");
+        EXPECT_STREQ(pointer.value<const LogLine*>()->GetLogMessage().c_str(), "broken");
 
         EXPECT_EQ(m_model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Status"));
         EXPECT_EQ(m_model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Message"));

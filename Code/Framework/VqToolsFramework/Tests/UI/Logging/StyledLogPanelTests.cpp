@@ -144,7 +144,7 @@ namespace
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 301, 2000);
         EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("0"));
         EXPECT_EQ(model->index(299, 2).data().toString(), QStringLiteral("299"));
-        EXPECT_EQ(model->index(300, 0).data(LogTableModel::LogTypeRole).toInt(), LogLine::TYPE_WARNING);
+        EXPECT_EQ(model->index(300, 0).data(LogTableModel::LogTypeRole).toInt(), LogLine::LogType::Warn);
 
         TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "after clear");
         tab->Clear();
@@ -165,10 +165,10 @@ namespace
         tab.resize(500, 300);
         auto* model = qobject_cast<LogTableModel*>(tab.model());
         ASSERT_NE(model, nullptr);
-        model->AppendLine(LogLine("short", "Win", LogLine::TYPE_MESSAGE, 0));
+        model->AppendLine(LogLine("short", "Win", LogLine::LogType::Info, 0));
         const std::string words = "a long message that needs several lines in the message column once it wraps, "
                                   "a long message that needs several lines in the message column once it wraps";
-        model->AppendLine(LogLine(words.c_str(), "Win", LogLine::TYPE_ERROR, 0));
+        model->AppendLine(LogLine(words.c_str(), "Win", LogLine::LogType::Error, 0));
         tab.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
         const int oneLine = tab.visualRect(model->index(1, 2)).height();

@@ -113,14 +113,14 @@ namespace
             {
                 rows.push_back(Rows(tab, 2)[static_cast<std::size_t>(row)] + ": " + Rows(tab)[static_cast<std::size_t>(row)]);
             }
-            EXPECT_EQ(rows, c.windows) << c.settings.window.c_str() << " flags " << c.settings.filterFlags;
+            EXPECT_EQ(rows, c.windows) << c.settings.m_window.c_str() << " flags " << c.settings.m_filterFlags;
         }
 
         LP::VQTracePrintFLogTab tab(nullptr, TabSettings("t", "", "", true, false, false, false));
         TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "W: prefixed");
         tab.DrainMessages();
         ASSERT_EQ(tab.GetModel()->rowCount(), 1);
-        EXPECT_EQ(tab.GetModel()->GetLineFromIndex(tab.GetModel()->index(0, 0)).GetLogType(), LogLine::TYPE_WARNING);
+        EXPECT_EQ(tab.GetModel()->GetLineFromIndex(tab.GetModel()->index(0, 0)).GetLogType(), LogLine::LogType::Warn);
     }
 
     TEST_F(TracePrintFLogTabTest, AViewScrolledUpStaysAndClearKeepsWhatIsQueued)
@@ -180,8 +180,8 @@ namespace
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
 
-        panel->InsertLogLine(LogLine::TYPE_MESSAGE, "Asset", "inserted", nullptr);
-        panel->InsertLogLine(LogLine::TYPE_MESSAGE, "Other", "elsewhere", nullptr);
+        panel->InsertLogLine(LogLine::LogType::Info, "Asset", "inserted", nullptr);
+        panel->InsertLogLine(LogLine::LogType::Info, "Other", "elsewhere", nullptr);
         auto* errors = qobject_cast<LP::VQTracePrintFLogTab*>(panel->GetTabWidgetAtIndex(0));
         auto* asset = qobject_cast<LP::VQTracePrintFLogTab*>(panel->GetTabWidgetAtIndex(1));
         ASSERT_NE(errors, nullptr);

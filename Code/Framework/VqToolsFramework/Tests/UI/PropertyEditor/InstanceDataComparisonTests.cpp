@@ -141,6 +141,12 @@ namespace
         ASSERT_EQ(elements.size(), 3u);
         EXPECT_TRUE(values->IsDifferentVersusComparison());
         EXPECT_TRUE(elements[2]->IsRemovedVersusComparison());
+        ASSERT_NE(elements[2]->GetComparisonNode(), nullptr);
+        EXPECT_EQ(elements[2]->GetNumInstances(), elements[2]->GetComparisonNode()->GetNumInstances());
+        EXPECT_EQ(elements[2]->GetNumInstances() > 0 ? elements[2]->GetInstance(0) : nullptr,
+            elements[2]->GetComparisonNode()->GetNumInstances() > 0 ? elements[2]->GetComparisonNode()->GetInstance(0) : nullptr);
+        EXPECT_GT(elements[2]->GetNumInstances(), 0u) << "the placeholder shows the missing value";
+        EXPECT_TRUE(elements[2]->GetChildren().empty());
         EXPECT_FALSE(elements[0]->HasChangesVersusComparison(true));
 
         EXPECT_FALSE(hierarchy.RefreshComparisonData(0, {}));

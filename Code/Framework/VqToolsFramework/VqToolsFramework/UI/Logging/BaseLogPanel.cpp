@@ -112,7 +112,7 @@ namespace VqToolsFramework::LogPanel
         {
             return;
         }
-        const int index = m_impl->tabWidget->addTab(tab, QString::fromUtf8(settings.tabName.data(), static_cast<int>(settings.tabName.size())));
+        const int index = m_impl->tabWidget->addTab(tab, QString::fromUtf8(settings.m_tabName.data(), static_cast<int>(settings.m_tabName.size())));
         VqQtComponents::TabWidget::applySecondaryStyle(m_impl->tabWidget, true);
         m_impl->tabWidget->setCurrentIndex(index);
         m_impl->m_settingsForTabs[tab] = settings;

@@ -45,7 +45,7 @@ namespace VqToolsFramework::LogPanel
     void GenericLogPanel::AddWarning(const QString& text)
     {
         const QByteArray utf8 = text.toUtf8();
-        Logging::LogLine line(utf8.constData(), "LOGGING", Logging::LogLine::TYPE_WARNING, Logging::LogLine::Now());
+        Logging::LogLine line(utf8.constData(), "LOGGING", Logging::LogLine::LogType::Warn, Logging::LogLine::Now());
         AddLogLine(line);
         CommitAddedLines();
     }

@@ -50,7 +50,7 @@ namespace VqToolsFramework::Logging
         LogEntry entry;
         bool ok = true;
         const bool parsed = LogLine::ParseLog(buffer, length, [&](LogLine& line) {
-            if (line.GetLogType() == LogLine::TYPE_CONTEXT)
+            if (line.GetLogType() == LogLine::LogType::Context)
             {
                 if (ok)
                 {
@@ -115,14 +115,14 @@ namespace VqToolsFramework::Logging
         entry.m_recordedTime = line.GetLogTime();
         switch (line.GetLogType())
         {
-        case LogLine::TYPE_DEBUG:
-        case LogLine::TYPE_MESSAGE:
+        case LogLine::LogType::Debug:
+        case LogLine::LogType::Info:
             entry.m_severity = Severity::Message;
             return true;
-        case LogLine::TYPE_WARNING:
+        case LogLine::LogType::Warn:
             entry.m_severity = Severity::Warning;
             return true;
-        case LogLine::TYPE_ERROR:
+        case LogLine::LogType::Error:
             entry.m_severity = Severity::Error;
             return true;
         default:

@@ -9,8 +9,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <cstdlib>
-#include <cstring>
+#include <rapidxml/rapidxml.hpp>
+
 #include <string_view>
 
 namespace VqToolsFramework::Logging
@@ -19,38 +19,78 @@ namespace VqToolsFramework::Logging
     {
         bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) { return VQ::StringFunc::StartsWith(text, prefix, false); }
 
-        //! The value of the "severity" attribute of the message's opening span, or an empty view.
-        std::string_view SpanSeverity(std::string_view message)
+        bool NameIs(const char* name, std::size_t size, std::string_view wanted)
         {
-            const std::size_t tagEnd = message.find('>');
-            const std::string_view tag = message.substr(0, tagEnd);
-            for (std::size_t at = 0; at + 8 <= tag.size(); ++at)
+            return size == wanted.size() && VQ::StringFunc::Equal(std::string_view(name, size), wanted, false);
+        }
+
+        //! The type a rich-text message's first top-level span asks for through its
+        //! "severity" attribute, or `current`. The text is read in place, never changed;
+        //! markup that breaks off still lets the elements before the break decide.
+        LogLine::LogType RichTextSeverity(VQStd::string& message, LogLine::LogType current)
+        {
+            rapidxml::xml_document<> document;
+            try
             {
-                if (!StartsWithIgnoringCase(tag.substr(at), "severity"))
-                {
-                    continue;
-                }
-                std::size_t pos = at + 8;
-                while (pos < tag.size() && tag[pos] == ' ')
-                {
-                    ++pos;
-                }
-                if (pos >= tag.size() || tag[pos] != '=')
-                {
-                    continue;
-                }
-                ++pos;
-                while (pos < tag.size() && tag[pos] == ' ')
-                {
-                    ++pos;
-                }
-                if (pos < tag.size() && (tag[pos] == '"' || tag[pos] == '\''))
-                {
-                    ++pos;
-                }
-                return tag.substr(pos);
+                document.parse<rapidxml::parse_non_destructive>(message.data());
             }
-            return {};
+            catch (const rapidxml::parse_error&)
+            {
+                // Log text is not required to be well-formed markup.
+            }
+            for (const rapidxml::xml_node<>* node = document.first_node(); node != nullptr; node = node->next_sibling())
+            {
+                if (node->type() != rapidxml::node_element || !NameIs(node->name(), node->name_size(), "span"))
+                {
+                    continue;
+                }
+                for (const rapidxml::xml_attribute<>* attribute = node->first_attribute(); attribute != nullptr;
+                     attribute = attribute->next_attribute())
+                {
+                    if (!NameIs(attribute->name(), attribute->name_size(), "severity"))
+                    {
+                        continue;
+                    }
+                    const std::string_view value(attribute->value(), attribute->value_size());
+                    if (StartsWithIgnoringCase(value, "err"))
+                    {
+                        return LogLine::Error;
+                    }
+                    if (StartsWithIgnoringCase(value, "warn"))
+                    {
+                        return LogLine::Warn;
+                    }
+                    return current;
+                }
+                return current;
+            }
+            return current;
+        }
+
+        //! The length of the writers' time stamp at the start of `message` ("W:  0:00",
+        //! "E:  00:00", four blanks and "0:00", ...), or 0 when there is none.
+        std::size_t TimeStampLength(std::string_view message)
+        {
+            if (message.size() < 2)
+            {
+                return 0;
+            }
+            const bool letter = (message[0] == 'W' || message[0] == 'E' || message[0] == 'C') && message[1] == ':';
+            if (!letter && !message.starts_with("  "))
+            {
+                return 0;
+            }
+            std::size_t at = 2;
+            if (message.substr(at, 3) != "  0")
+            {
+                return 0;
+            }
+            at += 3;
+            if (at < message.size() && message[at] == '0')
+            {
+                ++at;
+            }
+            return message.substr(at, 3) == ":00" ? at + 3 : 0;
         }
 
         QString ShortDateTime(VQ::u64 time)
@@ -58,24 +98,9 @@ namespace VqToolsFramework::Logging
             return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time)), QLocale::ShortFormat);
         }
 
-        //! Reads the whole of `field` as a number in `base`; false for anything else.
-        bool ReadNumber(std::string_view field, int base, VQ::u64& value)
+        QString FieldText(std::string_view field)
         {
-            if (field.empty() || field.size() > 79)
-            {
-                return false;
-            }
-            char digits[80];
-            std::memcpy(digits, field.data(), field.size());
-            digits[field.size()] = '\0';
-            char* end = nullptr;
-            const unsigned long long number = std::strtoull(digits, &end, base);
-            if (end != digits + field.size() || digits[0] == '-')
-            {
-                return false;
-            }
-            value = number;
-            return true;
+            return QString::fromUtf8(field.data(), static_cast<int>(field.size()));
         }
     } // namespace
 
@@ -108,31 +133,53 @@ namespace VqToolsFramework::Logging
             m_message.pop_back();
         }
 
-        const std::string_view message(m_message.data(), m_message.size());
-        m_isRichText = StartsWithIgnoringCase(message, "<span ") || StartsWithIgnoringCase(message, "<a ");
+        std::string_view message(m_message.data(), m_message.size());
+        if (StartsWithIgnoringCase(message, "<span ") || StartsWithIgnoringCase(message, "<a "))
+        {
+            m_isRichText = true;
+        }
 
         if (message.starts_with("W:") || StartsWithIgnoringCase(message, "warn:") || StartsWithIgnoringCase(message, "warning:"))
         {
-            m_type = TYPE_WARNING;
+            m_type = Warn;
         }
         else if (message.starts_with("E:") || StartsWithIgnoringCase(message, "err:") || StartsWithIgnoringCase(message, "error:"))
         {
-            m_type = TYPE_ERROR;
+            m_type = Error;
         }
         else if (message.starts_with("C:") || StartsWithIgnoringCase(message, "ctx:") || StartsWithIgnoringCase(message, "context:"))
         {
-            m_type = TYPE_CONTEXT;
+            m_type = Context;
         }
-        else if (m_isRichText && (m_type == TYPE_DEBUG || m_type == TYPE_MESSAGE))
+
+        if (m_isRichText && (m_type == Debug || m_type == Info))
         {
-            const std::string_view severity = SpanSeverity(message);
-            if (StartsWithIgnoringCase(severity, "err"))
+            m_type = RichTextSeverity(m_message, m_type);
+        }
+
+        if (const std::size_t stamp = TimeStampLength(message); stamp != 0)
+        {
+            if (stamp == message.size())
             {
-                m_type = TYPE_ERROR;
+                m_message.clear();
             }
-            else if (StartsWithIgnoringCase(severity, "warn"))
+            else if (message[stamp] == ' ')
             {
-                m_type = TYPE_WARNING;
+                m_message.erase(0, stamp + 1);
+            }
+            message = std::string_view(m_message.data(), m_message.size());
+        }
+
+        // "C:" is left alone: the context reader needs it.
+        if (message.size() >= 2 && (message[0] == 'E' || message[0] == 'S' || message[0] == 'W') && message[1] == ':')
+        {
+            if (message.size() == 2)
+            {
+                m_message.clear();
+            }
+            else if (message[2] == ' ')
+            {
+                m_message.erase(0, 3);
             }
         }
     }
@@ -141,7 +188,7 @@ namespace VqToolsFramework::Logging
     {
         Process();
         static const char* const typeNames[] = { "DEBUG", "Info", "Warn", "ERROR", "Context" };
-        const char* typeName = (m_type >= TYPE_DEBUG && m_type <= TYPE_CONTEXT) ? typeNames[m_type] : "";
+        const char* typeName = (m_type >= Debug && m_type <= Context) ? typeNames[m_type] : "";
         VQStd::string text(ShortDateTime(m_time).toUtf8().constData());
         text += " | ";
         text += typeName;
@@ -178,14 +225,14 @@ namespace VqToolsFramework::Logging
             }
             switch (m_type)
             {
-            case TYPE_DEBUG:
+            case Debug:
                 return LogPanel::BaseLogView::GetDebugIcon();
-            case TYPE_WARNING:
+            case Warn:
                 return LogPanel::BaseLogView::GetWarningIcon();
-            case TYPE_ERROR:
+            case Error:
                 return LogPanel::BaseLogView::GetErrorIcon();
-            case TYPE_MESSAGE:
-            case TYPE_CONTEXT:
+            case Info:
+            case Context:
                 return LogPanel::BaseLogView::GetInformationIcon();
             default:
                 return {};
@@ -193,11 +240,11 @@ namespace VqToolsFramework::Logging
         case Qt::BackgroundRole:
             switch (m_type)
             {
-            case TYPE_WARNING:
+            case Warn:
                 return QColor(64, 64, 0);
-            case TYPE_ERROR:
+            case Error:
                 return QColor(64, 0, 0);
-            case TYPE_CONTEXT:
+            case Context:
                 return QColor(32, 0, 32);
             default:
                 return {};
@@ -205,15 +252,15 @@ namespace VqToolsFramework::Logging
         case Qt::ForegroundRole:
             switch (m_type)
             {
-            case TYPE_DEBUG:
+            case Debug:
                 return QColor(128, 128, 128);
-            case TYPE_MESSAGE:
+            case Info:
                 return QColor(255, 255, 255);
-            case TYPE_WARNING:
+            case Warn:
                 return QColor(255, 255, 192);
-            case TYPE_ERROR:
+            case Error:
                 return QColor(255, 192, 192);
-            case TYPE_CONTEXT:
+            case Context:
                 return QColor(255, 192, 255);
             default:
                 return {};
@@ -244,47 +291,61 @@ namespace VqToolsFramework::Logging
         }
         const std::string_view whole(text.data(), text.size());
 
-        // "~~time~~severity~~thread~~window~~message": four bounded fields, the message is the rest.
+        // "~~time~~severity~~thread~~window~~message": the first four "~~" after the
+        // leading one split the fields; a pair that ends the text splits nothing.
         std::string_view fields[4];
-        std::size_t at = 2;
-        bool machineForm = whole.starts_with("~~");
+        int found = 0;
+        std::size_t fieldStart = 2;
+        if (whole.size() >= 4 && whole.starts_with("~~"))
+        {
+            bool openTilde = false;
+            for (std::size_t at = 2; at + 1 < whole.size() && found < 4; ++at)
+            {
+                if (whole[at] != '~')
+                {
+                    openTilde = false;
+                }
+                else if (!openTilde)
+                {
+                    openTilde = true;
+                }
+                else
+                {
+                    fields[found++] = whole.substr(fieldStart, at - 1 - fieldStart);
+                    fieldStart = at + 1;
+                    openTilde = false;
+                }
+            }
+        }
+        bool machineForm = found == 4;
         for (int i = 0; machineForm && i < 4; ++i)
         {
-            const std::size_t end = whole.find("~~", at);
-            if (end == std::string_view::npos || end - at > 79)
-            {
-                machineForm = false;
-                break;
-            }
-            fields[i] = whole.substr(at, end - at);
-            at = end + 2;
+            machineForm = fields[i].size() <= 79;
         }
 
         if (machineForm)
         {
-            VQ::u64 time = 0;
-            if (!ReadNumber(fields[0], 10, time))
+            bool ok = false;
+            const qulonglong time = FieldText(fields[0]).toULongLong(&ok, 10);
+            line.m_time = ok ? time : Now();
+            const int severity = FieldText(fields[1]).toInt(&ok, 10);
+            if (ok)
             {
-                time = Now();
+                line.m_type = (severity >= Debug && severity <= Warn) ? static_cast<LogType>(severity) : Error;
             }
-            VQ::u64 severity = TYPE_MESSAGE;
-            ReadNumber(fields[1], 10, severity);
-            VQ::u64 thread = 0;
-            ReadNumber(fields[2], 16, thread);
-            const std::string_view message = whole.substr(at);
-            line = LogLine();
-            line.m_time = time;
-            line.m_type = severity > TYPE_WARNING ? TYPE_ERROR : static_cast<LogType>(severity);
-            line.m_threadId = thread;
-            line.m_window = VQStd::string(fields[3].data(), fields[3].size());
-            line.m_message = VQStd::string(message.data(), message.size());
+            const uint thread = FieldText(fields[2]).toUInt(&ok, 16);
+            if (ok)
+            {
+                line.m_threadId = thread;
+            }
+            line.m_window.assign(fields[3].data(), fields[3].size());
+            line.m_message.assign(whole.data() + fieldStart, whole.size() - fieldStart);
         }
         else
         {
-            line = LogLine();
             line.m_time = Now();
             line.m_window = "Message";
-            line.m_message = text;
+            line.m_message.assign(whole.data(), whole.find('\0') == std::string_view::npos ? whole.size() : whole.find('\0'));
         }
         line.Process();
         return true;
@@ -318,6 +379,11 @@ namespace VqToolsFramework::Logging
             }
         }
         return true;
+    }
+
+    bool LogLine::ParseLog(VQStd::list<LogLine>& lines, const char* buffer, VQ::u64 length)
+    {
+        return ParseLog(buffer, length, [&lines](LogLine& line) { lines.push_back(line); });
     }
 
     bool LogLine::ParseContextLogLine(const LogLine& line, QPair<QString, QString>& keyValue)

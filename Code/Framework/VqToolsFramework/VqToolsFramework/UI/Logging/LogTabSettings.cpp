@@ -18,20 +18,20 @@ namespace VqToolsFramework::LogPanel
         std::string_view View(const VQStd::string& text) { return std::string_view(text.data(), text.size()); }
     } // namespace
 
-    TabSettings::TabSettings(const VQStd::string& tabName_, const VQStd::string& window_, const VQStd::string& textFilter_)
-        : window(window_)
-        , tabName(tabName_)
-        , textFilter(textFilter_)
-        , filterFlags(FilterAll)
+    TabSettings::TabSettings(const VQStd::string& tabName, const VQStd::string& window, const VQStd::string& textFilter)
+        : m_window(window)
+        , m_tabName(tabName)
+        , m_textFilter(textFilter)
+        , m_filterFlags(FilterAll)
     {
     }
 
-    TabSettings::TabSettings(const VQStd::string& tabName_, const VQStd::string& window_, const VQStd::string& textFilter_,
+    TabSettings::TabSettings(const VQStd::string& tabName, const VQStd::string& window, const VQStd::string& textFilter,
         bool normal, bool warning, bool error, bool debug)
-        : window(window_)
-        , tabName(tabName_)
-        , textFilter(textFilter_)
-        , filterFlags((normal ? FilterNormal : 0u) | (warning ? FilterWarning : 0u) | (error ? FilterError : 0u) | (debug ? FilterDebug : 0u))
+        : m_window(window)
+        , m_tabName(tabName)
+        , m_textFilter(textFilter)
+        , m_filterFlags((normal ? FilterNormal : 0u) | (warning ? FilterWarning : 0u) | (error ? FilterError : 0u) | (debug ? FilterDebug : 0u))
     {
     }
 
@@ -41,10 +41,10 @@ namespace VqToolsFramework::LogPanel
         {
             serialize->Class<TabSettings>()
                 ->Version(1)
-                ->Field("window", &TabSettings::window)
-                ->Field("tabName", &TabSettings::tabName)
-                ->Field("textFilter", &TabSettings::textFilter)
-                ->Field("filterFlags", &TabSettings::filterFlags);
+                ->Field("window", &TabSettings::m_window)
+                ->Field("tabName", &TabSettings::m_tabName)
+                ->Field("textFilter", &TabSettings::m_textFilter)
+                ->Field("filterFlags", &TabSettings::m_filterFlags);
             serialize->Class<SavedState, VQ::UserSettings>()->Version(1)->Field("m_tabSettings", &SavedState::m_tabSettings);
         }
     }
@@ -52,29 +52,29 @@ namespace VqToolsFramework::LogPanel
     bool ModelFilterAccepts(const TabSettings& settings, const Logging::LogLine& line)
     {
         using Logging::LogLine;
-        const VQ::u32 flags = settings.filterFlags;
+        const VQ::u32 flags = settings.m_filterFlags;
         switch (line.GetLogType())
         {
-        case LogLine::TYPE_ERROR:
+        case LogLine::LogType::Error:
             if ((flags & TabSettings::FilterError) == 0)
             {
                 return false;
             }
             break;
-        case LogLine::TYPE_WARNING:
+        case LogLine::LogType::Warn:
             if ((flags & TabSettings::FilterWarning) == 0)
             {
                 return false;
             }
             break;
-        case LogLine::TYPE_MESSAGE:
-        case LogLine::TYPE_CONTEXT:
+        case LogLine::LogType::Info:
+        case LogLine::LogType::Context:
             if ((flags & TabSettings::FilterNormal) == 0)
             {
                 return false;
             }
             break;
-        case LogLine::TYPE_DEBUG:
+        case LogLine::LogType::Debug:
             if ((flags & TabSettings::FilterDebug) == 0)
             {
                 return false;
@@ -84,12 +84,12 @@ namespace VqToolsFramework::LogPanel
             break;
         }
 
-        const std::string_view window = View(settings.window);
+        const std::string_view window = View(settings.m_window);
         if (!window.empty() && window != "All" && !EqualsIgnoringCase(View(line.GetLogWindow()), window))
         {
             return false;
         }
-        return settings.textFilter.empty() || VQ::StringFunc::Contains(View(line.GetLogMessage()), View(settings.textFilter), false);
+        return settings.m_textFilter.empty() || VQ::StringFunc::Contains(View(line.GetLogMessage()), View(settings.m_textFilter), false);
     }
 
     std::optional<Logging::LogLine::LogType> CaptureTypeForAssertOrError(VQ::u32 filterFlags)
@@ -98,7 +98,7 @@ namespace VqToolsFramework::LogPanel
         {
             return std::nullopt;
         }
-        return Logging::LogLine::TYPE_ERROR;
+        return Logging::LogLine::LogType::Error;
     }
 
     std::optional<Logging::LogLine::LogType> CaptureTypeForWarning(VQ::u32 filterFlags)
@@ -107,7 +107,7 @@ namespace VqToolsFramework::LogPanel
         {
             return std::nullopt;
         }
-        return Logging::LogLine::TYPE_WARNING;
+        return Logging::LogLine::LogType::Warn;
     }
 
     std::optional<Logging::LogLine::LogType> CaptureTypeForPrintf(VQ::u32 filterFlags, const char* window)
@@ -119,18 +119,18 @@ namespace VqToolsFramework::LogPanel
             {
                 return std::nullopt;
             }
-            return Logging::LogLine::TYPE_DEBUG;
+            return Logging::LogLine::LogType::Debug;
         }
         if ((filterFlags & TabSettings::FilterNormal) == 0)
         {
             return std::nullopt;
         }
-        return Logging::LogLine::TYPE_MESSAGE;
+        return Logging::LogLine::LogType::Info;
     }
 
     bool CaptureFilterAccepts(const TabSettings& settings, const char* window, const char* message, bool skipTextFilter)
     {
-        const std::string_view wanted = View(settings.window);
+        const std::string_view wanted = View(settings.m_window);
         if (!wanted.empty() && !EqualsIgnoringCase(wanted, "All"))
         {
             if (window == nullptr || !EqualsIgnoringCase(window, wanted))
@@ -138,11 +138,11 @@ namespace VqToolsFramework::LogPanel
                 return false;
             }
         }
-        if (skipTextFilter || settings.textFilter.empty())
+        if (skipTextFilter || settings.m_textFilter.empty())
         {
             return true;
         }
-        return message != nullptr && std::strstr(message, settings.textFilter.c_str()) != nullptr;
+        return message != nullptr && std::strstr(message, settings.m_textFilter.c_str()) != nullptr;
     }
 
     std::optional<VQStd::vector<TabSettings>> LoadSavedTabs(VQ::u32 storageId)

@@ -28,7 +28,7 @@ namespace VQ
 
 namespace VqToolsFramework::LogPanel
 {
-    class TabSettings
+    class TabSettings final
     {
     public:
         VQ_RTTI(TabSettings, "{2A3D8781-0EF3-4C72-B362-412000CE1A6B}")
@@ -49,17 +49,17 @@ namespace VqToolsFramework::LogPanel
             bool warning, bool error, bool debug);
         TabSettings(const TabSettings&) = default;
         TabSettings& operator=(const TabSettings&) = default;
-        virtual ~TabSettings() = default;
 
         bool operator==(const TabSettings& other) const
         {
-            return window == other.window && tabName == other.tabName && textFilter == other.textFilter && filterFlags == other.filterFlags;
+            return m_window == other.m_window && m_tabName == other.m_tabName && m_textFilter == other.m_textFilter
+                && m_filterFlags == other.m_filterFlags;
         }
 
-        VQStd::string window;
-        VQStd::string tabName;
-        VQStd::string textFilter;
-        VQ::u32 filterFlags = FilterAll;
+        VQStd::string m_window;
+        VQStd::string m_tabName;
+        VQStd::string m_textFilter;
+        VQ::u32 m_filterFlags = FilterAll;
     };
 
     //! A panel's tabs, in the order they were saved.

@@ -19,13 +19,13 @@ namespace VqToolsFramework::Logging
         , m_errorIcon(QStringLiteral(":/stylesheet/img/logging/error.png"))
         , m_warningIcon(QStringLiteral(":/stylesheet/img/logging/warning.png"))
         , m_debugIcon(QStringLiteral(":/stylesheet/img/table_debug.png"))
-        , m_infoIcon(QStringLiteral(":/stylesheet/img/logging/information.svg"))
+        , m_informationIcon(QStringLiteral(":/stylesheet/img/logging/information.svg"))
     {
     }
 
     void LogTableModel::AppendLineAsync(const LogLine& line)
     {
-        if (line.GetLogType() == LogLine::TYPE_CONTEXT)
+        if (line.GetLogType() == LogLine::LogType::Context)
         {
             QPair<QString, QString> keyValue;
             if (LogLine::ParseContextLogLine(line, keyValue))
@@ -164,15 +164,15 @@ namespace VqToolsFramework::Logging
         }
         switch (m_lines.at(index.row()).GetLogType())
         {
-        case LogLine::TYPE_DEBUG:
+        case LogLine::LogType::Debug:
             return m_debugIcon;
-        case LogLine::TYPE_WARNING:
+        case LogLine::LogType::Warn:
             return m_warningIcon;
-        case LogLine::TYPE_ERROR:
+        case LogLine::LogType::Error:
             return m_errorIcon;
-        case LogLine::TYPE_MESSAGE:
-        case LogLine::TYPE_CONTEXT:
-            return m_infoIcon;
+        case LogLine::LogType::Info:
+        case LogLine::LogType::Context:
+            return m_informationIcon;
         default:
             return {};
         }

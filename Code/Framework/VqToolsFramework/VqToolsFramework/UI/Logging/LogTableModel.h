@@ -71,7 +71,7 @@ namespace VqToolsFramework::Logging
         QIcon m_errorIcon;
         QIcon m_warningIcon;
         QIcon m_debugIcon;
-        QIcon m_infoIcon;
+        QIcon m_informationIcon;
     };
 
     class ContextDetailsLogTableModel : public VqQtComponents::TableViewModel

@@ -61,7 +61,7 @@ namespace VqToolsFramework::LogPanel
         {
             return;
         }
-        const int index = addTab(tab, QString::fromUtf8(settings.tabName.c_str()));
+        const int index = addTab(tab, QString::fromUtf8(settings.m_tabName.c_str()));
         setCurrentIndex(index);
         m_settingsForTabs[tab] = settings;
         connect(tab, &QObject::destroyed, this, &StyledLogPanel::tabDestroyed);
@@ -262,7 +262,7 @@ namespace VqToolsFramework::LogPanel
 
     bool StyledTracePrintFLogTab::OnAssert(const char* message)
     {
-        if (auto type = CaptureTypeForAssertOrError(settings().filterFlags))
+        if (auto type = CaptureTypeForAssertOrError(settings().m_filterFlags))
         {
             LogTraceMessage(*type, "ASSERT", message, false);
         }
@@ -271,7 +271,7 @@ namespace VqToolsFramework::LogPanel
 
     bool StyledTracePrintFLogTab::OnException(const char* message)
     {
-        if (auto type = CaptureTypeForAssertOrError(settings().filterFlags))
+        if (auto type = CaptureTypeForAssertOrError(settings().m_filterFlags))
         {
             LogTraceMessage(*type, "EXCEPTION", message, false);
         }
@@ -280,7 +280,7 @@ namespace VqToolsFramework::LogPanel
 
     bool StyledTracePrintFLogTab::OnError(const char* window, const char* message)
     {
-        if (auto type = CaptureTypeForAssertOrError(settings().filterFlags))
+        if (auto type = CaptureTypeForAssertOrError(settings().m_filterFlags))
         {
             LogTraceMessage(*type, window, message, false);
         }
@@ -289,7 +289,7 @@ namespace VqToolsFramework::LogPanel
 
     bool StyledTracePrintFLogTab::OnWarning(const char* window, const char* message)
     {
-        if (auto type = CaptureTypeForWarning(settings().filterFlags))
+        if (auto type = CaptureTypeForWarning(settings().m_filterFlags))
         {
             LogTraceMessage(*type, window, message, false);
         }
@@ -298,7 +298,7 @@ namespace VqToolsFramework::LogPanel
 
     bool StyledTracePrintFLogTab::OnPrintf(const char* window, const char* message)
     {
-        if (auto type = CaptureTypeForPrintf(settings().filterFlags, window))
+        if (auto type = CaptureTypeForPrintf(settings().m_filterFlags, window))
         {
             LogTraceMessage(*type, window, message, false);
         }

@@ -71,7 +71,7 @@ namespace VqToolsFramework::LogPanel
 
     bool VQTracePrintFLogTab::OnAssert(const char* message)
     {
-        if (auto type = CaptureTypeForAssertOrError(m_settings.filterFlags))
+        if (auto type = CaptureTypeForAssertOrError(m_settings.m_filterFlags))
         {
             LogTraceMessage(*type, "ASSERT", message, nullptr);
         }
@@ -80,7 +80,7 @@ namespace VqToolsFramework::LogPanel
 
     bool VQTracePrintFLogTab::OnException(const char* message)
     {
-        if (auto type = CaptureTypeForAssertOrError(m_settings.filterFlags))
+        if (auto type = CaptureTypeForAssertOrError(m_settings.m_filterFlags))
         {
             LogTraceMessage(*type, "EXCEPTION", message, nullptr);
         }
@@ -89,7 +89,7 @@ namespace VqToolsFramework::LogPanel
 
     bool VQTracePrintFLogTab::OnError(const char* window, const char* message)
     {
-        if (auto type = CaptureTypeForAssertOrError(m_settings.filterFlags))
+        if (auto type = CaptureTypeForAssertOrError(m_settings.m_filterFlags))
         {
             LogTraceMessage(*type, window, message, nullptr);
         }
@@ -98,7 +98,7 @@ namespace VqToolsFramework::LogPanel
 
     bool VQTracePrintFLogTab::OnWarning(const char* window, const char* message)
     {
-        if (auto type = CaptureTypeForWarning(m_settings.filterFlags))
+        if (auto type = CaptureTypeForWarning(m_settings.m_filterFlags))
         {
             LogTraceMessage(*type, window, message, nullptr);
         }
@@ -107,7 +107,7 @@ namespace VqToolsFramework::LogPanel
 
     bool VQTracePrintFLogTab::OnPrintf(const char* window, const char* message)
     {
-        if (auto type = CaptureTypeForPrintf(m_settings.filterFlags, window))
+        if (auto type = CaptureTypeForPrintf(m_settings.m_filterFlags, window))
         {
             LogTraceMessage(*type, window, message, nullptr);
         }

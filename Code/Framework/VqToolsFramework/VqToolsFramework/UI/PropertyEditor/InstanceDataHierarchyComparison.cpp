@@ -137,9 +137,12 @@ namespace VqToolsFramework
                         placeholder.m_parent = targetParent;
                         placeholder.m_root = targetParent->m_root;
                         placeholder.m_context = targetParent->m_context;
+                        // The placeholder shows the missing value itself, so it keeps the comparison's instances.
+                        placeholder.m_instances = sourceNode->m_instances;
                         placeholder.m_classData = sourceNode->m_classData;
                         placeholder.m_classElement = sourceNode->m_classElement;
                         placeholder.m_elementEditData = sourceNode->m_elementEditData;
+                        placeholder.m_groupElementData = sourceNode->m_groupElementData;
                         placeholder.m_identifier = sourceNode->m_identifier;
                         placeholder.m_comparisonNode = sourceNode;
                         placeholder.MarkRemovedVersusComparison();

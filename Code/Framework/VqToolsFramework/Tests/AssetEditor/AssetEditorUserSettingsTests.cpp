@@ -1,0 +1,79 @@
+#include <VqToolsFramework/AssetEditor/AssetEditorUserSettings.h>
+
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/Math/Uuid.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::AssetEditor::AssetEditorWidgetUserSettings;
+
+    std::vector<std::string> Files(const AssetEditorWidgetUserSettings& settings)
+    {
+        std::vector<std::string> files;
+        for (const VQStd::string& file : settings.m_recentFiles)
+        {
+            files.emplace_back(file.c_str());
+        }
+        return files;
+    }
+
+    TEST(AssetEditorUserSettingsTest, RecentFilesAreNewestFirstUniqueIgnoringCaseAndAtMostTen)
+    {
+        const VQ::Uuid type = VQ::Uuid::CreateName("note");
+        AssetEditorWidgetUserSettings settings;
+        for (int i = 0; i < 10; ++i)
+        {
+            settings.AddRecentPath(type, ("/p/f" + std::to_string(i) + ".note").c_str());
+        }
+        ASSERT_EQ(settings.m_recentFiles.size(), 10u);
+        EXPECT_EQ(Files(settings).front(), "/p/f9.note");
+        EXPECT_EQ(Files(settings).back(), "/p/f0.note");
+
+        // Already listed (in another spelling): the list keeps its order.
+        settings.AddRecentPath(type, "/P/F3.NOTE");
+        EXPECT_EQ(Files(settings).front(), "/p/f9.note");
+        EXPECT_EQ(settings.m_recentFiles.size(), 10u);
+
+        settings.AddRecentPath(type, "/q/eleventh.note");
+        ASSERT_EQ(settings.m_recentFiles.size(), 10u);
+        EXPECT_EQ(Files(settings).front(), "/q/eleventh.note");
+        EXPECT_EQ(Files(settings).back(), "/p/f1.note");
+        EXPECT_EQ(std::string(settings.GetRecentPathForAssetType(type).c_str()), "/q");
+        EXPECT_TRUE(settings.GetRecentPathForAssetType(VQ::Uuid::CreateName("other")).empty());
+
+        settings.Clear();
+        EXPECT_TRUE(settings.m_recentFiles.empty());
+        EXPECT_TRUE(settings.GetRecentPathForAssetType(type).empty());
+    }
+
+    TEST(AssetEditorUserSettingsTest, TheRememberedFolderKeepsItsSpellingWhenOnlyTheCaseDiffers)
+    {
+        const VQ::Uuid type = VQ::Uuid::CreateName("note");
+        AssetEditorWidgetUserSettings settings;
+        settings.AddRecentPath(type, "/Assets/Notes/a.note");
+        settings.AddRecentPath(type, "/assets/notes/b.note");
+        EXPECT_EQ(std::string(settings.GetRecentPathForAssetType(type).c_str()), "/Assets/Notes");
+        settings.AddRecentPath(type, "/elsewhere/c.note");
+        EXPECT_EQ(std::string(settings.GetRecentPathForAssetType(type).c_str()), "/elsewhere");
+    }
+
+    TEST(AssetEditorUserSettingsTest, ARelativePathIsListedUnderTheProjectRoot)
+    {
+        const VQ::Uuid type = VQ::Uuid::CreateName("note");
+        AssetEditorWidgetUserSettings settings;
+        settings.AddRecentPath(type, "Notes/a.note");
+        char root[1024] = {};
+        if (VQ::IO::FileIOBase* io = VQ::IO::FileIOBase::GetInstance())
+        {
+            io->ResolvePath("@projectroot@", root, sizeof(root));
+        }
+        ASSERT_EQ(settings.m_recentFiles.size(), 1u);
+        EXPECT_EQ(Files(settings).front(), std::string(root) + "/Notes/a.note");
+        EXPECT_EQ(std::string(settings.GetRecentPathForAssetType(type).c_str()), "Notes");
+    }
+} // namespace

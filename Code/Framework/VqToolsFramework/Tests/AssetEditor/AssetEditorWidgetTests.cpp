@@ -1,0 +1,433 @@
+// The settings registry declares names that Qt defines as macros: it comes before any Qt header.
+#include "Support/ScopedSettingsRegistry.h"
+
+#include <VqToolsFramework/AssetEditor/AssetEditorTab.h>
+#include <VqToolsFramework/AssetEditor/AssetEditorWidget.h>
+
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/AssetEditor/AssetEditorValidationBus.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+#include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+
+#include <VqFramework/Asset/GenericAssetHandler.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <VqQtComponents/Components/Widgets/TabWidget.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Serialization/ObjectStream.h>
+
+#include "Common/ReflectionApplicationStub.h"
+#include "Common/TempFolder.h"
+#include "Editor/AnswerModal.h"
+#include "Editor/EditorTestHost.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetEditor;
+
+    class NoteAsset : public VQ::Data::AssetData
+    {
+    public:
+        VQ_RTTI(NoteAsset, "{5E8B1C2A-7D3F-4A61-9C0E-2B4D6F8A1C37}", VQ::Data::AssetData)
+        VQStd::string m_text;
+    };
+
+    //! Offered for editing, but no handler: it qualifies with an empty display name.
+    class NamelessAsset : public VQ::Data::AssetData
+    {
+    public:
+        VQ_RTTI(NamelessAsset, "{9A2C4E6F-1B3D-4F5A-8C7E-0D2F4A6C8E10}", VQ::Data::AssetData)
+    };
+
+    //! Not offered for editing.
+    class HiddenAsset : public VQ::Data::AssetData
+    {
+    public:
+        VQ_RTTI(HiddenAsset, "{3F5A7C9E-2D4B-4C6E-8A0F-1B3D5F7A9C21}", VQ::Data::AssetData)
+    };
+
+    class PickerHost : public VqToolsFramework::EditorRequestBus::Handler
+    {
+    public:
+        PickerHost() { BusConnect(); }
+        ~PickerHost() override { BusDisconnect(); }
+        void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
+        void OpenLuaEditor(const char*) override {}
+        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        void OpenAssetPicker(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection) override
+        {
+            m_offered = selection.GetSelectionFilter();
+            if (m_pick)
+            {
+                selection.GetResults().push_back(m_pick.get());
+            }
+        }
+        std::unique_ptr<VqToolsFramework::AssetBrowser::ProductAssetBrowserEntry> m_pick;
+        VqToolsFramework::AssetBrowser::FilterConstType m_offered;
+    };
+
+    //! A product as the asset browser's tree would hand it to a picker.
+    struct PickedProduct : VqToolsFramework::AssetBrowser::ProductAssetBrowserEntry
+    {
+        PickedProduct(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType, const char* name, const char* fullPath)
+        {
+            m_assetId = assetId;
+            m_assetType = assetType;
+            m_name = name;
+            m_fullPath = fullPath;
+        }
+    };
+
+    class AssetEditorWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        AssetEditorWidgetTest()
+        {
+            VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+            VQ::SerializeContext& serialize = m_app.Serialize();
+            serialize.Class<NoteAsset>()
+                ->Version(1)
+                ->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::EnableForAssetEditor), true)
+                ->Field("text", &NoteAsset::m_text);
+            serialize.Class<NamelessAsset>()->Version(1)->Attribute(
+                VQ::Crc32(VQ::SerializeContextAttributes::EnableForAssetEditor), true);
+            serialize.Class<HiddenAsset>()->Version(1);
+            AssetEditorWidgetUserSettings::Reflect(&serialize);
+            m_registry->SetContext(&serialize);
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            m_handler = std::make_unique<VqFramework::GenericAssetHandler<NoteAsset>>("Note", "Other", "note", VQ::Uuid(), &serialize);
+            m_handler->Register();
+
+            m_holder = std::make_unique<QWidget>();
+            m_pane = new QWidget(m_holder.get());
+            m_window = new AssetEditorWidget(m_pane);
+            m_holder->show();
+        }
+        ~AssetEditorWidgetTest() override
+        {
+            m_holder.reset();
+            m_ready.Release();
+            VQ::Data::AssetManager::Instance().UnregisterHandler(m_handler.get());
+            m_handler.reset();
+            VQ::Data::AssetManager::Destroy();
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+        }
+
+        VqQtComponents::TabWidget& Tabs() { return *m_window->GetTabWidget(); }
+        AssetEditorTab* TabAt(int i) { return qobject_cast<AssetEditorTab*>(Tabs().widget(i)); }
+        QAction* FileAction(const QString& text)
+        {
+            auto* bar = qobject_cast<QMenuBar*>(m_window->layout()->menuBar());
+            for (QAction* menu : bar->actions())
+            {
+                for (QAction* action : menu->menu()->actions())
+                {
+                    if (action->text() == text)
+                    {
+                        return action;
+                    }
+                }
+            }
+            return nullptr;
+        }
+        //! A clean tab: the tab waits for the asset, and the asset manager then reports it ready.
+        AssetEditorTab* OpenReadyNote(const char* text)
+        {
+            const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+            m_ready = VQ::Data::AssetManager::Instance().CreateAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Data::AssetLoadBehavior::QueueLoad);
+            static_cast<NoteAsset*>(m_ready.GetData())->m_text = text;
+            AssetEditorTab* tab = m_window->MakeNewTab(QStringLiteral("ready"));
+            tab->LoadAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("ready"));
+            EXPECT_FALSE(tab->GetPropertyEditor()->isEnabled()) << "waiting for the asset";
+            VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetReady, m_ready);
+            EXPECT_TRUE(tab->GetPropertyEditor()->isEnabled());
+            return tab;
+        }
+
+        VQ::IO::LocalFileIO m_fileIO;
+        VqTest::ReflectionApplicationStub m_app;
+        VqFrameworkTest::ScopedSettingsRegistry m_registry;
+        std::unique_ptr<VqFramework::GenericAssetHandler<NoteAsset>> m_handler;
+        std::unique_ptr<QWidget> m_holder;
+        QWidget* m_pane = nullptr;
+        AssetEditorWidget* m_window = nullptr;
+        VQ::Data::Asset<VQ::Data::AssetData> m_ready;
+    };
+
+    TEST_F(AssetEditorWidgetTest, OffersTheEditableTypesAndNamesNewAssetsInTurn)
+    {
+        const auto& types = m_window->GetGenericAssetTypes();
+        ASSERT_EQ(types.size(), 2u);
+        EXPECT_EQ(types[0], VQ::VqTypeInfo<NamelessAsset>::Uuid()) << "an empty display name sorts first";
+        EXPECT_EQ(types[1], VQ::VqTypeInfo<NoteAsset>::Uuid());
+        EXPECT_FALSE(m_window->IsValidAssetType(VQ::VqTypeInfo<HiddenAsset>::Uuid()));
+
+        QAction* note = FileAction(QStringLiteral("&新建"))->menu()->actions().value(0);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), QStringLiteral("Note"));
+        EXPECT_EQ(FileAction(QStringLiteral("&新建"))->menu()->actions().size(), 1);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            note->trigger();
+        }
+        ASSERT_EQ(Tabs().count(), 3);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(Tabs().tabText(i), QStringLiteral("New Asset %1*").arg(i + 1));
+            EXPECT_TRUE(TabAt(i)->IsDirty());
+        }
+        EXPECT_EQ(Tabs().currentIndex(), 2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_window->GetStatusLabel()->text(), QStringLiteral("New Asset 3 - Asset created!"));
+    }
+
+    TEST_F(AssetEditorWidgetTest, SaveActionsFollowTheDirtyTabs)
+    {
+        QAction* save = FileAction(QStringLiteral("&保存"));
+        QAction* saveAll = FileAction(QStringLiteral("Save All"));
+        QAction* saveAs = FileAction(QStringLiteral("&另存为"));
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_FALSE(saveAll->isEnabled());
+
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* clean = OpenReadyNote("hello");
+        ASSERT_FALSE(clean->IsDirty());
+        EXPECT_EQ(Tabs().currentWidget(), clean);
+        EXPECT_EQ(static_cast<NoteAsset*>(clean->GetWorkingAsset().GetData())->m_text, "hello");
+        EXPECT_NE(clean->GetWorkingAsset().GetId(), m_ready.GetId()) << "the tab edits a clone";
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_TRUE(saveAs->isEnabled());
+        EXPECT_TRUE(saveAll->isEnabled());
+
+        Tabs().setCurrentIndex(0);
+        EXPECT_TRUE(save->isEnabled());
+
+        m_window->CloseTab(TabAt(0));
+        m_window->UpdateSaveMenuActionsStatus();
+        EXPECT_FALSE(saveAll->isEnabled());
+    }
+
+    TEST_F(AssetEditorWidgetTest, ClosingADirtyTabAsksAndCancelKeepsIt)
+    {
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().count(), 1);
+        QString question;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        Q_EMIT Tabs().tabCloseRequested(0);
+        EXPECT_EQ(question, QStringLiteral("Would you like to save the changes to New Asset 1 prior to closing?"));
+        EXPECT_EQ(Tabs().count(), 1);
+
+        VqTest::AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click(); });
+        Q_EMIT Tabs().tabCloseRequested(0);
+        EXPECT_EQ(Tabs().count(), 0);
+    }
+
+    TEST_F(AssetEditorWidgetTest, SaveAllAndCloseClosesTheHoldingWindow)
+    {
+        OpenReadyNote("clean");
+        EXPECT_TRUE(m_window->SaveAllAndClose());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_holder->isVisible()) << "only clean tabs: the caller goes on closing";
+        EXPECT_EQ(Tabs().count(), 1);
+
+        m_window->CloseTab(TabAt(0));
+        EXPECT_TRUE(m_window->SaveAllAndClose());
+        EXPECT_FALSE(m_holder->isVisible());
+    }
+
+    TEST_F(AssetEditorWidgetTest, OpeningAPickedAssetTwiceReusesItsTabAndRemembersTheFile)
+    {
+        PickerHost host;
+        AssetEditorTab* ready = OpenReadyNote("picked");
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().currentIndex(), 1);
+        host.m_pick = std::make_unique<PickedProduct>(m_ready.GetId(), VQ::VqTypeInfo<NoteAsset>::Uuid(), "picked", "/project/Notes/picked.note");
+        m_window->OpenAssetWithDialog();
+        // The picker is offered the editable types only.
+        ASSERT_TRUE(host.m_offered);
+        const PickedProduct note(VQ::Data::AssetId(), VQ::VqTypeInfo<NoteAsset>::Uuid(), "note", "/note");
+        const PickedProduct hidden(VQ::Data::AssetId(), VQ::VqTypeInfo<HiddenAsset>::Uuid(), "hidden", "/hidden");
+        EXPECT_TRUE(host.m_offered->Match(&note));
+        EXPECT_FALSE(host.m_offered->Match(&hidden));
+        EXPECT_EQ(Tabs().count(), 2);
+        EXPECT_EQ(Tabs().currentWidget(), ready);
+        EXPECT_EQ(m_window->GetRecentPathForAssetType(VQ::VqTypeInfo<NoteAsset>::Uuid()), QStringLiteral("/project/Notes"));
+
+        // The settings were written: a second window reads them back.
+        AssetEditorWidget second(nullptr);
+        ASSERT_FALSE(second.GetUserSettings().m_recentFiles.empty());
+        EXPECT_EQ(std::string(second.GetUserSettings().m_recentFiles.front().c_str()), "/project/Notes/picked.note");
+    }
+
+    TEST_F(AssetEditorWidgetTest, ADirectSaveWritesTheFileAndCleansTheTab)
+    {
+        VqTest::TempFolder folder;
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* tab = TabAt(0);
+        static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = "written";
+        const std::string path = folder.Path().string() + "/first.note";
+
+        EXPECT_FALSE(tab->SaveAssetToPath(""));
+        EXPECT_FALSE(tab->SaveAssetToPath((folder.Path().string() + "/missing/dir/x.note").c_str()));
+        EXPECT_TRUE(tab->IsDirty());
+
+        ASSERT_TRUE(tab->SaveAssetToPath(path.c_str()));
+        EXPECT_FALSE(tab->IsDirty());
+        EXPECT_EQ(Tabs().tabText(0), QStringLiteral("first.note"));
+        std::ifstream file(path);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(bytes.find("written"), std::string::npos) << bytes;
+        EXPECT_EQ(m_window->GetRecentPathForAssetType(VQ::VqTypeInfo<NoteAsset>::Uuid()), QString::fromStdString(folder.Path().string()));
+    }
+
+    class CatalogStub : public VQ::Data::AssetCatalogRequestBus::Handler
+    {
+    public:
+        CatalogStub() { BusConnect(); }
+        ~CatalogStub() override { BusDisconnect(); }
+        VQ::Data::AssetInfo GetAssetInfoById(const VQ::Data::AssetId& id) override
+        {
+            return id == m_info.m_assetId ? m_info : VQ::Data::AssetInfo();
+        }
+        VQStd::string GetAssetPathById(const VQ::Data::AssetId& id) override
+        {
+            return id == m_info.m_assetId ? m_info.m_relativePath : VQStd::string();
+        }
+        VQ::Data::AssetInfo m_info;
+    };
+
+    class CreationListener : public AssetEditorNotificationsBus::Handler
+    {
+    public:
+        explicit CreationListener(const VQ::Uuid& id) { BusConnect(id); }
+        ~CreationListener() override { BusDisconnect(); }
+        void OnAssetCreated(const VQ::Data::AssetId& assetId) override { m_created = assetId; }
+        VQ::Data::AssetId m_created;
+    };
+
+    TEST_F(AssetEditorWidgetTest, ASavedFileThatTheCatalogListsBindsTheTabUntilTheCatalogDropsIt)
+    {
+        VqTest::TempFolder folder;
+        std::filesystem::create_directories(folder.Path() / "Notes");
+        CatalogStub catalog;
+        const VQ::Uuid requester = VQ::Uuid::CreateRandom();
+        CreationListener listener(requester);
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), requester);
+        AssetEditorTab* tab = TabAt(0);
+        ASSERT_TRUE(tab->SaveAssetToPath((folder.Path().string() + "/Notes/First.note").c_str()));
+
+        const VQ::Data::AssetId listed(VQ::Uuid::CreateRandom(), 0);
+        catalog.m_info.m_assetId = listed;
+        catalog.m_info.m_assetType = VQ::VqTypeInfo<HiddenAsset>::Uuid();
+        catalog.m_info.m_relativePath = "notes/first.note";
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, listed);
+        EXPECT_FALSE(tab->GetAssetId().IsValid()) << "another type is ignored";
+
+        catalog.m_info.m_assetType = VQ::VqTypeInfo<NoteAsset>::Uuid();
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, listed);
+        EXPECT_EQ(tab->GetAssetId(), listed);
+        EXPECT_EQ(listener.m_created, listed);
+
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetRemoved, listed, catalog.m_info);
+        EXPECT_FALSE(tab->GetAssetId().IsValid());
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_EQ(Tabs().tabText(0), QStringLiteral("New Asset*"));
+    }
+
+    TEST_F(AssetEditorWidgetTest, AnAssetThatFailsToLoadIsReportedAndLeavesTheTabClean)
+    {
+        AssetEditorTab* tab = m_window->MakeNewTab(QStringLiteral("broken"));
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+        tab->LoadAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("broken"));
+        VQ::Data::Asset<VQ::Data::AssetData> failed(id, nullptr, VQ::Data::AssetLoadBehavior::QueueLoad);
+        failed.SetHint("notes/broken.note");
+        QString shown;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->windowTitle() + QStringLiteral("|") + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetError, failed);
+        EXPECT_EQ(shown, QStringLiteral("Error!|Failed to load notes/broken.note!"));
+        EXPECT_FALSE(tab->IsDirty());
+        EXPECT_EQ(Tabs().count(), 1);
+    }
+
+    TEST_F(AssetEditorWidgetTest, AValidatorCanRefuseASourceSave)
+    {
+        class Refuser : public AssetEditorValidationRequestBus::Handler
+        {
+        public:
+            explicit Refuser(const VQ::Data::AssetId& id) { BusConnect(id); }
+            ~Refuser() override { BusDisconnect(); }
+            VQ::Outcome<bool, VQStd::string> ValidateAssetForSave(VQ::Data::Asset<VQ::Data::AssetData>&) override
+            {
+                return VQ::Outcome<bool, VQStd::string>::Failure("text may not be empty");
+            }
+        };
+        class SourceResolver : public VqToolsFramework::AssetSystem::AssetSystemRequestBus::Handler
+        {
+        public:
+            SourceResolver() { BusConnect(); }
+            ~SourceResolver() override { BusDisconnect(); }
+            bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string&) override { return false; }
+            bool GetFullSourcePathFromRelativeProductPath(const VQStd::string&, VQStd::string& full) override
+            {
+                full = m_full;
+                return true;
+            }
+            VQStd::string m_full;
+        };
+        VqTest::TempFolder folder;
+        CatalogStub catalog;
+        SourceResolver resolver;
+        resolver.m_full = (folder.Path() / "kept.note").string().c_str();
+        AssetEditorTab* tab = OpenReadyNote("old");
+        catalog.m_info.m_assetId = m_ready.GetId();
+        catalog.m_info.m_relativePath = "notes/kept.note";
+        tab->DirtyAsset();
+
+        std::vector<std::string> failures;
+        QObject::connect(tab, &AssetEditorTab::OnAssetSaveFailedSignal, [&](const VQStd::string& e) { failures.emplace_back(e.c_str()); });
+        {
+            Refuser refuser(m_ready.GetId());
+            EXPECT_TRUE(tab->SaveAsset());
+        }
+        EXPECT_EQ(failures, std::vector<std::string>{ "text may not be empty" });
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "kept.note"));
+        EXPECT_FALSE(tab->WaitingToSave());
+
+        // Without a validator (and with no source-control provider) the writable file is written.
+        EXPECT_TRUE(tab->SaveAsset());
+        EXPECT_EQ(failures.size(), 1u);
+        EXPECT_FALSE(tab->IsDirty());
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() / "kept.note"));
+    }
+} // namespace

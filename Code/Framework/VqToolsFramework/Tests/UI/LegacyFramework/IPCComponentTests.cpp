@@ -1,0 +1,211 @@
+#include <VqToolsFramework/UI/LegacyFramework/Core/EditorFrameworkAPI.h>
+#include <VqToolsFramework/UI/LegacyFramework/Core/IPCComponent.h>
+#include <VqToolsFramework/UI/LegacyFramework/Core/IPCRecord.h>
+
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/IPC/SharedMemoryRing.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace LegacyFramework;
+
+    //! A ring in ordinary memory, laid out as a mapping of the IPC buffer would be.
+    struct Ring
+    {
+        explicit Ring(VQ::u32 capacity)
+            : m_data(capacity)
+            , m_ring(&m_header, m_data.data(), capacity)
+        {
+            m_ring.InitializeIfNew();
+        }
+        IPCByteReader Reader()
+        {
+            return [this](void* out, VQ::u32 size) { return m_ring.Read(out, size); };
+        }
+        IPCByteWriter Writer()
+        {
+            return [this](const void* in, VQ::u32 size) { return m_ring.Write(in, size); };
+        }
+        bool WriteRaw(const std::string& bytes) { return m_ring.Write(bytes.data(), static_cast<VQ::u32>(bytes.size())); }
+
+        VQ::Internal::SharedMemoryRingHeader m_header{};
+        std::vector<VQ::u8> m_data;
+        VQ::Internal::SharedMemoryRing m_ring;
+    };
+
+    std::string Lengths(VQ::u32 command, VQ::u32 parameters)
+    {
+        std::string bytes(8, '\0');
+        for (int i = 0; i < 4; ++i)
+        {
+            bytes[i] = static_cast<char>((command >> (8 * i)) & 0xFF);
+            bytes[4 + i] = static_cast<char>((parameters >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    }
+
+    TEST(IPCRecordTest, RecordsRoundTripInOrderUpToTheLimit)
+    {
+        Ring ring(8192);
+        const std::string big(4096, 'c');
+        ASSERT_TRUE(WriteIPCRecord(ring.Writer(), "Tool", "open", "a.txt"));
+        ASSERT_TRUE(WriteIPCRecord(ring.Writer(), "Tool", big, ""));
+        EXPECT_FALSE(WriteIPCRecord(ring.Writer(), "Tool", big, "x")) << "4097 bytes are not sent";
+
+        VQStd::string command;
+        VQStd::string parameters;
+        ASSERT_EQ(ReadIPCRecord(ring.Reader(), "Tool", command, parameters), IPCRecordRead::Complete);
+        EXPECT_EQ(std::string(command.c_str()), "open");
+        EXPECT_EQ(std::string(parameters.c_str()), "a.txt");
+        ASSERT_EQ(ReadIPCRecord(ring.Reader(), "Tool", command, parameters), IPCRecordRead::Complete);
+        EXPECT_EQ(command.size(), 4096u);
+        EXPECT_TRUE(parameters.empty());
+        EXPECT_EQ(ReadIPCRecord(ring.Reader(), "Tool", command, parameters), IPCRecordRead::Empty);
+    }
+
+    TEST(IPCRecordTest, DamagedOrForeignRecordsAreRefused)
+    {
+        struct Case
+        {
+            const char* what;
+            std::string bytes;
+            IPCRecordRead expected;
+        };
+        const Case cases[] = {
+            { "another tool's record", "Other" + Lengths(1, 0) + "x", IPCRecordRead::ForeignHeader },
+            { "a header cut short", "Tool" + Lengths(1, 0).substr(0, 5), IPCRecordRead::ShortHeader },
+            { "lengths above the limit", "Tool" + Lengths(4000, 97), IPCRecordRead::Oversized },
+            { "lengths that wrap around when added", "Tool" + Lengths(0xFFFFFFF0u, 0x20), IPCRecordRead::Oversized },
+            { "fewer payload bytes than announced", "Tool" + Lengths(10, 10) + "short", IPCRecordRead::Truncated },
+        };
+        for (const Case& c : cases)
+        {
+            Ring ring(8192);
+            ASSERT_TRUE(ring.WriteRaw(c.bytes)) << c.what;
+            VQStd::string command = "kept";
+            VQStd::string parameters;
+            EXPECT_EQ(ReadIPCRecord(ring.Reader(), "Tool", command, parameters), c.expected) << c.what;
+            EXPECT_EQ(std::string(command.c_str()), "kept") << c.what;
+        }
+
+        // Texts end at their first NUL.
+        Ring ring(8192);
+        ASSERT_TRUE(ring.WriteRaw("Tool" + Lengths(4, 3) + std::string("op\0xab\0", 7)));
+        VQStd::string command;
+        VQStd::string parameters;
+        ASSERT_EQ(ReadIPCRecord(ring.Reader(), "Tool", command, parameters), IPCRecordRead::Complete);
+        EXPECT_EQ(std::string(command.c_str()), "op");
+        EXPECT_EQ(std::string(parameters.c_str()), "ab");
+    }
+
+    TEST(IPCRecordTest, AWriteStopsAtThePieceThatDoesNotFit)
+    {
+        Ring ring(16);
+        EXPECT_FALSE(WriteIPCRecord(ring.Writer(), "Tool", "command", ""));
+        EXPECT_EQ(ring.m_ring.DataToRead(), 12u) << "the name and both lengths fit, the command did not";
+        VQStd::string command;
+        VQStd::string parameters;
+        EXPECT_EQ(ReadIPCRecord(ring.Reader(), "Tool", command, parameters), IPCRecordRead::Truncated);
+    }
+
+    class ApplicationStub : public FrameworkApplicationMessagesBus::Handler
+    {
+    public:
+        explicit ApplicationStub(bool primary)
+            : m_primary(primary)
+        {
+            BusConnect();
+        }
+        ~ApplicationStub() override { BusDisconnect(); }
+        bool IsRunningInGUIMode() override { return false; }
+        void* GetMainModule() override { return nullptr; }
+        const char* GetApplicationName() override { return "IpcTestTool"; }
+        const char* GetApplicationModule() override { return ""; }
+        const char* GetApplicationDirectory() override { return ""; }
+        void TeardownApplicationComponent() override {}
+        int GetDesiredExitCode() override { return 0; }
+        void SetDesiredExitCode(int) override {}
+        bool GetAbortRequested() override { return false; }
+        void SetAbortRequested() override {}
+        VQStd::string GetApplicationGlobalStoragePath() override { return {}; }
+        bool IsPrimary() override { return m_primary; }
+        bool RequiresGameProject() override { return false; }
+        bool IsAppConfigWritable() override { return true; }
+        bool ShouldRunDazazIredizire() override { return false; }
+        void RunDazazIredizire() override {}
+        bool m_primary;
+    };
+
+    TEST(IPCComponentTest, HandlersRunForTheirCommandOnTheNextSystemTick)
+    {
+        VqTest::RecordingTrace trace;
+        IPCComponent component;
+        component.Init();
+        std::vector<std::string> calls;
+        VQ::u32 first = 0;
+        IPCCommandBus::BroadcastResult(first, &IPCCommandAPI::RegisterIPCHandler, "open",
+            IPCHandler([&](const VQStd::string& p) { calls.push_back("first " + std::string(p.c_str())); return true; }));
+        const VQ::u32 second = component.RegisterIPCHandler("open", [&](const VQStd::string& p) {
+            calls.push_back("second " + std::string(p.c_str()));
+            return false;
+        });
+        EXPECT_EQ(first, 2u);
+        EXPECT_EQ(second, 3u);
+        EXPECT_EQ(component.RegisterIPCHandler("other", {}), 4u);
+
+        component.QueuePendingCommand("open", "a.txt");
+        component.QueuePendingCommand("close", "b.txt");
+        EXPECT_TRUE(calls.empty());
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+        std::sort(calls.begin(), calls.end());
+        EXPECT_EQ(calls, (std::vector<std::string>{ "first a.txt", "second a.txt" }));
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(trace.Warnings()[0], "Application: No handler for IPC: 'close' 'b.txt");
+
+        calls.clear();
+        component.UnregisterIPCHandler(first);
+        component.UnregisterIPCHandler(999);
+        component.QueuePendingCommand("open", "c.txt");
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(calls, std::vector<std::string>{ "second c.txt" });
+    }
+
+    TEST(IPCComponentTest, WithoutSharedMemoryTheComponentStaysInertAndSendingIsRefused)
+    {
+        {
+            ApplicationStub client(false);
+            VqTest::RecordingTrace trace;
+            IPCComponent component;
+            component.Init();
+            component.Activate();
+            EXPECT_FALSE(component.IsBufferOpen());
+            IPCCommandBus::Broadcast(&IPCCommandAPI::SendIPCCommand, "open", "a.txt");
+            const auto warnings = trace.Warnings();
+            ASSERT_FALSE(warnings.empty());
+            EXPECT_EQ(warnings.back(), "IPC: Unable to send IPC command - we never were able to attach to the Shared Memory");
+            component.Deactivate();
+        }
+        {
+            ApplicationStub primary(true);
+            VqTest::RecordingTrace trace;
+            IPCComponent component;
+            component.Init();
+            component.Activate();
+            const std::size_t before = trace.Asserts().size();
+            component.SendIPCCommand("open", "a.txt");
+            ASSERT_EQ(trace.Asserts().size(), before + 1);
+            EXPECT_NE(trace.Asserts().back().find("Only clients may send commands"), std::string::npos);
+            component.Deactivate();
+        }
+        EXPECT_EQ(appName(), nullptr);
+        EXPECT_FALSE(isPrimary());
+    }
+} // namespace

@@ -1,0 +1,102 @@
+#include <VqToolsFramework/Asset/AssetIdFromFileName.h>
+
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/IO/Path/Path.h>
+
+#include <cctype>
+
+namespace VqToolsFramework::AssetSystem
+{
+    namespace
+    {
+        //! The lexical normal form with "/" separators, in the input's letter case.
+        VQStd::string Normalized(VQStd::string_view path)
+        {
+            return VQ::IO::Path(path, '/').NormalizedCopy().Native();
+        }
+
+        VQStd::string Lowered(VQStd::string text)
+        {
+            for (char& c : text)
+            {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return text;
+        }
+
+        VQ::Data::AssetId CatalogLookup(const VQStd::string& path, const VQ::Uuid& assetType)
+        {
+            VQ::Data::AssetId found;
+            VQ::Data::AssetCatalogRequestBus::BroadcastResult(
+                found, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath, path.c_str(), assetType, false);
+            if (!found.IsValid() || assetType.IsNull())
+            {
+                return found;
+            }
+            VQ::Data::AssetInfo info;
+            VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, found);
+            return info.m_assetType == assetType ? found : VQ::Data::AssetId();
+        }
+
+        std::size_t SharedStart(const VQStd::string& a, const VQStd::string& b)
+        {
+            std::size_t count = 0;
+            while (count < a.size() && count < b.size() && a[count] == b[count])
+            {
+                ++count;
+            }
+            return count;
+        }
+    } // namespace
+
+    VQ::Data::AssetId FindAssetIdFromFileName(VQStd::string_view fileName, const VQ::Uuid& assetType)
+    {
+        if (fileName.empty())
+        {
+            return {};
+        }
+        const VQStd::string normal = Normalized(fileName);
+        const VQStd::string lowered = Lowered(normal);
+
+        if (const VQ::Data::AssetId known = CatalogLookup(lowered, assetType); known.IsValid())
+        {
+            return known;
+        }
+
+        VQ::Data::AssetInfo source;
+        VQStd::string watchFolder;
+        AssetSystemRequestBus::Broadcast(&AssetSystemRequest::GetSourceInfoBySourcePath, normal.c_str(), source, watchFolder);
+        if (source.m_assetId.m_guid.IsNull())
+        {
+            VqFramework::AssetSystem::AssetSystemRequestBus::Broadcast(
+                &VqFramework::AssetSystem::AssetSystemRequests::CompileAssetSync, lowered);
+            return CatalogLookup(lowered, assetType);
+        }
+
+        VqFramework::AssetSystem::AssetSystemRequestBus::Broadcast(
+            &VqFramework::AssetSystem::AssetSystemRequests::CompileAssetSyncById, source.m_assetId);
+        VQStd::vector<VQ::Data::AssetInfo> products;
+        AssetSystemRequestBus::Broadcast(&AssetSystemRequest::GetAssetsProducedBySourceUUID, source.m_assetId.m_guid, products);
+
+        VQ::Data::AssetId best;
+        std::size_t bestShared = 0;
+        for (const VQ::Data::AssetInfo& product : products)
+        {
+            if (!assetType.IsNull() && product.m_assetType != assetType)
+            {
+                continue;
+            }
+            const std::size_t shared = SharedStart(Lowered(Normalized(product.m_relativePath)), lowered);
+            if (shared > bestShared)
+            {
+                bestShared = shared;
+                best = product.m_assetId;
+            }
+        }
+        return best;
+    }
+} // namespace VqToolsFramework::AssetSystem

@@ -1,0 +1,693 @@
+#include <VqToolsFramework/AssetEditor/AssetEditorTab.h>
+
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/AssetEditor/AssetEditorHeader.h>
+#include <VqToolsFramework/AssetEditor/AssetEditorValidationBus.h>
+#include <VqToolsFramework/AssetEditor/AssetEditorWidget.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+#include <VqToolsFramework/SourceControl/SourceControlAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
+
+#include <VqFramework/Application/ApplicationAPI.h>
+
+#include <VqQtComponents/Components/Widgets/FileDialog.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <cctype>
+#include <cstring>
+
+namespace VqToolsFramework::AssetEditor
+{
+    namespace
+    {
+        QString AssetCreatedText() { return QCoreApplication::translate("AssetEditorTab", "Asset created!"); }
+        QString AssetSavedText() { return QCoreApplication::translate("AssetEditorTab", "Asset saved!"); }
+        QString AssetSavingText() { return QCoreApplication::translate("AssetEditorTab", "Asset saving!"); }
+        QString SaveFailedText()
+        {
+            return QCoreApplication::translate("AssetEditorTab", "Failed to save asset due to validation error, check the log!");
+        }
+
+        //! The key under which the property editor keeps this asset's row expansion.
+        VQ::u32 EditorStateKey(const VQ::Data::AssetId& id)
+        {
+            unsigned char record[32] = {};
+            static_assert(sizeof(id.m_guid) == 16);
+            std::memcpy(record, &id.m_guid, 16);
+            for (int i = 0; i < 4; ++i)
+            {
+                record[16 + i] = static_cast<unsigned char>((id.m_subId >> (8 * i)) & 0xFF);
+            }
+            return static_cast<VQ::u32>(VQ::Crc32(record, sizeof(record)));
+        }
+
+        VQStd::string FolderOf(const VQStd::string& path)
+        {
+            VQStd::string folder;
+            VQ::StringFunc::Path::GetFolderPath(path.c_str(), folder);
+            return folder;
+        }
+    } // namespace
+
+    AssetEditorTab::AssetEditorTab(QWidget* parent)
+        : QWidget(parent)
+    {
+        VQ::ComponentApplicationBus::BroadcastResult(m_serializeContext, &VQ::ComponentApplicationRequests::GetSerializeContext);
+        VQ_Assert(m_serializeContext, "Failed to retrieve serialize context.");
+
+        setObjectName(QStringLiteral("AssetEditorTab"));
+
+        m_reflectedEditor = new ReflectedPropertyEditor(this);
+        m_reflectedEditor->Setup(m_serializeContext, this, true, 250);
+        m_reflectedEditor->setObjectName(QStringLiteral("AssetEditorWidgetPropertyEditor"));
+        m_reflectedEditor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_reflectedEditor->show();
+
+        auto* layout = new QVBoxLayout();
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_headerWidget = new Ui::AssetEditorHeader(this);
+        m_headerWidget->show();
+        layout->addWidget(m_headerWidget);
+        m_reflectedEditor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(m_reflectedEditor);
+        setLayout(layout);
+
+        VqFramework::AssetCatalogEventBus::Handler::BusConnect();
+
+        m_ownerWindow = parent ? qobject_cast<AssetEditorWidget*>(parent->parent()) : nullptr;
+        m_saveWarningIcon = QIcon(QStringLiteral(":/Cards/img/UI20/Cards/warning.svg"));
+    }
+
+    AssetEditorTab::~AssetEditorTab()
+    {
+        VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
+    }
+
+    void AssetEditorTab::LoadAsset(VQ::Data::AssetId assetId, VQ::Data::AssetType assetType, QString assetName)
+    {
+        m_assetId = assetId;
+        m_displayName = assetName;
+        if (!VQ::Data::AssetManager::IsReady())
+        {
+            return;
+        }
+        VQ::Data::Asset<VQ::Data::AssetData> asset =
+            VQ::Data::AssetManager::Instance().GetAsset(assetId, assetType, VQ::Data::AssetLoadBehavior::QueueLoad);
+        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(asset);
+        if (asset.GetData() && asset.GetData()->IsReady())
+        {
+            OnAssetReady(asset);
+            return;
+        }
+        if (m_workingAsset.GetData())
+        {
+            VQ::Data::AssetBus::MultiHandler::BusDisconnect(m_workingAsset.GetId());
+        }
+        VQ::Data::AssetBus::MultiHandler::BusConnect(assetId);
+        m_reflectedEditor->setEnabled(false);
+    }
+
+    void AssetEditorTab::OnAssetReady(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        m_dirtyFlag = false;
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect(asset.GetId());
+
+        m_workingAsset = VQ::Data::AssetManager::Instance().CreateAsset(
+            VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), asset.GetType(), VQ::Data::AssetLoadBehavior::QueueLoad);
+        if (VQ::SerializeContext* context = VQ::EntityUtils::GetApplicationSerializeContext();
+            context && m_workingAsset.GetData() && asset.GetData())
+        {
+            context->CloneObjectInplace(m_workingAsset.GetData(), asset.GetData(), asset.GetType());
+        }
+        m_editorStateKey = EditorStateKey(asset.GetId());
+        UpdatePropertyEditor(m_workingAsset);
+
+        if (!m_assetId.IsValid())
+        {
+            SetStatusText(AssetCreatedText());
+        }
+        SetupHeader();
+        if (m_ownerWindow)
+        {
+            m_ownerWindow->SetCurrentTab(this);
+            m_ownerWindow->UpdateSaveMenuActionsStatus();
+            m_ownerWindow->AddRecentPath(asset.GetType(), asset.GetHint());
+        }
+    }
+
+    void AssetEditorTab::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        OnAssetReady(asset);
+    }
+
+    void AssetEditorTab::OnAssetError(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        m_dirtyFlag = false;
+        m_reflectedEditor->ClearInstances();
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect(asset.GetId());
+        const QString message = tr("Failed to load %1!").arg(QString::fromUtf8(asset.GetHint().c_str()));
+        VQ_Error("Asset Editor", false, "%s", message.toUtf8().constData());
+        QMessageBox::warning(this, tr("Error!"), message, QMessageBox::Ok);
+    }
+
+    void AssetEditorTab::CreateAsset(VQ::Data::AssetType assetType, QString assetName, const VQ::Uuid& requesterId)
+    {
+        m_creationRequesterId = requesterId;
+        if (!m_ownerWindow || !m_ownerWindow->IsValidAssetType(assetType))
+        {
+            VQ_Assert(false,
+                "The AssetEditorTab only supports Generic Asset Types, make sure your type has a handler that implements "
+                "GenericAssetHandler");
+            return;
+        }
+        m_assetId = VQ::Data::AssetId();
+        const VQ::Data::AssetId newId(VQ::Uuid::CreateRandom(), 0);
+        m_workingAsset = VQ::Data::AssetManager::Instance().CreateAsset(newId, assetType, VQ::Data::AssetLoadBehavior::QueueLoad);
+        m_dirtyFlag = true;
+        m_ownerWindow->UpdateTabTitle(this);
+        m_ownerWindow->UpdateSaveMenuActionsStatus();
+        SetStatusText(QString());
+        m_reflectedEditor->ClearInstances();
+        m_displayName = assetName;
+        m_editorStateKey = EditorStateKey(newId);
+        UpdatePropertyEditor(m_workingAsset);
+        ExpandAll();
+        SetStatusText(AssetCreatedText());
+        SetupHeader();
+        m_ownerWindow->UpdateTabTitle(this);
+        m_ownerWindow->SetCurrentTab(this);
+    }
+
+    void AssetEditorTab::UpdatePropertyEditor(VQ::Data::Asset<VQ::Data::AssetData>& asset)
+    {
+        m_reflectedEditor->ClearInstances();
+        m_reflectedEditor->SetSavedStateKey(m_editorStateKey);
+        if (asset.GetData())
+        {
+            m_reflectedEditor->AddInstance(asset.GetData(), asset.GetType());
+        }
+        m_reflectedEditor->InvalidateAll();
+        m_reflectedEditor->setEnabled(true);
+    }
+
+    void AssetEditorTab::SetupHeader()
+    {
+        VQStd::string path;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, m_assetId);
+        QString text = QStringLiteral("<b>%1</b>").arg(tr("Asset location: "));
+        if (!path.empty())
+        {
+            const auto slash = path.rfind('/');
+            if (slash != VQStd::string::npos)
+            {
+                text += QString::fromUtf8(path.c_str(), static_cast<int>(slash));
+            }
+        }
+        else
+        {
+            text += tr("Unsaved");
+        }
+        m_headerWidget->setName(text);
+        m_headerWidget->setIcon(QIcon(QStringLiteral(":/TreeView/open_small.svg")));
+        m_headerWidget->show();
+    }
+
+    void AssetEditorTab::DirtyAsset()
+    {
+        m_dirtyFlag = true;
+        if (m_ownerWindow)
+        {
+            m_ownerWindow->UpdateTabTitle(this);
+            m_ownerWindow->UpdateSaveMenuActionsStatus();
+        }
+        SetStatusText(QString());
+    }
+
+    void AssetEditorTab::AfterPropertyModified(InstanceDataNode* /*node*/)
+    {
+        DirtyAsset();
+    }
+
+    void AssetEditorTab::BeforePropertyModified(InstanceDataNode* node)
+    {
+        AssetEditorValidationRequestBus::Event(
+            m_workingAsset.GetId(), &AssetEditorValidationRequests::AssetPropertyAboutToChange, node, m_workingAsset);
+    }
+
+    void AssetEditorTab::RequestPropertyContextMenu(InstanceDataNode* node, const QPoint& position)
+    {
+        if (!node || !node->IsDifferentVersusComparison())
+        {
+            return;
+        }
+        QMenu menu;
+        QAction* reset = menu.addAction(tr("Reset value"));
+        connect(reset, &QAction::triggered, this, [this, node]() {
+            if (const InstanceDataNode* comparison = node->GetComparisonNode())
+            {
+                InstanceDataHierarchy::CopyInstanceData(comparison, node, m_serializeContext);
+                if (PropertyRowWidget* row = m_reflectedEditor->GetWidgetFromNode(node))
+                {
+                    row->DoPropertyNotify(0);
+                }
+                m_reflectedEditor->QueueInvalidation(RefreshValues);
+            }
+        });
+        menu.exec(position);
+    }
+
+    void AssetEditorTab::OnCatalogAssetAdded(const VQ::Data::AssetId& assetId)
+    {
+        VQ::Data::AssetInfo info;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, assetId);
+        if (info.m_assetType != m_workingAsset.GetType() || info.m_relativePath.empty()
+            || m_pendingSavePath.find(info.m_relativePath) == VQStd::string::npos)
+        {
+            return;
+        }
+        m_pendingSavePath.clear();
+        m_catalogRelativePath = info.m_relativePath;
+        LoadAsset(assetId, info.m_assetType, m_displayName);
+        m_assetId = assetId;
+        AssetEditorNotificationsBus::Event(m_creationRequesterId, &AssetEditorNotifications::OnAssetCreated, assetId);
+    }
+
+    void AssetEditorTab::OnCatalogAssetRemoved(const VQ::Data::AssetId& /*assetId*/, const VQ::Data::AssetInfo& assetInfo)
+    {
+        if (assetInfo.m_assetType != m_workingAsset.GetType() || m_catalogRelativePath.empty()
+            || assetInfo.m_relativePath != m_catalogRelativePath)
+        {
+            return;
+        }
+        m_catalogRelativePath.clear();
+        m_assetId = VQ::Data::AssetId();
+        m_displayName = QStringLiteral("New Asset");
+        m_reflectedEditor->setEnabled(true);
+        DirtyAsset();
+    }
+
+    void AssetEditorTab::ExpandAll()
+    {
+        m_reflectedEditor->ExpandAll(true);
+    }
+
+    void AssetEditorTab::CollapseAll()
+    {
+        m_reflectedEditor->CollapseAll(true);
+    }
+
+    void AssetEditorTab::SetStatusText(const QString& text)
+    {
+        QMetaObject::invokeMethod(this, "ApplyStatusText", Qt::QueuedConnection, Q_ARG(QString, text));
+    }
+
+    void AssetEditorTab::ApplyStatusText(QString newStatus)
+    {
+        QString text = QStringLiteral("%1").arg(m_displayName);
+        if (!newStatus.isEmpty())
+        {
+            text += QStringLiteral(" - ") + newStatus;
+        }
+        if (m_ownerWindow)
+        {
+            m_ownerWindow->GetStatusLabel()->setText(text);
+        }
+    }
+
+    bool AssetEditorTab::SaveAsset()
+    {
+        if (!m_assetId.IsValid())
+        {
+            return SaveAsDialog();
+        }
+        if (m_dirtyFlag)
+        {
+            SaveAssetImpl({});
+        }
+        return true;
+    }
+
+    bool AssetEditorTab::TrySaveAsset(const VQStd::function<void()>& closeCallback)
+    {
+        if (m_savePending)
+        {
+            SaveAssetImpl(closeCallback);
+            return true;
+        }
+        if (!m_dirtyFlag)
+        {
+            if (closeCallback)
+            {
+                closeCallback();
+            }
+            return true;
+        }
+        m_refusedSave = false;
+
+        QMessageBox box(QMessageBox::NoIcon, tr("Save Changes?"),
+            tr("Would you like to save the changes to %1 prior to closing?").arg(m_displayName),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setIconPixmap(m_saveWarningIcon.pixmap(48, 48));
+        // Keeps the question on one line: the box would otherwise wrap it at its own narrow width.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        {
+            const int width = box.fontMetrics().horizontalAdvance(box.text()) + 120;
+            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                grid->columnCount());
+        }
+        switch (box.exec())
+        {
+        case QMessageBox::Yes:
+            SaveAssetImpl(closeCallback);
+            return true;
+        case QMessageBox::No:
+            m_refusedSave = true;
+            if (closeCallback)
+            {
+                closeCallback();
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void AssetEditorTab::SaveAssetImpl(const VQStd::function<void()>& closeCallback)
+    {
+        if (!m_assetId.IsValid())
+        {
+            SaveAsDialog();
+            if (closeCallback)
+            {
+                closeCallback();
+            }
+            if (m_ownerWindow)
+            {
+                m_ownerWindow->UpdateTabTitle(this);
+            }
+            return;
+        }
+        if (!m_dirtyFlag)
+        {
+            if (m_ownerWindow)
+            {
+                m_ownerWindow->UpdateTabTitle(this);
+            }
+            return;
+        }
+        SetStatusText(AssetSavingText());
+        GenerateSaveDataSnapshot();
+        m_dirtyFlag = false;
+        if (m_ownerWindow)
+        {
+            m_ownerWindow->UpdateSaveMenuActionsStatus();
+        }
+        if (m_savePending)
+        {
+            // The pending save writes the snapshot just taken.
+            return;
+        }
+        m_savePending = true;
+        const QPointer<AssetEditorTab> guard(this);
+        AssetCheckoutCommon(m_assetId, m_workingAsset, m_serializeContext,
+            [guard, closeCallback](bool success, const VQStd::string& error, const VQStd::string& fullPath) {
+                if (guard)
+                {
+                    guard->FinishSourceSave(success, error, fullPath, closeCallback);
+                }
+            });
+        if (guard && m_ownerWindow)
+        {
+            m_ownerWindow->UpdateTabTitle(this);
+        }
+    }
+
+    void AssetEditorTab::FinishSourceSave(bool success, const VQStd::string& error, const VQStd::string& fullPath,
+                                          const VQStd::function<void()>& closeCallback)
+    {
+        VQStd::string errorText = error;
+        if (success)
+        {
+            errorText = VQStd::string("Could not write asset file: ") + fullPath + ".";
+            if (!m_saveSnapshot.empty() && VQ::Utils::SaveStreamToFile(fullPath.c_str(), m_saveSnapshot))
+            {
+                m_saveSnapshot.clear();
+                Q_EMIT OnAssetSavedSignal();
+                if (m_ownerWindow && m_workingAsset.GetData())
+                {
+                    m_ownerWindow->AddRecentPath(m_workingAsset.GetType(), fullPath);
+                }
+                m_reflectedEditor->QueueInvalidation(RefreshAttributesAndValues);
+                SetStatusText(AssetSavedText());
+                if (closeCallback)
+                {
+                    closeCallback();
+                }
+                m_savePending = false;
+                return;
+            }
+        }
+        m_dirtyFlag = true;
+        if (m_ownerWindow)
+        {
+            m_ownerWindow->UpdateSaveMenuActionsStatus();
+        }
+        SetStatusText(SaveFailedText());
+        Q_EMIT OnAssetSaveFailedSignal(errorText);
+        m_savePending = false;
+    }
+
+    bool AssetEditorTab::SerializeWorkingAsset(const VQ::Data::Asset<VQ::Data::AssetData>& asset, VQStd::vector<VQ::u8>& bytes) const
+    {
+        VQ::Data::AssetHandler* handler =
+            VQ::Data::AssetManager::IsReady() ? VQ::Data::AssetManager::Instance().GetHandler(asset.GetType()) : nullptr;
+        if (!handler || !asset.GetData())
+        {
+            return false;
+        }
+        VQ::IO::BasicByteContainerStream<VQStd::vector<VQ::u8>> stream(&bytes);
+        return handler->SaveAssetData(asset, &stream);
+    }
+
+    void AssetEditorTab::GenerateSaveDataSnapshot()
+    {
+        AssetEditorValidationRequestBus::Event(m_assetId, &AssetEditorValidationRequests::AssetAboutToSave, m_workingAsset);
+        VQStd::vector<VQ::u8> bytes;
+        if (SerializeWorkingAsset(m_workingAsset, bytes))
+        {
+            m_saveSnapshot = std::move(bytes);
+        }
+    }
+
+    bool AssetEditorTab::SaveAssetToPath(VQStd::string_view assetPath)
+    {
+        return SaveImpl(m_workingAsset, QString::fromUtf8(assetPath.data(), static_cast<int>(assetPath.size())));
+    }
+
+    bool AssetEditorTab::SaveImpl(const VQ::Data::Asset<VQ::Data::AssetData>& asset, const QString& saveAsPath)
+    {
+        if (saveAsPath.isEmpty())
+        {
+            return false;
+        }
+        VQStd::string filePath = saveAsPath.toUtf8().constData();
+        m_reflectedEditor->ForceQueuedInvalidation();
+
+        VQStd::vector<VQ::u8> bytes;
+        if (!SerializeWorkingAsset(asset, bytes))
+        {
+            SetStatusText(SaveFailedText());
+            return false;
+        }
+        VQ::IO::FileIOStream file(filePath.c_str(), VQ::IO::OpenMode::Write);
+        if (!file.IsOpen())
+        {
+            VQ_Warning("Asset Editor Widget", false, "Could not open file for writing - invalid path (%s).", filePath.c_str());
+            return false;
+        }
+        VqFramework::ApplicationRequestBus::Broadcast(&VqFramework::ApplicationRequests::NormalizePathKeepCase, filePath);
+        m_pendingSavePath = filePath;
+        for (char& c : m_pendingSavePath)
+        {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        SourceControlCommandBus::Broadcast(
+            &SourceControlCommands::RequestEdit, filePath.c_str(), true, [](bool, SourceControlFileInfo) {});
+        file.Write(bytes.size(), bytes.data());
+
+        VQ::Data::AssetInfo sourceInfo;
+        VQStd::string watchFolder;
+        bool found = false;
+        AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            found, &AssetSystem::AssetSystemRequest::GetSourceInfoBySourcePath, filePath.c_str(), sourceInfo, watchFolder);
+        if (found)
+        {
+            m_assetId = sourceInfo.m_assetId;
+        }
+        VQStd::string name = filePath;
+        if (VQ::StringFunc::Path::Normalize(name))
+        {
+            VQ::StringFunc::Path::StripPath(name);
+            m_displayName = QString::fromUtf8(name.c_str());
+        }
+        m_dirtyFlag = false;
+        if (m_ownerWindow)
+        {
+            m_ownerWindow->AddRecentPath(asset.GetType(), filePath);
+            m_ownerWindow->UpdateTabTitle(this);
+        }
+        SetStatusText(AssetCreatedText());
+        return true;
+    }
+
+    bool AssetEditorTab::SaveAsDialog()
+    {
+        VQStd::vector<VQStd::string> extensions;
+        VQ::AssetTypeInfoBus::Event(m_workingAsset.GetType(), &VQ::AssetTypeInfo::GetAssetTypeExtensions, extensions);
+        QString filter;
+        if (extensions.empty())
+        {
+            filter = tr("All Files (*.*)");
+        }
+        else
+        {
+            const char* displayName = nullptr;
+            VQ::AssetTypeInfoBus::EventResult(displayName, m_workingAsset.GetType(), &VQ::AssetTypeInfo::GetAssetTypeDisplayName);
+            filter = QString::fromUtf8(displayName ? displayName : "") + QStringLiteral(" (");
+            for (std::size_t i = 0; i < extensions.size(); ++i)
+            {
+                VQStd::string extension = extensions[i];
+                if (!extension.empty() && extension.front() == '.')
+                {
+                    extension.erase(0, 1);
+                }
+                filter += (i == 0 ? QString() : QStringLiteral(", ")) + QStringLiteral("*.") + QString::fromUtf8(extension.c_str());
+            }
+            filter += QStringLiteral(")");
+        }
+
+        VQStd::string folder = VQStd::string(VQ::Utils::GetProjectPath().c_str()) + "/Assets";
+        if (m_ownerWindow)
+        {
+            const QString recent = m_ownerWindow->GetRecentPathForAssetType(m_workingAsset.GetType());
+            if (!recent.isEmpty())
+            {
+                const QByteArray bytes = recent.toUtf8();
+                if (static_cast<std::size_t>(bytes.size()) > VQ::IO::MaxPathLength)
+                {
+                    VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu",
+                        static_cast<std::size_t>(bytes.size()), static_cast<std::size_t>(VQ::IO::MaxPathLength));
+                }
+                else
+                {
+                    folder = bytes.constData();
+                }
+            }
+        }
+        if (!VQ::IO::SystemFile::Exists(folder.c_str()) && !VQ::IO::SystemFile::CreateDir(folder.c_str()))
+        {
+            VQ_Error("Zurodi Vuroda", false, "Failed to make new folder: %s", folder.c_str());
+            return false;
+        }
+        QWidget* dialogParent = QApplication::activeWindow();
+        if (!dialogParent)
+        {
+            dialogParent = GetEditorMainWindow();
+        }
+        const QString path = VqQtComponents::FileDialog::GetSaveFileName(
+            dialogParent, tr("Save As..."), QString::fromUtf8(folder.c_str()), filter);
+        return SaveImpl(m_workingAsset, path);
+    }
+
+    void AssetCheckoutCommon(const VQ::Data::AssetId& assetId, VQ::Data::Asset<VQ::Data::AssetData> asset,
+                             VQ::SerializeContext* /*serializeContext*/, const AssetCheckoutCallback& callback)
+    {
+        VQStd::string assetPath;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(assetPath, &VQ::Data::AssetCatalogRequests::GetAssetPathById, assetId);
+        if (assetPath.empty())
+        {
+            VQ_Assert(false, "A valid path needs to be resolved, if this failed, the provided asset path is not a valid asset.");
+            return;
+        }
+        VQStd::string fullPath;
+        AssetSystem::AssetSystemRequestBus::Broadcast(&AssetSystem::AssetSystemRequest::GetFullSourcePathFromRelativeProductPath, assetPath, fullPath);
+        if (fullPath.empty())
+        {
+            callback(false, VQStd::string("Could not resolve path name for asset {") + assetId.ToString() + "}.", VQStd::string());
+            return;
+        }
+
+        bool answered = false;
+        const SourceControlResponseCallback responder =
+            [&answered, assetId, asset, fullPath, callback](bool, SourceControlFileInfo info) mutable {
+                if (info.HasFlag(SourceControlFlags::Writeable))
+                {
+                    auto valid = VQ::Outcome<bool, VQStd::string>::Success(true);
+                    AssetEditorValidationRequestBus::EventResult(
+                        valid, assetId, &AssetEditorValidationRequests::ValidateAssetForSave, asset);
+                    if (valid.IsSuccess())
+                    {
+                        AssetEditorValidationRequestBus::Event(assetId, &AssetEditorValidationRequests::AssetAboutToSave, asset);
+                        callback(true, VQStd::string(), fullPath);
+                    }
+                    else
+                    {
+                        callback(false, valid.GetError(), fullPath);
+                    }
+                }
+                else
+                {
+                    callback(false, VQStd::string("Could not check out asset file: ") + fullPath + ".", fullPath);
+                }
+                answered = true;
+            };
+        if (!SourceControlCommandBus::HasHandlers())
+        {
+            // Nobody would ever answer and the wait below would never end: the file on disk decides.
+            SourceControlFileInfo info;
+            if (!VQ::IO::SystemFile::Exists(fullPath.c_str()) || VQ::IO::SystemFile::IsWritable(fullPath.c_str()))
+            {
+                info.SetFlag(SourceControlFlags::Writeable);
+            }
+            responder(true, info);
+            return;
+        }
+        SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestEdit, fullPath.c_str(), true, responder);
+        while (!answered)
+        {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 16);
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+    }
+} // namespace VqToolsFramework::AssetEditor

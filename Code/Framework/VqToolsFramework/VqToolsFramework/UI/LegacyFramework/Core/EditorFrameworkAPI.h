@@ -1,0 +1,48 @@
+#pragma once
+// What code of a tool built on the older application framework asks of the
+// running application, without holding a pointer to it. The application is
+// the one handler of FrameworkApplicationMessages; the free functions below
+// broadcast to it and give null, false or 0 when no application is connected.
+
+#include <VqCore/EBus/EBus.h>
+#include <VqCore/std/string/string.h>
+
+namespace LegacyFramework
+{
+    class FrameworkApplicationMessages : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+
+        virtual ~FrameworkApplicationMessages() = default;
+
+        virtual bool IsRunningInGUIMode() = 0;
+        virtual void* GetMainModule() = 0;
+        virtual const char* GetApplicationName() = 0;
+        virtual const char* GetApplicationModule() = 0;
+        virtual const char* GetApplicationDirectory() = 0;
+        virtual void TeardownApplicationComponent() = 0;
+        virtual int GetDesiredExitCode() = 0;
+        virtual void SetDesiredExitCode(int code) = 0;
+        virtual bool GetAbortRequested() = 0;
+        virtual void SetAbortRequested() = 0;
+        virtual VQStd::string GetApplicationGlobalStoragePath() = 0;
+        //! True only for the first running instance of the tool.
+        virtual bool IsPrimary() = 0;
+        virtual bool RequiresGameProject() = 0;
+        virtual bool IsAppConfigWritable() = 0;
+        virtual bool ShouldRunDazazIredizire() = 0;
+        virtual void RunDazazIredizire() = 0;
+    };
+    using FrameworkApplicationMessagesBus = VQ::EBus<FrameworkApplicationMessages>;
+
+    const char* appName();
+    const char* appModule();
+    const char* appDir();
+    bool IsGUIMode();
+    bool appAbortRequested();
+    bool isPrimary();
+    bool RequiresGameProject();
+    bool IsAppConfigWritable();
+    bool ShouldRunDazazIredizire();
+} // namespace LegacyFramework
