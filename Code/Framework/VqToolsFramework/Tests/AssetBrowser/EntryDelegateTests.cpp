@@ -125,3 +125,34 @@ namespace
         EXPECT_NE(QColor(image.pixel(rect.right() - 2, rect.center().y())), QColor(51, 51, 51));
     }
 } // namespace
+
+#include <VqToolsFramework/AssetBrowser/Views/SearchEntryDelegate.h>
+
+namespace
+{
+    using VqToolsFramework::AssetBrowser::EntryBranchType;
+    using VqToolsFramework::AssetBrowser::SearchEntryDelegate;
+
+    TEST(SearchEntryDelegate, BranchesTieProductsToTheSourceAbove)
+    {
+        // Rows: source, product x3 gives First, Middle, Last; source, product gives OneChild; a last row under its source OneChild.
+        struct Case { bool previous; bool next; bool last; EntryBranchType branch; };
+        for (const Case& c : { Case{ true, false, false, EntryBranchType::First }, Case{ false, false, false, EntryBranchType::Middle },
+                               Case{ false, true, false, EntryBranchType::Last }, Case{ true, true, false, EntryBranchType::OneChild },
+                               Case{ true, false, true, EntryBranchType::OneChild }, Case{ false, false, true, EntryBranchType::Last } })
+        {
+            EXPECT_EQ(SearchEntryDelegate::ChooseBranch(c.previous, c.next, c.last), c.branch) << c.previous << c.next << c.last;
+        }
+    }
+
+    TEST_F(EntryDelegateTest, SearchResultsGetTheStylePanelInsteadOfTheFlatGrey)
+    {
+        SearchEntryDelegate search;
+        m_view.setItemDelegate(&search);
+        QApplication::processEvents();
+        const QRect rect = m_view.visualRect(m_model.index(0, 0));
+        const QImage image = m_view.viewport()->grab().toImage();
+        EXPECT_NE(QColor(image.pixel(rect.right() - 2, rect.center().y())), QColor(51, 51, 51));
+        m_view.setItemDelegate(&m_delegate);
+    }
+} // namespace
