@@ -10,6 +10,8 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
+#include <VqToolsFramework/API/EditorRequestBus.h>
+
 #include <VqFramework/IO/LocalFileIO.h>
 
 #include <QAbstractButton>
@@ -21,6 +23,21 @@
 
 namespace VqPrefabUiTest
 {
+    //! The editor host's main window, and nothing else of the host.
+    class MainWindowHost : public VqToolsFramework::EditorRequestBus::Handler
+    {
+    public:
+        MainWindowHost() { BusConnect(); }
+        ~MainWindowHost() override { BusDisconnect(); }
+        void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
+        void OpenLuaEditor(const char*) override {}
+        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        QWidget* GetMainWindow() override { return m_window; }
+
+        QWidget* m_window = nullptr;
+    };
+
     class PrefabUiTestWorld : public VqTest::PrefabHierarchyFixture
     {
     protected:
@@ -60,6 +77,23 @@ namespace VqPrefabUiTest
         VqSliceTest::LocalUserSettings m_userSettings;
         VqSliceTest::AssetProcessorStandIn m_assets;
         VqSliceTest::CatalogStandIn m_catalog;
+        //! Runs the call and fails if it opened a modal window.
+        template<class Fn>
+        void ExpectNoModal(Fn&& call)
+        {
+            bool opened = false;
+            VqTest::AnswerNextModal(
+                [&opened](QWidget* window)
+                {
+                    opened = true;
+                    window->close();
+                },
+                0);
+            call();
+            QApplication::processEvents();
+            EXPECT_FALSE(opened);
+        }
+
         std::vector<std::string> m_boxes;
     };
 } // namespace VqPrefabUiTest

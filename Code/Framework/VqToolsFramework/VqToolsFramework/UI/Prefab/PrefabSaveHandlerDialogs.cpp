@@ -52,6 +52,15 @@ namespace VqToolsFramework::Prefab
             layout->addWidget(new QLabel(message, frame));
             return frame;
         }
+
+        //! Hosts without a style manager (tools, tests) keep Qt's own look instead of aborting.
+        void ApplyEditorStyle(QWidget* widget)
+        {
+            if (widget && VqQtComponents::StyleManager::instance())
+            {
+                VqQtComponents::StyleManager::setStyleSheet(widget, QStringLiteral("style:Editor.qss"));
+            }
+        }
     } // namespace
 
     void PrefabSaveHandler::ExecuteSavePrefabDialog(TemplateId templateId, bool useSaveAllPrefabsPreference)
@@ -157,7 +166,7 @@ namespace VqToolsFramework::Prefab
         layout->addLayout(footer);
 
         // The style goes to the window the dialog belongs to; a dialog without one is styled itself.
-        VqQtComponents::StyleManager::setStyleSheet(parent ? parent : dialog.get(), QStringLiteral("style:Editor.qss"));
+        ApplyEditorStyle(parent ? parent : dialog.get());
         dialog->setLayout(layout);
         return dialog;
     }
@@ -208,7 +217,7 @@ namespace VqToolsFramework::Prefab
                 }
             });
 
-        VqQtComponents::StyleManager::setStyleSheet(dialog.get(), QStringLiteral("style:Editor.qss"));
+        ApplyEditorStyle(dialog.get());
         dialog->setLayout(layout);
         return dialog;
     }
