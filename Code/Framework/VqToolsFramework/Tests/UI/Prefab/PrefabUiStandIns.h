@@ -1,0 +1,104 @@
+#pragma once
+// Stand-ins for the services the prefab outliner handlers ask: container
+// entities, prefab focus and prefab overrides. Each registers itself while it
+// lives; the test sets what they answer and reads back what they were asked.
+
+#include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace VqPrefabUiTest
+{
+    template<class T>
+    class Registered : public T
+    {
+    public:
+        Registered() { VQ::Interface<T>::Register(this); }
+        ~Registered() override { VQ::Interface<T>::Unregister(this); }
+    };
+
+    class ContainerStandIn : public Registered<VqToolsFramework::ContainerEntityInterface>
+    {
+    public:
+        using Result = VqToolsFramework::ContainerEntityOperationResult;
+        Result RegisterEntityAsContainer(VQ::EntityId id) override
+        {
+            m_registered.insert(VQ::u64(id));
+            return Result::Success();
+        }
+        Result UnregisterEntityAsContainer(VQ::EntityId id) override
+        {
+            m_registered.erase(VQ::u64(id));
+            return Result::Success();
+        }
+        bool IsContainer(VQ::EntityId id) const override { return m_registered.count(VQ::u64(id)) != 0; }
+        Result SetContainerOpen(VQ::EntityId, bool) override { return Result::Success(); }
+        bool IsContainerOpen(VQ::EntityId id) const override { return m_open.count(VQ::u64(id)) != 0; }
+        VQ::EntityId FindHighestSelectableEntity(VQ::EntityId id) const override { return id; }
+        void RefreshAllContainerEntities(VQ::Uuid) const override { ++m_refreshes; }
+        Result Clear(VQ::Uuid) override { return Result::Success(); }
+        bool IsUnderClosedContainerEntity(VQ::EntityId) const override { return false; }
+
+        std::set<VQ::u64> m_registered;
+        std::set<VQ::u64> m_open;
+        mutable int m_refreshes = 0;
+    };
+
+    class FocusPublicStandIn : public Registered<VqToolsFramework::Prefab::PrefabFocusPublicInterface>
+    {
+    public:
+        using Result = VqToolsFramework::Prefab::PrefabFocusOperationResult;
+        Result FocusOnOwningPrefab(VQ::EntityId id) override
+        {
+            m_calls.push_back("owning " + std::to_string(VQ::u64(id)));
+            return Result::Success();
+        }
+        Result FocusOnParentOfFocusedPrefab(VQ::Uuid) override
+        {
+            m_calls.push_back("parent");
+            return Result::Success();
+        }
+        Result FocusOnPathIndex(VQ::Uuid, int) override { return Result::Failure("not here"); }
+        Result SetOwningPrefabInstanceOpenState(VQ::EntityId, bool) override { return Result::Failure("not here"); }
+        VQ::EntityId GetFocusedPrefabContainerEntityId(VQ::Uuid) const override { return {}; }
+        bool IsOwningPrefabBeingFocused(VQ::EntityId id) const override { return m_focused.count(VQ::u64(id)) != 0; }
+        bool IsOwningPrefabInFocusHierarchy(VQ::EntityId id) const override { return m_hierarchy.count(VQ::u64(id)) != 0; }
+        const VQ::IO::Path& GetPrefabFocusPath(VQ::Uuid) const override { return m_path; }
+        int GetPrefabFocusPathLength(VQ::Uuid) const override { return 0; }
+        void SetPrefabEditScope(VQ::Uuid, VqToolsFramework::Prefab::PrefabEditScope) override {}
+
+        std::set<VQ::u64> m_focused;
+        std::set<VQ::u64> m_hierarchy;
+        std::vector<std::string> m_calls;
+        VQ::IO::Path m_path;
+    };
+
+    class OverrideStandIn : public Registered<VqToolsFramework::Prefab::PrefabOverridePublicInterface>
+    {
+    public:
+        using OverrideType = VqToolsFramework::Prefab::OverrideType;
+        bool AreOverridesPresent(VQ::EntityId id, VQStd::string_view) override { return m_types.count(VQ::u64(id)) != 0; }
+        bool AreComponentOverridesPresent(VQ::EntityComponentIdPair) override { return false; }
+        std::optional<OverrideType> GetEntityOverrideType(VQ::EntityId id) override
+        {
+            auto found = m_types.find(VQ::u64(id));
+            if (found == m_types.end())
+            {
+                return std::nullopt;
+            }
+            return found->second;
+        }
+        std::optional<OverrideType> GetComponentOverrideType(const VQ::EntityComponentIdPair&) override { return std::nullopt; }
+        bool RevertOverrides(VQ::EntityId, VQStd::string_view) override { return false; }
+        bool RevertComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
+        bool ApplyComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
+
+        std::map<VQ::u64, OverrideType> m_types;
+    };
+} // namespace VqPrefabUiTest
