@@ -3,7 +3,10 @@
 // entities, prefab focus and prefab overrides. Each registers itself while it
 // lives; the test sets what they answer and reads back what they were asked.
 
+#include "UI/Outliner/PrefabPublicStandIn.h"
+
 #include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
 
@@ -100,5 +103,20 @@ namespace VqPrefabUiTest
         bool ApplyComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
 
         std::map<VQ::u64, OverrideType> m_types;
+    };
+    //! The outliner's prefab stand-in, with procedural instances as well.
+    class ProceduralAwarePrefabs : public VqTest::PrefabPublicStandIn
+    {
+    public:
+        bool IsOwnedByProceduralPrefabInstance(VQ::EntityId id) const override { return m_procedural.count(VQ::u64(id)) != 0; }
+        std::set<VQ::u64> m_procedural;
+    };
+
+    class ReadOnlyQueryStandIn : public Registered<VqToolsFramework::ReadOnlyEntityQueryInterface>
+    {
+    public:
+        void RefreshReadOnlyState(const VqToolsFramework::EntityIdList&) override {}
+        void RefreshReadOnlyStateForAllEntities() override { ++m_refreshes; }
+        int m_refreshes = 0;
     };
 } // namespace VqPrefabUiTest
