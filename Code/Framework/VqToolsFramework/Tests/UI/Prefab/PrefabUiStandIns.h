@@ -82,6 +82,29 @@ namespace VqPrefabUiTest
         VQ::IO::Path m_path;
     };
 
+    class FocusStandIn : public VqToolsFramework::Prefab::PrefabFocusInterface
+    {
+    public:
+        using Result = VqToolsFramework::Prefab::PrefabFocusOperationResult;
+        void InitializeEditorInterfaces() override { ++m_initializations; }
+        Result FocusOnPrefabInstanceOwningEntityId(VQ::EntityId id) override
+        {
+            m_focusRequests.push_back(VQ::u64(id));
+            return Result::Success();
+        }
+        VqToolsFramework::Prefab::TemplateId GetFocusedPrefabTemplateId(VQ::Uuid) const override { return m_focusedTemplate; }
+        VqToolsFramework::Prefab::InstanceOptionalReference GetFocusedPrefabInstance(VQ::Uuid) const override { return std::nullopt; }
+        bool IsFocusedPrefabInstanceReadOnly(VQ::Uuid) const override { return false; }
+        VqToolsFramework::Prefab::LinkId PrependPathFromFocusedInstanceToPatchPaths(VqToolsFramework::Prefab::PrefabDom&, VQ::EntityId) const override
+        {
+            return VqToolsFramework::Prefab::InvalidLinkId;
+        }
+
+        int m_initializations = 0;
+        std::vector<VQ::u64> m_focusRequests;
+        VqToolsFramework::Prefab::TemplateId m_focusedTemplate = VqToolsFramework::Prefab::InvalidTemplateId;
+    };
+
     class OverrideStandIn : public Registered<VqToolsFramework::Prefab::PrefabOverridePublicInterface>
     {
     public:
