@@ -67,7 +67,11 @@ namespace VqPrefabUiTest
             m_calls.push_back("parent");
             return Result::Success();
         }
-        Result FocusOnPathIndex(VQ::Uuid, int) override { return Result::Failure("not here"); }
+        Result FocusOnPathIndex(VQ::Uuid, int index) override
+        {
+            m_calls.push_back("path " + std::to_string(index));
+            return Result::Success();
+        }
         Result SetOwningPrefabInstanceOpenState(VQ::EntityId, bool) override { return Result::Failure("not here"); }
         VQ::EntityId GetFocusedPrefabContainerEntityId(VQ::Uuid) const override { return {}; }
         bool IsOwningPrefabBeingFocused(VQ::EntityId id) const override { return m_focused.count(VQ::u64(id)) != 0; }
