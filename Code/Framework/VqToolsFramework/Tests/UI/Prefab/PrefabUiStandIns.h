@@ -5,6 +5,7 @@
 
 #include "UI/Outliner/PrefabPublicStandIn.h"
 
+#include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
@@ -18,6 +19,21 @@
 
 namespace VqPrefabUiTest
 {
+    //! The editor host's main window, and nothing else of the host.
+    class MainWindowHost : public VqToolsFramework::EditorRequestBus::Handler
+    {
+    public:
+        MainWindowHost() { BusConnect(); }
+        ~MainWindowHost() override { BusDisconnect(); }
+        void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
+        void OpenLuaEditor(const char*) override {}
+        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        QWidget* GetMainWindow() override { return m_window; }
+
+        QWidget* m_window = nullptr;
+    };
+
     template<class T>
     class Registered : public T
     {
@@ -72,7 +88,11 @@ namespace VqPrefabUiTest
             m_calls.push_back("path " + std::to_string(index));
             return Result::Success();
         }
-        Result SetOwningPrefabInstanceOpenState(VQ::EntityId, bool) override { return Result::Failure("not here"); }
+        Result SetOwningPrefabInstanceOpenState(VQ::EntityId id, bool open) override
+        {
+            m_calls.push_back(std::string(open ? "open " : "close ") + std::to_string(VQ::u64(id)));
+            return Result::Success();
+        }
         VQ::EntityId GetFocusedPrefabContainerEntityId(VQ::Uuid) const override { return {}; }
         bool IsOwningPrefabBeingFocused(VQ::EntityId id) const override { return m_focused.count(VQ::u64(id)) != 0; }
         bool IsOwningPrefabInFocusHierarchy(VQ::EntityId id) const override { return m_hierarchy.count(VQ::u64(id)) != 0; }
@@ -125,11 +145,16 @@ namespace VqPrefabUiTest
             return found->second;
         }
         std::optional<OverrideType> GetComponentOverrideType(const VQ::EntityComponentIdPair&) override { return std::nullopt; }
-        bool RevertOverrides(VQ::EntityId, VQStd::string_view) override { return false; }
+        bool RevertOverrides(VQ::EntityId id, VQStd::string_view path) override
+        {
+            m_reverts.push_back(std::to_string(VQ::u64(id)) + " '" + std::string(path.data(), path.size()) + "'");
+            return false;
+        }
         bool RevertComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
         bool ApplyComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
 
         std::map<VQ::u64, OverrideType> m_types;
+        std::vector<std::string> m_reverts;
     };
     //! The outliner's prefab stand-in, with procedural instances as well.
     class ProceduralAwarePrefabs : public VqTest::PrefabPublicStandIn

@@ -6,6 +6,7 @@
 
 #include "Prefab/PrefabHierarchyFixture.h"
 #include "Slice/SliceToolingStandIns.h"
+#include "PrefabUiStandIns.h"
 
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
@@ -23,21 +24,6 @@
 
 namespace VqPrefabUiTest
 {
-    //! The editor host's main window, and nothing else of the host.
-    class MainWindowHost : public VqToolsFramework::EditorRequestBus::Handler
-    {
-    public:
-        MainWindowHost() { BusConnect(); }
-        ~MainWindowHost() override { BusDisconnect(); }
-        void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
-        void OpenLuaEditor(const char*) override {}
-        VQStd::string GetDefaultEntityIcon() override { return {}; }
-        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
-        QWidget* GetMainWindow() override { return m_window; }
-
-        QWidget* m_window = nullptr;
-    };
-
     class PrefabUiTestWorld : public VqTest::PrefabHierarchyFixture
     {
     protected:

@@ -96,8 +96,28 @@ namespace VqToolsFramework::Prefab
 
         PrefabSaveHandler& GetPrefabSaveHandler() { return m_prefabSaveHandler; }
 
+        // Selection tests of the prefab actions.
+        bool CanCreatePrefabWithCurrentSelection(const EntityIdList& selection);
+        bool CanDetachPrefabWithCurrentSelection(const EntityIdList& selection);
+        bool CanInstantiatePrefabWithCurrentSelection(const EntityIdList& selection);
+        bool CanSaveUnsavedPrefabChangedInCurrentSelection(const EntityIdList& selection);
+
+        // Context-menu operations; failures are shown in the prefab warning box.
+        void ContextMenu_EditPrefab(VQ::EntityId containerEntity);
+        void ContextMenu_ClosePrefab();
+        void ContextMenu_OpenPrefabInstance(VQ::EntityId containerEntity);
+        void ContextMenu_ClosePrefabInstance(VQ::EntityId containerEntity);
+        void ContextMenu_SavePrefab(VQ::EntityId containerEntity);
+        void ContextMenu_Duplicate();
+        void ContextMenu_DeleteSelected();
+        void ContextMenu_DetachPrefab(VQ::EntityId containerEntity);
+        void ContextMenu_RevertOverrides(VQ::EntityId entity);
+
     private:
         void TriggerUpdater(const char* updaterIdentifier) const;
+        bool IsReadOnly(VQ::EntityId entityId) const;
+        static bool IsFocused(VQ::EntityId entityId);
+        static EntityIdList GetSelection();
 
         PrefabSaveHandler m_prefabSaveHandler;
         LevelRootUiHandler m_levelRootUiHandler;
