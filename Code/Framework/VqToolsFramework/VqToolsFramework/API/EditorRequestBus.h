@@ -7,6 +7,7 @@
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Math/Uuid.h>
+#include <VqCore/Math/Vector3.h>
 #include <VqCore/std/string/string.h>
 #include <VqCore/std/containers.h>
 
@@ -77,6 +78,12 @@ namespace VqToolsFramework
         virtual void OpenPinnedInspector(const VQStd::unordered_set<VQ::EntityId>& /*entities*/) {}
         //! The host closes the window that holds this inspector panel.
         virtual void CloseInspectorWindow(QWidget* /*inspector*/) {}
+        //! Where new instances go when the user creates them; the origin without a host.
+        virtual VQ::Vector3 GetNewInstancePosition() { return VQ::Vector3(); }
+        //! Where new instances go when nothing chose a place for them; the origin without a host.
+        virtual VQ::Vector3 GetNewInstanceFallbackPosition() { return VQ::Vector3(); }
+        //! The host duplicates the selected entities; `handled` says whether it did.
+        virtual void DuplicateSelectedEntities(bool& /*handled*/) {}
 
         // Entity commands the entity outliner hands to the host. Without a host
         // nothing is made and the new id stays invalid.

@@ -1,0 +1,228 @@
+#include <VqToolsFramework/UI/Notifications/ToastNotificationsView.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using VqQtComponents::ToastConfiguration;
+    using VqQtComponents::ToastType;
+    using VqToolsFramework::ToastId;
+    using VqToolsFramework::ToastNotificationsView;
+
+    constexpr VQ::u32 ViewId = 77;
+
+    ToastConfiguration Toast(const QString& title, const QString& description = QStringLiteral("details"))
+    {
+        ToastConfiguration configuration(ToastType::Information, title, description);
+        // No timers: the tests decide when a toast goes.
+        configuration.m_displayTime = std::chrono::milliseconds(0);
+        configuration.m_fadeTime = std::chrono::milliseconds(0);
+        return configuration;
+    }
+
+    class ToastListener : public VqToolsFramework::ToastNotificationBus::MultiHandler
+    {
+    public:
+        ~ToastListener() override { BusDisconnect(); }
+        void OnToastInteraction() override { m_interactions.push_back(*VqToolsFramework::ToastNotificationBus::GetCurrentBusId()); }
+        void OnToastHidden() override { m_hidden.push_back(*VqToolsFramework::ToastNotificationBus::GetCurrentBusId()); }
+        std::vector<ToastId> m_interactions;
+        std::vector<ToastId> m_hidden;
+    };
+
+    class ToastNotificationsViewTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_host = std::make_unique<QWidget>();
+            m_host->setGeometry(100, 100, 400, 300);
+            m_view = new ToastNotificationsView(m_host.get(), ViewId);
+        }
+
+        void ShowHost()
+        {
+            m_host->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_host.get()));
+            m_view->OnShow();
+        }
+
+        bool IsShown(ToastId id) const
+        {
+            auto* toast = m_view->FindToast(id);
+            return toast && toast->isVisible();
+        }
+
+        std::unique_ptr<QWidget> m_host;
+        ToastNotificationsView* m_view = nullptr;
+    };
+
+    TEST_F(ToastNotificationsViewTest, ToastWaitsWhileTheHostIsHiddenAndAppearsOnShow)
+    {
+        const ToastId id = m_view->ShowToastNotification(Toast("Saved"));
+        ASSERT_TRUE(id.IsValid());
+        EXPECT_FALSE(IsShown(id));
+        EXPECT_FALSE(m_view->GetActiveNotification().IsValid());
+
+        ShowHost();
+        EXPECT_TRUE(IsShown(id));
+        EXPECT_EQ(m_view->GetActiveNotification(), id);
+        EXPECT_EQ(m_view->FindToast(id)->titleLabel()->text(), QString("Saved"));
+    }
+
+    TEST_F(ToastNotificationsViewTest, DuplicateIsRefusedEvenAfterTheFirstIsGone)
+    {
+        ShowHost();
+        const ToastId first = m_view->ShowToastNotification(Toast("Saved", "a.prefab"));
+        ASSERT_TRUE(first.IsValid());
+        m_view->HideToastNotification(first);
+        EXPECT_FALSE(IsShown(first));
+
+        EXPECT_FALSE(m_view->ShowToastNotification(Toast("Saved", "a.prefab")).IsValid());
+        // A different description is no duplicate.
+        EXPECT_TRUE(m_view->ShowToastNotification(Toast("Saved", "b.prefab")).IsValid());
+
+        m_view->SetRejectDuplicates(false);
+        EXPECT_TRUE(m_view->ShowToastNotification(Toast("Saved", "a.prefab")).IsValid());
+    }
+
+    TEST_F(ToastNotificationsViewTest, ForcedDuplicateReplacesTheToastOnScreen)
+    {
+        ShowHost();
+        const ToastId first = m_view->ShowToastNotification(Toast("Saved"));
+        ToastConfiguration again = Toast("Saved");
+        again.m_replaceShownDuplicate = true;
+        const ToastId second = m_view->ShowToastNotification(again);
+        ASSERT_TRUE(second.IsValid());
+        EXPECT_FALSE(IsShown(first));
+        EXPECT_TRUE(IsShown(second));
+        EXPECT_EQ(m_view->GetActiveNotification(), second);
+    }
+
+    TEST_F(ToastNotificationsViewTest, QueueGoesInOrderAndAFullQueueDismissesTheToastOnScreen)
+    {
+        ShowHost();
+        const ToastId onScreen = m_view->ShowToastNotification(Toast("t0"));
+        std::vector<ToastId> waiting;
+        for (int i = 1; i <= 4; ++i)
+        {
+            waiting.push_back(m_view->ShowToastNotification(Toast(QString("t%1").arg(i))));
+        }
+        // Four waiting: below the limit of five, the first one stays.
+        EXPECT_TRUE(IsShown(onScreen));
+        for (ToastId id : waiting)
+        {
+            EXPECT_FALSE(IsShown(id));
+        }
+
+        const ToastId fifth = m_view->ShowToastNotification(Toast("t5"));
+        EXPECT_FALSE(IsShown(onScreen));
+        EXPECT_TRUE(IsShown(waiting[0]));
+        EXPECT_FALSE(IsShown(fifth));
+
+        // Closing each shows the next, oldest first.
+        m_view->HideToastNotification(waiting[0]);
+        EXPECT_TRUE(IsShown(waiting[1]));
+    }
+
+    TEST_F(ToastNotificationsViewTest, HidingAWaitingToastTakesItOffTheQueue)
+    {
+        ShowHost();
+        const ToastId first = m_view->ShowToastNotification(Toast("one"));
+        const ToastId second = m_view->ShowToastNotification(Toast("two"));
+        const ToastId third = m_view->ShowToastNotification(Toast("three"));
+        m_view->HideToastNotification(second);
+        m_view->HideToastNotification(first);
+        EXPECT_FALSE(IsShown(second));
+        EXPECT_TRUE(IsShown(third));
+        // Unknown ids are ignored.
+        m_view->HideToastNotification(ToastId(VQ::u64(12345)));
+        EXPECT_TRUE(IsShown(third));
+    }
+
+    TEST_F(ToastNotificationsViewTest, AnchorAndOffsetPlaceTheToastAgainstTheHostEdges)
+    {
+        struct Case
+        {
+            QPointF m_anchor;
+            QPoint m_offset;
+        };
+        const Case cases[] = {
+            { { 1.0, 0.0 }, { 10, 10 } }, // top-right, the default
+            { { 1.0, 1.0 }, { 10, 75 } }, // bottom-right
+            { { 0.5, 0.0 }, { 30, 20 } }, // only 1.0 means the far edge
+        };
+        ShowHost();
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            m_view->SetAnchorPoint(c.m_anchor);
+            m_view->SetOffset(c.m_offset);
+            const ToastId id = m_view->ShowToastNotification(Toast(QString("place %1").arg(n++)));
+            auto* toast = m_view->FindToast(id);
+            ASSERT_TRUE(IsShown(id));
+            const QRect hostRect(m_host->mapToGlobal(QPoint(0, 0)), m_host->size());
+            const QRect frame = toast->geometry();
+            const int expectX = c.m_anchor.x() == 1.0 ? hostRect.x() + hostRect.width() - c.m_offset.x() : hostRect.x() + c.m_offset.x();
+            const int expectY = c.m_anchor.y() == 1.0 ? hostRect.y() + hostRect.height() - c.m_offset.y() : hostRect.y() + c.m_offset.y();
+            // The toast's anchor point (a fraction of its size) lands on the expected point.
+            EXPECT_EQ(frame.x(), int(expectX - c.m_anchor.x() * frame.width())) << n;
+            EXPECT_EQ(frame.y(), int(expectY - c.m_anchor.y() * frame.height())) << n;
+            m_view->HideToastNotification(id);
+        }
+    }
+
+    TEST_F(ToastNotificationsViewTest, BusRequestsAndToastEventsTravelAtTheirIds)
+    {
+        ShowHost();
+        ToastId id;
+        VqToolsFramework::ToastRequestBus::EventResult(
+            id, ViewId, &VqToolsFramework::ToastRequests::ShowToastNotification, Toast("by bus"));
+        ASSERT_TRUE(id.IsValid());
+        ToastListener listener;
+        listener.BusConnect(id);
+
+        ToastId other;
+        VqToolsFramework::ToastRequestBus::EventResult(
+            other, ViewId + 1, &VqToolsFramework::ToastRequests::ShowToastNotification, Toast("nobody"));
+        EXPECT_FALSE(other.IsValid());
+
+        QTest::mouseClick(m_view->FindToast(id), Qt::LeftButton);
+        EXPECT_EQ(listener.m_interactions, std::vector<ToastId>{ id });
+        EXPECT_EQ(listener.m_hidden, std::vector<ToastId>{ id });
+        EXPECT_FALSE(IsShown(id));
+    }
+
+    TEST_F(ToastNotificationsViewTest, ToastsAtACursorOrPointSkipTheQueue)
+    {
+        ShowHost();
+        const ToastId queued = m_view->ShowToastNotification(Toast("queued"));
+        const ToastId atPoint = m_view->ShowToastAtPoint(QPoint(300, 200), QPointF(0.0, 0.0), Toast("point"));
+        const ToastId atCursor = m_view->ShowToastAtCursor(Toast("cursor"));
+        EXPECT_TRUE(IsShown(queued));
+        EXPECT_TRUE(IsShown(atPoint));
+        EXPECT_TRUE(IsShown(atCursor));
+        EXPECT_EQ(m_view->FindToast(atPoint)->pos(), QPoint(300, 200));
+        EXPECT_EQ(m_view->GetActiveNotification(), queued);
+    }
+
+    TEST_F(ToastNotificationsViewTest, ViewWithoutParentAssertsAndKeepsTheToastWaiting)
+    {
+        VqTest::RecordingTrace trace;
+        ToastNotificationsView orphan(nullptr, ViewId + 2);
+        const ToastId id = orphan.ShowToastNotification(Toast("orphan"));
+        EXPECT_TRUE(trace.Saw("ToastNotificationsView has invalid parent QWidget"));
+        EXPECT_FALSE(orphan.FindToast(id)->isVisible());
+        EXPECT_FALSE(orphan.GetActiveNotification().IsValid());
+    }
+} // namespace

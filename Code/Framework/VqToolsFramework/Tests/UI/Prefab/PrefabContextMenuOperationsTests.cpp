@@ -1,0 +1,207 @@
+// The settings registry comes before any Qt header: its declarations use names Qt defines as macros.
+#include <Support/ScopedSettingsRegistry.h>
+
+#include "PrefabUiStandIns.h"
+#include "ToolsComponents/RecordingToolsApplication.h"
+
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
+#include <VqToolsFramework/UI/Prefab/PrefabIntegrationManager.h>
+
+#include <Common/RecordingTrace.h>
+#include <Component/TransformStandIn.h>
+#include <Editor/AnswerModal.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqToolsFramework::EntityIdList;
+    using VqToolsFramework::Prefab::PrefabIntegrationManager;
+    using Op = VqToolsFramework::Prefab::PrefabOperationResult;
+
+    //! Prefab answers for a small scene: containers, an unsaved flag, and operations that record and may fail.
+    class ScenePrefabs : public VqPrefabUiTest::ProceduralAwarePrefabs
+    {
+    public:
+        bool IsInstanceContainerEntity(VQ::EntityId id) const override { return m_containerIds.count(VQ::u64(id)) != 0; }
+        Op DeleteEntitiesAndAllDescendantsInInstance(const EntityIdList& ids) override
+        {
+            m_calls.push_back("delete " + std::to_string(ids.size()));
+            return m_fail ? Op::Failure("Cannot delete the level.") : Op::Success();
+        }
+        Op DetachPrefab(const VQ::EntityId& id) override
+        {
+            m_calls.push_back("detach " + std::to_string(VQ::u64(id)));
+            return m_fail ? Op::Failure("Not a prefab.") : Op::Success();
+        }
+        Op DetachPrefabAndRemoveContainerEntity(const VQ::EntityId& id) override
+        {
+            m_calls.push_back("detach and remove " + std::to_string(VQ::u64(id)));
+            return Op::Success();
+        }
+        std::set<VQ::u64> m_containerIds;
+        std::vector<std::string> m_calls;
+        bool m_fail = false;
+    };
+
+    class ReadOnlyStandIn : public VqPrefabUiTest::Registered<VqToolsFramework::ReadOnlyEntityPublicInterface>
+    {
+    public:
+        bool IsReadOnly(const VQ::EntityId& id) override { return m_readOnly.count(VQ::u64(id)) != 0; }
+        std::set<VQ::u64> m_readOnly;
+    };
+
+    class DuplicatingHost : public VqPrefabUiTest::MainWindowHost
+    {
+    public:
+        void DuplicateSelectedEntities(bool& handled) override { m_duplicateStartedHandled.push_back(handled); }
+        std::vector<bool> m_duplicateStartedHandled;
+    };
+
+    EntityIdList Ids(std::initializer_list<VQ::u64> ids)
+    {
+        EntityIdList list;
+        for (VQ::u64 id : ids)
+        {
+            list.push_back(VQ::EntityId(id));
+        }
+        return list;
+    }
+
+    class PrefabContextMenuOperationsTest : public VqTest::EditorTest
+    {
+    protected:
+        PrefabContextMenuOperationsTest()
+        {
+            // Scene: the level (1) holds entity 2 and the prefab container 3, whose instance holds entity 4.
+            m_prefabs.m_containerIds = { 1, 3 };
+            m_child.m_parentId = VQ::EntityId(VQ::u64(1));
+            m_focus.m_focused = { 1, 2 };
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqToolsFramework::Components::EditorEntityUiSystemComponent m_uiRegistry;
+        ScenePrefabs m_prefabs;
+        VqPrefabUiTest::ContainerStandIn m_containers;
+        VqPrefabUiTest::Registered<VqPrefabUiTest::FocusStandIn> m_focusService;
+        VqPrefabUiTest::FocusPublicStandIn m_focus;
+        VqPrefabUiTest::OverrideStandIn m_overrides;
+        ReadOnlyStandIn m_readOnly;
+        VqTest::RecordingToolsApplication m_tools;
+        DuplicatingHost m_host;
+        VqTest::TransformStandIn m_child{ VQ::EntityId(VQ::u64(3)) };
+        PrefabIntegrationManager m_manager;
+    };
+
+    TEST_F(PrefabContextMenuOperationsTest, SelectionTestsFollowFocusReadOnlyAndContainers)
+    {
+        struct Case
+        {
+            const char* m_name;
+            EntityIdList m_selection;
+            bool m_create;
+            bool m_detach;
+            bool m_instantiate;
+        };
+        const Case cases[] = {
+            { "nothing", {}, false, false, true },
+            { "a focused entity", Ids({ 2 }), true, false, true },
+            { "two entities", Ids({ 2, 4 }), true, false, false },
+            { "the focused level's container", Ids({ 1 }), false, false, false },
+            { "a nested container under the focus", Ids({ 3 }), true, true, false },
+            { "an entity outside the focus", Ids({ 4 }), false, false, false },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(m_manager.CanCreatePrefabWithCurrentSelection(c.m_selection), c.m_create) << c.m_name;
+            EXPECT_EQ(m_manager.CanDetachPrefabWithCurrentSelection(c.m_selection), c.m_detach) << c.m_name;
+            EXPECT_EQ(m_manager.CanInstantiatePrefabWithCurrentSelection(c.m_selection), c.m_instantiate) << c.m_name;
+        }
+
+        m_readOnly.m_readOnly = { 2 };
+        EXPECT_FALSE(m_manager.CanCreatePrefabWithCurrentSelection(Ids({ 2 })));
+        EXPECT_FALSE(m_manager.CanInstantiatePrefabWithCurrentSelection(Ids({ 2 })));
+        m_prefabs.m_foreign = { 4 };
+        m_readOnly.m_readOnly.clear();
+        EXPECT_FALSE(m_manager.CanCreatePrefabWithCurrentSelection(Ids({ 2, 4 }))) << "entities of two instances";
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, SaveIsOfferedOnlyForAContainerWithUnsavedChanges)
+    {
+        m_prefabs.m_path = VQ::IO::Path("Prefabs/Car.prefab");
+        EXPECT_FALSE(m_manager.CanSaveUnsavedPrefabChangedInCurrentSelection(Ids({ 3 })));
+        m_prefabs.m_dirty = true;
+        EXPECT_TRUE(m_manager.CanSaveUnsavedPrefabChangedInCurrentSelection(Ids({ 3 })));
+        EXPECT_FALSE(m_manager.CanSaveUnsavedPrefabChangedInCurrentSelection(Ids({ 2 })));
+        EXPECT_FALSE(m_manager.CanSaveUnsavedPrefabChangedInCurrentSelection(Ids({ 3, 1 })));
+        m_prefabs.m_loaded = false;
+        EXPECT_FALSE(m_manager.CanSaveUnsavedPrefabChangedInCurrentSelection(Ids({ 3 }))) << "a failed query counts as saved";
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, FocusAndOpenStateOperationsGoToTheFocusService)
+    {
+        m_manager.ContextMenu_EditPrefab(VQ::EntityId(VQ::u64(3)));
+        m_manager.ContextMenu_ClosePrefab();
+        m_manager.ContextMenu_OpenPrefabInstance(VQ::EntityId(VQ::u64(3)));
+        m_manager.ContextMenu_ClosePrefabInstance(VQ::EntityId(VQ::u64(3)));
+        EXPECT_EQ(m_focus.m_calls, (std::vector<std::string>{ "owning 3", "parent", "open 3", "close 3" }));
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, DuplicateAsksTheHostWithHandledStartingTrue)
+    {
+        m_manager.ContextMenu_Duplicate();
+        EXPECT_EQ(m_host.m_duplicateStartedHandled, std::vector<bool>{ true });
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, FailedDeleteAndDetachShowTheirWarning)
+    {
+        m_tools.m_selected = Ids({ 2, 4 });
+        m_manager.ContextMenu_DeleteSelected();
+        EXPECT_EQ(m_prefabs.m_calls, std::vector<std::string>{ "delete 2" });
+
+        m_prefabs.m_fail = true;
+        std::vector<std::string> boxes;
+        const auto answer = [&boxes]()
+        {
+            VqTest::AnswerNextModal(
+                [&boxes](QWidget* window)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(window);
+                    ASSERT_NE(box, nullptr);
+                    boxes.push_back(box->windowTitle().toStdString() + " | " + box->text().toStdString());
+                    box->button(QMessageBox::Ok)->click();
+                });
+        };
+        answer();
+        m_manager.ContextMenu_DeleteSelected();
+        VqFrameworkTest::ScopedSettingsRegistry settings;
+        settings->Set("/Vantor/Preferences/Editor/General/DetachPrefabRemovesContainer", false);
+        answer();
+        m_manager.ContextMenu_DetachPrefab(VQ::EntityId(VQ::u64(3)));
+        EXPECT_EQ(boxes, (std::vector<std::string>{ "Delete selected entities error | Cannot delete the level.", "Detach Prefab error | Not a prefab." }));
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, DetachRemovesTheContainerUnlessThePreferenceSaysNo)
+    {
+        m_manager.ContextMenu_DetachPrefab(VQ::EntityId(VQ::u64(3)));
+        {
+            VqFrameworkTest::ScopedSettingsRegistry settings;
+            m_manager.ContextMenu_DetachPrefab(VQ::EntityId(VQ::u64(3)));
+            settings->Set("/Vantor/Preferences/Editor/General/DetachPrefabRemovesContainer", false);
+            m_manager.ContextMenu_DetachPrefab(VQ::EntityId(VQ::u64(3)));
+        }
+        EXPECT_EQ(m_prefabs.m_calls, (std::vector<std::string>{ "detach and remove 3", "detach and remove 3", "detach 3" }));
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, RevertingOverridesRevertsAllOfTheEntity)
+    {
+        m_manager.ContextMenu_RevertOverrides(VQ::EntityId(VQ::u64(2)));
+        EXPECT_EQ(m_overrides.m_reverts, std::vector<std::string>{ "2 ''" });
+    }
+} // namespace

@@ -1,0 +1,114 @@
+#include "PrefabUiStandIns.h"
+
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerInterface.h>
+#include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/UI/Prefab/PrefabFocusPathWidget.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqToolsFramework::Prefab::PrefabFocusPathWidget;
+    using VqToolsFramework::ViewportEditorMode;
+
+    constexpr VQ::u64 Level = 9;
+
+    //! The level container's children, as the editor entity model reports them.
+    class LevelChildren : public VqToolsFramework::EditorEntityInfoRequestBus::Handler
+    {
+    public:
+        LevelChildren() { BusConnect(VQ::EntityId(Level)); }
+        ~LevelChildren() override { BusDisconnect(); }
+        VqToolsFramework::EntityIdList GetChildren() override { return {}; }
+        VQ::u64 GetChildCount() const override { return m_count; }
+        VQ::u64 m_count = 0;
+    };
+
+    class NoModes : public VqToolsFramework::ViewportEditorModesInterface
+    {
+    public:
+        bool IsModeActive(ViewportEditorMode) const override { return false; }
+    };
+
+    class PrefabFocusPathWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        PrefabFocusPathWidgetTest() { m_prefabs.m_level = VQ::EntityId(Level); }
+
+        QString Shown(PrefabFocusPathWidget& widget) const { return widget.findChild<QLabel*>("BreadCrumbLabel")->text(); }
+
+        void Notify(void (VqToolsFramework::ViewportEditorModeNotifications::*event)(const VqToolsFramework::ViewportEditorModesInterface&, ViewportEditorMode),
+            ViewportEditorMode mode)
+        {
+            VqToolsFramework::ViewportEditorModeNotificationsBus::Event(VQ::Uuid(), event, m_modes, mode);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::PrefabPublicStandIn m_prefabs;
+        VqPrefabUiTest::FocusPublicStandIn m_focus;
+        LevelChildren m_children;
+        NoModes m_modes;
+    };
+
+    TEST_F(PrefabFocusPathWidgetTest, TrailStaysEmptyUntilTheLevelHasEntities)
+    {
+        m_focus.m_path = VQ::IO::Path("Town/Car");
+        PrefabFocusPathWidget widget;
+        EXPECT_TRUE(widget.currentPath().isEmpty());
+
+        m_children.m_count = 2;
+        VqToolsFramework::Prefab::PrefabFocusNotificationBus::Event(
+            VQ::Uuid(), &VqToolsFramework::Prefab::PrefabFocusNotifications::OnPrefabFocusChanged, VQ::EntityId(), VQ::EntityId());
+        EXPECT_EQ(widget.currentPath(), "Town/Car");
+        EXPECT_TRUE(Shown(widget).contains("Town"));
+        EXPECT_TRUE(Shown(widget).contains("Car"));
+
+        // The same path again adds no history entry: there is nothing to go back to.
+        VqToolsFramework::Prefab::PrefabFocusNotificationBus::Event(
+            VQ::Uuid(), &VqToolsFramework::Prefab::PrefabFocusNotifications::OnPrefabFocusRefreshed);
+        EXPECT_FALSE(widget.back());
+        EXPECT_EQ(widget.currentPath(), "Town/Car");
+    }
+
+    TEST_F(PrefabFocusPathWidgetTest, ClickingASegmentFocusesItsPrefabAndRefreshesAfterwards)
+    {
+        m_children.m_count = 1;
+        m_focus.m_path = VQ::IO::Path("Town/Car");
+        PrefabFocusPathWidget widget;
+        // The focus service names the path the click led to; the trail shows it after the click.
+        m_focus.m_path = VQ::IO::Path("Town*");
+        Q_EMIT widget.findChild<QLabel*>("BreadCrumbLabel")->linkActivated("Town");
+        EXPECT_EQ(m_focus.m_calls, std::vector<std::string>{ "path 0" });
+        QApplication::processEvents();
+        EXPECT_EQ(widget.currentPath(), "Town*");
+    }
+
+    TEST_F(PrefabFocusPathWidgetTest, ComponentModeGreysTheTrailOutAndOtherModesDoNot)
+    {
+        PrefabFocusPathWidget widget;
+        using Notes = VqToolsFramework::ViewportEditorModeNotifications;
+        Notify(&Notes::OnEditorModeActivated, ViewportEditorMode::Focus);
+        EXPECT_TRUE(widget.isEnabled());
+        Notify(&Notes::OnEditorModeActivated, ViewportEditorMode::Component);
+        EXPECT_FALSE(widget.isEnabled());
+        Notify(&Notes::OnEditorModeDeactivated, ViewportEditorMode::Focus);
+        EXPECT_FALSE(widget.isEnabled());
+        Notify(&Notes::OnEditorModeDeactivated, ViewportEditorMode::Component);
+        EXPECT_TRUE(widget.isEnabled());
+    }
+
+    TEST(PrefabFocusPathWidgetConstruction, MissingFocusServiceIsAssertedAndTheTrailStaysEmpty)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        PrefabFocusPathWidget widget;
+        EXPECT_TRUE(trace.Saw("Prefab - could not get PrefabFocusInterface on PrefabViewportFocusPathHandler construction."));
+        EXPECT_TRUE(widget.currentPath().isEmpty());
+    }
+} // namespace

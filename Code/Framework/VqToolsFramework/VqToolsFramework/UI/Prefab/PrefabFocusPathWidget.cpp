@@ -1,0 +1,93 @@
+#include <VqToolsFramework/UI/Prefab/PrefabFocusPathWidget.h>
+
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
+#include <VqToolsFramework/UI/Outliner/OutlinerResources.h>
+#include <VqToolsFramework/UI/Prefab/PrefabUiResources.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <QTimer>
+
+namespace VqToolsFramework::Prefab
+{
+    PrefabFocusPathWidget::PrefabFocusPathWidget()
+        : VqQtComponents::BreadCrumbs(nullptr)
+    {
+        InitOutlinerResources();
+        InitPrefabUiResources();
+        EditorEntityContextRequestBus::BroadcastResult(m_editorEntityContextId, &EditorEntityContextRequests::GetEditorEntityContextId);
+
+        m_prefabFocusPublicInterface = VQ::Interface<PrefabFocusPublicInterface>::Get();
+        if (!m_prefabFocusPublicInterface)
+        {
+            VQ_Assert(false, "Prefab - could not get PrefabFocusInterface on PrefabViewportFocusPathHandler construction.");
+            return;
+        }
+
+        connect(this, &VqQtComponents::BreadCrumbs::linkClicked, this,
+            [this](const QString& /*linkPath*/, int linkIndex)
+            {
+                m_prefabFocusPublicInterface->FocusOnPathIndex(m_editorEntityContextId, linkIndex);
+                // The trail is rebuilt after the click has been fully handled.
+                QTimer::singleShot(0, this, [this]() { Refresh(); });
+            });
+
+        PrefabFocusNotificationBus::Handler::BusConnect(m_editorEntityContextId);
+        ViewportEditorModeNotificationsBus::Handler::BusConnect(m_editorEntityContextId);
+        Refresh();
+    }
+
+    PrefabFocusPathWidget::~PrefabFocusPathWidget()
+    {
+        ViewportEditorModeNotificationsBus::Handler::BusDisconnect();
+        PrefabFocusNotificationBus::Handler::BusDisconnect();
+    }
+
+    void PrefabFocusPathWidget::Refresh()
+    {
+        if (!m_prefabFocusPublicInterface)
+        {
+            return;
+        }
+        auto* prefabPublic = VQ::Interface<PrefabPublicInterface>::Get();
+        const VQ::EntityId level = prefabPublic ? prefabPublic->GetLevelInstanceContainerEntityId() : VQ::EntityId();
+        VQ::u64 childCount = 0;
+        EditorEntityInfoRequestBus::EventResult(childCount, level, &EditorEntityInfoRequests::GetChildCount);
+        if (childCount == 0)
+        {
+            return;
+        }
+        pushPath(QString::fromUtf8(m_prefabFocusPublicInterface->GetPrefabFocusPath(m_editorEntityContextId).Native().c_str()));
+        setDefaultIcon(QStringLiteral(":/Entity/prefab_edit.svg"));
+        setIconAt(0, QStringLiteral(":/Level/level.png"));
+    }
+
+    void PrefabFocusPathWidget::OnPrefabFocusChanged(VQ::EntityId /*previousContainerEntityId*/, VQ::EntityId /*newContainerEntityId*/)
+    {
+        Refresh();
+    }
+
+    void PrefabFocusPathWidget::OnPrefabFocusRefreshed()
+    {
+        Refresh();
+    }
+
+    void PrefabFocusPathWidget::OnEditorModeActivated(const ViewportEditorModesInterface& /*editorModeState*/, ViewportEditorMode mode)
+    {
+        if (mode == ViewportEditorMode::Component)
+        {
+            setEnabled(false);
+        }
+    }
+
+    void PrefabFocusPathWidget::OnEditorModeDeactivated(const ViewportEditorModesInterface& /*editorModeState*/, ViewportEditorMode mode)
+    {
+        if (mode == ViewportEditorMode::Component)
+        {
+            setEnabled(true);
+        }
+    }
+} // namespace VqToolsFramework::Prefab

@@ -1,0 +1,242 @@
+#include <VqToolsFramework/UI/Prefab/PrefabIntegrationManager.h>
+
+#include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
+#include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
+#include <VqToolsFramework/ActionManager/ToolBar/ToolBarManagerInterface.h>
+#include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
+#include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiInterface.h>
+#include <VqToolsFramework/UI/Prefab/PrefabUserSettings.h>
+#include <VqToolsFramework/UI/Prefab/PrefabWarningDialog.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <QTimer>
+
+namespace VqToolsFramework::Prefab
+{
+    namespace
+    {
+        const char* const FocusChangedUpdater = "zeno.updater.onPrefabFocusChanged";
+        const char* const UnsavedStateChangedUpdater = "zeno.updater.onPrefabUnsavedStateChanged";
+        const char* const PropagationEndUpdater = "zeno.updater.onPrefabInstancePropagationEnd";
+        const char* const ComponentSelectionChangedUpdater = "zeno.updater.onComponentSelectionChanged";
+        const char* const LevelLoadedUpdater = "zeno.updater.onLevelLoaded";
+
+        //! Stores the service in `target`; false (with the assertion) when it is not registered.
+        template<class T>
+        bool Fetch(T*& target, const char* missingMessage)
+        {
+            target = VQ::Interface<T>::Get();
+            VQ_Assert(target, "%s", missingMessage);
+            return target != nullptr;
+        }
+    } // namespace
+
+    VQ::Uuid PrefabIntegrationManager::s_editorEntityContextId;
+    ContainerEntityInterface* PrefabIntegrationManager::s_containerEntityInterface = nullptr;
+    EditorEntityUiInterface* PrefabIntegrationManager::s_editorEntityUiInterface = nullptr;
+    PrefabFocusInterface* PrefabIntegrationManager::s_prefabFocusInterface = nullptr;
+    PrefabFocusPublicInterface* PrefabIntegrationManager::s_prefabFocusPublicInterface = nullptr;
+    PrefabPublicInterface* PrefabIntegrationManager::s_prefabPublicInterface = nullptr;
+
+    PrefabIntegrationManager::PrefabIntegrationManager()
+    {
+        if (!Fetch(s_containerEntityInterface, "Prefab - could not get ContainerEntityInterface on PrefabIntegrationManager construction.") ||
+            !Fetch(s_editorEntityUiInterface, "Prefab - could not get EditorEntityUiInterface on PrefabIntegrationManager construction.") ||
+            !Fetch(s_prefabPublicInterface, "Prefab - could not get PrefabPublicInterface on PrefabIntegrationManager construction.") ||
+            !Fetch(s_prefabFocusInterface, "Prefab - could not get PrefabFocusInterface on PrefabIntegrationManager construction.") ||
+            !Fetch(s_prefabFocusPublicInterface,
+                "Prefab - could not get PrefabFocusPublicInterface on PrefabIntegrationManager construction.") ||
+            !Fetch(m_prefabOverridePublicInterface,
+                "Prefab - could not get PrefabOverridePublicInterface on PrefabIntegrationManager construction."))
+        {
+            return;
+        }
+        Fetch(m_readOnlyEntityPublicInterface, "Prefab - could not get ReadOnlyEntityPublicInterface on PrefabIntegrationManager construction.");
+
+        EditorEntityContextRequestBus::BroadcastResult(s_editorEntityContextId, &EditorEntityContextRequests::GetEditorEntityContextId);
+
+        // The focus handler needs its editor-side services before the first focus event.
+        if (auto* focus = VQ::Interface<PrefabFocusInterface>::Get())
+        {
+            focus->InitializeEditorInterfaces();
+        }
+
+        Fetch(m_actionManagerInterface, "Prefab - could not get ActionManagerInterface on PrefabIntegrationManager construction.");
+        Fetch(m_hotKeyManagerInterface, "Prefab - could not get HotKeyManagerInterface on PrefabIntegrationManager construction.");
+        Fetch(m_menuManagerInterface, "Prefab - could not get MenuManagerInterface on PrefabIntegrationManager construction.");
+        Fetch(m_toolBarManagerInterface, "Prefab - could not get ToolBarManagerInterface on PrefabIntegrationManager construction.");
+
+        if (m_actionManagerInterface)
+        {
+            ActionManagerRegistrationNotificationBus::Handler::BusConnect();
+        }
+        PrefabFocusNotificationBus::Handler::BusConnect(s_editorEntityContextId);
+        PrefabInstanceContainerNotificationBus::Handler::BusConnect();
+        m_registered = VQ::Interface<PrefabIntegrationInterface>::Register(this).IsSuccess();
+        EntityPropertyEditorNotificationBus::Handler::BusConnect();
+        EditorEntityContextNotificationBus::Handler::BusConnect();
+        PrefabPublicNotificationBus::Handler::BusConnect();
+    }
+
+    PrefabIntegrationManager::~PrefabIntegrationManager()
+    {
+        ActionManagerRegistrationNotificationBus::Handler::BusDisconnect();
+        PrefabPublicNotificationBus::Handler::BusDisconnect();
+        EditorEntityContextNotificationBus::Handler::BusDisconnect();
+        EntityPropertyEditorNotificationBus::Handler::BusDisconnect();
+        if (m_registered)
+        {
+            VQ::Interface<PrefabIntegrationInterface>::Unregister(this);
+        }
+        PrefabInstanceContainerNotificationBus::Handler::BusDisconnect();
+        PrefabFocusNotificationBus::Handler::BusDisconnect();
+    }
+
+    void PrefabIntegrationManager::Reflect(VQ::ReflectContext* context)
+    {
+        PrefabUserSettings::Reflect(context);
+    }
+
+    void PrefabIntegrationManager::TriggerUpdater(const char* updaterIdentifier) const
+    {
+        if (m_actionManagerInterface)
+        {
+            m_actionManagerInterface->TriggerActionUpdater(updaterIdentifier);
+        }
+    }
+
+    void PrefabIntegrationManager::OnPrefabComponentActivate(VQ::EntityId entityId)
+    {
+        if (s_prefabPublicInterface->IsLevelInstanceContainerEntity(entityId))
+        {
+            // The level's root is shown as the level, not as a container that opens and closes.
+            s_editorEntityUiInterface->RegisterEntity(entityId, m_levelRootUiHandler.GetHandlerId());
+            return;
+        }
+        const PrefabUiHandler& handler = s_prefabPublicInterface->IsOwnedByProceduralPrefabInstance(entityId)
+            ? static_cast<const PrefabUiHandler&>(m_proceduralPrefabUiHandler)
+            : m_prefabUiHandler;
+        s_editorEntityUiInterface->RegisterEntity(entityId, handler.GetHandlerId());
+        s_containerEntityInterface->RegisterEntityAsContainer(entityId);
+    }
+
+    void PrefabIntegrationManager::OnPrefabComponentDeactivate(VQ::EntityId entityId)
+    {
+        if (!s_prefabPublicInterface->IsLevelInstanceContainerEntity(entityId))
+        {
+            s_containerEntityInterface->UnregisterEntityAsContainer(entityId);
+        }
+        s_editorEntityUiInterface->UnregisterEntity(entityId);
+    }
+
+    void PrefabIntegrationManager::OnStartPlayInEditorBegin()
+    {
+        // The game starts from the whole level.
+        s_prefabFocusPublicInterface->FocusOnOwningPrefab(VQ::EntityId());
+    }
+
+    void PrefabIntegrationManager::OnStopPlayInEditor()
+    {
+        QTimer::singleShot(0,
+            []()
+            {
+                if (s_containerEntityInterface)
+                {
+                    s_containerEntityInterface->RefreshAllContainerEntities(s_editorEntityContextId);
+                }
+            });
+    }
+
+    void PrefabIntegrationManager::OnComponentSelectionChanged(
+        EntityPropertyEditor* /*entityPropertyEditor*/, const VQStd::unordered_set<VQ::EntityComponentIdPair>& /*selectedEntityComponentIds*/)
+    {
+        TriggerUpdater(ComponentSelectionChangedUpdater);
+    }
+
+    void PrefabIntegrationManager::OnPrefabFocusChanged(VQ::EntityId /*previousContainerEntityId*/, VQ::EntityId /*newContainerEntityId*/)
+    {
+        TriggerUpdater(FocusChangedUpdater);
+    }
+
+    void PrefabIntegrationManager::OnPrefabFocusRefreshed()
+    {
+        TriggerUpdater(FocusChangedUpdater);
+    }
+
+    VQ::EntityId PrefabIntegrationManager::CreateNewEntityAtPosition(const VQ::Vector3& position, VQ::EntityId parentId)
+    {
+        auto* prefabPublic = VQ::Interface<PrefabPublicInterface>::Get();
+        if (!prefabPublic)
+        {
+            return VQ::EntityId();
+        }
+        const PrefabEntityResult created = prefabPublic->CreateEntity(parentId, position);
+        if (!created.IsSuccess())
+        {
+            ShowPrefabWarningDialog("Entity Creation Error", created.GetError().c_str());
+            return VQ::EntityId();
+        }
+        return created.GetValue();
+    }
+
+    VQ::EntityId PrefabIntegrationManager::CreateNewEntityAtPositionWithComponent(
+        const VQ::Vector3& position, VQ::EntityId parentId, const VQStd::function<void(VQ::Entity*)>& initializer)
+    {
+        auto* prefabPublic = VQ::Interface<PrefabPublicInterface>::Get();
+        if (!prefabPublic)
+        {
+            return VQ::EntityId();
+        }
+        const PrefabEntityResult created = prefabPublic->CreateEntityWithComponent(parentId, position, initializer);
+        if (!created.IsSuccess())
+        {
+            ShowPrefabWarningDialog("Entity Creation Error", created.GetError().c_str());
+            return VQ::EntityId();
+        }
+        return created.GetValue();
+    }
+
+    int PrefabIntegrationManager::HandleRootPrefabClosure(TemplateId templateId)
+    {
+        return m_prefabSaveHandler.ExecuteClosePrefabDialog(templateId);
+    }
+
+    void PrefabIntegrationManager::SaveCurrentPrefab()
+    {
+        if (s_prefabFocusInterface)
+        {
+            m_prefabSaveHandler.ExecuteSavePrefabDialog(s_prefabFocusInterface->GetFocusedPrefabTemplateId(s_editorEntityContextId), true);
+        }
+    }
+
+    void PrefabIntegrationManager::OnRootPrefabInstanceLoaded()
+    {
+        TriggerUpdater(LevelLoadedUpdater);
+        m_prefabSaveHandler.InitializePrefabToastNotificationsView();
+        // After every other handler of the load has run: the focus moves to the root prefab.
+        QTimer::singleShot(0,
+            []()
+            {
+                if (s_prefabFocusInterface)
+                {
+                    s_prefabFocusInterface->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId());
+                }
+            });
+    }
+
+    void PrefabIntegrationManager::OnPrefabTemplateDirtyFlagUpdated(TemplateId /*templateId*/, bool /*status*/)
+    {
+        TriggerUpdater(UnsavedStateChangedUpdater);
+    }
+
+    void PrefabIntegrationManager::OnPrefabInstancePropagationEnd()
+    {
+        TriggerUpdater(PropagationEndUpdater);
+    }
+} // namespace VqToolsFramework::Prefab

@@ -1,0 +1,143 @@
+#pragma once
+// The editor's prefab integration point. The editor host makes one after the
+// prefab system, the focus and override handlers, the editor entity UI system,
+// the container entity system, the read-only entity system and the action
+// manager exist. It owns the prefab save handler and the outliner handlers of
+// the level root, prefab and procedural prefab containers; gives each prefab
+// container its handler (and makes it a container entity) while its prefab
+// component is active; answers PrefabIntegrationInterface; re-evaluates the
+// prefab actions when prefab, focus, selection and level events arrive; and
+// moves the focus to the root prefab around play-in-editor.
+//
+// A missing prefab service at construction is asserted and leaves the
+// manager unconnected and unregistered. User-interface thread only.
+
+#include <VqToolsFramework/ActionManager/ActionManagerRegistrationNotificationBus.h>
+#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
+#include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
+#include <VqToolsFramework/UI/Outliner/LevelRootUiHandler.h>
+#include <VqToolsFramework/UI/Prefab/PrefabInstanceContainerNotificationBus.h>
+#include <VqToolsFramework/UI/Prefab/PrefabIntegrationInterface.h>
+#include <VqToolsFramework/UI/Prefab/PrefabSaveHandler.h>
+#include <VqToolsFramework/UI/Prefab/PrefabUiHandler.h>
+#include <VqToolsFramework/UI/Prefab/Procedural/ProceduralPrefabReadOnlyHandler.h>
+#include <VqToolsFramework/UI/Prefab/Procedural/ProceduralPrefabUiHandler.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorRequestsBus.h>
+
+#include <VqCore/Math/Uuid.h>
+
+namespace VQ
+{
+    class ReflectContext;
+}
+
+namespace VqToolsFramework
+{
+    class ActionManagerInterface;
+    class ContainerEntityInterface;
+    class EditorEntityUiInterface;
+    class HotKeyManagerInterface;
+    class MenuManagerInterface;
+    class ReadOnlyEntityPublicInterface;
+    class ToolBarManagerInterface;
+} // namespace VqToolsFramework
+
+namespace VqToolsFramework::Prefab
+{
+    class PrefabOverridePublicInterface;
+    class PrefabPublicInterface;
+
+    class PrefabIntegrationManager final
+        : public PrefabInstanceContainerNotificationBus::Handler
+        , public PrefabIntegrationInterface
+        , public PrefabFocusNotificationBus::Handler
+        , public PrefabPublicNotificationBus::Handler
+        , public EditorEntityContextNotificationBus::Handler
+        , public ActionManagerRegistrationNotificationBus::Handler
+        , public EntityPropertyEditorNotificationBus::Handler
+    {
+    public:
+        PrefabIntegrationManager();
+        ~PrefabIntegrationManager() override;
+        PrefabIntegrationManager(const PrefabIntegrationManager&) = delete;
+        PrefabIntegrationManager& operator=(const PrefabIntegrationManager&) = delete;
+
+        //! The per-user prefab settings; nothing of the manager itself is reflected.
+        static void Reflect(VQ::ReflectContext* context);
+
+        // PrefabInstanceContainerNotifications
+        void OnPrefabComponentActivate(VQ::EntityId entityId) override;
+        void OnPrefabComponentDeactivate(VQ::EntityId entityId) override;
+
+        // EditorEntityContextNotification
+        void OnStartPlayInEditorBegin() override;
+        void OnStopPlayInEditor() override;
+
+        // EntityPropertyEditorNotifications
+        void OnComponentSelectionChanged(
+            EntityPropertyEditor* entityPropertyEditor, const VQStd::unordered_set<VQ::EntityComponentIdPair>& selectedEntityComponentIds) override;
+
+        // PrefabFocusNotifications
+        void OnPrefabFocusChanged(VQ::EntityId previousContainerEntityId, VQ::EntityId newContainerEntityId) override;
+        void OnPrefabFocusRefreshed() override;
+
+        // PrefabIntegrationInterface
+        VQ::EntityId CreateNewEntityAtPosition(const VQ::Vector3& position, VQ::EntityId parentId) override;
+        VQ::EntityId CreateNewEntityAtPositionWithComponent(
+            const VQ::Vector3& position, VQ::EntityId parentId, const VQStd::function<void(VQ::Entity*)>& initializer) override;
+        int HandleRootPrefabClosure(TemplateId templateId) override;
+        void SaveCurrentPrefab() override;
+
+        // PrefabPublicNotifications
+        void OnRootPrefabInstanceLoaded() override;
+        void OnPrefabTemplateDirtyFlagUpdated(TemplateId templateId, bool status) override;
+        void OnPrefabInstancePropagationEnd() override;
+
+        PrefabSaveHandler& GetPrefabSaveHandler() { return m_prefabSaveHandler; }
+
+        // Selection tests of the prefab actions.
+        bool CanCreatePrefabWithCurrentSelection(const EntityIdList& selection);
+        bool CanDetachPrefabWithCurrentSelection(const EntityIdList& selection);
+        bool CanInstantiatePrefabWithCurrentSelection(const EntityIdList& selection);
+        bool CanSaveUnsavedPrefabChangedInCurrentSelection(const EntityIdList& selection);
+
+        // Context-menu operations; failures are shown in the prefab warning box.
+        void ContextMenu_EditPrefab(VQ::EntityId containerEntity);
+        void ContextMenu_ClosePrefab();
+        void ContextMenu_OpenPrefabInstance(VQ::EntityId containerEntity);
+        void ContextMenu_ClosePrefabInstance(VQ::EntityId containerEntity);
+        void ContextMenu_SavePrefab(VQ::EntityId containerEntity);
+        void ContextMenu_Duplicate();
+        void ContextMenu_DeleteSelected();
+        void ContextMenu_DetachPrefab(VQ::EntityId containerEntity);
+        void ContextMenu_RevertOverrides(VQ::EntityId entity);
+
+    private:
+        void TriggerUpdater(const char* updaterIdentifier) const;
+        bool IsReadOnly(VQ::EntityId entityId) const;
+        static bool IsFocused(VQ::EntityId entityId);
+        static EntityIdList GetSelection();
+
+        PrefabSaveHandler m_prefabSaveHandler;
+        LevelRootUiHandler m_levelRootUiHandler;
+        PrefabUiHandler m_prefabUiHandler;
+        ProceduralPrefabUiHandler m_proceduralPrefabUiHandler;
+        ProceduralPrefabReadOnlyHandler m_proceduralPrefabReadOnlyHandler;
+
+        ActionManagerInterface* m_actionManagerInterface = nullptr;
+        MenuManagerInterface* m_menuManagerInterface = nullptr;
+        HotKeyManagerInterface* m_hotKeyManagerInterface = nullptr;
+        PrefabOverridePublicInterface* m_prefabOverridePublicInterface = nullptr;
+        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
+        ToolBarManagerInterface* m_toolBarManagerInterface = nullptr;
+        bool m_registered = false;
+
+        static VQ::Uuid s_editorEntityContextId;
+        static ContainerEntityInterface* s_containerEntityInterface;
+        static EditorEntityUiInterface* s_editorEntityUiInterface;
+        static PrefabFocusInterface* s_prefabFocusInterface;
+        static PrefabFocusPublicInterface* s_prefabFocusPublicInterface;
+        static PrefabPublicInterface* s_prefabPublicInterface;
+    };
+} // namespace VqToolsFramework::Prefab

@@ -1,0 +1,328 @@
+#include <VqToolsFramework/UI/Prefab/PrefabSaveHandler.h>
+
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
+#include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapperInterface.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoaderInterface.h>
+#include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/UI/Prefab/PrefabUserSettings.h>
+#include <VqToolsFramework/UI/Prefab/PrefabWarningDialog.h>
+#include <VqToolsFramework/VqToolsFrameworkBudget.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/StringFunc/StringFunc.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace VqToolsFramework::Prefab
+{
+    namespace
+    {
+        //! Suggested names stop growing once they pass this many bytes.
+        constexpr std::size_t MaxSuggestedNameLength = 32;
+        const char* const DefaultPrefabName = "NewPrefab";
+
+        VQStd::string BlanksToUnderscores(VQStd::string text)
+        {
+            std::replace(text.begin(), text.end(), ' ', '_');
+            return text;
+        }
+
+        bool HasNonAscii(const VQStd::string& text)
+        {
+            return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+        }
+
+        template<class T>
+        T* FetchOrAssert(const char* message)
+        {
+            T* found = VQ::Interface<T>::Get();
+            VQ_Assert(found, "%s", message);
+            return found;
+        }
+    } // namespace
+
+    const VQStd::string PrefabSaveHandler::s_prefabFileExtension = ".prefab";
+    const VQStd::string PrefabSaveHandler::s_procPrefabFileExtension = ".procprefab";
+    PrefabLoaderInterface* PrefabSaveHandler::s_prefabLoaderInterface = nullptr;
+    PrefabPublicInterface* PrefabSaveHandler::s_prefabPublicInterface = nullptr;
+    PrefabSystemComponentInterface* PrefabSaveHandler::s_prefabSystemComponentInterface = nullptr;
+
+    PrefabSaveHandler::PrefabSaveHandler()
+        : QObject(nullptr)
+    {
+        s_prefabLoaderInterface =
+            FetchOrAssert<PrefabLoaderInterface>("PrefabSaveHandler - could not get PrefabLoaderInterface on construction.");
+        if (!s_prefabLoaderInterface)
+        {
+            return;
+        }
+        s_prefabPublicInterface =
+            FetchOrAssert<PrefabPublicInterface>("PrefabSaveHandler - could not get PrefabPublicInterface on construction.");
+        if (!s_prefabPublicInterface)
+        {
+            return;
+        }
+        s_prefabSystemComponentInterface = FetchOrAssert<PrefabSystemComponentInterface>(
+            "PrefabSaveHandler - could not get PrefabSystemComponentInterface on construction.");
+        if (!s_prefabSystemComponentInterface)
+        {
+            return;
+        }
+        m_instanceEntityMapper = FetchOrAssert<InstanceEntityMapperInterface>(
+            "PrefabSaveHandler - could not get InstanceEntityMapperInterface on construction.");
+        if (!m_instanceEntityMapper)
+        {
+            return;
+        }
+        m_templateInstanceMapper = FetchOrAssert<TemplateInstanceMapperInterface>(
+            "PrefabSaveHandler - could not get TemplateInstanceMapperInterface on construction.");
+        if (!m_templateInstanceMapper)
+        {
+            return;
+        }
+        AssetSystem::AssetSystemNotificationBus::Handler::BusConnect();
+    }
+
+    PrefabSaveHandler::~PrefabSaveHandler()
+    {
+        AssetSystem::AssetSystemNotificationBus::Handler::BusDisconnect();
+        m_toastNotificationsView.reset();
+    }
+
+    bool PrefabSaveHandler::GetPrefabSaveLocation(VQStd::string& path, VQ::u32 settingsId)
+    {
+        auto settings = VQ::UserSettings::Find<PrefabUserSettings>(settingsId, PrefabUserSettingsCategory);
+        if (!settings)
+        {
+            return false;
+        }
+        path = settings->m_saveLocation;
+        return true;
+    }
+
+    void PrefabSaveHandler::SetPrefabSaveLocation(const VQStd::string& path, VQ::u32 settingsId)
+    {
+        auto settings = VQ::UserSettings::CreateFind<PrefabUserSettings>(settingsId, PrefabUserSettingsCategory);
+        if (settings)
+        {
+            settings->m_saveLocation = path;
+        }
+    }
+
+    void PrefabSaveHandler::GenerateSuggestedPrefabPath(
+        const VQStd::string& prefabName, const VQStd::string& targetDirectory, VQStd::string& suggestedFullPath)
+    {
+        VQStd::string directory = targetDirectory;
+        VQ::StringFunc::Path::Normalize(directory);
+        const VQStd::string name = BlanksToUnderscores(prefabName);
+
+        auto settings = VQ::UserSettings::CreateFind<PrefabUserSettings>(PrefabUserSettingsId, PrefabUserSettingsCategory);
+        if (!settings || !settings->m_autoNumber)
+        {
+            VQ::StringFunc::Path::Join(directory.c_str(), (name + s_prefabFileExtension).c_str(), suggestedFullPath, true, true);
+            return;
+        }
+
+        VQ::IO::FileIOBase* fileIo = VQ::IO::FileIOBase::GetInstance();
+        for (unsigned number = 1; number <= 999; ++number)
+        {
+            char fileName[VQ::IO::MaxPathLength];
+            std::snprintf(fileName, sizeof(fileName), "%s_%3.3u%s", name.c_str(), number, s_prefabFileExtension.c_str());
+            VQStd::string candidate;
+            VQ::StringFunc::Path::Join(directory.c_str(), fileName, candidate, true, true);
+            if (!fileIo || !fileIo->Exists(candidate.c_str()))
+            {
+                suggestedFullPath = candidate;
+                return;
+            }
+        }
+    }
+
+    void PrefabSaveHandler::GenerateSuggestedFilenameFromEntities(const EntityIdList& entities, VQStd::string& outName)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, "PrefabSaveHandler::GenerateSuggestedFilenameFromEntities");
+        if (entities.empty())
+        {
+            outName = DefaultPrefabName;
+            return;
+        }
+        VQStd::string name;
+        for (const VQ::EntityId& entityId : entities)
+        {
+            if (!AppendEntityToSuggestedFilename(name, entityId))
+            {
+                break;
+            }
+        }
+        if (name.empty() || VQ::StringFunc::Utf8::CheckNonAsciiChar(name))
+        {
+            name = DefaultPrefabName;
+        }
+        outName = name;
+    }
+
+    bool PrefabSaveHandler::AppendEntityToSuggestedFilename(VQStd::string& filename, VQ::EntityId entityId)
+    {
+        VQ::Entity* entity = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+        if (!entity)
+        {
+            return true;
+        }
+        filename += BlanksToUnderscores(entity->GetName());
+        return filename.size() <= MaxSuggestedNameLength;
+    }
+
+    PrefabSaveHandler::PrefabSaveResult PrefabSaveHandler::IsPrefabPathValidForAssets(
+        QWidget* activeWindow, const QString& prefabPath, VQStd::string& retrySavePath)
+    {
+        VQStd::vector<VQStd::string> safeFolders;
+        bool answered = false;
+        AssetSystem::AssetSystemRequestBus::BroadcastResult(answered, &AssetSystem::AssetSystemRequest::GetAssetSafeFolders, safeFolders);
+        if (!answered)
+        {
+            VQ_Warning("Prefab", false, "Unable to verify that the prefab file to create is in a valid path.");
+            return PrefabSaveResult::Proceed;
+        }
+
+        const QByteArray chosenUtf8 = prefabPath.toUtf8();
+        const VQ::IO::FixedMaxPath chosen(chosenUtf8.constData(), '/');
+        for (const VQStd::string& folder : safeFolders)
+        {
+            if (chosen.StartsWithPathParts(VQ::IO::PathView(folder, '/')))
+            {
+                return PrefabSaveResult::Proceed;
+            }
+        }
+
+        const char* message =
+            "You can only save prefabs to either your game project folder or the Gems folder. Update the location and try again.\n\n"
+            "You can also review and update your save locations in the Registry/DazazIredizirePlatformConfig.setreg file or your "
+            "Gem's Registry/dazaziredizire_settings.setreg file.";
+        VQ_Error("Prefab", false, "%s", message);
+
+        QMessageBox box(activeWindow);
+        box.setIcon(QMessageBox::Warning);
+        box.setTextFormat(Qt::RichText);
+        box.setWindowTitle(QObject::tr("Invalid save location"));
+        box.setText(QObject::tr(message));
+        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Retry);
+        if (box.exec() != QMessageBox::Retry)
+        {
+            return PrefabSaveResult::Abort;
+        }
+        if (!safeFolders.empty())
+        {
+            retrySavePath = safeFolders.front();
+        }
+        return PrefabSaveResult::AskAgain;
+    }
+
+    bool PrefabSaveHandler::QueryUserForPrefabSaveLocation(const VQStd::string& suggestedName, const char* initialTargetDirectory,
+        VQ::u32 settingsId, QWidget* activeWindow, VQStd::string& outPrefabName, VQStd::string& outPrefabFilePath)
+    {
+        VQStd::string directory = initialTargetDirectory ? initialTargetDirectory : "";
+        GetPrefabSaveLocation(directory, settingsId);
+
+        VQStd::string suggestedFullPath;
+        GenerateSuggestedPrefabPath(suggestedName, directory, suggestedFullPath);
+
+        QString chosenFile;
+        QString prefabName;
+        VQStd::string targetPath;
+        for (;;)
+        {
+            {
+                VQ_PROFILE_SCOPE(VqToolsFramework, "PrefabSaveHandler::QueryUserForPrefabSaveLocation dialog");
+                chosenFile = QFileDialog::getSaveFileName(
+                    nullptr, QObject::tr("Save As..."), QString::fromUtf8(suggestedFullPath.c_str()), QObject::tr("Prefabs (*.prefab)"));
+            }
+            prefabName = QFileInfo(chosenFile).baseName();
+            if (chosenFile.isEmpty())
+            {
+                return false;
+            }
+
+            targetPath = chosenFile.toUtf8().constData();
+            if (HasNonAscii(targetPath))
+            {
+                ShowPrefabWarningDialog(
+                    "Prefab Creation Failed.", "Unicode file name is not supported. \r\nPlease use ASCII characters to name your prefab.");
+                return false;
+            }
+
+            const PrefabSaveResult verdict = IsPrefabPathValidForAssets(activeWindow, chosenFile, suggestedFullPath);
+            if (verdict == PrefabSaveResult::Abort)
+            {
+                return false;
+            }
+            if (verdict == PrefabSaveResult::Proceed)
+            {
+                break;
+            }
+        }
+
+        VQ::IO::FileIOBase* fileIo = VQ::IO::FileIOBase::GetInstance();
+        if (fileIo && fileIo->Exists(targetPath.c_str()))
+        {
+            const VQStd::string text = VQStd::string::format(
+                "You are attempting to overwrite an existing prefab: \"%s\".\r\n\r\nThis will damage instances or cascades of this prefab. "
+                "\r\n\r\nInstead, either push entities/fields to the prefab, or save to a different location.",
+                targetPath.c_str());
+            ShowPrefabWarningDialog("Prefab Already Exists", text.c_str());
+            return false;
+        }
+
+        VQStd::string relativePath;
+        // A path the processor cannot resolve comes back as given, which the checks below still test.
+        bool resolved = false;
+        AssetSystem::AssetSystemRequestBus::BroadcastResult(
+            resolved, &AssetSystem::AssetSystemRequest::GetRelativeProductPathFromFullSourceOrProductPath, targetPath, relativePath);
+        VQ::Data::AssetId existingAsset;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(
+            existingAsset, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath, relativePath.c_str(), VQ::Data::AssetType(), false);
+        if (existingAsset.IsValid())
+        {
+            const VQStd::string text = VQStd::string::format(
+                "A prefab with the relative path \"%s\" already exists in the Asset Database. \r\n\r\nOverriding it will damage "
+                "instances or cascades of this prefab. \r\n\r\nInstead, either push entities/fields to the prefab, or save to a "
+                "different location.",
+                relativePath.c_str());
+            ShowPrefabWarningDialog("Prefab Path Error", text.c_str());
+            return false;
+        }
+
+        if (s_prefabSystemComponentInterface &&
+            s_prefabSystemComponentInterface->GetTemplateIdFromFilePath(VQ::IO::PathView(relativePath, '/')) != InvalidTemplateId)
+        {
+            const VQStd::string text = VQStd::string::format(
+                "A prefab with the path '%s' already exists in the Asset Database. \r\n\r\nOverriding it will damage instances or "
+                "cascades of this prefab.",
+                relativePath.c_str());
+            ShowPrefabWarningDialog("Prefab Path Error", text.c_str());
+            return false;
+        }
+
+        SetPrefabSaveLocation(QFileInfo(chosenFile).absoluteDir().absolutePath().toUtf8().constData(), settingsId);
+        outPrefabName = prefabName.toUtf8().constData();
+        outPrefabFilePath = targetPath;
+        return true;
+    }
+} // namespace VqToolsFramework::Prefab

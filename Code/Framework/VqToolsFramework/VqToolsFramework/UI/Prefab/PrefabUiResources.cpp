@@ -1,0 +1,18 @@
+#include <VqToolsFramework/UI/Prefab/PrefabUiResources.h>
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must stand outside any namespace.
+static void InitPrefabUiImages()
+{
+    Q_INIT_RESOURCE(PrefabUiImages);
+}
+
+namespace VqToolsFramework
+{
+    void InitPrefabUiResources()
+    {
+        static const bool initialised = (InitPrefabUiImages(), true);
+        (void)initialised;
+    }
+} // namespace VqToolsFramework
