@@ -4,6 +4,7 @@
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserEntry.h>
 
+#include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -19,6 +20,10 @@ namespace VqToolsFramework::AssetBrowser
         bool GetMultiselect() const { return m_multiselect; }
         bool GetSupportsSources() const { return m_supportSelectingSources; }
 
+        //! The asset the picker shows chosen when it opens.
+        const VQStd::vector<VQ::Data::AssetId>& GetSelectedAssetIds() const { return m_selectedAssetIds; }
+        void SetSelectedAssetId(const VQ::Data::AssetId& selectedId) { m_selectedAssetIds.assign(1, selectedId); }
+
         VQStd::vector<const AssetBrowserEntry*>& GetResults() { return m_results; }
         //! Whether a selection was made.
         bool IsValid() const { return !m_results.empty(); }
@@ -29,6 +34,7 @@ namespace VqToolsFramework::AssetBrowser
         VQStd::string m_assetTypeName;
         bool m_multiselect = false;
         bool m_supportSelectingSources = false;
+        VQStd::vector<VQ::Data::AssetId> m_selectedAssetIds;
         VQStd::vector<const AssetBrowserEntry*> m_results;
     };
 

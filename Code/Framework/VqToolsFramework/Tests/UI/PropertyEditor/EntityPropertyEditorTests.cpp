@@ -6,6 +6,7 @@
 #include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+#include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
@@ -697,6 +698,80 @@ namespace
         QTest::keyClick(name, Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_EQ(name->text(), QStringLiteral("Street lamp")) << "an empty name is refused";
+    }
+
+    //! The entity icon requests of the watched entities: the chosen icon of each, and every change asked.
+    class EntityIcons : public EditorEntityIconComponentRequestBus::MultiHandler
+    {
+    public:
+        ~EntityIcons() override { BusDisconnect(); }
+        void Watch(VQ::EntityId id, VQ::Data::AssetId icon)
+        {
+            m_icons[VQ::u64(id)] = icon;
+            BusConnect(id);
+        }
+        void SetEntityIconAsset(const VQ::Data::AssetId& assetId) override
+        {
+            const VQ::u64 id = VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId());
+            m_icons[id] = assetId;
+            m_sets.emplace_back(id, assetId);
+        }
+        VQ::Data::AssetId GetEntityIconAssetId() override { return m_icons[VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId())]; }
+        VQStd::string GetEntityIconPath() override { return {}; }
+        VQ::s32 GetEntityIconTextureId() override { return 0; }
+        bool IsEntityIconHiddenInViewport() override { return false; }
+        std::map<VQ::u64, VQ::Data::AssetId> m_icons;
+        std::vector<std::pair<VQ::u64, VQ::Data::AssetId>> m_sets;
+    };
+
+    //! Clicks the icon button and picks the named entry of its menu.
+    static void ChooseFromIconMenu(EntityPropertyEditor& panel, const QString& entry)
+    {
+        VqTest::AnswerNextPopup(
+            [entry](QWidget* popup)
+            {
+                for (QAction* action : static_cast<QMenu*>(popup)->actions())
+                {
+                    if (action->text() == entry)
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
+        QTest::mouseClick(panel.GetForm()->m_entityIcon, Qt::LeftButton);
+    }
+
+    TEST_F(EntityPropertyEditorTest, ACustomIconIsPickedWithTheFirstEntitysIconPreselectedAndSetOnEveryEntity)
+    {
+        const VQ::Data::AssetId streetIcon(VQ::Uuid::CreateString("{5A1E0000-0000-0000-0000-000000000001}"), 0);
+        const VQ::Data::AssetId parkIcon(VQ::Uuid::CreateString("{5A1E0000-0000-0000-0000-000000000002}"), 0);
+        const VQ::Data::AssetId chosenIcon(VQ::Uuid::CreateString("{5A1E0000-0000-0000-0000-000000000003}"), 0);
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent() });
+        EntityIcons icons;
+        icons.Watch(VQ::EntityId(2), parkIcon);
+        icons.Watch(VQ::EntityId(1), streetIcon);
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(2), VQ::EntityId(1) }, { VQ::EntityId(2), VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+
+        ChooseFromIconMenu(panel, QStringLiteral("Set custom icon"));
+        ASSERT_EQ(m_host.m_pickerPreselections.size(), 1u);
+        EXPECT_EQ(m_host.m_pickerPreselections[0], VQStd::vector<VQ::Data::AssetId>{ parkIcon }) << "the first selected entity's icon";
+        EXPECT_TRUE(icons.m_sets.empty()) << "a cancelled picker changes nothing";
+
+        const AssetBrowser::ProductAssetBrowserEntry chosen(chosenIcon);
+        m_host.m_pick = &chosen;
+        m_tools.m_log.clear();
+        ChooseFromIconMenu(panel, QStringLiteral("Set custom icon"));
+        m_host.m_pick = nullptr;
+        EXPECT_EQ(icons.m_sets, (std::vector<std::pair<VQ::u64, VQ::Data::AssetId>>{ { 2, chosenIcon }, { 1, chosenIcon } }));
+        EXPECT_EQ(m_tools.m_log.front(), "begin Change Entity Icon");
+
+        ChooseFromIconMenu(panel, QStringLiteral("Set custom icon"));
+        ASSERT_EQ(m_host.m_pickerPreselections.size(), 3u);
+        EXPECT_EQ(m_host.m_pickerPreselections[2], VQStd::vector<VQ::Data::AssetId>{ chosenIcon }) << "the icon just chosen";
     }
 
     //! The stored component order and the disabled components of every entity.
