@@ -1,8 +1,10 @@
 #include "InspectorTestWorld.h"
+#include <ActionManager/RecordingMenuManager.h>
 
 #include <Editor/AnswerModal.h>
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
@@ -24,6 +26,10 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -774,6 +780,131 @@ namespace
         EXPECT_EQ(m_host.m_pickerPreselections[2], VQStd::vector<VQ::Data::AssetId>{ chosenIcon }) << "the icon just chosen";
     }
 
+    //! Which prefab override each component carries.
+    class ComponentOverrides : public Prefab::PrefabOverridePublicInterface
+    {
+    public:
+        ComponentOverrides() { m_standIn.Install(); }
+        bool AreOverridesPresent(VQ::EntityId, VQStd::string_view) override { return false; }
+        bool AreComponentOverridesPresent(VQ::EntityComponentIdPair pair) override { return m_types.count(pair.GetComponentId()) != 0; }
+        std::optional<Prefab::OverrideType> GetEntityOverrideType(VQ::EntityId) override { return std::nullopt; }
+        std::optional<Prefab::OverrideType> GetComponentOverrideType(const VQ::EntityComponentIdPair& pair) override
+        {
+            const auto found = m_types.find(pair.GetComponentId());
+            return found == m_types.end() ? std::nullopt : std::optional<Prefab::OverrideType>(found->second);
+        }
+        bool RevertOverrides(VQ::EntityId, VQStd::string_view) override { return false; }
+        bool RevertComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
+        bool ApplyComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
+        std::map<VQ::ComponentId, Prefab::OverrideType> m_types;
+
+    private:
+        VqTest::InterfaceStandIn<Prefab::PrefabOverridePublicInterface> m_standIn{ this };
+    };
+
+    TEST_F(EntityPropertyEditorTest, PrefabOverridesMarkTheComponentIconWhichThenOpensTheOverrideMenu)
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString iconFile = folder.filePath(QStringLiteral("lamp.png"));
+        QImage icon(16, 16, QImage::Format_ARGB32);
+        icon.fill(Qt::gray);
+        ASSERT_TRUE(icon.save(iconFile));
+        m_host.m_componentIconPath = iconFile.toUtf8().constData();
+        m_console->PerformCommand("ed_enableDPEInspector true");
+        m_console->PerformCommand("ed_enableInspectorOverrideManagement true");
+        VqTest::RecordingMenuManager menus;
+        ComponentOverrides overrides;
+
+        struct Case
+        {
+            VQ::u64 entity;
+            std::optional<Prefab::OverrideType> overrideType;
+            bool container;
+            const char* mark;
+        };
+        const Case cases[] = {
+            { 4, Prefab::OverrideType::AddComponent, true, "" }, // a prefab container shows no mark
+            { 1, Prefab::OverrideType::AddComponent, false, ":/OverrideResources/component_added_as_override.svg" },
+            { 2, Prefab::OverrideType::EditComponent, false, ":/OverrideResources/component_modified_as_override.svg" },
+            { 3, Prefab::OverrideType::RemoveComponent, false, "" },
+            { 5, std::nullopt, false, "" },
+        };
+        for (const Case& c : cases)
+        {
+            auto* lamp = new LampComponent();
+            MakeEntity(c.entity, { lamp });
+            if (c.overrideType)
+            {
+                overrides.m_types[lamp->GetId()] = *c.overrideType;
+            }
+            if (c.container)
+            {
+                m_services.m_containers.insert(c.entity);
+            }
+        }
+        EntityPropertyEditor& panel = MakePanel();
+        for (const Case& c : cases)
+        {
+            Select({ VQ::EntityId(c.entity) }, { VQ::EntityId(c.entity) }, {});
+            QCoreApplication::processEvents();
+            ASSERT_EQ(VisibleEditors(panel).size(), 1u) << c.entity;
+            ComponentEditor* editor = VisibleEditors(panel)[0];
+            EXPECT_EQ(editor->property("IconOverlayPath").toString(), QString::fromLatin1(c.mark)) << c.entity;
+            EXPECT_EQ(editor->GetHeader()->isIconClickable(), *c.mark != '\0') << c.entity;
+
+            menus.m_shownAt.clear();
+            auto* iconLabel = editor->GetHeader()->findChild<QLabel*>(QStringLiteral("Icon"));
+            ASSERT_NE(iconLabel, nullptr);
+            ASSERT_TRUE(iconLabel->isVisible()) << "the host's icon is shown";
+            QTest::mouseClick(iconLabel, Qt::LeftButton, Qt::NoModifier, QPoint(3, 4));
+            if (*c.mark)
+            {
+                ASSERT_EQ(menus.m_shownAt.size(), 1u) << c.entity;
+                EXPECT_EQ(menus.m_shownAt[0].first, "zeno.menu.editor.inspector.component.context");
+                EXPECT_EQ(menus.m_shownAt[0].second, iconLabel->mapToGlobal(QPoint(3, 4)));
+            }
+            else
+            {
+                EXPECT_TRUE(menus.m_shownAt.empty()) << "an unmarked icon opens no menu (" << c.entity << ")";
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheSearchBoxOffersItsStandardContextMenuOnADarkBackground)
+    {
+        EntityPropertyEditor& panel = MakePanel();
+        QLineEdit* search = panel.GetForm()->m_entitySearchBox;
+        search->setText(QStringLiteral("lamp"));
+        search->deselect();
+        QPointer<QMenu> shown;
+        QString styleSheet;
+        QPoint shownAt;
+        VqTest::AnswerNextPopup(
+            [&](QWidget* popup)
+            {
+                shown = qobject_cast<QMenu*>(popup);
+                styleSheet = popup->styleSheet();
+                shownAt = popup->pos();
+                for (QAction* action : shown->actions())
+                {
+                    if (action->text().startsWith(QStringLiteral("Select All")))
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
+        const QPoint at(5, 5);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, search->mapToGlobal(at));
+        QApplication::sendEvent(search, &request);
+        EXPECT_EQ(styleSheet, QStringLiteral("background-color: #333333"));
+        EXPECT_EQ(shownAt, search->mapToGlobal(at));
+        EXPECT_EQ(search->selectedText(), QStringLiteral("lamp")) << "the standard entries act on the box";
+        EXPECT_TRUE(shown.isNull()) << "the menu is deleted once it closed";
+    }
+
     //! The stored component order and the disabled components of every entity.
     class CompositionState
         : public EditorInspectorComponentRequestBus::MultiHandler
@@ -1184,6 +1315,72 @@ namespace
         EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 2, 3 })) << "not yet";
         VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
         EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 3, 2 }));
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)
+    {
+        MakeEntity(1, { new PlaylistComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        std::vector<PropertyRowWidget*> elements;
+        for (PropertyRowWidget* row : VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+        {
+            if (row->CanBeReordered())
+            {
+                elements.push_back(row);
+            }
+        }
+        ASSERT_EQ(elements.size(), 3u);
+
+        struct Seen
+        {
+            PropertyRowWidget* target;
+            int area;
+        };
+        std::vector<Seen> seen;
+        VqTest::AnswerNextPopup(
+            [&](QWidget* popup)
+            {
+                auto* menu = static_cast<QMenu*>(popup);
+                const auto hover = [&](const QPoint& local)
+                {
+                    QMouseEvent move(QEvent::MouseMove, local, menu->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(menu, &move);
+                    seen.push_back({ panel.GetReorderDropTarget(), panel.GetReorderDropArea() });
+                };
+                const auto entry = [menu](const QString& text)
+                {
+                    for (QAction* action : menu->actions())
+                    {
+                        if (action->text() == text)
+                        {
+                            return menu->actionGeometry(action).center();
+                        }
+                    }
+                    return QPoint(-100, -100);
+                };
+                hover(entry(QStringLiteral("Move [1] Down")));
+                hover(entry(QStringLiteral("Move [1] Up")));
+                hover(menu->actionGeometry(menu->actions().front()).center()); // a component action: no change
+                hover(QPoint(-20, -20)); // off every entry: as leaving the menu
+                hover(entry(QStringLiteral("Move [1] Up")));
+                QEvent leave(QEvent::Leave);
+                QApplication::sendEvent(menu, &leave);
+                seen.push_back({ panel.GetReorderDropTarget(), panel.GetReorderDropArea() });
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(elements[1]->GetNode(), QPoint(10, 10));
+        ASSERT_EQ(seen.size(), 6u);
+        EXPECT_EQ(seen[0].target, elements[2]);
+        EXPECT_EQ(seen[0].area, 1);
+        EXPECT_EQ(seen[1].target, elements[0]);
+        EXPECT_EQ(seen[1].area, 0);
+        EXPECT_EQ(seen[2].target, elements[0]);
+        EXPECT_EQ(seen[3].target, nullptr);
+        EXPECT_EQ(seen[4].target, elements[0]);
+        EXPECT_EQ(seen[5].target, nullptr);
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive) << "closed without a move";
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, DraggedEditorIndicesFromOutsideAreReadSafely)

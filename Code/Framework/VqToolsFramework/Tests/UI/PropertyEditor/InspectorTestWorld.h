@@ -159,7 +159,7 @@ namespace VqTest
         void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
         void OpenLuaEditor(const char*) override {}
         VQStd::string GetDefaultEntityIcon() override { return {}; }
-        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return m_componentIconPath; }
         VQStd::string GetComponentTypeIconPath(const VQ::Uuid& componentType) override
         {
             const auto found = m_typeIcons.find(componentType);
@@ -179,6 +179,8 @@ namespace VqTest
         }
 
         bool m_levelOpen = false;
+        //! The header icon of every component editor.
+        VQStd::string m_componentIconPath;
         std::map<VQ::Uuid, VQStd::string> m_typeIcons;
         std::vector<VQStd::unordered_set<VQ::EntityId>> m_pinned;
         std::vector<QWidget*> m_closed;
