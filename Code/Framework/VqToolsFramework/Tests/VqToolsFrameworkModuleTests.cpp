@@ -60,7 +60,8 @@ namespace
         "ArchiveComponent",
         "AssetBundleComponent",
         "SliceDependencyBrowserComponent",
-        // ThumbnailerComponent, ThumbnailerNullComponent,
+        "ThumbnailerComponent",
+        "ThumbnailerNullComponent",
         // AssetBrowserComponent, EditorInteractionSystemComponent
         "EditorComponentAPIComponent",
         "EditorLevelComponentAPIComponent",

@@ -29,6 +29,8 @@
 #include <VqToolsFramework/Slice/SliceMetadataEntityContextComponent.h>
 #include <VqToolsFramework/Slice/SliceRequestComponent.h>
 #include <VqToolsFramework/SourceControl/PerforceComponent.h>
+#include <VqToolsFramework/Thumbnails/ThumbnailerComponent.h>
+#include <VqToolsFramework/Thumbnails/ThumbnailerNullComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorDisabledCompositionComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorEntityIconComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponent.h>
@@ -104,8 +106,8 @@ namespace VqToolsFramework
         AppendDescriptor<ArchiveComponent>();
         AppendDescriptor<AssetBundleComponent>();
         AppendDescriptor<SliceDependencyBrowserComponent>();
-        // Not yet built: Thumbnailer::ThumbnailerComponent
-        // Not yet built: Thumbnailer::ThumbnailerNullComponent
+        AppendDescriptor<Thumbnailer::ThumbnailerComponent>();
+        AppendDescriptor<Thumbnailer::ThumbnailerNullComponent>();
         // Not yet built: AssetBrowser::AssetBrowserComponent
         // Not yet built: EditorInteractionSystemComponent
         AppendDescriptor<Components::EditorComponentAPIComponent>();

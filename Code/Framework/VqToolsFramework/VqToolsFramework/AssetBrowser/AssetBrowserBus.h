@@ -13,10 +13,50 @@
 
 #include <QIcon>
 
+class QWidget;
+
 #include <mutex>
+
+namespace VqQtComponents
+{
+    class StyledBusyLabel;
+}
 
 namespace VqToolsFramework::AssetBrowser
 {
+    //! A feature's picture for a source file; an empty path means it has none.
+    struct SourceFileDetails
+    {
+        SourceFileDetails() = default;
+        explicit SourceFileDetails(const char* thumbnailPath)
+            : m_sourceThumbnailPath(thumbnailPath)
+        {
+        }
+        VQStd::string m_sourceThumbnailPath;
+    };
+
+    //! What the asset browser component answers for the whole editor.
+    class AssetBrowserComponentRequests : public VQ::EBusTraits
+    {
+    public:
+        virtual ~AssetBrowserComponentRequests() = default;
+
+        //! The label whose animation loading thumbnails draw; null when there is none.
+        virtual VqQtComponents::StyledBusyLabel* GetStyledBusyLabel() { return nullptr; }
+    };
+    using AssetBrowserComponentRequestBus = VQ::EBus<AssetBrowserComponentRequests>;
+
+    //! What the asset browser component announces.
+    class AssetBrowserComponentNotifications : public VQ::EBusTraits
+    {
+    public:
+        virtual ~AssetBrowserComponentNotifications() = default;
+
+        //! Once, after the first batch of entry changes reached the entry tree.
+        virtual void OnAssetBrowserComponentReady() {}
+    };
+    using AssetBrowserComponentNotificationBus = VQ::EBus<AssetBrowserComponentNotifications>;
+
     struct SourceFileCreatorDetails
     {
         using CreatorCallback = VQStd::function<void(const VQStd::string& fullSourceFolderName, const VQ::Uuid& sourceUuid)>;
@@ -48,6 +88,9 @@ namespace VqToolsFramework::AssetBrowser
 
         virtual ~AssetBrowserInteractionNotifications() = default;
 
+        //! The picture a feature offers for the source file; every answer is collected in handler order.
+        virtual SourceFileDetails GetSourceFileDetails([[maybe_unused]] const char* fullSourceFileName) { return {}; }
+
         virtual void AddSourceFileOpeners(
             [[maybe_unused]] const char* fullSourceFileName, [[maybe_unused]] const VQ::Uuid& sourceUuid,
             [[maybe_unused]] SourceFileOpenerList& openers)
@@ -60,6 +103,9 @@ namespace VqToolsFramework::AssetBrowser
         }
         //! An editor that can edit the asset opens it and sets the flag.
         virtual void OpenAssetWithEditor([[maybe_unused]] const VQ::Data::AssetId& assetId, [[maybe_unused]] bool& handled) {}
+        //! The host's asset browser selects the file, or opens the folder, at the full path.
+        virtual void SelectFileInAssetBrowser([[maybe_unused]] QWidget* assetBrowserWindow, [[maybe_unused]] const VQStd::string& fullFilePath) {}
+        virtual void SelectFolderInAssetBrowser([[maybe_unused]] QWidget* assetBrowserWindow, [[maybe_unused]] const VQStd::string& fullFolderPath) {}
     };
     using AssetBrowserInteractionNotificationBus = VQ::EBus<AssetBrowserInteractionNotifications>;
 

@@ -16,6 +16,8 @@ namespace VqToolsFramework::AssetBrowser
         virtual void ClearFilter() {}
         //! Selects and shows the product with the asset id.
         virtual void SelectProduct(VQ::Data::AssetId /*assetId*/) {}
+        //! Repaints the view's visible rows.
+        virtual void Update() {}
     };
     using AssetBrowserViewRequestBus = VQ::EBus<AssetBrowserViewRequests>;
 } // namespace VqToolsFramework::AssetBrowser

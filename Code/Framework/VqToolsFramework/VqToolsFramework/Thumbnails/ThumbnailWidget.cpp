@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Thumbnails/ThumbnailWidget.h>
 
+#include <VqToolsFramework/Thumbnails/ThumbnailerBus.h>
+
 #include <QPainter>
 
 namespace VqToolsFramework::Thumbnailer
@@ -9,45 +11,53 @@ namespace VqToolsFramework::Thumbnailer
     {
     }
 
-    ThumbnailWidget::~ThumbnailWidget()
+    void ThumbnailWidget::SetThumbnailKey(SharedThumbnailKey key)
     {
-        QObject::disconnect(m_updated);
-    }
-
-    void ThumbnailWidget::SetThumbnailKey(VQStd::shared_ptr<ThumbnailKey> key)
-    {
-        QObject::disconnect(m_updated);
+        if (m_key)
+        {
+            disconnect(m_key.get(), nullptr, this, nullptr);
+        }
         m_key = std::move(key);
         if (m_key)
         {
-            m_updated = connect(m_key.get(), &ThumbnailKey::ThumbnailUpdated, this, qOverload<>(&QWidget::update));
+            connect(m_key.get(), &ThumbnailKey::ThumbnailUpdated, this, &ThumbnailWidget::RepaintThumbnail);
         }
-        update();
+        repaint();
     }
 
     void ThumbnailWidget::ClearThumbnail()
     {
-        QObject::disconnect(m_updated);
         m_key.reset();
+        repaint();
+    }
+
+    void ThumbnailWidget::RepaintThumbnail()
+    {
         update();
+        repaint();
     }
 
     QSize ThumbnailWidget::sizeHint() const
     {
-        return QSize(width(), width());
+        return QSize(width(), heightForWidth(width()));
     }
 
-    void ThumbnailWidget::paintEvent(QPaintEvent*)
+    void ThumbnailWidget::paintEvent(QPaintEvent* event)
     {
-        if (!m_key)
+        if (m_key)
         {
-            return;
+            SharedThumbnail thumbnail;
+            ThumbnailerRequestBus::BroadcastResult(thumbnail, &ThumbnailerRequests::GetThumbnail, m_key);
+            if (thumbnail)
+            {
+                QPainter painter(this);
+                const QPixmap scaled =
+                    thumbnail->GetPixmap().scaled(width(), height(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                const int x = (width() - scaled.width()) / 2;
+                const int y = (height() - scaled.height()) / 2;
+                painter.drawPixmap(QPointF(x, y), scaled);
+            }
         }
-        const QPixmap pixmap = m_key->GetPixmap();
-        if (!pixmap.isNull())
-        {
-            QPainter painter(this);
-            painter.drawPixmap(rect(), pixmap.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        }
+        QWidget::paintEvent(event);
     }
 } // namespace VqToolsFramework::Thumbnailer

@@ -1,12 +1,11 @@
 #pragma once
-// Draws the thumbnail of one key, scaled to the widget, and repaints whenever
-// the key announces a new picture. Square: its height follows its width.
+// Paints the thumbnail of one key, scaled to fit and centred. It keeps only
+// the key and asks the thumbnailer afresh at every paint, so it shows the
+// placeholders and later the picture without state of its own; it repaints
+// whenever the key announces a change. Its height follows its width.
 
 #include <VqToolsFramework/Thumbnails/Thumbnail.h>
 
-#include <VqCore/std/containers.h>
-
-#include <QMetaObject>
 #include <QWidget>
 
 namespace VqToolsFramework::Thumbnailer
@@ -16,21 +15,24 @@ namespace VqToolsFramework::Thumbnailer
         Q_OBJECT
     public:
         explicit ThumbnailWidget(QWidget* parent = nullptr);
-        ~ThumbnailWidget() override;
+        ~ThumbnailWidget() override = default;
 
-        void SetThumbnailKey(VQStd::shared_ptr<ThumbnailKey> key);
+        //! Cuts the old key's connections to this widget, follows the new key and repaints at once.
+        void SetThumbnailKey(SharedThumbnailKey key);
+        //! Releases the key and repaints; a live old key stays connected (its repaints then draw nothing).
         void ClearThumbnail();
-        const VQStd::shared_ptr<ThumbnailKey>& GetThumbnailKey() const { return m_key; }
+        const SharedThumbnailKey& GetThumbnailKey() const { return m_key; }
 
         QSize sizeHint() const override;
-        bool hasHeightForWidth() const override { return true; }
         int heightForWidth(int width) const override { return width; }
+
+    public slots:
+        void RepaintThumbnail();
 
     protected:
         void paintEvent(QPaintEvent* event) override;
 
     private:
-        VQStd::shared_ptr<ThumbnailKey> m_key;
-        QMetaObject::Connection m_updated;
+        SharedThumbnailKey m_key;
     };
 } // namespace VqToolsFramework::Thumbnailer

@@ -767,7 +767,11 @@ namespace
         EXPECT_EQ(m_host.m_pickerPreselections[0], VQStd::vector<VQ::Data::AssetId>{ parkIcon }) << "the first selected entity's icon";
         EXPECT_TRUE(icons.m_sets.empty()) << "a cancelled picker changes nothing";
 
-        const AssetBrowser::ProductAssetBrowserEntry chosen(chosenIcon);
+        // The tree fills a product's asset id; here the picker hands one over directly.
+        struct PickedProduct : AssetBrowser::ProductAssetBrowserEntry
+        {
+            explicit PickedProduct(const VQ::Data::AssetId& assetId) { m_assetId = assetId; }
+        } const chosen(chosenIcon);
         m_host.m_pick = &chosen;
         m_tools.m_log.clear();
         ChooseFromIconMenu(panel, QStringLiteral("Set custom icon"));

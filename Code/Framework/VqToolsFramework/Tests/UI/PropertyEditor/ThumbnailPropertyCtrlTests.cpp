@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/UICore/AspectRatioAwarePixmapWidget.h>
 
 #include <Editor/EditorTestHost.h>
+#include "../../Thumbnails/ThumbnailTestSupport.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -18,16 +19,8 @@ namespace
 {
     using namespace VqToolsFramework;
 
-    class RedKey : public Thumbnailer::ThumbnailKey
-    {
-    public:
-        QPixmap GetPixmap() const override
-        {
-            QPixmap pixmap(8, 8);
-            pixmap.fill(Qt::red);
-            return pixmap;
-        }
-    };
+    // Every key is pictured red by the thumbnailer the fixture installs.
+    using RedKey = Thumbnailer::ThumbnailKey;
 
     class ThumbnailPropertyCtrlTest : public VqTest::EditorTest
     {
@@ -56,6 +49,8 @@ namespace
             QApplication::sendEvent(m_control, &leave);
         }
 
+        VqTest::FixedThumbnailer m_thumbnailer{ Thumbnailer::SharedThumbnail(
+            new VqTest::FixedThumbnail(std::make_shared<Thumbnailer::ThumbnailKey>(), VqTest::FilledPixmap(8, 8, Qt::red))) };
         std::unique_ptr<QWidget> m_window;
         ThumbnailPropertyCtrl* m_control = nullptr;
     };

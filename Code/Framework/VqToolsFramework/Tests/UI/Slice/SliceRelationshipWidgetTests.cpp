@@ -246,15 +246,19 @@ namespace
         EXPECT_EQ(m_host.m_pickedType, "Slice");
         EXPECT_TRUE(m_browser.m_askedAssets.empty()) << "nothing picked";
 
-        AssetBrowser::ProductAssetBrowserEntry product(VQ::Data::AssetId(door, 3));
+        // The tree fills a product's asset id; here the picker hands one over directly.
+        struct PickedProduct : AssetBrowser::ProductAssetBrowserEntry
+        {
+            explicit PickedProduct(const VQ::Data::AssetId& assetId) { m_assetId = assetId; }
+        } product(VQ::Data::AssetId(door, 3));
         m_host.m_pick = &product;
         QTest::mouseClick(Button("Browse..."), Qt::LeftButton);
         ASSERT_EQ(m_browser.m_askedAssets.size(), 1u);
         EXPECT_EQ(m_browser.m_askedAssets[0], VQ::Data::AssetId(door, 3));
         EXPECT_EQ(Lines(*m_dependents), std::vector<std::string>({ "door.slice", "  house.slice" }));
 
-        AssetBrowser::AssetBrowserEntry folder;
-        m_host.m_pick = &folder;
+        AssetBrowser::SourceAssetBrowserEntry source;
+        m_host.m_pick = &source;
         VqTest::RecordingTrace trace;
         QTest::mouseClick(Button("Browse..."), Qt::LeftButton);
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>({ "Incorrect asset type selected. Expected product." }));

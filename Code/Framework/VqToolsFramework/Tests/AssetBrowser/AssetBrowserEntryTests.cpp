@@ -1,0 +1,195 @@
+#include "EntryTreeTestWorld.h"
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using SortMode = AssetBrowserEntry::AssetEntrySortMode;
+
+    std::string Text(const VQ::IO::Path& path) { return path.c_str(); }
+
+    class AssetBrowserEntryTest : public VqTest::EditorTest
+    {
+    protected:
+        //! /project/assets (scan folder 1) with a/b/mesh.fbx and a/tex.png.
+        void BuildProject()
+        {
+            m_world.ScanFolder(1, "/project/assets");
+            m_world.File(10, 1, "a/b/mesh.fbx");
+            m_world.File(11, 1, "a/tex.png");
+        }
+        const AssetBrowserEntry* Find(const char* name)
+        {
+            const AssetBrowserEntry* found = nullptr;
+            m_world.m_root->VisitDown([&](const AssetBrowserEntry* entry) {
+                if (entry->GetName() == name)
+                {
+                    found = entry;
+                }
+                return true;
+            });
+            return found;
+        }
+
+        VqTest::EntryTreeWorld m_world;
+    };
+
+    TEST_F(AssetBrowserEntryTest, FolderChildrenGetTheirPathsFromTheScanFolder)
+    {
+        BuildProject();
+        const AssetBrowserEntry* mesh = Find("mesh.fbx");
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(Text(mesh->GetFullPath()), "/project/assets/a/b/mesh.fbx");
+        EXPECT_EQ(Text(mesh->GetRelativePath()), "a/b/mesh.fbx");
+        EXPECT_EQ(mesh->GetDisplayPath(), "a/b");
+        EXPECT_EQ(mesh->GetEntryTypeAsString(), "FBX");
+        EXPECT_EQ(mesh->data(static_cast<int>(AssetBrowserEntry::Column::Name)).toString(), "mesh.fbx");
+        EXPECT_EQ(mesh->data(static_cast<int>(AssetBrowserEntry::Column::ScanFolderID)).toLongLong(), 1);
+        EXPECT_FALSE(mesh->data(static_cast<int>(AssetBrowserEntry::Column::Guid)).isValid());
+
+        const auto* assets = VQ::RttiCast<const FolderAssetBrowserEntry>(Find("assets"));
+        ASSERT_TRUE(assets);
+        EXPECT_TRUE(assets->IsScanFolder());
+        EXPECT_FALSE(VQ::RttiCast<const FolderAssetBrowserEntry>(Find("a"))->IsScanFolder());
+        EXPECT_EQ(Utils::FolderForEntry(mesh), Find("b"));
+        EXPECT_EQ(Utils::FolderForEntry(nullptr), nullptr);
+    }
+
+    TEST_F(AssetBrowserEntryTest, RemovingAChildAnnouncesItThenItsChildrenLastFirstAndRenumbersSiblings)
+    {
+        auto* root = m_world.m_root.get();
+        FolderAssetBrowserEntry* top = m_world.m_root->CreateFolder("top", root, false);
+        FolderAssetBrowserEntry* doomed = m_world.m_root->CreateFolder("doomed", top, false);
+        m_world.m_root->CreateFolder("g1", doomed, false);
+        m_world.m_root->CreateFolder("g2", doomed, false);
+        FolderAssetBrowserEntry* after = m_world.m_root->CreateFolder("after", top, false);
+        EXPECT_EQ(top->GetChild(-1), nullptr);
+        EXPECT_EQ(top->GetChild(2), nullptr);
+        EXPECT_EQ(after->row(), 1);
+
+        VqTest::ModelRecorder recorder;
+        top->RemoveChild(doomed);
+        EXPECT_EQ(recorder.m_log, (std::vector<std::string>{ "BeginRemove doomed 0", "EndRemove", "Removed doomed 0",
+                                                              "BeginRemove g2 1", "EndRemove", "Removed g2 1",
+                                                              "BeginRemove g1 0", "EndRemove", "Removed g1 0" }));
+        EXPECT_EQ(after->row(), 0);
+        EXPECT_EQ(top->GetChild(0), after);
+
+        recorder.m_log.clear();
+        top->RemoveChild(top); // not its own child
+        top->RemoveChild(nullptr);
+        EXPECT_TRUE(recorder.m_log.empty());
+    }
+
+    TEST_F(AssetBrowserEntryTest, AddingAnnouncesBeforeTheChildJoinsAndAfter)
+    {
+        VqTest::ModelRecorder recorder;
+        m_world.m_root->CreateFolder("x", m_world.m_root.get(), false);
+        // The root has no name; the child count is read before and after the append.
+        EXPECT_EQ(recorder.m_log, (std::vector<std::string>{ "BeginAdd  0", "EndAdd  1", "Added x 0" }));
+    }
+
+    TEST(AssetBrowserEntry, ExtensionsNameTheirTypes)
+    {
+        struct Case { const char* extension; const char* type; };
+        for (const Case& c : { Case{ ".tiff", "TIF" }, Case{ ".TIFF", "TIFF" }, Case{ ".usda", "usda" }, Case{ ".lua", "Lua Script" },
+                               Case{ "", "" }, Case{ ".uicanvas", "UI Canvas" } })
+        {
+            EXPECT_STREQ(AssetBrowserEntry::ExtensionToType(c.extension).c_str(), c.type) << c.extension;
+        }
+        EXPECT_EQ(AssetBrowserEntry::AssetEntryTypeToString(static_cast<AssetBrowserEntry::AssetEntryType>(7)), "Unknown");
+        EXPECT_STREQ(AssetBrowserEntry::m_columnNames[13], "Disk Size (KiB)");
+    }
+
+    TEST_F(AssetBrowserEntryTest, FoldersSortFirstAndDimensionsWithoutValuesSortLast)
+    {
+        BuildProject();
+        const AssetBrowserEntry* folder = Find("a");
+        const AssetBrowserEntry* mesh = Find("mesh.fbx");
+        const AssetBrowserEntry* tex = Find("tex.png");
+        QCollator collator;
+        for (int mode = 0; mode <= 5; ++mode)
+        {
+            EXPECT_TRUE(folder->lessThan(mesh, static_cast<SortMode>(mode), collator)) << mode;
+            EXPECT_FALSE(mesh->lessThan(folder, static_cast<SortMode>(mode), collator)) << mode;
+        }
+        EXPECT_TRUE(mesh->lessThan(tex, SortMode::Name, collator));
+        EXPECT_FALSE(tex->lessThan(mesh, SortMode::Name, collator));
+        // Both without dimensions: by display name, reversed.
+        EXPECT_TRUE(tex->lessThan(mesh, SortMode::Dimensions, collator));
+        EXPECT_TRUE(std::isnan(mesh->GetDimension().GetX()));
+    }
+
+    TEST_F(AssetBrowserEntryTest, VisitUpStopsBelowTheRoot)
+    {
+        BuildProject();
+        std::vector<std::string> visited;
+        auto record = [&](const AssetBrowserEntry* entry) { visited.push_back(entry->GetName().c_str()); return true; };
+        Find("mesh.fbx")->VisitUp(record);
+        EXPECT_EQ(visited.back(), m_world.m_root->GetChild(0)->GetName().c_str());
+        EXPECT_EQ(visited.front(), "mesh.fbx");
+        visited.clear();
+        m_world.m_root->GetChild(0)->VisitUp(record);
+        EXPECT_EQ(visited.size(), 1u) << "a top-level folder visits only itself";
+        visited.clear();
+        m_world.m_root->VisitUp(record);
+        EXPECT_TRUE(visited.empty());
+
+        // A false answer skips the subtree.
+        int count = 0;
+        m_world.m_root->VisitDown([&](const AssetBrowserEntry* entry) { ++count; return entry->GetName() != "a"; });
+        int all = 0;
+        m_world.m_root->VisitDown([&](const AssetBrowserEntry*) { ++all; return true; });
+        EXPECT_EQ(all - count, 3) << "b, mesh.fbx and tex.png are skipped";
+    }
+
+    TEST_F(AssetBrowserEntryTest, ThumbnailChangesMarkEntriesDirtyAndProductsTheirSource)
+    {
+        BuildProject();
+        const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+        ASSERT_TRUE(m_world.Source(11, 5, guid));
+        ASSERT_TRUE(m_world.Product(guid, 1, "pc/a/tex.png.streamingimage"));
+        auto* product = const_cast<ProductAssetBrowserEntry*>(ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(guid, 1)));
+        ASSERT_TRUE(product);
+        m_world.Cache().m_dirtyThumbnailEntries.clear();
+        emit product->GetThumbnailKey()->ThumbnailUpdated();
+        EXPECT_EQ(m_world.Cache().m_dirtyThumbnailEntries.size(), 2u);
+        EXPECT_TRUE(m_world.Cache().m_dirtyThumbnailEntries.count(product->GetParent()));
+    }
+
+    TEST_F(AssetBrowserEntryTest, FoldersAreFoundByTheirIdUntilDestroyed)
+    {
+        FolderAssetBrowserEntry* folder = m_world.m_root->CreateFolder("f", m_world.m_root.get(), false);
+        const VQ::Uuid id = folder->GetFolderUuid();
+        EXPECT_FALSE(id.IsNull());
+        EXPECT_EQ(FolderAssetBrowserEntry::GetFolderByUuid(id), folder);
+        m_world.m_root->RemoveChild(folder);
+        EXPECT_EQ(FolderAssetBrowserEntry::GetFolderByUuid(id), nullptr);
+    }
+
+    TEST_F(AssetBrowserEntryTest, ASecondCacheIsAUsageError)
+    {
+        EntryCache* first = EntryCache::GetInstance();
+        VqTest::RecordingTrace trace;
+        EntryCache::CreateInstance();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You may not Create instance twice." });
+        EXPECT_EQ(EntryCache::GetInstance(), first);
+    }
+
+    TEST(EntryCache, DestroyWithoutInstanceIsReported)
+    {
+        VqTest::RecordingTrace trace;
+        EntryCache::CreateInstance();
+        EntryCache::DestroyInstance();
+        EXPECT_EQ(EntryCache::GetInstance(), nullptr);
+        EntryCache::DestroyInstance();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You can only call DestroyInstance if you have called CreateInstance." });
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(VQ::Uuid::CreateRandom()), nullptr) << "no cache, no entry";
+    }
+} // namespace

@@ -1,0 +1,220 @@
+#include <Support/ScopedSettingsRegistry.h>
+
+#include "EntryTreeTestWorld.h"
+
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
+#include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/Asset/AssetCatalogBus.h>
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using Type = AssetBrowserFavoriteItem::FavoriteType;
+
+    class ChangeCounter : public AssetBrowserFavoritesNotificationBus::Handler
+    {
+    public:
+        ChangeCounter() { BusConnect(); }
+        ~ChangeCounter() override { BusDisconnect(); }
+        void FavoritesChanged() override { ++m_count; }
+        int m_count = 0;
+    };
+
+    class GroupedType : public VQ::AssetTypeInfoBus::Handler
+    {
+    public:
+        GroupedType(const char* group) : m_type(VQ::Uuid::CreateRandom()), m_group(group) { BusConnect(m_type); }
+        ~GroupedType() override { BusDisconnect(); }
+        VQ::Data::AssetType GetAssetType() const override { return m_type; }
+        const char* GetAssetTypeDisplayName() const override { return m_group; }
+        const char* GetGroup() const override { return m_group; }
+        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
+        VQ::Uuid m_type;
+        const char* m_group;
+    };
+
+    class FavoritesTest : public VqTest::EditorTest
+    {
+    protected:
+        FavoritesTest()
+        {
+            QSettings().remove("AssetBrowserFavorites");
+            m_world.ScanFolder(1, "/p/assets");
+            m_world.File(10, 1, "a.png");
+            m_world.File(11, 1, "b.png");
+            m_world.Source(10, 1, m_guid);
+            m_a = FileEntry(10);
+            m_b = FileEntry(11);
+        }
+        ~FavoritesTest() override { QSettings().remove("AssetBrowserFavorites"); }
+        const AssetBrowserEntry* FileEntry(VQ::s64 id) { return m_world.Cache().m_fileIdMap[id]; }
+        AssetBrowserFavoritesManager& Manager() { return *AssetBrowserFavoritesManager::GetInstance(); }
+        QSettings& Store()
+        {
+            m_settings = std::make_unique<QSettings>();
+            m_settings->beginGroup("AssetBrowserFavorites");
+            m_settings->beginGroup("unknown");
+            return *m_settings;
+        }
+
+        const VQ::Uuid m_guid = VQ::Uuid::CreateRandom();
+        VqTest::EntryTreeWorld m_world;
+        const AssetBrowserEntry* m_a = nullptr;
+        const AssetBrowserEntry* m_b = nullptr;
+        std::unique_ptr<QSettings> m_settings;
+    };
+
+    TEST_F(FavoritesTest, AnEntryIsAFavouriteOnceAndStoredByPathUnderTheProject)
+    {
+        ChangeCounter changes;
+        AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::AddFavoriteAsset, m_a);
+        AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::AddFavoriteAsset, m_a);
+        EXPECT_EQ(Manager().GetFavorites().size(), 1u);
+        EXPECT_EQ(changes.m_count, 1) << "one write of the store";
+        QSettings& store = Store();
+        ASSERT_EQ(store.beginReadArray("Items"), 1);
+        store.setArrayIndex(0);
+        EXPECT_EQ(store.value("entryPath").toString(), "/p/assets/a.png");
+        EXPECT_FALSE(store.contains("favoriteSearch"));
+    }
+
+    TEST_F(FavoritesTest, SeveralEntriesAreWrittenOnce)
+    {
+        ChangeCounter changes;
+        Manager().AddFavoriteEntries({ m_a, m_b, m_a });
+        EXPECT_EQ(Manager().GetFavorites().size(), 2u);
+        EXPECT_EQ(changes.m_count, 1);
+    }
+
+    TEST_F(FavoritesTest, SavedSearchesRoundTripTheirTypeFiltersAndDefaultName)
+    {
+        GroupedType material("Material"), texture("Texture");
+        SearchWidget widget;
+        widget.Setup(true, true);
+        widget.SetFilterState(QString(), "Material", true);
+        widget.SetFilterState(QString(), "Texture", true);
+        widget.SetFilterString("rock");
+        widget.ToggleEngineFilter(true);
+        AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::AddFavoriteSearchButtonPressed, &widget);
+        ASSERT_EQ(Manager().GetFavorites().size(), 1u);
+        auto* saved = static_cast<SearchAssetBrowserFavoriteItem*>(Manager().GetFavorites()[0]);
+        EXPECT_EQ(saved->GetName(), "S:rock&F:Material|F:Texture");
+
+        Manager().LoadFavorites();
+        ASSERT_EQ(Manager().GetFavorites().size(), 1u);
+        auto* loaded = static_cast<SearchAssetBrowserFavoriteItem*>(Manager().GetFavorites()[0]);
+        ASSERT_EQ(loaded->GetFavoriteType(), Type::Search);
+        EXPECT_EQ(loaded->GetName(), "S:rock&F:Material|F:Texture");
+        ASSERT_EQ(loaded->GetTypeFilters().size(), 2);
+        EXPECT_EQ(loaded->GetTypeFilters()[1].m_displayName, "Texture");
+        EXPECT_TRUE(loaded->GetTypeFilters()[1].m_enabled);
+
+        SearchWidget other;
+        other.Setup(true, true);
+        loaded->WriteToSearchWidget(&other);
+        EXPECT_EQ(other.textFilter(), "rock");
+        EXPECT_TRUE(other.GetIsEngineFilterActive());
+    }
+
+    TEST_F(FavoritesTest, AnInactiveSearchIsNotAdded)
+    {
+        SearchWidget widget;
+        widget.Setup(true, false);
+        widget.ToggleEngineFilter(true);
+        ChangeCounter changes;
+        Manager().AddFavoriteSearchButtonPressed(&widget);
+        EXPECT_TRUE(Manager().GetFavorites().empty());
+        EXPECT_EQ(changes.m_count, 0);
+    }
+
+    TEST_F(FavoritesTest, LoadingSkipsStaleAndBadElementsAndKeepsTheRestInOrder)
+    {
+        QSettings& store = Store();
+        store.beginWriteArray("Items");
+        store.setArrayIndex(0);
+        store.setValue("entryPath", "/p/assets/deleted.png");
+        store.setValue("favoriteSearch", true); // not read: the stale path ends the element
+        store.setArrayIndex(1);
+        store.setValue("favoriteSearch", true);
+        store.setValue("searchTerm", "wood");
+        store.setArrayIndex(2);
+        store.setValue("entryPath", "/p/assets/./x/../b.png");
+        store.setValue("favoriteSearch", true);
+        store.setArrayIndex(3);
+        store.setValue("favoriteSearch", "not a bool");
+        store.setValue("entryPath", 42);
+        store.endArray();
+        m_settings.reset();
+
+        ChangeCounter changes;
+        AssetBrowserComponentNotificationBus::Broadcast(&AssetBrowserComponentNotifications::OnAssetBrowserComponentReady);
+        const auto favorites = Manager().GetFavorites();
+        ASSERT_EQ(favorites.size(), 3u);
+        EXPECT_EQ(favorites[0]->GetFavoriteType(), Type::Search);
+        EXPECT_EQ(static_cast<SearchAssetBrowserFavoriteItem*>(favorites[0])->GetSearchTerm(), "wood");
+        EXPECT_EQ(static_cast<EntryAssetBrowserFavoriteItem*>(favorites[1])->GetEntry(), m_b);
+        EXPECT_EQ(favorites[2]->GetFavoriteType(), Type::Search);
+        EXPECT_EQ(changes.m_count, 1) << "loading announces once and writes nothing";
+        EXPECT_EQ(Store().beginReadArray("Items"), 4) << "the stale element stays until the next save";
+    }
+
+    TEST_F(FavoritesTest, AHugeStoredSizeIsReadOnlyAsFarAsItCouldHaveBeenWritten)
+    {
+        QSettings& store = Store();
+        store.setValue("Items/size", 2000000000);
+        store.setValue("Items/1/favoriteSearch", true);
+        store.setValue("Items/1/searchTerm", "x");
+        store.setValue("Items/1/typeFilters/size", 2000000000);
+        m_settings.reset();
+        Manager().LoadFavorites();
+        ASSERT_EQ(Manager().GetFavorites().size(), 1u);
+        EXPECT_LE(static_cast<SearchAssetBrowserFavoriteItem*>(Manager().GetFavorites()[0])->GetTypeFilters().size(),
+            AssetBrowserFavoritesManager::MaxStoredItems);
+    }
+
+    TEST_F(FavoritesTest, RemovalKeepsTheIndexAndListInStepAndFollowsTheCatalog)
+    {
+        Manager().AddFavoriteEntries({ m_a, m_b });
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetRemoved, VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetInfo());
+        EXPECT_EQ(Manager().GetFavorites().size(), 2u);
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetRemoved, VQ::Data::AssetId(m_guid, 0), VQ::Data::AssetInfo());
+        EXPECT_FALSE(Manager().GetIsFavoriteAsset(m_a));
+        ASSERT_EQ(Manager().GetFavorites().size(), 1u);
+
+        Manager().RemoveFromFavorites(Manager().GetFavorites()[0]);
+        EXPECT_FALSE(Manager().GetIsFavoriteAsset(m_b));
+        EXPECT_TRUE(Manager().GetFavorites().empty());
+
+        VqTest::RecordingTrace trace;
+        SearchAssetBrowserFavoriteItem stranger;
+        Manager().RemoveFromFavorites(&stranger);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Unknown favorite item" });
+        QSettings& store = Store();
+        EXPECT_EQ(store.allKeys(), QStringList{ "Items/size" }) << "an empty list leaves only the empty array";
+        EXPECT_EQ(store.beginReadArray("Items"), 0);
+    }
+
+    TEST(FavoritesManager, ASecondManagerIsAUsageError)
+    {
+        VqTest::RecordingTrace trace;
+        AssetBrowserFavoritesManager::CreateInstance();
+        AssetBrowserFavoritesManager* first = AssetBrowserFavoritesManager::GetInstance();
+        AssetBrowserFavoritesManager::CreateInstance();
+        EXPECT_EQ(AssetBrowserFavoritesManager::GetInstance(), first);
+        AssetBrowserFavoritesManager::DestroyInstance();
+        AssetBrowserFavoritesManager::DestroyInstance();
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "You may not Create instance twice.",
+                                                              "You can only call DestroyInstance if you have called CreateInstance." }));
+        EXPECT_EQ(AssetBrowserFavoritesManager::GetProjectName(), "unknown");
+    }
+} // namespace

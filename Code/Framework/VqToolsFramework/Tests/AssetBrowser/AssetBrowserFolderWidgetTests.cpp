@@ -1,0 +1,68 @@
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserFolderWidget.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/AssetFolderTableView.h>
+#include <VqQtComponents/Components/Widgets/AssetFolderThumbnailView.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using Size = VqQtComponents::AssetFolderThumbnailView::ThumbnailSize;
+
+    QToolButton* ButtonFor(QWidget& widget, QAction* action)
+    {
+        for (QToolButton* button : widget.findChildren<QToolButton*>())
+        {
+            if (button->defaultAction() == action)
+            {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    class FolderWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        FolderWidgetTest() { m_widget.resize(400, 300); m_widget.show(); }
+        AssetBrowserFolderWidget m_widget;
+    };
+
+    TEST_F(FolderWidgetTest, ListModeHidesTheSizeChooserAndKeepsTheChosenSize)
+    {
+        EXPECT_EQ(m_widget.GetViewStack()->currentWidget(), m_widget.GetThumbnailView());
+        EXPECT_EQ(m_widget.GetThumbnailView()->thumbnailSize(), Size::Small) << "construction pushes no size";
+        m_widget.GetSizeChooser()->setCurrentIndex(2);
+        EXPECT_EQ(m_widget.GetThumbnailView()->thumbnailSize(), Size::Large);
+
+        QTest::mouseClick(ButtonFor(m_widget, m_widget.GetListModeAction()), Qt::LeftButton);
+        EXPECT_EQ(m_widget.GetViewStack()->currentWidget(), m_widget.GetListView());
+        EXPECT_FALSE(m_widget.GetSizeChooser()->isVisible());
+
+        QTest::mouseClick(ButtonFor(m_widget, m_widget.GetThumbnailModeAction()), Qt::LeftButton);
+        EXPECT_EQ(m_widget.GetViewStack()->currentWidget(), m_widget.GetThumbnailView());
+        EXPECT_TRUE(m_widget.GetSizeChooser()->isVisible());
+        EXPECT_EQ(m_widget.GetSizeChooser()->currentText(), "Large");
+        EXPECT_EQ(m_widget.GetThumbnailView()->thumbnailSize(), Size::Large);
+    }
+
+    TEST_F(FolderWidgetTest, TheCurrentPathIsNotPushedAgain)
+    {
+        QSignalSpy changed(&m_widget, &AssetBrowserFolderWidget::pathChanged);
+        m_widget.setCurrentPath("assets/textures");
+        const int afterFirst = changed.count();
+        EXPECT_EQ(m_widget.currentPath(), "assets/textures");
+        m_widget.setCurrentPath("assets/textures");
+        EXPECT_EQ(changed.count(), afterFirst);
+    }
+} // namespace

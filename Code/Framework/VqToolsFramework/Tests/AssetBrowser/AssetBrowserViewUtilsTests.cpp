@@ -1,0 +1,285 @@
+#include "../Asset/FakeSocketConnection.h"
+#include "EntryTreeTestWorld.h"
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/AnswerModal.h>
+#include <Editor/EditorTestHost.h>
+#include <Support/MessageContext.h>
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+#include <VqFramework/Asset/DazazIredizireMessages.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using Request = VqFramework::AssetSystem::AssetChangeReportRequest;
+    using Response = VqFramework::AssetSystem::AssetChangeReportResponse;
+    namespace AS = VqFramework::AssetSystem;
+
+    //! Answers only whether the asset processor is ready.
+    class Readiness : public AS::AssetSystemRequestBus::Handler
+    {
+    public:
+        Readiness() { BusConnect(); }
+        ~Readiness() override { BusDisconnect(); }
+        bool DazazIredizireIsReady() override { return m_ready; }
+        bool m_ready = true;
+
+        bool EstablishDazazIredizireConnection(const AS::ConnectionSettings&) override { return false; }
+        bool WaitUntilDazazIredizireConnected(float) override { return false; }
+        bool WaitUntilDazazIredizireReady(float) override { return false; }
+        bool ConnectedWithDazazIredizire() override { return false; }
+        bool NegotiationWithDazazIredizireFailed() override { return false; }
+        void StartDisconnectingDazazIredizire() override {}
+        bool DisconnectedWithDazazIredizire() override { return false; }
+        bool WaitUntilDazazIredizireDisconnected(float) override { return false; }
+        AS::AssetStatus CompileAssetSync(const VQStd::string&) override { return {}; }
+        AS::AssetStatus CompileAssetSync_FlushIO(const VQStd::string&) override { return {}; }
+        AS::AssetStatus CompileAssetSyncById(const VQ::Data::AssetId&) override { return {}; }
+        AS::AssetStatus CompileAssetSyncById_FlushIO(const VQ::Data::AssetId&) override { return {}; }
+        AS::AssetStatus GetAssetStatusById(const VQ::Data::AssetId&) override { return {}; }
+        AS::AssetStatus GetAssetStatusById_FlushIO(const VQ::Data::AssetId&) override { return {}; }
+        AS::AssetStatus GetAssetStatus(const VQStd::string&) override { return {}; }
+        AS::AssetStatus GetAssetStatus_FlushIO(const VQStd::string&) override { return {}; }
+        AS::AssetStatus GetAssetStatusSearchType(const VQStd::string&, int) override { return {}; }
+        AS::AssetStatus GetAssetStatusSearchType_FlushIO(const VQStd::string&, int) override { return {}; }
+        bool EscalateAssetByUuid(const VQ::Uuid&) override { return false; }
+        bool EscalateAssetBySearchTerm(VQStd::string_view) override { return false; }
+        void ShowDazazIredizire() override {}
+        void UpdateSourceControlStatus(bool) override {}
+        void ShowInDazazIredizire(const VQStd::string&) override {}
+        void GetUnresolvedProductReferences(VQ::Data::AssetId, VQ::u32&, VQ::u32&) override {}
+        float GetDazazIredizirePingTimeMilliseconds() override { return 0.0f; }
+        bool SaveCatalog() override { return false; }
+    };
+
+    class PathChanges : public AssetBrowserFileActionNotificationBus::Handler
+    {
+    public:
+        PathChanges() { BusConnect(); }
+        ~PathChanges() override { BusDisconnect(); }
+        void OnSourceFilePathNameChanged(VQStd::string_view from, VQStd::string_view to) override
+        {
+            m_log.push_back("file " + std::string(from) + " -> " + std::string(to));
+        }
+        void OnSourceFolderPathNameChanged(VQStd::string_view from, VQStd::string_view to) override
+        {
+            m_log.push_back("folder " + std::string(from) + " -> " + std::string(to));
+        }
+        std::vector<std::string> m_log;
+    };
+
+    //! Clicks the button with the text in the next modal box, after noting its text.
+    void Click(const QString& buttonText, QString* boxText = nullptr)
+    {
+        VqTest::AnswerNextModal([buttonText, boxText](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_TRUE(box);
+            if (boxText)
+            {
+                *boxText = box->text();
+            }
+            for (QAbstractButton* button : box->buttons())
+            {
+                if (button->text() == buttonText)
+                {
+                    button->click();
+                    return;
+                }
+            }
+            box->reject();
+        });
+    }
+
+    class ViewUtilsTest : public VqTest::EditorTest
+    {
+    protected:
+        ViewUtilsTest()
+        {
+            m_connection.SetResponder([this](const auto& frame) -> std::optional<std::vector<VQ::u8>> {
+                Request request;
+                AS::UnpackMessage(frame.m_payload.data(), frame.m_payload.size(), request);
+                m_requests.push_back(std::to_string(static_cast<int>(request.m_type)) + " " + request.m_fromPath.c_str() + " > " +
+                                     request.m_toPath.c_str() + (request.m_isFolder ? " folder" : ""));
+                if (m_answers.empty())
+                {
+                    return std::nullopt;
+                }
+                Response answer = m_answers.front();
+                m_answers.pop_front();
+                return VqToolsFrameworkTest::FakeSocketConnection::Pack(answer);
+            });
+            m_world.ScanFolder(1, m_root.c_str());
+            m_world.File(10, 1, "a.png");
+            m_world.File(11, 1, "full", true);
+            m_world.File(12, 1, "full/b.png");
+        }
+        const AssetBrowserEntry* FileEntry(VQ::s64 id) { return m_world.Cache().m_fileIdMap[id]; }
+        void Answer(bool success, std::vector<VQStd::string> lines = {}) { m_answers.push_back(Response(VQStd::vector<VQStd::string>(lines.begin(), lines.end()), success)); }
+
+        VqFrameworkTest::MessageContext m_messages;
+        VqTest::TempFolder m_folder;
+        std::string m_root = m_folder.Path().string();
+        VqToolsFrameworkTest::FakeSocketConnection m_connection;
+        Readiness m_readiness;
+        PathChanges m_changes;
+        std::deque<Response> m_answers;
+        std::vector<std::string> m_requests;
+        VqTest::EntryTreeWorld m_world;
+    };
+
+    TEST_F(ViewUtilsTest, SeveralEntriesWithAFolderAndUnreadyProcessorsDeleteNothing)
+    {
+        AssetBrowserViewUtils::DeleteEntries({ FileEntry(10), FileEntry(11) }, nullptr);
+        m_readiness.m_ready = false;
+        AssetBrowserViewUtils::DeleteEntries({ FileEntry(10) }, nullptr);
+        EXPECT_FALSE(AssetBrowserViewUtils::RenameEntry({ FileEntry(10) }, nullptr));
+        EXPECT_TRUE(m_requests.empty());
+    }
+
+    TEST_F(ViewUtilsTest, DeletingAFolderChecksAsksAndRemovesItsDirectory)
+    {
+        std::filesystem::create_directories(m_root + "/full");
+        Answer(true);
+        Answer(true);
+        QString warning;
+        Click("Delete", &warning);
+        AssetBrowserViewUtils::DeleteEntries({ FileEntry(11) }, nullptr);
+        EXPECT_TRUE(warning.startsWith("MORVA is unable to detect")) << warning.toStdString();
+        EXPECT_EQ(m_requests, (std::vector<std::string>{ "2 " + m_root + "/full/* >  folder", "3 " + m_root + "/full/* >  folder" }));
+        EXPECT_FALSE(std::filesystem::exists(m_root + "/full"));
+    }
+
+    TEST_F(ViewUtilsTest, CancellingTheDeletionWarningDeletesNothing)
+    {
+        Answer(true);
+        Click("Cancel");
+        AssetBrowserViewUtils::DeleteEntries({ FileEntry(10) }, nullptr);
+        EXPECT_EQ(m_requests.size(), 1u) << "only the check";
+    }
+
+    TEST_F(ViewUtilsTest, ReportedChecksContinueOnlyThroughTheConfirmButtonAndResultsAreShown)
+    {
+        struct Case { bool isMove; QString failedText; QMessageBox::Icon failedIcon; };
+        for (const Case& c : { Case{ true, "The asset could not be moved.", QMessageBox::Critical },
+                               Case{ false, "Deletion has failed.", QMessageBox::Information } })
+        {
+            m_requests.clear();
+            Answer(true, { "used by x.prefab", "and y.prefab" });
+            Answer(false, { "locked" });
+            QString check, details, result;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            const QString confirm = c.isMove ? "Move" : "Delete";
+            VqTest::AnswerNextModal([&](QWidget* window) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                check = box->text();
+                details = box->detailedText();
+                VqTest::AnswerNextModal([&](QWidget* second) {
+                    auto* resultBox = qobject_cast<QMessageBox*>(second);
+                    result = resultBox->text();
+                    icon = resultBox->icon();
+                    resultBox->button(QMessageBox::Ok)->click();
+                });
+                for (QAbstractButton* button : box->buttons())
+                {
+                    if (button->text() == confirm)
+                    {
+                        button->click();
+                    }
+                }
+            });
+            if (c.isMove)
+            {
+                AssetBrowserViewUtils::MoveEntry("/p/a.png", "/q/a.png", false, nullptr);
+            }
+            else
+            {
+                AssetBrowserViewUtils::DeleteEntries({ FileEntry(10) }, nullptr);
+            }
+            EXPECT_TRUE(check.endsWith("may be referenced in other assets.")) << check.toStdString();
+            EXPECT_EQ(details, "used by x.prefab\nand y.prefab");
+            EXPECT_EQ(result, c.failedText);
+            EXPECT_EQ(icon, c.failedIcon);
+            EXPECT_EQ(m_requests.size(), 2u);
+        }
+        EXPECT_EQ(m_changes.m_log, std::vector<std::string>{ "file /p/a.png -> /q/a.png" }) << "announced even when it failed";
+    }
+
+    TEST_F(ViewUtilsTest, ARefusedCheckWithoutReportEndsTheOperation)
+    {
+        Answer(false);
+        QString text;
+        Click("OK", &text);
+        AssetBrowserViewUtils::MoveEntry("/p/a.png", "/q/a.png", false, nullptr);
+        EXPECT_EQ(text, "The asset cannot be moved.  Check the console log for additional information.");
+        EXPECT_EQ(m_requests.size(), 1u);
+        EXPECT_TRUE(m_changes.m_log.empty());
+    }
+
+    TEST_F(ViewUtilsTest, MovingAFolderSendsStarPathsAndAnnouncesThePlainOnes)
+    {
+        Answer(true);
+        Answer(true);
+        AssetBrowserViewUtils::MoveEntry(m_root + "/full/*", m_root + "/other/full/*", true, nullptr);
+        EXPECT_EQ(m_requests, (std::vector<std::string>{ "0 " + m_root + "/full/* > " + m_root + "/other/full/*",
+                                                          "1 " + m_root + "/full/* > " + m_root + "/other/full/*" }));
+        EXPECT_EQ(m_changes.m_log, std::vector<std::string>{ "folder " + m_root + "/full -> " + m_root + "/other/full" });
+    }
+
+    TEST_F(ViewUtilsTest, RenamingKeepsTheExtensionAndAnEmptyFolderIsRenamedOnDisk)
+    {
+        Answer(true);
+        EXPECT_TRUE(AssetBrowserViewUtils::RenameEntry({ FileEntry(10) }, nullptr));
+        EXPECT_EQ(m_requests.back(), "0 " + m_root + "/a.png > " + m_root + "/a.renameFileTestExtension");
+        struct Case { const char* typed; std::string to; };
+        for (const Case& c : { Case{ "b", m_root + "/b.png" }, Case{ "b.jpg", m_root + "/b.png" } })
+        {
+            Answer(true);
+            AssetBrowserViewUtils::AfterRename(c.typed, { FileEntry(10) }, nullptr);
+            EXPECT_EQ(m_requests.back(), "1 " + m_root + "/a.png > " + c.to) << c.typed;
+        }
+        const size_t before = m_requests.size();
+        AssetBrowserViewUtils::AfterRename("a", { FileEntry(10) }, nullptr);
+        EXPECT_EQ(m_requests.size(), before) << "an unchanged name sends nothing";
+
+        std::filesystem::create_directories(m_root + "/full");
+        EXPECT_TRUE(AssetBrowserViewUtils::RenameEntry({ FileEntry(11) }, nullptr)) << "an empty folder needs no check";
+        AssetBrowserViewUtils::AfterRename("renamed", { FileEntry(11) }, nullptr);
+        EXPECT_TRUE(std::filesystem::is_directory(m_root + "/renamed"));
+        EXPECT_EQ(m_requests.size(), before);
+    }
+
+    TEST_F(ViewUtilsTest, DuplicatesAndCopiesTakeTheNextFreeCopyName)
+    {
+        m_folder.Write("a.png", "png");
+        AssetBrowserViewUtils::DuplicateEntries({ FileEntry(10) });
+        AssetBrowserViewUtils::DuplicateEntries({ FileEntry(10) });
+        EXPECT_TRUE(std::filesystem::exists(m_root + "/a-copy1.png"));
+        EXPECT_TRUE(std::filesystem::exists(m_root + "/a-copy2.png"));
+        AssetBrowserViewUtils::CopyEntry(m_root + "/a.png", m_root + "/a.png", false);
+        EXPECT_TRUE(std::filesystem::exists(m_root + "/a-copy3.png"));
+        AssetBrowserViewUtils::CopyEntry(m_root + "/full", m_root + "/full2", true);
+        EXPECT_FALSE(std::filesystem::exists(m_root + "/full2")) << "folders are not copied";
+        EXPECT_TRUE(m_requests.empty());
+    }
+
+    TEST_F(ViewUtilsTest, FoldersWithOnlyHiddenFilesAndMissingPathsAreEmpty)
+    {
+        m_folder.Write("hidden/.keep", "");
+        m_folder.Write("shown/x", "");
+        EXPECT_TRUE(AssetBrowserViewUtils::IsFolderEmpty(m_root + "/hidden"));
+        EXPECT_TRUE(AssetBrowserViewUtils::IsFolderEmpty(m_root + "/missing"));
+        EXPECT_FALSE(AssetBrowserViewUtils::IsFolderEmpty(m_root + "/shown"));
+    }
+} // namespace

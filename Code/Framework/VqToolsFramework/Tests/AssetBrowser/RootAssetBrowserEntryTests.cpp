@@ -1,0 +1,175 @@
+// The settings registry before Qt: its members use a word that Qt defines as a macro.
+#include <Support/ScopedSettingsRegistry.h>
+
+#include "EntryTreeTestWorld.h"
+
+#include <Common/RecordingTrace.h>
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+
+    class NamedType : public VQ::AssetTypeInfoBus::Handler
+    {
+    public:
+        explicit NamedType(const VQ::Uuid& type) { BusConnect(type); }
+        ~NamedType() override { BusDisconnect(); }
+        VQ::Data::AssetType GetAssetType() const override { return {}; }
+        const char* GetAssetTypeDisplayName() const override { return "Streaming Image"; }
+        const char* GetGroup() const override { return "Texture"; }
+        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
+    };
+
+    class RootAssetBrowserEntryTest : public VqTest::EditorTest
+    {
+    protected:
+        const AssetBrowserEntry* FileEntry(VQ::s64 id)
+        {
+            auto found = m_world.Cache().m_fileIdMap.find(id);
+            return found == m_world.Cache().m_fileIdMap.end() ? nullptr : found->second;
+        }
+        VqTest::EntryTreeWorld m_world;
+    };
+
+    TEST_F(RootAssetBrowserEntryTest, FilesJoinTheirScanFolderOnceEvenIfItsDirectoryWasMissing)
+    {
+        m_world.ScanFolder(1, "/nowhere/assets"); // no directory there: only the path is remembered
+        EXPECT_EQ(m_world.m_root->GetChildCount(), 0);
+        m_world.File(10, 1, "x.txt");
+        m_world.File(10, 1, "x.txt");
+        m_world.File(11, 99, "lost.txt"); // unknown scan folder: dropped
+        ASSERT_TRUE(FileEntry(10));
+        EXPECT_EQ(FileEntry(10)->GetParent()->GetChildCount(), 1);
+        EXPECT_FALSE(FileEntry(11));
+        EXPECT_EQ(m_world.Cache().m_pathToFileIdMap.count("/nowhere/assets/x.txt"), 1u);
+    }
+
+    TEST_F(RootAssetBrowserEntryTest, SourcesWaitForTheirFileAndProductsForTheirSource)
+    {
+        VqTest::RecordingTrace trace;
+        const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+        m_world.ScanFolder(1, "/p/assets");
+        EXPECT_FALSE(m_world.Source(10, 5, guid));
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "Asset Browser: Add source failed: file 10 not found, retrying later" });
+        EXPECT_FALSE(m_world.Product(guid, 0, "pc/x.png.img"));
+
+        m_world.File(10, 1, "textures/wood.png");
+        EXPECT_TRUE(m_world.Source(10, 5, guid));
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(guid), FileEntry(10));
+
+        const VQ::Uuid type = VQ::Uuid::CreateRandom();
+        NamedType named(type);
+        EXPECT_TRUE(m_world.Product(guid, 2, "pc/textures/wood.png.streamingimage", type));
+        EXPECT_TRUE(m_world.Product(guid, 2, "pc/textures/wood.png.streamingimage", type));
+        EXPECT_EQ(FileEntry(10)->GetChildCount(), 1) << "the same asset id is one product";
+        const ProductAssetBrowserEntry* product = ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(guid, 2));
+        ASSERT_TRUE(product);
+        EXPECT_EQ(std::string(product->GetRelativePath().c_str()), "textures/wood.png.streamingimage");
+        EXPECT_EQ(product->GetDisplayPath(), "textures");
+        EXPECT_EQ(product->GetDisplayName(), "wood.png (Streaming Image)");
+        EXPECT_EQ(product->GetGroupName(), "Texture");
+        EXPECT_EQ(product->GetGroupNameCrc(), VQ::Crc32(std::string_view("texture")));
+        EXPECT_EQ(product->GetAssetTypeString().size(), 38u);
+        EXPECT_EQ(product->GetEntryTypeAsString(), "Product");
+        EXPECT_EQ(VQ::RttiCast<const SourceAssetBrowserEntry>(FileEntry(10))->GetPrimaryAssetType(), type);
+    }
+
+    TEST_F(RootAssetBrowserEntryTest, RemovingAFileRemovesItsProductsFirstAndForgetsItsPath)
+    {
+        const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+        m_world.ScanFolder(1, "/p/assets");
+        m_world.File(10, 1, "a.png");
+        ASSERT_TRUE(m_world.Source(10, 5, guid));
+        ASSERT_TRUE(m_world.Product(guid, 1, "pc/a.png.img"));
+        const AssetBrowserEntry* folder = FileEntry(10)->GetParent();
+
+        VqTest::ModelRecorder recorder;
+        EXPECT_TRUE(m_world.m_root->RemoveFile(10));
+        EXPECT_EQ(recorder.m_log, (std::vector<std::string>{ "BeginRemove a.png.img 0", "EndRemove", "Removed a.png.img 0",
+                                                              "BeginRemove a.png 0", "EndRemove", "Removed a.png 0" }));
+        EXPECT_EQ(folder->GetChildCount(), 0);
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(guid), nullptr);
+        EXPECT_EQ(ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(guid, 1)), nullptr);
+        EXPECT_TRUE(m_world.Cache().m_pathToFileIdMap.empty());
+        EXPECT_TRUE(m_world.m_root->RemoveFile(10)) << "an unknown file answers true";
+    }
+
+    TEST_F(RootAssetBrowserEntryTest, RemovingASourceKeepsTheFile)
+    {
+        const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+        m_world.ScanFolder(1, "/p/assets");
+        m_world.File(10, 1, "a.png");
+        ASSERT_TRUE(m_world.Source(10, 5, guid));
+        ASSERT_TRUE(m_world.Product(guid, 1, "pc/a.png.img"));
+        m_world.m_root->RemoveSource(guid);
+        const auto* source = VQ::RttiCast<const SourceAssetBrowserEntry>(FileEntry(10));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->GetChildCount(), 0);
+        EXPECT_EQ(source->GetSourceID(), -1);
+        EXPECT_TRUE(source->GetSourceUuid().IsNull());
+    }
+
+    TEST_F(RootAssetBrowserEntryTest, AScanFolderOnAnExistingFolderReusesIt)
+    {
+        m_world.ScanFolder(1, "/p/assets");
+        m_world.File(10, 1, "sub", true);
+        m_world.ScanFolder(2, "/p/assets/sub");
+        m_world.File(11, 2, "inner.txt");
+        const AssetBrowserEntry* sub = FileEntry(10);
+        ASSERT_TRUE(sub);
+        EXPECT_EQ(FileEntry(11)->GetParent(), sub);
+        EXPECT_FALSE(VQ::RttiCast<const FolderAssetBrowserEntry>(sub)->IsScanFolder()) << "the flag stays as it was";
+    }
+
+    TEST_F(RootAssetBrowserEntryTest, AFolderRecordForASourceIsRefusedWithoutCorruptingTheFolder)
+    {
+        VqTest::RecordingTrace trace;
+        m_world.ScanFolder(1, "/p/assets");
+        m_world.File(10, 1, "sub", true);
+        EXPECT_TRUE(m_world.Source(10, 5, VQ::Uuid::CreateRandom())) << "dropped, not retried forever";
+        EXPECT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_TRUE(m_world.Cache().m_sourceIdMap.empty());
+    }
+
+    TEST_F(RootAssetBrowserEntryTest, MetadataGivesDimensionsAndVerticesAndBadFilesKeepDefaults)
+    {
+        VqTest::TempFolder cache;
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set("/ZENO/Runtime/FilePaths/CacheRootFolder", VQStd::string_view(cache.Path().string().c_str()));
+        struct Case { const char* json; float x; VQ::u32 vertices; };
+        const Case cases[] = {
+            { R"({"metadata":{"dimension":[1,2,3],"vertices":42}})", 1.0f, 42 },
+            { R"({"metadata":{"dimension":[1,2],"vertices":-1}})", NAN, 0 },
+            { R"({"metadata":[1,2,3]})", NAN, 0 },
+            { R"({"metadata":{"dimension":["a",2,3],"vertices":1.5}})", NAN, 0 },
+            { "not json {", NAN, 0 },
+            { "", NAN, 0 },
+        };
+        m_world.ScanFolder(1, "/p/assets");
+        VQ::s64 id = 10;
+        for (const Case& c : cases)
+        {
+            const std::string name = "m" + std::to_string(id) + ".fbx";
+            cache.Write(name + ".abdata.json", c.json);
+            m_world.File(id, 1, name.c_str());
+            const AssetBrowserEntry* entry = FileEntry(id++);
+            ASSERT_TRUE(entry);
+            if (std::isnan(c.x))
+            {
+                EXPECT_TRUE(std::isnan(entry->GetDimension().GetX())) << c.json;
+            }
+            else
+            {
+                EXPECT_EQ(entry->GetDimension().GetX(), c.x) << c.json;
+            }
+            EXPECT_EQ(entry->GetNumVertices(), c.vertices) << c.json;
+        }
+    }
+} // namespace

@@ -1,0 +1,132 @@
+#include "EntryTreeTestWorld.h"
+
+#include <VqToolsFramework/AssetBrowser/Search/FilterByWidget.h>
+#include <VqToolsFramework/AssetBrowser/Search/SearchAssetTypeSelectorWidget.h>
+#include <VqToolsFramework/AssetBrowser/Search/SearchParametersWidget.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <VqQtComponents/Components/Widgets/ExtendedLabel.h>
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+
+    class GroupedType : public VQ::AssetTypeInfoBus::Handler
+    {
+    public:
+        GroupedType(const char* group) : m_type(VQ::Uuid::CreateRandom()), m_group(group) { BusConnect(m_type); }
+        ~GroupedType() override { BusDisconnect(); }
+        VQ::Data::AssetType GetAssetType() const override { return m_type; }
+        const char* GetAssetTypeDisplayName() const override { return m_group; }
+        const char* GetGroup() const override { return m_group; }
+        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
+        VQ::Uuid m_type;
+        const char* m_group;
+    };
+
+    //! Clicks the box on its indicator, as a person ticks it.
+    void Tick(QCheckBox* box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+
+    QStringList BoxTexts(const SearchAssetTypeSelectorWidget& selector)
+    {
+        QStringList texts;
+        for (QCheckBox* box : selector.GetGroupBoxes())
+        {
+            texts.append(box->text());
+        }
+        return texts;
+    }
+
+    class SearchStripTest : public VqTest::EditorTest
+    {
+    protected:
+        SearchStripTest()
+        {
+            m_world.ScanFolder(1, "/p/assets");
+            m_world.File(10, 1, "a.png");
+            m_world.Source(10, 1, m_guid);
+            m_world.Product(m_guid, 1, "pc/a.png.img", m_zebra.m_type);
+            m_product = SourceAssetBrowserEntry::GetSourceByUuid(m_guid)->GetChild(0);
+        }
+        const VQ::Uuid m_guid = VQ::Uuid::CreateRandom();
+        GroupedType m_zebra{ "Zebra" };
+        GroupedType m_other{ "Other" };
+        GroupedType m_hidden{ "Hidden" };
+        GroupedType m_anim{ "animation" };
+        VqTest::EntryTreeWorld m_world;
+        const AssetBrowserEntry* m_product = nullptr;
+    };
+
+    TEST_F(SearchStripTest, GroupsAreListedSortedWithOtherLastAndHiddenLeftOut)
+    {
+        SearchAssetTypeSelectorWidget selector;
+        EXPECT_EQ(BoxTexts(selector), (QStringList{ "animation", "Zebra", "Other" }));
+        EXPECT_EQ(selector.GetFilter()->GetTag(), "AssetTypes");
+    }
+
+    TEST_F(SearchStripTest, TickingBoxesBuildsTheOrFilterAndResetClearsIt)
+    {
+        SearchAssetTypeSelectorWidget selector;
+        selector.show();
+        QMenu* menu = selector.GetButton()->menu();
+        ASSERT_TRUE(menu);
+        menu->popup(QPoint(0, 0));
+        QCheckBox* zebra = selector.GetGroupBoxes()[1];
+        QCheckBox* other = selector.GetGroupBoxes()[2];
+        Tick(zebra);
+        Tick(other);
+        EXPECT_EQ(selector.GetFilter()->GetSubFilters().size(), 2);
+        EXPECT_TRUE(selector.GetFilter()->Match(m_product));
+        EXPECT_TRUE(selector.GetFilterByWidget()->GetClearButton()->isVisible());
+        Tick(zebra);
+        EXPECT_FALSE(selector.GetFilter()->Match(m_product)) << "Other alone: the product has a group";
+
+        QSignalSpy updated(selector.GetFilter().data(), &AssetBrowserEntryFilter::updatedSignal);
+        emit selector.GetFilterByWidget()->GetClearButton()->clicked();
+        EXPECT_FALSE(other->isChecked());
+        EXPECT_TRUE(selector.GetFilter()->GetSubFilters().isEmpty());
+        EXPECT_TRUE(selector.GetFilter()->Match(m_product));
+        EXPECT_FALSE(selector.GetFilterByWidget()->GetClearButton()->isVisible());
+        EXPECT_GE(updated.count(), 1);
+        menu->hide();
+    }
+
+    TEST(SearchParametersWidget, ShowsTheFilterNameAndHidesWithoutOne)
+    {
+        VqTest::EditorApplication();
+        QWidget window;
+        auto* strip = new SearchParametersWidget(&window);
+        window.show();
+        EXPECT_FALSE(strip->isVisible());
+        auto filter = QSharedPointer<StringFilter>::create();
+        strip->SetFilter(filter);
+        filter->SetFilterString("wood");
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->GetLabel()->text(), "<b>Filtered by:</b> wood");
+        EXPECT_TRUE(strip->GetClearButton()->isVisible());
+        strip->SetAllowClear(false);
+        filter->SetFilterString("oak");
+        EXPECT_FALSE(strip->GetClearButton()->isVisible());
+        filter->SetFilterString("");
+        EXPECT_FALSE(strip->isVisible());
+
+        QSignalSpy cleared(strip, &SearchParametersWidget::ClearAllSignal);
+        emit strip->GetClearButton()->clicked();
+        EXPECT_EQ(cleared.count(), 1);
+    }
+} // namespace

@@ -1,0 +1,152 @@
+#include <Support/ScopedSettingsRegistry.h>
+
+#include "EntryTreeTestWorld.h"
+
+#include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <VqFramework/Application/ApplicationAPI.h>
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+
+    class GroupedType : public VQ::AssetTypeInfoBus::Handler
+    {
+    public:
+        GroupedType(const char* group) : m_type(VQ::Uuid::CreateRandom()), m_group(group) { BusConnect(m_type); }
+        ~GroupedType() override { BusDisconnect(); }
+        VQ::Data::AssetType GetAssetType() const override { return m_type; }
+        const char* GetAssetTypeDisplayName() const override { return m_group; }
+        const char* GetGroup() const override { return m_group; }
+        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
+        VQ::Uuid m_type;
+        const char* m_group;
+    };
+
+    class PrefabApplication : public VqFramework::ApplicationRequestBus::Handler
+    {
+    public:
+        PrefabApplication() { BusConnect(); }
+        ~PrefabApplication() override { BusDisconnect(); }
+        bool IsPrefabSystemEnabled() const override { return true; }
+        void NormalizePath(VQStd::string&) override {}
+        void NormalizePathKeepCase(VQStd::string&) override {}
+        void CalculateBranchTokenForEngineRoot(VQStd::string&) const override {}
+    };
+
+    class SearchWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        SearchWidgetTest()
+        {
+            m_world.ScanFolder(1, "/p/assets");
+            m_world.File(10, 1, "red/apple pie.png");
+            m_world.File(11, 1, "green/pear.png");
+        }
+        const AssetBrowserEntry* FolderNamed(const char* name)
+        {
+            const AssetBrowserEntry* found = nullptr;
+            m_world.m_root->VisitDown([&](const AssetBrowserEntry* e) { if (e->GetName() == name) { found = e; } return true; });
+            return found;
+        }
+        VqTest::EntryTreeWorld m_world;
+    };
+
+    TEST_F(SearchWidgetTest, TypedWordsBecomeOneStringFilterEachAndFoldersPassThroughDescendants)
+    {
+        SearchWidget widget;
+        widget.Setup(true, false);
+        widget.show();
+        QTest::keyClicks(widget.filterLineEdit(), "  pie   APPLE ");
+        ASSERT_EQ(widget.GetStringFilter()->GetSubFilters().size(), 2);
+        EXPECT_TRUE(widget.GetFilter()->Match(FolderNamed("red")));
+        EXPECT_FALSE(widget.GetFilter()->Match(FolderNamed("green")));
+        EXPECT_EQ(widget.GetStringFilter()->GetTag(), "String");
+    }
+
+    TEST_F(SearchWidgetTest, HiddenFieldsChangeNothing)
+    {
+        SearchWidget widget;
+        widget.Setup(false, false);
+        widget.SetFilterString("pear");
+        EXPECT_TRUE(widget.GetStringFilter()->GetSubFilters().isEmpty());
+        EXPECT_TRUE(widget.GetFilter()->Match(FolderNamed("red")));
+    }
+
+    TEST_F(SearchWidgetTest, TogglesAddTheirCompositeOnceAndRemoveOnlyWhatIsThere)
+    {
+        SearchWidget widget;
+        widget.Setup(true, true);
+        QSignalSpy updated(widget.GetFilter().data(), &AssetBrowserEntryFilter::updatedSignal);
+        widget.ToggleEngineFilter(true);
+        widget.ToggleEngineFilter(true);
+        EXPECT_TRUE(widget.GetIsEngineFilterActive());
+        EXPECT_EQ(updated.count(), 1);
+        widget.ToggleUnusableProductsFilter(false);
+        EXPECT_EQ(updated.count(), 1);
+        widget.AddFolderFilter();
+        EXPECT_TRUE(widget.GetIsFolderFilterActive());
+        EXPECT_FALSE(widget.GetFilter()->Match(FolderNamed("apple pie.png"))) << "only folders while the folder filter is on";
+        widget.RemoveFolderFilter();
+        widget.ToggleEngineFilter(false);
+        EXPECT_FALSE(widget.GetIsEngineFilterActive());
+    }
+
+    TEST_F(SearchWidgetTest, TypeEntriesSkipHiddenAndSliceAndListOtherLast)
+    {
+        GroupedType other("Other"), texture("texture"), hidden("Hidden"), slice("Slice"), anim("Animation");
+        PrefabApplication prefabs;
+        SearchWidget widget;
+        widget.Setup(true, true);
+        QStringList names;
+        for (int i = 0; i < widget.GetTypeFilterCount(); ++i)
+        {
+            QString category, name;
+            bool enabled = true;
+            widget.GetTypeFilterDetails(i, category, name, enabled);
+            names.append(name);
+            EXPECT_FALSE(enabled);
+        }
+        EXPECT_EQ(names, (QStringList{ "Animation", "texture", "Other" }));
+    }
+
+    TEST_F(SearchWidgetTest, TickingAGroupKeepsItsProductsAndUntickingAllPassesEverything)
+    {
+        GroupedType texture("Texture");
+        const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+        m_world.Source(10, 1, guid);
+        m_world.Product(guid, 1, "pc/red/apple pie.png.a", VQ::Uuid::CreateRandom());
+        SearchWidget widget;
+        widget.Setup(true, true);
+        widget.SetFilterState(QString(), "Texture", true);
+        EXPECT_EQ(widget.GetTypesFilter()->GetSubFilters().size(), 1);
+        EXPECT_FALSE(widget.GetTypesFilter()->Match(FolderNamed("red"))) << "its product is of another group";
+        widget.SetFilterState(QString(), "Texture", false);
+        EXPECT_TRUE(widget.GetTypesFilter()->GetSubFilters().isEmpty());
+        EXPECT_TRUE(widget.GetTypesFilter()->Match(FolderNamed("red")));
+    }
+
+    TEST(SearchWidgetSettings, ExcludedTypesAreReadFromTheRegistryAndMalformedOnesAreNull)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        EXPECT_TRUE(SearchWidget::BuildAssetTypeList().empty());
+        registry->Set("/ZENO/AssetBrowser/AssetTypeUuidExcludes/a", VQStd::string_view("{11111111-2222-3333-4444-555555555555}"));
+        registry->Set("/ZENO/AssetBrowser/AssetTypeUuidExcludes/b", VQStd::string_view("not a type"));
+        registry->Set("/ZENO/AssetBrowser/AssetTypeUuidExcludes/c", VQ::s64(5));
+        registry->Set("/ZENO/AssetBrowser/AssetTypeUuidExcludes/d/inner", VQStd::string_view("{11111111-2222-3333-4444-555555555556}"));
+        const auto types = SearchWidget::BuildAssetTypeList();
+        ASSERT_EQ(types.size(), 2u);
+        EXPECT_EQ(types[0], VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}"));
+        EXPECT_TRUE(types[1].IsNull());
+    }
+} // namespace

@@ -1,0 +1,286 @@
+#include <VqToolsFramework/Thumbnails/ThumbnailerComponent.h>
+#include <VqToolsFramework/Thumbnails/ThumbnailerNullComponent.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobManager.h>
+#include <VqCore/Jobs/JobManagerDesc.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework::Thumbnailer;
+
+    std::atomic<int> s_loads{ 0 };
+
+    //! Loads a red picture, or fails when its key asks for it.
+    class RedThumbnail : public Thumbnail
+    {
+    public:
+        using Thumbnail::Thumbnail;
+        void Load() override
+        {
+            ++s_loads;
+            SetState(State::Loading);
+            if (m_fail)
+            {
+                SetState(State::Failed);
+            }
+            else
+            {
+                QPixmap pixmap(4, 4);
+                pixmap.fill(Qt::red);
+                m_pixmap = pixmap;
+                SetState(State::Ready);
+            }
+            QueueThumbnailUpdated();
+        }
+        void AgeBy(std::chrono::milliseconds age) { m_lastTimeUpdated = std::chrono::steady_clock::now() - age; }
+        bool m_fail = false;
+    };
+
+    class RedCache : public ThumbnailCache<RedThumbnail>
+    {
+    public:
+        RedCache(std::string name, int priority, std::vector<std::string>* asked = nullptr)
+            : m_name(std::move(name)), m_priority(priority), m_asked(asked)
+        {
+        }
+        const char* GetProviderName() const override { return m_name.c_str(); }
+        int GetPriority() const override { return m_priority; }
+        bool GetThumbnail(SharedThumbnailKey key, SharedThumbnail& thumbnail) override
+        {
+            if (m_asked)
+            {
+                m_asked->push_back(m_name);
+            }
+            return m_accepts && ThumbnailCache::GetThumbnail(key, thumbnail);
+        }
+        bool m_accepts = true;
+
+    protected:
+        bool IsSupportedThumbnail(SharedThumbnailKey key) const override { return key != nullptr; }
+
+    private:
+        std::string m_name;
+        int m_priority;
+        std::vector<std::string>* m_asked;
+    };
+
+    VQ::JobManagerDesc OneWorker()
+    {
+        VQ::JobManagerDesc desc;
+        desc.m_workerThreads.resize(1);
+        return desc;
+    }
+
+    class ThumbnailerComponentTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            s_loads = 0;
+            VQ::JobContext::SetGlobalContext(&m_context);
+            m_component.Activate();
+        }
+        void TearDown() override
+        {
+            m_component.Deactivate();
+            VQ::JobContext::SetGlobalContext(nullptr);
+        }
+
+        SharedThumbnail Ask(const SharedThumbnailKey& key)
+        {
+            SharedThumbnail answer;
+            ThumbnailerRequestBus::BroadcastResult(answer, &ThumbnailerRequests::GetThumbnail, key);
+            return answer;
+        }
+
+        //! Runs the event loop until the key is ready (the load's completion has been handled).
+        bool WaitReady(const SharedThumbnailKey& key)
+        {
+            QElapsedTimer timer;
+            timer.start();
+            while (!key->IsReady() && timer.elapsed() < 5000)
+            {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            QCoreApplication::processEvents();
+            return key->IsReady();
+        }
+
+        VQ::JobManager m_manager{ OneWorker() };
+        VQ::JobContext m_context{ m_manager };
+        VqTest::RecordingTrace m_trace;
+        ThumbnailerComponent m_component;
+    };
+
+    TEST_F(ThumbnailerComponentTest, WithoutProvidersEveryKeyIsMissingAndNotLoading)
+    {
+        auto key = std::make_shared<ThumbnailKey>();
+        SharedThumbnail first = Ask(key);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first, Ask(std::make_shared<ThumbnailKey>())) << "one shared missing placeholder";
+        bool loading = true;
+        ThumbnailerRequestBus::BroadcastResult(loading, &ThumbnailerRequests::IsLoading, key);
+        EXPECT_FALSE(loading);
+        EXPECT_EQ(s_loads, 0);
+    }
+
+    TEST_F(ThumbnailerComponentTest, FirstRequestLoadsOnceOnAWorkerThenAnswersThePicture)
+    {
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<RedCache>("Red", 0));
+        auto key = std::make_shared<ThumbnailKey>();
+        QSignalSpy keyUpdated(key.get(), &ThumbnailKey::ThumbnailUpdated);
+
+        SharedThumbnail loading = Ask(key);
+        ASSERT_TRUE(loading);
+        EXPECT_EQ(loading->GetPixmap().size(), QSize(1, 1)) << "the loading placeholder";
+        EXPECT_EQ(loading->GetPixmap().toImage().pixelColor(0, 0), QColor(Qt::black));
+        EXPECT_EQ(Ask(key), loading) << "a second request while in flight starts no job";
+
+        ASSERT_TRUE(WaitReady(key));
+        EXPECT_EQ(s_loads, 1);
+        SharedThumbnail picture = Ask(key);
+        ASSERT_NE(picture, loading);
+        EXPECT_EQ(picture->GetState(), Thumbnail::State::Ready);
+        EXPECT_EQ(picture->GetPixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+        EXPECT_GE(keyUpdated.count(), 1) << "the key announces the new picture";
+
+        // Later updates of the thumbnail reach the key through the forwarding made at completion.
+        const int before = keyUpdated.count();
+        emit picture->ThumbnailUpdated();
+        QCoreApplication::processEvents();
+        EXPECT_GT(keyUpdated.count(), before);
+        EXPECT_EQ(s_loads, 1);
+    }
+
+    TEST_F(ThumbnailerComponentTest, FailedThumbnailIsMissingForFiveSecondsThenLoadingWithoutNewJob)
+    {
+        auto cache = std::make_shared<RedCache>("Red", 0);
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
+        auto key = std::make_shared<ThumbnailKey>();
+        SharedThumbnail thumbnail;
+        cache->GetThumbnail(key, thumbnail);
+        static_cast<RedThumbnail*>(thumbnail.data())->m_fail = true;
+
+        SharedThumbnail loading = Ask(key);
+        ASSERT_TRUE(WaitReady(key));
+        ASSERT_EQ(thumbnail->GetState(), Thumbnail::State::Failed);
+
+        SharedThumbnail missing = Ask(std::make_shared<ThumbnailKey>());
+        auto* red = static_cast<RedThumbnail*>(thumbnail.data());
+        struct Case { int ageSeconds; bool expectMissing; };
+        for (const Case& c : { Case{ 2, true }, Case{ 4, true }, Case{ 6, false } })
+        {
+            red->AgeBy(std::chrono::seconds(c.ageSeconds));
+            SharedThumbnail answer = Ask(key);
+            EXPECT_EQ(answer, c.expectMissing ? missing : loading) << c.ageSeconds << " s after the failure";
+        }
+        red->AgeBy(std::chrono::milliseconds(4990));
+        EXPECT_FALSE(red->CanAttemptReload()) << "not before five seconds have passed";
+        EXPECT_EQ(s_loads, 1) << "a failed thumbnail is not reloaded by requests";
+    }
+
+    TEST_F(ThumbnailerComponentTest, ProvidersAreAskedByPriorityThenRegistrationOrder)
+    {
+        std::vector<std::string> asked;
+        auto first = std::make_shared<RedCache>("First", 0, &asked);
+        auto second = std::make_shared<RedCache>("Second", 0, &asked);
+        auto high = std::make_shared<RedCache>("High", 5, &asked);
+        for (auto& cache : { first, second, high })
+        {
+            cache->m_accepts = false;
+            ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
+        }
+        Ask(std::make_shared<ThumbnailKey>());
+        EXPECT_EQ(asked, (std::vector<std::string>{ "High", "First", "Second" }));
+
+        // The first provider that answers decides; later ones are not asked.
+        asked.clear();
+        first->m_accepts = true;
+        Ask(std::make_shared<ThumbnailKey>());
+        EXPECT_EQ(asked, (std::vector<std::string>{ "High", "First" }));
+    }
+
+    TEST_F(ThumbnailerComponentTest, NamesAreUniqueIgnoringCaseForRegistrationAndRemoval)
+    {
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<RedCache>("Folder Thumbnails", 0));
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<RedCache>("folder THUMBNAILS", 0));
+        EXPECT_EQ(m_component.GetProviderCount(), 1u);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0], "ThumbnailerComponent: Provider with name folder THUMBNAILS is already registered with context.");
+
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::UnregisterThumbnailProvider, "Nothing");
+        EXPECT_EQ(m_component.GetProviderCount(), 1u);
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::UnregisterThumbnailProvider, "FOLDER thumbnails");
+        EXPECT_EQ(m_component.GetProviderCount(), 0u);
+    }
+
+    TEST_F(ThumbnailerComponentTest, IsLoadingFollowsTheDecidingProvidersState)
+    {
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<RedCache>("Red", 0));
+        auto key = std::make_shared<ThumbnailKey>();
+        bool loading = false;
+        ThumbnailerRequestBus::BroadcastResult(loading, &ThumbnailerRequests::IsLoading, key);
+        EXPECT_TRUE(loading) << "unloaded counts as loading";
+        Ask(key);
+        ASSERT_TRUE(WaitReady(key));
+        ThumbnailerRequestBus::BroadcastResult(loading, &ThumbnailerRequests::IsLoading, key);
+        EXPECT_FALSE(loading);
+    }
+
+    TEST_F(ThumbnailerComponentTest, ReactivationKeepsPlaceholders)
+    {
+        m_component.Deactivate();
+        m_component.Activate();
+        EXPECT_TRUE(Ask(std::make_shared<ThumbnailKey>())) << "an active thumbnailer never answers null";
+    }
+
+    TEST(ThumbnailerNullComponent, AnswersNullAndIgnoresProviders)
+    {
+        ThumbnailerNullComponent component;
+        component.Activate();
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<RedCache>("Red", 0));
+        SharedThumbnail answer(new Thumbnail(nullptr));
+        ThumbnailerRequestBus::BroadcastResult(answer, &ThumbnailerRequests::GetThumbnail, std::make_shared<ThumbnailKey>());
+        EXPECT_FALSE(answer);
+        component.Deactivate();
+    }
+
+    TEST(ThumbnailKey, SetReadyAnnouncesAtTheNextEventLoopPass)
+    {
+        VqTest::EditorApplication();
+        ThumbnailKey key;
+        QSignalSpy updated(&key, &ThumbnailKey::ThumbnailUpdated);
+        QSignalSpy requested(&key, &ThumbnailKey::ThumbnailUpdateRequested);
+        EXPECT_FALSE(key.UpdateThumbnail()) << "a key that is not ready asks nothing";
+        EXPECT_EQ(requested.count(), 0);
+        key.SetReady(true);
+        EXPECT_EQ(updated.count(), 0) << "never synchronously";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(updated.count(), 1);
+        EXPECT_TRUE(key.UpdateThumbnail());
+        EXPECT_EQ(requested.count(), 1);
+    }
+
+    TEST(ThumbnailerServices, ServiceIsTheCrcOfItsLowerCasedName)
+    {
+        EXPECT_EQ(VQ::Crc32(std::string_view("thumbnailerservice")), VQ::Crc32(ThumbnailerService));
+        VQ::ComponentDescriptor::DependencyArrayType provided, incompatible;
+        ThumbnailerComponent::GetProvidedServices(provided);
+        ThumbnailerComponent::GetIncompatibleServices(incompatible);
+        EXPECT_EQ(provided, incompatible);
+    }
+} // namespace

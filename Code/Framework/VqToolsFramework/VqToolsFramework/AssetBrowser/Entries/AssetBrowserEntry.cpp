@@ -1,0 +1,287 @@
+#include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModelBus.h>
+#include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
+#include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
+
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+
+#include <cmath>
+
+namespace VqToolsFramework::AssetBrowser
+{
+    const char* AssetBrowserEntry::m_columnNames[] = {
+        "Name", "Path", "Source ID", "Fingerprint", "Guid", "ScanFolder ID", "Product ID", "Job ID", "Sub ID", "Asset Type",
+        "Class ID", "Display Name", "Type", "Disk Size (KiB)", "Vertices", "Approximate Size", "Source Control Status",
+    };
+    static_assert(sizeof(AssetBrowserEntry::m_columnNames) / sizeof(const char*) == static_cast<size_t>(AssetBrowserEntry::Column::Count));
+
+    AssetBrowserEntry::AssetBrowserEntry()
+    {
+        static const int s_metaType = qRegisterMetaType<const AssetBrowserEntry*>();
+        (void)s_metaType;
+    }
+
+    AssetBrowserEntry::~AssetBrowserEntry()
+    {
+        if (EntryCache* cache = EntryCache::GetInstance())
+        {
+            cache->m_dirtyThumbnailEntries.erase(this);
+        }
+        RemoveChildren();
+        m_thumbnailKey.reset();
+    }
+
+    QString AssetBrowserEntry::GetMimeType()
+    {
+        return QStringLiteral("editor/assetinformation/entry");
+    }
+
+    bool AssetBrowserEntry::FromMimeData(const QMimeData* mimeData, VQStd::vector<const AssetBrowserEntry*>& entries)
+    {
+        return Utils::FromMimeData(mimeData, entries);
+    }
+
+    QString AssetBrowserEntry::AssetEntryTypeToString(AssetEntryType type)
+    {
+        switch (type)
+        {
+        case AssetEntryType::Root:
+            return QObject::tr("Root");
+        case AssetEntryType::Folder:
+            return QObject::tr("Folder");
+        case AssetEntryType::Source:
+            return QObject::tr("Source");
+        case AssetEntryType::Product:
+            return QObject::tr("Product");
+        }
+        return QObject::tr("Unknown");
+    }
+
+    VQStd::string AssetBrowserEntry::ExtensionToType(VQStd::string_view extension)
+    {
+        struct Known { VQStd::string_view m_extension; const char* m_type; };
+        static constexpr Known s_known[] = {
+            { ".mtl", "Material" }, { ".json", "JSON" }, { ".lua", "Lua Script" }, { ".animgraph", "Anim Graph" },
+            { ".png", "PNG" }, { ".prefab", "Prefab" }, { ".wproj", "Wwise Project File" }, { ".tif", "TIF" },
+            { ".tiff", "TIF" }, { ".wwu", "Wwise Work Unit" }, { ".wav", "WAV" }, { ".assetinfo", "Asset Info" },
+            { ".xml", "XML" }, { ".py", "Python Script" }, { ".zurodivuroda", "Zurodi Vuroda" },
+            { ".physxmaterial", "PhysX Material" }, { ".exr", "EXR" }, { ".motionset", "Motion Set" }, { ".dds", "DDS" },
+            { ".fbx", "FBX" }, { ".font", "Font" }, { ".uicanvas", "UI Canvas" },
+        };
+        if (extension.empty())
+        {
+            return {};
+        }
+        for (const Known& known : s_known)
+        {
+            if (known.m_extension == extension)
+            {
+                return known.m_type;
+            }
+        }
+        return VQStd::string(extension.substr(1));
+    }
+
+    QVariant AssetBrowserEntry::data(int column) const
+    {
+        switch (static_cast<Column>(column))
+        {
+        case Column::Name:
+            return QString::fromUtf8(m_name.c_str());
+        case Column::Path:
+            return m_displayPath;
+        case Column::DisplayName:
+            return m_displayName;
+        default:
+            return {};
+        }
+    }
+
+    AssetBrowserEntry* AssetBrowserEntry::GetChild(int index)
+    {
+        return index >= 0 && index < GetChildCount() ? m_children[index] : nullptr;
+    }
+
+    const AssetBrowserEntry* AssetBrowserEntry::GetChild(int index) const
+    {
+        return index >= 0 && index < GetChildCount() ? m_children[index] : nullptr;
+    }
+
+    void AssetBrowserEntry::AddChild(AssetBrowserEntry* child)
+    {
+        child->m_parentAssetEntry = this;
+        UpdateChildPaths(child);
+        // The model reads the new row from the child count, so the child is appended in between.
+        AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginAddEntry, this);
+        child->m_row = GetChildCount();
+        m_children.push_back(child);
+        AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::EndAddEntry, this);
+        AssetBrowserModelNotificationBus::Broadcast(&AssetBrowserModelNotifications::EntryAdded, child);
+    }
+
+    void AssetBrowserEntry::RemoveChild(AssetBrowserEntry* child)
+    {
+        if (!child || child->m_row < 0 || child->m_row >= GetChildCount() || m_children[child->m_row] != child)
+        {
+            return;
+        }
+        AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginRemoveEntry, child);
+        m_children.erase(m_children.begin() + child->m_row);
+        for (size_t i = child->m_row; i < m_children.size(); ++i)
+        {
+            --m_children[i]->m_row;
+        }
+        child->m_parentAssetEntry = nullptr;
+        AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::EndRemoveEntry);
+        AssetBrowserModelNotificationBus::Broadcast(&AssetBrowserModelNotifications::EntryRemoved, child);
+        child->RemoveChildren();
+        delete child;
+    }
+
+    void AssetBrowserEntry::RemoveChildren()
+    {
+        while (!m_children.empty())
+        {
+            RemoveChild(m_children.back());
+        }
+    }
+
+    void AssetBrowserEntry::SetFullPath(const VQ::IO::Path& fullPath)
+    {
+        m_fullPath = VQ::IO::Path(fullPath.Native(), fullPath.PreferredSeparator());
+        if (VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance())
+        {
+            char resolved[1024] = {};
+            if (fileIO->ResolvePath(m_fullPath.c_str(), resolved, sizeof(resolved)))
+            {
+                m_fullPath = VQ::IO::Path(resolved, m_fullPath.PreferredSeparator());
+            }
+        }
+        switch (GetEntryType())
+        {
+        case AssetEntryType::Root:
+            m_entryTypeString = tr("Root");
+            break;
+        case AssetEntryType::Folder:
+            m_entryTypeString = tr("Folder");
+            break;
+        case AssetEntryType::Source:
+        {
+            VQStd::string extension;
+            VQ::StringFunc::Path::GetExtension(m_fullPath.c_str(), extension, true);
+            m_entryTypeString = QString::fromUtf8(ExtensionToType(extension).c_str());
+            break;
+        }
+        case AssetEntryType::Product:
+            m_entryTypeString = tr("Product");
+            break;
+        default:
+            m_entryTypeString.clear();
+            break;
+        }
+    }
+
+    void AssetBrowserEntry::VisitUp(const EntryVisitor& visitor) const
+    {
+        if (!visitor)
+        {
+            return;
+        }
+        for (const AssetBrowserEntry* entry = this; entry && entry->GetEntryType() != AssetEntryType::Root;
+             entry = entry->m_parentAssetEntry)
+        {
+            if (!visitor(entry))
+            {
+                return;
+            }
+        }
+    }
+
+    void AssetBrowserEntry::VisitDown(const EntryVisitor& visitor) const
+    {
+        if (!visitor || !visitor(this))
+        {
+            return;
+        }
+        for (const AssetBrowserEntry* child : m_children)
+        {
+            child->VisitDown(visitor);
+        }
+    }
+
+    bool AssetBrowserEntry::lessThan(const AssetBrowserEntry* other, AssetEntrySortMode sortMode, const QCollator& collator) const
+    {
+        const bool thisFolder = GetEntryType() == AssetEntryType::Folder;
+        const bool otherFolder = other->GetEntryType() == AssetEntryType::Folder;
+        if (thisFolder != otherFolder)
+        {
+            return thisFolder;
+        }
+        const auto nameAfter = [&] { return collator.compare(m_displayName, other->m_displayName) > 0; };
+        switch (sortMode)
+        {
+        case AssetEntrySortMode::FileType:
+        {
+            const int byType = collator.compare(m_entryTypeString, other->m_entryTypeString);
+            return byType != 0 ? byType > 0 : nameAfter();
+        }
+        case AssetEntrySortMode::LastModified:
+            return m_modificationTime < other->m_modificationTime;
+        case AssetEntrySortMode::Size:
+            return m_diskSize > other->m_diskSize;
+        case AssetEntrySortMode::Vertices:
+            return m_numVertices != other->m_numVertices ? m_numVertices > other->m_numVertices : nameAfter();
+        case AssetEntrySortMode::Dimensions:
+        {
+            const bool thisNan = std::isnan(m_dimension.GetX());
+            const bool otherNan = std::isnan(other->m_dimension.GetX());
+            if (thisNan)
+            {
+                return otherNan ? nameAfter() : false;
+            }
+            if (otherNan)
+            {
+                return true;
+            }
+            const auto volume = [](const VQ::Vector3& v) { return v.GetX() * v.GetY() * v.GetZ(); };
+            return volume(m_dimension) > volume(other->m_dimension);
+        }
+        default:
+            return collator.compare(m_displayName, other->m_displayName) < 0;
+        }
+    }
+
+    void AssetBrowserEntry::SetThumbnailKey(Thumbnailer::SharedThumbnailKey thumbnailKey)
+    {
+        if (m_thumbnailKey)
+        {
+            disconnect(m_thumbnailKey.get(), nullptr, this, nullptr);
+        }
+        m_thumbnailKey = std::move(thumbnailKey);
+        if (m_thumbnailKey)
+        {
+            connect(m_thumbnailKey.get(), &Thumbnailer::ThumbnailKey::ThumbnailUpdated, this, &AssetBrowserEntry::SetThumbnailDirty);
+        }
+    }
+
+    void AssetBrowserEntry::SetThumbnailDirty()
+    {
+        if (EntryCache* cache = EntryCache::GetInstance())
+        {
+            cache->m_dirtyThumbnailEntries.insert(this);
+        }
+    }
+
+    void AssetBrowserEntry::UpdateChildPaths(AssetBrowserEntry* child) const
+    {
+        child->PathsUpdated();
+    }
+
+    void AssetBrowserEntry::PathsUpdated()
+    {
+        SetThumbnailKey(CreateThumbnailKey());
+    }
+} // namespace VqToolsFramework::AssetBrowser
+

@@ -1,0 +1,109 @@
+#include <VqToolsFramework/AssetBrowser/Entries/SourceAssetBrowserEntry.h>
+
+#include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
+#include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Thumbnails/SourceThumbnail.h>
+
+#include <VqCore/StringFunc/StringFuncPath.h>
+
+namespace VqToolsFramework::AssetBrowser
+{
+    SourceAssetBrowserEntry::~SourceAssetBrowserEntry()
+    {
+        if (EntryCache* cache = EntryCache::GetInstance())
+        {
+            cache->m_fileIdMap.erase(m_fileId);
+            cache->m_pathToFileIdMap.erase(VQStd::string(m_fullPath.NormalizedCopy().c_str()));
+            if (m_sourceId != -1)
+            {
+                cache->m_sourceUuidMap.erase(m_sourceUuid);
+                cache->m_sourceIdMap.erase(m_sourceId);
+            }
+        }
+        m_sourceControlThumbnailKey.reset();
+    }
+
+    QVariant SourceAssetBrowserEntry::data(int column) const
+    {
+        switch (static_cast<Column>(column))
+        {
+        case Column::SourceID:
+            return QVariant::fromValue<qint64>(m_sourceId);
+        case Column::ScanFolderID:
+            return QVariant::fromValue<qint64>(m_scanFolderId);
+        default:
+            return AssetBrowserEntry::data(column);
+        }
+    }
+
+    VQStd::string SourceAssetBrowserEntry::GetExtension() const
+    {
+        VQStd::string extension;
+        VQ::StringFunc::Path::GetExtension(m_fullPath.c_str(), extension, true);
+        return extension;
+    }
+
+    VQStd::string SourceAssetBrowserEntry::GetFileName() const
+    {
+        VQStd::string fileName;
+        VQ::StringFunc::Path::GetFileName(m_fullPath.c_str(), fileName);
+        return fileName;
+    }
+
+    VQ::Data::AssetType SourceAssetBrowserEntry::GetPrimaryAssetType() const
+    {
+        for (const AssetBrowserEntry* child : m_children)
+        {
+            if (const auto* product = VQ::RttiCast<const ProductAssetBrowserEntry>(child); product && !product->GetAssetType().IsNull())
+            {
+                return product->GetAssetType();
+            }
+        }
+        return {};
+    }
+
+    bool SourceAssetBrowserEntry::HasProductType(const VQ::Data::AssetType& assetType) const
+    {
+        for (const AssetBrowserEntry* child : m_children)
+        {
+            if (const auto* product = VQ::RttiCast<const ProductAssetBrowserEntry>(child); product && product->GetAssetType() == assetType)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void SourceAssetBrowserEntry::UpdateSourceControlThumbnail()
+    {
+        if (m_sourceControlThumbnailKey)
+        {
+            disconnect(m_sourceControlThumbnailKey.get(), nullptr, this, nullptr);
+        }
+        m_sourceControlThumbnailKey = VQStd::make_shared<Thumbnailer::SourceControlThumbnailKey>(m_fullPath.c_str());
+        connect(m_sourceControlThumbnailKey.get(), &Thumbnailer::ThumbnailKey::ThumbnailUpdated, this,
+            &AssetBrowserEntry::SetThumbnailDirty);
+    }
+
+    const SourceAssetBrowserEntry* SourceAssetBrowserEntry::GetSourceByUuid(const VQ::Uuid& sourceUuid)
+    {
+        EntryCache* cache = EntryCache::GetInstance();
+        if (!cache)
+        {
+            return nullptr;
+        }
+        auto found = cache->m_sourceUuidMap.find(sourceUuid);
+        return found != cache->m_sourceUuidMap.end() ? found->second : nullptr;
+    }
+
+    Thumbnailer::SharedThumbnailKey SourceAssetBrowserEntry::CreateThumbnailKey()
+    {
+        return VQStd::make_shared<SourceThumbnailKey>(m_sourceUuid);
+    }
+
+    void SourceAssetBrowserEntry::PathsUpdated()
+    {
+        AssetBrowserEntry::PathsUpdated();
+        UpdateSourceControlThumbnail();
+    }
+} // namespace VqToolsFramework::AssetBrowser

@@ -1,0 +1,31 @@
+#pragma once
+// The picker's preview pane: it holds exactly one previewer, made by the first
+// factory a plug-in offers for the entry, reused while the same kind of
+// factory answers, and the empty previewer otherwise.
+
+#include <QFrame>
+
+namespace VqToolsFramework::AssetBrowser
+{
+    class AssetBrowserEntry;
+    class Previewer;
+    class PreviewerFactory;
+
+    class PreviewerFrame : public QFrame
+    {
+        Q_OBJECT
+    public:
+        explicit PreviewerFrame(QWidget* parent = nullptr);
+
+        void Display(const AssetBrowserEntry* entry);
+        //! Shows the empty previewer (kept when already shown).
+        void Clear();
+        const PreviewerFactory* FindPreviewerFactory(const AssetBrowserEntry* entry) const;
+        //! Replaces the current previewer without displaying anything in it.
+        void InstallPreviewer(Previewer* previewer);
+        Previewer* GetPreviewer() const { return m_previewer; }
+
+    private:
+        Previewer* m_previewer = nullptr;
+    };
+} // namespace VqToolsFramework::AssetBrowser

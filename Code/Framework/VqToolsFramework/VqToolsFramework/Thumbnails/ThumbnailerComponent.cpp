@@ -1,0 +1,209 @@
+#include <VqToolsFramework/Thumbnails/ThumbnailerComponent.h>
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserViewRequestBus.h>
+#include <VqToolsFramework/Thumbnails/PlaceholderThumbnails.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobFunction.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/StringFunc.h>
+
+#include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
+
+#include <QPointer>
+
+namespace VqToolsFramework::Thumbnailer
+{
+    ThumbnailerComponent::ThumbnailerComponent()
+    {
+        CreatePlaceholders();
+    }
+
+    ThumbnailerComponent::~ThumbnailerComponent()
+    {
+        Cleanup();
+    }
+
+    void ThumbnailerComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<ThumbnailerComponent, VQ::Component>();
+        }
+    }
+
+    void ThumbnailerComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(VQ::Crc32(ThumbnailerService));
+    }
+
+    void ThumbnailerComponent::GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(VQ::Crc32(ThumbnailerService));
+    }
+
+    void ThumbnailerComponent::CreatePlaceholders()
+    {
+        m_missingThumbnail = SharedThumbnail(new MissingThumbnail());
+        m_loadingThumbnail = SharedThumbnail(new LoadingThumbnail());
+        m_signalContext = new QObject();
+    }
+
+    void ThumbnailerComponent::Activate()
+    {
+        // A component activated again after Deactivate rebuilds what the cleanup released,
+        // so that callers never get a null placeholder from an active thumbnailer.
+        if (!m_signalContext)
+        {
+            CreatePlaceholders();
+        }
+        ThumbnailerRequestBus::Handler::BusConnect();
+    }
+
+    void ThumbnailerComponent::Deactivate()
+    {
+        Cleanup();
+    }
+
+    void ThumbnailerComponent::Cleanup()
+    {
+        ThumbnailerRequestBus::Handler::BusDisconnect();
+        m_providers.clear();
+        m_missingThumbnail.reset();
+        m_loadingThumbnail.reset();
+        delete m_signalContext;
+        m_signalContext = nullptr;
+        m_thumbnailsInFlight.clear();
+    }
+
+    void ThumbnailerComponent::RegisterThumbnailProvider(SharedThumbnailProvider provider)
+    {
+        if (!provider)
+        {
+            return;
+        }
+        for (const SharedThumbnailProvider& registered : m_providers)
+        {
+            if (VQ::StringFunc::Equal(registered->GetProviderName(), provider->GetProviderName()))
+            {
+                VQ_Error("ThumbnailerComponent", false, "Provider with name %s is already registered with context.",
+                    provider->GetProviderName());
+                return;
+            }
+        }
+        m_providers.insert(std::move(provider));
+    }
+
+    void ThumbnailerComponent::UnregisterThumbnailProvider(const char* providerName)
+    {
+        for (auto it = m_providers.begin(); it != m_providers.end();)
+        {
+            if (providerName && VQ::StringFunc::Equal((*it)->GetProviderName(), providerName))
+            {
+                it = m_providers.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+
+    SharedThumbnail ThumbnailerComponent::FindThumbnail(const SharedThumbnailKey& key)
+    {
+        for (const SharedThumbnailProvider& provider : m_providers)
+        {
+            SharedThumbnail thumbnail;
+            if (provider->GetThumbnail(key, thumbnail) && thumbnail)
+            {
+                return thumbnail;
+            }
+        }
+        return {};
+    }
+
+    SharedThumbnail ThumbnailerComponent::GetThumbnail(SharedThumbnailKey thumbnailKey)
+    {
+        SharedThumbnail thumbnail = FindThumbnail(thumbnailKey);
+        if (!thumbnail)
+        {
+            return m_missingThumbnail;
+        }
+        switch (thumbnail->GetState())
+        {
+        case Thumbnail::State::Ready:
+            return thumbnail;
+        case Thumbnail::State::Failed:
+            if (!thumbnail->CanAttemptReload())
+            {
+                return m_missingThumbnail;
+            }
+            return m_loadingThumbnail;
+        case Thumbnail::State::Loading:
+            return m_loadingThumbnail;
+        case Thumbnail::State::Unloaded:
+            if (m_thumbnailsInFlight.count(thumbnail) == 0)
+            {
+                StartLoad(thumbnailKey, thumbnail);
+            }
+            return m_loadingThumbnail;
+        }
+        return m_loadingThumbnail;
+    }
+
+    void ThumbnailerComponent::StartLoad(const SharedThumbnailKey& key, const SharedThumbnail& thumbnail)
+    {
+        VqQtComponents::StyledBusyLabel* busyLabel = nullptr;
+        AssetBrowser::AssetBrowserComponentRequestBus::BroadcastResult(
+            busyLabel, &AssetBrowser::AssetBrowserComponentRequests::GetStyledBusyLabel);
+        QPointer<VqQtComponents::StyledBusyLabel> label(busyLabel);
+        if (busyLabel)
+        {
+            // Views keep repainting the busy animation while loads run.
+            QObject::connect(busyLabel, &VqQtComponents::StyledBusyLabel::repaintNeeded, m_signalContext,
+                [] { AssetBrowser::AssetBrowserViewRequestBus::Broadcast(&AssetBrowser::AssetBrowserViewRequests::Update); });
+        }
+
+        // Runs again at every later update of the thumbnail: it keeps exactly one forwarding
+        // from the thumbnail to its key.
+        QObject::connect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, m_signalContext,
+            [this, key, thumbnail, label]
+            {
+                if (label)
+                {
+                    QObject::disconnect(label.data(), nullptr, m_signalContext, nullptr);
+                }
+                QObject::disconnect(thumbnail.data(), nullptr, key.get(), nullptr);
+                QObject::connect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, key.get(), &ThumbnailKey::ThumbnailUpdated);
+                QObject::connect(key.get(), &ThumbnailKey::ThumbnailUpdateRequested, thumbnail.data(), &Thumbnail::Update);
+                key->SetReady(true);
+                m_thumbnailsInFlight.erase(thumbnail);
+                AssetBrowser::AssetBrowserViewRequestBus::Broadcast(&AssetBrowser::AssetBrowserViewRequests::Update);
+            });
+
+        m_thumbnailsInFlight.insert(thumbnail);
+
+        auto load = [thumbnail]() { thumbnail->Load(); };
+        if (!VQ::JobContext::IsGlobalContextSet())
+        {
+            // Without job workers the picture is loaded here; its completion is still queued.
+            load();
+            return;
+        }
+        auto* job = new VQ::JobFunction<decltype(load)>(std::move(load), true, nullptr);
+        job->Start();
+    }
+
+    bool ThumbnailerComponent::IsLoading(SharedThumbnailKey thumbnailKey)
+    {
+        SharedThumbnail thumbnail = FindThumbnail(thumbnailKey);
+        if (!thumbnail)
+        {
+            return false;
+        }
+        const Thumbnail::State state = thumbnail->GetState();
+        return state == Thumbnail::State::Unloaded || state == Thumbnail::State::Loading;
+    }
+} // namespace VqToolsFramework::Thumbnailer
