@@ -1,5 +1,7 @@
 #include "InspectorTestWorld.h"
 #include <ActionManager/RecordingMenuManager.h>
+#include <AssetBrowser/EntryTreeTestWorld.h>
+#include <VqCore/Asset/AssetTypeInfoBus.h>
 
 #include <Editor/AnswerModal.h>
 
@@ -1415,6 +1417,92 @@ namespace
             EXPECT_EQ(panel.GetComponentEditorsFromIndices(read).size(), c.editors) << c.name;
         }
         EXPECT_TRUE(EntityPropertyEditor::ExtractComponentEditorIndicesFromMimeData(nullptr).empty());
+    }
+
+    //! Asset types and the component each makes from its assets (a null type: none), and whether it may.
+    class AssetTypeComponents : public VQ::AssetTypeInfoBus::MultiHandler
+    {
+    public:
+        ~AssetTypeComponents() override { BusDisconnect(); }
+        void Add(const VQ::Data::AssetType& type, const VQ::Uuid& component, bool canCreate)
+        {
+            m_types[type] = { component, canCreate };
+            BusConnect(type);
+        }
+        VQ::Data::AssetType GetAssetType() const override { return *VQ::AssetTypeInfoBus::GetCurrentBusId(); }
+        const char* GetAssetTypeDisplayName() const override { return "Test asset"; }
+        const char* GetGroup() const override { return "Test"; }
+        VQ::Uuid GetComponentTypeId() const override { return m_types.at(GetAssetType()).first; }
+        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
+        bool CanCreateComponent(const VQ::Data::AssetId&) const override { return m_types.at(GetAssetType()).second; }
+        std::map<VQ::Data::AssetType, std::pair<VQ::Uuid, bool>> m_types;
+    };
+
+    TEST_F(EntityPropertyEditorDragDropTest, DroppedAssetBrowserEntriesAddTheComponentsTheirProductsMake)
+    {
+        const VQ::Uuid sourceGuid = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-000000000001}");
+        const VQ::Data::AssetType batteryAsset = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000B1}");
+        const VQ::Data::AssetType lampAsset = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000B2}");
+        const VQ::Data::AssetType textAsset = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000B3}");
+        const VQ::Data::AssetType lockedAsset = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000B4}");
+        AssetTypeComponents types;
+        types.Add(batteryAsset, VQ::VqTypeInfo<BatteryComponent>::Uuid(), true);
+        types.Add(lampAsset, VQ::VqTypeInfo<LampComponent>::Uuid(), true);
+        types.Add(textAsset, VQ::Uuid(), true); // makes no component
+        types.Add(lockedAsset, VQ::VqTypeInfo<LampComponent>::Uuid(), false); // may not make one
+        VqTest::EntryTreeWorld tree;
+        tree.ScanFolder(1, "/p/assets");
+        tree.File(10, 1, "street.fbx");
+        ASSERT_TRUE(tree.Source(10, 5, sourceGuid));
+        ASSERT_TRUE(tree.Product(sourceGuid, 1, "street.battery", batteryAsset));
+        ASSERT_TRUE(tree.Product(sourceGuid, 2, "street.txt", textAsset));
+        ASSERT_TRUE(tree.Product(sourceGuid, 3, "street.lamp", lampAsset));
+        ASSERT_TRUE(tree.Product(sourceGuid, 4, "street.locked", lockedAsset));
+        const auto* source = AssetBrowser::SourceAssetBrowserEntry::GetSourceByUuid(sourceGuid);
+        const auto product = [&](VQ::u32 subId) { return AssetBrowser::ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(sourceGuid, subId)); };
+        ASSERT_NE(source, nullptr);
+
+        EntityPropertyEditor& panel = ShowThree();
+        QMimeData sourceDrag;
+        AssetBrowser::Utils::ToMimeData(&sourceDrag, { source });
+        m_tools.m_log.clear();
+        ASSERT_TRUE(Drop(panel, sourceDrag, QPoint(20, panel.height() / 2)));
+        ASSERT_EQ(m_composition.m_added.size(), 2u) << "one component for each product below the source that makes one";
+        EXPECT_EQ(m_composition.m_added[0], (std::pair<EntityIdList, VQ::ComponentTypeList>{ { VQ::EntityId(1) }, { VQ::VqTypeInfo<BatteryComponent>::Uuid() } }));
+        EXPECT_EQ(m_composition.m_added[1], (std::pair<EntityIdList, VQ::ComponentTypeList>{ { VQ::EntityId(1) }, { VQ::VqTypeInfo<LampComponent>::Uuid() } }));
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Add component from asset browser");
+
+        struct Case
+        {
+            VQStd::vector<const AssetBrowser::AssetBrowserEntry*> entries;
+            const char* why;
+        };
+        const Case refused[] = {
+            { { product(2) }, "a product whose type makes no component" },
+            { { product(4) }, "a product whose type may not make one from it" },
+            { {}, "no entries" },
+        };
+        for (const Case& c : refused)
+        {
+            QMimeData drag;
+            AssetBrowser::Utils::ToMimeData(&drag, c.entries);
+            // The format stays present even when nothing was written for it.
+            drag.setData(AssetBrowser::AssetBrowserEntry::GetMimeType(), drag.data(AssetBrowser::AssetBrowserEntry::GetMimeType()));
+            EXPECT_FALSE(Drop(panel, drag, QPoint(20, panel.height() / 2))) << c.why;
+        }
+        QMimeData garbage;
+        garbage.setData(AssetBrowser::AssetBrowserEntry::GetMimeType(), QByteArray("Product|nonsense\n"));
+        EXPECT_FALSE(Drop(panel, garbage, QPoint(20, panel.height() / 2))) << "unreadable entries";
+        EXPECT_EQ(m_composition.m_added.size(), 2u);
+
+        m_host.m_levelOpen = true;
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        QMimeData lampDrag;
+        AssetBrowser::Utils::ToMimeData(&lampDrag, { product(3) });
+        EXPECT_FALSE(Drop(level, lampDrag, QPoint(20, level.height() / 2))) << "the lamp is not in the level's menu";
+        EXPECT_EQ(m_composition.m_added.size(), 2u);
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, ADroppedComponentTypeIsAddedToTheShownEntitiesExceptInALevelInspectorOutsideItsMenu)
