@@ -1154,6 +1154,20 @@ namespace
             return selected;
         }
 
+        //! The rows of the first shown editor that can be moved, in display order.
+        static std::vector<PropertyRowWidget*> ReorderableRows(const EntityPropertyEditor& panel)
+        {
+            std::vector<PropertyRowWidget*> rows;
+            for (PropertyRowWidget* row : VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+            {
+                if (row->CanBeReordered())
+                {
+                    rows.push_back(row);
+                }
+            }
+            return rows;
+        }
+
         //! A drop at a point of an editor, as the end of a drag over the panel.
         static bool Drop(EntityPropertyEditor& panel, const QMimeData& mime, const QPoint& localPoint)
         {
@@ -1274,14 +1288,7 @@ namespace
         EntityPropertyEditor& panel = MakePanel();
         Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
         QCoreApplication::processEvents();
-        std::vector<PropertyRowWidget*> elements;
-        for (PropertyRowWidget* row : VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
-        {
-            if (row->CanBeReordered())
-            {
-                elements.push_back(row);
-            }
-        }
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
         ASSERT_EQ(elements.size(), 3u);
 
         std::vector<std::pair<std::string, bool>> firstRowMoves;
@@ -1329,14 +1336,7 @@ namespace
         EntityPropertyEditor& panel = MakePanel();
         Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
         QCoreApplication::processEvents();
-        std::vector<PropertyRowWidget*> elements;
-        for (PropertyRowWidget* row : VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
-        {
-            if (row->CanBeReordered())
-            {
-                elements.push_back(row);
-            }
-        }
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
         ASSERT_EQ(elements.size(), 3u);
 
         struct Seen
