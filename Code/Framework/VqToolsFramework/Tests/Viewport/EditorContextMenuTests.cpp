@@ -1,3 +1,5 @@
+#include <ActionManager/RecordingMenuManager.h>
+
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/Viewport/EditorContextMenu.h>
 #include <VqToolsFramework/Viewport/ViewportInteractionHelpers.h>
@@ -21,44 +23,7 @@ namespace
     using namespace VqToolsFramework;
     using namespace VqToolsFramework::ViewportInteraction;
 
-    //! Records the menus it is asked to show under the cursor; refuses everything else.
-    class ContextMenus : public MenuManagerInterface
-    {
-    public:
-        ContextMenus() { VQ::Interface<MenuManagerInterface>::Register(this); }
-        ~ContextMenus() override { VQ::Interface<MenuManagerInterface>::Unregister(this); }
-
-        using Op = MenuManagerOperationResult;
-        using Str = const VQStd::string&;
-        Op RegisterMenu(Str, const MenuProperties&) override { return No(); }
-        Op RegisterMenuBar(Str, QMainWindow*) override { return No(); }
-        bool IsMenuRegistered(Str) const override { return false; }
-        Op AddActionToMenu(Str, Str, int) override { return No(); }
-        Op AddActionsToMenu(Str, const VQStd::vector<VQStd::pair<VQStd::string, int>>&) override { return No(); }
-        Op RemoveActionFromMenu(Str, Str) override { return No(); }
-        Op RemoveActionsFromMenu(Str, const VQStd::vector<VQStd::string>&) override { return No(); }
-        Op AddSeparatorToMenu(Str, int) override { return No(); }
-        Op AddSubMenuToMenu(Str, Str, int) override { return No(); }
-        Op AddSubMenusToMenu(Str, const VQStd::vector<VQStd::pair<VQStd::string, int>>&) override { return No(); }
-        Op RemoveSubMenuFromMenu(Str, Str) override { return No(); }
-        Op RemoveSubMenusFromMenu(Str, const VQStd::vector<VQStd::string>&) override { return No(); }
-        Op AddWidgetToMenu(Str, Str, int) override { return No(); }
-        Op AddMenuToMenuBar(Str, Str, int) override { return No(); }
-        MenuManagerIntegerResult GetSortKeyOfActionInMenu(Str, Str) const override { return MenuManagerIntegerResult::Failure("no"); }
-        MenuManagerIntegerResult GetSortKeyOfSubMenuInMenu(Str, Str) const override { return MenuManagerIntegerResult::Failure("no"); }
-        MenuManagerIntegerResult GetSortKeyOfWidgetInMenu(Str, Str) const override { return MenuManagerIntegerResult::Failure("no"); }
-        MenuManagerIntegerResult GetSortKeyOfMenuInMenuBar(Str, Str) const override { return MenuManagerIntegerResult::Failure("no"); }
-        Op DisplayMenuAtScreenPosition(Str, const QPoint&) override { return No(); }
-        Op DisplayMenuUnderCursor(Str menu) override
-        {
-            m_shown.emplace_back(menu.c_str());
-            return Op::Success();
-        }
-        MenuManagerPositionResult GetLastContextMenuPosition() const override { return MenuManagerPositionResult::Failure("no"); }
-
-        static Op No() { return Op::Failure("not here"); }
-        std::vector<std::string> m_shown;
-    };
+    using ContextMenus = VqTest::RecordingMenuManager;
 
     MouseInteractionEvent Event(VQ::u32 buttons, MouseEvent kind, int x, int y, bool captured = false)
     {

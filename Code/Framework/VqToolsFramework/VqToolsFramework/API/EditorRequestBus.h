@@ -52,6 +52,8 @@ namespace VqToolsFramework
         //! Empty when the component type has no icon under that attribute.
         virtual VQStd::string GetComponentIconPath(const VQ::Uuid& componentType, VQ::Crc32 iconAttribute,
                                                    VQ::Component* component) = 0;
+        //! The icon the add-component palette shows beside a component type; empty when the host has none.
+        virtual VQStd::string GetComponentTypeIconPath(const VQ::Uuid& /*componentType*/) { return {}; }
         //! View panes by name; the host decides what showing and closing one means.
         virtual void UnregisterViewPane(const char* /*name*/) {}
         virtual void ShowViewPane(const char* /*name*/) {}

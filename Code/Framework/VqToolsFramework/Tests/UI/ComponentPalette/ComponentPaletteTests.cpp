@@ -15,8 +15,10 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -164,6 +166,28 @@ namespace
             << "two of three entities have a mesh; the repeated entity counts once; hidden and not addable types are left out";
         EXPECT_EQ(Find(QStringLiteral("Mesh (2)")).data(Qt::ToolTipRole).toString(), QStringLiteral("Draws a mesh"));
         EXPECT_EQ(Find(QStringLiteral("Rendering")).data(ComponentPaletteWidget::ClassDataRole).value<VQ::u64>(), 0u);
+    }
+
+    TEST_F(ComponentPaletteTest, EachTypeShowsTheIconTheEditorHostNamesForIt)
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString iconFile = folder.filePath(QStringLiteral("mesh.png"));
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(red.save(iconFile));
+        VqTest::FakeEditorHost host;
+        host.m_typeIcons[VQ::VqTypeInfo<MeshComponent>::Uuid()] = iconFile.toUtf8().constData();
+        // Another type's icon under the component-icon request must not leak into the palette.
+        host.m_typeIcons[VQ::Uuid::CreateString("{00000000-0000-0000-0000-000000000001}")] = "unused.png";
+
+        Populate({});
+        const QIcon meshIcon = Find(QStringLiteral("Mesh")).data(Qt::DecorationRole).value<QIcon>();
+        ASSERT_FALSE(meshIcon.pixmap(16, 16).isNull());
+        EXPECT_EQ(meshIcon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(255, 0, 0));
+        EXPECT_TRUE(Find(QStringLiteral("Note")).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).isNull())
+            << "a type the host knows no icon for shows none";
+        EXPECT_TRUE(Find(QStringLiteral("Rendering")).data(Qt::DecorationRole).isNull()) << "categories carry no icon";
     }
 
     TEST_F(ComponentPaletteTest, TheSearchMatchesNamesAndCategoryPathsInAnyCase)

@@ -396,6 +396,31 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(ComponentEditorTest, UnderASearchADocumentModeEditorHasContentsWhenARowOrItsTitleMatches)
+    {
+        struct Case
+        {
+            const char* search;
+            bool hasContents;
+        };
+        const Case cases[] = {
+            { "", true },
+            { "bright", true }, // the Brightness row stays
+            { "LAMP", true }, // every row filtered out, but the title matches in any case
+            { "volt", false },
+        };
+        for (const Case& c : cases)
+        {
+            auto editor = MakeEditor([] { return std::make_shared<VQ::DocumentPropertyEditor::ComponentAdapter>(); });
+            auto* lamp = new LampComponent();
+            MakeEntity(30, { lamp });
+            // As the panel does: the search reaches the editor, then the rebuild adds the instance and sets the title.
+            editor->SetFilterString(c.search);
+            editor->AddInstance(lamp, nullptr, nullptr);
+            EXPECT_EQ(editor->HasContents(), c.hasContents) << "search \"" << c.search << "\"";
+        }
+    }
+
     class ComponentEditorNotificationsTest : public ComponentEditorTest
     {
     protected:

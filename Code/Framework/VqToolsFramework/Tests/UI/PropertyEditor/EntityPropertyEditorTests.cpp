@@ -1,11 +1,16 @@
 #include "InspectorTestWorld.h"
+#include <ActionManager/RecordingMenuManager.h>
+#include <AssetBrowser/EntryTreeTestWorld.h>
+#include <VqCore/Asset/AssetTypeInfoBus.h>
 
 #include <Editor/AnswerModal.h>
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
+#include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
@@ -23,6 +28,10 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -699,6 +708,209 @@ namespace
         EXPECT_EQ(name->text(), QStringLiteral("Street lamp")) << "an empty name is refused";
     }
 
+    //! The entity icon requests of the watched entities: the chosen icon of each, and every change asked.
+    class EntityIcons : public EditorEntityIconComponentRequestBus::MultiHandler
+    {
+    public:
+        ~EntityIcons() override { BusDisconnect(); }
+        void Watch(VQ::EntityId id, VQ::Data::AssetId icon)
+        {
+            m_icons[VQ::u64(id)] = icon;
+            BusConnect(id);
+        }
+        void SetEntityIconAsset(const VQ::Data::AssetId& assetId) override
+        {
+            const VQ::u64 id = VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId());
+            m_icons[id] = assetId;
+            m_sets.emplace_back(id, assetId);
+        }
+        VQ::Data::AssetId GetEntityIconAssetId() override { return m_icons[VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId())]; }
+        VQStd::string GetEntityIconPath() override { return {}; }
+        VQ::s32 GetEntityIconTextureId() override { return 0; }
+        bool IsEntityIconHiddenInViewport() override { return false; }
+        std::map<VQ::u64, VQ::Data::AssetId> m_icons;
+        std::vector<std::pair<VQ::u64, VQ::Data::AssetId>> m_sets;
+    };
+
+    //! Clicks the icon button and picks the named entry of its menu.
+    static void ChooseFromIconMenu(EntityPropertyEditor& panel, const QString& entry)
+    {
+        VqTest::AnswerNextPopup(
+            [entry](QWidget* popup)
+            {
+                for (QAction* action : static_cast<QMenu*>(popup)->actions())
+                {
+                    if (action->text() == entry)
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
+        QTest::mouseClick(panel.GetForm()->m_entityIcon, Qt::LeftButton);
+    }
+
+    TEST_F(EntityPropertyEditorTest, ACustomIconIsPickedWithTheFirstEntitysIconPreselectedAndSetOnEveryEntity)
+    {
+        const VQ::Data::AssetId streetIcon(VQ::Uuid::CreateString("{5A1E0000-0000-0000-0000-000000000001}"), 0);
+        const VQ::Data::AssetId parkIcon(VQ::Uuid::CreateString("{5A1E0000-0000-0000-0000-000000000002}"), 0);
+        const VQ::Data::AssetId chosenIcon(VQ::Uuid::CreateString("{5A1E0000-0000-0000-0000-000000000003}"), 0);
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent() });
+        EntityIcons icons;
+        icons.Watch(VQ::EntityId(2), parkIcon);
+        icons.Watch(VQ::EntityId(1), streetIcon);
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(2), VQ::EntityId(1) }, { VQ::EntityId(2), VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+
+        ChooseFromIconMenu(panel, QStringLiteral("Set custom icon"));
+        ASSERT_EQ(m_host.m_pickerPreselections.size(), 1u);
+        EXPECT_EQ(m_host.m_pickerPreselections[0], VQStd::vector<VQ::Data::AssetId>{ parkIcon }) << "the first selected entity's icon";
+        EXPECT_TRUE(icons.m_sets.empty()) << "a cancelled picker changes nothing";
+
+        // The tree fills a product's asset id; here the picker hands one over directly.
+        struct PickedProduct : AssetBrowser::ProductAssetBrowserEntry
+        {
+            explicit PickedProduct(const VQ::Data::AssetId& assetId) { m_assetId = assetId; }
+        } const chosen(chosenIcon);
+        m_host.m_pick = &chosen;
+        m_tools.m_log.clear();
+        ChooseFromIconMenu(panel, QStringLiteral("Set custom icon"));
+        m_host.m_pick = nullptr;
+        EXPECT_EQ(icons.m_sets, (std::vector<std::pair<VQ::u64, VQ::Data::AssetId>>{ { 2, chosenIcon }, { 1, chosenIcon } }));
+        EXPECT_EQ(m_tools.m_log.front(), "begin Change Entity Icon");
+
+        ChooseFromIconMenu(panel, QStringLiteral("Set custom icon"));
+        ASSERT_EQ(m_host.m_pickerPreselections.size(), 3u);
+        EXPECT_EQ(m_host.m_pickerPreselections[2], VQStd::vector<VQ::Data::AssetId>{ chosenIcon }) << "the icon just chosen";
+    }
+
+    //! Which prefab override each component carries.
+    class ComponentOverrides : public Prefab::PrefabOverridePublicInterface
+    {
+    public:
+        ComponentOverrides() { m_standIn.Install(); }
+        bool AreOverridesPresent(VQ::EntityId, VQStd::string_view) override { return false; }
+        bool AreComponentOverridesPresent(VQ::EntityComponentIdPair pair) override { return m_types.count(pair.GetComponentId()) != 0; }
+        std::optional<Prefab::OverrideType> GetEntityOverrideType(VQ::EntityId) override { return std::nullopt; }
+        std::optional<Prefab::OverrideType> GetComponentOverrideType(const VQ::EntityComponentIdPair& pair) override
+        {
+            const auto found = m_types.find(pair.GetComponentId());
+            return found == m_types.end() ? std::nullopt : std::optional<Prefab::OverrideType>(found->second);
+        }
+        bool RevertOverrides(VQ::EntityId, VQStd::string_view) override { return false; }
+        bool RevertComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
+        bool ApplyComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
+        std::map<VQ::ComponentId, Prefab::OverrideType> m_types;
+
+    private:
+        VqTest::InterfaceStandIn<Prefab::PrefabOverridePublicInterface> m_standIn{ this };
+    };
+
+    TEST_F(EntityPropertyEditorTest, PrefabOverridesMarkTheComponentIconWhichThenOpensTheOverrideMenu)
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString iconFile = folder.filePath(QStringLiteral("lamp.png"));
+        QImage icon(16, 16, QImage::Format_ARGB32);
+        icon.fill(Qt::gray);
+        ASSERT_TRUE(icon.save(iconFile));
+        m_host.m_componentIconPath = iconFile.toUtf8().constData();
+        m_console->PerformCommand("ed_enableDPEInspector true");
+        m_console->PerformCommand("ed_enableInspectorOverrideManagement true");
+        VqTest::RecordingMenuManager menus;
+        ComponentOverrides overrides;
+
+        struct Case
+        {
+            VQ::u64 entity;
+            std::optional<Prefab::OverrideType> overrideType;
+            bool container;
+            const char* mark;
+        };
+        const Case cases[] = {
+            { 4, Prefab::OverrideType::AddComponent, true, "" }, // a prefab container shows no mark
+            { 1, Prefab::OverrideType::AddComponent, false, ":/OverrideResources/component_added_as_override.svg" },
+            { 2, Prefab::OverrideType::EditComponent, false, ":/OverrideResources/component_modified_as_override.svg" },
+            { 3, Prefab::OverrideType::RemoveComponent, false, "" },
+            { 5, std::nullopt, false, "" },
+        };
+        for (const Case& c : cases)
+        {
+            auto* lamp = new LampComponent();
+            MakeEntity(c.entity, { lamp });
+            if (c.overrideType)
+            {
+                overrides.m_types[lamp->GetId()] = *c.overrideType;
+            }
+            if (c.container)
+            {
+                m_services.m_containers.insert(c.entity);
+            }
+        }
+        EntityPropertyEditor& panel = MakePanel();
+        for (const Case& c : cases)
+        {
+            Select({ VQ::EntityId(c.entity) }, { VQ::EntityId(c.entity) }, {});
+            QCoreApplication::processEvents();
+            ASSERT_EQ(VisibleEditors(panel).size(), 1u) << c.entity;
+            ComponentEditor* editor = VisibleEditors(panel)[0];
+            EXPECT_EQ(editor->property("IconOverlayPath").toString(), QString::fromLatin1(c.mark)) << c.entity;
+            EXPECT_EQ(editor->GetHeader()->isIconClickable(), *c.mark != '\0') << c.entity;
+
+            menus.m_shownAt.clear();
+            auto* iconLabel = editor->GetHeader()->findChild<QLabel*>(QStringLiteral("Icon"));
+            ASSERT_NE(iconLabel, nullptr);
+            ASSERT_TRUE(iconLabel->isVisible()) << "the host's icon is shown";
+            QTest::mouseClick(iconLabel, Qt::LeftButton, Qt::NoModifier, QPoint(3, 4));
+            if (*c.mark)
+            {
+                ASSERT_EQ(menus.m_shownAt.size(), 1u) << c.entity;
+                EXPECT_EQ(menus.m_shownAt[0].first, "zeno.menu.editor.inspector.component.context");
+                EXPECT_EQ(menus.m_shownAt[0].second, iconLabel->mapToGlobal(QPoint(3, 4)));
+            }
+            else
+            {
+                EXPECT_TRUE(menus.m_shownAt.empty()) << "an unmarked icon opens no menu (" << c.entity << ")";
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheSearchBoxOffersItsStandardContextMenuOnADarkBackground)
+    {
+        EntityPropertyEditor& panel = MakePanel();
+        QLineEdit* search = panel.GetForm()->m_entitySearchBox;
+        search->setText(QStringLiteral("lamp"));
+        search->deselect();
+        QPointer<QMenu> shown;
+        QString styleSheet;
+        QPoint shownAt;
+        VqTest::AnswerNextPopup(
+            [&](QWidget* popup)
+            {
+                shown = qobject_cast<QMenu*>(popup);
+                styleSheet = popup->styleSheet();
+                shownAt = popup->pos();
+                for (QAction* action : shown->actions())
+                {
+                    if (action->text().startsWith(QStringLiteral("Select All")))
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
+        const QPoint at(5, 5);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, search->mapToGlobal(at));
+        QApplication::sendEvent(search, &request);
+        EXPECT_EQ(styleSheet, QStringLiteral("background-color: #333333"));
+        EXPECT_EQ(shownAt, search->mapToGlobal(at));
+        EXPECT_EQ(search->selectedText(), QStringLiteral("lamp")) << "the standard entries act on the box";
+        EXPECT_TRUE(shown.isNull()) << "the menu is deleted once it closed";
+    }
+
     //! The stored component order and the disabled components of every entity.
     class CompositionState
         : public EditorInspectorComponentRequestBus::MultiHandler
@@ -942,6 +1154,20 @@ namespace
             return selected;
         }
 
+        //! The rows of the first shown editor that can be moved, in display order.
+        static std::vector<PropertyRowWidget*> ReorderableRows(const EntityPropertyEditor& panel)
+        {
+            std::vector<PropertyRowWidget*> rows;
+            for (PropertyRowWidget* row : VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+            {
+                if (row->CanBeReordered())
+                {
+                    rows.push_back(row);
+                }
+            }
+            return rows;
+        }
+
         //! A drop at a point of an editor, as the end of a drag over the panel.
         static bool Drop(EntityPropertyEditor& panel, const QMimeData& mime, const QPoint& localPoint)
         {
@@ -1062,14 +1288,7 @@ namespace
         EntityPropertyEditor& panel = MakePanel();
         Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
         QCoreApplication::processEvents();
-        std::vector<PropertyRowWidget*> elements;
-        for (PropertyRowWidget* row : VisibleEditors(panel).at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
-        {
-            if (row->CanBeReordered())
-            {
-                elements.push_back(row);
-            }
-        }
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
         ASSERT_EQ(elements.size(), 3u);
 
         std::vector<std::pair<std::string, bool>> firstRowMoves;
@@ -1111,6 +1330,65 @@ namespace
         EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 3, 2 }));
     }
 
+    TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)
+    {
+        MakeEntity(1, { new PlaylistComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        ASSERT_EQ(elements.size(), 3u);
+
+        struct Seen
+        {
+            PropertyRowWidget* target;
+            int area;
+        };
+        std::vector<Seen> seen;
+        VqTest::AnswerNextPopup(
+            [&](QWidget* popup)
+            {
+                auto* menu = static_cast<QMenu*>(popup);
+                const auto hover = [&](const QPoint& local)
+                {
+                    QMouseEvent move(QEvent::MouseMove, local, menu->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(menu, &move);
+                    seen.push_back({ panel.GetReorderDropTarget(), panel.GetReorderDropArea() });
+                };
+                const auto entry = [menu](const QString& text)
+                {
+                    for (QAction* action : menu->actions())
+                    {
+                        if (action->text() == text)
+                        {
+                            return menu->actionGeometry(action).center();
+                        }
+                    }
+                    return QPoint(-100, -100);
+                };
+                hover(entry(QStringLiteral("Move [1] Down")));
+                hover(entry(QStringLiteral("Move [1] Up")));
+                hover(menu->actionGeometry(menu->actions().front()).center()); // a component action: no change
+                hover(QPoint(-20, -20)); // off every entry: as leaving the menu
+                hover(entry(QStringLiteral("Move [1] Up")));
+                QEvent leave(QEvent::Leave);
+                QApplication::sendEvent(menu, &leave);
+                seen.push_back({ panel.GetReorderDropTarget(), panel.GetReorderDropArea() });
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(elements[1]->GetNode(), QPoint(10, 10));
+        ASSERT_EQ(seen.size(), 6u);
+        EXPECT_EQ(seen[0].target, elements[2]);
+        EXPECT_EQ(seen[0].area, 1);
+        EXPECT_EQ(seen[1].target, elements[0]);
+        EXPECT_EQ(seen[1].area, 0);
+        EXPECT_EQ(seen[2].target, elements[0]);
+        EXPECT_EQ(seen[3].target, nullptr);
+        EXPECT_EQ(seen[4].target, elements[0]);
+        EXPECT_EQ(seen[5].target, nullptr);
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive) << "closed without a move";
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, DraggedEditorIndicesFromOutsideAreReadSafely)
     {
         EntityPropertyEditor& panel = ShowThree();
@@ -1139,6 +1417,92 @@ namespace
             EXPECT_EQ(panel.GetComponentEditorsFromIndices(read).size(), c.editors) << c.name;
         }
         EXPECT_TRUE(EntityPropertyEditor::ExtractComponentEditorIndicesFromMimeData(nullptr).empty());
+    }
+
+    //! Asset types and the component each makes from its assets (a null type: none), and whether it may.
+    class AssetTypeComponents : public VQ::AssetTypeInfoBus::MultiHandler
+    {
+    public:
+        ~AssetTypeComponents() override { BusDisconnect(); }
+        void Add(const VQ::Data::AssetType& type, const VQ::Uuid& component, bool canCreate)
+        {
+            m_types[type] = { component, canCreate };
+            BusConnect(type);
+        }
+        VQ::Data::AssetType GetAssetType() const override { return *VQ::AssetTypeInfoBus::GetCurrentBusId(); }
+        const char* GetAssetTypeDisplayName() const override { return "Test asset"; }
+        const char* GetGroup() const override { return "Test"; }
+        VQ::Uuid GetComponentTypeId() const override { return m_types.at(GetAssetType()).first; }
+        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
+        bool CanCreateComponent(const VQ::Data::AssetId&) const override { return m_types.at(GetAssetType()).second; }
+        std::map<VQ::Data::AssetType, std::pair<VQ::Uuid, bool>> m_types;
+    };
+
+    TEST_F(EntityPropertyEditorDragDropTest, DroppedAssetBrowserEntriesAddTheComponentsTheirProductsMake)
+    {
+        const VQ::Uuid sourceGuid = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-000000000001}");
+        const VQ::Data::AssetType batteryAsset = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000B1}");
+        const VQ::Data::AssetType lampAsset = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000B2}");
+        const VQ::Data::AssetType textAsset = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000B3}");
+        const VQ::Data::AssetType lockedAsset = VQ::Uuid::CreateString("{A55E7000-0000-0000-0000-0000000000B4}");
+        AssetTypeComponents types;
+        types.Add(batteryAsset, VQ::VqTypeInfo<BatteryComponent>::Uuid(), true);
+        types.Add(lampAsset, VQ::VqTypeInfo<LampComponent>::Uuid(), true);
+        types.Add(textAsset, VQ::Uuid(), true); // makes no component
+        types.Add(lockedAsset, VQ::VqTypeInfo<LampComponent>::Uuid(), false); // may not make one
+        VqTest::EntryTreeWorld tree;
+        tree.ScanFolder(1, "/p/assets");
+        tree.File(10, 1, "street.fbx");
+        ASSERT_TRUE(tree.Source(10, 5, sourceGuid));
+        ASSERT_TRUE(tree.Product(sourceGuid, 1, "street.battery", batteryAsset));
+        ASSERT_TRUE(tree.Product(sourceGuid, 2, "street.txt", textAsset));
+        ASSERT_TRUE(tree.Product(sourceGuid, 3, "street.lamp", lampAsset));
+        ASSERT_TRUE(tree.Product(sourceGuid, 4, "street.locked", lockedAsset));
+        const auto* source = AssetBrowser::SourceAssetBrowserEntry::GetSourceByUuid(sourceGuid);
+        const auto product = [&](VQ::u32 subId) { return AssetBrowser::ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(sourceGuid, subId)); };
+        ASSERT_NE(source, nullptr);
+
+        EntityPropertyEditor& panel = ShowThree();
+        QMimeData sourceDrag;
+        AssetBrowser::Utils::ToMimeData(&sourceDrag, { source });
+        m_tools.m_log.clear();
+        ASSERT_TRUE(Drop(panel, sourceDrag, QPoint(20, panel.height() / 2)));
+        ASSERT_EQ(m_composition.m_added.size(), 2u) << "one component for each product below the source that makes one";
+        EXPECT_EQ(m_composition.m_added[0], (std::pair<EntityIdList, VQ::ComponentTypeList>{ { VQ::EntityId(1) }, { VQ::VqTypeInfo<BatteryComponent>::Uuid() } }));
+        EXPECT_EQ(m_composition.m_added[1], (std::pair<EntityIdList, VQ::ComponentTypeList>{ { VQ::EntityId(1) }, { VQ::VqTypeInfo<LampComponent>::Uuid() } }));
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Add component from asset browser");
+
+        struct Case
+        {
+            VQStd::vector<const AssetBrowser::AssetBrowserEntry*> entries;
+            const char* why;
+        };
+        const Case refused[] = {
+            { { product(2) }, "a product whose type makes no component" },
+            { { product(4) }, "a product whose type may not make one from it" },
+            { {}, "no entries" },
+        };
+        for (const Case& c : refused)
+        {
+            QMimeData drag;
+            AssetBrowser::Utils::ToMimeData(&drag, c.entries);
+            // The format stays present even when nothing was written for it.
+            drag.setData(AssetBrowser::AssetBrowserEntry::GetMimeType(), drag.data(AssetBrowser::AssetBrowserEntry::GetMimeType()));
+            EXPECT_FALSE(Drop(panel, drag, QPoint(20, panel.height() / 2))) << c.why;
+        }
+        QMimeData garbage;
+        garbage.setData(AssetBrowser::AssetBrowserEntry::GetMimeType(), QByteArray("Product|nonsense\n"));
+        EXPECT_FALSE(Drop(panel, garbage, QPoint(20, panel.height() / 2))) << "unreadable entries";
+        EXPECT_EQ(m_composition.m_added.size(), 2u);
+
+        m_host.m_levelOpen = true;
+        EntityPropertyEditor& level = MakePanel(true);
+        level.SetOverrideEntityIds({ VQ::EntityId(1) });
+        QMimeData lampDrag;
+        AssetBrowser::Utils::ToMimeData(&lampDrag, { product(3) });
+        EXPECT_FALSE(Drop(level, lampDrag, QPoint(20, level.height() / 2))) << "the lamp is not in the level's menu";
+        EXPECT_EQ(m_composition.m_added.size(), 2u);
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, ADroppedComponentTypeIsAddedToTheShownEntitiesExceptInALevelInspectorOutsideItsMenu)

@@ -13,6 +13,7 @@
 #include <ToolsComponents/RecordingToolsApplication.h>
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
 #include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
@@ -158,14 +159,33 @@ namespace VqTest
         void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
         void OpenLuaEditor(const char*) override {}
         VQStd::string GetDefaultEntityIcon() override { return {}; }
-        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
+        VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return m_componentIconPath; }
+        VQStd::string GetComponentTypeIconPath(const VQ::Uuid& componentType) override
+        {
+            const auto found = m_typeIcons.find(componentType);
+            return found == m_typeIcons.end() ? VQStd::string() : found->second;
+        }
         bool IsLevelDocumentOpen() override { return m_levelOpen; }
         void OpenPinnedInspector(const VQStd::unordered_set<VQ::EntityId>& entities) override { m_pinned.push_back(entities); }
         void CloseInspectorWindow(QWidget* inspector) override { m_closed.push_back(inspector); }
+        //! Records what the picker was asked to preselect and picks m_pick, if any.
+        void OpenAssetPicker(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection) override
+        {
+            m_pickerPreselections.push_back(selection.GetSelectedAssetIds());
+            if (m_pick)
+            {
+                selection.GetResults().push_back(m_pick);
+            }
+        }
 
         bool m_levelOpen = false;
+        //! The header icon of every component editor.
+        VQStd::string m_componentIconPath;
+        std::map<VQ::Uuid, VQStd::string> m_typeIcons;
         std::vector<VQStd::unordered_set<VQ::EntityId>> m_pinned;
         std::vector<QWidget*> m_closed;
+        std::vector<VQStd::vector<VQ::Data::AssetId>> m_pickerPreselections;
+        const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
     };
 
     //! The editor entity model's composition requests: records what it is asked to do and answers the

@@ -112,7 +112,7 @@ namespace VqToolsFramework::ComponentPaletteUtil
                         category = QString::fromUtf8(text->Get(nullptr));
                     }
                     VQStd::string iconPath;
-                    EditorRequestBus::BroadcastResult(iconPath, &EditorRequests::GetComponentIconPath, componentClass->m_typeId, VQ::Crc32("Icon"), nullptr);
+                    EditorRequestBus::BroadcastResult(iconPath, &EditorRequests::GetComponentTypeIconPath, componentClass->m_typeId);
                     componentIconTable[componentClass] = QString::fromUtf8(iconPath.c_str());
                 }
                 componentDataTable[category][name] = componentClass;

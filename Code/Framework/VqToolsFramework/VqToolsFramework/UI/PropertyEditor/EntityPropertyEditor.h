@@ -72,6 +72,10 @@ namespace VqToolsFramework
     class EntityPropertyEditorUI;
     class FocusModeInterface;
     class ReadOnlyEntityPublicInterface;
+    namespace AssetBrowser
+    {
+        class ProductAssetBrowserEntry;
+    }
     namespace Prefab
     {
         class InstanceUpdateExecutorInterface;
@@ -316,6 +320,10 @@ namespace VqToolsFramework
         bool IsDropAllowedForComponentReorder(const QMimeData* mimeData, const QPoint& globalPosition) const;
         bool CanDropForComponentTypes(const QMimeData* mimeData) const;
         bool CanDropForComponentAssets(const QMimeData* mimeData) const;
+        bool CanDropForAssetBrowserEntries(const QMimeData* mimeData) const;
+        //! Each product entry of the data, or below an entry of it, whose asset type can make a component from it.
+        void GetCreatableAssetEntriesFromMimeData(
+            const QMimeData* mimeData, const VQStd::function<void(const AssetBrowser::ProductAssetBrowserEntry*)>& callback) const;
         static VQStd::vector<int> ExtractComponentEditorIndicesFromMimeData(const QMimeData* mimeData);
         //! Adds the type to every shown entity and gives each new component the asset; false when nothing was added.
         bool CreateComponentWithAsset(const VQ::Uuid& componentType, const VQ::Data::AssetId& assetId, VQStd::vector<VQ::Component*>& createdComponents);
@@ -434,6 +442,7 @@ namespace VqToolsFramework
         bool HandleDrop(QDropEvent* event);
         bool HandleDropForComponentTypes(QDropEvent* event);
         bool HandleDropForComponentAssets(QDropEvent* event);
+        bool HandleDropForAssetBrowserEntries(QDropEvent* event);
         bool HandleDropForComponentReorder(QDropEvent* event);
         bool GetComponentsAtDropEventPosition(QDropEvent* event, VQStd::vector<VQ::Component*>& targetComponents);
         //! Puts each component before the target of the same index, or at the end when the counts differ.

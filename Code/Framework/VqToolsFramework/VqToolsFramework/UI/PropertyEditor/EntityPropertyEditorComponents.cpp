@@ -158,6 +158,10 @@ namespace VqToolsFramework
             {
                 editor->AddInstance(component, component == reference ? nullptr : reference, nullptr);
             }
+            if (IsDocumentPropertyEditorEnabled() && Prefab::IsInspectorOverrideManagementEnabled())
+            {
+                UpdateOverrideVisualization(*editor);
+            }
 
             setTabOrder(previous, editor);
             previous = editor;

@@ -4,6 +4,7 @@
 // its edges. Positions are global unless named local.
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
 
+#include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
@@ -19,6 +20,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 
+#include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -541,12 +543,23 @@ namespace VqToolsFramework
         {
             return IsDropAllowedForComponentReorder(mimeData, globalPosition);
         }
+        const bool hasEntries = mimeData->hasFormat(AssetBrowser::AssetBrowserEntry::GetMimeType());
         if (!mimeData->hasFormat(ComponentTypeMimeData::GetMimeType()) &&
-            !mimeData->hasFormat(QString::fromLatin1(ComponentAssetMimeDataContainer::GetMimeType())))
+            !mimeData->hasFormat(QString::fromLatin1(ComponentAssetMimeDataContainer::GetMimeType())) && !hasEntries)
         {
             return false;
         }
-        return CanDropForComponentTypes(mimeData) && CanDropForComponentAssets(mimeData);
+        if (!CanDropForComponentTypes(mimeData) || !CanDropForComponentAssets(mimeData) || !CanDropForAssetBrowserEntries(mimeData))
+        {
+            return false;
+        }
+        if (hasEntries)
+        {
+            bool anyCreatable = false;
+            GetCreatableAssetEntriesFromMimeData(mimeData, [&anyCreatable](const AssetBrowser::ProductAssetBrowserEntry*) { anyCreatable = true; });
+            return anyCreatable;
+        }
+        return true;
     }
 
     bool EntityPropertyEditor::IsDropAllowedForComponentReorder(const QMimeData* mimeData, const QPoint& globalPosition) const
@@ -583,6 +596,56 @@ namespace VqToolsFramework
             }
         }
         return true;
+    }
+
+    namespace
+    {
+        //! The component an asset of the product's type makes; null when its type makes none.
+        VQ::Uuid ComponentTypeForProduct(const AssetBrowser::ProductAssetBrowserEntry& product)
+        {
+            VQ::Uuid componentType;
+            VQ::AssetTypeInfoBus::EventResult(componentType, product.GetAssetType(), &VQ::AssetTypeInfo::GetComponentTypeId);
+            return componentType;
+        }
+    } // namespace
+
+    bool EntityPropertyEditor::CanDropForAssetBrowserEntries(const QMimeData* mimeData) const
+    {
+        if (!m_isLevelEntityEditor || !mimeData->hasFormat(AssetBrowser::AssetBrowserEntry::GetMimeType()))
+        {
+            return true;
+        }
+        bool allowed = true;
+        GetCreatableAssetEntriesFromMimeData(mimeData,
+            [this, &allowed](const AssetBrowser::ProductAssetBrowserEntry* product)
+            {
+                const VQ::Serialize::ClassData* classData =
+                    m_serializeContext ? m_serializeContext->FindClassData(ComponentTypeForProduct(*product)) : nullptr;
+                if (!classData || !AppearsInComponentMenu(*classData, VQ::Crc32(LevelMenu)))
+                {
+                    allowed = false;
+                }
+            });
+        return allowed;
+    }
+
+    void EntityPropertyEditor::GetCreatableAssetEntriesFromMimeData(
+        const QMimeData* mimeData, const VQStd::function<void(const AssetBrowser::ProductAssetBrowserEntry*)>& callback) const
+    {
+        if (!mimeData || !mimeData->hasFormat(AssetBrowser::AssetBrowserEntry::GetMimeType()))
+        {
+            return;
+        }
+        AssetBrowser::AssetBrowserEntry::ForEachEntryInMimeData<AssetBrowser::ProductAssetBrowserEntry>(mimeData,
+            [&callback](const AssetBrowser::ProductAssetBrowserEntry* product)
+            {
+                bool canCreate = false;
+                VQ::AssetTypeInfoBus::EventResult(canCreate, product->GetAssetType(), &VQ::AssetTypeInfo::CanCreateComponent, product->GetAssetId());
+                if (canCreate && !ComponentTypeForProduct(*product).IsNull())
+                {
+                    callback(product);
+                }
+            });
     }
 
     VQStd::vector<int> EntityPropertyEditor::ExtractComponentEditorIndicesFromMimeData(const QMimeData* mimeData)
@@ -667,6 +730,7 @@ namespace VqToolsFramework
         }
         HandleDropForComponentTypes(event);
         HandleDropForComponentAssets(event);
+        HandleDropForAssetBrowserEntries(event);
         HandleDropForComponentReorder(event);
         event->acceptProposedAction();
         return true;
@@ -714,6 +778,27 @@ namespace VqToolsFramework
             {
                 CreateComponentWithAsset(asset.m_classId, asset.m_assetId, created);
             }
+            PlaceComponents(created, targets);
+        }
+        return true;
+    }
+
+    bool EntityPropertyEditor::HandleDropForAssetBrowserEntries(QDropEvent* event)
+    {
+        VQStd::vector<const AssetBrowser::ProductAssetBrowserEntry*> products;
+        GetCreatableAssetEntriesFromMimeData(
+            event->mimeData(), [&products](const AssetBrowser::ProductAssetBrowserEntry* product) { products.push_back(product); });
+        if (products.empty())
+        {
+            return false;
+        }
+        VQStd::vector<VQ::Component*> targets;
+        GetComponentsAtDropEventPosition(event, targets);
+        ScopedUndoBatch undo("Add component from asset browser");
+        for (const AssetBrowser::ProductAssetBrowserEntry* product : products)
+        {
+            VQStd::vector<VQ::Component*> created;
+            CreateComponentWithAsset(ComponentTypeForProduct(*product), product->GetAssetId(), created);
             PlaceComponents(created, targets);
         }
         return true;

@@ -310,6 +310,9 @@ namespace VqToolsFramework
             return;
         }
         AssetBrowser::AssetSelectionModel selection = AssetBrowser::AssetSelectionModel::AssetTypeSelection(EntityIconAssetType, false, false);
+        VQ::Data::AssetId currentIcon;
+        EditorEntityIconComponentRequestBus::EventResult(currentIcon, m_selectedEntityIds.front(), &EditorEntityIconComponentRequests::GetEntityIconAssetId);
+        selection.SetSelectedAssetId(currentIcon);
         EditorRequestBus::Broadcast(&EditorRequests::OpenAssetPicker, selection);
         if (!selection.IsValid())
         {
