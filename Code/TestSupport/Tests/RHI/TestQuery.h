@@ -12,6 +12,7 @@
 #include <Lumora/RHI.Reflect/Viewport.h>
 #include <Lumora/RHI/CommandList.h>
 #include <Lumora/RHI/DeviceCopyItem.h>
+#include <Lumora/RHI/DrawItem.h>
 #include <Lumora/RHI/DeviceShaderResourceGroup.h>
 #include <Lumora/RHI/DeviceQuery.h>
 #include <Lumora/RHI/DeviceQueryPool.h>
@@ -22,7 +23,7 @@
 namespace VqTest::Rhi
 {
     //! Records what a pass sets and submits: "Viewport <maxX>x<maxY>", "Scissor <maxX>x<maxY>",
-    //! "DrawSrg <slot>", "DispatchSrg <slot>" and "Submit <index>"; keeps every copy submitted to it, in order.
+    //! "DrawSrg <slot>", "DispatchSrg <slot>" and "Submit <index>"; keeps every copy and draw item submitted to it, in order.
     class TestCommandList final : public VQ::RHI::CommandList
     {
     public:
@@ -49,7 +50,11 @@ namespace VqTest::Rhi
         {
             m_calls.push_back("DispatchSrg " + std::to_string(group.GetBindingSlot()));
         }
-        void Submit(const VQ::RHI::DeviceDrawItem&, uint32_t submitIndex) override { m_calls.push_back("Submit " + std::to_string(submitIndex)); }
+        void Submit(const VQ::RHI::DeviceDrawItem& drawItem, uint32_t submitIndex) override
+        {
+            m_calls.push_back("Submit " + std::to_string(submitIndex));
+            m_draws.push_back(drawItem);
+        }
         void Submit(const VQ::RHI::DeviceDispatchItem&, uint32_t submitIndex) override { m_calls.push_back("Submit " + std::to_string(submitIndex)); }
 
         void Submit(const VQ::RHI::DeviceCopyItem& copyItem, uint32_t submitIndex = 0) override
@@ -61,6 +66,8 @@ namespace VqTest::Rhi
 
         std::vector<std::string> m_calls;
         std::vector<VQ::RHI::DeviceCopyItem> m_copies;
+        //! The draw items submitted, in order; what they point to belongs to the submitter.
+        std::vector<VQ::RHI::DeviceDrawItem> m_draws;
     };
 
     class TestDeviceQuery final : public VQ::RHI::DeviceQuery
