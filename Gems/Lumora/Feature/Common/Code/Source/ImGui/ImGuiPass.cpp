@@ -377,10 +377,15 @@ namespace VQ::Render
         }
         uint32_t vertexCount = 0;
         uint32_t indexCount = 0;
+        // Counted from the lists that are copied, not from the records' totals: a record handed in by other code
+        // whose totals fall short of its lists would otherwise have them written past the end of the buffers.
         for (const ImDrawData& data : m_drawData)
         {
-            vertexCount += static_cast<uint32_t>(data.TotalVtxCount);
-            indexCount += static_cast<uint32_t>(data.TotalIdxCount);
+            for (int listIndex = 0; listIndex < data.CmdListsCount; ++listIndex)
+            {
+                vertexCount += static_cast<uint32_t>(data.CmdLists[listIndex]->VtxBuffer.Size);
+                indexCount += static_cast<uint32_t>(data.CmdLists[listIndex]->IdxBuffer.Size);
+            }
         }
         const uint32_t vertexBytes = vertexCount * VertexSize;
         const uint32_t indexBytes = indexCount * IndexSize;

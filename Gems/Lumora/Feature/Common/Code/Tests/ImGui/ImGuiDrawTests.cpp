@@ -186,6 +186,23 @@ namespace ImGuiTest
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    TEST_F(ImGuiDrawTest, QueuedDrawDataWhoseTotalsFallShortOfItsListsIsUploadedWhole)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
+        DrawLists lists;
+        std::vector<ImDrawList*> one{ lists.Add(40, { { 300 } }) };
+        ImDrawData data = DrawLists::Data(one);
+        data.TotalVtxCount = 1;
+        data.TotalIdxCount = 1;
+        pass->RenderImguiDrawData(data);
+        EXPECT_EQ(SetUpFrame(*pass, VQ::RHI::Viewport(0, 200, 0, 100)), 1u);
+        Compile(*pass);
+        ASSERT_EQ(pass->GetDrawInfos().size(), 1u);
+        const VQ::Render::ImGuiPass::DrawInfo& draw = pass->GetDrawInfos()[0];
+        EXPECT_EQ(Bytes(*draw.m_geometryView.GetIndexBufferView()), Bytes(one[0]->IdxBuffer));
+        EXPECT_EQ(Bytes(draw.m_geometryView.GetStreamBufferViews()[0]), Bytes(one[0]->VtxBuffer));
+    }
+
     TEST_F(ImGuiDrawTest, TheProjectionMapsTheViewportOntoClipSpace)
     {
         VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
