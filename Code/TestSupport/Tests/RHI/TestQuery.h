@@ -13,6 +13,7 @@
 #include <Lumora/RHI/CommandList.h>
 #include <Lumora/RHI/DeviceCopyItem.h>
 #include <Lumora/RHI/DispatchRaysItem.h>
+#include <Lumora/RHI/DrawItem.h>
 #include <Lumora/RHI/DeviceShaderResourceGroup.h>
 #include <Lumora/RHI/DeviceQuery.h>
 #include <Lumora/RHI/DeviceQueryPool.h>
@@ -23,7 +24,7 @@
 namespace VqTest::Rhi
 {
     //! Records what a pass sets and submits: "Viewport <maxX>x<maxY>", "Scissor <maxX>x<maxY>",
-    //! "DrawSrg <slot>", "DispatchSrg <slot>" and "Submit <index>"; keeps every copy submitted to it, in order.
+    //! "DrawSrg <slot>", "DispatchSrg <slot>" and "Submit <index>"; keeps every copy and draw item submitted to it, in order.
     //! A ray dispatch records "DispatchRays <width>x<height>x<depth> srgs <slot>..." or
     //! "DispatchRaysIndirect <byte offset> srgs <slot>...", and its item is kept.
     class TestCommandList final : public VQ::RHI::CommandList
@@ -52,7 +53,11 @@ namespace VqTest::Rhi
         {
             m_calls.push_back("DispatchSrg " + std::to_string(group.GetBindingSlot()));
         }
-        void Submit(const VQ::RHI::DeviceDrawItem&, uint32_t submitIndex) override { m_calls.push_back("Submit " + std::to_string(submitIndex)); }
+        void Submit(const VQ::RHI::DeviceDrawItem& drawItem, uint32_t submitIndex) override
+        {
+            m_calls.push_back("Submit " + std::to_string(submitIndex));
+            m_draws.push_back(drawItem);
+        }
         void Submit(const VQ::RHI::DeviceDispatchItem&, uint32_t submitIndex) override { m_calls.push_back("Submit " + std::to_string(submitIndex)); }
 
         void Submit(const VQ::RHI::DeviceCopyItem& copyItem, uint32_t submitIndex = 0) override
@@ -84,6 +89,8 @@ namespace VqTest::Rhi
         std::vector<std::string> m_calls;
         std::vector<VQ::RHI::DeviceCopyItem> m_copies;
         std::vector<VQ::RHI::DeviceDispatchRaysItem> m_dispatchRays;
+        //! The draw items submitted, in order; what they point to belongs to the submitter.
+        std::vector<VQ::RHI::DeviceDrawItem> m_draws;
     };
 
     class TestDeviceQuery final : public VQ::RHI::DeviceQuery

@@ -27,6 +27,7 @@
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Matrix4x4.h>
 
@@ -53,6 +54,33 @@ namespace VQ::Render
         }
 
         //! Copies bytes into every device's mapping of the dynamic buffer, at the offset.
+        //! The font texture another pass made, or null. An image made from CPU data is filed under the instance id
+        //! of the image asset built for it (whose asset id is the given one), not under the given id itself, so
+        //! the name alone does not find it: the asset, alive while its image is, leads to the image.
+        VQ::Data::Instance<VQ::RPI::StreamingImage> FindSharedFontAtlas()
+        {
+            if (!VQ::Data::InstanceDatabase<VQ::RPI::StreamingImage>::IsReady())
+            {
+                return nullptr;
+            }
+            auto& images = VQ::Data::InstanceDatabase<VQ::RPI::StreamingImage>::Instance();
+            if (VQ::Data::Instance<VQ::RPI::StreamingImage> image = images.Find(VQ::Data::InstanceId::CreateName(ImGuiPass::FontAtlasName)))
+            {
+                return image;
+            }
+            if (!VQ::Data::AssetManager::IsReady())
+            {
+                return nullptr;
+            }
+            const VQ::Data::Asset<VQ::Data::AssetData> asset = VQ::Data::AssetManager::Instance().FindAsset(
+                VQ::Data::AssetId(VQ::Uuid::CreateName(ImGuiPass::FontAtlasName), 0), VQ::Data::AssetLoadBehavior::NoLoad);
+            if (!asset.GetData())
+            {
+                return nullptr;
+            }
+            return images.Find(VQ::Data::InstanceId::CreateFromAsset(asset));
+        }
+
         void WriteAt(const VQ::RPI::DynamicBuffer& buffer, uint32_t offset, const void* data, uint32_t byteCount)
         {
             for (const auto& [device, address] : buffer.GetBufferAddress())
@@ -258,10 +286,7 @@ namespace VQ::Render
     void ImGuiPass::InitializeFontAtlas()
     {
         ImGuiIO& io = ImGui::GetIO();
-        if (VQ::Data::InstanceDatabase<VQ::RPI::StreamingImage>::IsReady())
-        {
-            m_fontAtlas = VQ::Data::InstanceDatabase<VQ::RPI::StreamingImage>::Instance().Find(VQ::Data::InstanceId::CreateName(FontAtlasName));
-        }
+        m_fontAtlas = FindSharedFontAtlas();
         if (m_fontAtlas)
         {
             // The shared texture was made from the default font: give this atlas the same layout.
@@ -352,10 +377,15 @@ namespace VQ::Render
         }
         uint32_t vertexCount = 0;
         uint32_t indexCount = 0;
+        // Counted from the lists that are copied, not from the records' totals: a record handed in by other code
+        // whose totals fall short of its lists would otherwise have them written past the end of the buffers.
         for (const ImDrawData& data : m_drawData)
         {
-            vertexCount += static_cast<uint32_t>(data.TotalVtxCount);
-            indexCount += static_cast<uint32_t>(data.TotalIdxCount);
+            for (int listIndex = 0; listIndex < data.CmdListsCount; ++listIndex)
+            {
+                vertexCount += static_cast<uint32_t>(data.CmdLists[listIndex]->VtxBuffer.Size);
+                indexCount += static_cast<uint32_t>(data.CmdLists[listIndex]->IdxBuffer.Size);
+            }
         }
         const uint32_t vertexBytes = vertexCount * VertexSize;
         const uint32_t indexBytes = indexCount * IndexSize;

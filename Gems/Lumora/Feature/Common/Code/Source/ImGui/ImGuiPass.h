@@ -109,6 +109,8 @@ namespace VQ::Render
         //! The font texture shared by every ImGui pass; null when it could not be made.
         const VQ::Data::Instance<VQ::RPI::StreamingImage>& GetFontAtlas() const { return m_fontAtlas; }
         const VQ::RHI::Viewport& GetViewport() const { return m_viewportState; }
+        //! The group the shader reads the textures and the projection from; null when it could not be made.
+        const VQ::Data::Instance<VQ::RPI::ShaderResourceGroup>& GetShaderResourceGroup() const { return m_resourceGroup; }
 
         // Input listeners
         bool OnInputTextEventFiltered(const VQStd::string& textUTF8) override;

@@ -22,6 +22,25 @@
 
 namespace ImGuiTest
 {
+    //! A pass made from a template whose ImGui pass data asks, or not, for a default pass.
+    inline VQ::RPI::Ptr<VQ::Render::ImGuiPass> CreateImGuiPass(const char* name, bool isDefault)
+    {
+        auto passTemplate = std::make_shared<VQ::RPI::PassTemplate>();
+        passTemplate->m_name = VQ::Name("ImGuiTemplate");
+        passTemplate->m_passClass = VQ::Name("ImGuiPass");
+        auto data = std::make_shared<VQ::Render::ImGuiPassData>();
+        data->m_isDefaultPass = isDefault;
+        passTemplate->m_passData = data;
+        return VQ::Render::ImGuiPass::Create(VQ::RPI::PassDescriptor(VQ::Name(name), passTemplate, nullptr));
+    }
+
+    inline void BuildAndInitialize(VQ::Render::ImGuiPass& pass, VQ::RPI::PassSystem& passSystem)
+    {
+        pass.ManualPipelineBuildAndInitialize();
+        // The pass queued itself for building when it was made; the queue holds it until processed.
+        passSystem.ProcessQueuedChanges();
+    }
+
     class ImGuiPassTest : public ::testing::Test
     {
     protected:
@@ -47,13 +66,7 @@ namespace ImGuiTest
         //! A built and initialised pass; in a pipeline of an active scene when asked.
         VQ::RPI::Ptr<VQ::Render::ImGuiPass> MakePass(const char* name, bool isDefault, bool inScene = false)
         {
-            auto passTemplate = std::make_shared<VQ::RPI::PassTemplate>();
-            passTemplate->m_name = VQ::Name("ImGuiTemplate");
-            passTemplate->m_passClass = VQ::Name("ImGuiPass");
-            auto data = std::make_shared<VQ::Render::ImGuiPassData>();
-            data->m_isDefaultPass = isDefault;
-            passTemplate->m_passData = data;
-            VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = VQ::Render::ImGuiPass::Create(VQ::RPI::PassDescriptor(VQ::Name(name), passTemplate, nullptr));
+            VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = CreateImGuiPass(name, isDefault);
             if (inScene)
             {
                 if (!m_pipeline)
@@ -67,9 +80,7 @@ namespace ImGuiTest
                 }
                 m_pipeline->GetRootPass()->AddChild(VQ::RPI::Ptr<VQ::RPI::Pass>(pass.get()), true);
             }
-            pass->ManualPipelineBuildAndInitialize();
-            // The pass queued itself for building when it was made; the queue holds it until processed.
-            m_passSystem.ProcessQueuedChanges();
+            BuildAndInitialize(*pass, m_passSystem);
             m_passes.push_back(pass);
             return pass;
         }

@@ -1,3 +1,4 @@
+#include "ImGuiFrameSteps.h"
 #include "ImGuiPassFixture.h"
 #include "ImGuiTestDrawData.h"
 #include "ImGuiTestInput.h"
@@ -7,12 +8,6 @@
 #include <VqFramework/Input/Devices/Gamepad/InputDeviceGamepad.h>
 #include <VqFramework/Input/Devices/Touch/InputDeviceTouch.h>
 
-#include <Lumora/RHI/Factory.h>
-#include <Lumora/RHI/FrameGraph.h>
-#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
-#include <Lumora/RHI/FrameGraphBuilder.h>
-#include <Lumora/RHI/FrameGraphCompileContext.h>
-
 #include <VqCore/Component/TickBus.h>
 
 #include <optional>
@@ -21,44 +16,6 @@ namespace ImGuiTest
 {
     namespace
     {
-        //! A compile context of no scope: the pass reads none of it.
-        const VQ::RHI::FrameGraphCompileContext& CompileContext()
-        {
-            static VQ::RHI::FrameGraphAttachmentDatabase database;
-            static VQ::RHI::FrameGraphCompileContext context(database, VQ::RHI::ScopeId("ImGui"));
-            return context;
-        }
-
-        class GraphBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            explicit GraphBuilder(VQ::RHI::FrameGraph& graph)
-                : m_graph(graph)
-            {
-            }
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_graph.GetAttachmentDatabase(); }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-
-        private:
-            VQ::RHI::FrameGraph& m_graph;
-        };
-
-        //! One frame of the pass up to its frame-graph setup; the estimated item count of its scope.
-        uint32_t SetUpFrame(VQ::Render::ImGuiPass& pass)
-        {
-            VQ::RHI::FrameGraph graph;
-            graph.Begin();
-            GraphBuilder builder(graph);
-            pass.FrameBegin(VQ::RPI::Pass::FramePrepareParams(&builder));
-            VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
-            scope->Init(VQ::Name("ImGuiScope"), VQ::RHI::HardwareQueueClass::Graphics);
-            graph.BeginScope(*scope);
-            pass.SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
-            graph.EndScope();
-            pass.FrameEnd();
-            return scope->GetEstimatedItemCount();
-        }
-
         void Tick(float deltaTime)
         {
             VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, deltaTime, VQ::ScriptTimePoint());
@@ -183,12 +140,12 @@ namespace ImGuiTest
             wheel.Set(State::Updated, units);
             pass->OnInputChannelEventFiltered(wheel);
         }
-        pass->CompileResources(CompileContext());
+        Compile(*pass);
         {
             VQ::Render::ImGuiContextScope scope(pass->GetContext());
             EXPECT_NEAR(ImGui::GetIO().MouseWheel, -1.0f, 1e-5f);
         }
-        pass->CompileResources(CompileContext());
+        Compile(*pass);
         VQ::Render::ImGuiContextScope scope(pass->GetContext());
         EXPECT_EQ(ImGui::GetIO().MouseWheel, 0.0f);
     }
@@ -231,7 +188,7 @@ namespace ImGuiTest
         DrawLists lists;
         std::vector<ImDrawList*> one{ lists.Add(3, { { 3 } }) };
         pass->RenderImguiDrawData(DrawLists::Data(one));
-        pass->CompileResources(CompileContext());
+        Compile(*pass);
         EXPECT_TRUE(pass->GetDrawInfos().empty()) << "without its resource group the pass records nothing";
     }
 } // namespace ImGuiTest

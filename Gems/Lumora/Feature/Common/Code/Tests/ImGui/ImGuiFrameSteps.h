@@ -1,0 +1,54 @@
+#pragma once
+// The frame steps a pass system would run on an ImGui pass, one at a time,
+// so tests can look at the pass between them: frame begin and frame-graph
+// setup over a graph of one scope, and compile over a context of no scope.
+
+#include <ImGui/ImGuiPass.h>
+
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/FrameGraph.h>
+#include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+#include <Lumora/RHI/FrameGraphCompileContext.h>
+
+namespace ImGuiTest
+{
+    //! Compiles the pass over a context of no scope: the pass reads none of it.
+    inline void Compile(VQ::Render::ImGuiPass& pass)
+    {
+        VQ::RHI::FrameGraphAttachmentDatabase database;
+        pass.CompileResources(VQ::RHI::FrameGraphCompileContext(database, VQ::RHI::ScopeId("ImGui")));
+    }
+
+    class GraphBuilder final : public VQ::RHI::FrameGraphBuilder
+    {
+    public:
+        explicit GraphBuilder(VQ::RHI::FrameGraph& graph)
+            : m_graph(graph)
+        {
+        }
+        VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_graph.GetAttachmentDatabase(); }
+        VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
+
+    private:
+        VQ::RHI::FrameGraph& m_graph;
+    };
+
+    //! One frame of the pass up to its frame-graph setup, over the viewport; the estimated item count of its scope.
+    inline uint32_t SetUpFrame(VQ::Render::ImGuiPass& pass, const VQ::RHI::Viewport& viewport = VQ::RHI::Viewport())
+    {
+        VQ::RHI::FrameGraph graph;
+        graph.Begin();
+        GraphBuilder builder(graph);
+        VQ::RPI::Pass::FramePrepareParams params(&builder);
+        params.m_viewportState = viewport;
+        pass.FrameBegin(params);
+        VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
+        scope->Init(VQ::Name("ImGuiScope"), VQ::RHI::HardwareQueueClass::Graphics);
+        graph.BeginScope(*scope);
+        pass.SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
+        graph.EndScope();
+        pass.FrameEnd();
+        return scope->GetEstimatedItemCount();
+    }
+} // namespace ImGuiTest
