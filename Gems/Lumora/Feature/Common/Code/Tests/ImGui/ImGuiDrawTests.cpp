@@ -29,7 +29,11 @@ namespace ImGuiTest
             const VQ::RHI::DeviceBuffer* buffer = view.GetBuffer()->GetDeviceBuffer(0).get();
             const auto& pool = static_cast<const VqTest::Rhi::TestDeviceBufferPool&>(*buffer->GetPool());
             const std::vector<uint8_t> memory = pool.Memory(*buffer);
-            EXPECT_LE(view.GetByteOffset() + view.GetByteCount(), memory.size());
+            if (view.GetByteOffset() + view.GetByteCount() > memory.size())
+            {
+                ADD_FAILURE() << "the view reaches past its buffer";
+                return {};
+            }
             return std::vector<uint8_t>(memory.begin() + view.GetByteOffset(), memory.begin() + view.GetByteOffset() + view.GetByteCount());
         }
 
