@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/HelpButton.h>
 #include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
 
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QAction>
@@ -154,8 +155,8 @@ namespace
         QSignalSpy clicked(&edit, &SearchLineEdit::menuEntryClicked);
         for (bool choose : { true, false })
         {
-            QTimer::singleShot(0, [&] {
-                auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            VqTest::AnswerNextPopup([&](QWidget* window) {
+                auto* popup = qobject_cast<QMenu*>(window);
                 ASSERT_EQ(popup, &menu);
                 if (choose)
                 {

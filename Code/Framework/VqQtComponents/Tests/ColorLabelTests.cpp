@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorHexEdit.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/Swatch.h>
 
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
@@ -75,8 +76,7 @@ namespace
         QSignalSpy changed(&label, &ColorLabel::colorChanged);
         for (const bool ok : { false, true })
         {
-            QTimer::singleShot(0, [ok]() {
-                QWidget* modal = QApplication::activeModalWidget();
+            VqTest::AnswerNextModal([ok](QWidget* modal) {
                 ASSERT_NE(modal, nullptr);
                 auto* picker = modal->findChild<VqQtComponents::ColorPicker*>();
                 ASSERT_NE(picker, nullptr);

@@ -7,6 +7,7 @@
 #include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 
 #include <Common/TempFolder.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QAction>
@@ -193,8 +194,7 @@ namespace
         const VQ::Color changed(0.8f, 0.1f, 0.1f, 0.5f);
         for (const bool ok : { false, true })
         {
-            QTimer::singleShot(0, [ok, changed]() {
-                QWidget* window = QApplication::activeModalWidget();
+            VqTest::AnswerNextModal([ok, changed](QWidget* window) {
                 ASSERT_NE(window, nullptr);
                 auto* picker = window->findChild<ColorPicker*>();
                 ASSERT_NE(picker, nullptr);

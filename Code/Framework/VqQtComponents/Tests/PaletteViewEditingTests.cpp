@@ -1,5 +1,7 @@
 #include "PaletteViewFixture.h"
 
+#include <Editor/AnswerModal.h>
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -312,7 +314,7 @@ namespace
         ASSERT_EQ(elsewhere.count(), 1);
         EXPECT_EQ(elsewhere.at(0).at(0).toPoint(), view->viewport()->mapToGlobal(QPoint(90, 10)));
 
-        QTimer::singleShot(0, closeMenu);
+        VqTest::AnswerNextPopup([closeMenu](QWidget*) { closeMenu(); });
         QContextMenuEvent onSwatch(QContextMenuEvent::Mouse, centreOf(1), view->viewport()->mapToGlobal(centreOf(1)));
         QApplication::sendEvent(view->viewport(), &onSwatch);
         EXPECT_TRUE(menuShown);

@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/InputDialog.h>
 #include <VqQtComponents/Components/Widgets/ToolButtonWithWidget.h>
 
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
@@ -112,8 +113,8 @@ namespace
         for (const Case& c : cases)
         {
             bool sawValidator = false;
-            QTimer::singleShot(0, [&] {
-                auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            VqTest::AnswerNextModal([&](QWidget* window) {
+                auto* dialog = qobject_cast<QInputDialog*>(window);
                 ASSERT_NE(dialog, nullptr);
                 auto* edit = dialog->findChild<QLineEdit*>();
                 sawValidator = edit->validator() != nullptr;

@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -67,12 +69,12 @@ namespace
         // Opens the context menu at a point of a widget and lets the check act on it while it runs.
         static bool openMenu(QWidget* widget, const QPoint& pos, const std::function<void(QMenu*)>& check)
         {
-            bool opened = false;
-            QTimer::singleShot(0, [&] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            auto opened = std::make_shared<bool>(false);
+            VqTest::AnswerNextPopup([opened, check](QWidget* popup) {
+                auto* menu = qobject_cast<QMenu*>(popup);
                 if (menu)
                 {
-                    opened = true;
+                    *opened = true;
                     check(menu);
                     menu->close();
                 }
@@ -80,7 +82,7 @@ namespace
             QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
             QApplication::sendEvent(widget, &event);
             QCoreApplication::processEvents();
-            return opened;
+            return *opened;
         }
         static QAction* actionNamed(QMenu* menu, const QString& text)
         {

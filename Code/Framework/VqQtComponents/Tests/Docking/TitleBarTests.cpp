@@ -8,6 +8,7 @@
 #include <VqQtComponents/Components/Widgets/ButtonStripe.h>
 
 #include <Common/TempFolder.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
@@ -280,8 +281,8 @@ namespace
         titleBar->setButtons({ DockBarButton::MaximizeButton, DockBarButton::CloseButton });
         showWindow();
         QStringList enabled;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        VqTest::AnswerNextPopup([&](QWidget* window) {
+            auto* menu = qobject_cast<QMenu*>(window);
             ASSERT_NE(menu, nullptr);
             for (QAction* action : menu->actions())
             {

@@ -4,6 +4,7 @@
 #include <VqToolsFramework/Slice/SliceItemStyle.h>
 
 #include <Common/RecordingTrace.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqCore/Debug/Report.h>
@@ -183,9 +184,9 @@ namespace
     InvalidSliceReferencesWarningResult Answer(bool details, std::function<void(QMessageBox&)> action, QStringList* buttonTexts = nullptr,
         QString* text = nullptr)
     {
-        QTimer::singleShot(0, [=]()
+        VqTest::AnswerNextModal([=](QWidget* window)
             {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                auto* box = qobject_cast<QMessageBox*>(window);
                 ASSERT_NE(box, nullptr);
                 EXPECT_EQ(box->objectName(), "SliceUtilities.warningMessageBox");
                 EXPECT_EQ(box->windowTitle(), "Remove invalid references");

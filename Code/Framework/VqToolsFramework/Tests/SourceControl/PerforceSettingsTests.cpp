@@ -1,6 +1,7 @@
 #include <VqToolsFramework/SourceControl/PerforceSettings.h>
 #include <VqToolsFramework/SourceControl/QtSourceControlNotificationHandler.h>
 
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqCore/Component/TickBus.h>
@@ -192,10 +193,9 @@ namespace
         {
             m_provider.m_calls.clear();
             QString shown;
-            QTimer::singleShot(0,
-                [&]()
+            VqTest::AnswerNextModal([&](QWidget* window)
                 {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    auto* box = qobject_cast<QMessageBox*>(window);
                     ASSERT_NE(box, nullptr);
                     shown = box->text();
                     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));

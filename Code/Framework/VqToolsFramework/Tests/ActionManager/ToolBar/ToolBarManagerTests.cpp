@@ -4,6 +4,7 @@
 #include <ActionManager/FakeActionManager.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
@@ -371,9 +372,9 @@ namespace
         ASSERT_TRUE(button->isVisible());
 
         std::vector<std::string> listed;
-        QTimer::singleShot(0, [&listed]
+        VqTest::AnswerNextPopup([&listed](QWidget* window)
         {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            if (auto* menu = qobject_cast<QMenu*>(window))
             {
                 listed = Listing(menu);
                 menu->close();

@@ -3,6 +3,7 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 
 #include <Common/RecordingTrace.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqCore/DOM/DomValue.h>
@@ -106,8 +107,8 @@ namespace
             ContainerActionButtonHandler button;
             button.SetValueFromDom(ButtonNode(3, &activations));
             std::string title, text;
-            QTimer::singleShot(0, [&, answer = answer]() {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            VqTest::AnswerNextModal([&, answer = answer](QWidget* window) {
+                auto* box = qobject_cast<QMessageBox*>(window);
                 ASSERT_NE(box, nullptr) << "a question was expected";
                 title = box->windowTitle().toStdString();
                 text = box->text().toStdString();

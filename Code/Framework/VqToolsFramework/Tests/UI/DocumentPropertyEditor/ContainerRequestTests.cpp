@@ -5,6 +5,7 @@
 #include <VqCore/Serialization/EditContext.h>
 
 #include <Common/ReflectionApplicationStub.h>
+#include <Editor/AnswerModal.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,18 +30,6 @@ namespace
     using ClassList = VQStd::shared_ptr<VQStd::vector<const VQ::Serialize::ClassData*>>;
 
     using ContainerRequestTest = DpeViewTest;
-
-    //! Answers the next modal dialog as a user would, once it is up.
-    void WhenModal(std::function<void(QWidget*)> answer)
-    {
-        QTimer::singleShot(0,
-            [answer]()
-            {
-                QWidget* modal = QApplication::activeModalWidget();
-                ASSERT_NE(modal, nullptr) << "a dialog was expected";
-                answer(modal);
-            });
-    }
 
     void PressButton(QWidget* dialog, QDialogButtonBox::StandardButton which)
     {
@@ -108,7 +97,7 @@ namespace
     TEST_F(AskingTest, AnAcceptedKeyDialogAddsTheKeyAndACancelledOneRejectsIt)
     {
         auto editor = ShowAsking();
-        WhenModal(
+        VqTest::AnswerNextModal(
             [](QWidget* dialog)
             {
                 auto* keyDialog = qobject_cast<KeyQueryDPE*>(dialog);
@@ -118,9 +107,9 @@ namespace
                 PressButton(dialog, QDialogButtonBox::Ok);
             });
         AskForKey();
-        WhenModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Cancel); });
+        VqTest::AnswerNextModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Cancel); });
         AskForKey();
-        WhenModal([](QWidget* dialog) { dialog->close(); });
+        VqTest::AnswerNextModal([](QWidget* dialog) { dialog->close(); });
         AskForKey();
         EXPECT_EQ(m_answers, (std::vector<std::string>{ "add /0/3 key", "reject /0/3", "reject /0/3" }));
     }
@@ -128,7 +117,7 @@ namespace
     TEST_F(AskingTest, WithoutAnAddKeyCallbackAnAcceptedKeyHasNoEffect)
     {
         auto editor = ShowAsking(false);
-        WhenModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Ok); });
+        VqTest::AnswerNextModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Ok); });
         AskForKey();
         EXPECT_TRUE(m_answers.empty());
     }
@@ -148,7 +137,7 @@ namespace
             VQStd::vector<const VQ::Serialize::ClassData*>{ &plain, &edited, &twin });
 
         auto editor = ShowAsking();
-        WhenModal(
+        VqTest::AnswerNextModal(
             [](QWidget* dialog)
             {
                 auto* input = qobject_cast<QInputDialog*>(dialog);
@@ -162,9 +151,9 @@ namespace
                 PressButton(dialog, QDialogButtonBox::Ok);
             });
         AskForClass(classes);
-        WhenModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Ok); });
+        VqTest::AnswerNextModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Ok); });
         AskForClass(classes);
-        WhenModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Cancel); });
+        VqTest::AnswerNextModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Cancel); });
         AskForClass(classes);
         EXPECT_EQ(m_answers, (std::vector<std::string>{ "class Edited /0", "class Plain /0" })) << "the first of equal names; cancel answers nothing";
     }
@@ -172,7 +161,7 @@ namespace
     TEST_F(AskingTest, NoCandidateClassesOnlyWarns)
     {
         auto editor = ShowAsking();
-        WhenModal(
+        VqTest::AnswerNextModal(
             [](QWidget* dialog)
             {
                 auto* box = qobject_cast<QMessageBox*>(dialog);

@@ -4,6 +4,7 @@
 #include <VqToolsFramework/UI/Logging/NewLogTabDialog.h>
 
 #include "Common/RecordingTrace.h"
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqCore/UserSettings/UserSettingsProvider.h>
@@ -98,8 +99,8 @@ namespace
         void AddThroughDialog(const std::function<void(LP::NewLogTabDialog&)>& answer)
         {
             bool answered = false;
-            QTimer::singleShot(0, [&] {
-                auto* dialog = qobject_cast<LP::NewLogTabDialog*>(QApplication::activeModalWidget());
+            VqTest::AnswerNextModal([&](QWidget* window) {
+                auto* dialog = qobject_cast<LP::NewLogTabDialog*>(window);
                 ASSERT_NE(dialog, nullptr);
                 answered = true;
                 answer(*dialog);

@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Style.h>
 
 #include "Common/RecordingTrace.h"
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqCore/UserSettings/UserSettingsProvider.h>
@@ -217,8 +218,8 @@ namespace
         ASSERT_NE(tab, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_panel));
         QStringList offered;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        VqTest::AnswerNextPopup([&](QWidget* window) {
+            auto* menu = qobject_cast<QMenu*>(window);
             ASSERT_NE(menu, nullptr);
             for (QAction* action : menu->actions())
             {

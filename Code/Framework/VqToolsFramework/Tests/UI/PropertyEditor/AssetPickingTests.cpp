@@ -5,6 +5,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
@@ -54,9 +55,9 @@ namespace
     //! Chooses the menu entry with the text once the context menu is open.
     void ChooseFromMenu(const QString& text, bool* enabled = nullptr)
     {
-        QTimer::singleShot(0, [text, enabled]()
+        VqTest::AnswerNextPopup([text, enabled](QWidget* window)
             {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                auto* menu = qobject_cast<QMenu*>(window);
                 if (!menu)
                 {
                     return;
@@ -156,9 +157,9 @@ namespace
 
         m_control->SetEditNotifyCallback(nullptr);
         QString title;
-        QTimer::singleShot(0, [&title]()
+        VqTest::AnswerNextModal([&title](QWidget* window)
             {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (auto* box = qobject_cast<QMessageBox*>(window))
                 {
                     title = box->windowTitle();
                     box->accept();

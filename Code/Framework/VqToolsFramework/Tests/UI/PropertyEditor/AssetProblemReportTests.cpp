@@ -4,6 +4,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
 #include <Common/RecordingTrace.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
@@ -116,9 +117,9 @@ namespace
             m_control->SetSelectedAssetID(Crate);
             ASSERT_NE(m_control->GetErrorButton(), nullptr);
             QString shown;
-            QTimer::singleShot(0, [&shown]()
+            VqTest::AnswerNextModal([&shown](QWidget* window)
                 {
-                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    if (auto* box = qobject_cast<QMessageBox*>(window))
                     {
                         shown = box->text();
                         box->accept();

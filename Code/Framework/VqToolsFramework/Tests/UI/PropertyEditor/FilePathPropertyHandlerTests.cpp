@@ -4,6 +4,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
@@ -134,9 +135,9 @@ namespace
         EXPECT_EQ(m_trace.Errors()[0].rfind("PropertyFilePathCtrl: You can only save assets to either your game project folder", 0), 0u);
 
         bool dialogShown = false;
-        QTimer::singleShot(0, [&dialogShown]()
+        VqTest::AnswerNextModal([&dialogShown](QWidget* window)
             {
-                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                if (auto* dialog = qobject_cast<QFileDialog*>(window))
                 {
                     dialogShown = dialog->windowTitle() == "Open/Save File";
                     dialog->reject();

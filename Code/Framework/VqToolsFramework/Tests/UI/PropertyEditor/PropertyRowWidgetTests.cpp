@@ -7,6 +7,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
@@ -477,20 +478,15 @@ namespace
         s_validations = 0;
         int boxes = 0;
         QString shown;
-        std::function<void()> answer = [&]()
+        VqTest::AnswerNextModal([&](QWidget* window)
         {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            if (auto* box = qobject_cast<QMessageBox*>(window))
             {
                 ++boxes;
                 shown = box->windowTitle() + ": " + box->text();
                 box->accept();
             }
-            else
-            {
-                QTimer::singleShot(10, answer);
-            }
-        };
-        QTimer::singleShot(10, answer);
+        });
         EXPECT_FALSE(row->ValidatePropertyChange(&proposed, VQ::VqTypeInfo<float>::Uuid()));
         EXPECT_EQ(boxes, 1);
         EXPECT_EQ(shown, "Invalid Assignment: refused");
@@ -521,19 +517,14 @@ namespace
         {
             s_validations = 1;
             QWidget* parent = nullptr;
-            std::function<void()> answer = [&]()
+            VqTest::AnswerNextModal([&](QWidget* window)
             {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (auto* box = qobject_cast<QMessageBox*>(window))
                 {
                     parent = box->parentWidget();
                     QTest::keyClick(box, Qt::Key_Return);
                 }
-                else
-                {
-                    QTimer::singleShot(10, answer);
-                }
-            };
-            QTimer::singleShot(10, answer);
+            });
             EXPECT_FALSE(row->ValidatePropertyChange(&proposed, VQ::VqTypeInfo<float>::Uuid()));
             return parent;
         };

@@ -5,6 +5,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
@@ -231,9 +232,9 @@ namespace
 
         QString shownTitle;
         QString shownText;
-        QTimer::singleShot(0, [&]()
+        VqTest::AnswerNextModal([&](QWidget* window)
             {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (auto* box = qobject_cast<QMessageBox*>(window))
                 {
                     shownTitle = box->windowTitle();
                     shownText = box->text();

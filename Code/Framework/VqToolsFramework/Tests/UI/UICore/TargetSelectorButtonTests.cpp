@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/UICore/TargetSelectorButton.h>
 
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqCore/Interface/Interface.h>
@@ -72,9 +73,9 @@ namespace
         static std::vector<std::string> PopupAndChoose(TargetSelectorButton& button, const QString& choice)
         {
             std::vector<std::string> texts;
-            QTimer::singleShot(0, [&]()
+            VqTest::AnswerNextPopup([&](QWidget* window)
             {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                auto* menu = qobject_cast<QMenu*>(window);
                 ASSERT_NE(menu, nullptr);
                 QAction* chosen = nullptr;
                 for (QAction* action : menu->actions())

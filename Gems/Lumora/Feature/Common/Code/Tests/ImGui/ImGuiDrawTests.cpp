@@ -29,7 +29,11 @@ namespace ImGuiTest
             const VQ::RHI::DeviceBuffer* buffer = view.GetBuffer()->GetDeviceBuffer(0).get();
             const auto& pool = static_cast<const VqTest::Rhi::TestDeviceBufferPool&>(*buffer->GetPool());
             const std::vector<uint8_t> memory = pool.Memory(*buffer);
-            EXPECT_LE(view.GetByteOffset() + view.GetByteCount(), memory.size());
+            if (view.GetByteOffset() + view.GetByteCount() > memory.size())
+            {
+                ADD_FAILURE() << "the view reaches past its buffer";
+                return {};
+            }
             return std::vector<uint8_t>(memory.begin() + view.GetByteOffset(), memory.begin() + view.GetByteOffset() + view.GetByteCount());
         }
 
@@ -244,6 +248,35 @@ namespace ImGuiTest
         EXPECT_EQ(group.GetImage(textures, 1).get(), a.get());
         EXPECT_EQ(group.GetImage(textures, 2).get(), b.get());
         EXPECT_FALSE(group.GetImage(textures, 3));
+    }
+
+    TEST_F(ImGuiDrawTest, ASixteenthUserTextureDrawsWithTheFontAtlasAndTheFifteenOthersAreBound)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
+        std::vector<VQ::Data::Instance<VQ::RPI::StreamingImage>> textures;
+        std::vector<Command> commands;
+        for (int i = 0; i < 16; ++i)
+        {
+            textures.push_back(UserTexture());
+            commands.push_back({ 3, Id(textures.back()) });
+        }
+        DrawLists lists;
+        std::vector<ImDrawList*> one{ lists.Add(3, commands) };
+        pass->RenderImguiDrawData(DrawLists::Data(one));
+        SetUpFrame(*pass, VQ::RHI::Viewport(0, 200, 0, 100));
+        Compile(*pass);
+        const auto& draws = pass->GetDrawInfos();
+        ASSERT_EQ(draws.size(), 16u);
+        EXPECT_EQ(draws[14].m_instanceArguments.m_instanceOffset, 15u);
+        EXPECT_EQ(draws[15].m_instanceArguments.m_instanceOffset, 0u);
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "ImGuiPass: The maximum number of textures ImGui can render per frame is 15" });
+        VQ::RHI::ShaderInputNameIndex slots("m_textures");
+        const auto& group = *pass->GetShaderResourceGroup();
+        EXPECT_EQ(group.GetImage(slots, 0).get(), pass->GetFontAtlas().get());
+        for (uint32_t slot = 1; slot < 16; ++slot)
+        {
+            EXPECT_EQ(group.GetImage(slots, slot).get(), textures[slot - 1].get()) << slot;
+        }
     }
 
     TEST_F(ImGuiDrawTest, TheCommandListGetsTheViewportTheGroupAndOneDrawPerItemOfItsRange)
