@@ -69,8 +69,7 @@ namespace VqToolsFramework
         m_descriptors.push_back(descriptor);
     }
 
-    // Classes not yet part of the framework keep their place as a comment, so
-    // that the order stays the one the editor host expects once they arrive.
+    // The list keeps the order the editor host expects.
     VqToolsFrameworkModule::VqToolsFrameworkModule()
     {
         AppendDescriptor<ActionManagerSystemComponent>();
