@@ -284,12 +284,7 @@ namespace
             mouseEvent.m_mouseEvent = kind;
             return mouseEvent;
         };
-        // The viewport draws a frame between events; the box measures the cursor's travel from frame to frame.
-        const auto frame = []() {
-            VqFramework::DebugDisplayRequests display;
-            VqFramework::ViewportDebugDisplayEventBus::Broadcast(
-                &VqFramework::ViewportDebugDisplayEvents::DisplayViewport2d, VqFramework::ViewportInfo{}, display);
-        };
+        const auto frame = DrawViewportFrame;
         const auto drag = [&](size_t from, std::vector<size_t> overs, VQ::u32 modifiers) {
             const VqFramework::ScreenPoint start{ screenOf(from).m_x - 5, screenOf(from).m_y - 5 };
             selection.HandleMouse(event(start, ViewportInteraction::MouseEvent::Down, modifiers));
@@ -331,6 +326,14 @@ namespace
         selection.Destroy();
     }
 
+    //! The viewport draws a frame between mouse events; the box select measures the cursor's travel from frame to frame.
+    void DrawViewportFrame()
+    {
+        VqFramework::DebugDisplayRequests display;
+        VqFramework::ViewportDebugDisplayEventBus::Broadcast(
+            &VqFramework::ViewportDebugDisplayEvents::DisplayViewport2d, VqFramework::ViewportInfo{}, display);
+    }
+
     //! The modifier keys the editor reports as held now.
     struct HeldModifiers : ViewportInteraction::EditorModifierKeyRequestBus::Handler
     {
@@ -361,7 +364,9 @@ namespace
         auto move = at(4, 5);
         move.m_mouseEvent = ViewportInteraction::MouseEvent::Move;
         selection.HandleMouse(down);
+        DrawViewportFrame();
         selection.HandleMouse(move);
+        DrawViewportFrame();
         const auto& handles = selection.SelectionManipulators();
         EXPECT_TRUE(handles[3]->Selected() && handles[4]->Selected());
 
