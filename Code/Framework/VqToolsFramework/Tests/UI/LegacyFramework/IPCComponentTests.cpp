@@ -106,7 +106,7 @@ namespace
         EXPECT_EQ(std::string(parameters.c_str()), "ab");
     }
 
-    TEST(IPCRecordTest, AWriteStopsAtThePieceThatDoesNotFit)
+    TEST(IPCRecordTest, AWriteStopsAtTheFieldThatDoesNotFit)
     {
         Ring ring(16);
         EXPECT_FALSE(WriteIPCRecord(ring.Writer(), "Tool", "command", ""));
