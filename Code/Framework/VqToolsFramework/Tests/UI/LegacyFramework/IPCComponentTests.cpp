@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -207,5 +208,14 @@ namespace
         }
         EXPECT_EQ(appName(), nullptr);
         EXPECT_FALSE(isPrimary());
+    }
+
+    TEST(EditorFrameworkAPITest, AddToPATHAppendsAfterTheListSeparator)
+    {
+        const char* saved = std::getenv("PATH");
+        const std::string original = saved ? saved : "";
+        AddToPATH("/opt/tool/bin");
+        EXPECT_EQ(std::string(std::getenv("PATH")), original + ":/opt/tool/bin");
+        setenv("PATH", original.c_str(), 1);
     }
 } // namespace
