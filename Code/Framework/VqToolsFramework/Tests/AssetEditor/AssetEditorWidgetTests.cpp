@@ -430,4 +430,55 @@ namespace
         EXPECT_FALSE(tab->IsDirty());
         EXPECT_TRUE(std::filesystem::exists(folder.Path() / "kept.note"));
     }
+
+    class ProductPaths : public VqToolsFramework::AssetSystem::AssetSystemRequestBus::Handler
+    {
+    public:
+        ProductPaths() { BusConnect(); }
+        ~ProductPaths() override { BusDisconnect(); }
+        bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string&) override { return false; }
+        bool GetRelativeProductPathFromFullSourceOrProductPath(const VQStd::string& full, VQStd::string& relative) override
+        {
+            if (full.find("gone") != VQStd::string::npos)
+            {
+                return false;
+            }
+            relative = full.substr(full.rfind('/') + 1);
+            return true;
+        }
+    };
+
+    TEST_F(AssetEditorWidgetTest, TheRecentMenuListsOnlyFilesTheAssetSystemStillKnows)
+    {
+        ProductPaths paths;
+        QMenu* recent = FileAction(QStringLiteral("打开最近"))->menu();
+        m_window->PopulateRecentMenu();
+        EXPECT_FALSE(recent->isEnabled()) << "no recent file yet";
+        m_window->AddRecentPath(VQ::VqTypeInfo<NoteAsset>::Uuid(), "/p/kept.note");
+        m_window->AddRecentPath(VQ::VqTypeInfo<NoteAsset>::Uuid(), "/p/gone.note");
+        EXPECT_TRUE(recent->isEnabled());
+        m_window->PopulateRecentMenu();
+        ASSERT_EQ(recent->actions().size(), 1);
+        EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("kept.note"));
+        EXPECT_EQ(m_window->GetUserSettings().m_recentFiles.size(), 2u) << "the unknown file stays in the settings";
+    }
+
+    TEST_F(AssetEditorWidgetTest, YesOnANeverSavedAssetOpensSaveAsAndClosesWhateverItGave)
+    {
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* tab = TabAt(0);
+        bool closed = false;
+        QString secondTitle;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+            VqTest::AnswerNextModal([&](QWidget* dialog) {
+                secondTitle = dialog->windowTitle();
+                dialog->close();
+            });
+        });
+        EXPECT_TRUE(tab->TrySaveAsset([&closed]() { closed = true; }));
+        EXPECT_EQ(secondTitle, QStringLiteral("Save As..."));
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(tab->IsDirty()) << "the cancelled dialog saved nothing";
+    }
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,7 @@ namespace
         EXPECT_EQ(std::string(parameters.c_str()), "ab");
     }
 
-    TEST(IPCRecordTest, AWriteStopsAtThePieceThatDoesNotFit)
+    TEST(IPCRecordTest, AWriteStopsAtTheFieldThatDoesNotFit)
     {
         Ring ring(16);
         EXPECT_FALSE(WriteIPCRecord(ring.Writer(), "Tool", "command", ""));
@@ -207,5 +208,14 @@ namespace
         }
         EXPECT_EQ(appName(), nullptr);
         EXPECT_FALSE(isPrimary());
+    }
+
+    TEST(EditorFrameworkAPITest, AddToPATHAppendsAfterTheListSeparator)
+    {
+        const char* saved = std::getenv("PATH");
+        const std::string original = saved ? saved : "";
+        AddToPATH("/opt/tool/bin");
+        EXPECT_EQ(std::string(std::getenv("PATH")), original + ":/opt/tool/bin");
+        setenv("PATH", original.c_str(), 1);
     }
 } // namespace

@@ -92,10 +92,10 @@ namespace
         };
         const Case cases[] = {
             { TabSettings("t", "", "", true, false, true, false),
-                { "ASSERT: a", "EXCEPTION: x", "Disk: e", "Build: p", "Build: W: prefixed" } },
+                { "ASSERT: a", "EXCEPTION: x", "Disk: e", "Build: p", "Build: prefixed" } },
             { TabSettings("t", "All", "", false, true, false, true), { "Disk: w", "DEBUG: d" } },
             { TabSettings("t", "disk", ""), { "Disk: e", "Disk: w" } },
-            { TabSettings("t", "", "W:"), { "Build: W: prefixed" } },
+            { TabSettings("t", "", "W:"), { "Build: prefixed" } },
         };
         for (const Case& c : cases)
         {

@@ -1,5 +1,11 @@
 #include <VqToolsFramework/UI/LegacyFramework/Core/EditorFrameworkAPI.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Debug/Report.h>
+
+#include <cstdlib>
+#include <string>
+
 namespace LegacyFramework
 {
     namespace
@@ -22,4 +28,31 @@ namespace LegacyFramework
     bool RequiresGameProject() { return Ask(&FrameworkApplicationMessages::RequiresGameProject, false); }
     bool IsAppConfigWritable() { return Ask(&FrameworkApplicationMessages::IsAppConfigWritable, false); }
     bool ShouldRunDazazIredizire() { return Ask(&FrameworkApplicationMessages::ShouldRunDazazIredizire, false); }
+
+    VQ::SerializeContext* GetSerializeContext()
+    {
+        VQ::SerializeContext* context = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
+        VQ_Assert(context, "No serialize context");
+        return context;
+    }
+
+    void AddToPATH(const char* folder)
+    {
+        // A ";" would merge the folder into the last entry of a POSIX search path.
+#if defined(_WIN32)
+        constexpr char separator = ';';
+#else
+        constexpr char separator = ':';
+#endif
+        const char* current = std::getenv("PATH");
+        std::string path = current ? current : "";
+        path += separator;
+        path += folder ? folder : "";
+#if defined(_WIN32)
+        _putenv_s("PATH", path.c_str());
+#else
+        setenv("PATH", path.c_str(), 1);
+#endif
+    }
 } // namespace LegacyFramework

@@ -7,6 +7,11 @@
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/std/string/string.h>
 
+namespace VQ
+{
+    class SerializeContext;
+}
+
 namespace LegacyFramework
 {
     class FrameworkApplicationMessages : public VQ::EBusTraits
@@ -45,4 +50,9 @@ namespace LegacyFramework
     bool RequiresGameProject();
     bool IsAppConfigWritable();
     bool ShouldRunDazazIredizire();
+
+    //! The component application's serialize context; asserts and gives null without one.
+    VQ::SerializeContext* GetSerializeContext();
+    //! Appends the folder to the process's PATH, after the platform's list separator.
+    void AddToPATH(const char* folder);
 } // namespace LegacyFramework

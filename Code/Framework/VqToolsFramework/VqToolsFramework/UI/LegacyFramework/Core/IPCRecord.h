@@ -34,7 +34,7 @@ namespace LegacyFramework
     IPCRecordRead ReadIPCRecord(const IPCByteReader& read, VQStd::string_view appName, VQStd::string& command,
                                 VQStd::string& parameters);
 
-    //! Writes the record's pieces in order and stops at the first that does not fit;
+    //! Writes the record's fields in order and stops at the first that does not fit;
     //! false then (a reader refuses what was written). Nothing is written, and false is
     //! returned, when command and parameters together exceed MaxIPCPayload bytes.
     bool WriteIPCRecord(const IPCByteWriter& write, VQStd::string_view appName, VQStd::string_view command,
