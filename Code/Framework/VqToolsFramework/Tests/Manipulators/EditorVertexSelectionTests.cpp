@@ -265,6 +265,14 @@ namespace
         selection.Destroy();
     }
 
+    //! The viewport draws a frame between mouse events; the box select measures the cursor's travel from frame to frame.
+    void DrawViewportFrame()
+    {
+        VqFramework::DebugDisplayRequests display;
+        VqFramework::ViewportDebugDisplayEventBus::Broadcast(
+            &VqFramework::ViewportDebugDisplayEvents::DisplayViewport2d, VqFramework::ViewportInfo{}, display);
+    }
+
     TEST_F(VertexSelectionTest, ABoxDragAddsTheVerticesInsideAndACtrlDragRemovesThem)
     {
         m_viewport.m_camera.m_viewportSize = { 800, 600 };
@@ -324,14 +332,6 @@ namespace
         drag(0, { 0 }, Ctrl); // covers nothing selected
         EXPECT_EQ(m_updates, 0) << "a drag that changes nothing triggers no update";
         selection.Destroy();
-    }
-
-    //! The viewport draws a frame between mouse events; the box select measures the cursor's travel from frame to frame.
-    void DrawViewportFrame()
-    {
-        VqFramework::DebugDisplayRequests display;
-        VqFramework::ViewportDebugDisplayEventBus::Broadcast(
-            &VqFramework::ViewportDebugDisplayEvents::DisplayViewport2d, VqFramework::ViewportInfo{}, display);
     }
 
     //! The modifier keys the editor reports as held now.
