@@ -22,13 +22,17 @@ namespace VqToolsFramework::AssetBrowser
     class ProductAssetBrowserEntry : public AssetBrowserEntry
     {
     public:
-        explicit ProductAssetBrowserEntry(const VQ::Data::AssetId& assetId)
+        explicit ProductAssetBrowserEntry(const VQ::Data::AssetId& assetId, const QString& relativePath = QString())
             : m_assetId(assetId)
+            , m_relativePath(relativePath)
         {
         }
         const VQ::Data::AssetId& GetAssetId() const { return m_assetId; }
+        //! The product's path relative to the asset cache; empty when the picker did not say.
+        const QString& GetRelativePath() const { return m_relativePath; }
 
     private:
         VQ::Data::AssetId m_assetId;
+        QString m_relativePath;
     };
 } // namespace VqToolsFramework::AssetBrowser

@@ -114,6 +114,8 @@ namespace VqToolsFramework::Prefab
         // Context-menu operations; failures are shown in the prefab warning box.
         //! Asks where to save a prefab of the selection (and, when asked, the entities it references) and creates it.
         void ContextMenu_CreatePrefab(EntityIdList selection);
+        //! Under the one selected entity at its position, else at the host's fallback position.
+        void ContextMenu_InstantiateProceduralPrefab();
         void ContextMenu_EditPrefab(VQ::EntityId containerEntity);
         void ContextMenu_ClosePrefab();
         void ContextMenu_OpenPrefabInstance(VQ::EntityId containerEntity);
