@@ -74,6 +74,13 @@ namespace VqToolsFramework
         {
             return false;
         }
+        //! The entity that every one of the entities lies under, when there is one, and the
+        //! entities without a listed ancestor; false when the host found no shared root.
+        virtual bool FindSharedRootEntity(const VQStd::unordered_set<VQ::EntityId>& /*entities*/, VQ::EntityId& /*sharedRoot*/,
+            EntityIdList& /*topLevelEntities*/)
+        {
+            return false;
+        }
         //! Takes the ids out of the selection.
         virtual void MarkEntitiesDeselected(const EntityIdList& /*entityIds*/) {}
         virtual bool IsSelected(VQ::EntityId /*entityId*/) { return false; }

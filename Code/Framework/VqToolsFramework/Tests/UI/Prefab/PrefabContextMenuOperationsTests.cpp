@@ -5,6 +5,7 @@
 #include "ToolsComponents/RecordingToolsApplication.h"
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 #include <VqToolsFramework/UI/Prefab/PrefabIntegrationManager.h>
@@ -45,6 +46,13 @@ namespace
             m_calls.push_back("detach and remove " + std::to_string(VQ::u64(id)));
             return Op::Success();
         }
+        VqToolsFramework::Prefab::InstantiatePrefabResult InstantiatePrefab(VQStd::string_view path, VQ::EntityId parent, const VQ::Vector3& position) override
+        {
+            m_calls.push_back("instantiate " + std::string(path.data(), path.size()) + " under " + std::to_string(VQ::u64(parent)) + " at " +
+                std::to_string(int(position.GetX())));
+            return m_fail ? VqToolsFramework::Prefab::InstantiatePrefabResult::Failure("Broken product.")
+                          : VqToolsFramework::Prefab::InstantiatePrefabResult::Success(VQ::EntityId(VQ::u64(77)));
+        }
         std::set<VQ::u64> m_containerIds;
         std::vector<std::string> m_calls;
         bool m_fail = false;
@@ -61,7 +69,19 @@ namespace
     {
     public:
         void DuplicateSelectedEntities(bool& handled) override { m_duplicateStartedHandled.push_back(handled); }
+        VQ::Vector3 GetNewInstanceFallbackPosition() override { return VQ::Vector3(5.0f, 0.0f, 0.0f); }
+        //! The picker hands back the entry the test set, if any.
+        void OpenAssetPicker(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection) override
+        {
+            m_pickedTypes.push_back(selection.GetAssetTypeName().c_str());
+            if (m_pick)
+            {
+                selection.GetResults().push_back(m_pick);
+            }
+        }
         std::vector<bool> m_duplicateStartedHandled;
+        std::vector<std::string> m_pickedTypes;
+        const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
     };
 
     EntityIdList Ids(std::initializer_list<VQ::u64> ids)
@@ -203,5 +223,38 @@ namespace
     {
         m_manager.ContextMenu_RevertOverrides(VQ::EntityId(VQ::u64(2)));
         EXPECT_EQ(m_overrides.m_reverts, std::vector<std::string>{ "2 ''" });
+    }
+    TEST_F(PrefabContextMenuOperationsTest, ProceduralPrefabsAreInstantiatedWhereTheSelectionIs)
+    {
+        // Nothing picked, or a pick that is no product: nothing is instantiated.
+        m_manager.ContextMenu_InstantiateProceduralPrefab();
+        VqToolsFramework::AssetBrowser::AssetBrowserEntry notAProduct;
+        m_host.m_pick = &notAProduct;
+        m_manager.ContextMenu_InstantiateProceduralPrefab();
+        EXPECT_TRUE(m_prefabs.m_calls.empty());
+        EXPECT_EQ(m_host.m_pickedTypes, (std::vector<std::string>{ "ProceduralPrefabAsset", "ProceduralPrefabAsset" }));
+
+        VqToolsFramework::AssetBrowser::ProductAssetBrowserEntry product(VQ::Data::AssetId(), "gen/rocks.procprefab");
+        m_host.m_pick = &product;
+        m_child.m_worldTranslation = VQ::Vector3(3.0f, 0.0f, 0.0f);
+        m_tools.m_selected = Ids({ 3 });
+        m_manager.ContextMenu_InstantiateProceduralPrefab();
+        m_tools.m_selected = Ids({ 2, 4 });
+        m_manager.ContextMenu_InstantiateProceduralPrefab();
+        EXPECT_EQ(m_prefabs.m_calls, (std::vector<std::string>{ "instantiate gen/rocks.procprefab under 3 at 3",
+                                         "instantiate gen/rocks.procprefab under " + std::to_string(VQ::InvalidEntityId) + " at 5" }));
+
+        m_prefabs.m_fail = true;
+        std::vector<std::string> boxes;
+        VqTest::AnswerNextModal(
+            [&boxes](QWidget* window)
+            {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                ASSERT_NE(box, nullptr);
+                boxes.push_back(box->windowTitle().toStdString() + " | " + box->text().toStdString());
+                box->button(QMessageBox::Ok)->click();
+            });
+        m_manager.ContextMenu_InstantiateProceduralPrefab();
+        EXPECT_EQ(boxes, std::vector<std::string>{ "Procedural Prefab Instantiation Error | Broken product." });
     }
 } // namespace

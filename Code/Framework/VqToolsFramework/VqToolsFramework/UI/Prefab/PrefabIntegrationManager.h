@@ -96,6 +96,15 @@ namespace VqToolsFramework::Prefab
 
         PrefabSaveHandler& GetPrefabSaveHandler() { return m_prefabSaveHandler; }
 
+        using EntityIdSet = VQStd::unordered_set<VQ::EntityId>;
+        //! The entities and all they reach through entity references; whether that reaches outside them.
+        static void GatherAllReferencedEntitiesAndCompare(
+            const EntityIdSet& entities, EntityIdSet& entitiesAndReferencedEntities, bool& hasExternalReferences);
+        //! Asks whether referenced entities outside the selection move into the prefab (unless moving
+        //! is the default); drops ids of entities that no longer exist. False when the user cancelled.
+        static bool QueryAndPruneMissingExternalReferences(
+            EntityIdSet& entities, EntityIdSet& referencedEntities, bool& useReferencedEntities, bool moveByDefault = false);
+
         // Selection tests of the prefab actions.
         bool CanCreatePrefabWithCurrentSelection(const EntityIdList& selection);
         bool CanDetachPrefabWithCurrentSelection(const EntityIdList& selection);
@@ -103,6 +112,10 @@ namespace VqToolsFramework::Prefab
         bool CanSaveUnsavedPrefabChangedInCurrentSelection(const EntityIdList& selection);
 
         // Context-menu operations; failures are shown in the prefab warning box.
+        //! Asks where to save a prefab of the selection (and, when asked, the entities it references) and creates it.
+        void ContextMenu_CreatePrefab(EntityIdList selection);
+        //! Under the one selected entity at its position, else at the host's fallback position.
+        void ContextMenu_InstantiateProceduralPrefab();
         void ContextMenu_EditPrefab(VQ::EntityId containerEntity);
         void ContextMenu_ClosePrefab();
         void ContextMenu_OpenPrefabInstance(VQ::EntityId containerEntity);

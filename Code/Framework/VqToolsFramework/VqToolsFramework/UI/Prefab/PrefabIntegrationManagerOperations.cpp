@@ -121,6 +121,32 @@ namespace VqToolsFramework::Prefab
         return unsaved.IsSuccess() && unsaved.GetValue();
     }
 
+    void PrefabIntegrationManager::ContextMenu_InstantiateProceduralPrefab()
+    {
+        VQStd::string productPath;
+        if (!s_prefabPublicInterface || !PrefabSaveHandler::QueryUserForProceduralPrefabAsset(productPath))
+        {
+            return;
+        }
+        const EntityIdList selection = GetSelection();
+        VQ::EntityId parent;
+        VQ::Vector3 position;
+        if (selection.size() == 1)
+        {
+            parent = selection.front();
+            VQ::TransformBus::EventResult(position, parent, &VQ::TransformInterface::GetWorldTranslation);
+        }
+        else
+        {
+            EditorRequestBus::BroadcastResult(position, &EditorRequests::GetNewInstanceFallbackPosition);
+        }
+        const InstantiatePrefabResult instantiated = s_prefabPublicInterface->InstantiatePrefab(productPath, parent, position);
+        if (!instantiated.IsSuccess())
+        {
+            ShowPrefabWarningDialog("Procedural Prefab Instantiation Error", instantiated.GetError().c_str());
+        }
+    }
+
     void PrefabIntegrationManager::ContextMenu_EditPrefab(VQ::EntityId containerEntity)
     {
         if (s_prefabFocusPublicInterface)

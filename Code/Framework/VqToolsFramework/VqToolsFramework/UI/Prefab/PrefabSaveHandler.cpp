@@ -1,6 +1,9 @@
 #include <VqToolsFramework/UI/Prefab/PrefabSaveHandler.h>
 
+#include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+#include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabAsset.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapperInterface.h>
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoaderInterface.h>
@@ -323,6 +326,24 @@ namespace VqToolsFramework::Prefab
         SetPrefabSaveLocation(QFileInfo(chosenFile).absoluteDir().absolutePath().toUtf8().constData(), settingsId);
         outPrefabName = prefabName.toUtf8().constData();
         outPrefabFilePath = targetPath;
+        return true;
+    }
+
+    bool PrefabSaveHandler::QueryUserForProceduralPrefabAsset(VQStd::string& outPrefabAssetPath)
+    {
+        AssetBrowser::AssetSelectionModel selection =
+            AssetBrowser::AssetSelectionModel::AssetTypeSelection(VQ::Prefab::ProceduralPrefabAsset::RTTI_TypeName(), false, false);
+        EditorRequestBus::Broadcast(&EditorRequests::OpenAssetPicker, selection);
+        if (!selection.IsValid())
+        {
+            return false;
+        }
+        const auto* product = dynamic_cast<const AssetBrowser::ProductAssetBrowserEntry*>(selection.GetResult());
+        if (!product)
+        {
+            return false;
+        }
+        outPrefabAssetPath = product->GetRelativePath().toUtf8().constData();
         return true;
     }
 } // namespace VqToolsFramework::Prefab

@@ -93,6 +93,10 @@ namespace VqToolsFramework::Prefab
         //! asks the user, and Retry moves the retry path to the first safe folder.
         static PrefabSaveResult IsPrefabPathValidForAssets(QWidget* activeWindow, const QString& prefabPath, VQStd::string& retrySavePath);
 
+        //! Lets the user pick a procedural prefab product through the editor's asset picker; false
+        //! when nothing, or something other than a product, was picked.
+        static bool QueryUserForProceduralPrefabAsset(VQStd::string& outPrefabAssetPath);
+
         // Saving.
         //! Saves the template if dirty, then offers its dirty dependents.
         void ExecuteSavePrefabDialog(TemplateId templateId, bool useSaveAllPrefabsPreference);
