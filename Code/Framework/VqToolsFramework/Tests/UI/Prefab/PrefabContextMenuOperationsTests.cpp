@@ -7,6 +7,7 @@
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
+#include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabAsset.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 #include <VqToolsFramework/UI/Prefab/PrefabIntegrationManager.h>
 
@@ -14,6 +15,8 @@
 #include <Component/TransformStandIn.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -65,6 +68,18 @@ namespace
         std::set<VQ::u64> m_readOnly;
     };
 
+    //! Names the procedural prefab type, as its asset handler does in the editor.
+    class ProceduralPrefabTypeInfo : public VQ::AssetTypeInfoBus::Handler
+    {
+    public:
+        ProceduralPrefabTypeInfo() { BusConnect(VQ::Prefab::ProceduralPrefabAsset::RTTI_Type()); }
+        ~ProceduralPrefabTypeInfo() override { BusDisconnect(); }
+        VQ::Data::AssetType GetAssetType() const override { return VQ::Prefab::ProceduralPrefabAsset::RTTI_Type(); }
+        const char* GetAssetTypeDisplayName() const override { return "ProceduralPrefabAsset"; }
+        const char* GetGroup() const override { return "Prefab"; }
+        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
+    };
+
     class DuplicatingHost : public VqPrefabUiTest::MainWindowHost
     {
     public:
@@ -73,12 +88,20 @@ namespace
         //! The picker hands back the entry the test set, if any.
         void OpenAssetPicker(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection) override
         {
-            m_pickedTypes.push_back(selection.GetAssetTypeName().c_str());
+            // What the picker offers: products of the procedural prefab type, nothing else.
+            struct TypedProduct : VqToolsFramework::AssetBrowser::ProductAssetBrowserEntry
+            {
+                explicit TypedProduct(const VQ::Data::AssetType& type) { m_assetType = type; }
+            } procedural(VQ::Prefab::ProceduralPrefabAsset::RTTI_Type()), other(VQ::Uuid::CreateName("other type"));
+            const auto filter = selection.GetSelectionFilter();
+            m_pickedTypes.push_back(
+                filter && filter->Match(&procedural) && !filter->Match(&other) ? "ProceduralPrefabAsset" : "something else");
             if (m_pick)
             {
                 selection.GetResults().push_back(m_pick);
             }
         }
+        ProceduralPrefabTypeInfo m_typeInfo;
         std::vector<bool> m_duplicateStartedHandled;
         std::vector<std::string> m_pickedTypes;
         const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
@@ -228,13 +251,17 @@ namespace
     {
         // Nothing picked, or a pick that is no product: nothing is instantiated.
         m_manager.ContextMenu_InstantiateProceduralPrefab();
-        VqToolsFramework::AssetBrowser::AssetBrowserEntry notAProduct;
+        VqToolsFramework::AssetBrowser::FolderAssetBrowserEntry notAProduct;
         m_host.m_pick = &notAProduct;
         m_manager.ContextMenu_InstantiateProceduralPrefab();
         EXPECT_TRUE(m_prefabs.m_calls.empty());
         EXPECT_EQ(m_host.m_pickedTypes, (std::vector<std::string>{ "ProceduralPrefabAsset", "ProceduralPrefabAsset" }));
 
-        VqToolsFramework::AssetBrowser::ProductAssetBrowserEntry product(VQ::Data::AssetId(), "gen/rocks.procprefab");
+        //! A product as the asset browser's tree would hand it to the picker.
+        struct PickedProduct : VqToolsFramework::AssetBrowser::ProductAssetBrowserEntry
+        {
+            explicit PickedProduct(const char* relativePath) { m_relativePath = relativePath; }
+        } product("gen/rocks.procprefab");
         m_host.m_pick = &product;
         m_child.m_worldTranslation = VQ::Vector3(3.0f, 0.0f, 0.0f);
         m_tools.m_selected = Ids({ 3 });

@@ -343,7 +343,7 @@ namespace VqToolsFramework::Prefab
         {
             return false;
         }
-        outPrefabAssetPath = product->GetRelativePath().toUtf8().constData();
+        outPrefabAssetPath = product->GetRelativePath().Native();
         return true;
     }
 } // namespace VqToolsFramework::Prefab
