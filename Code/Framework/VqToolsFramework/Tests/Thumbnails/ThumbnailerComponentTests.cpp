@@ -148,7 +148,9 @@ namespace
         ASSERT_TRUE(loading);
         EXPECT_EQ(loading->GetPixmap().size(), QSize(1, 1)) << "the loading placeholder";
         EXPECT_EQ(loading->GetPixmap().toImage().pixelColor(0, 0), QColor(Qt::black));
-        EXPECT_EQ(Ask(key), loading) << "a second request while in flight starts no job";
+        // A second request starts no job: whether the worker has finished by then or not, one load is counted below.
+        const SharedThumbnail second = Ask(key);
+        EXPECT_TRUE(second == loading || second->GetState() == Thumbnail::State::Ready);
 
         ASSERT_TRUE(WaitReady(key));
         EXPECT_EQ(s_loads, 1);

@@ -1,5 +1,5 @@
 #include "RecordingToolsApplication.h"
-#include "StubTransform.h"
+#include <Component/TransformStandIn.h>
 
 #include <VqToolsFramework/ToolsComponents/EditorSelectionAccentSystemComponent.h>
 
@@ -56,7 +56,7 @@ namespace
     private:
         VQ::u64 m_id;
         std::vector<std::string>& m_log;
-        VqTest::StubTransform m_transform;
+        VqTest::TransformStandIn m_transform;
     };
 
     //! Answers highlighting as the selection is answered by the recording tools application.

@@ -14,7 +14,7 @@
 #include <VqToolsFramework/ViewportSelection/EditorComponentSelectionRequestBus.h>
 
 #include <ToolsComponents/RecordingToolsApplication.h>
-#include <ToolsComponents/StubTransform.h>
+#include <Component/TransformStandIn.h>
 
 #include <Common/RecordingDebugDisplay.h>
 
@@ -163,7 +163,7 @@ namespace ViewportSelectionTest
         bool m_locked = false;
         bool m_iconHidden = false;
         VQ::s32 m_iconTextureId = 0;
-        VqTest::StubTransform m_transform;
+        VqTest::TransformStandIn m_transform;
     };
 
     //! One selectable component of an entity: its bounds, whether it takes rays and where a ray hits it.

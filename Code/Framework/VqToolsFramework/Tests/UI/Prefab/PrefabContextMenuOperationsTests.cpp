@@ -263,7 +263,7 @@ namespace
             explicit PickedProduct(const char* relativePath) { m_relativePath = relativePath; }
         } product("gen/rocks.procprefab");
         m_host.m_pick = &product;
-        m_child.m_worldTranslation = VQ::Vector3(3.0f, 0.0f, 0.0f);
+        m_child.m_world.SetTranslation(VQ::Vector3(3.0f, 0.0f, 0.0f));
         m_tools.m_selected = Ids({ 3 });
         m_manager.ContextMenu_InstantiateProceduralPrefab();
         m_tools.m_selected = Ids({ 2, 4 });
