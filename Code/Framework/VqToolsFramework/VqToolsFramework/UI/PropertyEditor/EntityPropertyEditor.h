@@ -277,6 +277,8 @@ namespace VqToolsFramework
         void MoveComponentsDown();
         void MoveComponentsTop();
         void MoveComponentsBottom();
+        //! Moves the selected components of every shown entity before (or after) all the others, as one undo step.
+        void MoveSelectedComponentsToEdge(const char* undoName, bool toTop);
         bool IsMoveComponentsUpAllowed() const;
         bool IsMoveComponentsDownAllowed() const;
         //! Whether the editor at the source index may change places with the neighbour at the target index.

@@ -286,36 +286,21 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::MoveComponentsTop()
     {
-        if (!AllRemovable(m_selectedComponents))
-        {
-            return;
-        }
-        ScopedUndoBatch undo("Move Component(s) to Top");
-        for (const VQ::EntityId& entityId : m_selectedEntityIds)
-        {
-            const auto selected = m_selectedComponentsByEntityId.find(entityId);
-            if (selected == m_selectedComponentsByEntityId.end())
-            {
-                continue;
-            }
-            ScopedUndoBatch::MarkEntityDirty(entityId);
-            VQ::Entity::ComponentArrayType components = OrderedComponents(entityId);
-            const auto isSelected = [&selected](const VQ::Component* component)
-            { return std::find(selected->second.begin(), selected->second.end(), component) != selected->second.end(); };
-            std::stable_partition(components.begin(), components.end(), isSelected);
-            SortComponentsByPriority(components);
-            WriteComponentOrder(entityId, components);
-        }
-        QueuePropertyRefresh();
+        MoveSelectedComponentsToEdge("Move Component(s) to Top", true);
     }
 
     void EntityPropertyEditor::MoveComponentsBottom()
+    {
+        MoveSelectedComponentsToEdge("Move Component(s) to Bottom", false);
+    }
+
+    void EntityPropertyEditor::MoveSelectedComponentsToEdge(const char* undoName, bool toTop)
     {
         if (!AllRemovable(m_selectedComponents))
         {
             return;
         }
-        ScopedUndoBatch undo("Move Component(s) to Bottom");
+        ScopedUndoBatch undo(undoName);
         for (const VQ::EntityId& entityId : m_selectedEntityIds)
         {
             const auto selected = m_selectedComponentsByEntityId.find(entityId);
@@ -325,9 +310,13 @@ namespace VqToolsFramework
             }
             ScopedUndoBatch::MarkEntityDirty(entityId);
             VQ::Entity::ComponentArrayType components = OrderedComponents(entityId);
-            const auto isUnselected = [&selected](const VQ::Component* component)
-            { return std::find(selected->second.begin(), selected->second.end(), component) == selected->second.end(); };
-            std::stable_partition(components.begin(), components.end(), isUnselected);
+            // A stable partition keeps the order of the components on either side.
+            const auto goesFirst = [&selected, toTop](const VQ::Component* component)
+            {
+                const bool isSelected = std::find(selected->second.begin(), selected->second.end(), component) != selected->second.end();
+                return isSelected == toTop;
+            };
+            std::stable_partition(components.begin(), components.end(), goesFirst);
             SortComponentsByPriority(components);
             WriteComponentOrder(entityId, components);
         }

@@ -1,4 +1,5 @@
 #include "ScopeTestSupport.h"
+#include <RHI/TestFrameGraphBuilders.h>
 #include "PassTestFixture.h"
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
@@ -17,14 +18,7 @@ namespace RpiTest
 {
     namespace
     {
-        class DatabaseBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-
-            VQ::RHI::FrameGraphAttachmentDatabase m_database;
-        };
+        using DatabaseBuilder = VqTest::Rhi::NullFrameGraphBuilder;
 
         class OpenComputePass final : public ComputePass
         {

@@ -1,4 +1,5 @@
 #include "PassTestFixture.h"
+#include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
 #include <Lumora/RPI.Public/Pass/Specific/DownsampleMipChainPass.h>
@@ -10,13 +11,7 @@ namespace RpiTest
 {
     namespace
     {
-        class NullBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-            VQ::RHI::FrameGraphAttachmentDatabase m_database;
-        };
+        using NullBuilder = VqTest::Rhi::NullFrameGraphBuilder;
 
         //! Root > Pipeline > Downsample, whose "MipChain" slot is connected to the pipeline's image "Chain".
         class DownsampleMipChainPassTest : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "PassTestFixture.h"
+#include <RHI/TestFrameGraphBuilders.h>
 #include "../ShaderRuntimeTestFixture.h"
 
 #include <Lumora/RPI.Public/Pass/Specific/DownsampleSinglePassLuminancePass.h>
@@ -18,13 +19,7 @@ namespace RpiTest
 {
     namespace
     {
-        class NullBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-            VQ::RHI::FrameGraphAttachmentDatabase m_database;
-        };
+        using NullBuilder = VqTest::Rhi::NullFrameGraphBuilder;
 
         class OpenLuminancePass final : public DownsampleSinglePassLuminancePass
         {

@@ -1,4 +1,5 @@
 #include "PassTestFixture.h"
+#include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Pass/FullscreenTrianglePass.h>
 #include <Lumora/RPI.Reflect/Pass/FullscreenTrianglePassData.h>
@@ -18,19 +19,7 @@ namespace RpiTest
 {
     namespace
     {
-        class GraphBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            explicit GraphBuilder(VQ::RHI::FrameGraph& graph)
-                : m_graph(graph)
-            {
-            }
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_graph.GetAttachmentDatabase(); }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-
-        private:
-            VQ::RHI::FrameGraph& m_graph;
-        };
+        using GraphBuilder = VqTest::Rhi::FrameGraphDatabaseBuilder;
 
         class OpenFullscreenPass final : public FullscreenTrianglePass
         {

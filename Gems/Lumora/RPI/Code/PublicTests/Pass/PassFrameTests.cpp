@@ -1,4 +1,5 @@
 #include "PassTestFixture.h"
+#include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Pass/AttachmentReadback.h>
 #include <Lumora/RPI.Public/Pass/Specific/ImageAttachmentCopy.h>
@@ -10,14 +11,7 @@ namespace RpiTest
 {
     namespace
     {
-        class TestFrameGraphBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-
-            VQ::RHI::FrameGraphAttachmentDatabase m_database;
-        };
+        using TestFrameGraphBuilder = VqTest::Rhi::NullFrameGraphBuilder;
 
         //! Writes its frame work into the shared log, next to the pass's own.
         class LoggingPass final : public Pass
@@ -228,20 +222,7 @@ namespace RpiTest
 {
     namespace
     {
-        //! Hands the pass the database of a real frame graph.
-        class GraphBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            explicit GraphBuilder(VQ::RHI::FrameGraph& graph)
-                : m_graph(graph)
-            {
-            }
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_graph.GetAttachmentDatabase(); }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-
-        private:
-            VQ::RHI::FrameGraph& m_graph;
-        };
+        using GraphBuilder = VqTest::Rhi::FrameGraphDatabaseBuilder;
     } // namespace
 
     TEST_F(PassFrameTest, BindingsAreDeclaredToTheScopeWithTheirSlotAccess)

@@ -1,4 +1,5 @@
 #include "PassSystemTestFixture.h"
+#include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
@@ -12,13 +13,7 @@ namespace RpiTest
 {
     namespace
     {
-        class NullFrameGraphBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-            VQ::RHI::FrameGraphAttachmentDatabase m_database;
-        };
+        using NullFrameGraphBuilder = VqTest::Rhi::NullFrameGraphBuilder;
 
         RenderPipelinePtr MakePipeline(const char* name)
         {

@@ -1,4 +1,5 @@
 #include "PassTestFixture.h"
+#include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
@@ -17,14 +18,7 @@ namespace RpiTest
 {
     namespace
     {
-        class NullBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-
-            VQ::RHI::FrameGraphAttachmentDatabase m_database;
-        };
+        using NullBuilder = VqTest::Rhi::NullFrameGraphBuilder;
 
         //! A raster pass whose list of the frame a test hands in, and whose command-list step it can run.
         class OpenRasterPass final : public RasterPass

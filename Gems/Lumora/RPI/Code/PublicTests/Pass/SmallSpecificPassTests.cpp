@@ -1,4 +1,5 @@
 #include "PassSystemTestFixture.h"
+#include <RHI/TestFrameGraphBuilders.h>
 #include "RecordingReadback.h"
 
 #include <Lumora/RPI.Public/Pass/SlowClearPass.h>
@@ -15,13 +16,7 @@ namespace RpiTest
 {
     namespace
     {
-        class NullBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-            VQ::RHI::FrameGraphAttachmentDatabase m_database;
-        };
+        using NullBuilder = VqTest::Rhi::NullFrameGraphBuilder;
 
         //! Remembers the viewport and scissor its parent handed it.
         class ViewportPass final : public Pass

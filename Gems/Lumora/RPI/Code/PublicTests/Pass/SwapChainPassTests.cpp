@@ -1,4 +1,5 @@
 #include "PassSystemTestFixture.h"
+#include <RHI/TestFrameGraphBuilders.h>
 #include "../TestPipelineSystem.h"
 #include "../TestWindow.h"
 
@@ -49,14 +50,7 @@ namespace RpiTest
             std::shared_ptr<WindowContext> m_context;
         };
 
-        class DatabaseBuilder final : public VQ::RHI::FrameGraphBuilder
-        {
-        public:
-            VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
-            VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-
-            VQ::RHI::FrameGraphAttachmentDatabase m_database;
-        };
+        using DatabaseBuilder = VqTest::Rhi::NullFrameGraphBuilder;
     } // namespace
 
     TEST_F(SwapChainPassTest, EachFrameImportsTheSwapChainUnlessTheWindowIsMinimised)

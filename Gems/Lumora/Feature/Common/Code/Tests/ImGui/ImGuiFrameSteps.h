@@ -4,6 +4,7 @@
 // setup over a graph of one scope, and compile over a context of no scope.
 
 #include <ImGui/ImGuiPass.h>
+#include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RHI/Factory.h>
 #include <Lumora/RHI/FrameGraph.h>
@@ -20,19 +21,7 @@ namespace ImGuiTest
         pass.CompileResources(VQ::RHI::FrameGraphCompileContext(database, VQ::RHI::ScopeId("ImGui")));
     }
 
-    class GraphBuilder final : public VQ::RHI::FrameGraphBuilder
-    {
-    public:
-        explicit GraphBuilder(VQ::RHI::FrameGraph& graph)
-            : m_graph(graph)
-        {
-        }
-        VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_graph.GetAttachmentDatabase(); }
-        VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-
-    private:
-        VQ::RHI::FrameGraph& m_graph;
-    };
+    using GraphBuilder = VqTest::Rhi::FrameGraphDatabaseBuilder;
 
     //! One frame of the pass up to its frame-graph setup, over the viewport; the estimated item count of its scope.
     inline uint32_t SetUpFrame(VQ::Render::ImGuiPass& pass, const VQ::RHI::Viewport& viewport = VQ::RHI::Viewport())

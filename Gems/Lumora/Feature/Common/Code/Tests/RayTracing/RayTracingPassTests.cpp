@@ -1,4 +1,5 @@
 #include <RayTracing/MaterialExtensionFeatureProcessorInterface.h>
+#include <RHI/TestFrameGraphBuilders.h>
 #include <RayTracing/RayTracingFeatureProcessorInterface.h>
 #include <RayTracing/RayTracingPass.h>
 
@@ -95,14 +96,7 @@ namespace
         void Record(const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternal(context); }
     };
 
-    class DatabaseBuilder final : public VQ::RHI::FrameGraphBuilder
-    {
-    public:
-        VQ::RHI::FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return m_database; }
-        VQ::RHI::ResultCode ImportScopeProducer(VQ::RHI::ScopeProducer&) override { return VQ::RHI::ResultCode::Success; }
-
-        VQ::RHI::FrameGraphAttachmentDatabase m_database;
-    };
+    using DatabaseBuilder = VqTest::Rhi::NullFrameGraphBuilder;
 
     std::vector<std::string> Names(const std::list<VQ::RHI::DeviceRayTracingShaderTableRecord>& records)
     {
