@@ -1,4 +1,5 @@
 #include <Support/ScopedSettingsRegistry.h>
+#include "AssetBrowser/NamedAssetType.h"
 
 #include "EntryTreeTestWorld.h"
 
@@ -20,18 +21,7 @@ namespace
 {
     using namespace VqToolsFramework::AssetBrowser;
 
-    class GroupedType : public VQ::AssetTypeInfoBus::Handler
-    {
-    public:
-        GroupedType(const char* group) : m_type(VQ::Uuid::CreateRandom()), m_group(group) { BusConnect(m_type); }
-        ~GroupedType() override { BusDisconnect(); }
-        VQ::Data::AssetType GetAssetType() const override { return m_type; }
-        const char* GetAssetTypeDisplayName() const override { return m_group; }
-        const char* GetGroup() const override { return m_group; }
-        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
-        VQ::Uuid m_type;
-        const char* m_group;
-    };
+    using GroupedType = VqTest::NamedAssetType;
 
     class PrefabApplication : public VqFramework::ApplicationRequestBus::Handler
     {

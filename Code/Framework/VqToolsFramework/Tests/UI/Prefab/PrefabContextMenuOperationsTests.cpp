@@ -16,7 +16,7 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
-#include <VqCore/Asset/AssetTypeInfoBus.h>
+#include "AssetBrowser/NamedAssetType.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -68,18 +68,6 @@ namespace
         std::set<VQ::u64> m_readOnly;
     };
 
-    //! Names the procedural prefab type, as its asset handler does in the editor.
-    class ProceduralPrefabTypeInfo : public VQ::AssetTypeInfoBus::Handler
-    {
-    public:
-        ProceduralPrefabTypeInfo() { BusConnect(VQ::Prefab::ProceduralPrefabAsset::RTTI_Type()); }
-        ~ProceduralPrefabTypeInfo() override { BusDisconnect(); }
-        VQ::Data::AssetType GetAssetType() const override { return VQ::Prefab::ProceduralPrefabAsset::RTTI_Type(); }
-        const char* GetAssetTypeDisplayName() const override { return "ProceduralPrefabAsset"; }
-        const char* GetGroup() const override { return "Prefab"; }
-        void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
-    };
-
     class DuplicatingHost : public VqPrefabUiTest::MainWindowHost
     {
     public:
@@ -101,7 +89,8 @@ namespace
                 selection.GetResults().push_back(m_pick);
             }
         }
-        ProceduralPrefabTypeInfo m_typeInfo;
+        //! Named as its asset handler names it in the editor, so the picker finds it by name.
+        VqTest::NamedAssetType m_typeInfo{ VQ::Prefab::ProceduralPrefabAsset::RTTI_Type(), "ProceduralPrefabAsset", "Prefab" };
         std::vector<bool> m_duplicateStartedHandled;
         std::vector<std::string> m_pickedTypes;
         const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
