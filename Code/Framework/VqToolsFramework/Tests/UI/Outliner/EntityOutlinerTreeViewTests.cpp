@@ -41,11 +41,7 @@ namespace
         void SetUp() override
         {
             OutlinerWorld::SetUp();
-            Add(1, 0, "Alpha");
-            Add(2, 1, "Bravo");
-            Add(3, 1, "Charlie");
-            Add(5, 3, "Delta");
-            Add(4, 0, "Echo");
+            AddSampleTree();
             m_model = std::make_unique<RecordingModel>();
             m_model->Initialize();
             m_view = std::make_unique<EntityOutlinerTreeView>();

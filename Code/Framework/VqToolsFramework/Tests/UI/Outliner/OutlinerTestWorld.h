@@ -205,6 +205,16 @@ namespace VqTest
     public:
         static VQ::u64 Key(VQ::EntityId id) { return id.IsValid() ? VQ::u64(id) : 0; }
 
+        //! The tree most outliner tests start from: 1 Alpha (2 Bravo, 3 Charlie (5 Delta)), 4 Echo.
+        void AddSampleTree()
+        {
+            Add(1, 0, "Alpha");
+            Add(2, 1, "Bravo");
+            Add(3, 1, "Charlie");
+            Add(5, 3, "Delta");
+            Add(4, 0, "Echo");
+        }
+
         //! An entity under the parent (0 for the root), appended to the parent's children.
         FakeEntity& Add(VQ::u64 id, VQ::u64 parent = 0, const char* name = nullptr)
         {
