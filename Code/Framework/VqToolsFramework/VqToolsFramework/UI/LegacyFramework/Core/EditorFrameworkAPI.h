@@ -5,6 +5,7 @@
 // broadcast to it and give null, false or 0 when no application is connected.
 
 #include <VqCore/EBus/EBus.h>
+#include <VqCore/Math/Uuid.h>
 #include <VqCore/std/string/string.h>
 
 namespace VQ
@@ -40,6 +41,36 @@ namespace LegacyFramework
         virtual void RunDazazIredizire() = 0;
     };
     using FrameworkApplicationMessagesBus = VQ::EBus<FrameworkApplicationMessages>;
+
+    //! The life of a tool on the older framework: the application broadcasts Run (or
+    //! RunAsAnotherInstance) and the tools framework component runs the event loop
+    //! inside that call; the framework raises the rest around start-up and quitting.
+    class CoreMessages : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Multiple;
+
+        virtual ~CoreMessages() = default;
+
+        virtual void BootStrapStageOne() {}
+        virtual void BootStrapStageTwo() {}
+        virtual void Run() {}
+        virtual void RunAsAnotherInstance() {}
+        virtual void OnProjectSet(const char* projectName) { (void)projectName; }
+        //! Answers are combined with AND: one false cancels the quit.
+        virtual bool CheckOkayToQuit() { return true; }
+        virtual void OnQuitPhaseOne() {}
+        virtual void OnQuitPhaseTwo() {}
+        //! Asked once per quit attempt, then once per system tick until all answer true.
+        virtual bool IsReadyToQuit() { return true; }
+        virtual void ApplicationDeactivated() {}
+        virtual void ApplicationActivated() {}
+        virtual void ShowMainWindow(const VQ::Uuid& windowId) { (void)windowId; }
+        virtual void CloseMainWindow(const VQ::Uuid& windowId) { (void)windowId; }
+        //! Every open main window answers with ApplicationCensusReply.
+        virtual void ApplicationCensus() {}
+    };
+    using CoreMessagesBus = VQ::EBus<CoreMessages>;
 
     const char* appName();
     const char* appModule();

@@ -1,0 +1,288 @@
+// A tool on the older framework run end to end: the application creates the
+// tools framework component, which runs the Qt event loop until a handler
+// asks to quit from the first bootstrap stage.
+
+#include <VqToolsFramework/UI/LegacyFramework/Core/EditorFrameworkAPI.h>
+#include <VqToolsFramework/UI/LegacyFramework/Core/EditorFrameworkApplication.h>
+#include <VqToolsFramework/UI/LegacyFramework/UIFramework/UIFramework.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/IO/SystemFile.h>
+
+#include "Common/RecordingTrace.h"
+#include <Editor/EditorTestHost.h>
+
+#include <QSharedMemory>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+    using namespace LegacyFramework;
+
+    //! Records the life of the tool and quits it as soon as it has started.
+    class ToolLifeRecorder : public CoreMessagesBus::Handler
+    {
+    public:
+        ToolLifeRecorder() { BusConnect(); }
+        ~ToolLifeRecorder() override { BusDisconnect(); }
+
+        void BootStrapStageOne() override
+        {
+            m_events.push_back("BootStrapStageOne");
+            if (m_exitCode != 0)
+            {
+                FrameworkApplicationMessagesBus::Broadcast(&FrameworkApplicationMessages::SetDesiredExitCode, m_exitCode);
+            }
+            VqToolsFramework::FrameworkMessagesBus::Broadcast(&VqToolsFramework::FrameworkMessages::UserWantsToQuit);
+        }
+        void BootStrapStageTwo() override { m_events.push_back("BootStrapStageTwo"); }
+        void Run() override { m_events.push_back("Run"); }
+        void RunAsAnotherInstance() override { m_events.push_back("RunAsAnotherInstance"); }
+        bool CheckOkayToQuit() override
+        {
+            m_events.push_back("CheckOkayToQuit");
+            return true;
+        }
+        void OnQuitPhaseOne() override { m_events.push_back("OnQuitPhaseOne"); }
+        void OnQuitPhaseTwo() override { m_events.push_back("OnQuitPhaseTwo"); }
+
+        std::vector<std::string> m_events;
+        int m_exitCode = 0;
+    };
+
+    //! Gives every run of the test program tool names of its own, so programs run side by side never share a marker.
+    std::string ToolName(const std::string& base)
+    {
+        return base + "_" + std::to_string(::getpid());
+    }
+
+    class TestApplication : public Application
+    {
+    public:
+        using Application::Application;
+
+        void OnApplicationEntityActivated() override
+        {
+            if (!m_renameTo.empty())
+            {
+                GetApplicationEntity()->SetName(m_renameTo);
+            }
+            m_loadedName = GetApplicationEntity()->GetName();
+            m_writable = IsAppConfigWritable();
+            m_filePath = GetApplicationFilePath();
+        }
+
+        std::string m_renameTo;
+        std::string m_loadedName;
+        std::string m_filePath;
+        bool m_writable = false;
+    };
+
+    class LegacyApplicationTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { VqTest::EditorApplication(); }
+        void TearDown() override
+        {
+            for (const std::string& path : m_files)
+            {
+                std::error_code ignored;
+                std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+                std::filesystem::remove(path, ignored);
+                std::filesystem::remove(path + ".tmp", ignored);
+            }
+        }
+
+        //! Runs one tool to its end; the entity file it used is removed after the test.
+        int RunTool(TestApplication& application, const std::string& name)
+        {
+            const int code = application.Run(ApplicationDesc(name.c_str()));
+            m_files.push_back(application.m_filePath);
+            return code;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        std::vector<std::string> m_files;
+    };
+
+    TEST_F(LegacyApplicationTest, ThePrimaryInstanceRunsTheToolQuitsInOrderAndKeepsItsEntity)
+    {
+        const std::string name = ToolName("LegacyPrimary");
+        ToolLifeRecorder recorder;
+        recorder.m_exitCode = 7;
+        std::string path;
+        {
+            // One component application at a time: each registers process-wide services.
+            TestApplication first;
+            first.m_renameTo = "KeptToolEntity";
+            EXPECT_EQ(RunTool(first, name), 7);
+            path = first.m_filePath;
+        }
+        EXPECT_EQ(recorder.m_events,
+            (std::vector<std::string>{ "Run", "BootStrapStageOne", "BootStrapStageTwo", "CheckOkayToQuit", "OnQuitPhaseOne", "OnQuitPhaseTwo" }));
+        EXPECT_NE(path.find(name + "_app.xml"), std::string::npos);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+        // The next run finds the entity it left behind.
+        TestApplication second;
+        RunTool(second, name);
+        EXPECT_EQ(second.m_loadedName, "KeptToolEntity");
+        for (const std::string& report : m_trace.Asserts())
+        {
+            ADD_FAILURE() << report;
+        }
+    }
+
+    TEST_F(LegacyApplicationTest, ASecondInstanceRunsAsAnotherAndLeavesTheFileUnlessForced)
+    {
+        const std::string name = ToolName("LegacySecond");
+        // Another process of the tool holds the single-instance marker.
+        QSharedMemory other(QString::fromStdString(name + "_GLOBALMUTEX"));
+        ASSERT_TRUE(other.create(1));
+
+        ToolLifeRecorder recorder;
+        {
+            TestApplication second;
+            RunTool(second, name);
+            EXPECT_EQ(recorder.m_events, std::vector<std::string>{ "RunAsAnotherInstance" });
+            EXPECT_FALSE(std::filesystem::exists(second.m_filePath));
+        }
+
+        recorder.m_events.clear();
+        char program[] = "tool";
+        char force[] = "--forcestart";
+        char* argv[] = { program, force, nullptr };
+        TestApplication forced(2, argv);
+        RunTool(forced, name);
+        ASSERT_FALSE(recorder.m_events.empty());
+        EXPECT_EQ(recorder.m_events.front(), "Run");
+        EXPECT_TRUE(std::filesystem::exists(forced.m_filePath));
+    }
+
+    TEST_F(LegacyApplicationTest, AFileWithoutAnEntityGivesAFreshOneAndAReadOnlyFileIsNeverWritten)
+    {
+        const std::string name = ToolName("LegacyReadOnly");
+        ToolLifeRecorder recorder;
+        std::string path;
+        {
+            TestApplication probe;
+            RunTool(probe, name);
+            path = probe.m_filePath;
+        }
+        ASSERT_FALSE(path.empty());
+        const std::string foreign = "<ObjectStream version=\"3\">\n<Class name=\"NoSuchThing\" type=\"{01234567-89AB-CDEF-0123-456789ABCDEF}\"/>\n</ObjectStream>\n";
+        const auto writeForeign = [&path, &foreign]
+        {
+            std::ofstream file(path, std::ios::trunc);
+            file << foreign;
+        };
+        const auto contents = [&path]
+        {
+            std::ifstream file(path);
+            return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        };
+
+        writeForeign();
+        {
+            TestApplication application;
+            RunTool(application, name);
+            EXPECT_EQ(application.m_loadedName, "StandaloneToolsApplicationEntity");
+            EXPECT_TRUE(application.m_writable);
+        }
+        EXPECT_NE(contents(), foreign) << "a writable file gets the fresh entity";
+
+        writeForeign();
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+        if (::access(path.c_str(), W_OK) == 0)
+        {
+            GTEST_SKIP() << "the test runs with rights that ignore read-only files";
+        }
+        m_trace.Clear();
+        {
+            TestApplication application;
+            RunTool(application, name);
+            EXPECT_FALSE(application.m_writable);
+        }
+        EXPECT_EQ(contents(), foreign);
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            EXPECT_EQ(warning.find("ComponentApplication"), std::string::npos) << warning;
+        }
+    }
+
+    //! Checks component additions and removals while the tool runs, when both entities are active.
+    class ComponentChecks : public CoreMessagesBus::Handler
+    {
+    public:
+        explicit ComponentChecks(Application& application)
+            : m_application(application)
+        {
+            BusConnect();
+        }
+        ~ComponentChecks() override { BusDisconnect(); }
+
+        void BootStrapStageOne() override
+        {
+            m_frameworkAgain = m_application.EnsureComponentCreated(VqToolsFramework::Framework::RTTI_Type());
+            m_addAfterActivation = m_application.EnsureComponentCreated(VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}"));
+            m_removeMissing = m_application.EnsureComponentRemoved(VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}"));
+            VqToolsFramework::FrameworkMessagesBus::Broadcast(&VqToolsFramework::FrameworkMessages::UserWantsToQuit);
+        }
+
+        Application& m_application;
+        bool m_frameworkAgain = false;
+        bool m_addAfterActivation = true;
+        bool m_removeMissing = true;
+    };
+
+    TEST_F(LegacyApplicationTest, ComponentsCannotBeAddedOnceTheEntitiesAreActive)
+    {
+        TestApplication application;
+        ComponentChecks checks(application);
+        RunTool(application, ToolName("LegacyComponents"));
+        EXPECT_TRUE(checks.m_frameworkAgain);
+        EXPECT_FALSE(checks.m_addAfterActivation);
+        EXPECT_FALSE(checks.m_removeMissing);
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_EQ(warnings[0], "EditorFramework: Attempt to add a component that already exists on the system entity: Framework\n");
+        EXPECT_EQ(warnings[1],
+            "EditorFramework: Attempt to add a component 0x11111111 to the application entity when the application entity has already been "
+            "activated\n");
+    }
+
+    TEST(LegacyFrameworkApiTest, WithoutAnApplicationTheQuestionsGiveNothing)
+    {
+        EXPECT_EQ(appName(), nullptr);
+        EXPECT_EQ(appDir(), nullptr);
+        EXPECT_FALSE(isPrimary());
+        EXPECT_FALSE(IsGUIMode());
+        EXPECT_FALSE(IsAppConfigWritable());
+    }
+
+    TEST(ApplicationDescTest, CopiesKeepTheNameAndSwitches)
+    {
+        ApplicationDesc desc("MyTool");
+        desc.m_enableGUI = false;
+        desc.m_saveUserSettings = false;
+        ApplicationDesc copy;
+        copy = desc;
+        copy = copy;
+        EXPECT_STREQ(copy.m_applicationName, "MyTool");
+        EXPECT_FALSE(copy.m_enableGUI);
+        EXPECT_FALSE(copy.m_saveUserSettings);
+        EXPECT_STREQ(ApplicationDesc().m_applicationName, "Application");
+        const std::string longName(2000, 'n');
+        EXPECT_EQ(std::string(ApplicationDesc(longName.c_str()).m_applicationName).size(), 1023u);
+    }
+} // namespace

@@ -1,0 +1,409 @@
+// The tools framework component on its own: the quit protocol and window
+// census, the ticker, Qt's message routing, the hotkey registry with its
+// preferences page, and the saved main-window state.
+
+#include <VqToolsFramework/UI/LegacyFramework/Core/EditorFrameworkAPI.h>
+#include <VqToolsFramework/UI/LegacyFramework/UIFramework/MainWindowSavedState.h>
+#include <VqToolsFramework/UI/LegacyFramework/UIFramework/QTickBusTicker.h>
+#include <VqToolsFramework/UI/LegacyFramework/UIFramework/UIFramework.h>
+#include <VqToolsFramework/UI/LegacyFramework/UIFramework/UIFrameworkPreferences.h>
+#include <VqToolsFramework/UI/LegacyFramework/UIFramework/VQQtApplication.h>
+
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/UserSettings/UserSettings.h>
+
+#include "Common/RecordingTrace.h"
+#include <Editor/AnswerModal.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+
+    class QuitListener
+        : public LegacyFramework::CoreMessagesBus::Handler
+        , public VQ::UserSettingsComponentRequestBus::Handler
+    {
+    public:
+        QuitListener()
+        {
+            LegacyFramework::CoreMessagesBus::Handler::BusConnect();
+            VQ::UserSettingsComponentRequestBus::Handler::BusConnect();
+        }
+        ~QuitListener() override
+        {
+            VQ::UserSettingsComponentRequestBus::Handler::BusDisconnect();
+            LegacyFramework::CoreMessagesBus::Handler::BusDisconnect();
+        }
+
+        bool CheckOkayToQuit() override
+        {
+            m_events.push_back("CheckOkayToQuit");
+            return m_okayToQuit;
+        }
+        bool IsReadyToQuit() override
+        {
+            m_events.push_back("IsReadyToQuit");
+            return m_readyAfter-- <= 0;
+        }
+        void OnQuitPhaseOne() override { m_events.push_back("OnQuitPhaseOne"); }
+        void CloseMainWindow(const VQ::Uuid&) override { m_events.push_back("CloseMainWindow"); }
+        void ApplicationCensus() override
+        {
+            for (int window = 0; window < m_openWindows; ++window)
+            {
+                FrameworkMessagesBus::Broadcast(&FrameworkMessages::ApplicationCensusReply, true);
+            }
+        }
+        void ShowMainWindow(const VQ::Uuid& id) override { m_shown = id; }
+
+        // UserSettingsComponentRequests
+        void Load() override {}
+        void Save() override { m_events.push_back("Save"); }
+        void Finalize() override {}
+        void DisableSaveOnFinalize() override {}
+
+        std::vector<std::string> m_events;
+        bool m_okayToQuit = true;
+        int m_readyAfter = 0;
+        int m_openWindows = 1;
+        VQ::Uuid m_shown;
+    };
+
+    class UIFrameworkTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VqTest::EditorApplication();
+            m_framework.Init();
+            m_framework.Activate();
+        }
+        void TearDown() override { m_framework.Deactivate(); }
+
+        void TurnEventLoop() { QCoreApplication::processEvents(); }
+
+        VqTest::RecordingTrace m_trace;
+        Framework m_framework;
+    };
+
+    TEST_F(UIFrameworkTest, AVetoCancelsTheQuitBeforeSettingsAreSaved)
+    {
+        QuitListener listener;
+        listener.m_okayToQuit = false;
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+        EXPECT_TRUE(listener.m_events.empty()) << "the quit runs on the next turn of the event loop";
+        TurnEventLoop();
+        EXPECT_EQ(listener.m_events, std::vector<std::string>{ "CheckOkayToQuit" });
+    }
+
+    TEST_F(UIFrameworkTest, NotYetReadyAsksAgainOnEverySystemTick)
+    {
+        QuitListener listener;
+        listener.m_readyAfter = 2;
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+        TurnEventLoop();
+        EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "CheckOkayToQuit", "Save", "IsReadyToQuit" }));
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_EQ(listener.m_events,
+            (std::vector<std::string>{ "CheckOkayToQuit", "Save", "IsReadyToQuit", "IsReadyToQuit", "IsReadyToQuit", "OnQuitPhaseOne" }));
+        // Ready: the framework no longer listens to the tick.
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_EQ(listener.m_events.size(), 6u);
+    }
+
+    TEST_F(UIFrameworkTest, ClosingOneOfTwoWindowsKeepsTheToolClosingTheLastQuits)
+    {
+        QuitListener listener;
+        listener.m_okayToQuit = false;
+        listener.m_openWindows = 2;
+        const VQ::Uuid window = VQ::Uuid::CreateString("{7B1C1D38-1E3B-4C58-9C35-2E6A9F2B7A01}");
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::RequestMainWindowClose, window);
+        TurnEventLoop();
+        EXPECT_EQ(listener.m_events, std::vector<std::string>{ "CloseMainWindow" });
+
+        listener.m_events.clear();
+        listener.m_openWindows = 1;
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::RequestMainWindowClose, window);
+        TurnEventLoop();
+        EXPECT_EQ(listener.m_events, std::vector<std::string>{ "CheckOkayToQuit" });
+    }
+
+    TEST_F(UIFrameworkTest, MainWindowsAreListedNewestFirstAndShownByTheirId)
+    {
+        QuitListener listener;
+        MainWindowDescription first;
+        first.m_name = "First";
+        MainWindowDescription second;
+        second.m_name = "Second";
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::AddComponentInfo, first);
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::AddComponentInfo, second);
+        VQStd::list<MainWindowDescription> windows;
+        m_framework.GetComponentsInfo(windows);
+        ASSERT_EQ(windows.size(), 2u);
+        EXPECT_EQ(windows.front().m_name, "Second");
+
+        QAction action;
+        action.setData(QStringLiteral("{7B1C1D38-1E3B-4C58-9C35-2E6A9F2B7A01}"));
+        m_framework.OnShowWindowTriggered(&action);
+        EXPECT_EQ(listener.m_shown, VQ::Uuid::CreateString("{7B1C1D38-1E3B-4C58-9C35-2E6A9F2B7A01}"));
+    }
+
+    TEST(QTickBusTickerTest, TicksAboutEveryTenMillisecondsUntilCancelled)
+    {
+        VqTest::EditorApplication();
+        QTickBusTicker* ticker = QTickBusTicker::SpinUp();
+        int ticks = 0;
+        QObject::connect(ticker, &QTickBusTicker::doTick, QCoreApplication::instance(), [&ticks] { ++ticks; }, Qt::QueuedConnection);
+        QElapsedTimer clock;
+        clock.start();
+        while (ticks < 5 && clock.elapsed() < 5000)
+        {
+            QTest::qWait(5);
+        }
+        EXPECT_GE(ticks, 5);
+        EXPECT_GE(clock.elapsed(), 40);
+        ticker->cancel();
+        QCoreApplication::processEvents();
+        const int afterCancel = ticks;
+        QTest::qWait(50);
+        EXPECT_EQ(ticks, afterCancel);
+        delete ticker;
+    }
+
+    TEST(VQQtApplicationTest, QtMessagesReachTheTraceByTheirKind)
+    {
+        VqTest::RecordingTrace trace;
+        const QMessageLogContext context("file.cpp", 12, "Function", "category");
+        myMessageOutput(QtWarningMsg, context, QStringLiteral("Cannot create accessible child interface"));
+        myMessageOutput(QtInfoMsg, context, QStringLiteral("informational"));
+        myMessageOutput(QtCriticalMsg, context, QStringLiteral("broken"));
+        EXPECT_TRUE(trace.Printfs().empty());
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "Qt-Error: Qt-Critical: broken (file.cpp:12, Function)\n" });
+
+        VQQtApplicationStyle style;
+        EXPECT_EQ(style.styleHint(QStyle::SH_TabBar_Alignment), int(Qt::AlignLeft));
+    }
+
+    // ---- hotkeys ------------------------------------------------------------------------------
+
+    constexpr VQ::u32 SaveKey = 0x1001;
+    constexpr VQ::u32 GlobalKey = 0x1002;
+    constexpr VQ::u32 OtherGroupKey = 0x1003;
+    constexpr VQ::u32 SameGroupKey = 0x1004;
+
+    class HotkeyTest : public UIFrameworkTest
+    {
+    protected:
+        void SetUp() override
+        {
+            UIFrameworkTest::SetUp();
+            Register(HotkeyDescription(SaveKey, "Ctrl+S", "Save", "File", 1, HotkeyDescription::WindowScope));
+            Register(HotkeyDescription(GlobalKey, "Ctrl+G", "Global thing", "System", 2, HotkeyDescription::ApplicationScope));
+            Register(HotkeyDescription(OtherGroupKey, "Ctrl+O", "Open", "File", 3, HotkeyDescription::WidgetScope));
+            Register(HotkeyDescription(SameGroupKey, "Ctrl+P", "Print", "Edit", 1, HotkeyDescription::WindowScope));
+            m_saveAction = std::make_unique<QAction>(QStringLiteral("Save"));
+            m_tabs = std::make_unique<QTabWidget>();
+            FrameworkMessagesBus::Broadcast(&FrameworkMessages::RegisterActionToHotkey, SaveKey, m_saveAction.get());
+            m_framework.PreferencesOpening(m_tabs.get());
+            m_model = m_framework.GetPreferencesModel();
+        }
+        void TearDown() override
+        {
+            m_framework.PreferencesRejected();
+            m_tabs.reset();
+            m_saveAction.reset();
+            UIFrameworkTest::TearDown();
+        }
+
+        void Register(const HotkeyDescription& desc) { FrameworkMessagesBus::Broadcast(&FrameworkMessages::RegisterHotkey, desc); }
+
+        VQPreferencesItem* Item(VQ::u32 id) const
+        {
+            for (int row = 0; row < m_model->rowCount(); ++row)
+            {
+                if (m_model->itemAtIndex(row)->m_hotkey.m_desc.m_hotkeyId == id)
+                {
+                    return m_model->itemAtIndex(row);
+                }
+            }
+            return nullptr;
+        }
+        std::string Key(VQ::u32 id) const { return Item(id)->m_hotkey.m_desc.m_currentKey.c_str(); }
+
+        //! Applies the key with the user pressing the given button on any question.
+        bool Apply(VQ::u32 id, const char* key, QMessageBox::StandardButton answer, QString* question = nullptr)
+        {
+            bool asked = false;
+            VqTest::AnswerNextModal(
+                [&asked, question, answer](QWidget* window)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(window);
+                    asked = box != nullptr;
+                    if (box)
+                    {
+                        if (question)
+                        {
+                            *question = box->text();
+                        }
+                        box->button(answer)->click();
+                    }
+                },
+                20);
+            const bool applied = m_model->SafeApplyKeyToItem(QKeySequence(QString::fromLatin1(key)), Item(id));
+            QTest::qWait(250);
+            EXPECT_EQ(asked, question != nullptr) << key;
+            return applied;
+        }
+
+        // Made in SetUp: widgets need the application, which the host makes on first use.
+        std::unique_ptr<QTabWidget> m_tabs;
+        std::unique_ptr<QAction> m_saveAction;
+        VQPreferencesDataModel* m_model = nullptr;
+    };
+
+    TEST_F(HotkeyTest, TheRegistryKeepsTheFirstDescriptionAndGivesActionsTheirKey)
+    {
+        Register(HotkeyDescription(SaveKey, "Ctrl+Q", "Not save", "File", 1, HotkeyDescription::WindowScope));
+        ASSERT_NE(m_framework.FindHotkey(SaveKey), nullptr);
+        EXPECT_EQ(m_framework.FindHotkey(SaveKey)->m_desc.m_description, "Save");
+        EXPECT_EQ(m_saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::RegisterActionToHotkey, SaveKey, m_saveAction.get());
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::RegisterActionToHotkey, 0xDEADu, m_saveAction.get());
+        EXPECT_TRUE(m_trace.Saw("You may not register the same action twice"));
+        EXPECT_TRUE(m_trace.Saw("Hotkey not found in register - call RegisterHotkey first!"));
+
+        {
+            QAction shortLived;
+            FrameworkMessagesBus::Broadcast(&FrameworkMessages::RegisterActionToHotkey, SaveKey, &shortLived);
+            EXPECT_EQ(m_framework.FindHotkey(SaveKey)->m_actionsBound.size(), 2u);
+        }
+        EXPECT_EQ(m_framework.FindHotkey(SaveKey)->m_actionsBound.size(), 1u) << "a destroyed action leaves the registry";
+        FrameworkMessagesBus::Broadcast(&FrameworkMessages::UnregisterActionFromHotkey, m_saveAction.get());
+        EXPECT_TRUE(m_framework.FindHotkey(SaveKey)->m_actionsBound.empty());
+        EXPECT_EQ(m_saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S"))) << "the action keeps its shortcut";
+    }
+
+    TEST_F(HotkeyTest, ThePageListsEveryHotkeyGroupedByCategory)
+    {
+        ASSERT_EQ(m_tabs->count(), 1);
+        EXPECT_EQ(m_tabs->tabText(0), QStringLiteral("Hotkeys"));
+        EXPECT_EQ(m_tabs->widget(0), m_framework.GetPreferencesView());
+        ASSERT_EQ(m_model->rowCount(), 4);
+        EXPECT_EQ(m_model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Current Hotkey"));
+        EXPECT_FALSE(m_model->data(m_model->index(0, 0), Qt::ToolTipRole).isValid());
+        std::vector<std::string> categories;
+        for (int row = 0; row < m_model->rowCount(); ++row)
+        {
+            categories.push_back(m_model->data(m_model->index(row, 0)).toString().toStdString());
+        }
+        // Both "File" rows sit together whatever order the registry gave them in.
+        const auto first = std::find(categories.begin(), categories.end(), "File");
+        ASSERT_NE(first, categories.end());
+        ASSERT_NE(first + 1, categories.end());
+        EXPECT_EQ(*(first + 1), "File");
+        EXPECT_EQ(m_framework.GetPreferencesView()->columnWidth(1), 150);
+    }
+
+    TEST_F(HotkeyTest, ConflictRulesAskOnlyWhereTheKeyIsTaken)
+    {
+        // Another conflict group, neither application-wide: both keep the key, no question.
+        EXPECT_TRUE(Apply(SameGroupKey, "Ctrl+O", QMessageBox::Ok));
+        EXPECT_EQ(Key(SameGroupKey), "Ctrl+O");
+        EXPECT_EQ(Key(OtherGroupKey), "Ctrl+O");
+
+        // The same group asks; Cancel leaves both keys.
+        QString question;
+        EXPECT_FALSE(Apply(SaveKey, "Ctrl+O", QMessageBox::Cancel, &question));
+        EXPECT_EQ(question, QStringLiteral("Replace an existing hotkey?"));
+        EXPECT_EQ(Key(SaveKey), "Ctrl+S");
+        EXPECT_EQ(Key(SameGroupKey), "Ctrl+O");
+
+        // An application-wide key is taken only after OK, and its holder loses it; letter case does not matter.
+        Item(GlobalKey)->m_hotkey.m_desc.m_currentKey = "ctrl+g";
+        EXPECT_TRUE(Apply(SaveKey, "Ctrl+G", QMessageBox::Ok, &question));
+        EXPECT_EQ(question, QStringLiteral("Override a System global hotkey?"));
+        EXPECT_EQ(Key(SaveKey), "Ctrl+G");
+        EXPECT_EQ(Key(GlobalKey), "");
+        EXPECT_EQ(m_saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S"))) << "nothing is live before acceptance";
+    }
+
+    TEST_F(HotkeyTest, AcceptingAppliesTheCopiesRejectingDropsThem)
+    {
+        Item(SaveKey)->SetCurrentKey(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        m_framework.PreferencesRejected();
+        EXPECT_EQ(m_saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        EXPECT_EQ(m_framework.FindHotkey(SaveKey)->m_desc.m_currentKey, "Ctrl+S");
+        EXPECT_EQ(m_framework.GetPreferencesView(), nullptr);
+
+        m_framework.PreferencesOpening(m_tabs.get());
+        m_model = m_framework.GetPreferencesModel();
+        Item(SaveKey)->SetCurrentKey(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        {
+            // Destroyed while the page is open: accepting must not bring it back.
+            QAction shortLived;
+            FrameworkMessagesBus::Broadcast(&FrameworkMessages::RegisterActionToHotkey, SaveKey, &shortLived);
+        }
+        m_framework.PreferencesAccepted();
+        EXPECT_EQ(m_saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        EXPECT_EQ(m_saveAction->shortcutContext(), Qt::WindowShortcut);
+        EXPECT_EQ(m_framework.FindHotkey(SaveKey)->m_actionsBound.size(), 1u);
+        EXPECT_EQ(m_framework.GetPreferencesModel(), nullptr);
+    }
+
+    TEST_F(HotkeyTest, RevertingRestoresDefaultsAndRefreshesEveryRow)
+    {
+        Item(SaveKey)->ClearCurrentKey();
+        Item(SameGroupKey)->ClearCurrentKey();
+        QModelIndex topLeft;
+        QModelIndex bottomRight;
+        QObject::connect(m_model, &QAbstractItemModel::dataChanged,
+            [&](const QModelIndex& from, const QModelIndex& to)
+            {
+                topLeft = from;
+                bottomRight = to;
+            });
+        m_framework.PreferencesRevertToDefault();
+        EXPECT_EQ(Key(SaveKey), "Ctrl+S");
+        EXPECT_EQ(Key(SameGroupKey), "Ctrl+P");
+        EXPECT_EQ(topLeft.row(), 0);
+        EXPECT_EQ(topLeft.column(), 0);
+        EXPECT_EQ(bottomRight.row(), m_model->rowCount() - 1);
+        EXPECT_EQ(bottomRight.column(), 2);
+    }
+
+    TEST(MainWindowSavedStateTest, TheWindowStateIsStoredInChunksAndPutTogetherAgain)
+    {
+        VQStd::vector<VQ::u8> state(4500);
+        for (size_t i = 0; i < state.size(); ++i)
+        {
+            state[i] = static_cast<VQ::u8>(i * 7);
+        }
+        MainWindowSavedState saved;
+        saved.Init(state, { 1, 2, 3 });
+        ASSERT_EQ(saved.m_serializableWindowState.size(), 3u);
+        EXPECT_EQ(saved.m_serializableWindowState[0].size(), 2000u);
+        EXPECT_EQ(saved.m_serializableWindowState[2].size(), 500u);
+        EXPECT_EQ(saved.GetWindowState(), state);
+        EXPECT_EQ(saved.m_windowGeometry, (VQStd::vector<VQ::u8>{ 1, 2, 3 }));
+
+        saved.Init({}, {});
+        EXPECT_TRUE(saved.m_serializableWindowState.empty());
+        EXPECT_TRUE(saved.GetWindowState().empty());
+    }
+} // namespace

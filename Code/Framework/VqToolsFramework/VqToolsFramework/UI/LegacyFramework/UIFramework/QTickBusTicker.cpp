@@ -1,0 +1,47 @@
+#include <VqToolsFramework/UI/LegacyFramework/UIFramework/QTickBusTicker.h>
+
+#include <QThread>
+
+namespace VqToolsFramework
+{
+    QTickBusTicker* QTickBusTicker::SpinUp()
+    {
+        auto* ticker = new QTickBusTicker();
+        auto* thread = new QThread();
+        ticker->m_thread = thread;
+        ticker->moveToThread(thread);
+        connect(thread, &QThread::started, ticker, &QTickBusTicker::process);
+        thread->start(QThread::InheritPriority);
+        return ticker;
+    }
+
+    QTickBusTicker::QTickBusTicker() = default;
+
+    void QTickBusTicker::process()
+    {
+        m_processing = true;
+        while (!m_cancelled)
+        {
+            QThread::msleep(10);
+            Q_EMIT doTick();
+        }
+        m_processing = false;
+        Q_EMIT finished();
+    }
+
+    void QTickBusTicker::cancel()
+    {
+        m_cancelled = true;
+        if (!m_thread)
+        {
+            return;
+        }
+        m_thread->quit();
+        while (m_processing || m_thread->isRunning())
+        {
+            QThread::msleep(1);
+        }
+        delete m_thread;
+        m_thread = nullptr;
+    }
+} // namespace VqToolsFramework
