@@ -94,6 +94,15 @@ namespace VqToolsFramework::Prefab
         void OnPrefabTemplateDirtyFlagUpdated(TemplateId templateId, bool status) override;
         void OnPrefabInstancePropagationEnd() override;
 
+        // ActionManagerRegistrationNotifications: the prefab actions, updaters, menus and bindings.
+        void OnActionUpdaterRegistrationHook() override;
+        void OnMenuRegistrationHook() override;
+        void OnActionRegistrationHook() override;
+        void OnWidgetActionRegistrationHook() override;
+        void OnMenuBindingHook() override;
+        void OnToolBarBindingHook() override;
+        void OnPostActionManagerRegistrationHook() override;
+
         PrefabSaveHandler& GetPrefabSaveHandler() { return m_prefabSaveHandler; }
 
         using EntityIdSet = VQStd::unordered_set<VQ::EntityId>;
@@ -114,6 +123,10 @@ namespace VqToolsFramework::Prefab
         // Context-menu operations; failures are shown in the prefab warning box.
         //! Asks where to save a prefab of the selection (and, when asked, the entities it references) and creates it.
         void ContextMenu_CreatePrefab(EntityIdList selection);
+        //! Under the one selected, writable and open entity (else at the top) at the host's new-instance position.
+        void ContextMenu_InstantiatePrefab();
+        //! Many instances of one prefab file, laid out and named as the user asks in the batch dialog.
+        void ContextMenu_BatchInstantiatePrefab();
         //! Under the one selected entity at its position, else at the host's fallback position.
         void ContextMenu_InstantiateProceduralPrefab();
         void ContextMenu_EditPrefab(VQ::EntityId containerEntity);
@@ -130,7 +143,15 @@ namespace VqToolsFramework::Prefab
         void TriggerUpdater(const char* updaterIdentifier) const;
         bool IsReadOnly(VQ::EntityId entityId) const;
         static bool IsFocused(VQ::EntityId entityId);
+        //! Whether edits of the entity land in the focused prefab: a container counts by the entity it sits under.
+        static bool IsInFocusedPrefab(VQ::EntityId entityId);
+        static VQ::EntityId ParentOf(VQ::EntityId entityId);
         static EntityIdList GetSelection();
+        //! The parent of new instances: the invalid id for nothing selected; false when the selection
+        //! is no place for them (several entities, or one that is read-only or in a closed container).
+        bool GetInstantiationParent(VQ::EntityId& parent) const;
+        //! Runs the override operation on every selected single-entity component editor of every inspector.
+        void VisitSelectedComponentEditors(bool (PrefabOverridePublicInterface::*operation)(const VQ::EntityComponentIdPair&));
 
         PrefabSaveHandler m_prefabSaveHandler;
         LevelRootUiHandler m_levelRootUiHandler;
