@@ -5,6 +5,7 @@
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
 #include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>
 #include <VqToolsFramework/ActionManager/ActionManagerRegistrationNotificationBus.h>
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
 #include <VqToolsFramework/ActionManager/Menu/MenuManagerInternalInterface.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
@@ -335,6 +336,32 @@ namespace
             QTest::qWait(10);
         }
         EXPECT_EQ(m_focus.m_calls, std::vector<std::string>{ "open 3" });
+    }
+
+    TEST_F(PrefabActionsTest, PlusOpensWhicheverKindOfPrefabIsSelectedAndEscapeGoesToTheTop)
+    {
+        Register();
+        QWidget mainWindow;
+        auto* field = new QWidget(&mainWindow);
+        field->setFocusPolicy(Qt::StrongFocus);
+        ASSERT_TRUE(VQ::Interface<VqToolsFramework::HotKeyManagerInterface>::Get()->AssignWidgetToActionContext(MainWindow, &mainWindow).IsSuccess());
+        mainWindow.show();
+        QApplication::setActiveWindow(&mainWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+        field->setFocus();
+
+        // The two "+" actions exclude each other, so the key is never ambiguous.
+        Select({ 3 });
+        QTest::keyClick(field, Qt::Key_Plus);
+        Select({ 5 });
+        QTest::keyClick(field, Qt::Key_Plus);
+        Select({ 2 });
+        QTest::keyClick(field, Qt::Key_Plus);
+        QTest::keyClick(field, Qt::Key_Escape);
+        m_focus.m_pathLength = 3;
+        Actions()->TriggerActionUpdater("zeno.updater.onPrefabFocusChanged");
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_EQ(m_focus.m_calls, (std::vector<std::string>{ "owning 3", "owning 5", "owning " + std::to_string(VQ::InvalidEntityId) }));
     }
 
     TEST_F(PrefabActionsTest, ConditionsFollowTheSelectionFocusAndOpenState)

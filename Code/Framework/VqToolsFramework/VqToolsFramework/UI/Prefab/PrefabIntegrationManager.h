@@ -30,6 +30,12 @@
 namespace VQ
 {
     class ReflectContext;
+    class SerializeContext;
+    namespace Edit
+    {
+        struct ClassData;
+        struct ElementData;
+    } // namespace Edit
 }
 
 namespace VqToolsFramework
@@ -109,6 +115,11 @@ namespace VqToolsFramework::Prefab
         //! The entities and all they reach through entity references; whether that reaches outside them.
         static void GatherAllReferencedEntitiesAndCompare(
             const EntityIdSet& entities, EntityIdSet& entitiesAndReferencedEntities, bool& hasExternalReferences);
+        //! Grows the set by every entity its members reach through entity references, skipping what the
+        //! slice flags mark as not to be gathered.
+        static void GatherAllReferencedEntities(EntityIdSet& entitiesWithReferences, VQ::SerializeContext& serializeContext);
+        //! The slice flags of an element and its class (either may be null): the element's, or-ed with the class editor data's.
+        static VQ::u32 GetSliceFlags(const VQ::Edit::ElementData* elementEditData, const VQ::Edit::ClassData* classEditData);
         //! Asks whether referenced entities outside the selection move into the prefab (unless moving
         //! is the default); drops ids of entities that no longer exist. False when the user cancelled.
         static bool QueryAndPruneMissingExternalReferences(
