@@ -1,3 +1,4 @@
+#include "PrefabPickerStandIn.h"
 #include "PrefabUiStandIns.h"
 #include "ToolsComponents/RecordingToolsApplication.h"
 
@@ -84,12 +85,23 @@ namespace
         int m_ownerChecks = 0;
     };
 
-    //! Containers, with the prefab stand-in's procedural instances and level.
+    //! Containers, with the prefab stand-in's procedural instances and level; records the operations that succeed here.
     class ScenePrefabs : public VqPrefabUiTest::ProceduralAwarePrefabs
     {
     public:
         bool IsInstanceContainerEntity(VQ::EntityId id) const override { return m_containerIds.count(VQ::u64(id)) != 0; }
+        Op DetachPrefabAndRemoveContainerEntity(const VQ::EntityId& id) override
+        {
+            m_calls.push_back("detach " + std::to_string(VQ::u64(id)));
+            return Op::Success();
+        }
+        VqToolsFramework::Prefab::InstantiatePrefabResult InstantiatePrefab(VQStd::string_view path, VQ::EntityId parent, const VQ::Vector3&) override
+        {
+            m_calls.push_back("instantiate " + std::string(path.data(), path.size()) + " under " + std::to_string(VQ::u64(parent)));
+            return VqToolsFramework::Prefab::InstantiatePrefabResult::Success(VQ::EntityId(VQ::u64(90)));
+        }
         std::set<VQ::u64> m_containerIds;
+        std::vector<std::string> m_calls;
     };
 
     class FocusWithPath : public VqPrefabUiTest::FocusPublicStandIn
@@ -417,6 +429,36 @@ namespace
         m_tools.m_selected = Ids({ 5 });
         Actions()->TriggerAction("zeno.action.prefabs.procedural.inspect");
         EXPECT_EQ(m_focus.m_calls, (std::vector<std::string>{ "owning 3", "open 3", "parent", "owning 5" }));
+    }
+
+    TEST_F(PrefabActionsTest, PrefabOperationsRunFromTheirActionsOnlyWhileTheirConditionHolds)
+    {
+        m_nestedContainer.m_parentId = VQ::EntityId(VQ::u64(1));
+        Register();
+        VqPrefabUiTest::PrefabPickerStandIn picker;
+        VqPrefabUiTest::PickedSource tree("/p/Project/Trees/Tree.prefab");
+        picker.m_pick = &tree;
+        const char* const operations[] = { "zeno.action.prefabs.create", "zeno.action.prefabs.detach", "zeno.action.prefabs.instantiate",
+            "zeno.action.prefabs.batch.instantiate", "zeno.action.prefabs.procedural.instantiate", "zeno.action.prefabs.save" };
+        // Two entities of different instances fit none of them: nothing opens, nothing changes.
+        m_prefabs.m_foreign = { 7 };
+        m_tools.m_selected = Ids({ 2, 7 });
+        EXPECT_FALSE(VqTest::OpensModal(
+            [&operations]()
+            {
+                for (const char* action : operations)
+                {
+                    Actions()->TriggerAction(action);
+                }
+            }));
+        EXPECT_EQ(picker.m_requests, 0);
+
+        m_tools.m_selected = Ids({ 3 });
+        Actions()->TriggerAction("zeno.action.prefabs.detach");
+        m_tools.m_selected.clear();
+        Actions()->TriggerAction("zeno.action.prefabs.instantiate");
+        EXPECT_EQ(m_prefabs.m_calls,
+            (std::vector<std::string>{ "detach 3", "instantiate /p/Project/Trees/Tree.prefab under " + std::to_string(VQ::InvalidEntityId) }));
     }
 
     TEST_F(PrefabActionsTest, FocusActionsNeedTwoLevelsAndGoingUpNeedsNoComponentMode)

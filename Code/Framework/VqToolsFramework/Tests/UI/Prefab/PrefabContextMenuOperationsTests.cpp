@@ -1,11 +1,11 @@
 // The settings registry comes before any Qt header: its declarations use names Qt defines as macros.
 #include <Support/ScopedSettingsRegistry.h>
 
+#include "PrefabPickerStandIn.h"
 #include "PrefabUiStandIns.h"
 #include "ToolsComponents/RecordingToolsApplication.h"
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
-#include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
 #include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabAsset.h>
@@ -87,30 +87,6 @@ namespace
         bool m_fail = false;
     };
 
-    //! The asset browser's picker: counts the requests and answers with the prefab source the test set, if any.
-    class PrefabPickerStandIn : public VqToolsFramework::AssetBrowser::AssetBrowserComponentRequestBus::Handler
-    {
-    public:
-        PrefabPickerStandIn() { BusConnect(); }
-        ~PrefabPickerStandIn() override { BusDisconnect(); }
-        void PickAssets(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection, QWidget*) override
-        {
-            ++m_requests;
-            if (m_pick)
-            {
-                selection.GetResults().push_back(m_pick);
-            }
-        }
-        const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
-        int m_requests = 0;
-    };
-
-    //! A prefab source as the asset browser's tree would hand it to the picker.
-    struct PickedSource : VqToolsFramework::AssetBrowser::SourceAssetBrowserEntry
-    {
-        explicit PickedSource(const char* fullPath) { m_fullPath = VQ::IO::Path(fullPath, '/'); }
-    };
-
     class ReadOnlyStandIn : public VqPrefabUiTest::Registered<VqToolsFramework::ReadOnlyEntityPublicInterface>
     {
     public:
@@ -179,8 +155,8 @@ namespace
         VqTest::RecordingToolsApplication m_tools;
         DuplicatingHost m_host;
         VqTest::TransformStandIn m_child{ VQ::EntityId(VQ::u64(3)) };
-        PrefabPickerStandIn m_picker;
-        PickedSource m_tree{ "/p/Project/Trees/Tree.prefab" };
+        VqPrefabUiTest::PrefabPickerStandIn m_picker;
+        VqPrefabUiTest::PickedSource m_tree{ "/p/Project/Trees/Tree.prefab" };
         PrefabIntegrationManager m_manager;
 
         //! Answers the next warning box with OK and records "title | text".
