@@ -40,6 +40,7 @@
 namespace
 {
     using VqToolsFramework::EntityIdList;
+    using VqPrefabUiTest::Ids;
     using VqToolsFramework::Prefab::PrefabIntegrationManager;
 
     const char* const MainWindow = "zeno.context.editor.mainwindow";
@@ -179,16 +180,6 @@ namespace
         }
         std::vector<std::unique_ptr<VqToolsFramework::ComponentEditor>> m_editors;
     };
-
-    EntityIdList Ids(std::initializer_list<VQ::u64> ids)
-    {
-        EntityIdList list;
-        for (VQ::u64 id : ids)
-        {
-            list.push_back(VQ::EntityId(id));
-        }
-        return list;
-    }
 
     class PrefabActionsTest : public VqTest::EditorTest
     {

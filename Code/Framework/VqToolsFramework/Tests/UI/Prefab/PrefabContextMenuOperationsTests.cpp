@@ -36,6 +36,7 @@
 namespace
 {
     using VqToolsFramework::EntityIdList;
+    using VqPrefabUiTest::Ids;
     using VqToolsFramework::Prefab::PrefabIntegrationManager;
     using Op = VqToolsFramework::Prefab::PrefabOperationResult;
 
@@ -122,16 +123,6 @@ namespace
         std::vector<std::string> m_pickedTypes;
         const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
     };
-
-    EntityIdList Ids(std::initializer_list<VQ::u64> ids)
-    {
-        EntityIdList list;
-        for (VQ::u64 id : ids)
-        {
-            list.push_back(VQ::EntityId(id));
-        }
-        return list;
-    }
 
     class PrefabContextMenuOperationsTest : public VqTest::EditorTest
     {

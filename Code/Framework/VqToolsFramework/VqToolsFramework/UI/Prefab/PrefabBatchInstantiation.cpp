@@ -23,6 +23,16 @@ namespace VqToolsFramework::Prefab
             return spinBox;
         }
 
+        //! A page of the layout choices: a form of the two spin boxes of one layout.
+        QWidget* MakePage(const QString& firstLabel, QSpinBox* first, const QString& secondLabel, QSpinBox* second)
+        {
+            auto* page = new QWidget();
+            auto* form = new QFormLayout(page);
+            form->addRow(firstLabel, first);
+            form->addRow(secondLabel, second);
+            return page;
+        }
+
         //! A double in [0, 1) from two consecutive 32-bit outputs, 53 bits of them kept by the rounding.
         double CanonicalDouble(std::mt19937& generator)
         {
@@ -54,18 +64,12 @@ namespace VqToolsFramework::Prefab
         form->addRow(QObject::tr("随机分布:"), random);
 
         auto* pages = new QStackedWidget();
-        auto* gridPage = new QWidget();
-        auto* gridForm = new QFormLayout(gridPage);
         QSpinBox* rowSpacing = MakeSpinBox(0, 1000, defaults.m_rowSpacing);
         QSpinBox* columnSpacing = MakeSpinBox(0, 1000, defaults.m_columnSpacing);
-        gridForm->addRow(QObject::tr("行间隔:"), rowSpacing);
-        gridForm->addRow(QObject::tr("列间隔:"), columnSpacing);
-        auto* randomPage = new QWidget();
-        auto* randomForm = new QFormLayout(randomPage);
         QSpinBox* rowRange = MakeSpinBox(0, 1000, defaults.m_rowRange);
         QSpinBox* columnRange = MakeSpinBox(0, 1000, defaults.m_columnRange);
-        randomForm->addRow(QObject::tr("行范围:"), rowRange);
-        randomForm->addRow(QObject::tr("列范围:"), columnRange);
+        QWidget* gridPage = MakePage(QObject::tr("行间隔:"), rowSpacing, QObject::tr("列间隔:"), columnSpacing);
+        QWidget* randomPage = MakePage(QObject::tr("行范围:"), rowRange, QObject::tr("列范围:"), columnRange);
         pages->addWidget(gridPage);
         pages->addWidget(randomPage);
         form->addRow(pages);

@@ -158,9 +158,11 @@ namespace VqToolsFramework::Prefab
         static bool IsInFocusedPrefab(VQ::EntityId entityId);
         static VQ::EntityId ParentOf(VQ::EntityId entityId);
         static EntityIdList GetSelection();
-        //! The parent of new instances: the invalid id for nothing selected; false when the selection
-        //! is no place for them (several entities, or one that is read-only or in a closed container).
-        bool GetInstantiationParent(VQ::EntityId& parent) const;
+        //! Where new instances of a prefab file go and which file, as single and batch instantiation ask:
+        //! the parent (the invalid id for nothing selected), the host's new-instance position and the file
+        //! the user picked. False, asking nothing of the user, when the selection is no place for instances
+        //! (several entities, or one that is read-only or in a closed container); false when nothing was picked.
+        bool QueryInstantiationTarget(VQ::EntityId& parent, VQ::Vector3& position, VQStd::string& prefabFilePath) const;
         //! Runs the override operation on every selected single-entity component editor of every inspector.
         void VisitSelectedComponentEditors(bool (PrefabOverridePublicInterface::*operation)(const VQ::EntityComponentIdPair&));
 

@@ -4,7 +4,6 @@
 
 #include <VqToolsFramework/UI/Prefab/PrefabIntegrationManager.h>
 
-#include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 #include <VqToolsFramework/UI/Prefab/PrefabBatchInstantiation.h>
 #include <VqToolsFramework/UI/Prefab/PrefabWarningDialog.h>
@@ -14,14 +13,9 @@ namespace VqToolsFramework::Prefab
     void PrefabIntegrationManager::ContextMenu_BatchInstantiatePrefab()
     {
         VQ::EntityId parent;
-        if (!s_prefabPublicInterface || !GetInstantiationParent(parent))
-        {
-            return;
-        }
-        VQ::Vector3 basePosition = VQ::Vector3::CreateZero();
-        EditorRequestBus::BroadcastResult(basePosition, &EditorRequests::GetNewInstancePosition);
+        VQ::Vector3 basePosition;
         VQStd::string prefabFilePath;
-        if (!PrefabSaveHandler::QueryUserForPrefabFilePath(prefabFilePath))
+        if (!QueryInstantiationTarget(parent, basePosition, prefabFilePath))
         {
             return;
         }

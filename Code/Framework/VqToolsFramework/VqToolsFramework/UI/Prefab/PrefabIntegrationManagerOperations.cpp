@@ -127,11 +127,11 @@ namespace VqToolsFramework::Prefab
         return unsaved.IsSuccess() && unsaved.GetValue();
     }
 
-    bool PrefabIntegrationManager::GetInstantiationParent(VQ::EntityId& parent) const
+    bool PrefabIntegrationManager::QueryInstantiationTarget(VQ::EntityId& parent, VQ::Vector3& position, VQStd::string& prefabFilePath) const
     {
         const EntityIdList selection = GetSelection();
         parent = VQ::EntityId();
-        if (selection.size() > 1)
+        if (!s_prefabPublicInterface || selection.size() > 1)
         {
             return false;
         }
@@ -143,20 +143,17 @@ namespace VqToolsFramework::Prefab
                 return false;
             }
         }
-        return true;
+        position = VQ::Vector3::CreateZero();
+        EditorRequestBus::BroadcastResult(position, &EditorRequests::GetNewInstancePosition);
+        return PrefabSaveHandler::QueryUserForPrefabFilePath(prefabFilePath);
     }
 
     void PrefabIntegrationManager::ContextMenu_InstantiatePrefab()
     {
         VQ::EntityId parent;
-        if (!s_prefabPublicInterface || !GetInstantiationParent(parent))
-        {
-            return;
-        }
-        VQ::Vector3 position = VQ::Vector3::CreateZero();
-        EditorRequestBus::BroadcastResult(position, &EditorRequests::GetNewInstancePosition);
+        VQ::Vector3 position;
         VQStd::string prefabFilePath;
-        if (!PrefabSaveHandler::QueryUserForPrefabFilePath(prefabFilePath))
+        if (!QueryInstantiationTarget(parent, position, prefabFilePath))
         {
             return;
         }
