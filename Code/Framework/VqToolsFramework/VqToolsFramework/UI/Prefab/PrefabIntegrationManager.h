@@ -5,9 +5,11 @@
 // manager exist. It owns the prefab save handler and the outliner handlers of
 // the level root, prefab and procedural prefab containers; gives each prefab
 // container its handler (and makes it a container entity) while its prefab
-// component is active; answers PrefabIntegrationInterface; re-evaluates the
-// prefab actions when prefab, focus, selection and level events arrive; and
-// moves the focus to the root prefab around play-in-editor.
+// component is active; answers PrefabIntegrationInterface; registers the
+// prefab actions, their updaters, hot keys and context-menu entries when the
+// action manager asks for them, and re-evaluates the actions when prefab,
+// focus, selection and level events arrive; and moves the focus to the root
+// prefab around play-in-editor.
 //
 // A missing prefab service at construction is asserted and leaves the
 // manager unconnected and unregistered. User-interface thread only.
