@@ -51,4 +51,21 @@ namespace VqTest
     {
         Detail::AnswerNext(&QApplication::activePopupWidget, std::move(answer), attempts);
     }
+
+    //! Runs the call and answers whether it opened a modal window; one that opens is closed at once.
+    template<class Fn>
+    bool OpensModal(Fn&& call)
+    {
+        auto opened = std::make_shared<bool>(false);
+        AnswerNextModal(
+            [opened](QWidget* window)
+            {
+                *opened = true;
+                window->close();
+            },
+            0);
+        call();
+        QApplication::processEvents();
+        return *opened;
+    }
 } // namespace VqTest

@@ -1,6 +1,7 @@
 // The settings registry comes before any Qt header: its declarations use names Qt defines as macros.
 #include <Support/ScopedSettingsRegistry.h>
 
+#include "PrefabPickerStandIn.h"
 #include "PrefabUiStandIns.h"
 #include "ToolsComponents/RecordingToolsApplication.h"
 
@@ -19,13 +20,23 @@
 #include "AssetBrowser/NamedAssetType.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace
 {
     using VqToolsFramework::EntityIdList;
+    using VqPrefabUiTest::Ids;
     using VqToolsFramework::Prefab::PrefabIntegrationManager;
     using Op = VqToolsFramework::Prefab::PrefabOperationResult;
 
@@ -56,8 +67,24 @@ namespace
             return m_fail ? VqToolsFramework::Prefab::InstantiatePrefabResult::Failure("Broken product.")
                           : VqToolsFramework::Prefab::InstantiatePrefabResult::Success(VQ::EntityId(VQ::u64(77)));
         }
+        VqToolsFramework::Prefab::BatchInstantiatePrefabResult BatchInstantiatePrefab(VQStd::string_view path, VQ::EntityId parent,
+            const VQStd::vector<VQ::Vector3>& positions, const VQStd::string& baseName, int firstIndex) override
+        {
+            std::string call = "batch " + std::string(path.data(), path.size()) + " under " + std::to_string(VQ::u64(parent)) + " named '" +
+                baseName.c_str() + "' from " + std::to_string(firstIndex) + " at";
+            for (const VQ::Vector3& position : positions)
+            {
+                call += " (" + std::to_string(int(position.GetX())) + "," + std::to_string(int(position.GetY())) + "," +
+                    std::to_string(int(position.GetZ())) + ")";
+            }
+            m_calls.push_back(call);
+            m_positions = positions;
+            return m_fail ? VqToolsFramework::Prefab::BatchInstantiatePrefabResult::Failure("Template is broken.")
+                          : VqToolsFramework::Prefab::BatchInstantiatePrefabResult::Success({});
+        }
         std::set<VQ::u64> m_containerIds;
         std::vector<std::string> m_calls;
+        VQStd::vector<VQ::Vector3> m_positions;
         bool m_fail = false;
     };
 
@@ -73,6 +100,7 @@ namespace
     public:
         void DuplicateSelectedEntities(bool& handled) override { m_duplicateStartedHandled.push_back(handled); }
         VQ::Vector3 GetNewInstanceFallbackPosition() override { return VQ::Vector3(5.0f, 0.0f, 0.0f); }
+        VQ::Vector3 GetNewInstancePosition() override { return VQ::Vector3(10.0f, 20.0f, 5.0f); }
         //! The picker hands back the entry the test set, if any.
         void OpenAssetPicker(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection) override
         {
@@ -96,16 +124,6 @@ namespace
         const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
     };
 
-    EntityIdList Ids(std::initializer_list<VQ::u64> ids)
-    {
-        EntityIdList list;
-        for (VQ::u64 id : ids)
-        {
-            list.push_back(VQ::EntityId(id));
-        }
-        return list;
-    }
-
     class PrefabContextMenuOperationsTest : public VqTest::EditorTest
     {
     protected:
@@ -128,7 +146,23 @@ namespace
         VqTest::RecordingToolsApplication m_tools;
         DuplicatingHost m_host;
         VqTest::TransformStandIn m_child{ VQ::EntityId(VQ::u64(3)) };
+        VqPrefabUiTest::PrefabPickerStandIn m_picker;
+        VqPrefabUiTest::PickedSource m_tree{ "/p/Project/Trees/Tree.prefab" };
         PrefabIntegrationManager m_manager;
+
+        //! Answers the next warning box with OK and records "title | text".
+        void AnswerWarning()
+        {
+            VqTest::AnswerNextModal(
+                [this](QWidget* window)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(window);
+                    ASSERT_NE(box, nullptr);
+                    m_boxes.push_back(box->windowTitle().toStdString() + " | " + box->text().toStdString());
+                    box->button(QMessageBox::Ok)->click();
+                });
+        }
+        std::vector<std::string> m_boxes;
     };
 
     TEST_F(PrefabContextMenuOperationsTest, SelectionTestsFollowFocusReadOnlyAndContainers)
@@ -257,8 +291,11 @@ namespace
         m_manager.ContextMenu_InstantiateProceduralPrefab();
         m_tools.m_selected = Ids({ 2, 4 });
         m_manager.ContextMenu_InstantiateProceduralPrefab();
+        m_tools.m_selected = Ids({ 4 }); // no transform answers for it: the origin
+        m_manager.ContextMenu_InstantiateProceduralPrefab();
         EXPECT_EQ(m_prefabs.m_calls, (std::vector<std::string>{ "instantiate gen/rocks.procprefab under 3 at 3",
-                                         "instantiate gen/rocks.procprefab under " + std::to_string(VQ::InvalidEntityId) + " at 5" }));
+                                         "instantiate gen/rocks.procprefab under " + std::to_string(VQ::InvalidEntityId) + " at 5",
+                                         "instantiate gen/rocks.procprefab under 4 at 0" }));
 
         m_prefabs.m_fail = true;
         std::vector<std::string> boxes;
@@ -272,5 +309,162 @@ namespace
             });
         m_manager.ContextMenu_InstantiateProceduralPrefab();
         EXPECT_EQ(boxes, std::vector<std::string>{ "Procedural Prefab Instantiation Error | Broken product." });
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, PrefabsAreInstantiatedAtTheNewInstancePositionUnderAnOpenWritableEntity)
+    {
+        const std::string top = std::to_string(VQ::InvalidEntityId);
+        m_picker.m_pick = &m_tree;
+        m_manager.ContextMenu_InstantiatePrefab();
+        m_containers.m_open = { 2 };
+        m_tools.m_selected = Ids({ 2 });
+        m_manager.ContextMenu_InstantiatePrefab();
+        EXPECT_EQ(m_prefabs.m_calls, (std::vector<std::string>{ "instantiate /p/Project/Trees/Tree.prefab under " + top + " at 10",
+                                         "instantiate /p/Project/Trees/Tree.prefab under 2 at 10" }));
+
+        // Two entities, a read-only one or a closed container: the picker is not even opened.
+        m_prefabs.m_calls.clear();
+        const int asked = m_picker.m_requests;
+        m_tools.m_selected = Ids({ 2, 4 });
+        m_manager.ContextMenu_InstantiatePrefab();
+        m_tools.m_selected = Ids({ 4 });
+        m_manager.ContextMenu_InstantiatePrefab();
+        m_readOnly.m_readOnly = { 2 };
+        m_tools.m_selected = Ids({ 2 });
+        m_manager.ContextMenu_InstantiatePrefab();
+        EXPECT_EQ(m_picker.m_requests, asked);
+
+        // Nothing picked: nothing instantiated.
+        m_readOnly.m_readOnly.clear();
+        m_picker.m_pick = nullptr;
+        m_manager.ContextMenu_InstantiatePrefab();
+        EXPECT_EQ(m_picker.m_requests, asked + 1);
+        EXPECT_TRUE(m_prefabs.m_calls.empty());
+
+        m_picker.m_pick = &m_tree;
+        m_prefabs.m_fail = true;
+        AnswerWarning();
+        m_manager.ContextMenu_InstantiatePrefab();
+        EXPECT_EQ(m_boxes, std::vector<std::string>{ "Prefab Instantiation Error | Broken product." });
+    }
+
+    //! The field of the batch dialog's row with the label.
+    template<class Widget>
+    Widget* Field(QDialog* dialog, const char* label)
+    {
+        for (QLabel* candidate : dialog->findChildren<QLabel*>())
+        {
+            if (candidate->text() == QString::fromUtf8(label))
+            {
+                return qobject_cast<Widget*>(candidate->buddy());
+            }
+        }
+        ADD_FAILURE() << "no row " << label;
+        return nullptr;
+    }
+
+    //! Replaces the spin box's text by typing, as a user would.
+    void Type(QWidget* field, const QString& text)
+    {
+        ASSERT_NE(field, nullptr);
+        if (auto* spinBox = qobject_cast<QSpinBox*>(field))
+        {
+            spinBox->selectAll();
+        }
+        QTest::keyClicks(field, text);
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, BatchDialogLaysOutASpiralGridAndNamesTheInstances)
+    {
+        m_picker.m_pick = &m_tree;
+        std::vector<std::string> seen;
+        VqTest::AnswerNextModal(
+            [&seen](QWidget* window)
+            {
+                auto* dialog = qobject_cast<QDialog*>(window);
+                ASSERT_NE(dialog, nullptr);
+                seen.push_back(dialog->windowTitle().toStdString());
+                seen.push_back(std::to_string(dialog->width()) + "x" + std::to_string(dialog->height()));
+                auto* pages = dialog->findChild<QStackedWidget*>();
+                ASSERT_NE(pages, nullptr);
+                seen.push_back("page " + std::to_string(pages->currentIndex()));
+                auto* count = Field<QSpinBox>(dialog, "总预制体数:");
+                ASSERT_NE(count, nullptr);
+                seen.push_back("count " + std::to_string(count->value()) + " of " + std::to_string(count->minimum()) + ".." +
+                    std::to_string(count->maximum()));
+                Type(Field<QSpinBox>(dialog, "行间隔:"), "2");
+                Type(Field<QSpinBox>(dialog, "列间隔:"), "3");
+                Type(count, "4");
+                Type(Field<QSpinBox>(dialog, "起始编号:"), "7");
+                Type(Field<QLineEdit>(dialog, "预制体命名:"), "Tree");
+                QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+        m_manager.ContextMenu_BatchInstantiatePrefab();
+        EXPECT_EQ(seen, (std::vector<std::string>{ "Batch Instance", "200x150", "page 0", "count 10 of 1..1000" }));
+        EXPECT_EQ(m_prefabs.m_calls, std::vector<std::string>{ "batch /p/Project/Trees/Tree.prefab under " + std::to_string(VQ::InvalidEntityId) +
+                                         " named 'Tree' from 7 at (10,20,5) (12,20,5) (12,23,5) (10,23,5)" });
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, BatchDialogRandomLayoutUsesTheRandomPageUnderTheOneSelectedEntity)
+    {
+        m_picker.m_pick = &m_tree;
+        m_containers.m_open = { 2 };
+        m_tools.m_selected = Ids({ 2 });
+        int shownPage = -1;
+        VqTest::AnswerNextModal(
+            [&shownPage](QWidget* window)
+            {
+                auto* dialog = qobject_cast<QDialog*>(window);
+                ASSERT_NE(dialog, nullptr);
+                auto* random = Field<QCheckBox>(dialog, "随机分布:");
+                ASSERT_NE(random, nullptr);
+                QTest::keyClick(random, Qt::Key_Space);
+                shownPage = dialog->findChild<QStackedWidget*>()->currentIndex();
+                // The grid's spacings are not used once the random layout is chosen.
+                Type(Field<QSpinBox>(dialog, "行间隔:"), "50");
+                Type(Field<QSpinBox>(dialog, "总预制体数:"), "3");
+                QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+        m_manager.ContextMenu_BatchInstantiatePrefab();
+        EXPECT_EQ(shownPage, 1);
+        // Both ranges at their default 1: every instance after the first is offset by exactly (1, 1).
+        EXPECT_EQ(m_prefabs.m_calls, std::vector<std::string>{ "batch /p/Project/Trees/Tree.prefab under 2 named '' from 0 at (10,20,5) (11,21,5) (11,21,5)" });
+    }
+
+    TEST_F(PrefabContextMenuOperationsTest, BatchInstantiationStopsAtEveryRefusalAndShowsAFailure)
+    {
+        // No place for instances: neither picker nor dialog opens.
+        for (const EntityIdList& selection : { Ids({ 2, 4 }), Ids({ 4 }) })
+        {
+            m_tools.m_selected = selection;
+            EXPECT_FALSE(VqTest::OpensModal([this]() { m_manager.ContextMenu_BatchInstantiatePrefab(); }));
+        }
+        EXPECT_EQ(m_picker.m_requests, 0);
+
+        // Nothing picked: no dialog.
+        m_tools.m_selected.clear();
+        EXPECT_FALSE(VqTest::OpensModal([this]() { m_manager.ContextMenu_BatchInstantiatePrefab(); }));
+        EXPECT_EQ(m_picker.m_requests, 1);
+
+        // The dialog cancelled: nothing created.
+        m_picker.m_pick = &m_tree;
+        VqTest::AnswerNextModal(
+            [](QWidget* window)
+            {
+                QTest::mouseClick(window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            });
+        m_manager.ContextMenu_BatchInstantiatePrefab();
+        EXPECT_TRUE(m_prefabs.m_calls.empty());
+
+        m_prefabs.m_fail = true;
+        VqTest::AnswerNextModal(
+            [this](QWidget* window)
+            {
+                AnswerWarning();
+                QTest::mouseClick(window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+        m_manager.ContextMenu_BatchInstantiatePrefab();
+        EXPECT_EQ(m_prefabs.m_calls.size(), 1u);
+        EXPECT_EQ(m_boxes, std::vector<std::string>{ "Prefab BatchInstantiation Error | Template is broken." });
     }
 } // namespace

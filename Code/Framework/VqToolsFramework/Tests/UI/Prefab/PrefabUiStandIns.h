@@ -171,4 +171,15 @@ namespace VqPrefabUiTest
         void RefreshReadOnlyStateForAllEntities() override { ++m_refreshes; }
         int m_refreshes = 0;
     };
+
+    //! The list of the ids, in order.
+    inline VqToolsFramework::EntityIdList Ids(std::initializer_list<VQ::u64> ids)
+    {
+        VqToolsFramework::EntityIdList list;
+        for (VQ::u64 id : ids)
+        {
+            list.push_back(VQ::EntityId(id));
+        }
+        return list;
+    }
 } // namespace VqPrefabUiTest

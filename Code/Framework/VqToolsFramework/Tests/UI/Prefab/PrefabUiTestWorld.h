@@ -67,17 +67,7 @@ namespace VqPrefabUiTest
         template<class Fn>
         void ExpectNoModal(Fn&& call)
         {
-            bool opened = false;
-            VqTest::AnswerNextModal(
-                [&opened](QWidget* window)
-                {
-                    opened = true;
-                    window->close();
-                },
-                0);
-            call();
-            QApplication::processEvents();
-            EXPECT_FALSE(opened);
+            EXPECT_FALSE(VqTest::OpensModal(std::forward<Fn>(call)));
         }
 
         std::vector<std::string> m_boxes;

@@ -9,6 +9,7 @@
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiInterface.h>
+#include <VqToolsFramework/UI/Prefab/PrefabActionUpdaterIdentifiers.h>
 #include <VqToolsFramework/UI/Prefab/PrefabUserSettings.h>
 #include <VqToolsFramework/UI/Prefab/PrefabWarningDialog.h>
 
@@ -21,12 +22,6 @@ namespace VqToolsFramework::Prefab
 {
     namespace
     {
-        const char* const FocusChangedUpdater = "zeno.updater.onPrefabFocusChanged";
-        const char* const UnsavedStateChangedUpdater = "zeno.updater.onPrefabUnsavedStateChanged";
-        const char* const PropagationEndUpdater = "zeno.updater.onPrefabInstancePropagationEnd";
-        const char* const ComponentSelectionChangedUpdater = "zeno.updater.onComponentSelectionChanged";
-        const char* const LevelLoadedUpdater = "zeno.updater.onLevelLoaded";
-
         //! Stores the service in `target`; false (with the assertion) when it is not registered.
         template<class T>
         bool Fetch(T*& target, const char* missingMessage)

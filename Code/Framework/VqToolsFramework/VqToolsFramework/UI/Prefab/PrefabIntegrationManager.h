@@ -5,9 +5,11 @@
 // manager exist. It owns the prefab save handler and the outliner handlers of
 // the level root, prefab and procedural prefab containers; gives each prefab
 // container its handler (and makes it a container entity) while its prefab
-// component is active; answers PrefabIntegrationInterface; re-evaluates the
-// prefab actions when prefab, focus, selection and level events arrive; and
-// moves the focus to the root prefab around play-in-editor.
+// component is active; answers PrefabIntegrationInterface; registers the
+// prefab actions, their updaters, hot keys and context-menu entries when the
+// action manager asks for them, and re-evaluates the actions when prefab,
+// focus, selection and level events arrive; and moves the focus to the root
+// prefab around play-in-editor.
 //
 // A missing prefab service at construction is asserted and leaves the
 // manager unconnected and unregistered. User-interface thread only.
@@ -30,6 +32,12 @@
 namespace VQ
 {
     class ReflectContext;
+    class SerializeContext;
+    namespace Edit
+    {
+        struct ClassData;
+        struct ElementData;
+    } // namespace Edit
 }
 
 namespace VqToolsFramework
@@ -94,12 +102,26 @@ namespace VqToolsFramework::Prefab
         void OnPrefabTemplateDirtyFlagUpdated(TemplateId templateId, bool status) override;
         void OnPrefabInstancePropagationEnd() override;
 
+        // ActionManagerRegistrationNotifications: the prefab actions, updaters, menus and bindings.
+        void OnActionUpdaterRegistrationHook() override;
+        void OnMenuRegistrationHook() override;
+        void OnActionRegistrationHook() override;
+        void OnWidgetActionRegistrationHook() override;
+        void OnMenuBindingHook() override;
+        void OnToolBarBindingHook() override;
+        void OnPostActionManagerRegistrationHook() override;
+
         PrefabSaveHandler& GetPrefabSaveHandler() { return m_prefabSaveHandler; }
 
         using EntityIdSet = VQStd::unordered_set<VQ::EntityId>;
         //! The entities and all they reach through entity references; whether that reaches outside them.
         static void GatherAllReferencedEntitiesAndCompare(
             const EntityIdSet& entities, EntityIdSet& entitiesAndReferencedEntities, bool& hasExternalReferences);
+        //! Grows the set by every entity its members reach through entity references, skipping what the
+        //! slice flags mark as not to be gathered.
+        static void GatherAllReferencedEntities(EntityIdSet& entitiesWithReferences, VQ::SerializeContext& serializeContext);
+        //! The slice flags of an element and its class (either may be null): the element's, or-ed with the class editor data's.
+        static VQ::u32 GetSliceFlags(const VQ::Edit::ElementData* elementEditData, const VQ::Edit::ClassData* classEditData);
         //! Asks whether referenced entities outside the selection move into the prefab (unless moving
         //! is the default); drops ids of entities that no longer exist. False when the user cancelled.
         static bool QueryAndPruneMissingExternalReferences(
@@ -114,6 +136,10 @@ namespace VqToolsFramework::Prefab
         // Context-menu operations; failures are shown in the prefab warning box.
         //! Asks where to save a prefab of the selection (and, when asked, the entities it references) and creates it.
         void ContextMenu_CreatePrefab(EntityIdList selection);
+        //! Under the one selected, writable and open entity (else at the top) at the host's new-instance position.
+        void ContextMenu_InstantiatePrefab();
+        //! Many instances of one prefab file, laid out and named as the user asks in the batch dialog.
+        void ContextMenu_BatchInstantiatePrefab();
         //! Under the one selected entity at its position, else at the host's fallback position.
         void ContextMenu_InstantiateProceduralPrefab();
         void ContextMenu_EditPrefab(VQ::EntityId containerEntity);
@@ -130,7 +156,17 @@ namespace VqToolsFramework::Prefab
         void TriggerUpdater(const char* updaterIdentifier) const;
         bool IsReadOnly(VQ::EntityId entityId) const;
         static bool IsFocused(VQ::EntityId entityId);
+        //! Whether edits of the entity land in the focused prefab: a container counts by the entity it sits under.
+        static bool IsInFocusedPrefab(VQ::EntityId entityId);
+        static VQ::EntityId ParentOf(VQ::EntityId entityId);
         static EntityIdList GetSelection();
+        //! Where new instances of a prefab file go and which file, as single and batch instantiation ask:
+        //! the parent (the invalid id for nothing selected), the host's new-instance position and the file
+        //! the user picked. False, asking nothing of the user, when the selection is no place for instances
+        //! (several entities, or one that is read-only or in a closed container); false when nothing was picked.
+        bool QueryInstantiationTarget(VQ::EntityId& parent, VQ::Vector3& position, VQStd::string& prefabFilePath) const;
+        //! Runs the override operation on every selected single-entity component editor of every inspector.
+        void VisitSelectedComponentEditors(bool (PrefabOverridePublicInterface::*operation)(const VQ::EntityComponentIdPair&));
 
         PrefabSaveHandler m_prefabSaveHandler;
         LevelRootUiHandler m_levelRootUiHandler;

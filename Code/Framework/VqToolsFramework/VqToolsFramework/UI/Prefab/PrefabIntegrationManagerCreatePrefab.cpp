@@ -51,6 +51,16 @@ namespace VqToolsFramework::Prefab
         SliceUtilities::GatherAllReferencedEntitiesAndCompare(entities, entitiesAndReferencedEntities, hasExternalReferences, *serializeContext);
     }
 
+    void PrefabIntegrationManager::GatherAllReferencedEntities(EntityIdSet& entitiesWithReferences, VQ::SerializeContext& serializeContext)
+    {
+        SliceUtilities::GatherAllReferencedEntities(entitiesWithReferences, serializeContext);
+    }
+
+    VQ::u32 PrefabIntegrationManager::GetSliceFlags(const VQ::Edit::ElementData* elementEditData, const VQ::Edit::ClassData* classEditData)
+    {
+        return SliceUtilities::GetSliceFlags(elementEditData, classEditData);
+    }
+
     bool PrefabIntegrationManager::QueryAndPruneMissingExternalReferences(
         EntityIdSet& entities, EntityIdSet& referencedEntities, bool& useReferencedEntities, bool moveByDefault)
     {

@@ -4,6 +4,7 @@
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
@@ -18,13 +19,6 @@ namespace VqToolsFramework::Prefab
     namespace
     {
         const char* const DetachRemovesContainerKey = "/Vantor/Preferences/Editor/General/DetachPrefabRemovesContainer";
-
-        VQ::EntityId ParentOf(VQ::EntityId entityId)
-        {
-            VQ::EntityId parent;
-            VQ::TransformBus::EventResult(parent, entityId, &VQ::TransformInterface::GetParentId);
-            return parent;
-        }
 
         void ShowFailure(const char* title, const PrefabOperationResult& outcome)
         {
@@ -45,6 +39,23 @@ namespace VqToolsFramework::Prefab
     bool PrefabIntegrationManager::IsFocused(VQ::EntityId entityId)
     {
         return s_prefabFocusPublicInterface && s_prefabFocusPublicInterface->IsOwningPrefabBeingFocused(entityId);
+    }
+
+    VQ::EntityId PrefabIntegrationManager::ParentOf(VQ::EntityId entityId)
+    {
+        VQ::EntityId parent;
+        VQ::TransformBus::EventResult(parent, entityId, &VQ::TransformInterface::GetParentId);
+        return parent;
+    }
+
+    bool PrefabIntegrationManager::IsInFocusedPrefab(VQ::EntityId entityId)
+    {
+        // A container belongs to the instance around its own, so its parent decides.
+        if (s_prefabPublicInterface && s_prefabPublicInterface->IsInstanceContainerEntity(entityId))
+        {
+            entityId = ParentOf(entityId);
+        }
+        return IsFocused(entityId);
     }
 
     bool PrefabIntegrationManager::IsReadOnly(VQ::EntityId entityId) const
@@ -74,12 +85,7 @@ namespace VqToolsFramework::Prefab
         {
             return false;
         }
-        VQ::EntityId first = selection.front();
-        if (s_prefabPublicInterface->IsInstanceContainerEntity(first))
-        {
-            first = ParentOf(first);
-        }
-        return IsFocused(first);
+        return IsInFocusedPrefab(selection.front());
     }
 
     bool PrefabIntegrationManager::CanDetachPrefabWithCurrentSelection(const EntityIdList& selection)
@@ -121,6 +127,43 @@ namespace VqToolsFramework::Prefab
         return unsaved.IsSuccess() && unsaved.GetValue();
     }
 
+    bool PrefabIntegrationManager::QueryInstantiationTarget(VQ::EntityId& parent, VQ::Vector3& position, VQStd::string& prefabFilePath) const
+    {
+        const EntityIdList selection = GetSelection();
+        parent = VQ::EntityId();
+        if (!s_prefabPublicInterface || selection.size() > 1)
+        {
+            return false;
+        }
+        if (selection.size() == 1)
+        {
+            parent = selection.front();
+            if (IsReadOnly(parent) || !s_containerEntityInterface || !s_containerEntityInterface->IsContainerOpen(parent))
+            {
+                return false;
+            }
+        }
+        position = VQ::Vector3::CreateZero();
+        EditorRequestBus::BroadcastResult(position, &EditorRequests::GetNewInstancePosition);
+        return PrefabSaveHandler::QueryUserForPrefabFilePath(prefabFilePath);
+    }
+
+    void PrefabIntegrationManager::ContextMenu_InstantiatePrefab()
+    {
+        VQ::EntityId parent;
+        VQ::Vector3 position;
+        VQStd::string prefabFilePath;
+        if (!QueryInstantiationTarget(parent, position, prefabFilePath))
+        {
+            return;
+        }
+        const InstantiatePrefabResult instantiated = s_prefabPublicInterface->InstantiatePrefab(prefabFilePath, parent, position);
+        if (!instantiated.IsSuccess())
+        {
+            ShowPrefabWarningDialog("Prefab Instantiation Error", instantiated.GetError().c_str());
+        }
+    }
+
     void PrefabIntegrationManager::ContextMenu_InstantiateProceduralPrefab()
     {
         VQStd::string productPath;
@@ -130,7 +173,8 @@ namespace VqToolsFramework::Prefab
         }
         const EntityIdList selection = GetSelection();
         VQ::EntityId parent;
-        VQ::Vector3 position;
+        // Zero stays when nobody answers: a default vector holds no defined value.
+        VQ::Vector3 position = VQ::Vector3::CreateZero();
         if (selection.size() == 1)
         {
             parent = selection.front();

@@ -1,7 +1,9 @@
 #include <VqToolsFramework/UI/Prefab/PrefabSaveHandler.h>
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
 #include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
+#include <VqToolsFramework/AssetBrowser/Search/Filter.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabAsset.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
@@ -326,6 +328,43 @@ namespace VqToolsFramework::Prefab
         SetPrefabSaveLocation(QFileInfo(chosenFile).absoluteDir().absolutePath().toUtf8().constData(), settingsId);
         outPrefabName = prefabName.toUtf8().constData();
         outPrefabFilePath = targetPath;
+        return true;
+    }
+
+    bool PrefabSaveHandler::QueryUserForPrefabFilePath(VQStd::string& outPrefabFilePath)
+    {
+        using namespace AssetBrowser;
+        // Down propagation keeps the folders that lead to a prefab visible in the picker.
+        QSharedPointer<EntryTypeFilter> sourceFilter(new EntryTypeFilter());
+        sourceFilter->SetName("Source");
+        sourceFilter->SetEntryType(AssetBrowserEntry::AssetEntryType::Source);
+        sourceFilter->SetFilterPropagation(AssetBrowserEntryFilter::PropagateDirection::Down);
+
+        QSharedPointer<StringFilter> extensionFilter(new StringFilter());
+        extensionFilter->SetName("Prefab");
+        extensionFilter->SetFilterString(QString::fromUtf8(s_prefabFileExtension.c_str()));
+        extensionFilter->SetFilterPropagation(AssetBrowserEntryFilter::PropagateDirection::Down);
+
+        QSharedPointer<CompositeFilter> prefabFilter(new CompositeFilter(CompositeFilter::LogicOperatorType::AND));
+        prefabFilter->SetName("Prefab");
+        prefabFilter->AddFilter(sourceFilter);
+        prefabFilter->AddFilter(extensionFilter);
+
+        AssetSelectionModel selection;
+        selection.SetDisplayFilter(prefabFilter);
+        selection.SetSelectionFilter(prefabFilter);
+        AssetBrowserComponentRequestBus::Broadcast(&AssetBrowserComponentRequests::PickAssets, selection, GetPrefabDialogParent());
+        if (!selection.IsValid())
+        {
+            return false;
+        }
+        const auto* source = VQ::RttiCast<const SourceAssetBrowserEntry>(selection.GetResult());
+        if (!source)
+        {
+            VQ_Assert(false, "Prefab - Incorrect entry type selected during prefab instantiation. Expected source.");
+            return false;
+        }
+        outPrefabFilePath = source->GetFullPath().Native();
         return true;
     }
 

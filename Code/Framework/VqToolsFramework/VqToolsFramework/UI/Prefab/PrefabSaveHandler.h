@@ -93,6 +93,9 @@ namespace VqToolsFramework::Prefab
         //! asks the user, and Retry moves the retry path to the first safe folder.
         static PrefabSaveResult IsPrefabPathValidForAssets(QWidget* activeWindow, const QString& prefabPath, VQStd::string& retrySavePath);
 
+        //! Lets the user pick a prefab source file in the asset browser's picker; false when nothing
+        //! was picked, and with an assertion when what was picked is not a source file.
+        static bool QueryUserForPrefabFilePath(VQStd::string& outPrefabFilePath);
         //! Lets the user pick a procedural prefab product through the editor's asset picker; false
         //! when nothing, or something other than a product, was picked.
         static bool QueryUserForProceduralPrefabAsset(VQStd::string& outPrefabAssetPath);

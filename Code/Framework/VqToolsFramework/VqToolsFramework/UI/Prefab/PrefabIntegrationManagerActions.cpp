@@ -1,0 +1,393 @@
+// What the prefab integration registers with the action manager: its
+// updaters, the prefab actions of the editor's main window with their
+// conditions, the focus-path widget, the inspector's component context menu
+// and the places of the actions in the context menus. Every condition and
+// trigger asks the editor afresh; nothing is remembered between evaluations.
+// The outcomes of the managers are not checked: some registrations are
+// expected to be refused (a menu registered twice, bindings of actions that
+// are switched off or registered by nobody) and that changes nothing here.
+
+#include <VqToolsFramework/UI/Prefab/PrefabIntegrationManager.h>
+
+#include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
+#include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
+#include <VqToolsFramework/Prefab/Overrides/PrefabOverrideTypes.h>
+#include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
+#include <VqToolsFramework/Prefab/PrefabSettings.h>
+#include <VqToolsFramework/UI/Prefab/PrefabActionUpdaterIdentifiers.h>
+#include <VqToolsFramework/UI/Prefab/PrefabFocusPathWidget.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+
+#include <VqCore/Component/Component.h>
+
+#include <functional>
+#include <optional>
+
+namespace VqToolsFramework::Prefab
+{
+    namespace
+    {
+        const char* const MainWindowContext = "zeno.context.editor.mainwindow";
+        const char* const DefaultMode = "default";
+
+        // Updaters that other editor parts register.
+        const char* const EntitySelectionChangedUpdater = "zeno.updater.onEntitySelectionChanged";
+        const char* const ContainerStatesChangedUpdater = "zeno.updater.onContainerEntityStatesChanged";
+        const char* const ComponentModeChangedUpdater = "zeno.updater.onComponentModeChanged";
+
+        const char* const InspectorComponentContextMenu = "zeno.menu.editor.inspector.component.context";
+        const char* const OutlinerContextMenu = "zeno.menu.editor.entityOutliner.context";
+        const char* const ViewportContextMenu = "zeno.menu.editor.viewport.context";
+
+        const char* const FocusPathWidgetAction = "zeno.widgetAction.prefab.focusPath";
+
+        //! One prefab action as it is registered; conditions and triggers are filled in by the hook.
+        struct PrefabAction
+        {
+            const char* m_identifier;
+            const char* m_name;
+            const char* m_description;
+            const char* m_category;
+            VQStd::vector<const char*> m_updaters;
+            bool m_defaultMode;
+            const char* m_hotKey; //!< null for none
+            const char* m_iconPath; //!< null for none
+            std::function<bool()> m_enabled;
+            std::function<void()> m_trigger;
+        };
+
+        //! A trigger that runs the operation only while the condition still holds.
+        std::function<void()> WhenEnabled(std::function<bool()> condition, std::function<void()> operation)
+        {
+            return [condition = std::move(condition), operation = std::move(operation)]()
+            {
+                if (condition())
+                {
+                    operation();
+                }
+            };
+        }
+
+        //! The one selected entity, or the invalid id unless exactly one is selected.
+        VQ::EntityId SingleSelected(const EntityIdList& selection)
+        {
+            return selection.size() == 1 ? selection.front() : VQ::EntityId();
+        }
+
+        struct MenuEntry
+        {
+            const char* m_action;
+            int m_sortKey;
+        };
+
+        // The same entries go into the outliner's and the viewport's context menus.
+        const MenuEntry ContextMenuEntries[] = {
+            { "zeno.action.prefabs.edit", 10500 },
+            { "zeno.action.prefabs.procedural.inspect", 10600 },
+            { "zeno.action.prefabs.close", 10700 },
+            { "zeno.action.prefabs.openInstance", 10800 },
+            { "zeno.action.prefabs.closeInstance", 10900 },
+            { "zeno.action.prefabs.create", 20100 },
+            { "zeno.action.prefabs.detach", 20200 },
+            { "zeno.action.prefabs.detach_and_keep_container_entities", 20210 },
+            { "zeno.action.prefabs.instantiate", 20300 },
+            { "zeno.action.prefabs.procedural.instantiate", 20400 },
+            { "zeno.action.prefabs.batch.instantiate", 20500 },
+            { "zeno.action.prefabs.save", 30100 },
+            { "zeno.action.prefabs.revertInstanceOverrides", 30200 },
+        };
+
+        const MenuEntry InspectorMenuEntries[] = {
+            { "zeno.action.prefabs.applyComponentOverrides", 10000 },
+            { "zeno.action.prefabs.revertComponentOverrides", 10100 },
+        };
+    } // namespace
+
+    void PrefabIntegrationManager::OnActionUpdaterRegistrationHook()
+    {
+        for (const char* updater :
+             { LevelLoadedUpdater, ComponentSelectionChangedUpdater, FocusChangedUpdater, PropagationEndUpdater, UnsavedStateChangedUpdater })
+        {
+            m_actionManagerInterface->RegisterActionUpdater(updater);
+        }
+    }
+
+    void PrefabIntegrationManager::OnMenuRegistrationHook()
+    {
+        if (!m_menuManagerInterface)
+        {
+            return;
+        }
+        MenuProperties componentMenu;
+        componentMenu.m_name = "Inspector Entity Component Context Menu";
+        m_menuManagerInterface->RegisterMenu(InspectorComponentContextMenu, componentMenu);
+        // The property menu shares the component menu's identifier and is refused as a duplicate;
+        // nothing opens or fills a menu by that name.
+        MenuProperties propertyMenu;
+        propertyMenu.m_name = "Inspector Entity Property Context Menu";
+        m_menuManagerInterface->RegisterMenu(InspectorComponentContextMenu, propertyMenu);
+    }
+
+    void PrefabIntegrationManager::OnActionRegistrationHook()
+    {
+        const auto focusPathLength = []()
+        {
+            return s_prefabFocusPublicInterface->GetPrefabFocusPathLength(s_editorEntityContextId);
+        };
+        // A single selected container and the tests the focus and open-state actions make on it.
+        const auto container = [](const VQ::EntityId& entity)
+        {
+            return entity.IsValid() && s_prefabPublicInterface->IsInstanceContainerEntity(entity);
+        };
+        const auto canEdit = [container]()
+        {
+            const VQ::EntityId e = SingleSelected(GetSelection());
+            return container(e) && !IsFocused(e) && !s_prefabPublicInterface->IsOwnedByProceduralPrefabInstance(e);
+        };
+        const auto canInspect = [container]()
+        {
+            const VQ::EntityId e = SingleSelected(GetSelection());
+            return container(e) && !IsFocused(e) && s_prefabPublicInterface->IsOwnedByProceduralPrefabInstance(e);
+        };
+        const auto focusOnSelected = []()
+        {
+            s_prefabFocusPublicInterface->FocusOnOwningPrefab(SingleSelected(GetSelection()));
+        };
+        const auto canClose = [container]()
+        {
+            const VQ::EntityId e = SingleSelected(GetSelection());
+            return container(e) && IsFocused(e) && e != s_prefabPublicInterface->GetLevelInstanceContainerEntityId();
+        };
+        const auto instanceOpenStateIs = [container](bool open)
+        {
+            return [container, open]()
+            {
+                const VQ::EntityId e = SingleSelected(GetSelection());
+                return container(e) && !IsFocused(e) && s_containerEntityInterface->IsContainerOpen(e) == open;
+            };
+        };
+        const auto setSelectedInstanceOpen = [](bool open)
+        {
+            return [open]()
+            {
+                s_prefabFocusPublicInterface->SetOwningPrefabInstanceOpenState(SingleSelected(GetSelection()), open);
+            };
+        };
+        const auto canCreate = [this]() { return CanCreatePrefabWithCurrentSelection(GetSelection()); };
+        const auto canDetach = [this]() { return CanDetachPrefabWithCurrentSelection(GetSelection()); };
+        const auto canInstantiate = [this]() { return CanInstantiatePrefabWithCurrentSelection(GetSelection()); };
+        const auto canSave = [this]() { return CanSaveUnsavedPrefabChangedInCurrentSelection(GetSelection()); };
+        const auto canRevertInstance = [this]()
+        {
+            const VQ::EntityId e = SingleSelected(GetSelection());
+            if (!e.IsValid() || !s_prefabPublicInterface->IsOwnedByPrefabInstance(e) || s_prefabPublicInterface->IsInstanceContainerEntity(e) ||
+                !m_prefabOverridePublicInterface || !m_prefabOverridePublicInterface->AreOverridesPresent(e, {}))
+            {
+                return false;
+            }
+            // An entity the override itself added has nothing in the prefab to go back to.
+            const std::optional<OverrideType> type = m_prefabOverridePublicInterface->GetEntityOverrideType(e);
+            return !type || *type != OverrideType::AddEntity;
+        };
+        const auto oneSelectedComponentWithOverrides = [this]()
+        {
+            VQStd::unordered_set<VQ::EntityComponentIdPair> selected;
+            EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::GetSelectedComponents, selected);
+            return selected.size() == 1 && m_prefabOverridePublicInterface &&
+                m_prefabOverridePublicInterface->AreComponentOverridesPresent(*selected.begin());
+        };
+
+        PrefabAction actions[] = {
+            { "zeno.action.prefabs.edit", "Open/Edit Prefab", "Edit the prefab in focus mode.", "Prefabs", { EntitySelectionChangedUpdater },
+              true, "+", nullptr, canEdit, WhenEnabled(canEdit, focusOnSelected) },
+            { "zeno.action.prefabs.procedural.inspect", "Inspect Procedural Prefab", "See the procedural prefab contents in focus mode.",
+              "Procedural Prefabs", { EntitySelectionChangedUpdater }, true, "+", nullptr, canInspect, WhenEnabled(canInspect, focusOnSelected) },
+            { "zeno.action.prefabs.close", "Close Prefab", "Close focus mode for this prefab and move one level up.", "Prefabs",
+              { EntitySelectionChangedUpdater }, true, "-", nullptr, canClose,
+              WhenEnabled(canClose, [this]() { ContextMenu_ClosePrefab(); }) },
+            { "zeno.action.prefabs.openInstance", "打开预制体实例", "Open the prefab instance to apply overrides.", "Prefabs",
+              { EntitySelectionChangedUpdater, ContainerStatesChangedUpdater }, true, nullptr, nullptr, instanceOpenStateIs(false),
+              WhenEnabled(instanceOpenStateIs(false), setSelectedInstanceOpen(true)) },
+            { "zeno.action.prefabs.closeInstance", "关闭预制体实例", "Close this prefab instance.", "Prefabs",
+              { EntitySelectionChangedUpdater, ContainerStatesChangedUpdater }, true, nullptr, nullptr, instanceOpenStateIs(true),
+              WhenEnabled(instanceOpenStateIs(true), setSelectedInstanceOpen(false)) },
+            { "zeno.action.prefabs.create", "创建预制体...", "Creates a prefab out of the currently selected entities.", "Prefabs",
+              { EntitySelectionChangedUpdater, PropagationEndUpdater }, true, nullptr, nullptr, canCreate,
+              WhenEnabled(canCreate, [this]() { ContextMenu_CreatePrefab(GetSelection()); }) },
+            { "zeno.action.prefabs.detach", "Detach Prefab",
+              "Selected prefab is detached from its prefab file and becomes normal entities instead. You can change whether or not this "
+              "action keeps the container entity in the editor settings panel.",
+              "Prefabs", { EntitySelectionChangedUpdater }, true, nullptr, nullptr, canDetach,
+              WhenEnabled(canDetach, [this]() { ContextMenu_DetachPrefab(GetSelection().front()); }) },
+            { "zeno.action.prefabs.instantiate", "实例化预制体", "Instantiates a prefab file in the scene.", "Prefabs",
+              { EntitySelectionChangedUpdater, PropagationEndUpdater }, true, nullptr, nullptr, canInstantiate,
+              WhenEnabled(canInstantiate, [this]() { ContextMenu_InstantiatePrefab(); }) },
+            { "zeno.action.prefabs.batch.instantiate", "批量实例化预制体", "Batch instantiates a prefab file in the scene.", "Prefabs",
+              { EntitySelectionChangedUpdater, PropagationEndUpdater }, true, nullptr, nullptr, canInstantiate,
+              WhenEnabled(canInstantiate, [this]() { ContextMenu_BatchInstantiatePrefab(); }) },
+            { "zeno.action.prefabs.procedural.instantiate", "实例化过程预制体", "Instantiates a procedural prefab file in a prefab.", "Prefabs",
+              { EntitySelectionChangedUpdater, PropagationEndUpdater }, true, nullptr, nullptr, canInstantiate,
+              WhenEnabled(canInstantiate, [this]() { ContextMenu_InstantiateProceduralPrefab(); }) },
+            { "zeno.action.prefabs.save", "Save Prefab to file", "Save the changes to the prefab to disk.", "Prefabs",
+              { EntitySelectionChangedUpdater, UnsavedStateChangedUpdater }, true, nullptr, nullptr, canSave,
+              WhenEnabled(canSave, [this]() { ContextMenu_SavePrefab(GetSelection().front()); }) },
+            { "zeno.action.prefabs.focusOnLevel", "Focus on top level", "Move the Prefab Focus to the top level.", "Prefabs",
+              { FocusChangedUpdater }, true, "Esc", nullptr, [focusPathLength]() { return focusPathLength() >= 2; },
+              []() { s_prefabFocusPublicInterface->FocusOnOwningPrefab(VQ::EntityId()); } },
+            { "zeno.action.prefabs.focusUpOneLevel", "Focus up one level", "Move the Prefab Focus up one level.", "Prefabs",
+              { ComponentModeChangedUpdater, FocusChangedUpdater }, false, nullptr, ":/Breadcrumb/img/UI20/Breadcrumb/arrow_left-default.svg",
+              [focusPathLength]() { return !ComponentModeFramework::InComponentMode() && focusPathLength() >= 2; },
+              []() { s_prefabFocusPublicInterface->FocusOnParentOfFocusedPrefab(s_editorEntityContextId); } },
+            { "zeno.action.prefabs.revertInstanceOverrides", "Revert overrides", "Revert all overrides on this entity.", "Prefabs",
+              { EntitySelectionChangedUpdater, PropagationEndUpdater }, false, nullptr, nullptr, canRevertInstance,
+              WhenEnabled(canRevertInstance, [this]() { ContextMenu_RevertOverrides(GetSelection().front()); }) },
+            { "zeno.action.prefabs.revertComponentOverrides", "Revert overrides", "Revert all overrides on this component.", "Prefabs",
+              { ComponentSelectionChangedUpdater, EntitySelectionChangedUpdater, PropagationEndUpdater }, false, nullptr, nullptr,
+              oneSelectedComponentWithOverrides,
+              [this]() { VisitSelectedComponentEditors(&PrefabOverridePublicInterface::RevertComponentOverrides); } },
+            { "zeno.action.prefabs.applyComponentOverrides", "Apply overrides", "Apply all overrides on this component.", "Prefabs",
+              { ComponentSelectionChangedUpdater, EntitySelectionChangedUpdater, PropagationEndUpdater }, false, nullptr, nullptr,
+              oneSelectedComponentWithOverrides,
+              [this]() { VisitSelectedComponentEditors(&PrefabOverridePublicInterface::ApplyComponentOverrides); } },
+        };
+
+        // The open-state actions and the instance revert exist only while the outliner manages overrides.
+        const VQStd::string openInstance = "zeno.action.prefabs.openInstance";
+        const VQStd::string closeInstance = "zeno.action.prefabs.closeInstance";
+        const VQStd::string revertInstance = "zeno.action.prefabs.revertInstanceOverrides";
+        bool openStateActionsEnabled = true;
+        for (PrefabAction& action : actions)
+        {
+            if (action.m_identifier == openInstance)
+            {
+                openStateActionsEnabled = IsOutlinerOverrideManagementEnabled();
+            }
+            if ((action.m_identifier == openInstance || action.m_identifier == closeInstance) && !openStateActionsEnabled)
+            {
+                continue;
+            }
+            if (action.m_identifier == revertInstance && !IsOutlinerOverrideManagementEnabled())
+            {
+                continue;
+            }
+
+            ActionProperties properties;
+            properties.m_name = action.m_name;
+            properties.m_description = action.m_description;
+            properties.m_category = action.m_category;
+            if (action.m_iconPath)
+            {
+                properties.m_iconPath = action.m_iconPath;
+            }
+            m_actionManagerInterface->RegisterAction(MainWindowContext, action.m_identifier, properties, std::move(action.m_trigger));
+            m_actionManagerInterface->InstallEnabledStateCallback(action.m_identifier, std::move(action.m_enabled));
+            for (const char* updater : action.m_updaters)
+            {
+                m_actionManagerInterface->AddActionToUpdater(updater, action.m_identifier);
+            }
+            if (action.m_defaultMode)
+            {
+                m_actionManagerInterface->AssignModeToAction(DefaultMode, action.m_identifier);
+            }
+            if (action.m_hotKey && m_hotKeyManagerInterface)
+            {
+                m_hotKeyManagerInterface->SetActionHotKey(action.m_identifier, action.m_hotKey);
+            }
+        }
+    }
+
+    void PrefabIntegrationManager::VisitSelectedComponentEditors(
+        bool (PrefabOverridePublicInterface::*operation)(const VQ::EntityComponentIdPair&))
+    {
+        PrefabOverridePublicInterface* overrides = m_prefabOverridePublicInterface;
+        if (!overrides)
+        {
+            return;
+        }
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::VisitComponentEditors,
+            [overrides, operation](const ComponentEditor* editor)
+            {
+                if (!editor->IsSelected())
+                {
+                    return true;
+                }
+                const VQStd::vector<VQ::Component*>& components = editor->GetComponents();
+                if (components.size() > 1)
+                {
+                    // An editor across several entities ends this inspector's visit.
+                    return false;
+                }
+                if (components.size() == 1 && components.front())
+                {
+                    (overrides->*operation)(VQ::EntityComponentIdPair(components.front()->GetEntityId(), components.front()->GetId()));
+                }
+                return true;
+            });
+    }
+
+    void PrefabIntegrationManager::OnWidgetActionRegistrationHook()
+    {
+        WidgetActionProperties properties;
+        properties.m_name = "Prefab Focus Path";
+        properties.m_category = "Prefabs";
+        // Each call makes a widget of its own; whoever asked for it owns it.
+        m_actionManagerInterface->RegisterWidgetAction(FocusPathWidgetAction, properties, []() -> QWidget* { return new PrefabFocusPathWidget(); });
+    }
+
+    void PrefabIntegrationManager::OnMenuBindingHook()
+    {
+        if (!m_menuManagerInterface)
+        {
+            return;
+        }
+        for (const char* menu : { OutlinerContextMenu, ViewportContextMenu })
+        {
+            for (const MenuEntry& entry : ContextMenuEntries)
+            {
+                m_menuManagerInterface->AddActionToMenu(menu, entry.m_action, entry.m_sortKey);
+            }
+        }
+        for (const MenuEntry& entry : InspectorMenuEntries)
+        {
+            m_menuManagerInterface->AddActionToMenu(InspectorComponentContextMenu, entry.m_action, entry.m_sortKey);
+        }
+    }
+
+    void PrefabIntegrationManager::OnToolBarBindingHook()
+    {
+    }
+
+    void PrefabIntegrationManager::OnPostActionManagerRegistrationHook()
+    {
+        // Deleting and duplicating stay inside one prefab instance, and the focused prefab's own container is not deleted.
+        m_actionManagerInterface->InstallEnabledStateCallback("zeno.action.edit.delete",
+            []()
+            {
+                const EntityIdList selection = GetSelection();
+                if (selection.size() == 1 &&
+                    selection.front() == s_prefabFocusPublicInterface->GetFocusedPrefabContainerEntityId(s_editorEntityContextId))
+                {
+                    return false;
+                }
+                return s_prefabPublicInterface->EntitiesBelongToSameInstance(selection);
+            });
+        m_actionManagerInterface->InstallEnabledStateCallback("zeno.action.edit.duplicate",
+            []()
+            {
+                const EntityIdList selection = GetSelection();
+                if (!s_prefabPublicInterface->EntitiesBelongToSameInstance(selection) || selection.empty())
+                {
+                    return false;
+                }
+                return IsInFocusedPrefab(selection.front());
+            });
+        for (const char* action : { "zeno.action.edit.duplicate", "zeno.action.entitySorting.moveUp", "zeno.action.entitySorting.moveDown" })
+        {
+            m_actionManagerInterface->AddActionToUpdater(PropagationEndUpdater, action);
+        }
+    }
+} // namespace VqToolsFramework::Prefab
