@@ -139,27 +139,19 @@ namespace
             return data;
         }
 
-        //! Sends a drag entering the viewport, as the host does; true when someone accepted it as a copy.
-        static bool EnterViewport(const QMimeData& data, bool acceptedBefore = false)
+        //! Sends a drag entering or moving over the viewport, as the host does; true when someone accepted it as a copy.
+        template<class Event>
+        static bool DragOverViewport(const QMimeData& data, void (VqQtComponents::DragAndDropEvents::*handler)(Event*, VqQtComponents::DragAndDropContextBase&))
         {
-            QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-            event.setDropAction(Qt::MoveAction);
-            event.setAccepted(acceptedBefore);
-            VqToolsFramework::ViewportDragContext context;
-            VqQtComponents::DragAndDropEventsBus::Event(
-                VqToolsFramework::EditorViewportDragContextId, &VqQtComponents::DragAndDropEvents::DragEnter, &event, context);
-            return event.isAccepted() && event.dropAction() == Qt::CopyAction;
-        }
-        static bool MoveInViewport(const QMimeData& data)
-        {
-            QDragMoveEvent event(QPoint(12, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            Event event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
             event.setDropAction(Qt::MoveAction);
             event.ignore();
             VqToolsFramework::ViewportDragContext context;
-            VqQtComponents::DragAndDropEventsBus::Event(
-                VqToolsFramework::EditorViewportDragContextId, &VqQtComponents::DragAndDropEvents::DragMove, &event, context);
+            VqQtComponents::DragAndDropEventsBus::Event(VqToolsFramework::EditorViewportDragContextId, handler, &event, context);
             return event.isAccepted() && event.dropAction() == Qt::CopyAction;
         }
+        static bool EnterViewport(const QMimeData& data) { return DragOverViewport(data, &VqQtComponents::DragAndDropEvents::DragEnter); }
+        static bool MoveInViewport(const QMimeData& data) { return DragOverViewport(data, &VqQtComponents::DragAndDropEvents::DragMove); }
 
         //! Drops on the viewport with the cursor over the world position; true when someone took the drop.
         static bool DropOnViewport(const QMimeData& data, const VQ::Vector3& hit, VqQtComponents::DragAndDropContextBase* otherContext = nullptr)
@@ -173,26 +165,24 @@ namespace
             return event.isAccepted();
         }
 
-        //! What the outliner does when data is dragged over, and dropped on, the row of the entity (0: its empty area).
-        static bool OutlinerCanDrop(const QMimeData& data, VQ::u64 entity, bool acceptedBefore = false)
+        //! What the outliner does when data is dragged over, or dropped on, the row of the entity (0: its empty area).
+        static bool SendToOutliner(void (VqQtComponents::DragAndDropItemViewEvents::*handler)(bool&, VqQtComponents::DragAndDropContextBase&),
+            const QMimeData& data, VQ::u64 entity, bool acceptedBefore)
         {
             VqToolsFramework::EntityOutlinerDragAndDropContext context;
             context.m_dataBeingDropped = &data;
             context.m_parentEntity = entity ? VQ::EntityId(entity) : VQ::EntityId();
             bool accepted = acceptedBefore;
-            VqQtComponents::DragAndDropItemViewEventsBus::Event(
-                VqToolsFramework::EntityOutlinerContextId, &VqQtComponents::DragAndDropItemViewEvents::CanDropItemView, accepted, context);
+            VqQtComponents::DragAndDropItemViewEventsBus::Event(VqToolsFramework::EntityOutlinerContextId, handler, accepted, context);
             return accepted;
+        }
+        static bool OutlinerCanDrop(const QMimeData& data, VQ::u64 entity, bool acceptedBefore = false)
+        {
+            return SendToOutliner(&VqQtComponents::DragAndDropItemViewEvents::CanDropItemView, data, entity, acceptedBefore);
         }
         static bool OutlinerDrop(const QMimeData& data, VQ::u64 entity)
         {
-            VqToolsFramework::EntityOutlinerDragAndDropContext context;
-            context.m_dataBeingDropped = &data;
-            context.m_parentEntity = entity ? VQ::EntityId(entity) : VQ::EntityId();
-            bool accepted = false;
-            VqQtComponents::DragAndDropItemViewEventsBus::Event(
-                VqToolsFramework::EntityOutlinerContextId, &VqQtComponents::DragAndDropItemViewEvents::DoDropItemView, accepted, context);
-            return accepted;
+            return SendToOutliner(&VqQtComponents::DragAndDropItemViewEvents::DoDropItemView, data, entity, false);
         }
 
         VqTest::RecordingToolsApplication m_tools;
