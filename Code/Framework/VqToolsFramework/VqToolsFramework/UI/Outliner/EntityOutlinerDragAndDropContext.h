@@ -17,6 +17,8 @@ namespace VqToolsFramework
     class EntityOutlinerDragAndDropContext : public VqQtComponents::DragAndDropContextBase
     {
     public:
+        VQ_RTTI(EntityOutlinerDragAndDropContext, "{5CF08C17-C5C0-48C5-873F-702E9402D162}", VqQtComponents::DragAndDropContextBase);
+
         const QMimeData* m_dataBeingDropped = nullptr;
         VQ::EntityId m_parentEntity;
     };

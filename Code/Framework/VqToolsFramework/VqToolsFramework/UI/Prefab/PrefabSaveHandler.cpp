@@ -11,8 +11,10 @@
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoaderInterface.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerDragAndDropContext.h>
 #include <VqToolsFramework/UI/Prefab/PrefabUserSettings.h>
 #include <VqToolsFramework/UI/Prefab/PrefabWarningDialog.h>
+#include <VqToolsFramework/Viewport/ViewportDragContext.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
@@ -101,12 +103,16 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
+        VqQtComponents::DragAndDropEventsBus::Handler::BusConnect(EditorViewportDragContextId);
+        VqQtComponents::DragAndDropItemViewEventsBus::Handler::BusConnect(EntityOutlinerContextId);
         AssetSystem::AssetSystemNotificationBus::Handler::BusConnect();
     }
 
     PrefabSaveHandler::~PrefabSaveHandler()
     {
         AssetSystem::AssetSystemNotificationBus::Handler::BusDisconnect();
+        VqQtComponents::DragAndDropEventsBus::Handler::BusDisconnect();
+        VqQtComponents::DragAndDropItemViewEventsBus::Handler::BusDisconnect();
         m_toastNotificationsView.reset();
     }
 

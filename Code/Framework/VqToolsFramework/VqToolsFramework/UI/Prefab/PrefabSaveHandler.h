@@ -5,7 +5,9 @@
 // an existing prefab, since that breaks its instances), the dialogs that save a
 // prefab with its unsaved dependents or ask what to do with unsaved prefabs
 // when the level's root prefab closes, the toasts of prefab notifications, and
-// the reaction to a deleted prefab source file.
+// the reaction to a deleted prefab source file. It also takes prefab files
+// dragged from the asset browser onto the editor viewport or the entity
+// outliner, and instantiates each where it is dropped.
 //
 // The integration manager owns one. When a prefab service is missing at
 // construction an assertion names it and the handler stays unconnected.
@@ -15,7 +17,10 @@
 #include <VqToolsFramework/Prefab/PrefabIdTypes.h>
 #include <VqToolsFramework/UI/Notifications/ToastNotificationsView.h>
 
+#include <VqQtComponents/Components/Widgets/DragAndDropBus.h>
+
 #include <VqCore/Component/EntityId.h>
+#include <VqCore/Math/Vector3.h>
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/std/containers.h>
@@ -26,6 +31,7 @@
 #include <memory>
 
 class QDialog;
+class QMimeData;
 class QString;
 class QWidget;
 
@@ -46,6 +52,8 @@ namespace VqToolsFramework::Prefab
 
     class PrefabSaveHandler
         : public QObject
+        , public VqQtComponents::DragAndDropEventsBus::Handler
+        , public VqQtComponents::DragAndDropItemViewEventsBus::Handler
         , public AssetSystem::AssetSystemNotificationBus::Handler
     {
     public:
@@ -117,6 +125,30 @@ namespace VqToolsFramework::Prefab
         void InitializePrefabToastNotificationsView();
         ToastNotificationsView* GetToastNotificationsView() const { return m_toastNotificationsView.get(); }
 
+        // Prefab files dropped on the viewport and the outliner.
+        //! Handlers at this priority run before those that keep the default.
+        static constexpr int DragAndDropPriority = 10;
+        //! Whether the drag carries a ".prefab" source, a ".procprefab" product, or a source with
+        //! ".procprefab" products. The lists, when given, receive the paths to instantiate and, of
+        //! those, the procedural prefabs reached through their source, to detach once instantiated.
+        bool CanDragAndDropData(const QMimeData* data, VQStd::vector<VQStd::string>* prefabPaths = nullptr,
+            VQStd::vector<VQStd::string>* detachPaths = nullptr) const;
+        //! Instantiates every path at the position under the parent; a failure is shown and the next path still tried.
+        void DoDragAndDropData(const VQ::Vector3& position, const VQ::EntityId& parent, const VQStd::vector<VQStd::string>& prefabPaths,
+            const VQStd::vector<VQStd::string>& detachPaths);
+
+        // DragAndDropEvents, at the editor viewport
+        int GetDragAndDropEventsPriority() const override { return DragAndDropPriority; }
+        void DragEnter(QDragEnterEvent* event, VqQtComponents::DragAndDropContextBase& context) override;
+        void DragMove(QDragMoveEvent* event, VqQtComponents::DragAndDropContextBase& context) override;
+        void DragLeave(QDragLeaveEvent* event) override;
+        void Drop(QDropEvent* event, VqQtComponents::DragAndDropContextBase& context) override;
+
+        // DragAndDropItemViewEvents, at the entity outliner
+        int GetDragAndDropItemViewEventsPriority() const override { return DragAndDropPriority; }
+        void CanDropItemView(bool& accepted, VqQtComponents::DragAndDropContextBase& context) override;
+        void DoDropItemView(bool& accepted, VqQtComponents::DragAndDropContextBase& context) override;
+
         // AssetSystemNotifications
         void SourceFileRemoved(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid sourceUuid) override;
 
@@ -124,6 +156,9 @@ namespace VqToolsFramework::Prefab
         static const VQStd::string s_procPrefabFileExtension;
 
     private:
+        //! Accepts a viewport drag of prefab files as a copy.
+        void AcceptPrefabDrag(QDragMoveEvent* event) const;
+
         std::unique_ptr<ToastNotificationsView> m_toastNotificationsView;
         InstanceEntityMapperInterface* m_instanceEntityMapper = nullptr;
         TemplateInstanceMapperInterface* m_templateInstanceMapper = nullptr;
