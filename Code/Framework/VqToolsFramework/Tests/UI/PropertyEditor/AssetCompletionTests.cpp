@@ -1,4 +1,4 @@
-#include "AssetCompleterTestWorld.h"
+#include "AssetControlTestWorld.h"
 
 #include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterListView.h>
 #include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterModel.h>
@@ -26,7 +26,7 @@
 namespace
 {
     using namespace VqToolsFramework;
-    using World = VqTest::CompleterBrowserWorld;
+    using World = VqTest::AssetControlBrowserWorld;
     using VQ::Data::AssetId;
 
     class AssetCompletionTest : public VqTest::EditorTest

@@ -1,6 +1,6 @@
 #pragma once
 // An asset browser that answers with a model over a small project, ready at
-// once, for the asset field's completion tests:
+// once, for the asset control's completion, drop and picker tests:
 //   Project/plants/GrassLeaf.fbx  -> GrassLeaf.mesh (MeshType), GrassLeaf.mat (MaterialType)
 //   Project/plants/Grassland.fbx  -> Grassland.mesh (MeshType)
 //   Project/rock.fbx              -> rock.mesh (MeshType), rock.snd (SoundType)
@@ -14,7 +14,7 @@
 
 namespace VqTest
 {
-    class CompleterBrowserWorld : public VqToolsFramework::AssetBrowser::AssetBrowserComponentRequestBus::Handler
+    class AssetControlBrowserWorld : public VqToolsFramework::AssetBrowser::AssetBrowserComponentRequestBus::Handler
     {
     public:
         static inline const VQ::Data::AssetType MeshType = VQ::Uuid::CreateString("{0E5A0001-0000-4000-8000-00000000AAAA}");
@@ -29,7 +29,7 @@ namespace VqTest
         static inline const VQ::Data::AssetId RockMesh{ RockSource, 1 };
         static inline const VQ::Data::AssetId RockSound{ RockSource, 2 };
 
-        explicit CompleterBrowserWorld(bool answer = true)
+        explicit AssetControlBrowserWorld(bool answer = true)
         {
             m_model.SetRootEntry(ShareRoot(m_world));
             m_world.ScanFolder(1, "/engine/Project");
@@ -50,7 +50,7 @@ namespace VqTest
                 BusConnect();
             }
         }
-        ~CompleterBrowserWorld() override { BusDisconnect(); }
+        ~AssetControlBrowserWorld() override { BusDisconnect(); }
 
         VqToolsFramework::AssetBrowser::AssetBrowserModel* GetAssetBrowserModel() override { return &m_model; }
         bool AreEntriesReady() override { return true; }
