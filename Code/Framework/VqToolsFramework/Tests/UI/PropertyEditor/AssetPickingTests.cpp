@@ -156,6 +156,25 @@ namespace
         EXPECT_EQ(other.GetSelectedAssetID(), Barrel);
     }
 
+    TEST_F(AssetPickingTest, CopyTakesTheDefaultWithoutASelectionAndPasteRefusesOtherTypes)
+    {
+        m_control->SetDefaultAssetID(Barrel);
+        ChooseFromMenu("Copy asset reference");
+        m_control->ShowContextMenu(QPoint(5, 5));
+        EditorAssetMimeDataContainer copied;
+        ASSERT_TRUE(copied.FromMimeData(QApplication::clipboard()->mimeData()));
+        ASSERT_EQ(copied.m_assets.size(), 1u);
+        EXPECT_EQ(copied.m_assets[0].m_assetId, Barrel);
+        EXPECT_EQ(copied.m_assets[0].m_assetType, ModelType);
+
+        QApplication::clipboard()->setMimeData(AssetsData({ { Sound, AudioType } }));
+        bool pasteEnabled = true;
+        ChooseFromMenu("Paste asset reference", &pasteEnabled);
+        m_control->ShowContextMenu(QPoint(5, 5));
+        EXPECT_FALSE(pasteEnabled);
+        EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid());
+    }
+
     TEST_F(AssetPickingTest, TheEditButtonRunsItsCallbackOrExplainsThatNothingCanEdit)
     {
         Owner owner;
