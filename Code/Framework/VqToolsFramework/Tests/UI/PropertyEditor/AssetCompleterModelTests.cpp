@@ -131,6 +131,19 @@ namespace
             model.SearchStringHighlight(c.typed);
             EXPECT_EQ(model.data(model.index(0, 1)).toString(), c.marked) << c.typed.left(10).toStdString();
         }
+
+        // A name is shown as it stands too, whatever characters the file system allowed in it.
+        m_browser.m_world.Product(World::RockSource, 4, "pc/R&D<i>.mesh", World::MeshType);
+        model.RefreshAssetList();
+        model.SearchStringHighlight("d<");
+        QModelIndex odd;
+        for (int row = 0; row < model.rowCount(); ++row)
+        {
+            odd = model.GetNameFromIndex(model.index(row, 0)) == "R&D<i>.mesh" ? model.index(row, 1) : odd;
+        }
+        ASSERT_TRUE(odd.isValid());
+        EXPECT_EQ(model.data(odd.siblingAtColumn(0)).toString(), "R&D<i>.mesh");
+        EXPECT_EQ(model.data(odd).toString(), "<span style=\"color: #fff;\">R&amp;<span style=\"background-color: #498FE1\">d&lt;</span>i&gt;.mesh</span>");
     }
 
     TEST_F(AssetCompleterModelTest, IndexesOutsideTheListGiveEmptyAnswers)
