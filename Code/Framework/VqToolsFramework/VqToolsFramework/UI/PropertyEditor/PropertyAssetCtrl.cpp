@@ -50,6 +50,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace VqToolsFramework
 {
     PropertyAssetCtrl::PropertyAssetCtrl(QWidget* parent, QString validDropExtensions)
@@ -863,11 +865,11 @@ namespace VqToolsFramework
 
     void PropertyAssetCtrl::OnLineEditFocus(bool focus)
     {
-        if (focus && m_completerIsConfigured)
+        if (focus)
         {
-            m_model->RefreshAssetList();
+            RefreshAutocompleter();
         }
-        else if (!focus && m_incompleteText)
+        else if (m_incompleteText)
         {
             const VQ::Data::AssetId current = GetCurrentAssetID();
             SetSelectedAssetID(current);
@@ -1229,7 +1231,7 @@ namespace VqToolsFramework
 
         void UpdateTabbing(PropertyAssetCtrl* widget)
         {
-            QWidget::setTabOrder(FirstInTabOrder(widget), LastInTabOrder(widget));
+            widget->UpdateTabOrder();
         }
 
         void* OwnerInstance(InstanceDataNode* node)
