@@ -1,5 +1,10 @@
 #include "HandlerTestSupport.h"
 
+#include "AssetControlTestWorld.h"
+
+#include <VqToolsFramework/API/AssetEditorBus.h>
+#include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorAssetMimeDataContainer.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
@@ -8,12 +13,20 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Serialization/EditContext.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -143,6 +156,25 @@ namespace
         EXPECT_EQ(other.GetSelectedAssetID(), Barrel);
     }
 
+    TEST_F(AssetPickingTest, CopyTakesTheDefaultWithoutASelectionAndPasteRefusesOtherTypes)
+    {
+        m_control->SetDefaultAssetID(Barrel);
+        ChooseFromMenu("Copy asset reference");
+        m_control->ShowContextMenu(QPoint(5, 5));
+        EditorAssetMimeDataContainer copied;
+        ASSERT_TRUE(copied.FromMimeData(QApplication::clipboard()->mimeData()));
+        ASSERT_EQ(copied.m_assets.size(), 1u);
+        EXPECT_EQ(copied.m_assets[0].m_assetId, Barrel);
+        EXPECT_EQ(copied.m_assets[0].m_assetType, ModelType);
+
+        QApplication::clipboard()->setMimeData(AssetsData({ { Sound, AudioType } }));
+        bool pasteEnabled = true;
+        ChooseFromMenu("Paste asset reference", &pasteEnabled);
+        m_control->ShowContextMenu(QPoint(5, 5));
+        EXPECT_FALSE(pasteEnabled);
+        EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid());
+    }
+
     TEST_F(AssetPickingTest, TheEditButtonRunsItsCallbackOrExplainsThatNothingCanEdit)
     {
         Owner owner;
@@ -172,5 +204,407 @@ namespace
             static_cast<PropertyAssetCtrl::EditCallbackType*>(edit.RTTI_AddressOf(PropertyAssetCtrl::EditCallbackType::TYPEINFO_Uuid())));
         emit m_control->GetThumbnail()->clicked();
         EXPECT_EQ(owner.m_edited.size(), 2u) << "a thumbnail click runs the thumbnail callback";
+    }
+
+    using World = VqTest::AssetControlBrowserWorld;
+    using EntryType = AssetBrowser::AssetBrowserEntry::AssetEntryType;
+
+    //! The browser's picker as the control reaches it: it records the request and picks what the test chose.
+    class PickingWorld : public World
+    {
+    public:
+        void PickAssets(AssetBrowser::AssetSelectionModel& selection, QWidget* parent) override
+        {
+            ++m_picks;
+            m_parent = parent;
+            m_title = selection.GetTitle();
+            m_preselected = selection.GetSelectedAssetIds();
+            m_directory = VQStd::string(selection.GetDefaultDirectory());
+            m_selectionFilter = selection.GetSelectionFilter();
+            m_displayFilter = selection.GetDisplayFilter();
+            selection.GetResults().clear();
+            if (m_pick)
+            {
+                selection.GetResults().push_back(m_pick);
+            }
+        }
+
+        const AssetBrowser::AssetBrowserEntry* Entry(const char* name, EntryType type) { return VqTest::FindEntry(*m_world.m_root, name, type); }
+
+        const AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
+        int m_picks = 0;
+        QWidget* m_parent = nullptr;
+        QString m_title;
+        VQStd::vector<AssetId> m_preselected;
+        VQStd::string m_directory;
+        AssetBrowser::FilterConstType m_selectionFilter;
+        AssetBrowser::FilterConstType m_displayFilter;
+    };
+
+    //! A control whose value may be a folder, as a subclass makes it.
+    class FolderAssetCtrl : public PropertyAssetCtrl
+    {
+    public:
+        using PropertyAssetCtrl::PropertyAssetCtrl;
+        VQStd::string GetPickedFolderPath() const override { return m_folder; }
+        void SetPickedFolderPath(const VQStd::string& path) override { m_folder = path; }
+        VQStd::string m_folder;
+    };
+
+    struct FolderOwner
+    {
+        VQ_TYPE_INFO(FolderOwner, "{5E2D7C11-4B3A-4F19-8E6D-2C1B0A9F8E77}")
+        void StartIn(VQStd::string& folder) { folder = "Project/plants"; }
+    };
+
+    QMimeData* EntriesData(const VQStd::vector<const AssetBrowser::AssetBrowserEntry*>& entries)
+    {
+        auto* data = new QMimeData();
+        AssetBrowser::Utils::ToMimeData(data, entries);
+        return data;
+    }
+
+    class AssetEntryPickingTest : public AssetPickingTest
+    {
+    protected:
+        AssetEntryPickingTest() { m_control->SetCurrentAssetType(World::SoundType); }
+
+        bool DropStyle(const char* styleClass) const
+        {
+            return VqQtComponents::Style::hasClass(m_control->GetBrowseEdit(), QString::fromLatin1(styleClass));
+        }
+        //! Drags the data over the control, notes the drop-target style it shows, then drops it.
+        bool DragAndDrop(QMimeData* data, bool* shownValid = nullptr)
+        {
+            const QPoint at(100, 10);
+            QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(m_control.get(), &enter);
+            EXPECT_TRUE(enter.isAccepted()) << "the drag is kept either way";
+            EXPECT_NE(DropStyle("ValidDropTarget"), DropStyle("InvalidDropTarget"));
+            if (shownValid)
+            {
+                *shownValid = DropStyle("ValidDropTarget");
+            }
+            QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(m_control.get(), &drop);
+            EXPECT_FALSE(DropStyle("ValidDropTarget") || DropStyle("InvalidDropTarget")) << "the style goes with the drop";
+            return drop.isAccepted();
+        }
+
+        PickingWorld m_browser;
+    };
+
+    TEST_F(AssetEntryPickingTest, DroppedEntriesOfferTheFirstAcceptableProductOfASourceOrAProduct)
+    {
+        struct Case
+        {
+            const char* what;
+            VQStd::vector<const AssetBrowser::AssetBrowserEntry*> entries;
+            VQ::Data::AssetType type;
+            AssetId selected;
+        };
+        const auto* rock = m_browser.Entry("rock.fbx", EntryType::Source);
+        const auto* leaf = m_browser.Entry("GrassLeaf.fbx", EntryType::Source);
+        const auto* leafMesh = m_browser.Entry("GrassLeaf.mesh", EntryType::Product);
+        const auto* plants = m_browser.Entry("plants", EntryType::Folder);
+        ASSERT_TRUE(rock && leaf && leafMesh && plants);
+        const Case cases[] = {
+            { "a source: its acceptable product", { rock }, World::SoundType, World::RockSound },
+            { "a product", { leafMesh }, World::MeshType, World::LeafMesh },
+            { "a folder gives nothing, the next entry does", { plants, rock }, World::MeshType, World::RockMesh },
+            { "only a folder", { plants }, World::MeshType, AssetId() },
+            { "no acceptable product", { leaf }, World::SoundType, AssetId() },
+        };
+        for (const Case& c : cases)
+        {
+            m_control->SetSelectedAssetID(AssetId(), c.type);
+            std::unique_ptr<QMimeData> data(EntriesData(c.entries));
+            bool shownValid = false;
+            EXPECT_EQ(DragAndDrop(data.get(), &shownValid), c.selected.IsValid()) << c.what;
+            EXPECT_EQ(shownValid, c.selected.IsValid()) << c.what;
+            EXPECT_EQ(m_control->GetSelectedAssetID(), c.selected) << c.what;
+        }
+    }
+
+    TEST_F(AssetEntryPickingTest, EditorReferencesAreJudgedAloneWhenBothFormatsArrive)
+    {
+        std::unique_ptr<QMimeData> both(AssetsData({ { Barrel, ModelType } }));
+        AssetBrowser::Utils::ToMimeData(both.get(), { m_browser.Entry("rock.fbx", EntryType::Source) });
+        EXPECT_FALSE(DragAndDrop(both.get())) << "the model reference is refused, the sound below the entry is not consulted";
+        EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid());
+    }
+
+    TEST_F(AssetEntryPickingTest, UnreadableDragDataSelectsNothing)
+    {
+        m_control->SetSelectedAssetID(World::RockSound);
+        const QString entryFormat = AssetBrowser::AssetBrowserEntry::GetMimeType();
+        struct Case
+        {
+            const char* what;
+            QString format;
+            QByteArray payload;
+        };
+        const Case cases[] = {
+            { "reference bytes that are no object stream", EditorAssetMimeDataContainer::GetMimeType(), QByteArray("\x00\x01garbage", 9) },
+            { "an empty reference payload", EditorAssetMimeDataContainer::GetMimeType(), QByteArray() },
+            { "entry lines of no known kind", entryFormat, QByteArray("Banana|{0E5A1003-0000-4000-8000-000000000003}//x\n") },
+            { "an entry that does not exist", entryFormat, QByteArray("Source|{0E5A1003-0000-4000-8000-00000000FFFF}//x\n") },
+            { "binary entry bytes", entryFormat, QByteArray(4096, '\xff') },
+            { "plain text only", "text/plain", QByteArray("rock.snd") },
+        };
+        for (const Case& c : cases)
+        {
+            QMimeData data;
+            data.setData(c.format, c.payload);
+            EXPECT_FALSE(m_control->IsCorrectMimeData(&data)) << c.what;
+            EXPECT_FALSE(DragAndDrop(&data)) << c.what;
+            EXPECT_EQ(m_control->GetSelectedAssetID(), World::RockSound) << c.what;
+        }
+        QMimeData remote;
+        remote.setUrls({ QUrl("https://example.com/rock.snd"), QUrl() });
+        EXPECT_FALSE(m_control->IsCorrectMimeData(&remote)) << "only local files are looked up";
+        EXPECT_FALSE(m_control->IsCorrectMimeData(nullptr));
+    }
+
+    //! Product and source files as the catalog and the asset processor know them.
+    class FilesWorld
+        : public VQ::Data::AssetCatalogRequestBus::Handler
+        , public AssetSystem::AssetSystemRequestBus::Handler
+    {
+    public:
+        FilesWorld()
+        {
+            VQ::Data::AssetCatalogRequestBus::Handler::BusConnect();
+            AssetSystem::AssetSystemRequestBus::Handler::BusConnect();
+        }
+        ~FilesWorld() override
+        {
+            VQ::Data::AssetCatalogRequestBus::Handler::BusDisconnect();
+            AssetSystem::AssetSystemRequestBus::Handler::BusDisconnect();
+        }
+        VQ::Data::AssetId GetAssetIdByPath(const char* path, const VQ::Data::AssetType&, bool autoRegister) override
+        {
+            EXPECT_FALSE(autoRegister) << "a drop registers nothing";
+            for (const VQ::Data::AssetInfo& product : m_products)
+            {
+                if (m_productFolder + product.m_relativePath == path)
+                {
+                    return product.m_assetId;
+                }
+            }
+            return {};
+        }
+        VQ::Data::AssetInfo GetAssetInfoById(const AssetId& id) override
+        {
+            for (const VQ::Data::AssetInfo& product : m_products)
+            {
+                if (product.m_assetId == id)
+                {
+                    return product;
+                }
+            }
+            return {};
+        }
+        bool GetSourceInfoBySourcePath(const char* path, VQ::Data::AssetInfo& info, VQStd::string& watchFolder) override
+        {
+            if (VQStd::string(path) != "/project/rock.fbx")
+            {
+                return false;
+            }
+            info.m_assetId = AssetId(World::RockSource, 0);
+            watchFolder = "/project";
+            return true;
+        }
+        bool GetAssetsProducedBySourceUUID(const VQ::Uuid& source, VQStd::vector<VQ::Data::AssetInfo>& products) override
+        {
+            for (const VQ::Data::AssetInfo& product : m_products)
+            {
+                if (product.m_assetId.m_guid == source)
+                {
+                    products.push_back(product);
+                }
+            }
+            return true;
+        }
+        bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string&) override { return false; }
+
+        static VQ::Data::AssetInfo Info(const AssetId& id, const VQ::Data::AssetType& type, const char* path)
+        {
+            VQ::Data::AssetInfo info;
+            info.m_assetId = id;
+            info.m_assetType = type;
+            info.m_relativePath = path;
+            return info;
+        }
+
+        VQStd::string m_productFolder = "/cache/pc/";
+        VQStd::vector<VQ::Data::AssetInfo> m_products = { Info(World::RockMesh, World::MeshType, "rock.mesh"),
+            Info(World::RockSound, World::SoundType, "rock.snd"), Info(AssetId(World::RockSource, 3), World::SoundType, "rock_echo.ogg") };
+    };
+
+    TEST_F(AssetEntryPickingTest, DroppedFilesAreFoundAsProductsOrThroughTheirSource)
+    {
+        FilesWorld files;
+        struct Case
+        {
+            const char* what;
+            const char* file;
+            QString extensions;
+            AssetId selected;
+        };
+        const Case cases[] = {
+            { "a product file", "/cache/pc/rock_echo.ogg", "", AssetId(World::RockSource, 3) },
+            { "a source file: its first acceptable product", "/project/rock.fbx", "", World::RockSound },
+            { "the product's extension decides", "/project/rock.fbx", ".ogg;.wav", AssetId(World::RockSource, 3) },
+            { "no product of the extensions", "/project/rock.fbx", ".wav", AssetId() },
+            { "a product file of another extension", "/cache/pc/rock.snd", ".ogg", AssetId() },
+            { "a file nobody knows", "/elsewhere/rock.snd", "", AssetId() },
+        };
+        for (const Case& c : cases)
+        {
+            PropertyAssetCtrl control(nullptr, c.extensions);
+            control.SetCurrentAssetType(World::SoundType);
+            QMimeData data;
+            data.setUrls({ QUrl::fromLocalFile(c.file) });
+            AssetId found;
+            VQ::Data::AssetType type;
+            EXPECT_EQ(control.IsCorrectMimeData(&data, &found, &type), c.selected.IsValid()) << c.what;
+            EXPECT_EQ(found, c.selected) << c.what;
+            EXPECT_EQ(type, c.selected.IsValid() ? World::SoundType : VQ::Data::AssetType()) << c.what;
+        }
+    }
+
+    TEST_F(AssetEntryPickingTest, ADisabledFieldRefusesDropsWhileAHiddenOneDoesNot)
+    {
+        std::unique_ptr<QMimeData> data(EntriesData({ m_browser.Entry("rock.fbx", EntryType::Source) }));
+        m_control->SetBrowseButtonEnabled(false);
+        EXPECT_FALSE(DragAndDrop(data.get()));
+        EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid());
+        m_control->SetBrowseButtonEnabled(true);
+        m_control->SetBrowseButtonVisible(false);
+        m_control->SetBrowseButtonEnabled(false);
+        EXPECT_TRUE(DragAndDrop(data.get()));
+        EXPECT_EQ(m_control->GetSelectedAssetID(), World::RockSound);
+    }
+
+    TEST_F(AssetEntryPickingTest, TheBrowseButtonAsksThePickerAndSelectsWhatWasPicked)
+    {
+        QWidget row;
+        m_control->setParent(&row);
+        FolderOwner owner;
+        VQ::AttributeMemberFunction<void (FolderOwner::*)(VQStd::string&)> startIn(&FolderOwner::StartIn);
+        m_control->SetEditNotifyTarget(&owner);
+        m_control->SetDefaultDirectoryCallback(static_cast<PropertyAssetCtrl::DefaultDirectoryCallbackType*>(
+            startIn.RTTI_AddressOf(PropertyAssetCtrl::DefaultDirectoryCallbackType::TYPEINFO_Uuid())));
+        m_control->SetTitle("Pick a sound");
+        m_control->SetDefaultAssetID(World::RockMesh);
+        m_control->SetBrowseButtonIcon(QIcon(QPixmap(8, 8)));
+        row.show();
+        auto* browse = m_control->GetBrowseEdit()->findChild<QPushButton*>();
+        ASSERT_NE(browse, nullptr);
+
+        m_browser.m_pick = m_browser.Entry("rock.fbx", EntryType::Source);
+        QTest::mouseClick(browse, Qt::LeftButton);
+        ASSERT_EQ(m_browser.m_picks, 1);
+        EXPECT_EQ(m_browser.m_title, "Pick a sound");
+        EXPECT_EQ(m_browser.m_parent, &row);
+        EXPECT_EQ(m_browser.m_preselected, (VQStd::vector<AssetId>{ AssetId() })) << "the selection, not the default";
+        EXPECT_EQ(m_browser.m_directory, "Project/plants");
+        ASSERT_TRUE(m_browser.m_selectionFilter);
+        EXPECT_TRUE(m_browser.m_selectionFilter->Match(m_browser.Entry("rock.snd", EntryType::Product)));
+        EXPECT_FALSE(m_browser.m_selectionFilter->Match(m_browser.Entry("rock.mesh", EntryType::Product)));
+        EXPECT_EQ(m_control->GetSelectedAssetID(), World::RockSound) << "the picked source's sound";
+
+        m_browser.m_pick = nullptr;
+        QTest::mouseClick(browse, Qt::LeftButton);
+        EXPECT_EQ(m_browser.m_preselected, (VQStd::vector<AssetId>{ World::RockSound }));
+        EXPECT_EQ(m_control->GetSelectedAssetID(), World::RockSound) << "a cancelled picker changes nothing";
+        m_browser.m_pick = m_browser.Entry("GrassLeaf.fbx", EntryType::Source);
+        QTest::mouseClick(browse, Qt::LeftButton);
+        EXPECT_EQ(m_control->GetSelectedAssetID(), World::RockSound) << "nothing acceptable was picked";
+        m_control->setParent(nullptr);
+    }
+
+    TEST_F(AssetEntryPickingTest, PickingAFolderHandsItsPathToTheFolderHookAndClearsTheSelection)
+    {
+        FolderAssetCtrl control;
+        control.SetCurrentAssetType(World::SoundType);
+        control.SetSelectedAssetID(World::RockSound);
+        m_browser.m_pick = m_browser.Entry("plants", EntryType::Folder);
+        std::vector<AssetId> changes;
+        QObject::connect(&control, &PropertyAssetCtrl::OnAssetIDChanged, [&changes](VQ::Data::AssetId id) { changes.push_back(id); });
+        control.PopupAssetPicker();
+        EXPECT_EQ(control.m_folder, m_browser.m_pick->GetFullPath().c_str());
+        EXPECT_FALSE(control.GetSelectedAssetID().IsValid());
+        EXPECT_EQ(changes, (std::vector<AssetId>{ AssetId() }));
+        EXPECT_EQ(control.GetCurrentAssetHint(), control.m_folder) << "the folder stands for the value";
+    }
+
+    TEST_F(AssetEntryPickingTest, HidingProductFilesKeepsThemOutOfThePickersDisplay)
+    {
+        const auto* product = m_browser.Entry("rock.snd", EntryType::Product);
+        const auto* source = m_browser.Entry("rock.fbx", EntryType::Source);
+        m_control->PopupAssetPicker();
+        ASSERT_TRUE(m_browser.m_displayFilter);
+        EXPECT_TRUE(m_browser.m_displayFilter->Match(product));
+        m_control->SetHideProductFilesInAssetPicker(true);
+        m_control->PopupAssetPicker();
+        ASSERT_TRUE(m_browser.m_displayFilter);
+        EXPECT_FALSE(m_browser.m_displayFilter->Match(product));
+        EXPECT_TRUE(m_browser.m_displayFilter->Match(source));
+    }
+
+    //! The editors that open and create assets.
+    class AssetEditors
+        : public AssetEditor::AssetEditorRequestsBus::Handler
+        , public AssetBrowser::AssetBrowserInteractionNotificationBus::Handler
+    {
+    public:
+        AssetEditors()
+        {
+            AssetEditor::AssetEditorRequestsBus::Handler::BusConnect();
+            AssetBrowser::AssetBrowserInteractionNotificationBus::Handler::BusConnect();
+        }
+        ~AssetEditors() override
+        {
+            AssetEditor::AssetEditorRequestsBus::Handler::BusDisconnect();
+            AssetBrowser::AssetBrowserInteractionNotificationBus::Handler::BusDisconnect();
+        }
+        void CreateNewAsset(const VQ::Data::AssetType& type, const VQ::Uuid& observer) override { m_created.push_back({ type, observer }); }
+        void OpenAssetEditorById(const AssetId) override {}
+        void OpenAssetWithEditor(const AssetId& id, bool& handled) override
+        {
+            EXPECT_FALSE(handled);
+            m_opened.push_back(id);
+        }
+        std::vector<std::pair<VQ::Data::AssetType, VQ::Uuid>> m_created;
+        std::vector<AssetId> m_opened;
+    };
+
+    struct EditableSound
+    {
+        VQ_TYPE_INFO(EditableSound, "{0E5A0003-0000-4000-8000-00000000CCCC}")
+    };
+
+    TEST_F(AssetEntryPickingTest, TheEditButtonOpensTheAssetOrAsksForANewOneOfItsType)
+    {
+        ASSERT_EQ(VQ::VqTypeInfo<EditableSound>::Uuid(), World::SoundType);
+        if (!m_app.Serialize().GetEditContext())
+        {
+            m_app.Serialize().CreateEditContext();
+        }
+        m_app.Serialize().Class<EditableSound>();
+        m_app.Serialize().GetEditContext()->Class<EditableSound>("Sound", "");
+        AssetEditors editors;
+        const VQ::Uuid component = VQ::Uuid::CreateRandom();
+        m_control->SetComponentId(component);
+        m_control->SetEditButtonVisible(true);
+
+        QTest::mouseClick(m_control->GetEditButton(), Qt::LeftButton);
+        EXPECT_EQ(editors.m_created, (std::vector<std::pair<VQ::Data::AssetType, VQ::Uuid>>{ { World::SoundType, component } }));
+        m_control->SetDefaultAssetID(World::RockSound);
+        QTest::mouseClick(m_control->GetEditButton(), Qt::LeftButton);
+        EXPECT_EQ(editors.m_opened, (std::vector<AssetId>{ World::RockSound })) << "the default counts as the asset to open";
+        EXPECT_EQ(editors.m_created.size(), 1u);
     }
 } // namespace

@@ -1,6 +1,8 @@
 #include "HandlerTestSupport.h"
 
+#include <VqToolsFramework/AssetEditor/AssetEditorValidationBus.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemJobRequestBus.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
 #include <Common/RecordingTrace.h>
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -21,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -134,5 +139,106 @@ namespace
         ASSERT_NE(m_control->GetErrorButton(), nullptr);
         m_control->OnClearButtonClicked();
         EXPECT_EQ(m_control->GetErrorButton(), nullptr) << "clearing the field clears the report";
+    }
+
+    //! The asset system knows the assets listed, for any type.
+    class KnownAssets : public AssetSystem::AssetSystemRequestBus::Handler
+    {
+    public:
+        KnownAssets() { BusConnect(); }
+        ~KnownAssets() override { BusDisconnect(); }
+        bool GetAssetInfoById(const AssetId& id, const VQ::Data::AssetType&, const VQStd::string&, VQ::Data::AssetInfo& info, VQStd::string&) override
+        {
+            info.m_assetId = id;
+            return std::find(m_known.begin(), m_known.end(), id) != m_known.end();
+        }
+        bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string&) override { return false; }
+        std::vector<AssetId> m_known;
+    };
+
+    TEST_F(AssetProblemTest, AThumbnailShowsOnlyWhenEnabledForAnAssetTheAssetSystemKnows)
+    {
+        KnownAssets assets;
+        assets.m_known = { Crate };
+        const AssetId unknown(VQ::Uuid::CreateString("{13131313-3535-4646-5757-686868686868}"), 0);
+        m_control->show();
+        auto shows = [this]() { return m_control->GetThumbnail()->isVisible() && !m_control->GetThumbnail()->GetEmptyThumbnail()->isVisible(); };
+        struct Case
+        {
+            const char* what;
+            bool enabled;
+            AssetId selected;
+            AssetId fallback;
+            bool thumbnail;
+        };
+        const Case cases[] = {
+            { "off", false, Crate, {}, false },
+            { "a known asset", true, Crate, {}, true },
+            { "an unknown asset", true, unknown, {}, false },
+            { "the default asset stands in", true, {}, Crate, true },
+            { "nothing", true, {}, {}, false },
+        };
+        for (const Case& c : cases)
+        {
+            m_control->SetShowThumbnail(c.enabled);
+            m_control->SetDefaultAssetID(c.fallback);
+            m_control->SetSelectedAssetID(c.selected);
+            m_control->UpdateAssetDisplay();
+            EXPECT_EQ(m_control->GetThumbnail()->isVisible(), c.enabled) << c.what;
+            EXPECT_EQ(shows(), c.thumbnail) << c.what;
+        }
+        m_control->SetShowThumbnailDropDownButton(true);
+        m_control->UpdateAssetDisplay();
+        EXPECT_EQ(m_control->GetThumbnail()->width(), 40) << "room for the drop-down arrow";
+    }
+
+    //! The catalog's asset types.
+    class TypedCatalog : public VQ::Data::AssetCatalogRequestBus::Handler
+    {
+    public:
+        TypedCatalog() { BusConnect(); }
+        ~TypedCatalog() override { BusDisconnect(); }
+        VQ::Data::AssetInfo GetAssetInfoById(const AssetId& id) override
+        {
+            VQ::Data::AssetInfo info;
+            for (const auto& [known, type] : m_types)
+            {
+                if (known == id)
+                {
+                    info.m_assetId = id;
+                    info.m_assetType = type;
+                }
+            }
+            return info;
+        }
+        std::vector<std::pair<AssetId, VQ::Data::AssetType>> m_types;
+    };
+
+    TEST_F(AssetProblemTest, AnAssetCreatedForTheControlBecomesItsValueWhenItIsOfItsType)
+    {
+        const VQ::Data::AssetType material = VQ::Uuid::CreateString("{A0A0A0A0-0000-4000-8000-000000000001}");
+        const VQ::Data::AssetType script = VQ::Uuid::CreateString("{A0A0A0A0-0000-4000-8000-000000000002}");
+        const AssetId created(VQ::Uuid::CreateString("{A0A0A0A0-1111-4000-8000-000000000001}"), 0);
+        const AssetId other(VQ::Uuid::CreateString("{A0A0A0A0-1111-4000-8000-000000000002}"), 0);
+        TypedCatalog catalog;
+        catalog.m_types = { { created, material }, { other, script } };
+        const VQ::Uuid first = VQ::Uuid::CreateRandom();
+        const VQ::Uuid second = VQ::Uuid::CreateRandom();
+        m_control->SetCurrentAssetType(material);
+        auto created_at = [](const VQ::Uuid& address, const AssetId& id)
+        {
+            AssetEditor::AssetEditorNotificationsBus::Event(address, &AssetEditor::AssetEditorNotifications::OnAssetCreated, id);
+        };
+
+        created_at(first, created);
+        EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid()) << "not listening before a component id is given";
+        m_control->SetComponentId(first);
+        created_at(first, other);
+        EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid()) << "an asset of another type is ignored";
+        m_control->SetComponentId(second);
+        created_at(first, created);
+        EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid()) << "the old address is left";
+        created_at(second, created);
+        EXPECT_EQ(m_control->GetSelectedAssetID(), created);
     }
 } // namespace

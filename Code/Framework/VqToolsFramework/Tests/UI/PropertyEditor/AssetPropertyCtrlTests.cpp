@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMetaMethod>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -175,5 +177,46 @@ namespace
         EXPECT_EQ(owner.m_cleared, 1);
         EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid());
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(AssetCtrlTest, TheMetaObjectListsTheSignalThenTheSlotsInTheirOrder)
+    {
+        const QMetaObject* meta = m_control->metaObject();
+        EXPECT_STREQ(meta->className(), "VqToolsFramework::PropertyAssetCtrl");
+        std::vector<std::string> methods;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        {
+            methods.push_back(meta->method(i).methodSignature().toStdString());
+        }
+        const std::vector<std::string> expected = { "OnAssetIDChanged(VQ::Data::AssetId)", "SetTitle(QString)", "SetEditNotifyTarget(void*)",
+            "SetEditNotifyCallback(EditCallbackType*)", "SetClearNotifyCallback(ClearCallbackType*)",
+            "SetDefaultDirectoryCallback(DefaultDirectoryCallbackType*)", "SetEditButtonEnabled(bool)", "SetEditButtonVisible(bool)",
+            "SetEditButtonIcon(QIcon)", "SetEditButtonTooltip(QString)", "SetComponentId(VQ::Uuid)", "SetBrowseButtonIcon(QIcon)",
+            "SetBrowseButtonEnabled(bool)", "SetBrowseButtonVisible(bool)", "SetClearButtonEnabled(bool)", "SetClearButtonVisible(bool)",
+            "SetShowProductAssetName(bool)", "GetShowProductAssetName()", "SetHideProductFilesInAssetPicker(bool)",
+            "GetHideProductFilesInAssetPicker()", "SetDisableEditButtonWhenNoAssetSelected(bool)",
+            "GetDisableEditButtonWhenNoAssetSelected()", "SetShowThumbnail(bool)", "GetShowThumbnail()", "SetShowThumbnailDropDownButton(bool)",
+            "GetShowThumbnailDropDownButton()", "SetThumbnailCallback(EditCallbackType*)", "SetCustomThumbnailEnabled(bool)",
+            "SetCustomThumbnailPixmap(QPixmap)", "SetSupportedAssetTypes(VQStd::vector<VQ::Data::AssetType>)", "GetSupportedAssetTypes()",
+            "GetSelectableAssetTypes()", "SetSelectedAssetID(VQ::Data::AssetId)", "SetCurrentAssetType(VQ::Data::AssetType)",
+            "SetSelectedAssetID(VQ::Data::AssetId,VQ::Data::AssetType)", "SetCurrentAssetHint(VQStd::string)", "SetDefaultAssetID(VQ::Data::AssetId)",
+            "PopupAssetPicker()", "PickAssetSelectionFromDialog(AssetSelectionModel&,QWidget*)", "OnClearButtonClicked()", "UpdateAssetDisplay()",
+            "OnLineEditFocus(bool)", "OnEditButtonClicked()", "OnThumbnailClicked()", "OnCompletionModelReset()", "OnAutocomplete(QModelIndex)",
+            "OnTextChange(QString)", "OnReturnPressed()", "ShowContextMenu(QPoint)" };
+        EXPECT_EQ(methods, expected);
+
+        // A slot invoked by name does what the direct call does.
+        ASSERT_TRUE(QMetaObject::invokeMethod(m_control.get(), "SetSelectedAssetID", Q_ARG(VQ::Data::AssetId, Rock)));
+        EXPECT_EQ(m_control->GetSelectedAssetID(), Rock);
+    }
+
+    TEST_F(AssetCtrlTest, TabbingLeadsFromTheFieldToTheEditButton)
+    {
+        Show();
+        m_control->SetEditButtonVisible(true);
+        m_control->UpdateTabOrder();
+        Line()->setFocus();
+        QTest::keyClick(Line(), Qt::Key_Tab);
+        EXPECT_TRUE(m_control->GetEditButton()->hasFocus());
     }
 } // namespace

@@ -3,11 +3,16 @@
 #include <VqToolsFramework/API/AssetEditorBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
+#include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
+#include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Thumbnails/ProductThumbnail.h>
 #include <VqToolsFramework/ToolsComponents/EditorAssetMimeDataContainer.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemJobRequestBus.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/UI/Logging/GenericLogPanel.h>
 #include <VqToolsFramework/UI/Logging/LogTabSettings.h>
+#include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterListView.h>
+#include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterModel.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
@@ -22,7 +27,10 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QCompleter>
+#include <QFontMetrics>
 #include <QClipboard>
 #include <QDataStream>
 #include <QDragEnterEvent>
@@ -42,6 +50,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace VqToolsFramework
 {
     PropertyAssetCtrl::PropertyAssetCtrl(QWidget* parent, QString validDropExtensions)
@@ -60,6 +70,8 @@ namespace VqToolsFramework
         }
         connect(m_browseEdit->lineEdit(), &QLineEdit::textEdited, this, &PropertyAssetCtrl::OnTextChange);
         connect(m_browseEdit->lineEdit(), &QLineEdit::returnPressed, this, &PropertyAssetCtrl::OnReturnPressed);
+        // Through the virtual, so that a control of a special kind picks its own way.
+        connect(m_browseEdit, &VqQtComponents::BrowseEdit::attachedButtonTriggered, this, &PropertyAssetCtrl::PopupAssetPicker);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
         m_browseEdit->lineEdit()->setAcceptDrops(false);
@@ -82,7 +94,7 @@ namespace VqToolsFramework
         setFocusProxy(m_browseEdit->lineEdit());
         setFocusPolicy(m_browseEdit->lineEdit()->focusPolicy());
         connect(m_thumbnail, &ThumbnailPropertyCtrl::clicked, this, &PropertyAssetCtrl::OnThumbnailClicked);
-        connect(m_editButton, &QToolButton::clicked, this, [this]() { OnEditButtonClicked(); });
+        connect(m_editButton, &QToolButton::clicked, this, &PropertyAssetCtrl::OnEditButtonClicked);
         setContextMenuPolicy(Qt::CustomContextMenu);
         connect(this, &QWidget::customContextMenuRequested, this, &PropertyAssetCtrl::ShowContextMenu);
     }
@@ -139,6 +151,22 @@ namespace VqToolsFramework
             }
             return false;
         }
+        if (data->hasFormat(AssetBrowser::AssetBrowserEntry::GetMimeType()))
+        {
+            VQStd::vector<const AssetBrowser::AssetBrowserEntry*> entries;
+            if (!AssetBrowser::Utils::FromMimeData(data, entries))
+            {
+                return false;
+            }
+            for (const AssetBrowser::AssetBrowserEntry* entry : entries)
+            {
+                if (const AssetBrowser::ProductAssetBrowserEntry* product = FirstAcceptableProduct(entry))
+                {
+                    return accept(product->GetAssetId(), product->GetAssetType());
+                }
+            }
+            return false;
+        }
         auto extensionPasses = [this](const VQStd::string& path)
         {
             if (m_validDropExtensions.isEmpty())
@@ -188,6 +216,84 @@ namespace VqToolsFramework
             }
         }
         return false;
+    }
+
+    const AssetBrowser::ProductAssetBrowserEntry* PropertyAssetCtrl::FirstAcceptableProduct(const AssetBrowser::AssetBrowserEntry* entry) const
+    {
+        using EntryType = AssetBrowser::AssetBrowserEntry::AssetEntryType;
+        // A source offers its products; folders and the root offer nothing by themselves.
+        if (!entry || (entry->GetEntryType() != EntryType::Product && entry->GetEntryType() != EntryType::Source))
+        {
+            return nullptr;
+        }
+        const AssetBrowser::ProductAssetBrowserEntry* found = nullptr;
+        entry->VisitDown(
+            [this, &found](const AssetBrowser::AssetBrowserEntry* visited)
+            {
+                const auto* product = VQ::RttiCast<const AssetBrowser::ProductAssetBrowserEntry>(visited);
+                if (!found && product && CanAcceptAsset(product->GetAssetId(), product->GetAssetType()))
+                {
+                    found = product;
+                }
+                return !found;
+            });
+        return found;
+    }
+
+    AssetBrowser::AssetSelectionModel PropertyAssetCtrl::GetAssetSelectionModel()
+    {
+        AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection(GetSelectableAssetTypes(), false, true);
+        selection.SetTitle(m_title);
+        return selection;
+    }
+
+    void PropertyAssetCtrl::PopupAssetPicker()
+    {
+        AssetSelectionModel selection = GetAssetSelectionModel();
+        // The dialog shows what is selected here, not the default that stands in for it.
+        selection.SetSelectedAssetId(m_selectedAssetID);
+        if (m_defaultDirectoryCallback)
+        {
+            VQStd::string folder;
+            m_defaultDirectoryCallback->Invoke(m_editNotifyTarget, folder);
+            selection.SetDefaultDirectory(folder);
+        }
+        if (m_hideProductFilesInAssetPicker)
+        {
+            auto notProducts = QSharedPointer<AssetBrowser::InverseFilter>::create();
+            notProducts->SetFilter(QSharedPointer<AssetBrowser::EntryTypeFilter>::create());
+            auto display = QSharedPointer<AssetBrowser::CompositeFilter>::create(AssetBrowser::CompositeFilter::LogicOperatorType::AND);
+            display->AddFilter(selection.GetDisplayFilter());
+            display->AddFilter(notProducts);
+            selection.SetDisplayFilter(display);
+        }
+        PickAssetSelectionFromDialog(selection, parentWidget());
+        if (!selection.IsValid())
+        {
+            return;
+        }
+        const AssetBrowser::AssetBrowserEntry* result = selection.GetResult();
+        switch (result->GetEntryType())
+        {
+        case AssetBrowser::AssetBrowserEntry::AssetEntryType::Product:
+        case AssetBrowser::AssetBrowserEntry::AssetEntryType::Source:
+            if (const AssetBrowser::ProductAssetBrowserEntry* product = FirstAcceptableProduct(result))
+            {
+                SetSelectedAssetID(product->GetAssetId());
+            }
+            break;
+        case AssetBrowser::AssetBrowserEntry::AssetEntryType::Folder:
+            SetPickedFolderPath(result->GetFullPath().c_str());
+            SetSelectedAssetID(VQ::Data::AssetId());
+            break;
+        default:
+            break;
+        }
+    }
+
+    void PropertyAssetCtrl::PickAssetSelectionFromDialog(AssetSelectionModel& selection, QWidget* parent)
+    {
+        AssetBrowser::AssetBrowserComponentRequestBus::Broadcast(&AssetBrowser::AssetBrowserComponentRequests::PickAssets, selection, parent);
     }
 
     void PropertyAssetCtrl::dragEnterEvent(QDragEnterEvent* event)
@@ -279,7 +385,8 @@ namespace VqToolsFramework
             }
             else
             {
-                AssetEditor::AssetEditorRequestsBus::Broadcast(&AssetEditor::AssetEditorRequests::CreateNewAsset, m_currentAssetType, VQ::Uuid());
+                // The asset editor answers at the component id once the new asset exists (OnAssetCreated).
+                AssetEditor::AssetEditorRequestsBus::Broadcast(&AssetEditor::AssetEditorRequests::CreateNewAsset, m_currentAssetType, m_componentId);
             }
             return;
         }
@@ -302,6 +409,7 @@ namespace VqToolsFramework
 
     PropertyAssetCtrl::~PropertyAssetCtrl()
     {
+        AssetEditor::AssetEditorNotificationsBus::Handler::BusDisconnect();
         VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
         AssetSystem::AssetSystemNotificationBus::Handler::BusDisconnect();
     }
@@ -362,9 +470,7 @@ namespace VqToolsFramework
             return;
         }
         m_currentAssetType = newType;
-        const char* typeName = nullptr;
-        VQ::AssetTypeInfoBus::EventResult(typeName, newType, &VQ::AssetTypeInfo::GetAssetTypeDisplayName);
-        m_browseEdit->setLineEditReadOnly(!typeName || !*typeName);
+        UpdateLineEditReadOnly();
         m_selectedAssetID = newID;
         ConnectWatchers(newID.IsValid());
         UpdateAssetDisplay();
@@ -378,11 +484,16 @@ namespace VqToolsFramework
             return;
         }
         m_currentAssetType = newType;
-        // Names can be typed only for asset types the editor knows by name.
-        const char* typeName = nullptr;
-        VQ::AssetTypeInfoBus::EventResult(typeName, newType, &VQ::AssetTypeInfo::GetAssetTypeDisplayName);
-        m_browseEdit->setLineEditReadOnly(!typeName || !*typeName);
+        UpdateLineEditReadOnly();
         UpdateAssetDisplay();
+    }
+
+    void PropertyAssetCtrl::UpdateLineEditReadOnly()
+    {
+        // Without a display name the completer could offer nothing typed names could match.
+        const char* typeName = nullptr;
+        VQ::AssetTypeInfoBus::EventResult(typeName, m_currentAssetType, &VQ::AssetTypeInfo::GetAssetTypeDisplayName);
+        m_browseEdit->setLineEditReadOnly(!typeName || !*typeName);
     }
 
     void PropertyAssetCtrl::SetDefaultAssetID(const VQ::Data::AssetId& defaultID)
@@ -424,7 +535,7 @@ namespace VqToolsFramework
 
     void PropertyAssetCtrl::UpdateAssetDisplay()
     {
-        m_thumbnail->setVisible(m_showThumbnail);
+        UpdateThumbnail();
         UpdateEditButton();
         const VQStd::string folder = GetPickedFolderPath();
         if (!folder.empty())
@@ -442,6 +553,30 @@ namespace VqToolsFramework
         }
         setToolTip(QString::fromUtf8(m_currentAssetHint.c_str()));
         m_browseEdit->setText(m_selectedAssetID.IsValid() ? QString::fromUtf8(displayText.c_str()) : QString());
+    }
+
+    void PropertyAssetCtrl::UpdateThumbnail()
+    {
+        m_thumbnail->setVisible(m_showThumbnail);
+        if (m_showThumbnail)
+        {
+            m_thumbnail->ShowDropDownArrow(m_showThumbnailDropDownButton);
+            const VQ::Data::AssetId& id = GetCurrentAssetID();
+            if (id.IsValid())
+            {
+                VQ::Data::AssetInfo info;
+                VQStd::string rootFolder;
+                bool found = false;
+                AssetSystem::AssetSystemRequestBus::BroadcastResult(
+                    found, &AssetSystem::AssetSystemRequest::GetAssetInfoById, id, VQ::Data::AssetType(), VQStd::string(), info, rootFolder);
+                if (found)
+                {
+                    m_thumbnail->SetThumbnailKey(VQStd::make_shared<AssetBrowser::ProductThumbnailKey>(id));
+                    return;
+                }
+            }
+        }
+        m_thumbnail->ClearThumbnail();
     }
 
     void PropertyAssetCtrl::UpdateProblemReport(const VQ::Data::AssetId& id)
@@ -614,20 +749,127 @@ namespace VqToolsFramework
     void PropertyAssetCtrl::OnTextChange(const QString& text)
     {
         m_savedCursorPosition = m_browseEdit->lineEdit()->cursorPosition();
+        if (!m_completerIsConfigured)
+        {
+            ConfigureAutocompleter();
+        }
+        // Shorter texts would match too many names to be of use.
+        if (text.size() >= 3 && !m_completerIsActive)
+        {
+            EnableAutocompleter();
+        }
+        else if (text.size() <= 2 && m_completerIsActive)
+        {
+            DisableAutocompleter();
+        }
+        if (m_completerIsActive)
+        {
+            m_model->SearchStringHighlight(text);
+        }
         m_incompleteText = true;
         m_browseEdit->setText(text);
         m_browseEdit->lineEdit()->setCursorPosition(m_savedCursorPosition);
     }
 
+    void PropertyAssetCtrl::ConfigureAutocompleter()
+    {
+        if (m_completerIsConfigured)
+        {
+            return;
+        }
+        m_completerIsConfigured = true;
+        m_model = new AssetCompleterModel(this);
+        m_completer = new QCompleter(m_model, this);
+        m_completer->setMaxVisibleItems(20);
+        m_completer->setCompletionColumn(0);
+        m_completer->setCompletionRole(Qt::DisplayRole);
+        m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+        m_completer->setFilterMode(Qt::MatchContains);
+        connect(m_completer->completionModel(), &QAbstractItemModel::modelReset, this, &PropertyAssetCtrl::OnCompletionModelReset);
+        connect(m_completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this, &PropertyAssetCtrl::OnAutocomplete);
+        m_view = new AssetCompleterListView(this);
+        m_completer->setPopup(m_view);
+        // The completer matches the plain names of column 0; the popup shows the marked names of column 1.
+        m_view->setModelColumn(1);
+        m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
+        m_model->SetFilter(GetSelectableAssetTypes());
+    }
+
+    void PropertyAssetCtrl::OnCompletionModelReset()
+    {
+        if (!m_completerIsActive)
+        {
+            return;
+        }
+        const QFontMetrics metrics(m_view->font());
+        int widest = 0;
+        for (int row = 0; m_completer->setCurrentRow(row); ++row)
+        {
+            widest = std::max(widest, metrics.boundingRect(m_completer->currentCompletion()).width());
+        }
+        m_view->setMinimumWidth(widest + m_view->width() - m_view->viewport()->width() + 2 * m_view->frameWidth());
+    }
+
+    void PropertyAssetCtrl::OnAutocomplete(const QModelIndex& index)
+    {
+        SetSelectedAssetID(m_model->GetAssetIdFromIndex(GetSourceIndex(index)));
+    }
+
+    QModelIndex PropertyAssetCtrl::GetSourceIndex(const QModelIndex& index)
+    {
+        if (!index.isValid() || !m_completer)
+        {
+            return QModelIndex();
+        }
+        auto* completions = qobject_cast<QAbstractProxyModel*>(m_completer->completionModel());
+        return completions ? completions->mapToSource(index) : QModelIndex();
+    }
+
     void PropertyAssetCtrl::OnReturnPressed()
     {
+        if (m_completerIsActive)
+        {
+            m_view->SelectFirstItem();
+            const QModelIndex first = m_view->currentIndex();
+            if (first.isValid())
+            {
+                OnAutocomplete(first);
+                m_browseEdit->lineEdit()->clearFocus();
+                return;
+            }
+        }
         HandleFieldClear();
         m_browseEdit->lineEdit()->clearFocus();
     }
 
+    void PropertyAssetCtrl::EnableAutocompleter()
+    {
+        m_completerIsActive = true;
+        m_browseEdit->lineEdit()->setCompleter(m_completer);
+    }
+
+    void PropertyAssetCtrl::DisableAutocompleter()
+    {
+        m_completerIsActive = false;
+        m_browseEdit->lineEdit()->setCompleter(nullptr);
+    }
+
+    void PropertyAssetCtrl::RefreshAutocompleter()
+    {
+        if (m_completerIsConfigured)
+        {
+            m_model->RefreshAssetList();
+        }
+    }
+
     void PropertyAssetCtrl::OnLineEditFocus(bool focus)
     {
-        if (!focus && m_incompleteText)
+        if (focus)
+        {
+            RefreshAutocompleter();
+        }
+        else if (m_incompleteText)
         {
             const VQ::Data::AssetId current = GetCurrentAssetID();
             SetSelectedAssetID(current);
@@ -636,11 +878,41 @@ namespace VqToolsFramework
 
     bool PropertyAssetCtrl::eventFilter(QObject* watched, QEvent* event)
     {
-        if (isEnabled() && watched == m_browseEdit->lineEdit() && event->type() == QEvent::FocusOut)
+        if (isEnabled() && watched == m_browseEdit->lineEdit())
         {
-            OnLineEditFocus(false);
+            if (event->type() == QEvent::FocusOut)
+            {
+                OnLineEditFocus(false);
+            }
+            else if (event->type() == QEvent::FocusIn)
+            {
+                // Completions then include assets that appeared meanwhile.
+                OnLineEditFocus(true);
+            }
         }
         return false;
+    }
+
+    void PropertyAssetCtrl::UpdateTabOrder()
+    {
+        QWidget::setTabOrder(m_browseEdit->lineEdit(), m_editButton);
+    }
+
+    void PropertyAssetCtrl::SetComponentId(const VQ::Uuid& componentId)
+    {
+        m_componentId = componentId;
+        AssetEditor::AssetEditorNotificationsBus::Handler::BusDisconnect();
+        AssetEditor::AssetEditorNotificationsBus::Handler::BusConnect(m_componentId);
+    }
+
+    void PropertyAssetCtrl::OnAssetCreated(const VQ::Data::AssetId& assetId)
+    {
+        VQ::Data::AssetInfo info;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, assetId);
+        if (info.m_assetType == m_currentAssetType)
+        {
+            SetSelectedAssetID(assetId);
+        }
     }
 
     void PropertyAssetCtrl::SetEditButtonEnabled(bool enabled)
@@ -959,7 +1231,7 @@ namespace VqToolsFramework
 
         void UpdateTabbing(PropertyAssetCtrl* widget)
         {
-            QWidget::setTabOrder(FirstInTabOrder(widget), LastInTabOrder(widget));
+            widget->UpdateTabOrder();
         }
 
         void* OwnerInstance(InstanceDataNode* node)

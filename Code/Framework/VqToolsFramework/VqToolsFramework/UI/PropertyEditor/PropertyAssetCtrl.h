@@ -1,13 +1,19 @@
 #pragma once
 // The control of asset properties: a browse field showing the asset's file
 // name, with the default asset's name as placeholder while nothing is
-// selected, a clear button, and a hidden thumbnail and edit button. Typed text
-// is thrown away when the field is left without a choice; Return without a
-// choice clears the field (when empty values are allowed) or restores the
-// current asset. The control follows the asset catalog and the asset
-// processor while it shows a selected asset. Every change of the selection is
-// announced by OnAssetIDChanged. GUI thread only.
+// selected, a clear button, and a hidden thumbnail and edit button. From the
+// third typed character on, a completer offers the names of the assets the
+// control accepts; Return commits the first offered name, and without one
+// clears the field (when empty values are allowed) or restores the current
+// asset. Typed text is thrown away when the field is left without a choice.
+// Assets also come from the asset picker behind the browse button, from drops
+// and from the clipboard, each through the same acceptance rule. The control
+// follows the asset catalog and the asset processor while it shows a selected
+// asset. Every change of the selection is announced by OnAssetIDChanged.
+// GUI thread only.
 
+#include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
+#include <VqToolsFramework/AssetEditor/AssetEditorValidationBus.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemNotificationBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
@@ -24,6 +30,7 @@
 
 #include <QWidget>
 
+class QCompleter;
 class QMimeData;
 class QToolButton;
 class QPushButton;
@@ -35,10 +42,19 @@ namespace VqQtComponents
 
 namespace VqToolsFramework
 {
+    namespace AssetBrowser
+    {
+        class ProductAssetBrowserEntry;
+    }
+
+    class AssetCompleterListView;
+    class AssetCompleterModel;
+
     class PropertyAssetCtrl
         : public QWidget
         , public AssetSystem::AssetSystemNotificationBus::Handler
         , public VqFramework::AssetCatalogEventBus::Handler
+        , public AssetEditor::AssetEditorNotificationsBus::Handler
     {
         Q_OBJECT
     public:
@@ -47,6 +63,7 @@ namespace VqToolsFramework
         using EditCallbackType = VQ::AttributeFunction<void(const VQ::Data::AssetId&, const VQ::Data::AssetType&)>;
         using ClearCallbackType = VQ::AttributeFunction<void()>;
         using DefaultDirectoryCallbackType = VQ::AttributeFunction<void(VQStd::string&)>;
+        using AssetSelectionModel = AssetBrowser::AssetSelectionModel;
 
         explicit PropertyAssetCtrl(QWidget* parent = nullptr, QString validDropExtensions = QString());
         ~PropertyAssetCtrl() override;
@@ -57,30 +74,47 @@ namespace VqToolsFramework
         const VQ::Data::AssetType& GetCurrentAssetType() const { return m_currentAssetType; }
         const VQStd::string& GetCurrentAssetHint() const { return m_currentAssetHint; }
         const VQ::Data::AssetId& GetDefaultAssetID() const { return m_defaultAssetID; }
-        void SetCurrentAssetHint(const VQStd::string& hint) { m_currentAssetHint = hint; }
         //! Re-selects the current asset, or selects nothing when empty values are allowed.
         void HandleFieldClear();
         VqQtComponents::BrowseEdit* GetBrowseEdit() const { return m_browseEdit; }
         QToolButton* GetEditButton() const { return m_editButton; }
         ThumbnailPropertyCtrl* GetThumbnail() const { return m_thumbnail; }
         bool IsTextIncomplete() const { return m_incompleteText; }
+        const VQ::Uuid& GetComponentId() const { return m_componentId; }
 
+        //! The picker's request: the selectable types, products or their sources, one choice, the title.
+        virtual AssetSelectionModel GetAssetSelectionModel();
+        //! A folder that, when not empty, stands for the value in place of an asset; none here.
+        virtual VQStd::string GetPickedFolderPath() const { return {}; }
+        //! Told the full path of a folder picked in the asset picker; ignored here.
+        virtual void SetPickedFolderPath(const VQStd::string& /*path*/) {}
+        virtual void ClearAssetInternal();
+        //! Creates the completer, its model and its popup once, on the first typed character.
+        virtual void ConfigureAutocompleter();
         //! A valid id of a type this control offers.
         virtual bool CanAcceptAsset(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType) const;
-        //! The first acceptable asset of dragged or pasted data: editor asset entries, else local files of assets.
-        bool IsCorrectMimeData(const QMimeData* data, VQ::Data::AssetId* assetId = nullptr, VQ::Data::AssetType* assetType = nullptr) const;
-        //! Runs the edit callback, else opens the asset in its editor or creates a new one, else explains why not.
-        virtual void OnEditButtonClicked();
-        void OnThumbnailClicked();
-        //! The copy and paste menu of the control, shown at the position.
-        void ShowContextMenu(const QPoint& pos);
 
-        virtual VQStd::string GetPickedFolderPath() const { return {}; }
-        virtual void SetPickedFolderPath(const VQStd::string& /*path*/) const {}
-        virtual void ClearAssetInternal();
-        virtual void UpdateAssetDisplay();
+        //! The first acceptable asset of dragged or pasted data: editor asset references, else asset browser
+        //! entries, else local files of assets; only the first of those formats the data carries is read.
+        bool IsCorrectMimeData(const QMimeData* data, VQ::Data::AssetId* assetId = nullptr, VQ::Data::AssetType* assetType = nullptr) const;
+
+        void UpdateThumbnail();
+        void UpdateEditButton();
+        void UpdateTabOrder();
+
+        //! The completer's source row of an index of its completion model; invalid for an invalid index.
+        QModelIndex GetSourceIndex(const QModelIndex& index);
+        void EnableAutocompleter();
+        void DisableAutocompleter();
+        //! Rebuilds the completions; nothing before the completer exists.
+        void RefreshAutocompleter();
+        QCompleter* GetCompleter() const { return m_completer; }
+        AssetCompleterModel* GetCompleterModel() const { return m_model; }
+        AssetCompleterListView* GetCompleterPopup() const { return m_view; }
+        bool IsCompleterActive() const { return m_completerIsActive; }
 
         //! The error button: absent while the asset has no problem; it opens the processing log or the message.
+        void UpdateErrorButton();
         void UpdateErrorButtonWithLog(const VQStd::string& log);
         void UpdateErrorButtonWithMessage(const VQStd::string& message);
         void ClearErrorButton();
@@ -99,6 +133,8 @@ namespace VqToolsFramework
         void SetEditButtonVisible(bool visible);
         void SetEditButtonIcon(const QIcon& icon);
         void SetEditButtonTooltip(QString tooltip);
+        //! The address at which the control hears of assets the asset editor created for it.
+        void SetComponentId(const VQ::Uuid& componentId);
         void SetBrowseButtonIcon(const QIcon& icon);
         void SetBrowseButtonEnabled(bool enabled);
         void SetBrowseButtonVisible(bool visible);
@@ -108,7 +144,7 @@ namespace VqToolsFramework
         bool GetShowProductAssetName() const { return m_showProductAssetName; }
         void SetHideProductFilesInAssetPicker(bool hide) { m_hideProductFilesInAssetPicker = hide; }
         bool GetHideProductFilesInAssetPicker() const { return m_hideProductFilesInAssetPicker; }
-        void SetDisableEditButtonWhenNoAssetSelected(bool disable);
+        void SetDisableEditButtonWhenNoAssetSelected(bool disableEditButtonWhenNoAssetSelected);
         bool GetDisableEditButtonWhenNoAssetSelected() const { return m_disableEditButtonWhenNoAssetSelected; }
         void SetShowThumbnail(bool enable) { m_showThumbnail = enable; }
         bool GetShowThumbnail() const { return m_showThumbnail; }
@@ -124,11 +160,24 @@ namespace VqToolsFramework
         void SetSelectedAssetID(const VQ::Data::AssetId& newID);
         void SetCurrentAssetType(const VQ::Data::AssetType& newType);
         void SetSelectedAssetID(const VQ::Data::AssetId& newID, const VQ::Data::AssetType& newType);
+        void SetCurrentAssetHint(const VQStd::string& hint) { m_currentAssetHint = hint; }
         void SetDefaultAssetID(const VQ::Data::AssetId& defaultID);
+        //! The browse button: asks the asset picker and selects what the user chose.
+        virtual void PopupAssetPicker();
+        virtual void PickAssetSelectionFromDialog(AssetSelectionModel& selection, QWidget* parent);
         void OnClearButtonClicked();
+        virtual void UpdateAssetDisplay();
         void OnLineEditFocus(bool focus);
+        //! Runs the edit callback, else opens the asset in its editor or creates a new one, else explains why not.
+        virtual void OnEditButtonClicked();
+        void OnThumbnailClicked();
+        //! Widens the popup so that the widest completion fits beside its scroll bar.
+        void OnCompletionModelReset();
+        virtual void OnAutocomplete(const QModelIndex& index);
         void OnTextChange(const QString& text);
         void OnReturnPressed();
+        //! The copy and paste menu of the control, shown at the position.
+        void ShowContextMenu(const QPoint& pos);
 
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,19 +185,23 @@ namespace VqToolsFramework
         void dragLeaveEvent(QDragLeaveEvent* event) override;
         void dropEvent(QDropEvent* event) override;
 
-        // Asset catalog and asset processor: the shown asset may have changed.
+        // Asset system and asset catalog: the shown asset may have changed.
+        void SourceFileChanged(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid sourceUuid) override;
+        void SourceFileFailed(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid sourceUuid) override;
         void OnCatalogAssetAdded(const VQ::Data::AssetId& assetId) override;
         void OnCatalogAssetChanged(const VQ::Data::AssetId& assetId) override;
         void OnCatalogAssetRemoved(const VQ::Data::AssetId& assetId, const VQ::Data::AssetInfo& assetInfo) override;
-        void SourceFileChanged(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid sourceUuid) override;
-        void SourceFileFailed(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid sourceUuid) override;
+        // Asset editor: an asset created from this control's edit button becomes its value.
+        void OnAssetCreated(const VQ::Data::AssetId& assetId) override;
 
     private:
-        void UpdateErrorButton();
         //! Asks the asset processor about the current asset's jobs and shows what went wrong.
         void UpdateProblemReport(const VQ::Data::AssetId& id);
-        void UpdateEditButton();
         void ConnectWatchers(bool connect);
+        //! Typing is possible only for asset types with a registered display name.
+        void UpdateLineEditReadOnly();
+        //! The first product, the entry itself or below it in visiting order, that the control accepts; null when none.
+        const AssetBrowser::ProductAssetBrowserEntry* FirstAcceptableProduct(const AssetBrowser::AssetBrowserEntry* entry) const;
 
         QString m_title;
         ThumbnailPropertyCtrl* m_thumbnail = nullptr;
@@ -156,17 +209,23 @@ namespace VqToolsFramework
         QToolButton* m_editButton = nullptr;
         VQ::Data::AssetId m_selectedAssetID;
         VQStd::string m_currentAssetHint;
+        QCompleter* m_completer = nullptr;
+        AssetCompleterModel* m_model = nullptr;
+        AssetCompleterListView* m_view = nullptr;
         VQ::Data::AssetId m_defaultAssetID;
         VQ::Data::AssetType m_currentAssetType;
         VQStd::vector<VQ::Data::AssetType> m_supportedAssetTypes;
         VqQtComponents::BrowseEdit* m_browseEdit = nullptr;
         VQStd::string m_defaultAssetHint;
+        VQ::Uuid m_componentId;
         void* m_editNotifyTarget = nullptr;
         EditCallbackType* m_editNotifyCallback = nullptr;
         ClearCallbackType* m_clearNotifyCallback = nullptr;
         QString m_validDropExtensions;
         DefaultDirectoryCallbackType* m_defaultDirectoryCallback = nullptr;
         int m_savedCursorPosition = 0;
+        bool m_completerIsConfigured = false;
+        bool m_completerIsActive = false;
         bool m_incompleteText = false;
         bool m_allowEmptyValue = true;
         bool m_showProductAssetName = true;
