@@ -1,5 +1,6 @@
+#include "../Asset/FakeSocketConnection.h"
+#include "AssetProcessorReadiness.h"
 #include "EntryTreeTestWorld.h"
-#include "FakeChangeProcessor.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
@@ -9,16 +10,23 @@
 #include <Editor/EditorTestHost.h>
 #include <Support/MessageContext.h>
 
+#include <VqFramework/Asset/AssetSystemBus.h>
+#include <VqFramework/Asset/DazazIredizireMessages.h>
+
 #include <QAbstractButton>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 
 namespace
 {
     using namespace VqToolsFramework::AssetBrowser;
+    using Request = VqFramework::AssetSystem::AssetChangeReportRequest;
+    using Response = VqFramework::AssetSystem::AssetChangeReportResponse;
+    namespace AS = VqFramework::AssetSystem;
 
     class PathChanges : public AssetBrowserFileActionNotificationBus::Handler
     {
@@ -36,9 +44,26 @@ namespace
         std::vector<std::string> m_log;
     };
 
+    //! Clicks the button with the text in the next modal box, after noting its text.
     void Click(const QString& buttonText, QString* boxText = nullptr)
     {
-        VqTest::ClickInNextMessageBox(buttonText, boxText);
+        VqTest::AnswerNextModal([buttonText, boxText](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_TRUE(box);
+            if (boxText)
+            {
+                *boxText = box->text();
+            }
+            for (QAbstractButton* button : box->buttons())
+            {
+                if (button->text() == buttonText)
+                {
+                    button->click();
+                    return;
+                }
+            }
+            box->reject();
+        });
     }
 
     class ViewUtilsTest : public VqTest::EditorTest
@@ -46,21 +71,35 @@ namespace
     protected:
         ViewUtilsTest()
         {
+            m_connection.SetResponder([this](const auto& frame) -> std::optional<std::vector<VQ::u8>> {
+                Request request;
+                AS::UnpackMessage(frame.m_payload.data(), frame.m_payload.size(), request);
+                m_requests.push_back(std::to_string(static_cast<int>(request.m_type)) + " " + request.m_fromPath.c_str() + " > " +
+                                     request.m_toPath.c_str() + (request.m_isFolder ? " folder" : ""));
+                if (m_answers.empty())
+                {
+                    return std::nullopt;
+                }
+                Response answer = m_answers.front();
+                m_answers.pop_front();
+                return VqToolsFrameworkTest::FakeSocketConnection::Pack(answer);
+            });
             m_world.ScanFolder(1, m_root.c_str());
             m_world.File(10, 1, "a.png");
             m_world.File(11, 1, "full", true);
             m_world.File(12, 1, "full/b.png");
         }
         const AssetBrowserEntry* FileEntry(VQ::s64 id) { return m_world.Cache().m_fileIdMap[id]; }
-        void Answer(bool success, std::vector<VQStd::string> lines = {}) { m_processor.Answer(success, std::move(lines)); }
+        void Answer(bool success, std::vector<VQStd::string> lines = {}) { m_answers.push_back(Response(VQStd::vector<VQStd::string>(lines.begin(), lines.end()), success)); }
 
         VqFrameworkTest::MessageContext m_messages;
         VqTest::TempFolder m_folder;
         std::string m_root = m_folder.Path().string();
-        VqTest::FakeChangeProcessor m_processor;
-        VqTest::DazazIredizireReadiness& m_readiness = m_processor.m_readiness;
-        std::vector<std::string>& m_requests = m_processor.m_requests;
+        VqToolsFrameworkTest::FakeSocketConnection m_connection;
+        VqTest::AssetProcessorReadiness m_readiness;
         PathChanges m_changes;
+        std::deque<Response> m_answers;
+        std::vector<std::string> m_requests;
         VqTest::EntryTreeWorld m_world;
     };
 

@@ -6,10 +6,10 @@
 // connection would. Also a way to click a button of the next message box.
 
 #include "../Asset/FakeSocketConnection.h"
+#include "AssetProcessorReadiness.h"
 
 #include <Editor/AnswerModal.h>
 
-#include <VqFramework/Asset/AssetSystemBus.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 
 #include <QAbstractButton>
@@ -23,46 +23,6 @@
 
 namespace VqTest
 {
-    //! Answers only whether the asset processor is ready.
-    class DazazIredizireReadiness : public VqFramework::AssetSystem::AssetSystemRequestBus::Handler
-    {
-        using ConnectionSettings = VqFramework::AssetSystem::ConnectionSettings;
-        using AssetStatus = VqFramework::AssetSystem::AssetStatus;
-
-    public:
-        DazazIredizireReadiness() { BusConnect(); }
-        ~DazazIredizireReadiness() override { BusDisconnect(); }
-        bool DazazIredizireIsReady() override { return m_ready; }
-        bool m_ready = true;
-
-        bool EstablishDazazIredizireConnection(const ConnectionSettings&) override { return false; }
-        bool WaitUntilDazazIredizireConnected(float) override { return false; }
-        bool WaitUntilDazazIredizireReady(float) override { return false; }
-        bool ConnectedWithDazazIredizire() override { return false; }
-        bool NegotiationWithDazazIredizireFailed() override { return false; }
-        void StartDisconnectingDazazIredizire() override {}
-        bool DisconnectedWithDazazIredizire() override { return false; }
-        bool WaitUntilDazazIredizireDisconnected(float) override { return false; }
-        AssetStatus CompileAssetSync(const VQStd::string&) override { return {}; }
-        AssetStatus CompileAssetSync_FlushIO(const VQStd::string&) override { return {}; }
-        AssetStatus CompileAssetSyncById(const VQ::Data::AssetId&) override { return {}; }
-        AssetStatus CompileAssetSyncById_FlushIO(const VQ::Data::AssetId&) override { return {}; }
-        AssetStatus GetAssetStatusById(const VQ::Data::AssetId&) override { return {}; }
-        AssetStatus GetAssetStatusById_FlushIO(const VQ::Data::AssetId&) override { return {}; }
-        AssetStatus GetAssetStatus(const VQStd::string&) override { return {}; }
-        AssetStatus GetAssetStatus_FlushIO(const VQStd::string&) override { return {}; }
-        AssetStatus GetAssetStatusSearchType(const VQStd::string&, int) override { return {}; }
-        AssetStatus GetAssetStatusSearchType_FlushIO(const VQStd::string&, int) override { return {}; }
-        bool EscalateAssetByUuid(const VQ::Uuid&) override { return false; }
-        bool EscalateAssetBySearchTerm(VQStd::string_view) override { return false; }
-        void ShowDazazIredizire() override {}
-        void UpdateSourceControlStatus(bool) override {}
-        void ShowInDazazIredizire(const VQStd::string&) override {}
-        void GetUnresolvedProductReferences(VQ::Data::AssetId, VQ::u32&, VQ::u32&) override {}
-        float GetDazazIredizirePingTimeMilliseconds() override { return 0.0f; }
-        bool SaveCatalog() override { return false; }
-    };
-
     class FakeChangeProcessor
     {
     public:
@@ -93,7 +53,7 @@ namespace VqTest
         }
 
         VqToolsFrameworkTest::FakeSocketConnection m_connection;
-        DazazIredizireReadiness m_readiness;
+        AssetProcessorReadiness m_readiness;
         std::deque<Response> m_answers;
         std::vector<std::string> m_requests;
     };
