@@ -20,6 +20,6 @@ namespace VqToolsFramework::AssetBrowser
         QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     Q_SIGNALS:
-        void renameTableEntry(QString value);
+        void renameTableEntry(QString value) const;
     };
 } // namespace VqToolsFramework::AssetBrowser
