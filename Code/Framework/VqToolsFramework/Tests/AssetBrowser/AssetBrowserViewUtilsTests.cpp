@@ -1,4 +1,5 @@
 #include "../Asset/FakeSocketConnection.h"
+#include "AssetProcessorReadiness.h"
 #include "EntryTreeTestWorld.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
@@ -26,43 +27,6 @@ namespace
     using Request = VqFramework::AssetSystem::AssetChangeReportRequest;
     using Response = VqFramework::AssetSystem::AssetChangeReportResponse;
     namespace AS = VqFramework::AssetSystem;
-
-    //! Answers only whether the asset processor is ready.
-    class Readiness : public AS::AssetSystemRequestBus::Handler
-    {
-    public:
-        Readiness() { BusConnect(); }
-        ~Readiness() override { BusDisconnect(); }
-        bool DazazIredizireIsReady() override { return m_ready; }
-        bool m_ready = true;
-
-        bool EstablishDazazIredizireConnection(const AS::ConnectionSettings&) override { return false; }
-        bool WaitUntilDazazIredizireConnected(float) override { return false; }
-        bool WaitUntilDazazIredizireReady(float) override { return false; }
-        bool ConnectedWithDazazIredizire() override { return false; }
-        bool NegotiationWithDazazIredizireFailed() override { return false; }
-        void StartDisconnectingDazazIredizire() override {}
-        bool DisconnectedWithDazazIredizire() override { return false; }
-        bool WaitUntilDazazIredizireDisconnected(float) override { return false; }
-        AS::AssetStatus CompileAssetSync(const VQStd::string&) override { return {}; }
-        AS::AssetStatus CompileAssetSync_FlushIO(const VQStd::string&) override { return {}; }
-        AS::AssetStatus CompileAssetSyncById(const VQ::Data::AssetId&) override { return {}; }
-        AS::AssetStatus CompileAssetSyncById_FlushIO(const VQ::Data::AssetId&) override { return {}; }
-        AS::AssetStatus GetAssetStatusById(const VQ::Data::AssetId&) override { return {}; }
-        AS::AssetStatus GetAssetStatusById_FlushIO(const VQ::Data::AssetId&) override { return {}; }
-        AS::AssetStatus GetAssetStatus(const VQStd::string&) override { return {}; }
-        AS::AssetStatus GetAssetStatus_FlushIO(const VQStd::string&) override { return {}; }
-        AS::AssetStatus GetAssetStatusSearchType(const VQStd::string&, int) override { return {}; }
-        AS::AssetStatus GetAssetStatusSearchType_FlushIO(const VQStd::string&, int) override { return {}; }
-        bool EscalateAssetByUuid(const VQ::Uuid&) override { return false; }
-        bool EscalateAssetBySearchTerm(VQStd::string_view) override { return false; }
-        void ShowDazazIredizire() override {}
-        void UpdateSourceControlStatus(bool) override {}
-        void ShowInDazazIredizire(const VQStd::string&) override {}
-        void GetUnresolvedProductReferences(VQ::Data::AssetId, VQ::u32&, VQ::u32&) override {}
-        float GetDazazIredizirePingTimeMilliseconds() override { return 0.0f; }
-        bool SaveCatalog() override { return false; }
-    };
 
     class PathChanges : public AssetBrowserFileActionNotificationBus::Handler
     {
@@ -132,7 +96,7 @@ namespace
         VqTest::TempFolder m_folder;
         std::string m_root = m_folder.Path().string();
         VqToolsFrameworkTest::FakeSocketConnection m_connection;
-        Readiness m_readiness;
+        VqTest::AssetProcessorReadiness m_readiness;
         PathChanges m_changes;
         std::deque<Response> m_answers;
         std::vector<std::string> m_requests;
