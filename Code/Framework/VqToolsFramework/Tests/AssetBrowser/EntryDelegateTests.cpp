@@ -1,3 +1,6 @@
+// The settings registry names a member "signals": it comes before any Qt header.
+#include <Support/ScopedSettingsRegistry.h>
+
 #include "../Thumbnails/ThumbnailTestSupport.h"
 #include "EntryTreeTestWorld.h"
 
@@ -5,9 +8,11 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Settings/SettingsTempFolder.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -154,5 +159,146 @@ namespace
         const QImage image = m_view.viewport()->grab().toImage();
         EXPECT_NE(QColor(image.pixel(rect.right() - 2, rect.center().y())), QColor(51, 51, 51));
         m_view.setItemDelegate(&m_delegate);
+    }
+} // namespace
+
+#include "EntryTreeLookup.h"
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+
+
+namespace
+{
+    //! Whether the row's first cell shows the highlight background (#707070). A marked run of even
+    //! three letters covers hundreds of pixels; a few anti-aliased glyph pixels may share the colour.
+    bool ShowsMark(QTreeView& view, const QModelIndex& index)
+    {
+        const QRect rect = view.visualRect(index);
+        const QImage image = view.viewport()->grab().toImage();
+        int count = 0;
+        for (int x = rect.left(); x <= rect.right(); ++x)
+        {
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+            {
+                count += QColor(image.pixel(x, y)) == QColor(0x70, 0x70, 0x70) ? 1 : 0;
+            }
+        }
+        return count > 50;
+    }
+
+    TEST_F(EntryDelegateTest, TheSearchTextIsMarkedInTheElidedNameOnly)
+    {
+        m_world.File(11, 1, "abcdefghijklmnopqrstuvwxyz_abcdefghijklmnopqrstuvwxyz_tail.png");
+        const VQ::Uuid longGuid = VQ::Uuid::CreateRandom();
+        m_world.Source(11, 2, longGuid);
+        Add(SourceAssetBrowserEntry::GetSourceByUuid(longGuid));
+        m_view.resize(160, 100);
+        QApplication::processEvents();
+
+        struct Case { const char* search; int row; bool marked; };
+        for (const Case& c : { Case{ "png", 0, true }, Case{ "abc", 2, true }, Case{ "tail", 2, false }, Case{ "", 0, false } })
+        {
+            m_delegate.SetSearchString(c.search);
+            EXPECT_EQ(ShowsMark(m_view, m_model.index(c.row, 0)), c.marked) << c.search << " in row " << c.row;
+        }
+    }
+
+    TEST_F(EntryDelegateTest, SearchResultsMarkTheFilterModelsTextNotTheirOwn)
+    {
+        SearchEntryDelegate search;
+        m_view.setItemDelegate(&search);
+        search.SetSearchString("png");
+        search.Init();
+        EXPECT_TRUE(m_trace.Saw("Failed to get filebrowser model"));
+        EXPECT_FALSE(ShowsMark(m_view, m_model.index(0, 0))) << "the delegate's own search string is not used";
+
+        AssetBrowserModel model;
+        AssetBrowserFilterModel filterModel;
+        filterModel.setSourceModel(&model);
+        model.SetFilterModel(&filterModel);
+        auto text = QSharedPointer<StringFilter>::create();
+        text->SetFilterString("png");
+        auto textGroup = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
+        textGroup->AddFilter(text);
+        auto root = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
+        root->AddFilter(textGroup);
+        VqTest::ReadyBrowser browser(&model);
+        filterModel.SetFilter(root);
+        filterModel.FilterUpdatedSlotImmediate();
+        search.Init();
+        EXPECT_TRUE(ShowsMark(m_view, m_model.index(0, 0)));
+
+        text->SetFilterString("");
+        EXPECT_FALSE(ShowsMark(m_view, m_model.index(0, 0))) << "an empty filter text marks nothing";
+        m_view.setItemDelegate(&m_delegate);
+    }
+
+    TEST_F(EntryDelegateTest, SearchResultsDrawTheBranchThatTiesEachProductToItsSource)
+    {
+        VqTest::SettingsTempFolder engine;
+        const std::pair<const char*, const char*> branches[] = {
+            { "First", "#ff0000" }, { "Middle", "#00ff00" }, { "Last", "#0000ff" }, { "OneChild", "#ffff00" } };
+        for (const auto& [name, colour] : branches)
+        {
+            engine.Write(std::string("Assets/Editor/Icons/AssetBrowser/TreeBranch_") + name + ".svg",
+                std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"16\" height=\"16\" fill=\"") +
+                    colour + "\"/></svg>");
+        }
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set("/ZENO/Runtime/FilePaths/EngineRootFolder", engine.Path().c_str());
+        SearchEntryDelegate search;
+        EXPECT_FALSE(m_trace.Saw("Error loading Branch Icons in SearchEntryDelegate"));
+
+        // Rows: source, product, source, product x3, source, product (the last row).
+        m_model.clear();
+        for (const AssetBrowserEntry* entry : { m_source, m_product, m_source, m_product, m_product, m_product, m_source, m_product })
+        {
+            Add(entry);
+        }
+        m_view.setRootIsDecorated(false);
+        m_view.setItemDelegate(&search);
+        m_view.resize(300, 300);
+        QApplication::processEvents();
+
+        const int icon = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+        const int branchCentre = (icon + 2) / 2 - 2 + icon / 2;
+        const QImage image = m_view.viewport()->grab().toImage();
+        const QColor none;
+        const QColor expected[] = { none, QColor("#ffff00"), none, QColor("#ff0000"), QColor("#00ff00"), QColor("#0000ff"), none,
+                                    QColor("#ffff00") };
+        for (int row = 0; row < m_model.rowCount(); ++row)
+        {
+            const QColor shown(image.pixel(branchCentre, m_view.visualRect(m_model.index(row, 0)).center().y()));
+            if (expected[row].isValid())
+            {
+                EXPECT_EQ(shown, expected[row]) << "row " << row;
+            }
+            else
+            {
+                for (const auto& [name, colour] : branches)
+                {
+                    EXPECT_NE(shown, QColor(colour)) << "a source row has no branch, row " << row;
+                }
+            }
+        }
+        m_view.setItemDelegate(&m_delegate);
+    }
+
+    TEST(SearchEntryDelegate, MissingBranchPicturesAreReportedAndLeaveNullPictures)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder emptyEngine;
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set("/ZENO/Runtime/FilePaths/EngineRootFolder", emptyEngine.Path().c_str());
+        SearchEntryDelegate search;
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "Error loading Branch Icons in SearchEntryDelegate"));
+        QPixmap canvas(16, 16);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        search.DrawBranchPixMap(EntryBranchType::First, &painter, QPoint(0, 0), QSize(16, 16));
+        painter.end();
+        EXPECT_EQ(QColor(canvas.toImage().pixel(8, 8)), QColor(Qt::black));
     }
 } // namespace

@@ -77,12 +77,21 @@ namespace VqTest
         return QModelIndex();
     }
 
-    //! Answers that the entries are ready, as an activated asset browser does after its first tick.
+    //! Answers that the entries are ready, as an activated asset browser does after its first tick,
+    //! and answers the model a test gives it (none by default).
     class ReadyBrowser : public VqToolsFramework::AssetBrowser::AssetBrowserComponentRequestBus::Handler
     {
     public:
-        ReadyBrowser() { BusConnect(); }
+        explicit ReadyBrowser(VqToolsFramework::AssetBrowser::AssetBrowserModel* model = nullptr)
+            : m_model(model)
+        {
+            BusConnect();
+        }
         ~ReadyBrowser() override { BusDisconnect(); }
         bool AreEntriesReady() override { return true; }
+        VqToolsFramework::AssetBrowser::AssetBrowserModel* GetAssetBrowserModel() override { return m_model; }
+
+    private:
+        VqToolsFramework::AssetBrowser::AssetBrowserModel* m_model;
     };
 } // namespace VqTest

@@ -104,6 +104,16 @@ namespace
         EXPECT_TRUE(m_provider.m_held.empty()) << "inactive source control is not asked";
     }
 
+    TEST_F(SourceControlThumbnailTest, TheMetaObjectCastsToTheBusHandler)
+    {
+        SourceControlThumbnail thumbnail(std::make_shared<SourceControlThumbnailKey>("/a.txt"));
+        QObject* object = &thumbnail;
+        EXPECT_EQ(object->qt_metacast("SourceControlThumbnailRequestBus::Handler"),
+            static_cast<void*>(static_cast<SourceControlThumbnailRequestBus::Handler*>(&thumbnail)));
+        EXPECT_EQ(qobject_cast<SourceControlThumbnailRequestBus::Handler*>(object), &thumbnail);
+        EXPECT_EQ(object->qt_metacast("VqToolsFramework::Thumbnailer::SourceControlThumbnail"), static_cast<void*>(&thumbnail));
+    }
+
     TEST_F(SourceControlThumbnailTest, AnswersSetThePictureAndQueueAnUpdate)
     {
         auto key = std::make_shared<SourceControlThumbnailKey>("/a.txt");

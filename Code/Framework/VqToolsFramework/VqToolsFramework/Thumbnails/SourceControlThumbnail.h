@@ -14,6 +14,9 @@
 
 #include <VqCore/std/string/string.h>
 
+// Lets qt_metacast and qobject_cast find a badge's bus handler by name.
+Q_DECLARE_INTERFACE(VqToolsFramework::Thumbnailer::SourceControlThumbnailRequestBus::Handler, "SourceControlThumbnailRequestBus::Handler")
+
 namespace VqToolsFramework::Thumbnailer
 {
     class SourceControlThumbnailKey : public ThumbnailKey
@@ -41,6 +44,7 @@ namespace VqToolsFramework::Thumbnailer
         , public SourceControlThumbnailRequestBus::Handler
     {
         Q_OBJECT
+        Q_INTERFACES(VqToolsFramework::Thumbnailer::SourceControlThumbnailRequestBus::Handler)
     public:
         explicit SourceControlThumbnail(SharedThumbnailKey key);
         ~SourceControlThumbnail() override;

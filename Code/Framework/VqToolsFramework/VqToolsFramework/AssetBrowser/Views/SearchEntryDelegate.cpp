@@ -1,5 +1,8 @@
 #include <VqToolsFramework/AssetBrowser/Views/SearchEntryDelegate.h>
 
+#include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 #include <VqToolsFramework/Thumbnails/ThumbnailIconPath.h>
 
@@ -42,6 +45,28 @@ namespace VqToolsFramework::AssetBrowser
             }
             m_branchIcons[static_cast<EntryBranchType>(type)] = pixmap;
         }
+    }
+
+    void SearchEntryDelegate::Init()
+    {
+        AssetBrowserModel* model = nullptr;
+        AssetBrowserComponentRequestBus::BroadcastResult(model, &AssetBrowserComponentRequests::GetAssetBrowserModel);
+        if (!model)
+        {
+            VQ_Assert(false, "Failed to get filebrowser model");
+            return;
+        }
+        m_filterModel = model->GetFilterModel();
+    }
+
+    QString SearchEntryDelegate::FilterText() const
+    {
+        if (!m_filterModel)
+        {
+            return {};
+        }
+        const QSharedPointer<const StringFilter> stringFilter = m_filterModel->GetStringFilter();
+        return stringFilter ? stringFilter->GetFilterString() : QString();
     }
 
     EntryBranchType SearchEntryDelegate::ChooseBranch(bool previousIsSource, bool nextIsSource, bool isLastRow)
@@ -110,8 +135,7 @@ namespace VqToolsFramework::AssetBrowser
         QStyleOptionViewItem textOption(option);
         initStyleOption(&textOption, index);
         textOption.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
-        // The filter model's search text is not reachable from here yet, so results are painted unmarked.
-        PaintText(painter, text, QString(), textOption, QRect(QPoint(textLeft, rect.top()), rect.bottomRight()));
+        PaintText(painter, text, FilterText(), textOption, QRect(QPoint(textLeft, rect.top()), rect.bottomRight()));
     }
 
     void SearchEntryDelegate::DrawBranchPixMap(EntryBranchType branchType, QPainter* painter, const QPoint& point, const QSize& size) const
