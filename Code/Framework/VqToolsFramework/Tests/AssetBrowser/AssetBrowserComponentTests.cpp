@@ -5,7 +5,9 @@
 #include <VqToolsFramework/Asset/DazazIredizireMessages.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserComponent.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
@@ -218,6 +220,10 @@ namespace
         bool entriesReady = false;
         AssetBrowserComponentRequestBus::BroadcastResult(entriesReady, &AssetBrowserComponentRequests::AreEntriesReady);
         EXPECT_TRUE(entriesReady);
+        ASSERT_NE(EntryCache::GetInstance(), nullptr);
+        ASSERT_NE(AssetBrowserFavoritesManager::GetInstance(), nullptr);
         component.Deactivate();
+        EXPECT_EQ(EntryCache::GetInstance(), nullptr);
+        EXPECT_EQ(AssetBrowserFavoritesManager::GetInstance(), nullptr) << "the favourites go with the tree they point into";
     }
 } // namespace

@@ -5,6 +5,7 @@
 #include <VqToolsFramework/AssetBrowser/AssetEntryChangeset.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 #include <VqToolsFramework/AssetBrowser/Thumbnails/FolderThumbnail.h>
 #include <VqToolsFramework/AssetBrowser/Thumbnails/ProductThumbnail.h>
 #include <VqToolsFramework/AssetBrowser/Thumbnails/SourceThumbnail.h>
@@ -192,6 +193,7 @@ namespace VqToolsFramework::AssetBrowser
 
         m_model.reset();
         EntryCache::DestroyInstance();
+        AssetBrowserFavoritesManager::DestroyInstance();
     }
 
     void AssetBrowserComponent::UpdateAssets()

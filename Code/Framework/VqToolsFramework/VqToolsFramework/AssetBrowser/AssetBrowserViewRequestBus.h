@@ -4,6 +4,7 @@
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/EBus/EBus.h>
+#include <VqCore/std/string/string.h>
 
 namespace VqToolsFramework::AssetBrowser
 {
@@ -16,6 +17,8 @@ namespace VqToolsFramework::AssetBrowser
         virtual void ClearFilter() {}
         //! Selects and shows the product with the asset id.
         virtual void SelectProduct(VQ::Data::AssetId /*assetId*/) {}
+        //! Selects and shows the file or folder at the absolute path.
+        virtual void SelectFileAtPath(const VQStd::string& /*assetPath*/) {}
         //! Repaints the view's visible rows.
         virtual void Update() {}
     };

@@ -1,0 +1,437 @@
+#include "AssetBrowser/AssetBrowserTreeViewFixture.h"
+
+#include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
+
+#include <VqQtComponents/Components/Widgets/DragAndDropBus.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/AnswerModal.h>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using VqTest::AssetBrowserTreeViewTest;
+    using Type = AssetBrowserEntry::AssetEntryType;
+
+    class ContextMenuFiller : public AssetBrowserInteractionNotificationBus::Handler
+    {
+    public:
+        explicit ContextMenuFiller(const char* action)
+            : m_action(action)
+        {
+            BusConnect();
+        }
+        ~ContextMenuFiller() override { BusDisconnect(); }
+        void AddEntryContextMenuActions(QWidget* caller, QMenu* menu, const VQStd::vector<const AssetBrowserEntry*>& entries) override
+        {
+            m_caller = caller;
+            m_entries = AssetBrowserTreeViewTest::Names(entries);
+            if (m_action)
+            {
+                menu->addAction(m_action);
+            }
+        }
+        const char* m_action;
+        QWidget* m_caller = nullptr;
+        std::vector<std::string> m_entries;
+    };
+
+    class CreationRecorder : public AssetBrowserFileCreationNotificationBus::Handler
+    {
+    public:
+        CreationRecorder() { BusConnect(AssetBrowserFileCreationAddress); }
+        ~CreationRecorder() override { BusDisconnect(); }
+        void HandleAssetCreatedInEditor(VQStd::string_view assetPath, const VQ::Crc32& creatorBusId, bool initialFilenameChange) override
+        {
+            m_log.push_back(std::string(assetPath) + " " + std::to_string(VQ::u32(creatorBusId)) + (initialFilenameChange ? " rename" : ""));
+        }
+        std::vector<std::string> m_log;
+    };
+
+    class ForeignDragHandler : public VqQtComponents::DragAndDropEventsBus::Handler
+    {
+    public:
+        ForeignDragHandler() { BusConnect(AssetBrowserTreeView::DragContextId); }
+        ~ForeignDragHandler() override { BusDisconnect(); }
+        void DragEnter(QDragEnterEvent* event, VqQtComponents::DragAndDropContextBase&) override
+        {
+            m_log.push_back("enter");
+            event->accept();
+        }
+        void DragLeave(QDragLeaveEvent*) override { m_log.push_back("leave"); }
+        void DropIntoFolder(QDropEvent* event, VqQtComponents::DragAndDropContextBase&, const QString& path) override
+        {
+            m_log.push_back("drop " + path.toStdString());
+            event->accept();
+        }
+        std::vector<std::string> m_log;
+    };
+
+    TEST_F(AssetBrowserTreeViewTest, OnlyAFilterModelIsShown)
+    {
+        QStandardItemModel other;
+        m_view->setModel(&other);
+        EXPECT_TRUE(m_trace.Saw("Expecting AssetBrowserFilterModel"));
+        EXPECT_EQ(m_view->model(), &m_filterModel);
+        // Folders come first: the folder "/" of the outside scan folder, then Project; sub before a.txt.
+        EXPECT_EQ(m_view->model()->index(1, 0).data().toString(), "Project");
+        EXPECT_EQ(Row("a.txt", Type::Source).row(), 1);
+        EXPECT_TRUE(m_view->isHeaderHidden());
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, SelectedAssetsKeepTheClickOrderAndCanLeaveProductsOut)
+    {
+        m_view->expandAll();
+        Click(Row("b.png", Type::Source));
+        Click(Row("a.txt", Type::Product), Qt::ControlModifier);
+        Click(Row("c.fbx", Type::Source), Qt::ControlModifier);
+
+        EXPECT_EQ(Selected(), (std::vector<std::string>{ "b.png", "a.txt", "c.fbx" }));
+        const auto withoutProducts = m_view->GetSelectedAssets(false);
+        EXPECT_EQ(Names(withoutProducts), (std::vector<std::string>{ "b.png", "c.fbx" }));
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, UpdateRequestsBeforeTheEventLoopRunsCostOneRelayout)
+    {
+        QSignalSpy relayouts(&m_filterModel, &QAbstractItemModel::layoutChanged);
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::Update);
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::Update);
+        EXPECT_EQ(relayouts.count(), 0);
+        QApplication::processEvents();
+        EXPECT_EQ(relayouts.count(), 1);
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::Update);
+        QApplication::processEvents();
+        EXPECT_EQ(relayouts.count(), 2);
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, ClearFilterClearsTextThenTypeThenRefilters)
+    {
+        std::vector<std::string> log;
+        QObject::connect(m_view.get(), &AssetBrowserTreeView::ClearStringFilter, [&log]() { log.push_back("text"); });
+        QObject::connect(m_view.get(), &AssetBrowserTreeView::ClearTypeFilter, [&log]() { log.push_back("type"); });
+        QObject::connect(&m_filterModel, &AssetBrowserFilterModel::filterChanged, [&log]() { log.push_back("refiltered"); });
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::ClearFilter);
+        EXPECT_EQ(log, (std::vector<std::string>{ "text", "type", "refiltered" }));
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, TheContextMenuShowsOnlyWhatModulesAdd)
+    {
+        Click(Row("a.txt", Type::Source));
+        const QPoint at = m_view->visualRect(Row("a.txt", Type::Source)).center();
+        const auto rightClick = [this, at]()
+        {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, m_view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(m_view->viewport(), &event);
+        };
+
+        {
+            ContextMenuFiller addsNothing(nullptr);
+            bool shown = false;
+            VqTest::AnswerNextPopup([&shown](QWidget* popup) { shown = true; popup->close(); }, 20);
+            rightClick();
+            QTest::qWait(300);
+            EXPECT_FALSE(shown);
+            EXPECT_EQ(addsNothing.m_caller, m_view.get());
+            EXPECT_EQ(addsNothing.m_entries, std::vector<std::string>{ "a.txt" });
+        }
+
+        ContextMenuFiller addsOpen("Open");
+        QStringList texts;
+        VqTest::AnswerNextPopup(
+            [&texts](QWidget* popup)
+            {
+                for (QAction* action : popup->actions())
+                {
+                    texts.append(action->text());
+                }
+                popup->close();
+            });
+        rightClick();
+        EXPECT_EQ(texts, QStringList{ "Open" });
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, RemovingTheOneSelectedRowSelectsNoNeighbourInItsPlace)
+    {
+        // A single-choice picker: without the guard the view would hand the selection to the row's neighbour.
+        m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_view->expandAll();
+        Click(Row("b.png", Type::Source));
+        ASSERT_EQ(Selected(), std::vector<std::string>{ "b.png" });
+
+        m_world.m_root->RemoveFile(12);
+        EXPECT_TRUE(Selected().empty());
+        EXPECT_FALSE(m_view->currentIndex().isValid());
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, RemovingOneOfTwoSelectedRowsKeepsTheOther)
+    {
+        m_view->expandAll();
+        Click(Row("b.png", Type::Source));
+        Click(Row("a.txt", Type::Source), Qt::ControlModifier);
+        m_world.m_root->RemoveFile(12);
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "a.txt" });
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, EveryFolderOffersOneFolderCreatorThatPicksAFreeName)
+    {
+        SourceFileCreatorList creators;
+        for (int twice = 0; twice < 2; ++twice)
+        {
+            AssetBrowserInteractionNotificationBus::Broadcast(
+                &AssetBrowserInteractionNotifications::AddSourceFileCreators, "/engine/Project", VQ::Uuid(), creators);
+        }
+        ASSERT_EQ(creators.size(), 1u);
+        EXPECT_EQ(creators[0].m_identifier, "Folder_Creator");
+        EXPECT_EQ(creators[0].m_displayText, "文件夹");
+
+        VqTest::TempFolder folder;
+        std::filesystem::create_directory(folder.Path() / "New Folder");
+        std::filesystem::create_directory(folder.Path() / "New Folder-1");
+        CreationRecorder created;
+        creators[0].m_creator(folder.Path().string().c_str(), VQ::Uuid::CreateRandom());
+        const std::filesystem::path expected = folder.Path() / "New Folder-2";
+        EXPECT_EQ(created.m_log, std::vector<std::string>{ expected.string() + " 0 rename" });
+        EXPECT_TRUE(std::filesystem::is_directory(expected));
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, AFilterUpdateOpensFoldersAndMakesTheFirstSourceCurrent)
+    {
+        VqTest::ReadyBrowser ready;
+        m_view->SetName("filtered");
+        m_view->UpdateAfterFilter(true, true);
+        // The folders "/", "data" and "Art" come before the first source.
+        EXPECT_EQ(Current(), "rock.png");
+        EXPECT_TRUE(m_view->isExpanded(Row("sub", Type::Folder)));
+        EXPECT_FALSE(m_view->isExpanded(Row("a.txt", Type::Source))) << "sources stay closed";
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, APendingFileIsSelectedAtTheNextFilterUpdate)
+    {
+        m_view->SelectFileAtPathAfterUpdate("/engine/Project/sub/b.png");
+        EXPECT_TRUE(Selected().empty());
+        m_view->UpdateAfterFilter(false, false);
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "b.png" });
+        m_view->clearSelection();
+        m_view->UpdateAfterFilter(false, false);
+        EXPECT_TRUE(Selected().empty()) << "the path is used once";
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, EachBadgeTickRefreshesAtMostOneVisibleSource)
+    {
+        m_view->expandAll();
+        std::vector<std::string> refreshed;
+        for (const char* name : { "a.txt", "b.png", "c.fbx", "rock.png" })
+        {
+            const auto* source = VQ::RttiCast<const SourceAssetBrowserEntry>(EntryNamed(name, Type::Source));
+            ASSERT_TRUE(source && source->GetSourceControlThumbnailKey());
+            source->GetSourceControlThumbnailKey()->SetReady(true);
+            QObject::connect(source->GetSourceControlThumbnailKey().get(), &VqToolsFramework::Thumbnailer::ThumbnailKey::ThumbnailUpdateRequested,
+                [&refreshed, name]() { refreshed.push_back(name); });
+        }
+        for (int tick = 0; tick < 5; ++tick)
+        {
+            QMetaObject::invokeMethod(m_view.get(), "OnUpdateSCThumbnailsList");
+        }
+        // Rows top to bottom; a key refreshed a moment ago refuses, so each tick moves on to the next.
+        EXPECT_EQ(refreshed, (std::vector<std::string>{ "rock.png", "c.fbx", "b.png", "a.txt" }));
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, BadgesRefreshOnlyWhileTheyAreShown)
+    {
+        m_view->expandAll();
+        int refreshed = 0;
+        for (const char* name : { "a.txt", "b.png", "c.fbx", "rock.png" })
+        {
+            const auto key = VQ::RttiCast<const SourceAssetBrowserEntry>(EntryNamed(name, Type::Source))->GetSourceControlThumbnailKey();
+            key->SetReady(true);
+            QObject::connect(key.get(), &VqToolsFramework::Thumbnailer::ThumbnailKey::ThumbnailUpdateRequested, [&refreshed]() { ++refreshed; });
+        }
+        QTest::qWait(250);
+        EXPECT_EQ(refreshed, 0);
+        m_view->SetShowSourceControlIcons(true);
+        EXPECT_TRUE(QTest::qWaitFor([&refreshed]() { return refreshed >= 2; }, 2000));
+        m_view->SetShowSourceControlIcons(false);
+        const int stopped = refreshed;
+        QTest::qWait(250);
+        EXPECT_EQ(refreshed, stopped);
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, ANameGivenBeforeTheBrowserIsReadyTakesEffectOnTheReadyNotice)
+    {
+        m_view->SetName("Picker");
+        EXPECT_FALSE(m_view->isColumnHidden(1));
+        EXPECT_TRUE(Selected().empty());
+
+        AssetBrowserComponentNotificationBus::Broadcast(&AssetBrowserComponentNotifications::OnAssetBrowserComponentReady);
+        EXPECT_TRUE(m_view->isColumnHidden(1));
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "/" }) << "the first row, as nothing was selected";
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, ExpansionIsRememberedPerNameWhateverItsCase)
+    {
+        VqTest::ReadyBrowser ready;
+        m_view->SetName("Picker");
+        m_view->expand(Row("Project", Type::Folder));
+        m_view->expand(Row("sub", Type::Folder));
+        m_view->SaveState();
+        m_view.reset();
+
+        AssetBrowserTreeView sameName;
+        sameName.setModel(&m_filterModel);
+        sameName.SetName("PICKER");
+        EXPECT_TRUE(sameName.isExpanded(Row("Project", Type::Folder)));
+        EXPECT_TRUE(sameName.isExpanded(Row("sub", Type::Folder)));
+
+        AssetBrowserTreeView otherName;
+        otherName.setModel(&m_filterModel);
+        otherName.SetName("Details");
+        EXPECT_FALSE(otherName.isExpanded(Row("Project", Type::Folder)));
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, TheMainViewIsKnownByItsExactName)
+    {
+        m_view->SetIsAssetBrowserMainView();
+        EXPECT_TRUE(m_view->GetIsAssetBrowserMainView());
+        m_view->SetName("assetbrowsertreeview_main");
+        EXPECT_FALSE(m_view->GetIsAssetBrowserMainView());
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, AnEntryDroppedOnASourceGoesToTheSourcesFolder)
+    {
+        m_view->expandAll();
+        QMimeData mime;
+        Utils::ToMimeData(&mime, { EntryNamed("b.png", Type::Source) });
+        ForeignDragHandler handlers;
+
+        const QPoint onSource = m_view->visualRect(Row("a.txt", Type::Source)).center();
+        QDragEnterEvent enter(onSource, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+
+        QDropEvent drop(onSource, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        // a.txt is row 1 under Project, after the folder sub.
+        EXPECT_EQ(m_model.m_drops, std::vector<std::string>{ "Project action 1 at 1,0" });
+        EXPECT_TRUE(handlers.m_log.empty()) << "the browser's own drags never reach the other handlers";
+
+        ASSERT_TRUE(Row("c_lod0.fbx", Type::Product).isValid());
+        m_view->scrollTo(Row("c_lod0.fbx", Type::Product));
+        const QPoint onProduct = m_view->visualRect(Row("c_lod0.fbx", Type::Product)).center();
+        QDragEnterEvent enterProduct(onProduct, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &enterProduct);
+        QDropEvent dropOnProduct(onProduct, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &dropOnProduct);
+        EXPECT_EQ(m_model.m_drops.back(), "deep action 1 at 0,0") << "from a product up through its source";
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, ADropBelowTheLastRowIsIgnored)
+    {
+        QMimeData mime;
+        Utils::ToMimeData(&mime, { EntryNamed("b.png", Type::Source) });
+        QDropEvent drop(QPoint(10, m_view->viewport()->height() - 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &drop);
+        EXPECT_FALSE(drop.isAccepted());
+        EXPECT_TRUE(m_model.m_drops.empty());
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, OtherDragsGoToTheBrowsersDragHandlersWithTheRowsPath)
+    {
+        m_view->expandAll();
+        ForeignDragHandler handlers;
+        QMimeData mime;
+        mime.setUrls({ QUrl::fromLocalFile("/tmp/outside.png") });
+        const QPoint onFile = m_view->visualRect(Row("b.png", Type::Source)).center();
+
+        QDragEnterEvent enter(onFile, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &enter);
+        QDropEvent drop(onFile, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &drop);
+        EXPECT_EQ(handlers.m_log, (std::vector<std::string>{ "enter", "drop /engine/Project/sub/b.png" }));
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_TRUE(m_model.m_drops.empty());
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, ClickingASelectedRowReportsTheSelectionAgain)
+    {
+        std::vector<std::string> reports;
+        QObject::connect(m_view.get(), &AssetBrowserTreeView::selectionChangedSignal,
+            [&reports](const QItemSelection& selected, const QItemSelection& deselected)
+            {
+                const auto* entry = selected.isEmpty() ? nullptr : selected.indexes().front().data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>();
+                reports.push_back(std::string(entry ? entry->GetName().c_str() : "none") + " -" + std::to_string(deselected.indexes().size()));
+            });
+        const QModelIndex project = Row("Project", Type::Folder);
+        Click(project);
+        // The selection changes, then the click on the now selected row reports it again.
+        EXPECT_EQ(reports, (std::vector<std::string>{ "Project -0", "Project -0" }));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        Click(project);
+        EXPECT_EQ(reports.size(), 3u);
+        EXPECT_EQ(reports.back(), "Project -0");
+
+        // A click that leaves the row unselected reports only the deselection.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        Click(project, Qt::ControlModifier);
+        ASSERT_EQ(reports.size(), 4u);
+        EXPECT_EQ(reports.back().substr(0, 6), "none -");
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, TopLevelBranchesAreDarkUnlessSelected)
+    {
+        const QModelIndex project = Row("Project", Type::Folder);
+        const int y = m_view->visualRect(project).center().y();
+        const QColor dark(0x33, 0x33, 0x33);
+        EXPECT_EQ(m_view->viewport()->grab().toImage().pixelColor(1, y), dark);
+        m_view->expand(project);
+        const QModelIndex sub = Row("sub", Type::Folder);
+        EXPECT_NE(m_view->viewport()->grab().toImage().pixelColor(1, m_view->visualRect(sub).center().y()), dark)
+            << "rows below the top level keep the style's branches";
+
+        Click(project);
+        EXPECT_NE(m_view->viewport()->grab().toImage().pixelColor(1, y), dark);
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, CtrlDDuplicatesTheSelectedSourceButNotItsProduct)
+    {
+        VqTest::TempFolder folder;
+        const std::filesystem::path project = folder.Path() / "Proj";
+        std::filesystem::create_directory(project);
+        { std::ofstream(project / "note.txt") << "note"; }
+        const VQ::Uuid noteGuid = VQ::Uuid::CreateString("{AAAAAAAA-0000-0000-0000-000000000003}");
+        m_world.ScanFolder(3, project.string().c_str());
+        m_world.File(30, 3, "note.txt");
+        m_world.Source(30, 130, noteGuid);
+        m_world.Product(noteGuid, 0, "pc/note.txt");
+        m_view->expandAll();
+
+        m_view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+        m_view->setFocus();
+        Click(Row("note.txt", Type::Source));
+        Click(Row("note.txt", Type::Product), Qt::ControlModifier);
+        QTest::keyClick(m_view.get(), Qt::Key_D, Qt::ControlModifier);
+
+        std::vector<std::string> files;
+        for (const auto& file : std::filesystem::directory_iterator(project))
+        {
+            files.push_back(file.path().filename().string());
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{ "note-copy1.txt", "note.txt" }));
+    }
+} // namespace
