@@ -184,6 +184,20 @@ namespace
                                                                      "1 " + m_root + "/a.txt > " + m_root + "/renamed.txt" }));
     }
 
+    TEST_F(AssetBrowserListViewTest, DeleteAsksTheAssetProcessorAboutASourceButLeavesAProductAlone)
+    {
+        Activate();
+        ClickRow(1);
+        QTest::keyClick(m_view.get(), Qt::Key_Delete);
+        EXPECT_TRUE(m_processor.m_requests.empty());
+        ClickRow(2);
+        m_processor.Answer(true);
+        VqTest::ClickInNextMessageBox("Cancel");
+        QTest::keyClick(m_view.get(), Qt::Key_Delete);
+        EXPECT_EQ(m_processor.m_requests, std::vector<std::string>{ "2 " + m_root + "/b.png > " }) << "the check only: the user cancelled";
+        EXPECT_TRUE(fs::exists(m_root + "/b.png"));
+    }
+
     TEST_F(AssetBrowserListViewTest, TheContextMenuOpensForOneSelectedEntryWithTheListenersActions)
     {
         MenuListener listener;
