@@ -1,3 +1,4 @@
+#include "AssetBrowser/ContextMenuListener.h"
 #include "AssetBrowser/EntryTreeLookup.h"
 #include "AssetBrowser/FakeChangeProcessor.h"
 
@@ -44,18 +45,13 @@ namespace
     using Type = AssetBrowserEntry::AssetEntryType;
     namespace fs = std::filesystem;
 
-    //! A feature that offers one action in every menu, noting which view asked and for how many entries.
-    class MenuListener : public AssetBrowserInteractionNotificationBus::Handler
+    class PreviewRecorder : public AssetBrowserPreviewRequestBus::Handler
     {
     public:
-        MenuListener() { BusConnect(); }
-        ~MenuListener() override { BusDisconnect(); }
-        void AddEntryContextMenuActions(QWidget* caller, QMenu* menu, const VQStd::vector<const AssetBrowserEntry*>& entries) override
-        {
-            m_calls.push_back({ caller, entries.size() });
-            menu->addAction("Open in tool");
-        }
-        std::vector<std::pair<QWidget*, size_t>> m_calls;
+        PreviewRecorder() { BusConnect(); }
+        ~PreviewRecorder() override { BusDisconnect(); }
+        void ClearPreview() override { ++m_clears; }
+        int m_clears = 0;
     };
 
     //! A feature that takes dragged files over the asset browser's views.
@@ -103,7 +99,8 @@ namespace
 
             m_text = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
             m_text->SetTag("String");
-            auto folders = QSharedPointer<CustomFilter>::create([](const AssetBrowserEntry*) { return true; });
+            // The tree's folder part (here hiding d.png) is the tree's own business, not the table's.
+            auto folders = QSharedPointer<CustomFilter>::create([](const AssetBrowserEntry* entry) { return entry->GetName() != "d.png"; });
             folders->SetTag("Folder");
             auto filter = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
             filter->AddFilter(m_text);
@@ -175,6 +172,11 @@ namespace
             ASSERT_TRUE(index.isValid()) << name;
             QTest::mouseClick(Widget().viewport(), Qt::LeftButton, modifiers, Widget().visualRect(index).center());
         }
+        void Activate()
+        {
+            m_table->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m_table.get()));
+        }
         void ClickHeader(int section)
         {
             QHeaderView* header = Widget().header();
@@ -233,6 +235,7 @@ namespace
         EXPECT_EQ(Headers(), (QStringList{ "Name", "Type", "Disk Size (KiB)", "Vertices", "Approximate Size" }));
         SelectInTree("deep");
         EXPECT_EQ(Rows(), (std::vector<std::string>{ "c.fbx", "d.png" }));
+        EXPECT_FALSE(VqTest::FindRow(m_treeFilter, "d.png", Type::Source).isValid()) << "the tree hides it";
 
         m_table->SelectEntry("d.png");
         EXPECT_EQ(Selected(), std::vector<std::string>{ "d.png" });
@@ -282,12 +285,49 @@ namespace
         EXPECT_EQ(AssetBrowserTableView::ColumnToSortMode(7), Mode::Name);
     }
 
+    TEST_F(AssetBrowserTableViewTest, ClicksAndDoubleClicksNameTheirEntryAndAClickOnEmptySpaceClearsThePreview)
+    {
+        m_table->SetAssetTreeView(m_tree.get());
+        SelectInTree("deep");
+        PreviewRecorder preview;
+        std::vector<std::string> log;
+        const auto name = [](const AssetBrowserEntry* entry) { return std::string(entry ? entry->GetName().c_str() : "null"); };
+        QObject::connect(m_table.get(), &AssetBrowserTableView::entryClicked, [&](const AssetBrowserEntry* e) { log.push_back("click " + name(e)); });
+        QObject::connect(m_table.get(), &AssetBrowserTableView::entryDoubleClicked,
+            [&](const AssetBrowserEntry* e) { log.push_back("double " + name(e)); });
+        QObject::connect(m_table.get(), &AssetBrowserTableView::selectionChangedSignal, [&] { log.push_back("selection"); });
+        ClickRow("c.fbx");
+        const QPoint onD = Widget().visualRect(RowOf("d.png")).center();
+        QTest::mouseDClick(Widget().viewport(), Qt::LeftButton, Qt::NoModifier, onD);
+        EXPECT_NE(std::find(log.begin(), log.end(), "click c.fbx"), log.end());
+        EXPECT_NE(std::find(log.begin(), log.end(), "double d.png"), log.end());
+        EXPECT_NE(std::find(log.begin(), log.end(), "selection"), log.end());
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "d.png" });
+
+        QTest::mouseClick(Widget().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, Widget().viewport()->height() - 5));
+        EXPECT_EQ(preview.m_clears, 1);
+        EXPECT_TRUE(Selected().empty());
+    }
+
+    TEST_F(AssetBrowserTableViewTest, DeleteAsksTheAssetProcessorAboutTheSelectedEntry)
+    {
+        m_table->SetAssetTreeView(m_tree.get());
+        SelectInTree("deep");
+        Activate();
+        ClickRow("d.png");
+        m_processor.Answer(true);
+        VqTest::ClickInNextMessageBox("Cancel");
+        QTest::keyClick(&Widget(), Qt::Key_Delete);
+        EXPECT_EQ(m_processor.m_requests, std::vector<std::string>{ "2 " + m_root + "/sub/deep/d.png > " })
+            << "the check only: the user cancelled";
+        EXPECT_TRUE(fs::exists(m_root + "/sub/deep/d.png"));
+    }
+
     TEST_F(AssetBrowserTableViewTest, F2RenamesOneSelectedEntryOnlyAndCtrlDDuplicatesTheSelection)
     {
         m_table->SetAssetTreeView(m_tree.get());
         SelectInTree("deep");
-        m_table->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_table.get()));
+        Activate();
         ClickRow("c.fbx");
         ClickRow("d.png", Qt::ControlModifier);
         EXPECT_EQ(Selected(), (std::vector<std::string>{ "c.fbx", "d.png" }));
@@ -331,7 +371,7 @@ namespace
 
     TEST_F(AssetBrowserTableViewTest, ARightClickOnARowShowsTheListenersMenuAndOnEmptySpaceTheTreesMenu)
     {
-        MenuListener listener;
+        VqTest::ContextMenuListener listener;
         const QPoint empty(10, Widget().viewport()->height() - 5);
         RightClick(empty);
         EXPECT_TRUE(listener.m_calls.empty()) << "no tree, no menu";

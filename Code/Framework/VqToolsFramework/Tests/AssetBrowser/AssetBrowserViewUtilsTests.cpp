@@ -1,6 +1,7 @@
 #include "../Asset/FakeSocketConnection.h"
 #include "AssetProcessorReadiness.h"
 #include "EntryTreeTestWorld.h"
+#include "FakeChangeProcessor.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
@@ -47,23 +48,7 @@ namespace
     //! Clicks the button with the text in the next modal box, after noting its text.
     void Click(const QString& buttonText, QString* boxText = nullptr)
     {
-        VqTest::AnswerNextModal([buttonText, boxText](QWidget* window) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            ASSERT_TRUE(box);
-            if (boxText)
-            {
-                *boxText = box->text();
-            }
-            for (QAbstractButton* button : box->buttons())
-            {
-                if (button->text() == buttonText)
-                {
-                    button->click();
-                    return;
-                }
-            }
-            box->reject();
-        });
+        VqTest::ClickInNextMessageBox(buttonText, boxText);
     }
 
     class ViewUtilsTest : public VqTest::EditorTest
@@ -71,19 +56,7 @@ namespace
     protected:
         ViewUtilsTest()
         {
-            m_connection.SetResponder([this](const auto& frame) -> std::optional<std::vector<VQ::u8>> {
-                Request request;
-                AS::UnpackMessage(frame.m_payload.data(), frame.m_payload.size(), request);
-                m_requests.push_back(std::to_string(static_cast<int>(request.m_type)) + " " + request.m_fromPath.c_str() + " > " +
-                                     request.m_toPath.c_str() + (request.m_isFolder ? " folder" : ""));
-                if (m_answers.empty())
-                {
-                    return std::nullopt;
-                }
-                Response answer = m_answers.front();
-                m_answers.pop_front();
-                return VqToolsFrameworkTest::FakeSocketConnection::Pack(answer);
-            });
+            m_connection.SetResponder(VqTest::RecordingChangeResponder(m_requests, m_answers));
             m_world.ScanFolder(1, m_root.c_str());
             m_world.File(10, 1, "a.png");
             m_world.File(11, 1, "full", true);
