@@ -3,12 +3,15 @@
 #include "AssetProcessorReadiness.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 #include <VqToolsFramework/AssetBrowser/Search/Filter.h>
 #include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableView.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailView.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailViewProxyModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeView.h>
 
+#include <VqQtComponents/Components/Widgets/AssetFolderTableView.h>
 #include <VqQtComponents/Components/Widgets/AssetFolderThumbnailView.h>
 #include <VqQtComponents/Components/Widgets/DragAndDropBus.h>
 
@@ -25,8 +28,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -510,5 +515,44 @@ namespace
         drag(fileData, End::Drop);
         drag(fileData, End::Leave);
         EXPECT_EQ(handlers.m_log, (std::vector<std::string>{ "enter", "move", "into " + m_root + "/sub", "enter", "move", "leave" }));
+    }
+
+    TEST_F(ThumbnailViewTest, TheSelectionOfATreeTableOrGridBecomesFavouritesInSelectionOrder)
+    {
+        QSettings().remove("AssetBrowserFavorites");
+        AssetBrowserFavoritesManager& manager = *AssetBrowserFavoritesManager::GetInstance();
+        const auto favourites = [&manager] {
+            std::vector<std::string> names;
+            for (const AssetBrowserFavoriteItem* item : manager.GetFavorites())
+            {
+                const auto* entryItem = static_cast<const EntryAssetBrowserFavoriteItem*>(item);
+                names.push_back(entryItem->GetEntry() ? entryItem->GetEntry()->GetName().c_str() : "null");
+            }
+            return names;
+        };
+        const auto press = [](QWidget* view) {
+            AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::AddFavoriteEntriesButtonPressed, view);
+        };
+        QWidget plain;
+        press(&plain);
+        press(m_view);
+        EXPECT_TRUE(favourites().empty()) << "neither another widget nor an empty selection adds anything";
+
+        SelectInTree(ScanFolderName(), Type::Folder);
+        SelectInGrid({ GridRow("empty", Type::Folder), GridRow("a.txt", Type::Product) });
+        press(m_view);
+        EXPECT_EQ(favourites(), (std::vector<std::string>{ "empty", "a.txt" })) << "products count";
+
+        AssetBrowserTableView table(&m_window);
+        table.SetAssetTreeView(m_tree);
+        SelectInTree("sub", Type::Folder);
+        const QTreeView& tableWidget = *table.GetTableViewWidget();
+        const QModelIndex png = VqTest::FindRow(*tableWidget.model(), "b.png", Type::Source);
+        ASSERT_TRUE(png.isValid());
+        tableWidget.selectionModel()->select(png, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        press(&table);
+        press(m_tree);
+        EXPECT_EQ(favourites(), (std::vector<std::string>{ "empty", "a.txt", "b.png", "sub" }));
+        QSettings().remove("AssetBrowserFavorites");
     }
 } // namespace
