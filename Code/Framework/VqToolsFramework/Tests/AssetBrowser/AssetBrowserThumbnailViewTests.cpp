@@ -2,6 +2,8 @@
 #include "AssetBrowser/EntryTreeLookup.h"
 #include "AssetProcessorReadiness.h"
 
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyWidgetRegistrationHelper.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 #include <VqToolsFramework/AssetBrowser/Search/Filter.h>
@@ -17,6 +19,7 @@
 
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
+#include <ActionManager/FakeActionManager.h>
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
@@ -554,5 +557,25 @@ namespace
         press(m_tree);
         EXPECT_EQ(favourites(), (std::vector<std::string>{ "empty", "a.txt", "b.png", "sub" }));
         QSettings().remove("AssetBrowserFavorites");
+    }
+
+    TEST(AssetBrowserThumbnailView, TheViewJoinsTheAssetBrowsersActionContext)
+    {
+        VqTest::EditorApplication();
+        VqTest::FakeActionManager actions;
+        actions.AddContext(AssetBrowserThumbnailView::ActionContextIdentifier);
+        VqToolsFramework::HotKeyManager manager;
+        VqToolsFramework::HotKeyWidgetRegistrationHelper registration;
+        VqToolsFramework::ActionManagerRegistrationNotificationBus::Broadcast(
+            &VqToolsFramework::ActionManagerRegistrationNotifications::OnPostActionManagerRegistrationHook);
+        AssetBrowserThumbnailView view;
+        EXPECT_EQ(view.property("ActionContextWidgetIdentifier").toString(), "zeno.context.editor.assetbrowser");
+        QStringList shortcuts;
+        for (QAction* action : view.actions())
+        {
+            EXPECT_EQ(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+            shortcuts.append(action->text() + " " + action->shortcut().toString());
+        }
+        EXPECT_EQ(shortcuts, (QStringList{ "Delete Action Del", "Rename Action F2", "Duplicate Action Ctrl+D" }));
     }
 } // namespace
