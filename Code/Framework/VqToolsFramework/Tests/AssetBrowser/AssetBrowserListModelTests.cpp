@@ -123,6 +123,20 @@ namespace
         EXPECT_EQ(m_list.rowCount(), 123);
     }
 
+    TEST_F(AssetBrowserListModelTest, DataChangesRebuildOnlyWhenAChangedRowNumberIsNotListed)
+    {
+        SearchListLength length(2);
+        m_list.UpdateListModelMaps();
+        ASSERT_EQ(m_list.rowCount(), 3) << "s00.txt, p00 and s01.txt";
+        QSignalSpy reset(&m_list, &QAbstractItemModel::modelReset);
+        const QModelIndex project = VqTest::FindRow(m_filterModel, "Project", Type::Folder);
+        ASSERT_GT(m_filterModel.rowCount(project), 5);
+        Q_EMIT m_filterModel.dataChanged(m_filterModel.index(0, 0, project), m_filterModel.index(2, 0, project));
+        EXPECT_EQ(reset.count(), 0) << "rows 0 to 2 are listed";
+        Q_EMIT m_filterModel.dataChanged(m_filterModel.index(2, 0, project), m_filterModel.index(5, 0, project));
+        EXPECT_EQ(reset.count(), 1);
+    }
+
     TEST(AssetBrowserListModel, OnlyAFilterModelCanBeItsSource)
     {
         VqTest::EditorApplication();

@@ -79,6 +79,7 @@ namespace
         EXPECT_EQ(m_filterModel.rowCount(m_filterModel.index(0, 0)), 3);
 
         m_table.ConnectSignals();
+        m_table.ConnectSignals(); // the table view connects again on every search change: still one rebuild per change
         m_world.File(14, 1, "d.txt");
         EXPECT_EQ(m_table.rowCount(), 5);
 

@@ -1,5 +1,7 @@
 #include "../Asset/FakeSocketConnection.h"
+#include "AssetProcessorReadiness.h"
 #include "EntryTreeTestWorld.h"
+#include "FakeChangeProcessor.h"
 #include "PickerTestWorld.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
@@ -30,43 +32,6 @@ namespace
     using Response = VqFramework::AssetSystem::AssetChangeReportResponse;
     namespace AS = VqFramework::AssetSystem;
 
-    //! Answers only whether the asset processor is ready.
-    class Readiness : public AS::AssetSystemRequestBus::Handler
-    {
-    public:
-        Readiness() { BusConnect(); }
-        ~Readiness() override { BusDisconnect(); }
-        bool DazazIredizireIsReady() override { return m_ready; }
-        bool m_ready = true;
-
-        bool EstablishDazazIredizireConnection(const AS::ConnectionSettings&) override { return false; }
-        bool WaitUntilDazazIredizireConnected(float) override { return false; }
-        bool WaitUntilDazazIredizireReady(float) override { return false; }
-        bool ConnectedWithDazazIredizire() override { return false; }
-        bool NegotiationWithDazazIredizireFailed() override { return false; }
-        void StartDisconnectingDazazIredizire() override {}
-        bool DisconnectedWithDazazIredizire() override { return false; }
-        bool WaitUntilDazazIredizireDisconnected(float) override { return false; }
-        AS::AssetStatus CompileAssetSync(const VQStd::string&) override { return {}; }
-        AS::AssetStatus CompileAssetSync_FlushIO(const VQStd::string&) override { return {}; }
-        AS::AssetStatus CompileAssetSyncById(const VQ::Data::AssetId&) override { return {}; }
-        AS::AssetStatus CompileAssetSyncById_FlushIO(const VQ::Data::AssetId&) override { return {}; }
-        AS::AssetStatus GetAssetStatusById(const VQ::Data::AssetId&) override { return {}; }
-        AS::AssetStatus GetAssetStatusById_FlushIO(const VQ::Data::AssetId&) override { return {}; }
-        AS::AssetStatus GetAssetStatus(const VQStd::string&) override { return {}; }
-        AS::AssetStatus GetAssetStatus_FlushIO(const VQStd::string&) override { return {}; }
-        AS::AssetStatus GetAssetStatusSearchType(const VQStd::string&, int) override { return {}; }
-        AS::AssetStatus GetAssetStatusSearchType_FlushIO(const VQStd::string&, int) override { return {}; }
-        bool EscalateAssetByUuid(const VQ::Uuid&) override { return false; }
-        bool EscalateAssetBySearchTerm(VQStd::string_view) override { return false; }
-        void ShowDazazIredizire() override {}
-        void UpdateSourceControlStatus(bool) override {}
-        void ShowInDazazIredizire(const VQStd::string&) override {}
-        void GetUnresolvedProductReferences(VQ::Data::AssetId, VQ::u32&, VQ::u32&) override {}
-        float GetDazazIredizirePingTimeMilliseconds() override { return 0.0f; }
-        bool SaveCatalog() override { return false; }
-    };
-
     class PathChanges : public AssetBrowserFileActionNotificationBus::Handler
     {
     public:
@@ -86,23 +51,7 @@ namespace
     //! Clicks the button with the text in the next modal box, after noting its text.
     void Click(const QString& buttonText, QString* boxText = nullptr)
     {
-        VqTest::AnswerNextModal([buttonText, boxText](QWidget* window) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            ASSERT_TRUE(box);
-            if (boxText)
-            {
-                *boxText = box->text();
-            }
-            for (QAbstractButton* button : box->buttons())
-            {
-                if (button->text() == buttonText)
-                {
-                    button->click();
-                    return;
-                }
-            }
-            box->reject();
-        });
+        VqTest::ClickInNextMessageBox(buttonText, boxText);
     }
 
     class ViewUtilsTest : public VqTest::EditorTest
@@ -110,19 +59,7 @@ namespace
     protected:
         ViewUtilsTest()
         {
-            m_connection.SetResponder([this](const auto& frame) -> std::optional<std::vector<VQ::u8>> {
-                Request request;
-                AS::UnpackMessage(frame.m_payload.data(), frame.m_payload.size(), request);
-                m_requests.push_back(std::to_string(static_cast<int>(request.m_type)) + " " + request.m_fromPath.c_str() + " > " +
-                                     request.m_toPath.c_str() + (request.m_isFolder ? " folder" : ""));
-                if (m_answers.empty())
-                {
-                    return std::nullopt;
-                }
-                Response answer = m_answers.front();
-                m_answers.pop_front();
-                return VqToolsFrameworkTest::FakeSocketConnection::Pack(answer);
-            });
+            m_connection.SetResponder(VqTest::RecordingChangeResponder(m_requests, m_answers));
             m_world.ScanFolder(1, m_root.c_str());
             m_world.File(10, 1, "a.png");
             m_world.File(11, 1, "full", true);
@@ -135,7 +72,7 @@ namespace
         VqTest::TempFolder m_folder;
         std::string m_root = m_folder.Path().string();
         VqToolsFrameworkTest::FakeSocketConnection m_connection;
-        Readiness m_readiness;
+        VqTest::AssetProcessorReadiness m_readiness;
         PathChanges m_changes;
         std::deque<Response> m_answers;
         std::vector<std::string> m_requests;

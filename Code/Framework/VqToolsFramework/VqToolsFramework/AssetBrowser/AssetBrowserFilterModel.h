@@ -37,6 +37,8 @@ namespace VqToolsFramework::AssetBrowser
 
         //! Resets the rows now when the entries exist, else once the asset browser is ready.
         void SetFilter(FilterConstType filter);
+        //! The filter given last; null before the first SetFilter.
+        FilterConstType GetFilter() const { return m_filter; }
         //! The text filter found in the filter tree at the last recomputation; may be null.
         QSharedPointer<const StringFilter> GetStringFilter() const { return m_stringFilter; }
         //! The text marked in names; the views repaint, nothing is reset.

@@ -5,11 +5,11 @@
 #include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryFolderDrop.h>
 #include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
 
 #include <VqFramework/Asset/AssetSystemBus.h>
 
-#include <VqCore/IO/SystemFile.h>
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -236,12 +236,7 @@ namespace VqToolsFramework::AssetBrowser
                 const VQStd::string folderName = entry->GetFullPath().Filename().String();
                 if (AssetBrowserViewUtils::IsFolderEmpty(folderPath))
                 {
-                    const VQStd::string newFolder = VQStd::string(targetPath) + "/" + folderName;
-                    VQ::IO::SystemFile::CreateDir(newFolder.c_str());
-                    if (dropAction == Qt::MoveAction)
-                    {
-                        VQ::IO::SystemFile::DeleteDir(VQStd::string(folderPath).c_str());
-                    }
+                    PlaceEmptyFolder(folderPath, targetPath, dropAction);
                     return true;
                 }
                 from = VQStd::string(folderPath) + "/*";

@@ -6,6 +6,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryFolderDrop.h>
 #include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
 
 #include <VqCore/Debug/Report.h>
@@ -225,5 +226,11 @@ namespace VqToolsFramework::AssetBrowser
             }
         }
         return row;
+    }
+
+    bool AssetBrowserListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
+    {
+        return DropEntriesOntoFolder(*this, data, action, row, column, parent, FolderDropChoice::AlwaysMove,
+            [&]() { return QSortFilterProxyModel::dropMimeData(data, action, row, column, parent); });
     }
 } // namespace VqToolsFramework::AssetBrowser

@@ -42,6 +42,8 @@ namespace VqToolsFramework::AssetBrowser
         QStringList mimeTypes() const override;
         QMimeData* mimeData(const QModelIndexList& indexes) const override;
         Qt::DropActions supportedDropActions() const override;
+        //! Entries dropped on a folder move into it without asking.
+        bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override;
 
         //! The entry of an index of the asset browser model; null, with an error, for an invalid one.
         const AssetBrowserEntry* GetAssetEntry(QModelIndex sourceIndex) const;

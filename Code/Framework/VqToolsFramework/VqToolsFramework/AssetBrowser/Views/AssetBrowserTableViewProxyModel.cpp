@@ -3,6 +3,7 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryFolderDrop.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -169,5 +170,11 @@ namespace VqToolsFramework::AssetBrowser
         default:
             return QIdentityProxyModel::data(index, role);
         }
+    }
+
+    bool AssetBrowserTableViewProxyModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
+    {
+        return DropEntriesOntoFolder(*this, data, action, row, column, parent, FolderDropChoice::AskUser,
+            [&]() { return QIdentityProxyModel::dropMimeData(data, action, row, column, parent); });
     }
 } // namespace VqToolsFramework::AssetBrowser

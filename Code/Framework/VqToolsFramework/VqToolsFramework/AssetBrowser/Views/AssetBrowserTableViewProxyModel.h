@@ -32,6 +32,8 @@ namespace VqToolsFramework::AssetBrowser
         bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
         QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
         QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+        //! Entries dropped on a folder move or copy into it, as the user chooses.
+        bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override;
 
     private:
         bool IsRightAligned(int column) const;

@@ -5,6 +5,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryFolderDrop.h>
 #include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
 
 #include <VqCore/Debug/Report.h>
@@ -105,5 +106,11 @@ namespace VqToolsFramework::AssetBrowser
     Qt::DropActions AssetBrowserThumbnailViewProxyModel::supportedDropActions() const
     {
         return Qt::CopyAction | Qt::MoveAction;
+    }
+
+    bool AssetBrowserThumbnailViewProxyModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
+    {
+        return DropEntriesOntoFolder(*this, data, action, row, column, parent, FolderDropChoice::AskUser,
+            [&]() { return QIdentityProxyModel::dropMimeData(data, action, row, column, parent); });
     }
 } // namespace VqToolsFramework::AssetBrowser

@@ -28,6 +28,8 @@ namespace VqToolsFramework::AssetBrowser
         QStringList mimeTypes() const override;
         QMimeData* mimeData(const QModelIndexList& indexes) const override;
         Qt::DropActions supportedDropActions() const override;
+        //! Entries dropped on a folder move or copy into it, as the user chooses.
+        bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override;
 
     private:
         QPersistentModelIndex m_rootIndex;

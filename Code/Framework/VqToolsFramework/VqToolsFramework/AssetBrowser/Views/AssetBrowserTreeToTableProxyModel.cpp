@@ -17,12 +17,14 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
+        // Unique: the table view connects again on every change of the search, and each duplicate would cost a rebuild.
         connect(source, &QAbstractItemModel::dataChanged, this,
-            qOverload<const QModelIndex&, const QModelIndex&, const QVector<int>&>(&AssetBrowserTreeToTableProxyModel::onSourceDataChanged));
-        connect(source, &QAbstractItemModel::layoutChanged, this, &AssetBrowserTreeToTableProxyModel::FlattenTree);
-        connect(source, &QAbstractItemModel::modelReset, this, &AssetBrowserTreeToTableProxyModel::FlattenTree);
-        connect(source, &QAbstractItemModel::rowsInserted, this, &AssetBrowserTreeToTableProxyModel::FlattenTree);
-        connect(source, &QAbstractItemModel::rowsRemoved, this, &AssetBrowserTreeToTableProxyModel::FlattenTree);
+            qOverload<const QModelIndex&, const QModelIndex&, const QVector<int>&>(&AssetBrowserTreeToTableProxyModel::onSourceDataChanged),
+            Qt::UniqueConnection);
+        connect(source, &QAbstractItemModel::layoutChanged, this, &AssetBrowserTreeToTableProxyModel::FlattenTree, Qt::UniqueConnection);
+        connect(source, &QAbstractItemModel::modelReset, this, &AssetBrowserTreeToTableProxyModel::FlattenTree, Qt::UniqueConnection);
+        connect(source, &QAbstractItemModel::rowsInserted, this, &AssetBrowserTreeToTableProxyModel::FlattenTree, Qt::UniqueConnection);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, &AssetBrowserTreeToTableProxyModel::FlattenTree, Qt::UniqueConnection);
     }
 
     void AssetBrowserTreeToTableProxyModel::DisconnectSignals()

@@ -17,7 +17,7 @@ namespace VqToolsFramework::AssetBrowser
     public:
         explicit AssetBrowserTreeToTableProxyModel(QObject* parent = nullptr);
 
-        //! Rebuild on the source's changes from now on; setting the source alone connects nothing.
+        //! Rebuild on the source's changes from now on (once per change, however often called); setting the source alone connects nothing.
         void ConnectSignals();
         void DisconnectSignals();
         //! Rebuilds the table from the source.

@@ -1,0 +1,259 @@
+#include "AssetBrowser/EntryTreeLookup.h"
+#include "AssetBrowser/FakeChangeProcessor.h"
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserListModel.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableViewProxyModel.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailViewProxyModel.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+#include <Support/MessageContext.h>
+
+#include <QMimeData>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetBrowser;
+    using Type = AssetBrowserEntry::AssetEntryType;
+    namespace fs = std::filesystem;
+
+    std::string ReadFile(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // A project on disk with its entry tree: a.txt (a source with the product a.product), the folders
+    // sub (holding b.png), dest and empty (nothing in it). Drops go through the model itself or through
+    // one of the view proxies over the filter model; the asset processor is a fake that records requests.
+    class FolderDropTest : public VqTest::EditorTest
+    {
+    protected:
+        FolderDropTest()
+        {
+            QSettings().remove("AssetBrowserDropAction");
+            m_disk.Write("a.txt", "text of a");
+            m_disk.Write("sub/b.png", "png");
+            fs::create_directories(m_root + "/dest");
+            fs::create_directories(m_root + "/empty");
+            m_world.ScanFolder(1, m_root.c_str());
+            m_world.File(10, 1, "a.txt");
+            m_world.File(11, 1, "sub", true);
+            m_world.File(12, 1, "sub/b.png");
+            m_world.File(13, 1, "dest", true);
+            m_world.File(14, 1, "empty", true);
+            m_world.Source(10, 100, VqTest::SmallProjectSourceGuid);
+            m_world.Product(VqTest::SmallProjectSourceGuid, 0, "a.product");
+            m_model.SetRootEntry(VqTest::ShareRoot(m_world));
+            m_filterModel.setSourceModel(&m_model);
+        }
+
+        const AssetBrowserEntry* Entry(const std::string& name, Type type) { return VqTest::FindEntry(*m_world.m_root, name, type); }
+
+        //! Entry data of the entries, as a drag from any asset browser view carries it.
+        std::unique_ptr<QMimeData> Drag(const std::vector<const AssetBrowserEntry*>& entries)
+        {
+            auto data = std::make_unique<QMimeData>();
+            Utils::ToMimeData(data.get(), VQStd::vector<const AssetBrowserEntry*>(entries.begin(), entries.end()));
+            return data;
+        }
+
+        std::string Path(const std::string& relative) const { return m_root + "/" + relative; }
+
+        VqTest::RecordingTrace m_trace;
+        VqFrameworkTest::MessageContext m_messages;
+        VqTest::TempFolder m_disk;
+        std::string m_root = m_disk.Path().string();
+        VqTest::FakeChangeProcessor m_processor;
+        VqTest::EntryTreeWorld m_world;
+        AssetBrowserModel m_model;
+        AssetBrowserFilterModel m_filterModel;
+    };
+
+    //! The views' proxies that let the user choose between moving and copying.
+    struct PromptingProxy
+    {
+        const char* name;
+        std::function<std::unique_ptr<QAbstractProxyModel>()> make;
+    };
+    const PromptingProxy PromptingProxies[] = {
+        { "thumbnail", [] { return std::make_unique<AssetBrowserThumbnailViewProxyModel>(); } },
+        { "table", [] { return std::make_unique<AssetBrowserTableViewProxyModel>(); } },
+    };
+
+    TEST_F(FolderDropTest, ProxiesCopyASourceIntoTheFolderWhenTheUserChoosesCopy)
+    {
+        for (const PromptingProxy& p : PromptingProxies)
+        {
+            fs::remove(Path("dest/a.txt"));
+            std::unique_ptr<QAbstractProxyModel> proxy = p.make();
+            proxy->setSourceModel(&m_filterModel);
+            const QModelIndex dest = VqTest::FindRow(*proxy, "dest", Type::Folder);
+            ASSERT_TRUE(dest.isValid()) << p.name;
+            QString question;
+            VqTest::ClickInNextMessageBox("Copy", &question);
+            auto data = Drag({ Entry("a.txt", Type::Source) });
+            EXPECT_TRUE(proxy->dropMimeData(data.get(), Qt::MoveAction, -1, -1, dest)) << p.name;
+            EXPECT_EQ(question, "Do you want to move or copy this asset?") << p.name;
+            EXPECT_EQ(ReadFile(Path("dest/a.txt")), "text of a") << p.name;
+            EXPECT_TRUE(fs::exists(Path("a.txt"))) << p.name << ": a copy leaves the original";
+            EXPECT_TRUE(m_processor.m_requests.empty()) << p.name << ": copies are made locally";
+        }
+    }
+
+    TEST_F(FolderDropTest, ProxiesMoveSourcesAsFilesAndFoldersAndProductsAsFolderContents)
+    {
+        const AssetBrowserEntry* product = Entry("a.product", Type::Product);
+        ASSERT_NE(product, nullptr);
+        const std::string productPath = product->GetFullPath().c_str();
+        const std::string productName = product->GetFullPath().Filename().String().c_str();
+        for (const PromptingProxy& p : PromptingProxies)
+        {
+            m_processor.m_requests.clear();
+            std::unique_ptr<QAbstractProxyModel> proxy = p.make();
+            proxy->setSourceModel(&m_filterModel);
+            for (int i = 0; i < 6; ++i)
+            {
+                m_processor.Answer(true); // each move's check, then the move
+            }
+            VqTest::ClickInNextMessageBox("Move");
+            // Unlike the model, a proxy takes several entries with a folder among them.
+            auto data = Drag({ Entry("a.txt", Type::Source), Entry("sub", Type::Folder), product });
+            EXPECT_TRUE(proxy->dropMimeData(data.get(), Qt::CopyAction, -1, -1, VqTest::FindRow(*proxy, "dest", Type::Folder))) << p.name;
+            EXPECT_EQ(m_processor.m_requests,
+                (std::vector<std::string>{ "0 " + Path("a.txt") + " > " + Path("dest/a.txt"),
+                                           "1 " + Path("a.txt") + " > " + Path("dest/a.txt"),
+                                           "0 " + Path("sub/*") + " > " + Path("dest/sub/*"),
+                                           "1 " + Path("sub/*") + " > " + Path("dest/sub/*"),
+                                           "0 " + productPath + "/* > " + Path("dest/" + productName + "/*"),
+                                           "1 " + productPath + "/* > " + Path("dest/" + productName + "/*") }))
+                << p.name;
+            EXPECT_TRUE(m_processor.m_answers.empty()) << p.name;
+        }
+    }
+
+    TEST_F(FolderDropTest, ProxiesPlaceAnEmptyFolderInTheTargetInsteadOfLosingIt)
+    {
+        AssetBrowserThumbnailViewProxyModel grid;
+        grid.setSourceModel(&m_filterModel);
+        const QModelIndex dest = VqTest::FindRow(grid, "dest", Type::Folder);
+        auto data = Drag({ Entry("empty", Type::Folder) });
+
+        VqTest::ClickInNextMessageBox("Copy");
+        EXPECT_TRUE(grid.dropMimeData(data.get(), Qt::MoveAction, -1, -1, dest));
+        EXPECT_TRUE(fs::is_directory(Path("dest/empty")));
+        EXPECT_TRUE(fs::is_directory(Path("empty")));
+
+        fs::remove(Path("dest/empty"));
+        VqTest::ClickInNextMessageBox("Move");
+        EXPECT_TRUE(grid.dropMimeData(data.get(), Qt::MoveAction, -1, -1, dest));
+        EXPECT_TRUE(fs::is_directory(Path("dest/empty")));
+        EXPECT_FALSE(fs::exists(Path("empty")));
+        EXPECT_TRUE(m_processor.m_requests.empty()) << "the asset processor has nothing to move";
+    }
+
+    TEST_F(FolderDropTest, ProxiesDeclineWhatIsNoEntryDropOntoAFolderAndACancelledChoiceTouchesNothing)
+    {
+        AssetBrowserTableViewProxyModel table;
+        table.setSourceModel(&m_filterModel);
+        const QModelIndex dest = VqTest::FindRow(table, "dest", Type::Folder);
+        auto file = Drag({ Entry("a.txt", Type::Source) });
+        EXPECT_TRUE(table.dropMimeData(file.get(), Qt::IgnoreAction, -1, -1, dest));
+        EXPECT_FALSE(table.dropMimeData(file.get(), Qt::MoveAction, -1, -1, VqTest::FindRow(table, "b.png", Type::Source)));
+        EXPECT_FALSE(table.dropMimeData(file.get(), Qt::MoveAction, -1, -1, QModelIndex())) << "the root is no folder";
+        QMimeData text;
+        text.setText("a.txt");
+        EXPECT_FALSE(table.dropMimeData(&text, Qt::MoveAction, -1, -1, dest));
+
+        VqTest::ClickInNextMessageBox("no such button: the box is closed");
+        EXPECT_FALSE(table.dropMimeData(file.get(), Qt::MoveAction, -1, -1, dest));
+        // The entry's own folder: nothing is asked and nothing happens.
+        EXPECT_FALSE(table.dropMimeData(Drag({ Entry("b.png", Type::Source) }).get(), Qt::MoveAction, -1, -1,
+            VqTest::FindRow(table, "sub", Type::Folder)));
+        EXPECT_FALSE(fs::exists(Path("dest/a.txt")));
+        EXPECT_TRUE(m_processor.m_requests.empty());
+    }
+
+    TEST_F(FolderDropTest, TheListOffersNoFolderToDropOnAndDeclinesDropsOnItsRows)
+    {
+        AssetBrowserListModel list;
+        list.setSourceModel(&m_filterModel);
+        list.UpdateListModelMaps();
+        ASSERT_EQ(list.rowCount(), 3) << "a.txt, its product and b.png";
+        auto file = Drag({ Entry("b.png", Type::Source) });
+        EXPECT_TRUE(list.dropMimeData(file.get(), Qt::IgnoreAction, -1, -1, list.index(0, 0)));
+        for (int row = 0; row < list.rowCount(); ++row)
+        {
+            EXPECT_FALSE(list.dropMimeData(file.get(), Qt::MoveAction, -1, -1, list.index(row, 0))) << row;
+        }
+        EXPECT_TRUE(m_processor.m_requests.empty());
+    }
+
+    TEST_F(FolderDropTest, TheModelMovesAndCopiesFilesAndFoldersIntoTheFolder)
+    {
+        QModelIndex dest;
+        ASSERT_TRUE(m_model.GetEntryIndex(const_cast<AssetBrowserEntry*>(Entry("dest", Type::Folder)), dest));
+
+        VqTest::ClickInNextMessageBox("Copy");
+        EXPECT_TRUE(m_model.dropMimeData(Drag({ Entry("a.txt", Type::Source) }).get(), Qt::MoveAction, -1, -1, dest));
+        EXPECT_EQ(ReadFile(Path("dest/a.txt")), "text of a");
+        EXPECT_TRUE(fs::exists(Path("a.txt")));
+
+        m_processor.Answer(true);
+        m_processor.Answer(true);
+        VqTest::ClickInNextMessageBox("Move");
+        EXPECT_TRUE(m_model.dropMimeData(Drag({ Entry("sub", Type::Folder) }).get(), Qt::MoveAction, -1, -1, dest));
+        m_processor.Answer(true);
+        m_processor.Answer(true);
+        VqTest::ClickInNextMessageBox("Move");
+        // A product goes as the file of its last path component.
+        const AssetBrowserEntry* product = Entry("a.product", Type::Product);
+        EXPECT_TRUE(m_model.dropMimeData(Drag({ product }).get(), Qt::MoveAction, -1, -1, dest));
+        const std::string productPath = product->GetFullPath().c_str();
+        const std::string productName = product->GetFullPath().Filename().String().c_str();
+        EXPECT_EQ(m_processor.m_requests, (std::vector<std::string>{ "0 " + Path("sub/*") + " > " + Path("dest/sub/*"),
+                                                                     "1 " + Path("sub/*") + " > " + Path("dest/sub/*"),
+                                                                     "0 " + productPath + " > " + Path("dest/" + productName),
+                                                                     "1 " + productPath + " > " + Path("dest/" + productName) }));
+
+        m_processor.m_requests.clear();
+        VqTest::ClickInNextMessageBox("Move");
+        EXPECT_TRUE(m_model.dropMimeData(Drag({ Entry("empty", Type::Folder) }).get(), Qt::MoveAction, -1, -1, dest));
+        EXPECT_TRUE(fs::is_directory(Path("dest/empty")));
+        EXPECT_FALSE(fs::exists(Path("empty")));
+        EXPECT_TRUE(m_processor.m_requests.empty()) << "an empty folder is moved on disk";
+    }
+
+    TEST_F(FolderDropTest, TheModelRefusesWhileTheProcessorIsNotReadyButProxiesStillCopyLocally)
+    {
+        QModelIndex dest;
+        ASSERT_TRUE(m_model.GetEntryIndex(const_cast<AssetBrowserEntry*>(Entry("dest", Type::Folder)), dest));
+        m_processor.m_readiness.m_ready = false;
+        VqTest::ClickInNextMessageBox("Copy");
+        EXPECT_FALSE(m_model.dropMimeData(Drag({ Entry("a.txt", Type::Source) }).get(), Qt::MoveAction, -1, -1, dest));
+        EXPECT_FALSE(fs::exists(Path("dest/a.txt")));
+
+        AssetBrowserThumbnailViewProxyModel grid;
+        grid.setSourceModel(&m_filterModel);
+        VqTest::ClickInNextMessageBox("Copy");
+        EXPECT_TRUE(grid.dropMimeData(Drag({ Entry("a.txt", Type::Source) }).get(), Qt::MoveAction, -1, -1,
+            VqTest::FindRow(grid, "dest", Type::Folder)));
+        EXPECT_TRUE(fs::exists(Path("dest/a.txt"))) << "a local copy needs no asset processor";
+    }
+} // namespace
