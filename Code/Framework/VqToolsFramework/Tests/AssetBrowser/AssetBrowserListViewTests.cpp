@@ -1,3 +1,4 @@
+#include "AssetBrowser/ContextMenuListener.h"
 #include "AssetBrowser/EntryTreeLookup.h"
 #include "AssetBrowser/FakeChangeProcessor.h"
 
@@ -35,20 +36,6 @@ namespace
     using namespace VqToolsFramework::AssetBrowser;
     using Type = AssetBrowserEntry::AssetEntryType;
     namespace fs = std::filesystem;
-
-    //! A feature that offers one action for whatever entries a view shows its menu for.
-    class MenuListener : public AssetBrowserInteractionNotificationBus::Handler
-    {
-    public:
-        MenuListener() { BusConnect(); }
-        ~MenuListener() override { BusDisconnect(); }
-        void AddEntryContextMenuActions(QWidget*, QMenu* menu, const VQStd::vector<const AssetBrowserEntry*>& entries) override
-        {
-            m_calls.push_back(entries.size());
-            menu->addAction("Open in tool");
-        }
-        std::vector<size_t> m_calls;
-    };
 
     // A project on disk with a.txt (a source with the product a.product) and b.png (a source), listed by a
     // list view 400 pixels wide in a window of its own.
@@ -200,7 +187,7 @@ namespace
 
     TEST_F(AssetBrowserListViewTest, TheContextMenuOpensForOneSelectedEntryWithTheListenersActions)
     {
-        MenuListener listener;
+        VqTest::ContextMenuListener listener;
         const QPoint onRow = m_view->visualRect(m_listModel.index(2, 0)).center();
         RightClick(onRow);
         EXPECT_TRUE(listener.m_calls.empty()) << "nothing is selected";
@@ -217,7 +204,7 @@ namespace
                 popup->close();
             });
         RightClick(onRow);
-        EXPECT_EQ(listener.m_calls, std::vector<size_t>{ 1 });
+        EXPECT_EQ(listener.m_calls, (std::vector<std::pair<QWidget*, size_t>>{ { m_view.get(), 1 } }));
         EXPECT_EQ(shown, QStringList{ "Open in tool" });
     }
 

@@ -1,3 +1,4 @@
+#include "AssetBrowser/ContextMenuListener.h"
 #include "AssetBrowser/EntryTreeLookup.h"
 #include "AssetBrowser/FakeChangeProcessor.h"
 
@@ -43,20 +44,6 @@ namespace
     using namespace VqToolsFramework::AssetBrowser;
     using Type = AssetBrowserEntry::AssetEntryType;
     namespace fs = std::filesystem;
-
-    //! A feature that offers one action in every menu, noting which view asked and for how many entries.
-    class MenuListener : public AssetBrowserInteractionNotificationBus::Handler
-    {
-    public:
-        MenuListener() { BusConnect(); }
-        ~MenuListener() override { BusDisconnect(); }
-        void AddEntryContextMenuActions(QWidget* caller, QMenu* menu, const VQStd::vector<const AssetBrowserEntry*>& entries) override
-        {
-            m_calls.push_back({ caller, entries.size() });
-            menu->addAction("Open in tool");
-        }
-        std::vector<std::pair<QWidget*, size_t>> m_calls;
-    };
 
     class PreviewRecorder : public AssetBrowserPreviewRequestBus::Handler
     {
@@ -184,6 +171,11 @@ namespace
             const QModelIndex index = RowOf(name);
             ASSERT_TRUE(index.isValid()) << name;
             QTest::mouseClick(Widget().viewport(), Qt::LeftButton, modifiers, Widget().visualRect(index).center());
+        }
+        void Activate()
+        {
+            m_table->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m_table.get()));
         }
         void ClickHeader(int section)
         {
@@ -321,8 +313,7 @@ namespace
     {
         m_table->SetAssetTreeView(m_tree.get());
         SelectInTree("deep");
-        m_table->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_table.get()));
+        Activate();
         ClickRow("d.png");
         m_processor.Answer(true);
         VqTest::ClickInNextMessageBox("Cancel");
@@ -336,8 +327,7 @@ namespace
     {
         m_table->SetAssetTreeView(m_tree.get());
         SelectInTree("deep");
-        m_table->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_table.get()));
+        Activate();
         ClickRow("c.fbx");
         ClickRow("d.png", Qt::ControlModifier);
         EXPECT_EQ(Selected(), (std::vector<std::string>{ "c.fbx", "d.png" }));
@@ -381,7 +371,7 @@ namespace
 
     TEST_F(AssetBrowserTableViewTest, ARightClickOnARowShowsTheListenersMenuAndOnEmptySpaceTheTreesMenu)
     {
-        MenuListener listener;
+        VqTest::ContextMenuListener listener;
         const QPoint empty(10, Widget().viewport()->height() - 5);
         RightClick(empty);
         EXPECT_TRUE(listener.m_calls.empty()) << "no tree, no menu";

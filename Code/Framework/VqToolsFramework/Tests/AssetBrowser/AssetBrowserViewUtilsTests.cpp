@@ -1,11 +1,15 @@
 #include "../Asset/FakeSocketConnection.h"
 #include "AssetProcessorReadiness.h"
 #include "EntryTreeTestWorld.h"
+#include "FakeChangeProcessor.h"
+#include "PickerTestWorld.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
 
 #include <Common/TempFolder.h>
+
+#include <VqCore/UserSettings/UserSettingsProvider.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Support/MessageContext.h>
@@ -47,23 +51,7 @@ namespace
     //! Clicks the button with the text in the next modal box, after noting its text.
     void Click(const QString& buttonText, QString* boxText = nullptr)
     {
-        VqTest::AnswerNextModal([buttonText, boxText](QWidget* window) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            ASSERT_TRUE(box);
-            if (boxText)
-            {
-                *boxText = box->text();
-            }
-            for (QAbstractButton* button : box->buttons())
-            {
-                if (button->text() == buttonText)
-                {
-                    button->click();
-                    return;
-                }
-            }
-            box->reject();
-        });
+        VqTest::ClickInNextMessageBox(buttonText, boxText);
     }
 
     class ViewUtilsTest : public VqTest::EditorTest
@@ -71,19 +59,7 @@ namespace
     protected:
         ViewUtilsTest()
         {
-            m_connection.SetResponder([this](const auto& frame) -> std::optional<std::vector<VQ::u8>> {
-                Request request;
-                AS::UnpackMessage(frame.m_payload.data(), frame.m_payload.size(), request);
-                m_requests.push_back(std::to_string(static_cast<int>(request.m_type)) + " " + request.m_fromPath.c_str() + " > " +
-                                     request.m_toPath.c_str() + (request.m_isFolder ? " folder" : ""));
-                if (m_answers.empty())
-                {
-                    return std::nullopt;
-                }
-                Response answer = m_answers.front();
-                m_answers.pop_front();
-                return VqToolsFrameworkTest::FakeSocketConnection::Pack(answer);
-            });
+            m_connection.SetResponder(VqTest::RecordingChangeResponder(m_requests, m_answers));
             m_world.ScanFolder(1, m_root.c_str());
             m_world.File(10, 1, "a.png");
             m_world.File(11, 1, "full", true);
@@ -245,5 +221,83 @@ namespace
         EXPECT_TRUE(AssetBrowserViewUtils::IsFolderEmpty(m_root + "/hidden"));
         EXPECT_TRUE(AssetBrowserViewUtils::IsFolderEmpty(m_root + "/missing"));
         EXPECT_FALSE(AssetBrowserViewUtils::IsFolderEmpty(m_root + "/shown"));
+    }
+} // namespace
+
+namespace
+{
+    // The user picks the destination in the folder picker, as MoveEntries asks.
+    class MoveEntriesTest : public ViewUtilsTest
+    {
+    protected:
+        MoveEntriesTest()
+        {
+            m_settings.Activate(VQ::UserSettings::CT_LOCAL);
+            m_pickerSettings.Activate(VQ::UserSettings::CT_GLOBAL);
+            m_world.File(13, 1, "other", true);
+            m_world.File(14, 1, "other/c.png");
+            m_world.File(15, 1, "empty", true);
+            for (const char* folder : { "full", "other", "empty" })
+            {
+                std::filesystem::create_directories(m_folder.Path() / folder);
+            }
+            m_folder.Write("full/b.png", "png");
+            m_model.SetRootEntry(VqTest::ShareRoot(m_world));
+        }
+        ~MoveEntriesTest() override
+        {
+            m_pickerSettings.Deactivate();
+            m_settings.Deactivate();
+        }
+
+        VQ::UserSettingsProvider m_settings;
+        VQ::UserSettingsProvider m_pickerSettings;
+        AssetBrowserModel m_model;
+        VqTest::PickerBrowser m_browser{ &m_model };
+    };
+
+    TEST_F(MoveEntriesTest, FilesAndFoldersGoIntoThePickedFolder)
+    {
+        Answer(true);
+        Answer(true);
+        VqTest::AnswerNextPicker("full", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(10) }, nullptr);
+        EXPECT_EQ(m_requests, (std::vector<std::string>{ "0 " + m_root + "/a.png > " + m_root + "/full/a.png",
+                                                          "1 " + m_root + "/a.png > " + m_root + "/full/a.png" }));
+        EXPECT_EQ(m_changes.m_log, std::vector<std::string>{ "file " + m_root + "/a.png -> " + m_root + "/full/a.png" });
+
+        m_requests.clear();
+        Answer(true);
+        Answer(true);
+        VqTest::AnswerNextPicker("other", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(11) }, nullptr);
+        EXPECT_EQ(m_requests, (std::vector<std::string>{ "0 " + m_root + "/full/* > " + m_root + "/other/full/*",
+                                                          "1 " + m_root + "/full/* > " + m_root + "/other/full/*" }));
+    }
+
+    TEST_F(MoveEntriesTest, CancellingThePickerOrAnUnreadyProcessorMovesNothing)
+    {
+        VqTest::AnswerNextPicker("full", AssetBrowserEntry::AssetEntryType::Folder, QDialogButtonBox::Cancel);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(10) }, nullptr);
+        m_readiness.m_ready = false;
+        VqTest::AnswerNextPicker("full", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(10) }, nullptr);
+        EXPECT_TRUE(m_requests.empty());
+        EXPECT_TRUE(m_changes.m_log.empty());
+    }
+
+    TEST_F(MoveEntriesTest, AnEmptyFolderMovesOnDiskAndNeverIntoItself)
+    {
+        VqTest::AnswerNextPicker("empty", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(15) }, nullptr);
+        EXPECT_TRUE(std::filesystem::is_directory(m_folder.Path() / "empty"));
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "empty" / "empty")) << "a folder moved into itself stays where it is";
+
+        VqTest::AnswerNextPicker("other", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(15) }, nullptr);
+        EXPECT_TRUE(std::filesystem::is_directory(m_folder.Path() / "other" / "empty"));
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "empty"));
+        EXPECT_TRUE(m_requests.empty()) << "the asset processor is not asked about an empty folder";
+        EXPECT_TRUE(m_changes.m_log.empty());
     }
 } // namespace

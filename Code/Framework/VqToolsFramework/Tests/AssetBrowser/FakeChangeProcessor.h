@@ -23,28 +23,36 @@
 
 namespace VqTest
 {
+    using ChangeRequest = VqFramework::AssetSystem::AssetChangeReportRequest;
+    using ChangeResponse = VqFramework::AssetSystem::AssetChangeReportResponse;
+
+    //! Notes each change-report request in requests and answers it with the front of answers; with none
+    //! left the request is dropped. Both containers must outlive the connection that uses the responder.
+    inline VqToolsFrameworkTest::FakeSocketConnection::Responder RecordingChangeResponder(
+        std::vector<std::string>& requests, std::deque<ChangeResponse>& answers)
+    {
+        return [&requests, &answers](const VqToolsFrameworkTest::FakeSocketConnection::Frame& frame) -> std::optional<std::vector<VQ::u8>>
+        {
+            ChangeRequest request;
+            VqFramework::AssetSystem::UnpackMessage(frame.m_payload.data(), frame.m_payload.size(), request);
+            requests.push_back(std::to_string(static_cast<int>(request.m_type)) + " " + request.m_fromPath.c_str() + " > " +
+                               request.m_toPath.c_str() + (request.m_isFolder ? " folder" : ""));
+            if (answers.empty())
+            {
+                return std::nullopt;
+            }
+            ChangeResponse answer = answers.front();
+            answers.pop_front();
+            return VqToolsFrameworkTest::FakeSocketConnection::Pack(answer);
+        };
+    }
+
     class FakeChangeProcessor
     {
     public:
-        using Request = VqFramework::AssetSystem::AssetChangeReportRequest;
-        using Response = VqFramework::AssetSystem::AssetChangeReportResponse;
+        using Response = ChangeResponse;
 
-        FakeChangeProcessor()
-        {
-            m_connection.SetResponder([this](const auto& frame) -> std::optional<std::vector<VQ::u8>> {
-                Request request;
-                VqFramework::AssetSystem::UnpackMessage(frame.m_payload.data(), frame.m_payload.size(), request);
-                m_requests.push_back(std::to_string(static_cast<int>(request.m_type)) + " " + request.m_fromPath.c_str() + " > " +
-                                     request.m_toPath.c_str() + (request.m_isFolder ? " folder" : ""));
-                if (m_answers.empty())
-                {
-                    return std::nullopt;
-                }
-                Response answer = m_answers.front();
-                m_answers.pop_front();
-                return VqToolsFrameworkTest::FakeSocketConnection::Pack(answer);
-            });
-        }
+        FakeChangeProcessor() { m_connection.SetResponder(RecordingChangeResponder(m_requests, m_answers)); }
 
         //! Queues the answer to the next request.
         void Answer(bool success, std::vector<VQStd::string> lines = {})

@@ -13,6 +13,7 @@
 
 #include <QIcon>
 
+class QMainWindow;
 class QMenu;
 class QWidget;
 
@@ -38,6 +39,12 @@ namespace VqToolsFramework::AssetBrowser
         virtual ~AssetBrowserPreviewRequest() = default;
         virtual void PreviewAsset([[maybe_unused]] const AssetBrowserEntry* selectedEntry) {}
         virtual void ClearPreview() {}
+        //! The scene-settings window is about to show the entry's settings.
+        virtual void ShowSceneSettingsFor([[maybe_unused]] const AssetBrowserEntry* selectedEntry) {}
+        virtual bool SupportsSceneSettings([[maybe_unused]] const AssetBrowserEntry* selectedEntry) { return false; }
+        //! The window a module offers for a source's scene settings; null when none does.
+        virtual QMainWindow* GetSceneSettingsWindow() { return nullptr; }
+        virtual bool HasUnsavedSceneSettings() { return false; }
     };
     using AssetBrowserPreviewRequestBus = VQ::EBus<AssetBrowserPreviewRequest>;
 
@@ -134,6 +141,8 @@ namespace VqToolsFramework::AssetBrowser
         //! The host's asset browser selects the file, or opens the folder, at the full path.
         virtual void SelectFileInAssetBrowser([[maybe_unused]] QWidget* assetBrowserWindow, [[maybe_unused]] const VQStd::string& fullFilePath) {}
         virtual void SelectFolderInAssetBrowser([[maybe_unused]] QWidget* assetBrowserWindow, [[maybe_unused]] const VQStd::string& fullFolderPath) {}
+        //! Asks the asset browser to show the file or folder at the full path.
+        virtual void ShowPathInAssetBrowser([[maybe_unused]] QWidget* caller, [[maybe_unused]] const VQStd::string& fullPath) {}
     };
     using AssetBrowserInteractionNotificationBus = VQ::EBus<AssetBrowserInteractionNotifications>;
 

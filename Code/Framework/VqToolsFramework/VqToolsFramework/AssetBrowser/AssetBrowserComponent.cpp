@@ -3,8 +3,10 @@
 #include <VqToolsFramework/Asset/DazazIredizireMessages.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/AssetEntryChangeset.h>
+#include <VqToolsFramework/AssetBrowser/AssetPicker/AssetPickerDialog.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 #include <VqToolsFramework/AssetBrowser/Thumbnails/FolderThumbnail.h>
 #include <VqToolsFramework/AssetBrowser/Thumbnails/ProductThumbnail.h>
 #include <VqToolsFramework/AssetBrowser/Thumbnails/SourceThumbnail.h>
@@ -164,6 +166,12 @@ namespace VqToolsFramework::AssetBrowser
             { HandleFileInfoNotification(data, dataLength); });
     }
 
+    void AssetBrowserComponent::PickAssets(AssetSelectionModel& selection, QWidget* parent)
+    {
+        AssetPickerDialog dialog(selection, parent);
+        dialog.exec();
+    }
+
     void AssetBrowserComponent::Deactivate()
     {
         VqFramework::SocketConnection* socket = VqFramework::SocketConnection::GetInstance();
@@ -192,6 +200,7 @@ namespace VqToolsFramework::AssetBrowser
 
         m_model.reset();
         EntryCache::DestroyInstance();
+        AssetBrowserFavoritesManager::DestroyInstance();
     }
 
     void AssetBrowserComponent::UpdateAssets()

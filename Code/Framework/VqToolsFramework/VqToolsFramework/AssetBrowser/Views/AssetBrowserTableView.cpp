@@ -30,6 +30,19 @@ namespace VqToolsFramework::AssetBrowser
         {
             return data && data->hasFormat(AssetBrowserEntry::GetMimeType());
         }
+
+        //! Entry drags are the views' own; any other drag goes, with a fresh context, to the features that take drags.
+        template<class DragEvent>
+        void AcceptEntriesOrOffer(DragEvent* event, void (VqQtComponents::DragAndDropEvents::*offer)(DragEvent*, VqQtComponents::DragAndDropContextBase&))
+        {
+            if (CarriesEntries(event->mimeData()))
+            {
+                event->accept();
+                return;
+            }
+            VqQtComponents::DragAndDropContextBase context;
+            VqQtComponents::DragAndDropEventsBus::Event(AssetBrowserTreeView::DragContextId, offer, event, context);
+        }
     } // namespace
 
     AssetBrowserTableView::AssetBrowserTableView(QWidget* parent)
@@ -387,24 +400,12 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserTableView::dragEnterEvent(QDragEnterEvent* event)
     {
-        if (CarriesEntries(event->mimeData()))
-        {
-            event->accept();
-            return;
-        }
-        VqQtComponents::DragAndDropContextBase context;
-        VqQtComponents::DragAndDropEventsBus::Event(AssetBrowserTreeView::DragContextId, &VqQtComponents::DragAndDropEvents::DragEnter, event, context);
+        AcceptEntriesOrOffer(event, &VqQtComponents::DragAndDropEvents::DragEnter);
     }
 
     void AssetBrowserTableView::dragMoveEvent(QDragMoveEvent* event)
     {
-        if (CarriesEntries(event->mimeData()))
-        {
-            event->accept();
-            return;
-        }
-        VqQtComponents::DragAndDropContextBase context;
-        VqQtComponents::DragAndDropEventsBus::Event(AssetBrowserTreeView::DragContextId, &VqQtComponents::DragAndDropEvents::DragMove, event, context);
+        AcceptEntriesOrOffer(event, &VqQtComponents::DragAndDropEvents::DragMove);
     }
 
     void AssetBrowserTableView::dragLeaveEvent(QDragLeaveEvent* event)

@@ -1,0 +1,27 @@
+#pragma once
+// A feature that offers one action, "Open in tool", in every context menu an
+// asset browser view builds, and notes which view asked for how many entries.
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
+
+#include <QMenu>
+
+#include <utility>
+#include <vector>
+
+namespace VqTest
+{
+    class ContextMenuListener : public VqToolsFramework::AssetBrowser::AssetBrowserInteractionNotificationBus::Handler
+    {
+    public:
+        ContextMenuListener() { BusConnect(); }
+        ~ContextMenuListener() override { BusDisconnect(); }
+        void AddEntryContextMenuActions(
+            QWidget* caller, QMenu* menu, const VQStd::vector<const VqToolsFramework::AssetBrowser::AssetBrowserEntry*>& entries) override
+        {
+            m_calls.push_back({ caller, entries.size() });
+            menu->addAction("Open in tool");
+        }
+        std::vector<std::pair<QWidget*, size_t>> m_calls;
+    };
+} // namespace VqTest
