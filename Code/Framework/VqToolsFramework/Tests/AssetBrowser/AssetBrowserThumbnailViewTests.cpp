@@ -1,6 +1,8 @@
-#include "../Asset/FakeSocketConnection.h"
 #include "AssetBrowser/EntryTreeLookup.h"
 #include "AssetProcessorReadiness.h"
+#include "ContextMenuListener.h"
+#include "FakeChangeProcessor.h"
+#include "PickerTestWorld.h"
 
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyWidgetRegistrationHelper.h>
@@ -59,26 +61,6 @@ namespace
         }
         return names;
     }
-
-    //! Hears what the view asks of the context-menu handlers, and adds one action when told to.
-    class MenuHandlers : public AssetBrowserInteractionNotificationBus::Handler
-    {
-    public:
-        MenuHandlers() { BusConnect(); }
-        ~MenuHandlers() override { BusDisconnect(); }
-        void AddEntryContextMenuActions(QWidget* caller, QMenu* menu, const Entries& entries) override
-        {
-            m_calls.push_back(Names(entries));
-            m_caller = caller;
-            if (m_addAction)
-            {
-                menu->addAction("Handler Action");
-            }
-        }
-        std::vector<std::vector<std::string>> m_calls;
-        QWidget* m_caller = nullptr;
-        bool m_addAction = false;
-    };
 
     //! Records what reaches the asset browser's drag context.
     class DragHandlers : public VqQtComponents::DragAndDropEventsBus::Handler
@@ -229,8 +211,8 @@ namespace
         VqTest::TempFolder m_folder;
         std::string m_root = std::filesystem::canonical(m_folder.Path()).string();
         VqTest::EntryTreeWorld m_world;
-        VqTest::ReadyBrowser m_browser;
         AssetBrowserModel m_model;
+        VqTest::PickerBrowser m_browser{ &m_model };
         AssetBrowserFilterModel m_treeFilter;
         QWidget m_window;
         AssetBrowserTreeView* m_tree = nullptr;
@@ -312,17 +294,17 @@ namespace
 
     TEST_F(ThumbnailViewTest, TheContextMenuFallsBackToTheTreesFolderAndIsShownOnlyWithActions)
     {
-        MenuHandlers handlers;
+        VqTest::ContextMenuListener handlers;
+        handlers.m_offerAction = false;
         // Nothing selected anywhere: the handlers still hear an empty list, and an empty menu does not open.
         RightClickGrid();
         ASSERT_EQ(handlers.m_calls.size(), 1u);
-        EXPECT_TRUE(handlers.m_calls[0].empty());
-        EXPECT_EQ(handlers.m_caller, m_view);
+        EXPECT_EQ(handlers.m_calls[0], std::make_pair(static_cast<QWidget*>(m_view), size_t(0)));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
         // Nothing selected in the grid: the folder selected in the tree is offered, and the menu opens with the handler's action.
         SelectInTree("sub", Type::Folder);
-        handlers.m_addAction = true;
+        handlers.m_offerAction = true;
         QStringList shown;
         VqTest::AnswerNextPopup([&shown](QWidget* popup) {
             for (QAction* action : popup->actions())
@@ -333,8 +315,8 @@ namespace
         });
         RightClickGrid();
         ASSERT_EQ(handlers.m_calls.size(), 2u);
-        EXPECT_EQ(handlers.m_calls[1], std::vector<std::string>{ "sub" });
-        EXPECT_EQ(shown, QStringList{ "Handler Action" }) << "no \"Show In Folder\" outside search results";
+        EXPECT_EQ(Names(handlers.m_entries[1]), std::vector<std::string>{ "sub" });
+        EXPECT_EQ(shown, QStringList{ "Open in tool" }) << "no \"Show In Folder\" outside search results";
         EXPECT_EQ(m_view->GetSelectedAssets(), Entries{ EntryAt(Grid()->rootIndex()) }) << "the grid selects the folder it shows";
     }
 
@@ -351,8 +333,7 @@ namespace
         m_treeFilter.FilterUpdatedSlotImmediate();
         ASSERT_TRUE(Grid()->InSearchResultsMode());
 
-        MenuHandlers handlers;
-        handlers.m_addAction = true;
+        VqTest::ContextMenuListener handlers;
         QSignalSpy showInFolder(m_view, &AssetBrowserThumbnailView::showInFolderTriggered);
         const QModelIndex png = GridRow("b.png", Type::Source);
         struct Case { std::vector<QModelIndex> selection; bool offered; };
@@ -421,22 +402,33 @@ namespace
         EXPECT_EQ(afterCopy[0].rfind("a-copy", 0), 0u) << afterCopy[0];
 
         VqFrameworkTest::MessageContext messages;
-        VqTest::AssetProcessorReadiness readiness;
-        VqToolsFrameworkTest::FakeSocketConnection connection;
-        std::vector<std::string> requests;
-        connection.SetResponder([&requests](const auto& frame) -> std::optional<std::vector<VQ::u8>> {
-            VqFramework::AssetSystem::AssetChangeReportRequest request;
-            VqFramework::AssetSystem::UnpackMessage(frame.m_payload.data(), frame.m_payload.size(), request);
-            requests.push_back(request.m_fromPath.c_str());
-            return std::nullopt;
-        });
+        VqTest::FakeChangeProcessor processor;
+        const std::vector<std::string>& requests = processor.m_requests;
         const QModelIndex source = GridRow("a.txt", Type::Source);
         SelectInGrid({ GridRow("a.txt", Type::Product) });
         QTest::keyClick(Grid(), Qt::Key_Delete);
         EXPECT_TRUE(requests.empty()) << "a product is not deleted";
         SelectInGrid({ source });
         QTest::keyClick(Grid(), Qt::Key_Delete);
-        EXPECT_EQ(requests, std::vector<std::string>{ m_root + "/a.txt" });
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_NE(requests[0].find(" " + m_root + "/a.txt > "), std::string::npos) << requests[0];
+    }
+
+    TEST_F(ThumbnailViewTest, MoveAsksForTheDestinationAndMovesTheSelectedSourcesWithoutProducts)
+    {
+        VQ::UserSettingsProvider pickerSettings;
+        pickerSettings.Activate(VQ::UserSettings::CT_GLOBAL);
+        VqFrameworkTest::MessageContext messages;
+        VqTest::FakeChangeProcessor processor;
+        processor.Answer(true);
+        processor.Answer(true);
+        SelectInTree(ScanFolderName(), Type::Folder);
+        SelectInGrid({ GridRow("a.txt", Type::Source), GridRow("a.txt", Type::Product) });
+        VqTest::AnswerNextPicker("sub", Type::Folder);
+        m_view->MoveEntries();
+        const std::string move = m_root + "/a.txt > " + m_root + "/sub/a.txt";
+        EXPECT_EQ(processor.m_requests, (std::vector<std::string>{ "0 " + move, "1 " + move }));
+        pickerSettings.Deactivate();
     }
 
     TEST_F(ThumbnailViewTest, SelectEntryKeepsTheLastRowOfThatNameAndOpenItemForEditingStartsARename)

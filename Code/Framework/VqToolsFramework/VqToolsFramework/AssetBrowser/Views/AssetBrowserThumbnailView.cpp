@@ -224,6 +224,11 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserViewUtils::DeleteEntries(GetSelectedAssets(false), this);
     }
 
+    void AssetBrowserThumbnailView::MoveEntries()
+    {
+        AssetBrowserViewUtils::MoveEntries(GetSelectedAssets(false), this);
+    }
+
     void AssetBrowserThumbnailView::DuplicateEntries()
     {
         AssetBrowserViewUtils::DuplicateEntries(GetSelectedAssets(false));

@@ -55,6 +55,8 @@ namespace VqToolsFramework::AssetBrowser
         VQStd::vector<const AssetBrowserEntry*> GetSelectedAssets(bool includeProducts = true) const;
 
         void DeleteEntries();
+        //! Asks for the destination folder first.
+        void MoveEntries();
         void DuplicateEntries();
         //! Opens the inline editor on the first selected item when the rename may go ahead.
         void RenameEntry();
