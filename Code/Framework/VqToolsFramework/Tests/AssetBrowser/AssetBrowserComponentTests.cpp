@@ -1,10 +1,12 @@
 #include "AssetBrowser/EntryTreeLookup.h"
+#include "AssetBrowser/PickerTestWorld.h"
 #include "Asset/FakeSocketConnection.h"
 #include "AssetDatabase/AssetDatabaseFixture.h"
 
 #include <VqToolsFramework/Asset/DazazIredizireMessages.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserComponent.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
@@ -139,6 +141,36 @@ namespace
         m_component.Deactivate();
         EXPECT_EQ(m_component.GetAssetBrowserModel(), nullptr);
         EXPECT_EQ(m_socket.HandlerCount(), 0u);
+    }
+
+    TEST_F(AssetBrowserComponentTest, PickingRunsTheModalPickerAndLeavesItsChoiceInTheSelection)
+    {
+        m_component.Activate();
+        m_component.OnSystemTick();
+        QSignalSpy reset(m_component.GetAssetBrowserModel(), &QAbstractItemModel::modelReset);
+        AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+        ASSERT_TRUE(TickUntil([&reset] { return reset.count() == 1; }));
+
+        for (const auto button : { QDialogButtonBox::Ok, QDialogButtonBox::Cancel })
+        {
+            AssetSelectionModel selection = AssetSelectionModel::EverythingSelection();
+            selection.SetTitle("Texts");
+            QString title;
+            VqTest::AnswerNextModal([&title](QWidget* picker) { title = picker->windowTitle(); });
+            VqTest::AnswerNextPicker("a.txt", Type::Source, button);
+            AssetBrowserComponentRequestBus::Broadcast(&AssetBrowserComponentRequests::PickAssets, selection, nullptr);
+            EXPECT_EQ(title, "Pick Texts");
+            if (button == QDialogButtonBox::Ok)
+            {
+                ASSERT_EQ(selection.GetResults().size(), 1u);
+                EXPECT_EQ(selection.GetResults()[0], Find("a.txt", Type::Source));
+            }
+            else
+            {
+                EXPECT_TRUE(selection.GetResults().empty()) << "taking the picker down must not pick again";
+            }
+        }
+        m_component.Deactivate();
     }
 
     TEST_F(AssetBrowserComponentTest, FileInfoMessagesAddRemoveAndRebuildAndBadOnesWarnOnce)

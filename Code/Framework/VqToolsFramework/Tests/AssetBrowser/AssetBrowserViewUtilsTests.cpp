@@ -2,11 +2,14 @@
 #include "AssetProcessorReadiness.h"
 #include "EntryTreeTestWorld.h"
 #include "FakeChangeProcessor.h"
+#include "PickerTestWorld.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
 
 #include <Common/TempFolder.h>
+
+#include <VqCore/UserSettings/UserSettingsProvider.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Support/MessageContext.h>
@@ -218,5 +221,83 @@ namespace
         EXPECT_TRUE(AssetBrowserViewUtils::IsFolderEmpty(m_root + "/hidden"));
         EXPECT_TRUE(AssetBrowserViewUtils::IsFolderEmpty(m_root + "/missing"));
         EXPECT_FALSE(AssetBrowserViewUtils::IsFolderEmpty(m_root + "/shown"));
+    }
+} // namespace
+
+namespace
+{
+    // The user picks the destination in the folder picker, as MoveEntries asks.
+    class MoveEntriesTest : public ViewUtilsTest
+    {
+    protected:
+        MoveEntriesTest()
+        {
+            m_settings.Activate(VQ::UserSettings::CT_LOCAL);
+            m_pickerSettings.Activate(VQ::UserSettings::CT_GLOBAL);
+            m_world.File(13, 1, "other", true);
+            m_world.File(14, 1, "other/c.png");
+            m_world.File(15, 1, "empty", true);
+            for (const char* folder : { "full", "other", "empty" })
+            {
+                std::filesystem::create_directories(m_folder.Path() / folder);
+            }
+            m_folder.Write("full/b.png", "png");
+            m_model.SetRootEntry(VqTest::ShareRoot(m_world));
+        }
+        ~MoveEntriesTest() override
+        {
+            m_pickerSettings.Deactivate();
+            m_settings.Deactivate();
+        }
+
+        VQ::UserSettingsProvider m_settings;
+        VQ::UserSettingsProvider m_pickerSettings;
+        AssetBrowserModel m_model;
+        VqTest::PickerBrowser m_browser{ &m_model };
+    };
+
+    TEST_F(MoveEntriesTest, FilesAndFoldersGoIntoThePickedFolder)
+    {
+        Answer(true);
+        Answer(true);
+        VqTest::AnswerNextPicker("full", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(10) }, nullptr);
+        EXPECT_EQ(m_requests, (std::vector<std::string>{ "0 " + m_root + "/a.png > " + m_root + "/full/a.png",
+                                                          "1 " + m_root + "/a.png > " + m_root + "/full/a.png" }));
+        EXPECT_EQ(m_changes.m_log, std::vector<std::string>{ "file " + m_root + "/a.png -> " + m_root + "/full/a.png" });
+
+        m_requests.clear();
+        Answer(true);
+        Answer(true);
+        VqTest::AnswerNextPicker("other", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(11) }, nullptr);
+        EXPECT_EQ(m_requests, (std::vector<std::string>{ "0 " + m_root + "/full/* > " + m_root + "/other/full/*",
+                                                          "1 " + m_root + "/full/* > " + m_root + "/other/full/*" }));
+    }
+
+    TEST_F(MoveEntriesTest, CancellingThePickerOrAnUnreadyProcessorMovesNothing)
+    {
+        VqTest::AnswerNextPicker("full", AssetBrowserEntry::AssetEntryType::Folder, QDialogButtonBox::Cancel);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(10) }, nullptr);
+        m_readiness.m_ready = false;
+        VqTest::AnswerNextPicker("full", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(10) }, nullptr);
+        EXPECT_TRUE(m_requests.empty());
+        EXPECT_TRUE(m_changes.m_log.empty());
+    }
+
+    TEST_F(MoveEntriesTest, AnEmptyFolderMovesOnDiskAndNeverIntoItself)
+    {
+        VqTest::AnswerNextPicker("empty", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(15) }, nullptr);
+        EXPECT_TRUE(std::filesystem::is_directory(m_folder.Path() / "empty"));
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "empty" / "empty")) << "a folder moved into itself stays where it is";
+
+        VqTest::AnswerNextPicker("other", AssetBrowserEntry::AssetEntryType::Folder);
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(15) }, nullptr);
+        EXPECT_TRUE(std::filesystem::is_directory(m_folder.Path() / "other" / "empty"));
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "empty"));
+        EXPECT_TRUE(m_requests.empty()) << "the asset processor is not asked about an empty folder";
+        EXPECT_TRUE(m_changes.m_log.empty());
     }
 } // namespace

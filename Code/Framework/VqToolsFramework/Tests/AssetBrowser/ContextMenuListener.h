@@ -1,6 +1,7 @@
 #pragma once
 // A feature that offers one action, "Open in tool", in every context menu an
-// asset browser view builds, and notes which view asked for how many entries.
+// asset browser view builds (unless told not to), and notes which view asked
+// for how many entries, and which ones.
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
 
@@ -20,8 +21,14 @@ namespace VqTest
             QWidget* caller, QMenu* menu, const VQStd::vector<const VqToolsFramework::AssetBrowser::AssetBrowserEntry*>& entries) override
         {
             m_calls.push_back({ caller, entries.size() });
-            menu->addAction("Open in tool");
+            m_entries.push_back(entries);
+            if (m_offerAction)
+            {
+                menu->addAction("Open in tool");
+            }
         }
         std::vector<std::pair<QWidget*, size_t>> m_calls;
+        std::vector<VQStd::vector<const VqToolsFramework::AssetBrowser::AssetBrowserEntry*>> m_entries;
+        bool m_offerAction = true;
     };
 } // namespace VqTest

@@ -22,22 +22,8 @@
 
 namespace VqTest
 {
-    //! The asset browser component as a picker sees it.
-    class PickerBrowser : public VqToolsFramework::AssetBrowser::AssetBrowserComponentRequestBus::Handler
-    {
-    public:
-        explicit PickerBrowser(VqToolsFramework::AssetBrowser::AssetBrowserModel* model)
-            : m_model(model)
-        {
-            BusConnect();
-        }
-        ~PickerBrowser() override { BusDisconnect(); }
-        VqToolsFramework::AssetBrowser::AssetBrowserModel* GetAssetBrowserModel() override { return m_model; }
-        bool AreEntriesReady() override { return true; }
-
-    private:
-        VqToolsFramework::AssetBrowser::AssetBrowserModel* m_model;
-    };
+    //! The asset browser component as a picker sees it: ready, with its model.
+    using PickerBrowser = ReadyBrowser;
 
     inline VqToolsFramework::AssetBrowser::AssetBrowserTreeView* PickerTree(QWidget* picker)
     {

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/Asset/DazazIredizireMessages.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/AssetEntryChangeset.h>
+#include <VqToolsFramework/AssetBrowser/AssetPicker/AssetPickerDialog.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
@@ -163,6 +164,12 @@ namespace VqToolsFramework::AssetBrowser
         m_fileInfoHandlerId = socket->AddMessageHandler(FileInfosNotificationMessage::MessageType,
             [this](VQ::u32 /*typeId*/, VQ::u32 /*serial*/, const void* data, VQ::u32 dataLength)
             { HandleFileInfoNotification(data, dataLength); });
+    }
+
+    void AssetBrowserComponent::PickAssets(AssetSelectionModel& selection, QWidget* parent)
+    {
+        AssetPickerDialog dialog(selection, parent);
+        dialog.exec();
     }
 
     void AssetBrowserComponent::Deactivate()

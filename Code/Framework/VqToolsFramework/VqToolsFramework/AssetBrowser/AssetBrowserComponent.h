@@ -65,6 +65,8 @@ namespace VqToolsFramework::AssetBrowser
         // AssetBrowserComponentRequestBus
         AssetBrowserModel* GetAssetBrowserModel() override { return m_model.get(); }
         bool AreEntriesReady() override { return m_readyAnnounced; }
+        //! Runs the asset picker modally; its choice is left in the selection.
+        void PickAssets(AssetSelectionModel& selection, QWidget* parent) override;
         VqQtComponents::StyledBusyLabel* GetStyledBusyLabel() override { return m_busyLabel.get(); }
 
         // AssetCatalogEventBus

@@ -103,10 +103,15 @@ namespace VqToolsFramework::AssetBrowser
         const VQ::u32 stateId = VQ::Crc32(key.constData(), static_cast<size_t>(key.size()), true);
         m_persistentState = VQ::UserSettings::CreateFind<QWidgetSavedState>(stateId, VQ::UserSettings::CT_GLOBAL);
 
-        // The active view is only known once the dialog is shown and the views' visibility is settled.
+        // The active view is only known once the dialog is shown and the views' visibility is settled. A picker
+        // already closed keeps the results its closing left.
         QTimer::singleShot(0, this,
             [this]()
             {
+                if (!isVisible())
+                {
+                    return;
+                }
                 RestoreState();
                 EnableOkButton();
                 UpdatePreview();

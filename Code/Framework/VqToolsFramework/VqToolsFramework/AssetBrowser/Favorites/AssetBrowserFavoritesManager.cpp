@@ -7,6 +7,9 @@
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesModel.h>
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesView.h>
 #include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableView.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailView.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeView.h>
 
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Utils/EnginePaths.h>
@@ -174,10 +177,22 @@ namespace VqToolsFramework::AssetBrowser
         SaveFavorites();
     }
 
-    void AssetBrowserFavoritesManager::AddFavoriteEntriesButtonPressed(QWidget*)
+    void AssetBrowserFavoritesManager::AddFavoriteEntriesButtonPressed(QWidget* sourceWindow)
     {
-        // The views that can hand over their selection belong to the asset browser's view layer,
-        // which answers through AddFavoriteEntries; no such view is known here.
+        VQStd::vector<const AssetBrowserEntry*> entries;
+        if (auto* tree = qobject_cast<AssetBrowserTreeView*>(sourceWindow))
+        {
+            entries = tree->GetSelectedAssets(true);
+        }
+        if (auto* table = qobject_cast<AssetBrowserTableView*>(sourceWindow))
+        {
+            entries = table->GetSelectedAssets();
+        }
+        if (auto* thumbnails = qobject_cast<AssetBrowserThumbnailView*>(sourceWindow))
+        {
+            entries = thumbnails->GetSelectedAssets(true);
+        }
+        AddFavoriteEntries(entries);
     }
 
     void AssetBrowserFavoritesManager::AddFavoriteEntries(const VQStd::vector<const AssetBrowserEntry*>& entries)

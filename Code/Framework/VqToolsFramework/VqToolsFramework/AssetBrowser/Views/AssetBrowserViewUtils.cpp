@@ -1,7 +1,10 @@
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFileActionBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
+#include <VqToolsFramework/AssetBrowser/Search/Filter.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeViewDialog.h>
 
 #include <VqFramework/Asset/AssetSystemBus.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
@@ -236,6 +239,57 @@ namespace VqToolsFramework::AssetBrowser
             {
                 VQ::IO::SystemFile::DeleteDir(path.c_str());
             }
+        }
+    }
+
+    void AssetBrowserViewUtils::MoveEntries(const Entries& entries, QWidget* parent)
+    {
+        if (RefusedForFolders(entries))
+        {
+            return;
+        }
+        auto folders = QSharedPointer<EntryTypeFilter>::create();
+        folders->SetEntryType(Kind::Folder);
+        AssetSelectionModel selection = AssetSelectionModel::EverythingSelection(false);
+        selection.SetTitle(QObject::tr("folder to move to"));
+        selection.SetMultiselect(false);
+        selection.SetDisplayFilter(folders);
+        {
+            AssetBrowserTreeViewDialog dialog(selection, parent);
+            if (dialog.exec() != QDialog::Accepted)
+            {
+                return;
+            }
+        }
+        if (selection.GetSelectedFilePaths().empty() || !IsReady())
+        {
+            return;
+        }
+        const VQStd::string destination = selection.GetSelectedFilePaths().front();
+        const bool folder = entries.front()->GetEntryType() == Kind::Folder;
+        for (const AssetBrowserEntry* entry : entries)
+        {
+            const VQStd::string fullPath = entry->GetFullPath().c_str();
+            const VQStd::string name(VQ::IO::PathView(fullPath, '/').Filename().Native());
+            if (!folder)
+            {
+                VQ::IO::Path to(destination, '/');
+                to /= name;
+                MoveEntry(fullPath, to.c_str(), false, parent);
+                continue;
+            }
+            if (IsFolderEmpty(fullPath))
+            {
+                // No asset processor looks at an empty folder: a folder moved into itself would make a copy of its own inside it.
+                if (VQ::IO::PathView(destination, '/').StartsWithPathParts(VQ::IO::PathView(fullPath, '/')))
+                {
+                    return;
+                }
+                VQ::IO::SystemFile::CreateDir((destination + "/" + name).c_str());
+                VQ::IO::SystemFile::DeleteDir(fullPath.c_str());
+                return;
+            }
+            MoveEntry(fullPath + "/*", destination + "/" + name + "/*", true, parent);
         }
     }
 

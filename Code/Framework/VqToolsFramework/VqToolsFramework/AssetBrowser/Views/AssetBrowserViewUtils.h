@@ -25,6 +25,9 @@ namespace VqToolsFramework::AssetBrowser
 
         //! Several entries with a folder among them, and the engine or project folder, are refused.
         static void DeleteEntries(const Entries& entries, QWidget* parent);
+        //! Asks for a destination folder, then moves every entry there. Several entries with a folder among
+        //! them, the engine or project folder, and an empty folder into itself are refused.
+        static void MoveEntries(const Entries& entries, QWidget* parent);
         //! A folder is given as its path followed by "/*" on both sides.
         static void MoveEntry(VQStd::string_view fromPath, VQStd::string_view toPath, bool isFolder, QWidget* parent);
         //! Copies a file; onto itself it goes to the first free "-copy" name. Folders are not copied.
