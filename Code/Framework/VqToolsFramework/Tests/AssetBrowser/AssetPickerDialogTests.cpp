@@ -8,9 +8,12 @@
 #include <VqToolsFramework/AssetBrowser/Previewer/Previewer.h>
 #include <VqToolsFramework/AssetBrowser/Previewer/PreviewerFrame.h>
 #include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserListView.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeViewDialog.h>
 #include <VqToolsFramework/UI/UICore/QWidgetSavedState.h>
 
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/IConsole.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
@@ -27,6 +30,9 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+VQ_CVAR_EXTERNED(bool, ed_useNewAssetPickerView);
+VQ_CVAR_EXTERNED(bool, ed_hideAssetPickerPathColumn);
 
 namespace
 {
@@ -371,5 +377,35 @@ namespace
         EXPECT_TRUE(m_trace.Saw("Failed to get asset browser model"));
         EXPECT_EQ(VqTest::PickerTree(&picker)->model()->rowCount(), 0);
         EXPECT_FALSE(OkEnabled(picker));
+    }
+
+    TEST_F(AssetPickerDialogTest, TheNewerViewListsTheEntriesInPlaceOfTheTree)
+    {
+        {
+            AssetSelectionModel selection = Images();
+            AssetPickerDialog picker(selection);
+            Show(picker);
+            EXPECT_FALSE(picker.findChild<AssetBrowserListView*>()->isVisible()) << "the list stays hidden by default";
+            EXPECT_EQ(picker.findChild<AssetBrowserListView*>()->model(), nullptr);
+        }
+
+        ed_useNewAssetPickerView = true;
+        AssetSelectionModel selection = Images();
+        AssetPickerDialog picker(selection);
+        Show(picker);
+        ed_useNewAssetPickerView = false;
+        auto* list = picker.findChild<AssetBrowserListView*>();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_FALSE(VqTest::PickerTree(&picker)->isVisible());
+        EXPECT_TRUE(list->GetIsAssetBrowserMainView());
+        EXPECT_TRUE(list->isColumnHidden(1)) << "the path column is hidden for a clearer view";
+
+        const QModelIndex row = VqTest::FindRow(*list->model(), "d.streamingimage", Type::Product);
+        ASSERT_TRUE(row.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        EXPECT_TRUE(OkEnabled(picker));
+        EXPECT_EQ(Results(selection), std::vector<std::string>{ "d.streamingimage" });
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
     }
 } // namespace

@@ -8,6 +8,7 @@
 #include <VqToolsFramework/AssetBrowser/Previewer/PreviewerFrame.h>
 #include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserListModel.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserListView.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeView.h>
 #include <VqToolsFramework/UI/UICore/QTreeViewStateSaverData.h>
 #include <VqToolsFramework/UI/UICore/QWidgetSavedState.h>
@@ -103,6 +104,12 @@ namespace VqToolsFramework::AssetBrowser
         const VQ::u32 stateId = VQ::Crc32(key.constData(), static_cast<size_t>(key.size()), true);
         m_persistentState = VQ::UserSettings::CreateFind<QWidgetSavedState>(stateId, VQ::UserSettings::CT_GLOBAL);
 
+        m_ui->m_assetBrowserListViewWidget->hide();
+        if (ed_useNewAssetPickerView)
+        {
+            SetUpListView(QStringLiteral("AssetBrowserListView_") + filterName, selectionMode);
+        }
+
         // The active view is only known once the dialog is shown and the views' visibility is settled. A picker
         // already closed keeps the results its closing left.
         QTimer::singleShot(0, this,
@@ -118,6 +125,33 @@ namespace VqToolsFramework::AssetBrowser
             });
     }
 
+    void AssetPickerDialog::SetUpListView(const QString& name, QAbstractItemView::SelectionMode selectionMode)
+    {
+        AssetBrowserTreeView* tree = m_ui->m_assetBrowserTreeViewWidget;
+        AssetBrowserListView* list = m_ui->m_assetBrowserListViewWidget;
+        tree->hide();
+        list->show();
+        m_listModel->setSourceModel(m_filterModel.get());
+        list->setModel(m_listModel.get());
+        list->SetName(name);
+        list->setDragEnabled(false);
+        list->setSelectionMode(selectionMode);
+        if (ed_hideAssetPickerPathColumn)
+        {
+            list->setColumnHidden(1, true);
+        }
+        EnableOkButton();
+
+        connect(m_filterModel.get(), &AssetBrowserFilterModel::filterChanged, m_listModel.get(), &AssetBrowserListModel::UpdateListModelMaps);
+        connect(list, &AssetBrowserListView::selectionChangedSignal, this, &AssetPickerDialog::SelectionChangedSlot);
+        connect(list, &QAbstractItemView::doubleClicked, this, &AssetPickerDialog::DoubleClickedSlot);
+        connect(list, &AssetBrowserListView::ClearStringFilter, m_ui->m_searchWidget, &SearchWidget::ClearTextFilter);
+        connect(list, &AssetBrowserListView::ClearTypeFilter, m_ui->m_searchWidget, &SearchWidget::ClearTypeFilter);
+        connect(this, &AssetPickerDialog::SizeChangedSignal, list, &AssetBrowserListView::UpdateSizeSlot);
+        list->SetIsAssetBrowserMainView();
+        m_listModel->UpdateListModelMaps();
+    }
+
     AssetPickerDialog::~AssetPickerDialog()
     {
         m_persistentState.reset();
@@ -129,7 +163,11 @@ namespace VqToolsFramework::AssetBrowser
 
     VQStd::vector<const AssetBrowserEntry*> AssetPickerDialog::GetSelectedEntries() const
     {
-        return m_ui->m_assetBrowserTreeViewWidget->GetSelectedAssets(true);
+        if (m_ui->m_assetBrowserTreeViewWidget->isVisible())
+        {
+            return m_ui->m_assetBrowserTreeViewWidget->GetSelectedAssets(true);
+        }
+        return m_ui->m_assetBrowserListViewWidget->GetSelectedAssets(true);
     }
 
     bool AssetPickerDialog::EvaluateSelection() const

@@ -11,6 +11,7 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QModelIndex>
 
@@ -68,6 +69,8 @@ namespace VqToolsFramework::AssetBrowser
         AssetSelectionModel& GetSelectionModel() const { return m_selection; }
 
     private:
+        //! Shows the list view in place of the tree (the newer picker view).
+        void SetUpListView(const QString& name, QAbstractItemView::SelectionMode selectionMode);
         void EnableOkButton();
         void UpdatePreview() const;
 

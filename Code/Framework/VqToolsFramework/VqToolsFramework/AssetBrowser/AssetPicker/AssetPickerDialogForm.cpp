@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/AssetBrowser/Previewer/PreviewerFrame.h>
 #include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserListView.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeView.h>
 
 #include <QCoreApplication>
@@ -78,6 +79,10 @@ namespace VqToolsFramework::AssetBrowser
         verticalLayout_4->setSpacing(0);
         verticalLayout_4->setObjectName(QStringLiteral("verticalLayout_4"));
         verticalLayout_4->setContentsMargins(0, 0, 0, 0);
+
+        m_assetBrowserListViewWidget = new AssetBrowserListView(m_leftLayout);
+        m_assetBrowserListViewWidget->setObjectName(QStringLiteral("m_assetBrowserListViewWidget"));
+        verticalLayout_4->addWidget(m_assetBrowserListViewWidget);
 
         m_assetBrowserTreeViewWidget = new AssetBrowserTreeView(m_leftLayout);
         m_assetBrowserTreeViewWidget->setObjectName(QStringLiteral("m_assetBrowserTreeViewWidget"));
