@@ -1,0 +1,179 @@
+// Custom menus: actions added before or after their menu, replaced records, a
+// menu registered again, hotkeys from the tools framework's registry, and menus
+// destroyed while the component still knows their id.
+
+#include <VqToolsFramework/UI/LegacyFramework/CustomMenus/CustomMenusComponent.h>
+#include <VqToolsFramework/UI/LegacyFramework/UIFramework/UIFramework.h>
+
+#include "Common/RecordingTrace.h"
+#include <Editor/EditorTestHost.h>
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using LegacyFramework::CustomMenusMessages;
+    using LegacyFramework::CustomMenusMessagesBus;
+
+    constexpr VQ::u32 FileMenu = 0x1001;
+    constexpr VQ::u32 ToolsMenu = 0x1002;
+    constexpr VQ::u32 ExportAction = 0x2001;
+    constexpr VQ::u32 ImportAction = 0x2002;
+    constexpr VQ::u32 ExportHotkey = 0x3001;
+
+    //! Adds its entry when the component asks, as an independent part of a tool would.
+    class LateContributor : public LegacyFramework::CustomMenusRegistrationBus::Handler
+    {
+    public:
+        LateContributor() { BusConnect(); }
+        ~LateContributor() override { BusDisconnect(); }
+        void RegisterCustomMenuItems() override
+        {
+            CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(FileMenu), VQ::Crc32(ExportAction),
+                QStringLiteral("Export"), VQ::Crc32(ExportHotkey), [this](VQ::Crc32 id) { m_triggered.push_back(id); });
+        }
+        std::vector<VQ::u32> m_triggered;
+    };
+
+    class CustomMenusComponentTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_framework.Init();
+            m_framework.Activate();
+            VqToolsFramework::FrameworkMessagesBus::Broadcast(&VqToolsFramework::FrameworkMessages::RegisterHotkey,
+                VqToolsFramework::HotkeyDescription(ExportHotkey, "Ctrl+E", "Export", "File", 1,
+                                                    VqToolsFramework::HotkeyDescription::WindowScope));
+        }
+        void TearDown() override
+        {
+            m_menus.Deactivate();
+            m_framework.Deactivate();
+        }
+
+        void Add(VQ::u32 menu, VQ::u32 action, const char* text, VQ::u32 hotkey = 0)
+        {
+            CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(menu), VQ::Crc32(action),
+                QString::fromUtf8(text), VQ::Crc32(hotkey), [this](VQ::Crc32 id) { m_triggered.push_back(id); });
+        }
+        static void Register(VQ::u32 id, QMenu* menu)
+        {
+            CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::RegisterMenu, VQ::Crc32(id), menu);
+        }
+        static QStringList Texts(const QMenu& menu)
+        {
+            QStringList texts;
+            for (const QAction* action : menu.actions())
+            {
+                texts << action->text();
+            }
+            return texts;
+        }
+        //! Opens the menu and clicks the entry, as a user picks it.
+        static void Pick(QMenu& menu, const QString& text)
+        {
+            menu.popup(QPoint(10, 10));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+            for (QAction* action : menu.actions())
+            {
+                if (action->text() == text)
+                {
+                    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+                    return;
+                }
+            }
+            FAIL() << "no entry " << text.toStdString();
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqToolsFramework::Framework m_framework;
+        LegacyFramework::CustomMenusComponent m_menus;
+        std::vector<VQ::u32> m_triggered;
+    };
+
+    TEST_F(CustomMenusComponentTest, AnActionAddedBeforeItsMenuArrivesWithItsTextCallbackAndHotkey)
+    {
+        LateContributor contributor;
+        m_menus.Activate();
+
+        QMainWindow window;
+        QMenu* file = window.menuBar()->addMenu(QStringLiteral("File"));
+        Register(FileMenu, file);
+        ASSERT_EQ(Texts(*file), QStringList{ QStringLiteral("Export") });
+        EXPECT_EQ(file->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+        Pick(*file, QStringLiteral("Export"));
+        EXPECT_EQ(contributor.m_triggered, (std::vector<VQ::u32>{ ExportAction, ExportAction })) << "hotkey, then the click";
+    }
+
+    TEST_F(CustomMenusComponentTest, EachEntryCallsBackWithTheIdItWasAddedUnderAndNoHotkeyMeansNoShortcut)
+    {
+        m_menus.Activate();
+        QMenu tools;
+        Register(ToolsMenu, &tools);
+        Add(ToolsMenu, ExportAction, "Export");
+        Add(ToolsMenu, ImportAction, "Import");
+        ASSERT_EQ(tools.actions().size(), 2);
+        for (const QAction* action : tools.actions())
+        {
+            EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+        }
+        Pick(tools, QStringLiteral("Import"));
+        Pick(tools, QStringLiteral("Export"));
+        EXPECT_EQ(m_triggered, (std::vector<VQ::u32>{ ImportAction, ExportAction }));
+    }
+
+    TEST_F(CustomMenusComponentTest, AddingTheSameIdsAgainAddsASecondEntryButANewMenuGetsOnlyTheLastRecord)
+    {
+        m_menus.Activate();
+        auto first = std::make_unique<QMenu>();
+        Register(ToolsMenu, first.get());
+        Add(ToolsMenu, ExportAction, "Export");
+        Add(ToolsMenu, ExportAction, "Export again");
+        EXPECT_EQ(Texts(*first), (QStringList{ QStringLiteral("Export"), QStringLiteral("Export again") }));
+
+        // The window closes, its menu with it; a new window registers its own menu under the same id.
+        first.reset();
+        Add(ToolsMenu, ImportAction, "Import");
+        QMenu second;
+        Register(ToolsMenu, &second);
+        QStringList texts = Texts(second);
+        texts.sort();
+        EXPECT_EQ(texts, (QStringList{ QStringLiteral("Export again"), QStringLiteral("Import") }));
+    }
+
+    TEST_F(CustomMenusComponentTest, ANullMenuIsRefusedAndAMenuOfAnotherIdStaysEmpty)
+    {
+        m_menus.Activate();
+        Add(FileMenu, ExportAction, "Export");
+        Register(FileMenu, nullptr);
+        EXPECT_TRUE(m_trace.HasAssert("tried to register a nullptr as a menu"));
+        QMenu tools;
+        Register(ToolsMenu, &tools);
+        EXPECT_TRUE(tools.actions().isEmpty());
+    }
+
+    TEST_F(CustomMenusComponentTest, AfterDeactivateTheComponentNoLongerListens)
+    {
+        m_menus.Activate();
+        m_menus.Deactivate();
+        QMenu tools;
+        Register(ToolsMenu, &tools);
+        Add(ToolsMenu, ExportAction, "Export");
+        EXPECT_TRUE(tools.actions().isEmpty());
+    }
+} // namespace
