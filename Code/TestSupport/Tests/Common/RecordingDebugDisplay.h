@@ -133,6 +133,22 @@ namespace UnitTest
             Record("Draw2dTextLabel", {}, { x, y, size, center ? 1.0f : 0.0f });
             m_calls.back().m_text = text ? text : "";
         }
+        void DrawSolidBox(const VQ::Vector3& min, const VQ::Vector3& max) override { Record("DrawSolidBox", { min, max }); }
+        void DrawLine2d(const VQ::Vector2& from, const VQ::Vector2& to, float depth) override
+        {
+            Record("DrawLine2d", {}, { from.GetX(), from.GetY(), to.GetX(), to.GetY(), depth });
+        }
+        void DepthWriteOff() override { Record("DepthWriteOff", {}); }
+        void DepthWriteOn() override { Record("DepthWriteOn", {}); }
+        VQ::u32 GetState() override
+        {
+            Record("GetState", {});
+            return m_state;
+        }
+        void SetState(VQ::u32 state) override { Record("SetState", {}, { float(state) }); }
+
+        //! What GetState answers.
+        VQ::u32 m_state = 0;
 
     private:
         static void Append(Call& call, const VQ::Vector3& v)

@@ -31,6 +31,8 @@ namespace VqTest
 
         //! Answers FindEntity; unset, no entity is found.
         VQStd::function<VQ::Entity*(const VQ::EntityId&)> m_findEntity;
+        //! Answers EnumerateEntities; unset, there are none.
+        VQStd::function<void(const EntityCallback&)> m_enumerateEntities;
 
         VQ::SerializeContext* GetSerializeContext() override { return &m_serialize; }
         VQ::JsonRegistrationContext* GetJsonRegistrationContext() override { return &m_registration; }
@@ -49,7 +51,13 @@ namespace VqTest
         bool RemoveEntity(VQ::Entity*) override { return false; }
         bool DeleteEntity(const VQ::EntityId&) override { return false; }
         VQ::Entity* FindEntity(const VQ::EntityId& id) override { return m_findEntity ? m_findEntity(id) : nullptr; }
-        void EnumerateEntities(const EntityCallback&) override {}
+        void EnumerateEntities(const EntityCallback& callback) override
+        {
+            if (m_enumerateEntities)
+            {
+                m_enumerateEntities(callback);
+            }
+        }
         const char* GetEngineRoot() const override { return ""; }
         const char* GetExecutableFolder() const override { return ""; }
         void QueryApplicationType(VQ::ApplicationTypeQuery&) const override {}

@@ -123,6 +123,12 @@ namespace VqFramework
         //! Depth testing off (on) for the draw calls that follow.
         virtual void DepthTestOff() {}
         virtual void DepthTestOn() {}
+        //! Depth writing off (on) for the draw calls that follow.
+        virtual void DepthWriteOff() {}
+        virtual void DepthWriteOn() {}
+        //! The display's render-state word, and putting a saved one back.
+        virtual VQ::u32 GetState() { return 0; }
+        virtual void SetState(VQ::u32 state) { VQ_UNUSED(state); }
 
         //! The alpha of the colour of the draw calls that follow.
         virtual void SetAlpha(float alpha) { VQ_UNUSED(alpha); }

@@ -22,6 +22,8 @@
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
 
+#include <chrono>
+
 namespace VQ
 {
     class ReflectContext;
@@ -171,6 +173,31 @@ namespace VqToolsFramework::ViewportInteraction
         virtual ~ViewportSettingsRequests() = default;
     };
     using ViewportSettingsRequestBus = VQ::EBus<ViewportSettingsRequests>;
+
+    //! Raised by the viewport host when one of its settings changes.
+    class ViewportSettingNotifications : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = VqFramework::ViewportId;
+
+        virtual void OnGridSnappingChanged(bool /*enabled*/) {}
+
+        virtual ~ViewportSettingNotifications() = default;
+    };
+    using ViewportSettingNotificationBus = VQ::EBus<ViewportSettingNotifications>;
+
+    //! The editor's input clock, so that double-click timing follows the events the editor replays.
+    class EditorViewportInputTimeNowRequests : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+
+        virtual std::chrono::milliseconds EditorViewportInputTimeNow() = 0;
+
+        virtual ~EditorViewportInputTimeNowRequests() = default;
+    };
+    using EditorViewportInputTimeNowRequestBus = VQ::EBus<EditorViewportInputTimeNowRequests>;
 
     class ViewportInteractionRequests : public ViewportEBusTraits
     {

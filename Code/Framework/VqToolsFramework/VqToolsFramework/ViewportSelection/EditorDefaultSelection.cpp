@@ -24,7 +24,7 @@ namespace VqToolsFramework
     } // namespace
 
     EditorDefaultSelection::EditorDefaultSelection(
-        const EditorVisibleEntityDataCacheInterface* /*entityDataCache*/, ViewportEditorModeTrackerInterface* viewportEditorModeTracker)
+        const EditorVisibleEntityDataCacheInterface* entityDataCache, ViewportEditorModeTrackerInterface* viewportEditorModeTracker)
         : m_componentModeCollection(viewportEditorModeTracker)
         , m_viewportEditorModeTracker(viewportEditorModeTracker)
     {
@@ -35,6 +35,7 @@ namespace VqToolsFramework
         ComponentModeFramework::ComponentModeSystemRequestBus::Handler::BusConnect();
 
         m_manipulatorManager = VQStd::make_shared<ManipulatorManager>(GetMainManipulatorManagerId());
+        m_transformComponentSelection = std::make_unique<EditorTransformComponentSelection>(entityDataCache);
 
         if (m_viewportEditorModeTracker)
         {
@@ -58,6 +59,7 @@ namespace VqToolsFramework
 
         m_manipulatorManager.reset();
         m_actions.clear();
+        m_transformComponentSelection.reset();
     }
 
     void EditorDefaultSelection::SetOverridePhantomWidget(QWidget* phantomOverrideWidget)
@@ -134,12 +136,15 @@ namespace VqToolsFramework
         {
             return false;
         }
-        // The entity selection takes the rest once it exists on this handler.
-        return false;
+        return m_transformComponentSelection && m_transformComponentSelection->HandleMouseInteraction(mouseInteraction);
     }
 
     void EditorDefaultSelection::DisplayViewportSelection(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
     {
+        if (m_transformComponentSelection)
+        {
+            m_transformComponentSelection->DisplayViewportSelection(viewportInfo, debugDisplay);
+        }
         m_currentInteraction.m_keyboardModifiers = ViewportInteraction::QueryKeyboardModifiers();
         const VqFramework::CameraState cameraState = GetCameraState(viewportInfo.m_viewportId);
         debugDisplay.BeginDrawGroup();
@@ -151,14 +156,23 @@ namespace VqToolsFramework
     }
 
     void EditorDefaultSelection::DisplayViewportSelection2d(
-        const VqFramework::ViewportInfo& /*viewportInfo*/, VqFramework::DebugDisplayRequests& /*debugDisplay*/)
+        const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
     {
+        if (m_transformComponentSelection)
+        {
+            m_transformComponentSelection->DisplayViewportSelection2d(viewportInfo, debugDisplay);
+        }
     }
 
     void EditorDefaultSelection::TransitionToComponentMode()
     {
         EditorActionRequestBus::Broadcast(&EditorActionRequests::SuspendDefaultActions);
         EditorActionRequestBus::Broadcast(&EditorActionRequests::InstallActionOverrideWidget, &PhantomWidget());
+        if (m_transformComponentSelection)
+        {
+            // Component modes bring their own manipulators; the selection's would compete for the same clicks.
+            m_transformComponentSelection->UnregisterManipulator();
+        }
         m_componentModeCollection.BeginComponentMode();
         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, PropertyModificationRefreshLevel::RefreshEntireTree);
     }
@@ -166,6 +180,10 @@ namespace VqToolsFramework
     void EditorDefaultSelection::TransitionFromComponentMode()
     {
         m_componentModeCollection.EndComponentMode();
+        if (m_transformComponentSelection)
+        {
+            m_transformComponentSelection->RegisterManipulator();
+        }
         EditorActionRequestBus::Broadcast(&EditorActionRequests::RemoveActionOverrideWidget);
         ClearActionOverrides();
         EditorActionRequestBus::Broadcast(&EditorActionRequests::ReenableDefaultActions);

@@ -14,6 +14,7 @@
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 #include <VqToolsFramework/ViewportSelection/ActionOverrideRequestBus.h>
 #include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
+#include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelection.h>
 
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -43,6 +44,8 @@ namespace VqToolsFramework
         //! From now on the overrides go to this widget (null: back to the own one); actions added before stay.
         void SetOverridePhantomWidget(QWidget* phantomOverrideWidget);
         QWidget& PhantomWidget();
+        //! The entity selection this handler owns; null once torn down.
+        EditorTransformComponentSelection* GetTransformComponentSelection() const { return m_transformComponentSelection.get(); }
 
         // InternalViewportSelectionRequests
         void DisplayViewportSelection(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay) override;
@@ -88,6 +91,7 @@ namespace VqToolsFramework
         QWidget m_phantomWidget;
         QWidget* m_overridePhantomWidget = nullptr;
         ComponentModeFramework::ComponentModeCollection m_componentModeCollection;
+        std::unique_ptr<EditorTransformComponentSelection> m_transformComponentSelection;
         VQStd::vector<VQStd::shared_ptr<ActionOverrideMapping>> m_actions;
         VQStd::shared_ptr<ManipulatorManager> m_manipulatorManager;
         ViewportInteraction::MouseInteraction m_currentInteraction;

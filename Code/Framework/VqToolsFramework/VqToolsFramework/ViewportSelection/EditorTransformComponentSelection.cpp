@@ -1,0 +1,392 @@
+#include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelection.h>
+
+#include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
+#include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
+#include <VqToolsFramework/ViewportSelection/EditorHelpers.h>
+#include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelectionUndo.h>
+#include <VqToolsFramework/ViewportUi/ViewportUiRequestBus.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Module/Environment.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr const char* InstanceVariableName = "EditorTransformComponentSelection";
+
+        //! The handle keeps the variable alive for the module; the instance itself is never owned by it.
+        VQ::EnvironmentVariable<EditorTransformComponentSelection*>& InstanceVariable()
+        {
+            static VQ::EnvironmentVariable<EditorTransformComponentSelection*> s_instance;
+            return s_instance;
+        }
+
+        void PublishInstance(EditorTransformComponentSelection* instance)
+        {
+            VQ::EnvironmentVariable<EditorTransformComponentSelection*>& variable = InstanceVariable();
+            if (!variable.IsConstructed())
+            {
+                variable = VQ::Environment::FindVariable<EditorTransformComponentSelection*>(InstanceVariableName);
+            }
+            if (!variable.IsConstructed())
+            {
+                variable = VQ::Environment::CreateVariable<EditorTransformComponentSelection*>(InstanceVariableName, nullptr);
+            }
+            *variable = instance;
+        }
+
+        std::chrono::milliseconds InputTimeNow()
+        {
+            // A host without an input clock still gets double-click timing from the steady clock.
+            std::chrono::milliseconds now =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+            ViewportInteraction::EditorViewportInputTimeNowRequestBus::BroadcastResult(
+                now, &ViewportInteraction::EditorViewportInputTimeNowRequests::EditorViewportInputTimeNow);
+            return now;
+        }
+    } // namespace
+
+    void DestroyManipulators(EntityIdManipulators& manipulators)
+    {
+        if (manipulators.m_manipulators)
+        {
+            manipulators.m_lookups.clear();
+            manipulators.m_manipulators->Unregister();
+            manipulators.m_manipulators.reset();
+        }
+    }
+
+    EditorTransformComponentSelection* EditorTransformComponentSelection::GetInstance()
+    {
+        VQ::EnvironmentVariable<EditorTransformComponentSelection*>& variable = InstanceVariable();
+        if (!variable.IsConstructed())
+        {
+            variable = VQ::Environment::FindVariable<EditorTransformComponentSelection*>(InstanceVariableName);
+        }
+        return variable.IsConstructed() ? *variable : nullptr;
+    }
+
+    EditorTransformComponentSelection::EditorTransformComponentSelection(const EditorVisibleEntityDataCacheInterface* entityDataCache)
+        : m_entityDataCache(entityDataCache)
+        , m_editorHelpers(std::make_unique<EditorHelpers>(entityDataCache))
+    {
+        const VqFramework::EntityContextId entityContextId = GetEntityContextId();
+
+        ActionManagerRegistrationNotificationBus::Handler::BusConnect();
+        EditorTransformComponentSelectionRequestBus::Handler::BusConnect(entityContextId);
+        ToolsApplicationEventBus::Handler::BusConnect();
+        Camera::EditorCameraNotificationBus::Handler::BusConnect();
+        ViewportEditorModeNotificationsBus::Handler::BusConnect(entityContextId);
+        EditorEntityContextNotificationBus::Handler::BusConnect();
+        EditorEntityVisibilityNotificationBus::Router::BusRouterConnect();
+        EditorEntityLockComponentNotificationBus::Router::BusRouterConnect();
+        EditorManipulatorCommandUndoRedoRequestBus::Handler::BusConnect(entityContextId);
+        ViewportInteraction::ViewportSettingNotificationBus::Handler::BusConnect(ViewportUi::DefaultViewportId);
+        ReadOnlyEntityPublicNotificationBus::Handler::BusConnect(entityContextId);
+
+        m_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
+        VQ_Assert(m_actionManagerInterface, "PrefabCould not get ActionManagerInterface on EditorTransformComponentSelection construction.");
+        m_hotKeyManagerInterface = VQ::Interface<HotKeyManagerInterface>::Get();
+        VQ_Assert(m_hotKeyManagerInterface, "PrefabCould not get HotKeyManagerInterface on EditorTransformComponentSelection construction.");
+        m_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
+        VQ_Assert(m_menuManagerInterface, "PrefabCould not get MenuManagerInterface on EditorTransformComponentSelection construction.");
+
+        SetupBoxSelect();
+        RefreshSelectedEntityIdsAndRegenerateManipulators();
+
+        m_clickDetector.OverrideTimeNowFn(&InputTimeNow);
+
+        PublishInstance(this);
+    }
+
+    EditorTransformComponentSelection::~EditorTransformComponentSelection()
+    {
+        m_selectedEntityIds.clear();
+        DestroyManipulators(m_entityIdManipulators);
+
+        RemoveClusters();
+
+        ReadOnlyEntityPublicNotificationBus::Handler::BusDisconnect();
+        ViewportInteraction::ViewportSettingNotificationBus::Handler::BusDisconnect();
+        EditorManipulatorCommandUndoRedoRequestBus::Handler::BusDisconnect();
+        EditorEntityLockComponentNotificationBus::Router::BusRouterDisconnect();
+        EditorEntityVisibilityNotificationBus::Router::BusRouterDisconnect();
+        EditorEntityContextNotificationBus::Handler::BusDisconnect();
+        ViewportEditorModeNotificationsBus::Handler::BusDisconnect();
+        Camera::EditorCameraNotificationBus::Handler::BusDisconnect();
+        ToolsApplicationEventBus::Handler::BusDisconnect();
+        EditorTransformComponentSelectionRequestBus::Handler::BusDisconnect();
+        ActionManagerRegistrationNotificationBus::Handler::BusDisconnect();
+        VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
+
+        // A later instance may already have replaced this one; either way nothing stays published.
+        PublishInstance(nullptr);
+    }
+
+    void EditorTransformComponentSelection::RefreshSelectedEntityIdsAndRegenerateManipulators()
+    {
+        RefreshSelectedEntityIds();
+        RegenerateManipulators();
+    }
+
+    void EditorTransformComponentSelection::RefreshSelectedEntityIds()
+    {
+        EntityIdList selectedEntityIds;
+        ToolsApplicationRequestBus::BroadcastResult(selectedEntityIds, &ToolsApplicationRequests::GetSelectedEntities);
+        RefreshSelectedEntityIds(selectedEntityIds);
+    }
+
+    void EditorTransformComponentSelection::RefreshSelectedEntityIds(const EntityIdList& selectedEntityIds)
+    {
+        VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
+        for (const VQ::EntityId& entityId : selectedEntityIds)
+        {
+            VQ::TransformNotificationBus::MultiHandler::BusConnect(entityId);
+        }
+        m_selectedEntityIds.clear();
+        m_selectedEntityIds.reserve(selectedEntityIds.size());
+        m_selectedEntityIds.insert(selectedEntityIds.begin(), selectedEntityIds.end());
+    }
+
+    void EditorTransformComponentSelection::CheckDirtyEntityIds()
+    {
+        if (m_selectedEntityIdsAndManipulatorsDirty)
+        {
+            RefreshSelectedEntityIds();
+            RegenerateManipulators();
+            m_selectedEntityIdsAndManipulatorsDirty = false;
+        }
+    }
+
+    void EditorTransformComponentSelection::AddEntityToSelection(VQ::EntityId entityId)
+    {
+        m_selectedEntityIds.insert(entityId);
+        if (!VQ::TransformNotificationBus::MultiHandler::BusIsConnectedId(entityId))
+        {
+            VQ::TransformNotificationBus::MultiHandler::BusConnect(entityId);
+        }
+    }
+
+    void EditorTransformComponentSelection::RemoveEntityFromSelection(VQ::EntityId entityId)
+    {
+        m_selectedEntityIds.erase(entityId);
+        VQ::TransformNotificationBus::MultiHandler::BusDisconnect(entityId);
+    }
+
+    void EditorTransformComponentSelection::SetSelectedEntities(const EntityIdList& entityIds)
+    {
+        m_didSetSelectedEntities = true;
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, entityIds);
+    }
+
+    bool EditorTransformComponentSelection::IsEntitySelected(VQ::EntityId entityId) const
+    {
+        return m_selectedEntityIds.count(entityId) != 0;
+    }
+
+    bool EditorTransformComponentSelection::SelectDeselect(VQ::EntityId entityId)
+    {
+        if (!entityId.IsValid())
+        {
+            return false;
+        }
+        if (UndoRedoOperationInProgress())
+        {
+            return true;
+        }
+
+        if (IsEntitySelected(entityId))
+        {
+            RemoveEntityFromSelection(entityId);
+            ScopedUndoBatch undoBatch(DeselectEntityUndoRedoDesc);
+            if (m_entityIdManipulators.m_manipulators && m_selectedEntityIds.empty())
+            {
+                CreateEntityManipulatorDeselectCommand(undoBatch);
+            }
+            const EntityIdList remaining(m_selectedEntityIds.begin(), m_selectedEntityIds.end());
+            ParentToBatch(new SelectionCommand(remaining, DeselectEntityUndoRedoDesc), undoBatch);
+            SetSelectedEntities(remaining);
+        }
+        else
+        {
+            AddEntityToSelection(entityId);
+            ScopedUndoBatch undoBatch(SelectEntityUndoRedoDesc);
+            const EntityIdList selection(m_selectedEntityIds.begin(), m_selectedEntityIds.end());
+            ParentToBatch(new SelectionCommand(selection, SelectEntityUndoRedoDesc), undoBatch);
+            SetSelectedEntities(selection);
+        }
+        return true;
+    }
+
+    void EditorTransformComponentSelection::DeselectEntities()
+    {
+        if (!UndoRedoOperationInProgress())
+        {
+            ScopedUndoBatch undoBatch(DeselectAllEntitiesUndoRedoDesc);
+            if (m_entityIdManipulators.m_manipulators)
+            {
+                CreateEntityManipulatorDeselectCommand(undoBatch);
+            }
+            ParentToBatch(new SelectionCommand(EntityIdList(), DeselectAllEntitiesUndoRedoDesc), undoBatch);
+        }
+
+        // The transform connections stay until the next refresh.
+        m_selectedEntityIds.clear();
+        SetSelectedEntities(EntityIdList());
+        DestroyManipulators(m_entityIdManipulators);
+        m_pivotOverrideFrame.Reset();
+    }
+
+    void EditorTransformComponentSelection::ChangeSelectedEntity(VQ::EntityId entityId)
+    {
+        VQ_Assert(!UndoRedoOperationInProgress(),
+            "ChangeSelectedEntity called from undo/redo operation - this is unexpected and not currently supported");
+
+        ScopedUndoBatch undoBatch(ChangeSelectionUndoRedoDesc);
+        DeselectEntities();
+        SelectDeselect(entityId);
+    }
+
+    void EditorTransformComponentSelection::CreateEntityManipulatorDeselectCommand(ScopedUndoBatch& undoBatch)
+    {
+        if (!m_entityIdManipulators.m_manipulators)
+        {
+            return;
+        }
+        auto* manipulatorCommand = new EntityManipulatorCommand(ManipulatorState(), ManipulatorUndoRedoName);
+        manipulatorCommand->SetManipulatorAfter(EntityManipulatorCommand::State());
+        ParentToBatch(manipulatorCommand, undoBatch);
+    }
+
+    void EditorTransformComponentSelection::BeforeEntitySelectionChanged()
+    {
+        // This object's own changes, and replays of undo, record themselves.
+        if (m_didSetSelectedEntities || UndoRedoOperationInProgress())
+        {
+            return;
+        }
+        BeginRecordManipulatorCommand();
+        m_pivotOverrideFrame.Reset();
+    }
+
+    void EditorTransformComponentSelection::AfterEntitySelectionChanged(
+        const EntityIdList& /*newlySelectedEntities*/, const EntityIdList& /*newlyDeselectedEntities*/)
+    {
+        if (m_didSetSelectedEntities)
+        {
+            m_didSetSelectedEntities = false;
+        }
+        else
+        {
+            if (!UndoRedoOperationInProgress())
+            {
+                EndRecordManipulatorCommand();
+            }
+            RefreshSelectedEntityIds();
+        }
+        UpdateSnappingClusterVisibility();
+        RegenerateManipulators();
+    }
+
+    void EditorTransformComponentSelection::OnTransformChanged(const VQ::Transform& /*localTM*/, const VQ::Transform& /*worldTM*/)
+    {
+        if (!m_transformChangedInternally)
+        {
+            RefreshManipulators(RefreshType::All);
+        }
+    }
+
+    void EditorTransformComponentSelection::OnViewportViewEntityChanged(const VQ::EntityId& newViewId)
+    {
+        if (!newViewId.IsValid())
+        {
+            if (m_viewportViewEntityId.IsValid())
+            {
+                const VQ::EntityId oldViewId = m_viewportViewEntityId;
+                m_viewportViewEntityId = VQ::EntityId();
+                if (m_entityIdManipulators.m_manipulators && IsEntitySelected(oldViewId))
+                {
+                    RegenerateManipulators();
+                }
+            }
+            return;
+        }
+        if (m_entityIdManipulators.m_lookups.count(newViewId) != 0)
+        {
+            m_viewportViewEntityId = newViewId;
+            RegenerateManipulators();
+        }
+    }
+
+    void EditorTransformComponentSelection::OnEntityVisibilityChanged(bool /*visibility*/)
+    {
+        m_selectedEntityIdsAndManipulatorsDirty = true;
+    }
+
+    void EditorTransformComponentSelection::OnEntityLockChanged(bool /*locked*/)
+    {
+        m_selectedEntityIdsAndManipulatorsDirty = true;
+    }
+
+    void EditorTransformComponentSelection::OnEditorModeActivated(
+        const ViewportEditorModesInterface& /*editorModeState*/, ViewportEditorMode mode)
+    {
+        if (mode != ViewportEditorMode::Component)
+        {
+            return;
+        }
+        SetAllViewportUiVisible(false);
+        EditorEntityLockComponentNotificationBus::Router::BusRouterDisconnect();
+        EditorEntityVisibilityNotificationBus::Router::BusRouterDisconnect();
+        ToolsApplicationEventBus::Handler::BusDisconnect();
+    }
+
+    void EditorTransformComponentSelection::OnEditorModeDeactivated(
+        const ViewportEditorModesInterface& /*editorModeState*/, ViewportEditorMode mode)
+    {
+        if (mode != ViewportEditorMode::Component)
+        {
+            return;
+        }
+        SetAllViewportUiVisible(true);
+        ToolsApplicationEventBus::Handler::BusConnect();
+        EditorEntityVisibilityNotificationBus::Router::BusRouterConnect();
+        EditorEntityLockComponentNotificationBus::Router::BusRouterConnect();
+    }
+
+    void EditorTransformComponentSelection::OnStartPlayInEditor()
+    {
+        SetAllViewportUiVisible(false);
+        SetComponentModeSwitcherVisible(false);
+    }
+
+    void EditorTransformComponentSelection::OnStopPlayInEditor()
+    {
+        SetAllViewportUiVisible(true);
+        SetComponentModeSwitcherVisible(true);
+    }
+
+    void EditorTransformComponentSelection::OnGridSnappingChanged(bool /*enabled*/)
+    {
+        // The setting is asked again: the notification's own value may lag behind it.
+        UpdateSnappingClusterVisibility();
+    }
+
+    void EditorTransformComponentSelection::OnReadOnlyEntityStatusChanged(const VQ::EntityId& entityId, bool /*readOnly*/)
+    {
+        if (IsEntitySelected(entityId))
+        {
+            RefreshSelectedEntityIds();
+            RegenerateManipulators();
+        }
+    }
+
+    void EditorTransformComponentSelection::OverrideComponentModeSwitcher(
+        VQStd::shared_ptr<ComponentModeFramework::ComponentModeSwitcher> componentModeSwitcher)
+    {
+        m_componentModeSwitcher = std::move(componentModeSwitcher);
+    }
+} // namespace VqToolsFramework

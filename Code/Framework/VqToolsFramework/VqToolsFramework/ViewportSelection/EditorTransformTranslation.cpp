@@ -1,0 +1,74 @@
+#include <VqToolsFramework/ViewportSelection/EditorTransformTranslation.h>
+
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+#include <VqToolsFramework/ViewportSelection/EditorTransformEdits.h>
+
+#include <VqCore/Component/TransformBus.h>
+
+namespace VqToolsFramework
+{
+    void UpdateTranslationManipulator(const TranslationAction& action, const EntityIdList& entityIds,
+        EntityIdManipulators& entityIdManipulators, OptionalFrame& pivotOverrideFrame,
+        ViewportInteraction::KeyboardModifiers& prevModifiers, bool& transformChangedInternally,
+        const std::optional<ReferenceFrame>& spaceLock)
+    {
+        Manipulators& manipulators = *entityIdManipulators.m_manipulators;
+        manipulators.SetLocalPosition(action.m_localPosition);
+
+        if (action.m_modifiers.Ctrl())
+        {
+            // Ctrl moves only the manipulators; the entities start again from where they are.
+            pivotOverrideFrame.m_translationOverride = manipulators.GetLocalTransform().GetTranslation();
+            for (auto& entry : entityIdManipulators.m_lookups)
+            {
+                entry.second.m_initial = VQ::Transform::CreateTranslation(GetWorldTranslation(entry.first));
+            }
+        }
+        else
+        {
+            const ReferenceFrame referenceFrame =
+                spaceLock ? *spaceLock : (action.m_modifiers.Shift() ? ReferenceFrame::World : ReferenceFrame::Local);
+            const VQ::Quaternion pivotOrientation =
+                Etcs::CalculateSelectionPivotOrientation(entityIdManipulators.m_lookups, pivotOverrideFrame, referenceFrame).m_worldOrientation;
+            const VQ::Transform& manipulatorTransform = manipulators.GetLocalTransform();
+            const VQ::Quaternion manipulatorRotation = manipulatorTransform.GetRotation();
+            const float manipulatorScale = manipulatorTransform.GetUniformScale();
+            const VQ::Vector3& offsetInManipulator = action.m_localPositionOffset;
+
+            for (const VQ::EntityId& entityId : entityIds)
+            {
+                const auto lookup = entityIdManipulators.m_lookups.find(entityId);
+                if (lookup == entityIdManipulators.m_lookups.end())
+                {
+                    continue;
+                }
+                VQ::Vector3 offset;
+                if (action.m_modifiers.Alt())
+                {
+                    VQ::Quaternion entityRotation = VQ::Quaternion::CreateIdentity();
+                    VQ::TransformBus::EventResult(entityRotation, entityId, &VQ::TransformInterface::GetWorldRotationQuaternion);
+                    offset = (manipulatorRotation.GetConjugate() * entityRotation).TransformVector(offsetInManipulator / manipulatorScale);
+                }
+                else
+                {
+                    offset = (pivotOrientation * manipulatorRotation.GetConjugate().GetNormalized()).TransformVector(offsetInManipulator);
+                }
+
+                // A change of modifiers re-bases the drag where the entity stands, so it does not jump.
+                if (action.m_modifiers != prevModifiers)
+                {
+                    lookup->second.m_initial = VQ::Transform::CreateTranslation(GetWorldTranslation(entityId) - offset);
+                }
+
+                Etcs::SetEntityWorldTranslation(entityId, lookup->second.m_initial.GetTranslation() + offset, transformChangedInternally);
+            }
+        }
+
+        if (pivotOverrideFrame.m_translationOverride)
+        {
+            pivotOverrideFrame.m_translationOverride = manipulators.GetLocalTransform().GetTranslation();
+        }
+        prevModifiers = action.m_modifiers;
+    }
+
+} // namespace VqToolsFramework
