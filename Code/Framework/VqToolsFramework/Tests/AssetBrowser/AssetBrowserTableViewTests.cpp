@@ -430,6 +430,12 @@ namespace
         QDropEvent dropFiles(margin, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_table.get(), &dropFiles);
         EXPECT_EQ(handler.m_log, (std::vector<std::string>{ "enter", "drop into " + m_root + "/sub/deep" }));
+
+        QDragEnterEvent enterAgain(margin, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_table.get(), &enterAgain);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(m_table.get(), &leave);
+        EXPECT_EQ(handler.m_log.back(), "leave");
     }
 
     TEST_F(AssetBrowserTableViewTest, TheNameColumnShowsTheNameBesideItsThumbnail)
