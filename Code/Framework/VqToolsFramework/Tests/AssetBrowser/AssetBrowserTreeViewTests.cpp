@@ -327,6 +327,25 @@ namespace
         EXPECT_EQ(Selected(), std::vector<std::string>{ "/" }) << "the first row, as nothing was selected";
     }
 
+    TEST_F(AssetBrowserTreeViewTest, AViewWithoutAModelYetSitsOutEveryRequest)
+    {
+        // Windows make their views before they hand them a model.
+        AssetBrowserTreeView bare;
+        bare.SetName("Bare");
+        AssetBrowserComponentNotificationBus::Broadcast(&AssetBrowserComponentNotifications::OnAssetBrowserComponentReady);
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::ClearFilter);
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::Update);
+        QApplication::processEvents();
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::SelectProduct, VQ::Data::AssetId(DeepGuid, 1));
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::SelectFileAtPath, VQStd::string("/engine/Project/a.txt"));
+        bare.SelectFolder("/data/Art");
+        bare.UpdateAfterFilter(true, true);
+        EXPECT_TRUE(bare.GetSelectedAssets(true).empty());
+        EXPECT_EQ(bare.GetEntryByPath(u"Project"), nullptr);
+        // The shown tree answered the same requests.
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "a.txt" });
+    }
+
     TEST_F(AssetBrowserTreeViewTest, ExpansionIsRememberedPerNameWhateverItsCase)
     {
         VqTest::ReadyBrowser ready;
