@@ -243,6 +243,16 @@ namespace
         EXPECT_EQ(Selected(), std::vector<std::string>{ "a.txt" }) << "the row is forgotten once shown";
     }
 
+    TEST_F(AssetBrowserTreeViewTest, ARowAskedForBeforeTheFilterResetsIsDroppedNotMisread)
+    {
+        m_view->expandAll();
+        m_view->SetShowIndexAfterUpdate(Row("c.fbx", Type::Source));
+        // The filter's own update resets its rows before the view is told.
+        m_filterModel.FilterUpdatedSlotImmediate();
+        m_view->UpdateAfterFilter(false, false);
+        EXPECT_TRUE(Selected().empty());
+    }
+
     TEST_F(AssetBrowserTreeViewTest, WithoutAFilterTheSelectedRowStaysCurrentAndInView)
     {
         m_view->resize(300, 90);
