@@ -243,6 +243,16 @@ namespace
         EXPECT_EQ(Selected(), std::vector<std::string>{ "a.txt" }) << "the row is forgotten once shown";
     }
 
+    TEST_F(AssetBrowserTreeViewTest, ARowAskedForBeforeTheFilterResetsIsDroppedNotMisread)
+    {
+        m_view->expandAll();
+        m_view->SetShowIndexAfterUpdate(Row("c.fbx", Type::Source));
+        // The filter's own update resets its rows before the view is told.
+        m_filterModel.FilterUpdatedSlotImmediate();
+        m_view->UpdateAfterFilter(false, false);
+        EXPECT_TRUE(Selected().empty());
+    }
+
     TEST_F(AssetBrowserTreeViewTest, WithoutAFilterTheSelectedRowStaysCurrentAndInView)
     {
         m_view->resize(300, 90);
@@ -325,6 +335,25 @@ namespace
         AssetBrowserComponentNotificationBus::Broadcast(&AssetBrowserComponentNotifications::OnAssetBrowserComponentReady);
         EXPECT_TRUE(m_view->isColumnHidden(1));
         EXPECT_EQ(Selected(), std::vector<std::string>{ "/" }) << "the first row, as nothing was selected";
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, AViewWithoutAModelYetSitsOutEveryRequest)
+    {
+        // Windows make their views before they hand them a model.
+        AssetBrowserTreeView bare;
+        bare.SetName("Bare");
+        AssetBrowserComponentNotificationBus::Broadcast(&AssetBrowserComponentNotifications::OnAssetBrowserComponentReady);
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::ClearFilter);
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::Update);
+        QApplication::processEvents();
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::SelectProduct, VQ::Data::AssetId(DeepGuid, 1));
+        AssetBrowserViewRequestBus::Broadcast(&AssetBrowserViewRequests::SelectFileAtPath, VQStd::string("/engine/Project/a.txt"));
+        bare.SelectFolder("/data/Art");
+        bare.UpdateAfterFilter(true, true);
+        EXPECT_TRUE(bare.GetSelectedAssets(true).empty());
+        EXPECT_EQ(bare.GetEntryByPath(u"Project"), nullptr);
+        // The shown tree answered the same requests.
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "a.txt" });
     }
 
     TEST_F(AssetBrowserTreeViewTest, ExpansionIsRememberedPerNameWhateverItsCase)

@@ -260,7 +260,7 @@ namespace VqToolsFramework::AssetBrowser
             if (m_indexToShowAfterUpdate.isValid())
             {
                 SelectRow(m_indexToShowAfterUpdate);
-                m_indexToShowAfterUpdate = QModelIndex();
+                m_indexToShowAfterUpdate = QPersistentModelIndex();
             }
             if (!m_fileToSelectAfterUpdate.empty())
             {

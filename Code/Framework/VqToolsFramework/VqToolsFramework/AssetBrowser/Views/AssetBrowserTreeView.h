@@ -24,6 +24,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringView>
 
@@ -75,6 +76,7 @@ namespace VqToolsFramework::AssetBrowser
         VQStd::vector<const AssetBrowserEntry*> GetSelectedAssets(bool includeProducts = true) const;
 
         void SetApplySnapshot(bool applySnapshot) { m_applySnapshot = applySnapshot; }
+        //! A row the filter update removes or resets is not selected.
         void SetShowIndexAfterUpdate(const QModelIndex& index) { m_indexToShowAfterUpdate = index; }
         //! Only stores the path: the next UpdateAfterFilter selects it.
         void SelectFileAtPathAfterUpdate(const VQStd::string& assetPath) { m_fileToSelectAfterUpdate = assetPath; }
@@ -176,7 +178,8 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserThumbnailView* m_attachedThumbnailView = nullptr;
         AssetBrowserTableView* m_attachedTableView = nullptr;
         QString m_name;
-        QModelIndex m_indexToShowAfterUpdate;
+        //! Persistent: a filter update resets the rows, and a plain index would then name some other row.
+        QPersistentModelIndex m_indexToShowAfterUpdate;
         VQStd::string m_fileToSelectAfterUpdate;
     };
 } // namespace VqToolsFramework::AssetBrowser
