@@ -1,6 +1,10 @@
 #include "HandlerTestSupport.h"
 
 #include "AssetControlTestWorld.h"
+#include "AssetBrowser/NamedAssetType.h"
+#include "AssetBrowser/PickerTestWorld.h"
+
+#include <VqToolsFramework/AssetBrowser/AssetPicker/AssetPickerDialog.h>
 
 #include <VqToolsFramework/API/AssetEditorBus.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
@@ -18,6 +22,7 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/UserSettings/UserSettingsProvider.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,7 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -606,5 +613,140 @@ namespace
         QTest::mouseClick(m_control->GetEditButton(), Qt::LeftButton);
         EXPECT_EQ(editors.m_opened, (std::vector<AssetId>{ World::RockSound })) << "the default counts as the asset to open";
         EXPECT_EQ(editors.m_created.size(), 1u);
+    }
+
+    //! The asset browser's picker request answered with the modal picker dialog, as the editor's asset browser does.
+    class DialogWorld : public World
+    {
+    public:
+        DialogWorld()
+        {
+            m_local.Activate(VQ::UserSettings::CT_LOCAL);
+            m_global.Activate(VQ::UserSettings::CT_GLOBAL);
+        }
+        ~DialogWorld() override
+        {
+            m_global.Deactivate();
+            m_local.Deactivate();
+        }
+        void PickAssets(AssetBrowser::AssetSelectionModel& selection, QWidget* parent) override
+        {
+            AssetBrowser::AssetPickerDialog dialog(selection, parent);
+            dialog.exec();
+        }
+
+        VQ::UserSettingsProvider m_local;
+        VQ::UserSettingsProvider m_global;
+        VqTest::NamedAssetType m_meshName{ World::MeshType, "Mesh", "Geometry" };
+        VqTest::NamedAssetType m_soundName{ World::SoundType, "Sound", "Audio" };
+    };
+
+    class AssetPickerDialogPathTest : public AssetPickingTest
+    {
+    protected:
+        AssetPickerDialogPathTest()
+        {
+            m_control->SetCurrentAssetType(World::MeshType);
+            m_control->SetTitle("Mesh");
+            m_control->SetBrowseButtonIcon(QIcon(QPixmap(8, 8)));
+        }
+        QPushButton* Browse() const { return m_control->GetBrowseEdit()->findChild<QPushButton*>(); }
+
+        //! Answers the next picker as a user would: after the picker's own first queued call (which settles its
+        //! selection), as no user's click can come earlier.
+        static void AnswerPicker(std::function<void(QWidget*)> answer)
+        {
+            VqTest::AnswerNextModal(
+                [answer = std::move(answer)](QWidget* picker)
+                { QTimer::singleShot(0, picker, [answer, picker]() { answer(picker); }); });
+        }
+        //! In the next picker: clicks the entry's row, then the button.
+        static void AnswerPicker(const char* name, EntryType type, QDialogButtonBox::StandardButton button)
+        {
+            AnswerPicker(
+                [name, type, button](QWidget* picker)
+                {
+                    VqTest::ClickPickerRow(picker, name, type);
+                    QTest::mouseClick(VqTest::PickerButton(picker, button), Qt::LeftButton);
+                });
+        }
+        //! Whether the picker's tree, opened all the way, lists the entry.
+        static bool Lists(QWidget* picker, const char* name, EntryType type)
+        {
+            auto* tree = VqTest::PickerTree(picker);
+            tree->expandAll();
+            return VqTest::FindRow(*tree->model(), name, type).isValid();
+        }
+
+        DialogWorld m_browser;
+    };
+
+    TEST_F(AssetPickerDialogPathTest, ThePickerShowsTheSelectedAssetAndAPickedSourceGivesItsMesh)
+    {
+        m_control->SetSelectedAssetID(World::RockMesh);
+        std::vector<std::string> preselected;
+        QString title;
+        AnswerPicker(
+            [&](QWidget* picker)
+            {
+                title = picker->windowTitle();
+                for (const AssetBrowser::AssetBrowserEntry* entry : VqTest::PickerTree(picker)->GetSelectedAssets(true))
+                {
+                    preselected.push_back(entry->GetName().c_str());
+                }
+                VqTest::ClickPickerRow(picker, "Grassland.fbx", EntryType::Source);
+                QTest::mouseClick(VqTest::PickerButton(picker, QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+        QTest::mouseClick(Browse(), Qt::LeftButton);
+        EXPECT_EQ(title, "Pick Mesh");
+        EXPECT_EQ(preselected, std::vector<std::string>{ "rock.mesh" });
+        EXPECT_EQ(m_control->GetSelectedAssetID(), World::LandMesh);
+
+        AnswerPicker("GrassLeaf.mesh", EntryType::Product, QDialogButtonBox::Cancel);
+        QTest::mouseClick(Browse(), Qt::LeftButton);
+        EXPECT_EQ(m_control->GetSelectedAssetID(), World::LandMesh) << "cancelling changes nothing";
+        AnswerPicker("GrassLeaf.mesh", EntryType::Product, QDialogButtonBox::Ok);
+        QTest::mouseClick(Browse(), Qt::LeftButton);
+        EXPECT_EQ(m_control->GetSelectedAssetID(), World::LeafMesh);
+    }
+
+    TEST_F(AssetPickerDialogPathTest, ThePickerListsOnlyTheControlsTypesAndCanHideProductFiles)
+    {
+        struct Seen
+        {
+            bool mesh = false;
+            bool sound = true;
+            bool material = true;
+            bool source = false;
+        } seen;
+        auto look = [&seen](QWidget* picker)
+        {
+            seen = { Lists(picker, "rock.mesh", EntryType::Product), Lists(picker, "rock.snd", EntryType::Product),
+                Lists(picker, "GrassLeaf.mat", EntryType::Product), Lists(picker, "rock.fbx", EntryType::Source) };
+        };
+        AnswerPicker(
+            [&look](QWidget* picker)
+            {
+                look(picker);
+                static_cast<QDialog*>(picker)->reject();
+            });
+        QTest::mouseClick(Browse(), Qt::LeftButton);
+        EXPECT_TRUE(seen.mesh);
+        EXPECT_TRUE(seen.source);
+        EXPECT_FALSE(seen.sound) << "products of other types are not listed";
+        EXPECT_FALSE(seen.material);
+
+        m_control->SetHideProductFilesInAssetPicker(true);
+        AnswerPicker(
+            [&look](QWidget* picker)
+            {
+                look(picker);
+                VqTest::ClickPickerRow(picker, "rock.fbx", EntryType::Source);
+                QTest::mouseClick(VqTest::PickerButton(picker, QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+        QTest::mouseClick(Browse(), Qt::LeftButton);
+        EXPECT_FALSE(seen.mesh) << "only sources are listed";
+        EXPECT_TRUE(seen.source);
+        EXPECT_EQ(m_control->GetSelectedAssetID(), World::RockMesh) << "the picked source still gives its mesh";
     }
 } // namespace
