@@ -66,7 +66,7 @@ namespace
     class DragHandlers : public VqQtComponents::DragAndDropEventsBus::Handler
     {
     public:
-        DragHandlers() { BusConnect(AssetBrowserThumbnailView::DragAndDropContextId); }
+        DragHandlers() { BusConnect(0x82A58B05); }
         ~DragHandlers() override { BusDisconnect(); }
         void DragEnter(QDragEnterEvent* event, VqQtComponents::DragAndDropContextBase&) override
         {
@@ -555,7 +555,7 @@ namespace
     {
         VqTest::EditorApplication();
         VqTest::FakeActionManager actions;
-        actions.AddContext(AssetBrowserThumbnailView::ActionContextIdentifier);
+        actions.AddContext("zeno.context.editor.assetbrowser");
         VqToolsFramework::HotKeyManager manager;
         VqToolsFramework::HotKeyWidgetRegistrationHelper registration;
         VqToolsFramework::ActionManagerRegistrationNotificationBus::Broadcast(
