@@ -235,6 +235,14 @@ namespace
         m_view->SetAssetTreeView(nullptr);
         SelectInTree("sub", Type::Folder);
         EXPECT_FALSE(Grid()->rootIndex().isValid()) << "a detached tree no longer drives the grid";
+
+        m_view->SetAssetTreeView(m_tree);
+        delete m_tree;
+        m_tree = nullptr;
+        m_view->UpdateFilterInLocalFilterModel();
+        m_view->SetAssetTreeView(nullptr);
+        RightClickGrid();
+        EXPECT_TRUE(Shown().size() > 0) << "a tree destroyed before the grid leaves nothing dangling";
     }
 
     TEST_F(ThumbnailViewTest, ASearchWordShowsOnlyEntriesWhoseOwnNameMatchesAndTheFolderFilterNeverApplies)
