@@ -66,7 +66,7 @@ namespace
     class DragHandlers : public VqQtComponents::DragAndDropEventsBus::Handler
     {
     public:
-        DragHandlers() { BusConnect(AssetBrowserThumbnailView::DragAndDropContextId); }
+        DragHandlers() { BusConnect(0x82A58B05); }
         ~DragHandlers() override { BusDisconnect(); }
         void DragEnter(QDragEnterEvent* event, VqQtComponents::DragAndDropContextBase&) override
         {
@@ -235,6 +235,14 @@ namespace
         m_view->SetAssetTreeView(nullptr);
         SelectInTree("sub", Type::Folder);
         EXPECT_FALSE(Grid()->rootIndex().isValid()) << "a detached tree no longer drives the grid";
+
+        m_view->SetAssetTreeView(m_tree);
+        delete m_tree;
+        m_tree = nullptr;
+        m_view->UpdateFilterInLocalFilterModel();
+        m_view->SetAssetTreeView(nullptr);
+        RightClickGrid();
+        EXPECT_TRUE(Shown().size() > 0) << "a tree destroyed before the grid leaves nothing dangling";
     }
 
     TEST_F(ThumbnailViewTest, ASearchWordShowsOnlyEntriesWhoseOwnNameMatchesAndTheFolderFilterNeverApplies)
@@ -555,7 +563,7 @@ namespace
     {
         VqTest::EditorApplication();
         VqTest::FakeActionManager actions;
-        actions.AddContext(AssetBrowserThumbnailView::ActionContextIdentifier);
+        actions.AddContext("zeno.context.editor.assetbrowser");
         VqToolsFramework::HotKeyManager manager;
         VqToolsFramework::HotKeyWidgetRegistrationHelper registration;
         VqToolsFramework::ActionManagerRegistrationNotificationBus::Broadcast(

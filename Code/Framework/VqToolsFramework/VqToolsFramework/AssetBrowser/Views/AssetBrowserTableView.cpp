@@ -8,6 +8,7 @@
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableViewProxyModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeToTableProxyModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeView.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryDragOffer.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
 #include <VqToolsFramework/AssetBrowser/Views/TableViewDelegate.h>
 
@@ -24,27 +25,6 @@
 
 namespace VqToolsFramework::AssetBrowser
 {
-    namespace
-    {
-        bool CarriesEntries(const QMimeData* data)
-        {
-            return data && data->hasFormat(AssetBrowserEntry::GetMimeType());
-        }
-
-        //! Entry drags are the views' own; any other drag goes, with a fresh context, to the features that take drags.
-        template<class DragEvent>
-        void AcceptEntriesOrOffer(DragEvent* event, void (VqQtComponents::DragAndDropEvents::*offer)(DragEvent*, VqQtComponents::DragAndDropContextBase&))
-        {
-            if (CarriesEntries(event->mimeData()))
-            {
-                event->accept();
-                return;
-            }
-            VqQtComponents::DragAndDropContextBase context;
-            VqQtComponents::DragAndDropEventsBus::Event(AssetBrowserTreeView::DragContextId, offer, event, context);
-        }
-    } // namespace
-
     AssetBrowserTableView::AssetBrowserTableView(QWidget* parent)
         : QWidget(parent)
         , m_tableViewWidget(new VqQtComponents::AssetFolderTableView(parent))

@@ -8,6 +8,7 @@
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailViewProxyModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeView.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/EntryDragOffer.h>
 
 #include <VqQtComponents/Components/Widgets/AssetFolderThumbnailView.h>
 #include <VqQtComponents/Components/Widgets/DragAndDropBus.h>
@@ -16,7 +17,6 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,12 +87,12 @@ namespace VqToolsFramework::AssetBrowser
         setLayout(layout);
         setAcceptDrops(true);
 
-        AssignWidgetToActionContextHelper(ActionContextIdentifier, this);
+        AssignWidgetToActionContextHelper(AssetBrowserTreeView::ActionContextIdentifier, this);
     }
 
     AssetBrowserThumbnailView::~AssetBrowserThumbnailView()
     {
-        RemoveWidgetFromActionContextHelper(ActionContextIdentifier, this);
+        RemoveWidgetFromActionContextHelper(AssetBrowserTreeView::ActionContextIdentifier, this);
     }
 
     void AssetBrowserThumbnailView::SetAssetTreeView(AssetBrowserTreeView* treeView)
@@ -356,29 +356,17 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserThumbnailView::dragEnterEvent(QDragEnterEvent* event)
     {
-        if (event->mimeData()->hasFormat(AssetBrowserEntry::GetMimeType()))
-        {
-            event->accept();
-            return;
-        }
-        VqQtComponents::DragAndDropContextBase context;
-        VqQtComponents::DragAndDropEventsBus::Event(DragAndDropContextId, &VqQtComponents::DragAndDropEvents::DragEnter, event, context);
+        AcceptEntriesOrOffer(event, &VqQtComponents::DragAndDropEvents::DragEnter);
     }
 
     void AssetBrowserThumbnailView::dragMoveEvent(QDragMoveEvent* event)
     {
-        if (event->mimeData()->hasFormat(AssetBrowserEntry::GetMimeType()))
-        {
-            event->accept();
-            return;
-        }
-        VqQtComponents::DragAndDropContextBase context;
-        VqQtComponents::DragAndDropEventsBus::Event(DragAndDropContextId, &VqQtComponents::DragAndDropEvents::DragMove, event, context);
+        AcceptEntriesOrOffer(event, &VqQtComponents::DragAndDropEvents::DragMove);
     }
 
     void AssetBrowserThumbnailView::dropEvent(QDropEvent* event)
     {
-        if (event->mimeData()->hasFormat(AssetBrowserEntry::GetMimeType()))
+        if (CarriesEntries(event->mimeData()))
         {
             event->accept();
             return;
@@ -390,13 +378,13 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         VqQtComponents::DragAndDropContextBase context;
-        VqQtComponents::DragAndDropEventsBus::Event(DragAndDropContextId, &VqQtComponents::DragAndDropEvents::DropIntoFolder, event, context,
+        VqQtComponents::DragAndDropEventsBus::Event(AssetBrowserTreeView::DragContextId, &VqQtComponents::DragAndDropEvents::DropIntoFolder, event, context,
             QString::fromUtf8(folder->GetFullPath().c_str()));
     }
 
     void AssetBrowserThumbnailView::dragLeaveEvent(QDragLeaveEvent* event)
     {
-        VqQtComponents::DragAndDropEventsBus::Event(DragAndDropContextId, &VqQtComponents::DragAndDropEvents::DragLeave, event);
+        VqQtComponents::DragAndDropEventsBus::Event(AssetBrowserTreeView::DragContextId, &VqQtComponents::DragAndDropEvents::DragLeave, event);
     }
 } // namespace VqToolsFramework::AssetBrowser
 

@@ -3,10 +3,11 @@
 // selected in an attached tree view, through a filter model of its own that
 // copies the tree's filters (all but the folder filter); while the tree's
 // search text is active it shows the matching sources and products instead.
-// Delete, rename and duplicate are keyboard actions on the selection, the
-// context menu is filled by the asset browser's interaction handlers, and
-// drags from outside the asset browser are handed to the drag-and-drop
-// handlers at the asset browser's address. UI thread only.
+// Delete, rename and duplicate are keyboard actions on the selection (in the
+// asset browser's action context, as the tree's), the context menu is filled
+// by the asset browser's interaction handlers, and drags from outside the
+// asset browser are handed to the drag-and-drop handlers at the tree's drag
+// context. UI thread only.
 //
 // Chain of models: tree's source model -> local filter model -> proxy model -> grid.
 
@@ -36,10 +37,6 @@ namespace VqToolsFramework::AssetBrowser
     public:
         //! The name that marks the asset browser's main thumbnail view (compared exactly).
         static constexpr const char* MainViewName = "AssetBrowserThumbnailView_main";
-        //! The action context whose shortcuts apply while the focus is in the view.
-        static constexpr const char* ActionContextIdentifier = "zeno.context.editor.assetbrowser";
-        //! The drag context id of the asset browser on the drag-and-drop event bus.
-        static constexpr VQ::u32 DragAndDropContextId = 0x82A58B05;
 
         explicit AssetBrowserThumbnailView(QWidget* parent = nullptr);
         ~AssetBrowserThumbnailView() override;
