@@ -1,3 +1,6 @@
+// First: the registry names a parameter "signals", which Qt defines as a macro.
+#include <Support/ScopedSettingsRegistry.h>
+
 #include "EntryTreeLookup.h"
 #include "AssetDatabase/AssetDatabaseFixture.h"
 #include "NamedAssetType.h"
@@ -111,6 +114,8 @@ namespace
                 ", 1), (301, " + B(Unseen) + ", 0);");
             m_database.Close();
 
+            m_registry->Set("/ZENO/Runtime/FilePaths/CacheRootFolder", (m_files.Path() / "cache").string().c_str());
+            m_files.Write("cache/model.fbx.abdata.json", R"({"metadata": {"dimension": [1, 2.5, 30000000], "vertices": 8}})");
             m_files.Write("model.fbx", std::string(2500, 'x'));
             m_files.Write("third.txt", "");
             m_world.ScanFolder(1, m_files.Path().c_str());
@@ -227,6 +232,7 @@ namespace
         VqTest::AssetDatabaseFile m_database;
         VqTest::TempFolder m_files{ "vqinspector-" };
         VqTest::NamedAssetType m_imageType{ "Texture" };
+        VqFrameworkTest::ScopedSettingsRegistry m_registry; // the cache root, where the entries' metadata lies
         VqTest::EntryTreeWorld m_world;
     };
 
@@ -246,8 +252,8 @@ namespace
         EXPECT_EQ(form.at("<b>File Type:</b>"), "fbx");
         EXPECT_EQ(form.at("<b>Asset Type:</b>"), "Source");
         EXPECT_EQ(form.at("<b>Disk Size (KB):</b>"), "2.5");
-        EXPECT_EQ(form.count("<b>Dimensions:</b>"), 0u) << "no dimensions are known";
-        EXPECT_EQ(form.count("<b>Vertices:</b>"), 0u);
+        EXPECT_EQ(form.at("<b>Dimensions:</b>"), "1 x 2.5 x 3e+07");
+        EXPECT_EQ(form.at("<b>Vertices:</b>"), "8");
         // other.png is reached through two products and model.fbx's own products are left out.
         EXPECT_EQ(Tree(panel), (std::vector<std::string>{ "Outgoing Source Dependencies: other.png",
                                    "Incoming Source Dependencies: third.txt", "Product Assets: model_0, model_1, model_2" }));
@@ -266,6 +272,8 @@ namespace
         EXPECT_EQ(form.at("<b>File Type:</b>"), "Texture");
         EXPECT_EQ(form.at("<b>Asset Type:</b>"), "Product");
         EXPECT_EQ(form.count("<b>Disk Size (KB):</b>"), 0u) << "a size of 0 adds no row";
+        EXPECT_EQ(form.count("<b>Dimensions:</b>"), 0u) << "no dimensions are known";
+        EXPECT_EQ(form.count("<b>Vertices:</b>"), 0u);
         EXPECT_EQ(Tree(panel), (std::vector<std::string>{ "Incoming Product Dependencies: model_0, model_1" }));
         EXPECT_TRUE(panel.findChild<DependentAssetTreeWidget*>()->topLevelItem(0)->isExpanded());
 
