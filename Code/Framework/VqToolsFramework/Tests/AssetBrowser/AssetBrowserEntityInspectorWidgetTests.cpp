@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -192,40 +193,30 @@ namespace
             return lines;
         }
 
+        //! The first child widget of the kind that the predicate accepts; null when there is none.
+        template<class Widget, class Predicate>
+        static Widget* Child(AssetBrowserEntityInspectorWidget& panel, Predicate accepts)
+        {
+            const auto children = panel.findChildren<Widget*>();
+            const auto found = std::find_if(children.begin(), children.end(), accepts);
+            return found == children.end() ? nullptr : *found;
+        }
+
         static bool ShowsEmptyPage(AssetBrowserEntityInspectorWidget& panel)
         {
-            for (auto* label : panel.findChildren<QLabel*>())
-            {
-                if (label->text() == "Select an asset to view its properties in the inspector.")
-                {
-                    return label->isVisible();
-                }
-            }
-            return false;
+            const auto* label = Child<QLabel>(
+                panel, [](QLabel* each) { return each->text() == "Select an asset to view its properties in the inspector."; });
+            return label && label->isVisible();
         }
 
         static VqQtComponents::Card* CardTitled(AssetBrowserEntityInspectorWidget& panel, const QString& title)
         {
-            for (auto* card : panel.findChildren<VqQtComponents::Card*>())
-            {
-                if (card->title() == title)
-                {
-                    return card;
-                }
-            }
-            return nullptr;
+            return Child<VqQtComponents::Card>(panel, [&title](VqQtComponents::Card* card) { return card->title() == title; });
         }
 
         static QPushButton* Button(AssetBrowserEntityInspectorWidget& panel, const QString& text)
         {
-            for (auto* button : panel.findChildren<QPushButton*>())
-            {
-                if (button->text() == text)
-                {
-                    return button;
-                }
-            }
-            return nullptr;
+            return Child<QPushButton>(panel, [&text](QPushButton* button) { return button->text() == text; });
         }
 
         VqTest::RecordingTrace m_trace; // no engine root for the thumbnails' icons; asserted and carried on
