@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -230,6 +231,51 @@ namespace
         EXPECT_TRUE(Selected().empty()) << "the path is used once";
     }
 
+    TEST_F(AssetBrowserTreeViewTest, ARowAskedForIsSelectedOnceAtTheNextFilterUpdate)
+    {
+        m_view->expandAll();
+        m_view->SetShowIndexAfterUpdate(Row("c.fbx", Type::Source));
+        m_view->UpdateAfterFilter(false, false);
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "c.fbx" });
+
+        Click(Row("a.txt", Type::Source));
+        m_view->UpdateAfterFilter(true, false);
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "a.txt" }) << "the row is forgotten once shown";
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, WithoutAFilterTheSelectedRowStaysCurrentAndInView)
+    {
+        m_view->resize(300, 90);
+        m_view->expandAll();
+        const QModelIndex deepFile = Row("c.fbx", Type::Source);
+        Click(deepFile);
+        m_view->scrollToTop();
+        m_view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        ASSERT_FALSE(m_view->viewport()->rect().intersects(m_view->visualRect(deepFile)));
+
+        m_view->UpdateAfterFilter(false, false);
+        EXPECT_EQ(Current(), "c.fbx");
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "c.fbx" });
+        EXPECT_TRUE(m_view->viewport()->rect().intersects(m_view->visualRect(deepFile)));
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, OpeningAModelRowForEditingSelectsAndShowsIt)
+    {
+        m_view->resize(300, 90);
+        QModelIndex sourceRow;
+        ASSERT_TRUE(m_model.GetEntryIndex(EntryNamed("b.png", Type::Source), sourceRow));
+        m_view->OpenItemForEditing(sourceRow);
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "b.png" });
+        EXPECT_EQ(Current(), "b.png");
+        EXPECT_TRUE(m_view->isExpanded(Row("sub", Type::Folder)));
+        EXPECT_TRUE(m_view->viewport()->rect().intersects(m_view->visualRect(Row("b.png", Type::Source))));
+        EXPECT_EQ(m_view->findChild<QLineEdit*>(), nullptr) << "no name editor while the asset processor cannot rename";
+
+        m_view->clearSelection();
+        m_view->OpenItemForEditing(QModelIndex());
+        EXPECT_TRUE(Selected().empty());
+    }
+
     TEST_F(AssetBrowserTreeViewTest, EachBadgeTickRefreshesAtMostOneVisibleSource)
     {
         m_view->expandAll();
@@ -359,9 +405,13 @@ namespace
 
         QDragEnterEvent enter(onFile, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_view->viewport(), &enter);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(m_view->viewport(), &leave);
+        QDragEnterEvent enterAgain(onFile, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &enterAgain);
         QDropEvent drop(onFile, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_view->viewport(), &drop);
-        EXPECT_EQ(handlers.m_log, (std::vector<std::string>{ "enter", "drop /engine/Project/sub/b.png" }));
+        EXPECT_EQ(handlers.m_log, (std::vector<std::string>{ "enter", "leave", "enter", "drop /engine/Project/sub/b.png" }));
         EXPECT_TRUE(drop.isAccepted());
         EXPECT_TRUE(m_model.m_drops.empty());
     }
@@ -418,6 +468,10 @@ namespace
         m_world.Source(30, 130, noteGuid);
         m_world.Product(noteGuid, 0, "pc/note.txt");
         m_view->expandAll();
+        // Another view with the same keys in the same window, as the browser window holds.
+        AssetBrowserTreeView otherView(m_view.get());
+        otherView.setModel(&m_filterModel);
+        otherView.show();
 
         m_view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));

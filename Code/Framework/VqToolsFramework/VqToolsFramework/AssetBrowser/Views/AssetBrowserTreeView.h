@@ -90,7 +90,6 @@ namespace VqToolsFramework::AssetBrowser
         void AfterRename(const QString& newVal);
         void DeleteEntries();
         void DuplicateEntries();
-        void MoveEntries();
 
         void SetAttachedThumbnailView(AssetBrowserThumbnailView* thumbnailView) { m_attachedThumbnailView = thumbnailView; }
         AssetBrowserThumbnailView* GetAttachedThumbnailView() const { return m_attachedThumbnailView; }
