@@ -69,7 +69,7 @@ namespace VqToolsFramework::AssetBrowser
         VqQtComponents::TableView::setModel(model);
         if (model)
         {
-            connect(model, &QAbstractItemModel::layoutChanged, this, qOverload<>(&AssetBrowserListView::layoutChangedSlot));
+            connect(model, &QAbstractItemModel::layoutChanged, this, qOverload<>(&AssetBrowserListView::layoutChangedSlot), Qt::UniqueConnection);
         }
         header()->setStretchLastSection(true);
         if (header()->count() > 1)

@@ -315,7 +315,7 @@ namespace VqToolsFramework::AssetBrowser
     {
         if (AssetBrowserViewUtils::RenameEntry(GetSelectedAssets(), this))
         {
-            const QModelIndexList selected = m_tableViewWidget->selectionModel()->selectedIndexes();
+            const QModelIndexList selected = m_tableViewWidget->selectionModel()->selectedRows();
             if (!selected.isEmpty())
             {
                 m_tableViewWidget->edit(selected.front());
