@@ -1,3 +1,6 @@
+// First: the registry names a parameter "signals", which Qt defines as a macro.
+#include <Support/ScopedSettingsRegistry.h>
+
 #include "EntryTreeLookup.h"
 #include "AssetDatabase/AssetDatabaseFixture.h"
 #include "NamedAssetType.h"
@@ -30,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -111,6 +115,8 @@ namespace
                 ", 1), (301, " + B(Unseen) + ", 0);");
             m_database.Close();
 
+            m_registry->Set("/ZENO/Runtime/FilePaths/CacheRootFolder", (m_files.Path() / "cache").string().c_str());
+            m_files.Write("cache/model.fbx.abdata.json", R"({"metadata": {"dimension": [1, 2.5, 30000000], "vertices": 8}})");
             m_files.Write("model.fbx", std::string(2500, 'x'));
             m_files.Write("third.txt", "");
             m_world.ScanFolder(1, m_files.Path().c_str());
@@ -187,46 +193,37 @@ namespace
             return lines;
         }
 
+        //! The first child widget of the kind that the predicate accepts; null when there is none.
+        template<class Widget, class Predicate>
+        static Widget* Child(AssetBrowserEntityInspectorWidget& panel, Predicate accepts)
+        {
+            const auto children = panel.findChildren<Widget*>();
+            const auto found = std::find_if(children.begin(), children.end(), accepts);
+            return found == children.end() ? nullptr : *found;
+        }
+
         static bool ShowsEmptyPage(AssetBrowserEntityInspectorWidget& panel)
         {
-            for (auto* label : panel.findChildren<QLabel*>())
-            {
-                if (label->text() == "Select an asset to view its properties in the inspector.")
-                {
-                    return label->isVisible();
-                }
-            }
-            return false;
+            const auto* label = Child<QLabel>(
+                panel, [](QLabel* each) { return each->text() == "Select an asset to view its properties in the inspector."; });
+            return label && label->isVisible();
         }
 
         static VqQtComponents::Card* CardTitled(AssetBrowserEntityInspectorWidget& panel, const QString& title)
         {
-            for (auto* card : panel.findChildren<VqQtComponents::Card*>())
-            {
-                if (card->title() == title)
-                {
-                    return card;
-                }
-            }
-            return nullptr;
+            return Child<VqQtComponents::Card>(panel, [&title](VqQtComponents::Card* card) { return card->title() == title; });
         }
 
         static QPushButton* Button(AssetBrowserEntityInspectorWidget& panel, const QString& text)
         {
-            for (auto* button : panel.findChildren<QPushButton*>())
-            {
-                if (button->text() == text)
-                {
-                    return button;
-                }
-            }
-            return nullptr;
+            return Child<QPushButton>(panel, [&text](QPushButton* button) { return button->text() == text; });
         }
 
         VqTest::RecordingTrace m_trace; // no engine root for the thumbnails' icons; asserted and carried on
         VqTest::AssetDatabaseFile m_database;
         VqTest::TempFolder m_files{ "vqinspector-" };
         VqTest::NamedAssetType m_imageType{ "Texture" };
+        VqFrameworkTest::ScopedSettingsRegistry m_registry; // the cache root, where the entries' metadata lies
         VqTest::EntryTreeWorld m_world;
     };
 
@@ -246,8 +243,8 @@ namespace
         EXPECT_EQ(form.at("<b>File Type:</b>"), "fbx");
         EXPECT_EQ(form.at("<b>Asset Type:</b>"), "Source");
         EXPECT_EQ(form.at("<b>Disk Size (KB):</b>"), "2.5");
-        EXPECT_EQ(form.count("<b>Dimensions:</b>"), 0u) << "no dimensions are known";
-        EXPECT_EQ(form.count("<b>Vertices:</b>"), 0u);
+        EXPECT_EQ(form.at("<b>Dimensions:</b>"), "1 x 2.5 x 3e+07");
+        EXPECT_EQ(form.at("<b>Vertices:</b>"), "8");
         // other.png is reached through two products and model.fbx's own products are left out.
         EXPECT_EQ(Tree(panel), (std::vector<std::string>{ "Outgoing Source Dependencies: other.png",
                                    "Incoming Source Dependencies: third.txt", "Product Assets: model_0, model_1, model_2" }));
@@ -266,6 +263,8 @@ namespace
         EXPECT_EQ(form.at("<b>File Type:</b>"), "Texture");
         EXPECT_EQ(form.at("<b>Asset Type:</b>"), "Product");
         EXPECT_EQ(form.count("<b>Disk Size (KB):</b>"), 0u) << "a size of 0 adds no row";
+        EXPECT_EQ(form.count("<b>Dimensions:</b>"), 0u) << "no dimensions are known";
+        EXPECT_EQ(form.count("<b>Vertices:</b>"), 0u);
         EXPECT_EQ(Tree(panel), (std::vector<std::string>{ "Incoming Product Dependencies: model_0, model_1" }));
         EXPECT_TRUE(panel.findChild<DependentAssetTreeWidget*>()->topLevelItem(0)->isExpanded());
 
