@@ -9,6 +9,7 @@
 
 #include <VqToolsFramework/UI/DocumentPropertyEditor/DocumentPropertyEditor.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/FilteredDPE.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -72,6 +74,12 @@ namespace
             m_catalog.m_ids["notes/kept.note"] = m_ready.GetId();
             m_processor.m_relativePaths[m_sourceFile.string()] = "notes/kept.note";
             return tab;
+        }
+
+        void ReflectNoteForEditing()
+        {
+            VQ::EditContext* edit = m_app.Serialize().CreateEditContext();
+            edit->Class<NoteAsset>("Note", "")->DataElement(VQ::Crc32(), &NoteAsset::m_text, "Text", "");
         }
 
         VqTest::RecordingTrace m_trace;
@@ -189,8 +197,7 @@ namespace
 
     TEST_F(AssetEditorTabTest, TheConsoleVariableSwitchesToTheDocumentEditorWhereOnlyFinishedEditsMakeTheTabDirty)
     {
-        VQ::EditContext* edit = m_app.Serialize().CreateEditContext();
-        edit->Class<NoteAsset>("Note", "")->DataElement(VQ::Crc32(), &NoteAsset::m_text, "Text", "");
+        ReflectNoteForEditing();
         std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
         console->PerformCommand("ed_enableDPEAssetEditor true");
         AssetEditorTab* tab = OpenReadyNote("before");
@@ -225,6 +232,53 @@ namespace
         tab->CollapseAll();
         ASSERT_TRUE(tab->SaveAssetToPath((m_folder.Path() / "dpe.note").string().c_str()));
         EXPECT_NE(ReadFile(m_folder.Path() / "dpe.note").find("typed"), std::string::npos);
+    }
+
+    TEST_F(AssetEditorTabTest, ResetValueIsOfferedOnlyForAPropertyThatDiffersFromItsComparison)
+    {
+        ReflectNoteForEditing();
+        AssetEditorTab* tab = OpenReadyNote("edited");
+        NoteAsset& target = *static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData());
+        NoteAsset reference;
+        // The property editor hands a right-clicked row to its notify target, which the tab is privately.
+        auto* notify = (VqToolsFramework::IPropertyEditorNotify*)tab;
+
+        for (const char* compared : { "edited", "original" })
+        {
+            reference.m_text = compared;
+            VqToolsFramework::InstanceDataHierarchy hierarchy;
+            hierarchy.AddRootInstance(&target, VQ::VqTypeInfo<NoteAsset>::Uuid());
+            hierarchy.AddComparisonInstance(&reference, VQ::VqTypeInfo<NoteAsset>::Uuid());
+            hierarchy.Build(&m_app.Serialize(), 0);
+            hierarchy.RefreshComparisonData(0, {});
+            ASSERT_EQ(hierarchy.GetChildren().size(), 1u);
+            VqToolsFramework::InstanceDataNode& text = hierarchy.GetChildren().front();
+
+            QStringList offered;
+            VqTest::AnswerNextPopup(
+                [&](QWidget* popup) {
+                    auto* menu = qobject_cast<QMenu*>(popup);
+                    ASSERT_NE(menu, nullptr);
+                    for (QAction* action : menu->actions())
+                    {
+                        offered << action->text();
+                    }
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+                },
+                std::string(compared) == "edited" ? 0 : 500);
+            notify->RequestPropertyContextMenu(&text, QPoint(20, 20));
+            QCoreApplication::processEvents();
+            if (std::string(compared) == "edited")
+            {
+                EXPECT_TRUE(offered.isEmpty()) << "the same value: no menu";
+                EXPECT_EQ(TextOf(tab), "edited");
+            }
+            else
+            {
+                EXPECT_EQ(offered, QStringList{ QStringLiteral("Reset value") });
+                EXPECT_EQ(TextOf(tab), "original") << "reset to the compared value";
+            }
+        }
     }
 
     TEST_F(AssetEditorTabTest, SaveAsOffersTheTypesExtensionsAndWritesWhereTheUserPoints)
