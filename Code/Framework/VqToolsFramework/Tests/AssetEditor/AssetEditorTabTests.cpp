@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -227,6 +228,15 @@ namespace
         EXPECT_EQ(TextOf(tab), "typed");
         EXPECT_TRUE(tab->IsDirty());
         EXPECT_EQ(Tabs().tabText(Tabs().indexOf(tab)), QStringLiteral("ready*"));
+
+        // The search box above the rows narrows them to the matching values.
+        QTest::keyClicks(editor->GetSearchBox(), QStringLiteral("nothing like it"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(FindPropertyEditor(editor->GetDPE()->GetAdapter()->GetContents()), nullptr);
+        editor->GetSearchBox()->clear();
+        QTest::keyClicks(editor->GetSearchBox(), QStringLiteral("type"));
+        QCoreApplication::processEvents();
+        EXPECT_NE(FindPropertyEditor(editor->GetDPE()->GetAdapter()->GetContents()), nullptr);
 
         tab->ExpandAll();
         tab->CollapseAll();

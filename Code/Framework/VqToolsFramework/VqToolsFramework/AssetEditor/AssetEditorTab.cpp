@@ -257,7 +257,8 @@ namespace VqToolsFramework::AssetEditor
         if (m_useDocumentEditor)
         {
             m_reflectionAdapter->SetValue(asset.GetData(), asset.GetType());
-            m_documentEditor->SetAdapter(m_reflectionAdapter);
+            // Through the filtered editor, so that its search box filters the asset's rows.
+            m_filteredEditor->SetAdapter(m_reflectionAdapter);
             m_filteredEditor->setEnabled(true);
             m_documentEditor->SetSavedStateKey(m_editorStateKey, "AssetEditor");
             return;
