@@ -6,6 +6,8 @@
 #include <VqToolsFramework/AssetEditor/AssetEditorWidget.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/SourceControl/SourceControlAPI.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DocumentPropertyEditor.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/FilteredDPE.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
@@ -20,10 +22,12 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/TickBus.h>
+#include <VqCore/Console/IConsole.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/SystemFile.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -43,6 +47,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 namespace VqToolsFramework::AssetEditor
 {
@@ -85,11 +90,35 @@ namespace VqToolsFramework::AssetEditor
 
         setObjectName(QStringLiteral("AssetEditorTab"));
 
-        m_reflectedEditor = new ReflectedPropertyEditor(this);
-        m_reflectedEditor->Setup(m_serializeContext, this, true, 250);
-        m_reflectedEditor->setObjectName(QStringLiteral("AssetEditorWidgetPropertyEditor"));
-        m_reflectedEditor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        m_reflectedEditor->show();
+        if (VQ::IConsole* console = VQ::Interface<VQ::IConsole>::Get())
+        {
+            bool useDocumentEditor = false;
+            if (console->GetValueAs("ed_enableDPEAssetEditor", useDocumentEditor) == VQ::GetValueResult::Success)
+            {
+                m_useDocumentEditor = useDocumentEditor;
+            }
+        }
+
+        if (m_useDocumentEditor)
+        {
+            m_reflectionAdapter = VQStd::make_shared<VQ::DocumentPropertyEditor::ReflectionAdapter>();
+            m_filteredEditor = new FilteredDPE(this);
+            m_documentEditor = m_filteredEditor->GetDPE();
+            m_documentChangeHandler = VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeEvent::Handler(
+                [this](const VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo& changeInfo) {
+                    OnDocumentPropertyChanged(changeInfo);
+                });
+            m_reflectionAdapter->ConnectPropertyChangeHandler(m_documentChangeHandler);
+        }
+        else
+        {
+            m_reflectedEditor = new ReflectedPropertyEditor(this);
+            m_reflectedEditor->Setup(m_serializeContext, this, true, 250);
+        }
+        QWidget* editor = EditorWidget();
+        editor->setObjectName(QStringLiteral("AssetEditorWidgetPropertyEditor"));
+        editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        editor->show();
 
         auto* layout = new QVBoxLayout();
         layout->setContentsMargins(0, 0, 0, 0);
@@ -97,8 +126,8 @@ namespace VqToolsFramework::AssetEditor
         m_headerWidget = new Ui::AssetEditorHeader(this);
         m_headerWidget->show();
         layout->addWidget(m_headerWidget);
-        m_reflectedEditor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        layout->addWidget(m_reflectedEditor);
+        editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(editor);
         setLayout(layout);
 
         VqFramework::AssetCatalogEventBus::Handler::BusConnect();
@@ -111,6 +140,15 @@ namespace VqToolsFramework::AssetEditor
     {
         VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
         VQ::Data::AssetBus::MultiHandler::BusDisconnect();
+    }
+
+    QWidget* AssetEditorTab::EditorWidget() const
+    {
+        if (m_filteredEditor)
+        {
+            return m_filteredEditor;
+        }
+        return m_reflectedEditor;
     }
 
     void AssetEditorTab::LoadAsset(VQ::Data::AssetId assetId, VQ::Data::AssetType assetType, QString assetName)
@@ -134,7 +172,7 @@ namespace VqToolsFramework::AssetEditor
             VQ::Data::AssetBus::MultiHandler::BusDisconnect(m_workingAsset.GetId());
         }
         VQ::Data::AssetBus::MultiHandler::BusConnect(assetId);
-        m_reflectedEditor->setEnabled(false);
+        EditorWidget()->setEnabled(false);
     }
 
     void AssetEditorTab::OnAssetReady(VQ::Data::Asset<VQ::Data::AssetData> asset)
@@ -173,7 +211,10 @@ namespace VqToolsFramework::AssetEditor
     void AssetEditorTab::OnAssetError(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
         m_dirtyFlag = false;
-        m_reflectedEditor->ClearInstances();
+        if (m_reflectedEditor)
+        {
+            m_reflectedEditor->ClearInstances();
+        }
         VQ::Data::AssetBus::MultiHandler::BusDisconnect(asset.GetId());
         const QString message = tr("Failed to load %1!").arg(QString::fromUtf8(asset.GetHint().c_str()));
         VQ_Error("Asset Editor", false, "%s", message.toUtf8().constData());
@@ -197,7 +238,10 @@ namespace VqToolsFramework::AssetEditor
         m_ownerWindow->UpdateTabTitle(this);
         m_ownerWindow->UpdateSaveMenuActionsStatus();
         SetStatusText(QString());
-        m_reflectedEditor->ClearInstances();
+        if (m_reflectedEditor)
+        {
+            m_reflectedEditor->ClearInstances();
+        }
         m_displayName = assetName;
         m_editorStateKey = EditorStateKey(newId);
         UpdatePropertyEditor(m_workingAsset);
@@ -210,6 +254,15 @@ namespace VqToolsFramework::AssetEditor
 
     void AssetEditorTab::UpdatePropertyEditor(VQ::Data::Asset<VQ::Data::AssetData>& asset)
     {
+        if (m_useDocumentEditor)
+        {
+            m_reflectionAdapter->SetValue(asset.GetData(), asset.GetType());
+            // Through the filtered editor, so that its search box filters the asset's rows.
+            m_filteredEditor->SetAdapter(m_reflectionAdapter);
+            m_filteredEditor->setEnabled(true);
+            m_documentEditor->SetSavedStateKey(m_editorStateKey, "AssetEditor");
+            return;
+        }
         m_reflectedEditor->ClearInstances();
         m_reflectedEditor->SetSavedStateKey(m_editorStateKey);
         if (asset.GetData())
@@ -258,6 +311,14 @@ namespace VqToolsFramework::AssetEditor
         DirtyAsset();
     }
 
+    void AssetEditorTab::OnDocumentPropertyChanged(const VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo& changeInfo)
+    {
+        if (changeInfo.m_changeType == VQ::DocumentPropertyEditor::Nodes::ValueChangeType::FinishedEdit)
+        {
+            DirtyAsset();
+        }
+    }
+
     void AssetEditorTab::BeforePropertyModified(InstanceDataNode* node)
     {
         AssetEditorValidationRequestBus::Event(
@@ -276,6 +337,10 @@ namespace VqToolsFramework::AssetEditor
             if (const InstanceDataNode* comparison = node->GetComparisonNode())
             {
                 InstanceDataHierarchy::CopyInstanceData(comparison, node, m_serializeContext);
+                if (!m_reflectedEditor)
+                {
+                    return;
+                }
                 if (PropertyRowWidget* row = m_reflectedEditor->GetWidgetFromNode(node))
                 {
                     row->DoPropertyNotify(0);
@@ -312,18 +377,32 @@ namespace VqToolsFramework::AssetEditor
         m_catalogRelativePath.clear();
         m_assetId = VQ::Data::AssetId();
         m_displayName = QStringLiteral("New Asset");
-        m_reflectedEditor->setEnabled(true);
+        EditorWidget()->setEnabled(true);
         DirtyAsset();
     }
 
     void AssetEditorTab::ExpandAll()
     {
-        m_reflectedEditor->ExpandAll(true);
+        if (m_documentEditor)
+        {
+            m_documentEditor->ExpandAll();
+        }
+        else
+        {
+            m_reflectedEditor->ExpandAll(true);
+        }
     }
 
     void AssetEditorTab::CollapseAll()
     {
-        m_reflectedEditor->CollapseAll(true);
+        if (m_documentEditor)
+        {
+            m_documentEditor->CollapseAll();
+        }
+        else
+        {
+            m_reflectedEditor->CollapseAll(true);
+        }
     }
 
     void AssetEditorTab::SetStatusText(const QString& text)
@@ -440,14 +519,32 @@ namespace VqToolsFramework::AssetEditor
         }
         m_savePending = true;
         const QPointer<AssetEditorTab> guard(this);
+        auto completed = std::make_shared<bool>(false);
         AssetCheckoutCommon(m_assetId, m_workingAsset, m_serializeContext,
-            [guard, closeCallback](bool success, const VQStd::string& error, const VQStd::string& fullPath) {
+            [guard, closeCallback, completed](bool success, const VQStd::string& error, const VQStd::string& fullPath) {
+                *completed = true;
                 if (guard)
                 {
                     guard->FinishSourceSave(success, error, fullPath, closeCallback);
                 }
             });
-        if (guard && m_ownerWindow)
+        if (!guard)
+        {
+            return;
+        }
+        if (!*completed)
+        {
+            // The check-out gave up before any completion (the bound asset has no catalog path):
+            // nothing was written, so the edits stay unsaved and a later save may try again.
+            m_savePending = false;
+            m_dirtyFlag = true;
+            if (m_ownerWindow)
+            {
+                m_ownerWindow->UpdateSaveMenuActionsStatus();
+            }
+            SetStatusText(SaveFailedText());
+        }
+        if (m_ownerWindow)
         {
             m_ownerWindow->UpdateTabTitle(this);
         }
@@ -468,7 +565,10 @@ namespace VqToolsFramework::AssetEditor
                 {
                     m_ownerWindow->AddRecentPath(m_workingAsset.GetType(), fullPath);
                 }
-                m_reflectedEditor->QueueInvalidation(RefreshAttributesAndValues);
+                if (m_reflectedEditor)
+                {
+                    m_reflectedEditor->QueueInvalidation(RefreshAttributesAndValues);
+                }
                 SetStatusText(AssetSavedText());
                 if (closeCallback)
                 {
@@ -522,7 +622,10 @@ namespace VqToolsFramework::AssetEditor
             return false;
         }
         VQStd::string filePath = saveAsPath.toUtf8().constData();
-        m_reflectedEditor->ForceQueuedInvalidation();
+        if (m_reflectedEditor)
+        {
+            m_reflectedEditor->ForceQueuedInvalidation();
+        }
 
         VQStd::vector<VQ::u8> bytes;
         if (!SerializeWorkingAsset(asset, bytes))

@@ -8,13 +8,22 @@
 // itself to the new asset. The tab is a page of the window's tab widget and
 // talks to the window (its tab widget's parent) for titles, save actions,
 // recent folders and the status line. UI thread only.
+//
+// The property editor is chosen once, at construction, by the console variable
+// ed_enableDPEAssetEditor: the reflected property editor (the default) or the
+// document property editor with a search box, fed by a reflection adapter.
+// Only finished document-editor edits make the tab dirty, not every keystroke.
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 
 #include <VqFramework/Asset/AssetCatalogBus.h>
+#include <VqFramework/DocumentPropertyEditor/ReflectionAdapter.h>
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Asset/AssetManagerBus.h>
+#include <VqCore/EBus/Event.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -29,6 +38,8 @@ namespace VQ
 
 namespace VqToolsFramework
 {
+    class DocumentPropertyEditor;
+    class FilteredDPE;
     class ReflectedPropertyEditor;
 }
 
@@ -49,6 +60,8 @@ namespace VqToolsFramework::AssetEditor
     {
         Q_OBJECT
     public:
+        VQ_CLASS_ALLOCATOR(AssetEditorTab, VQ::SystemAllocator)
+
         explicit AssetEditorTab(QWidget* parent = nullptr);
         ~AssetEditorTab() override;
 
@@ -68,7 +81,11 @@ namespace VqToolsFramework::AssetEditor
         const VQ::Data::AssetId& GetAssetId() const { return m_assetId; }
         const QString& GetAssetName() const { return m_displayName; }
         const VQ::Data::Asset<VQ::Data::AssetData>& GetWorkingAsset() const { return m_workingAsset; }
+        //! Null in document mode.
         ReflectedPropertyEditor* GetPropertyEditor() const { return m_reflectedEditor; }
+        //! Null in reflected mode.
+        FilteredDPE* GetFilteredDocumentEditor() const { return m_filteredEditor; }
+        bool UsesDocumentEditor() const { return m_useDocumentEditor; }
 
         void DirtyAsset();
         //! The status line shows "<name> - <text>" from the next event-loop pass.
@@ -91,6 +108,8 @@ namespace VqToolsFramework::AssetEditor
         void ExpandAll();
         void CollapseAll();
         void ApplyStatusText(QString newStatus);
+        //! A finished edit in the document editor makes the tab dirty; edits in progress do not.
+        void OnDocumentPropertyChanged(const VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo& changeInfo);
 
     private:
         // Asset events
@@ -120,20 +139,29 @@ namespace VqToolsFramework::AssetEditor
                               const VQStd::function<void()>& closeCallback);
         //! The working asset's bytes as its handler writes them; false when it cannot.
         bool SerializeWorkingAsset(const VQ::Data::Asset<VQ::Data::AssetData>& asset, VQStd::vector<VQ::u8>& bytes) const;
+        //! The widget of whichever property editor the tab uses.
+        QWidget* EditorWidget() const;
 
+        // Members are destroyed bottom up: the change handler before the adapter it listens to,
+        // the adapter before the working asset whose data it points at.
         VQ::Data::AssetId m_assetId;
         VQ::Data::Asset<VQ::Data::AssetData> m_workingAsset{ VQ::Data::AssetLoadBehavior::QueueLoad };
         Ui::AssetEditorHeader* m_headerWidget = nullptr;
         ReflectedPropertyEditor* m_reflectedEditor = nullptr;
+        VQStd::shared_ptr<VQ::DocumentPropertyEditor::ReflectionAdapter> m_reflectionAdapter;
+        FilteredDPE* m_filteredEditor = nullptr;
+        DocumentPropertyEditor* m_documentEditor = nullptr;
         VQ::SerializeContext* m_serializeContext = nullptr;
         VQStd::string m_pendingSavePath;
         VQStd::string m_catalogRelativePath;
         bool m_dirtyFlag = true;
+        bool m_useDocumentEditor = false;
         bool m_refusedSave = false;
         QString m_displayName;
         AssetEditorWidget* m_ownerWindow = nullptr;
         VQStd::vector<VQ::u8> m_saveSnapshot;
         bool m_savePending = false;
+        VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeEvent::Handler m_documentChangeHandler;
         VQ::u32 m_editorStateKey = 0;
         QIcon m_saveWarningIcon;
         VQ::Uuid m_creationRequesterId;

@@ -1,0 +1,463 @@
+// One asset editor tab on its own: its header, what reloads do to it, the
+// document property editor mode, and the two roads of saving (a direct save
+// through Save As, and a source-control save with check-out and validation).
+
+#include "AssetEditor/AssetEditorFixture.h"
+
+#include "Console/ConsoleFixture.h"
+#include "Slice/SliceToolingStandIns.h"
+
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DocumentPropertyEditor.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/FilteredDPE.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+
+#include <VqCore/DOM/DomValue.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include "Common/RecordingTrace.h"
+#include "Common/TempFolder.h"
+#include "Editor/AnswerModal.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetEditor;
+    using namespace VqAssetEditorTest;
+    namespace Dpe = VQ::DocumentPropertyEditor;
+
+    std::string ReadFile(const std::filesystem::path& path)
+    {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    std::string TextOf(const AssetEditorTab* tab)
+    {
+        return static_cast<const NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text.c_str();
+    }
+
+    class AssetEditorTabTest : public AssetEditorWidgetTest
+    {
+    protected:
+        QString HeaderText(AssetEditorTab* tab)
+        {
+            auto* label = tab->findChild<VqQtComponents::ElidingLabel*>();
+            return label ? label->text() : QStringLiteral("<no label>");
+        }
+        QString StatusAfterEvents()
+        {
+            QCoreApplication::processEvents();
+            return m_window->GetStatusLabel()->text();
+        }
+
+        //! A clean tab bound to a source file that the catalog and the asset processor both know.
+        AssetEditorTab* OpenBoundNote(const char* text)
+        {
+            AssetEditorTab* tab = OpenReadyNote(text);
+            m_catalog.m_ids["notes/kept.note"] = m_ready.GetId();
+            m_processor.m_relativePaths[m_sourceFile.string()] = "notes/kept.note";
+            return tab;
+        }
+
+        void ReflectNoteForEditing()
+        {
+            VQ::EditContext* edit = m_app.Serialize().CreateEditContext();
+            edit->Class<NoteAsset>("Note", "")->DataElement(VQ::Crc32(), &NoteAsset::m_text, "Text", "");
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::TempFolder m_folder;
+        std::filesystem::path m_sourceFile = m_folder.Path() / "kept.note";
+        VqSliceTest::CatalogStandIn m_catalog;
+        VqSliceTest::AssetProcessorStandIn m_processor;
+    };
+
+    TEST_F(AssetEditorTabTest, TheHeaderShowsTheFolderOfTheCatalogPathOrUnsaved)
+    {
+        AssetEditorTab fresh(m_window->GetTabWidget());
+        EXPECT_TRUE(fresh.IsDirty()) << "a tab is dirty until an asset is loaded or created in it";
+
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        EXPECT_EQ(HeaderText(TabAt(0)), QStringLiteral("<b>Asset location: </b>Unsaved"));
+
+        struct Case
+        {
+            const char* m_catalogPath;
+            const char* m_shown;
+        };
+        const Case cases[] = {
+            { "notes/deep/kept.note", "<b>Asset location: </b>notes/deep" },
+            { "kept.note", "<b>Asset location: </b>" },
+        };
+        for (const Case& c : cases)
+        {
+            m_catalog.m_ids.clear();
+            const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+            m_catalog.m_ids[c.m_catalogPath] = id;
+            VQ::Data::Asset<VQ::Data::AssetData> ready =
+                VQ::Data::AssetManager::Instance().CreateAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Data::AssetLoadBehavior::QueueLoad);
+            AssetEditorTab* tab = m_window->MakeNewTab(QStringLiteral("note"));
+            tab->LoadAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("note"));
+            VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetReady, ready);
+            EXPECT_EQ(HeaderText(tab), QString::fromUtf8(c.m_shown)) << c.m_catalogPath;
+        }
+    }
+
+    TEST_F(AssetEditorTabTest, ItsSignalsAndSlotsKeepTheirOrderNamesAndParameterNames)
+    {
+        // Hosts connect to these by name; the window relies on the order of the first five.
+        const char* const expected[] = {
+            "OnAssetSavedSignal()",
+            "OnAssetSaveFailedSignal(VQStd::string) error",
+            "OnAssetRevertedSignal()",
+            "OnAssetRevertFailedSignal(VQStd::string) error",
+            "OnAssetOpenedSignal(VQ::Data::Asset<VQ::Data::AssetData>) asset",
+            "SaveAsset()",
+            "SaveAsDialog()",
+            "SaveAssetToPath(VQStd::string_view) assetPath",
+            "ExpandAll()",
+            "CollapseAll()",
+            "ApplyStatusText(QString) newStatus",
+            "OnDocumentPropertyChanged(VQ::DocumentPropertyEditor::ReflectionAdapter::PropertyChangeInfo) changeInfo",
+        };
+        const QMetaObject& meta = AssetEditorTab::staticMetaObject;
+        ASSERT_EQ(meta.methodCount() - meta.methodOffset(), static_cast<int>(std::size(expected)));
+        for (int i = 0; i < static_cast<int>(std::size(expected)); ++i)
+        {
+            const QMetaMethod method = meta.method(meta.methodOffset() + i);
+            QByteArray shown = method.methodSignature();
+            for (const QByteArray& name : method.parameterNames())
+            {
+                shown += " " + name;
+            }
+            EXPECT_EQ(shown.toStdString(), expected[i]) << i;
+        }
+    }
+
+    TEST_F(AssetEditorTabTest, AReloadAfterTheAssetArrivedIsIgnoredButOneWhileWaitingIsTakenAsReady)
+    {
+        AssetEditorTab* received = OpenReadyNote("first");
+        static_cast<NoteAsset*>(received->GetWorkingAsset().GetData())->m_text = "edited";
+        received->DirtyAsset();
+        static_cast<NoteAsset*>(m_ready.GetData())->m_text = "reloaded";
+        VQ::Data::AssetBus::Event(m_ready.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, m_ready);
+        EXPECT_EQ(TextOf(received), "edited");
+        EXPECT_TRUE(received->IsDirty());
+
+        const VQ::Data::AssetId waitedFor(VQ::Uuid::CreateRandom(), 0);
+        VQ::Data::Asset<VQ::Data::AssetData> reloaded =
+            VQ::Data::AssetManager::Instance().CreateAsset(waitedFor, VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Data::AssetLoadBehavior::QueueLoad);
+        static_cast<NoteAsset*>(reloaded.GetData())->m_text = "from the reload";
+        AssetEditorTab* waiting = m_window->MakeNewTab(QStringLiteral("waiting"));
+        waiting->LoadAsset(waitedFor, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("waiting"));
+        EXPECT_FALSE(EditorOf(waiting)->isEnabled());
+        VQ::Data::AssetBus::Event(waitedFor, &VQ::Data::AssetEvents::OnAssetReloaded, reloaded);
+        EXPECT_TRUE(EditorOf(waiting)->isEnabled());
+        EXPECT_FALSE(waiting->IsDirty());
+        EXPECT_EQ(TextOf(waiting), "from the reload");
+        EXPECT_NE(waiting->GetWorkingAsset().GetId(), waitedFor) << "a clone, never the loaded asset";
+    }
+
+    //! The first property editor node of a document, depth first.
+    const VQ::Dom::Value* FindPropertyEditor(const VQ::Dom::Value& node)
+    {
+        if (node.IsNode() && node.GetNodeName().GetStringView() == Dpe::Nodes::PropertyEditor::Name)
+        {
+            return &node;
+        }
+        if (node.IsNode() || node.IsArray())
+        {
+            for (const VQ::Dom::Value& child : node.GetArray())
+            {
+                if (const VQ::Dom::Value* found = FindPropertyEditor(child))
+                {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    TEST_F(AssetEditorTabTest, TheConsoleVariableSwitchesToTheDocumentEditorWhereOnlyFinishedEditsMakeTheTabDirty)
+    {
+        ReflectNoteForEditing();
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        console->PerformCommand("ed_enableDPEAssetEditor true");
+        AssetEditorTab* tab = OpenReadyNote("before");
+        console->PerformCommand("ed_enableDPEAssetEditor false"); // the variable outlives the console
+        VqTests::DestroyRegisteredConsole(console);
+
+        ASSERT_TRUE(tab->UsesDocumentEditor());
+        EXPECT_EQ(tab->GetPropertyEditor(), nullptr);
+        VqToolsFramework::FilteredDPE* editor = tab->GetFilteredDocumentEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("AssetEditorWidgetPropertyEditor")), editor);
+        EXPECT_TRUE(editor->isEnabled());
+
+        Dpe::DocumentAdapterPtr adapter = editor->GetDPE()->GetAdapter();
+        ASSERT_TRUE(adapter);
+        const VQ::Dom::Value contents = adapter->GetContents();
+        const VQ::Dom::Value* text = FindPropertyEditor(contents);
+        ASSERT_NE(text, nullptr) << "the note's text is shown for editing";
+
+        // What the text field's handler sends while the user types, and when they leave the field.
+        (void)Dpe::Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(
+            *text, VQ::Dom::Value("typing", true), Dpe::Nodes::ValueChangeType::InProgressEdit);
+        EXPECT_EQ(TextOf(tab), "typing");
+        EXPECT_FALSE(tab->IsDirty());
+        (void)Dpe::Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(
+            *text, VQ::Dom::Value("typed", true), Dpe::Nodes::ValueChangeType::FinishedEdit);
+        EXPECT_EQ(TextOf(tab), "typed");
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_EQ(Tabs().tabText(Tabs().indexOf(tab)), QStringLiteral("ready*"));
+
+        // The search box above the rows narrows them to the matching values.
+        QTest::keyClicks(editor->GetSearchBox(), QStringLiteral("nothing like it"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(FindPropertyEditor(editor->GetDPE()->GetAdapter()->GetContents()), nullptr);
+        editor->GetSearchBox()->clear();
+        QTest::keyClicks(editor->GetSearchBox(), QStringLiteral("type"));
+        QCoreApplication::processEvents();
+        EXPECT_NE(FindPropertyEditor(editor->GetDPE()->GetAdapter()->GetContents()), nullptr);
+
+        tab->ExpandAll();
+        tab->CollapseAll();
+        ASSERT_TRUE(tab->SaveAssetToPath((m_folder.Path() / "dpe.note").string().c_str()));
+        EXPECT_NE(ReadFile(m_folder.Path() / "dpe.note").find("typed"), std::string::npos);
+    }
+
+    TEST_F(AssetEditorTabTest, ResetValueIsOfferedOnlyForAPropertyThatDiffersFromItsComparison)
+    {
+        ReflectNoteForEditing();
+        AssetEditorTab* tab = OpenReadyNote("edited");
+        NoteAsset& target = *static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData());
+        NoteAsset reference;
+        // The property editor hands a right-clicked row to its notify target, which the tab is privately.
+        auto* notify = (VqToolsFramework::IPropertyEditorNotify*)tab;
+
+        for (const char* compared : { "edited", "original" })
+        {
+            reference.m_text = compared;
+            VqToolsFramework::InstanceDataHierarchy hierarchy;
+            hierarchy.AddRootInstance(&target, VQ::VqTypeInfo<NoteAsset>::Uuid());
+            hierarchy.AddComparisonInstance(&reference, VQ::VqTypeInfo<NoteAsset>::Uuid());
+            hierarchy.Build(&m_app.Serialize(), 0);
+            hierarchy.RefreshComparisonData(0, {});
+            ASSERT_EQ(hierarchy.GetChildren().size(), 1u);
+            VqToolsFramework::InstanceDataNode& text = hierarchy.GetChildren().front();
+
+            QStringList offered;
+            VqTest::AnswerNextPopup(
+                [&](QWidget* popup) {
+                    auto* menu = qobject_cast<QMenu*>(popup);
+                    ASSERT_NE(menu, nullptr);
+                    for (QAction* action : menu->actions())
+                    {
+                        offered << action->text();
+                    }
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+                },
+                std::string(compared) == "edited" ? 0 : 500);
+            notify->RequestPropertyContextMenu(&text, QPoint(20, 20));
+            QCoreApplication::processEvents();
+            if (std::string(compared) == "edited")
+            {
+                EXPECT_TRUE(offered.isEmpty()) << "the same value: no menu";
+                EXPECT_EQ(TextOf(tab), "edited");
+            }
+            else
+            {
+                EXPECT_EQ(offered, QStringList{ QStringLiteral("Reset value") });
+                EXPECT_EQ(TextOf(tab), "original") << "reset to the compared value";
+            }
+        }
+    }
+
+    TEST_F(AssetEditorTabTest, SaveAsOffersTheTypesExtensionsAndWritesWhereTheUserPoints)
+    {
+        struct Case
+        {
+            VQ::Uuid m_type;
+            const char* m_filter;
+        };
+        const Case cases[] = {
+            { VQ::VqTypeInfo<NoteAsset>::Uuid(), "Note (*.note)" },
+            { VQ::VqTypeInfo<NamelessAsset>::Uuid(), "All Files (*.*)" },
+        };
+        for (const Case& c : cases)
+        {
+            m_window->AddRecentPath(c.m_type, (m_folder.Path() / "recent.note").string().c_str());
+            m_window->CreateAsset(c.m_type, VQ::Uuid());
+            AssetEditorTab* tab = qobject_cast<AssetEditorTab*>(Tabs().currentWidget());
+            QStringList filters;
+            VqTest::AnswerNextModal([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                filters = dialog->nameFilters();
+                dialog->reject();
+            });
+            EXPECT_FALSE(tab->SaveAsset()) << "cancelled";
+            EXPECT_TRUE(tab->IsDirty());
+            EXPECT_EQ(filters, QStringList{ QString::fromUtf8(c.m_filter) });
+        }
+
+        AssetEditorTab* note = TabAt(0);
+        static_cast<NoteAsset*>(note->GetWorkingAsset().GetData())->m_text = "picked";
+        const std::filesystem::path target = m_folder.Path() / "Picked.note";
+        QString startFolder;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            startFolder = dialog->directory().absolutePath();
+            dialog->selectFile(QString::fromStdString(target.string()));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        EXPECT_TRUE(note->SaveAsDialog());
+        EXPECT_EQ(startFolder, QString::fromStdString(m_folder.Path().string())) << "the type's recent folder";
+        EXPECT_NE(ReadFile(target).find("picked"), std::string::npos);
+        EXPECT_FALSE(note->IsDirty());
+        EXPECT_EQ(Tabs().tabText(0), QStringLiteral("Picked.note"));
+        EXPECT_EQ(StatusAfterEvents(), QStringLiteral("Picked.note - Asset created!"));
+    }
+
+    TEST_F(AssetEditorTabTest, SavingOrClosingACleanBoundTabDoesNothing)
+    {
+        VqSliceTest::SourceControlStandIn sourceControl;
+        AssetEditorTab* tab = OpenBoundNote("clean");
+        const QString status = StatusAfterEvents();
+        tab->SaveAsset();
+        EXPECT_EQ(StatusAfterEvents(), status);
+        bool closed = false;
+        EXPECT_FALSE(VqTest::OpensModal([&]() { EXPECT_TRUE(tab->TrySaveAsset([&closed]() { closed = true; })); }));
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(sourceControl.m_editRequests.empty());
+        EXPECT_FALSE(std::filesystem::exists(m_sourceFile));
+    }
+
+    TEST_F(AssetEditorTabTest, ASaveRequestedWhileTheCheckoutIsPendingOnlyRefreshesTheBytesThatAreWritten)
+    {
+        VqSliceTest::SourceControlStandIn sourceControl;
+        sourceControl.m_hold = true;
+        AssetEditorTab* tab = OpenBoundNote("old");
+        static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = "first";
+        tab->DirtyAsset();
+        int saved = 0;
+        QObject::connect(tab, &AssetEditorTab::OnAssetSavedSignal, [&saved]() { ++saved; });
+
+        bool closed = false;
+        bool writtenBeforeRelease = true;
+        // Runs inside the tab's wait for source control, as the user's next commands would.
+        QTimer::singleShot(0, [&]() {
+            EXPECT_TRUE(tab->WaitingToSave());
+            EXPECT_FALSE(tab->IsDirty());
+            static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = "second";
+            tab->DirtyAsset();
+            tab->SaveAsset();
+            EXPECT_FALSE(tab->IsDirty());
+            EXPECT_TRUE(tab->TrySaveAsset([&closed]() { closed = true; }));
+            writtenBeforeRelease = std::filesystem::exists(m_sourceFile);
+            sourceControl.ReleaseHeld();
+        });
+        tab->SaveAsset();
+
+        EXPECT_FALSE(writtenBeforeRelease);
+        EXPECT_EQ(sourceControl.m_editRequests, std::vector<std::string>{ m_sourceFile.string() + " multi" });
+        EXPECT_NE(ReadFile(m_sourceFile).find("second"), std::string::npos);
+        EXPECT_EQ(saved, 1);
+        EXPECT_FALSE(closed) << "the prompt during the pending save drops its callback";
+        EXPECT_FALSE(tab->WaitingToSave());
+        EXPECT_FALSE(tab->IsDirty());
+        EXPECT_EQ(StatusAfterEvents(), QStringLiteral("ready - Asset saved!"));
+    }
+
+    TEST_F(AssetEditorTabTest, YesInThePromptClosesOnlyAfterTheFileWasWritten)
+    {
+        VqSliceTest::SourceControlStandIn sourceControl;
+        sourceControl.m_hold = true;
+        AssetEditorTab* tab = OpenBoundNote("yes");
+        tab->DirtyAsset();
+        bool closed = false;
+        bool closedBeforeRelease = true;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            QTimer::singleShot(0, [&]() {
+                closedBeforeRelease = closed;
+                sourceControl.ReleaseHeld();
+            });
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+        });
+        EXPECT_TRUE(tab->TrySaveAsset([&closed]() { closed = true; }));
+        EXPECT_FALSE(closedBeforeRelease);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(std::filesystem::exists(m_sourceFile));
+    }
+
+    TEST_F(AssetEditorTabTest, AFailedCheckoutLeavesTheFileUnwrittenAndTheTabDirtyWithTheReason)
+    {
+        struct Case
+        {
+            bool m_sourceKnown;
+            bool m_writable;
+            std::string m_errorStart;
+        };
+        const std::string full = m_sourceFile.string();
+        const Case cases[] = {
+            { true, false, "Could not check out asset file: " + full + "." },
+            { false, true, "Could not resolve path name for asset {" },
+        };
+        for (const Case& c : cases)
+        {
+            VqSliceTest::SourceControlStandIn sourceControl;
+            sourceControl.m_writable = c.m_writable;
+            AssetEditorTab* tab = OpenBoundNote("kept");
+            if (!c.m_sourceKnown)
+            {
+                m_processor.m_relativePaths.clear();
+            }
+            tab->DirtyAsset();
+            std::vector<std::string> failures;
+            QObject::connect(tab, &AssetEditorTab::OnAssetSaveFailedSignal, [&](const VQStd::string& e) { failures.emplace_back(e.c_str()); });
+            tab->SaveAsset();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].substr(0, c.m_errorStart.size()), c.m_errorStart);
+            EXPECT_TRUE(tab->IsDirty());
+            EXPECT_FALSE(tab->WaitingToSave());
+            EXPECT_FALSE(std::filesystem::exists(m_sourceFile));
+            EXPECT_EQ(StatusAfterEvents(), QStringLiteral("ready - Failed to save asset due to validation error, check the log!"));
+        }
+    }
+
+    TEST_F(AssetEditorTabTest, ABoundAssetWithoutCatalogPathStaysDirtyAndCanBeSavedLater)
+    {
+        VqSliceTest::SourceControlStandIn sourceControl;
+        AssetEditorTab* tab = OpenBoundNote("lost");
+        m_catalog.m_ids.clear();
+        tab->DirtyAsset();
+        tab->SaveAsset();
+        EXPECT_TRUE(m_trace.HasAssert("A valid path needs to be resolved, if this failed, the provided asset path is not a valid asset."));
+        EXPECT_TRUE(tab->IsDirty()) << "nothing was written: the edits are still unsaved";
+        EXPECT_FALSE(tab->WaitingToSave());
+        EXPECT_EQ(StatusAfterEvents(), QStringLiteral("ready - Failed to save asset due to validation error, check the log!"));
+
+        m_catalog.m_ids["notes/kept.note"] = m_ready.GetId();
+        tab->SaveAsset();
+        EXPECT_FALSE(tab->IsDirty());
+        EXPECT_TRUE(std::filesystem::exists(m_sourceFile));
+    }
+} // namespace
