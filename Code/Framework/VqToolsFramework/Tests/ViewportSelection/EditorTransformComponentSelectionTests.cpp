@@ -335,7 +335,7 @@ namespace
         m_world.m_host.m_selection = Ids({ 1 });
         Selection();
         m_world.DrawManipulators();
-        ASSERT_TRUE(m_world.m_manager.ConsumeViewportMousePress(m_world.At(MouseEvent::Down, -1.0f, 0.0f).m_mouseInteraction));
+        ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(m_world.At(MouseEvent::Down, -1.0f, 0.0f).m_mouseInteraction));
         m_selection.reset();
         for (std::size_t index = 0; index < m_world.m_host.m_stack.GetRootCount(); ++index)
         {

@@ -238,11 +238,26 @@ namespace TransformSelectionWorld
         std::chrono::milliseconds m_now{ 0 };
     };
 
+    //! The modifier keys the editor reports as held now.
+    class HeldKeys : public ViewportInteraction::EditorModifierKeyRequestBus::Handler
+    {
+    public:
+        HeldKeys() { BusConnect(); }
+        ~HeldKeys() override { BusDisconnect(); }
+        ViewportInteraction::KeyboardModifiers QueryKeyboardModifiers() override { return m_modifiers; }
+        ViewportInteraction::KeyboardModifiers m_modifiers;
+    };
+
     class World
     {
     public:
-        World()
+        //! Without its own manipulator manager when the default selection brings one.
+        explicit World(bool ownManipulatorManager = true)
         {
+            if (ownManipulatorManager)
+            {
+                m_manager = std::make_unique<ManipulatorManager>(GetMainManipulatorManagerId());
+            }
             m_application.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
             {
                 const auto found = m_entities.find(VQ::u64(id));
@@ -300,6 +315,17 @@ namespace TransformSelectionWorld
             m_cache.CalculateVisibleEntityDatas(info);
         }
 
+        //! A whole viewport frame: the cache follows the viewport, then the selection draws in 3D and 2D.
+        void Frame(EditorTransformComponentSelection& selection)
+        {
+            Frame();
+            RecordingDisplay display;
+            VqFramework::ViewportInfo info;
+            info.m_viewportId = TestViewportId;
+            selection.DisplayViewportSelection(info, display);
+            selection.DisplayViewportSelection2d(info, display);
+        }
+
         //! An event at the world point (x, 0, z) with the buttons and modifiers given.
         MouseInteractionEvent At(MouseEvent kind, float x, float z, VQ::u32 buttons = Left, VQ::u32 modifiers = 0) const
         {
@@ -314,6 +340,21 @@ namespace TransformSelectionWorld
             return event;
         }
 
+        //! A drag of the left button between two world points, as the selection sees it; the release is optional.
+        void BoxDrag(EditorTransformComponentSelection& selection, std::pair<float, float> from, std::pair<float, float> to,
+            VQ::u32 modifiers = 0, bool release = true)
+        {
+            Frame(selection);
+            selection.HandleMouseInteraction(At(MouseEvent::Down, from.first, from.second, Left, modifiers));
+            // Cursor travel is measured from frame to frame.
+            Frame(selection);
+            selection.HandleMouseInteraction(At(MouseEvent::Move, to.first, to.second, Left, modifiers));
+            if (release)
+            {
+                selection.HandleMouseInteraction(At(MouseEvent::Up, to.first, to.second, Left, modifiers));
+            }
+        }
+
         //! A left click (press and release) at the world point, as the selection sees it.
         void Click(EditorTransformComponentSelection& selection, float x, float z, VQ::u32 modifiers = 0)
         {
@@ -326,22 +367,22 @@ namespace TransformSelectionWorld
         void DrawManipulators()
         {
             RecordingDisplay display;
-            m_manager.DrawManipulators(display, m_viewport.m_camera, At(MouseEvent::Move, 0.0f, 0.0f).m_mouseInteraction);
+            m_manager->DrawManipulators(display, m_viewport.m_camera, At(MouseEvent::Move, 0.0f, 0.0f).m_mouseInteraction);
         }
 
         //! Presses at one world point, moves to the next ones and releases at the last, through the manipulator manager.
         bool Drag(const std::vector<std::pair<float, float>>& points, VQ::u32 modifiers = 0)
         {
             DrawManipulators();
-            if (!m_manager.ConsumeViewportMousePress(At(MouseEvent::Down, points.front().first, points.front().second, Left, modifiers).m_mouseInteraction))
+            if (!m_manager->ConsumeViewportMousePress(At(MouseEvent::Down, points.front().first, points.front().second, Left, modifiers).m_mouseInteraction))
             {
                 return false;
             }
             for (std::size_t index = 1; index < points.size(); ++index)
             {
-                m_manager.ConsumeViewportMouseMove(At(MouseEvent::Move, points[index].first, points[index].second, 0, modifiers).m_mouseInteraction);
+                m_manager->ConsumeViewportMouseMove(At(MouseEvent::Move, points[index].first, points[index].second, 0, modifiers).m_mouseInteraction);
             }
-            return m_manager.ConsumeViewportMouseRelease(At(MouseEvent::Up, points.back().first, points.back().second, Left, modifiers).m_mouseInteraction);
+            return m_manager->ConsumeViewportMouseRelease(At(MouseEvent::Up, points.back().first, points.back().second, Left, modifiers).m_mouseInteraction);
         }
 
         using RecordingDisplay = ViewportSelectionTest::RecordingDisplay;
@@ -374,9 +415,10 @@ namespace TransformSelectionWorld
         ViewportSelectionTest::WorldServices m_services;
         SelectionHost m_host;
         TestViewport m_viewport;
+        HeldKeys m_keys;
         std::map<VQ::u64, std::unique_ptr<TestEntity>> m_entities;
         EditorVisibleEntityDataCache m_cache;
-        ManipulatorManager m_manager{ GetMainManipulatorManagerId() };
+        std::unique_ptr<ManipulatorManager> m_manager;
     };
 
     inline VQ::Transform HierarchyTransform::WorldTM() const
