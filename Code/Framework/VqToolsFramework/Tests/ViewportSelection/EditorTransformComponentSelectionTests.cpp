@@ -14,24 +14,6 @@ namespace
     using namespace TransformSelectionWorld;
     using Mode = EditorTransformComponentSelectionRequests::Mode;
 
-    //! The manipulator records below a step, in order.
-    std::vector<const EntityManipulatorCommand*> ManipulatorRecords(UndoSystem::URSequencePoint* root)
-    {
-        std::vector<const EntityManipulatorCommand*> records;
-        if (root)
-        {
-            root->ApplyToTree(
-                [&records](UndoSystem::URSequencePoint* point)
-                {
-                    if (point->RTTI_IsTypeOf(EntityManipulatorCommand::RTTI_Type()))
-                    {
-                        records.push_back(static_cast<const EntityManipulatorCommand*>(point));
-                    }
-                });
-        }
-        return records;
-    }
-
     class TransformSelectionTest : public ::testing::Test
     {
     protected:

@@ -12,6 +12,7 @@
 
 #include "../Undo/UndoTestHost.h"
 
+#include <VqToolsFramework/Commands/EntityManipulatorCommand.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/Manipulators/ManipulatorBus.h>
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
@@ -22,6 +23,7 @@
 #include <Common/ReflectionApplicationStub.h>
 
 #include <VqFramework/Viewport/ViewportScreen.h>
+#include <VqFramework/Visibility/BoundsBus.h>
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/Entity.h>
@@ -154,18 +156,33 @@ namespace TransformSelectionWorld
     };
 
     //! One editor entity: the component application's entity, its editor information, its transform and its box.
-    class TestEntity : public EditorEntityInfoRequestBus::Handler
+    class TestEntity
+        : public EditorEntityInfoRequestBus::Handler
+        , public VqFramework::BoundsRequestBus::Handler
     {
     public:
-        TestEntity(World& world, VQ::u64 id)
+        TestEntity(World& world, VQ::u64 id, bool editorTransform)
             : m_id(id)
             , m_entity(VQ::EntityId(id), "entity")
             , m_transform(world, VQ::EntityId(id))
         {
-            m_entity.AddComponent(new EditorTransformMarker());
+            if (editorTransform)
+            {
+                m_entity.AddComponent(new EditorTransformMarker());
+            }
             EditorEntityInfoRequestBus::Handler::BusConnect(m_id);
+            VqFramework::BoundsRequestBus::Handler::BusConnect(m_id);
         }
-        ~TestEntity() override { EditorEntityInfoRequestBus::Handler::BusDisconnect(); }
+        ~TestEntity() override
+        {
+            VqFramework::BoundsRequestBus::Handler::BusDisconnect();
+            EditorEntityInfoRequestBus::Handler::BusDisconnect();
+        }
+
+        //! The local bounds its components report; none by default.
+        VQ::Aabb GetLocalBounds() const override { return m_localBounds; }
+        VQ::Aabb GetWorldBounds() const override { return VQ::Aabb::CreateNull(); }
+        VQ::Aabb m_localBounds = VQ::Aabb::CreateNull();
 
         EntityIdList GetChildren() override { return {}; }
         VQ::EntityId GetParent() override { return m_transform.m_parentId; }
@@ -273,9 +290,9 @@ namespace TransformSelectionWorld
         }
 
         //! An entity at the world position, with a unit box around it; shown in the viewport.
-        TestEntity& Add(VQ::u64 id, const VQ::Vector3& position, VQ::u64 parent = 0)
+        TestEntity& Add(VQ::u64 id, const VQ::Vector3& position, VQ::u64 parent = 0, bool editorTransform = true)
         {
-            auto entity = std::make_unique<TestEntity>(*this, id);
+            auto entity = std::make_unique<TestEntity>(*this, id, editorTransform);
             TestEntity& added = *entity;
             m_entities[id] = std::move(entity);
             if (parent != 0)
@@ -466,6 +483,24 @@ namespace TransformSelectionWorld
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "(" << actual.GetX() << ", " << actual.GetY() << ", " << actual.GetZ() << ")";
+    }
+
+    //! The manipulator records below an undo step, in order.
+    inline std::vector<const EntityManipulatorCommand*> ManipulatorRecords(UndoSystem::URSequencePoint* root)
+    {
+        std::vector<const EntityManipulatorCommand*> records;
+        if (root)
+        {
+            root->ApplyToTree(
+                [&records](UndoSystem::URSequencePoint* point)
+                {
+                    if (point->RTTI_IsTypeOf(EntityManipulatorCommand::RTTI_Type()))
+                    {
+                        records.push_back(static_cast<const EntityManipulatorCommand*>(point));
+                    }
+                });
+        }
+        return records;
     }
 
     inline EntityIdList Sorted(EntityIdList ids)
