@@ -14,24 +14,6 @@ namespace
     using namespace TransformSelectionWorld;
     using Mode = EditorTransformComponentSelectionRequests::Mode;
 
-    //! The manipulator records below a step, in order.
-    std::vector<const EntityManipulatorCommand*> ManipulatorRecords(UndoSystem::URSequencePoint* root)
-    {
-        std::vector<const EntityManipulatorCommand*> records;
-        if (root)
-        {
-            root->ApplyToTree(
-                [&records](UndoSystem::URSequencePoint* point)
-                {
-                    if (point->RTTI_IsTypeOf(EntityManipulatorCommand::RTTI_Type()))
-                    {
-                        records.push_back(static_cast<const EntityManipulatorCommand*>(point));
-                    }
-                });
-        }
-        return records;
-    }
-
     class TransformSelectionTest : public ::testing::Test
     {
     protected:
@@ -335,7 +317,7 @@ namespace
         m_world.m_host.m_selection = Ids({ 1 });
         Selection();
         m_world.DrawManipulators();
-        ASSERT_TRUE(m_world.m_manager.ConsumeViewportMousePress(m_world.At(MouseEvent::Down, -1.0f, 0.0f).m_mouseInteraction));
+        ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(m_world.At(MouseEvent::Down, -1.0f, 0.0f).m_mouseInteraction));
         m_selection.reset();
         for (std::size_t index = 0; index < m_world.m_host.m_stack.GetRootCount(); ++index)
         {

@@ -12,6 +12,7 @@
 
 #include "../Undo/UndoTestHost.h"
 
+#include <VqToolsFramework/Commands/EntityManipulatorCommand.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/Manipulators/ManipulatorBus.h>
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
@@ -22,6 +23,7 @@
 #include <Common/ReflectionApplicationStub.h>
 
 #include <VqFramework/Viewport/ViewportScreen.h>
+#include <VqFramework/Visibility/BoundsBus.h>
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/Entity.h>
@@ -154,18 +156,33 @@ namespace TransformSelectionWorld
     };
 
     //! One editor entity: the component application's entity, its editor information, its transform and its box.
-    class TestEntity : public EditorEntityInfoRequestBus::Handler
+    class TestEntity
+        : public EditorEntityInfoRequestBus::Handler
+        , public VqFramework::BoundsRequestBus::Handler
     {
     public:
-        TestEntity(World& world, VQ::u64 id)
+        TestEntity(World& world, VQ::u64 id, bool editorTransform)
             : m_id(id)
             , m_entity(VQ::EntityId(id), "entity")
             , m_transform(world, VQ::EntityId(id))
         {
-            m_entity.AddComponent(new EditorTransformMarker());
+            if (editorTransform)
+            {
+                m_entity.AddComponent(new EditorTransformMarker());
+            }
             EditorEntityInfoRequestBus::Handler::BusConnect(m_id);
+            VqFramework::BoundsRequestBus::Handler::BusConnect(m_id);
         }
-        ~TestEntity() override { EditorEntityInfoRequestBus::Handler::BusDisconnect(); }
+        ~TestEntity() override
+        {
+            VqFramework::BoundsRequestBus::Handler::BusDisconnect();
+            EditorEntityInfoRequestBus::Handler::BusDisconnect();
+        }
+
+        //! The local bounds its components report; none by default.
+        VQ::Aabb GetLocalBounds() const override { return m_localBounds; }
+        VQ::Aabb GetWorldBounds() const override { return VQ::Aabb::CreateNull(); }
+        VQ::Aabb m_localBounds = VQ::Aabb::CreateNull();
 
         EntityIdList GetChildren() override { return {}; }
         VQ::EntityId GetParent() override { return m_transform.m_parentId; }
@@ -238,11 +255,26 @@ namespace TransformSelectionWorld
         std::chrono::milliseconds m_now{ 0 };
     };
 
+    //! The modifier keys the editor reports as held now.
+    class HeldKeys : public ViewportInteraction::EditorModifierKeyRequestBus::Handler
+    {
+    public:
+        HeldKeys() { BusConnect(); }
+        ~HeldKeys() override { BusDisconnect(); }
+        ViewportInteraction::KeyboardModifiers QueryKeyboardModifiers() override { return m_modifiers; }
+        ViewportInteraction::KeyboardModifiers m_modifiers;
+    };
+
     class World
     {
     public:
-        World()
+        //! Without its own manipulator manager when the default selection brings one.
+        explicit World(bool ownManipulatorManager = true)
         {
+            if (ownManipulatorManager)
+            {
+                m_manager = std::make_unique<ManipulatorManager>(GetMainManipulatorManagerId());
+            }
             m_application.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
             {
                 const auto found = m_entities.find(VQ::u64(id));
@@ -258,9 +290,9 @@ namespace TransformSelectionWorld
         }
 
         //! An entity at the world position, with a unit box around it; shown in the viewport.
-        TestEntity& Add(VQ::u64 id, const VQ::Vector3& position, VQ::u64 parent = 0)
+        TestEntity& Add(VQ::u64 id, const VQ::Vector3& position, VQ::u64 parent = 0, bool editorTransform = true)
         {
-            auto entity = std::make_unique<TestEntity>(*this, id);
+            auto entity = std::make_unique<TestEntity>(*this, id, editorTransform);
             TestEntity& added = *entity;
             m_entities[id] = std::move(entity);
             if (parent != 0)
@@ -300,6 +332,17 @@ namespace TransformSelectionWorld
             m_cache.CalculateVisibleEntityDatas(info);
         }
 
+        //! A whole viewport frame: the cache follows the viewport, then the selection draws in 3D and 2D.
+        void Frame(EditorTransformComponentSelection& selection)
+        {
+            Frame();
+            RecordingDisplay display;
+            VqFramework::ViewportInfo info;
+            info.m_viewportId = TestViewportId;
+            selection.DisplayViewportSelection(info, display);
+            selection.DisplayViewportSelection2d(info, display);
+        }
+
         //! An event at the world point (x, 0, z) with the buttons and modifiers given.
         MouseInteractionEvent At(MouseEvent kind, float x, float z, VQ::u32 buttons = Left, VQ::u32 modifiers = 0) const
         {
@@ -314,6 +357,21 @@ namespace TransformSelectionWorld
             return event;
         }
 
+        //! A drag of the left button between two world points, as the selection sees it; the release is optional.
+        void BoxDrag(EditorTransformComponentSelection& selection, std::pair<float, float> from, std::pair<float, float> to,
+            VQ::u32 modifiers = 0, bool release = true)
+        {
+            Frame(selection);
+            selection.HandleMouseInteraction(At(MouseEvent::Down, from.first, from.second, Left, modifiers));
+            // Cursor travel is measured from frame to frame.
+            Frame(selection);
+            selection.HandleMouseInteraction(At(MouseEvent::Move, to.first, to.second, Left, modifiers));
+            if (release)
+            {
+                selection.HandleMouseInteraction(At(MouseEvent::Up, to.first, to.second, Left, modifiers));
+            }
+        }
+
         //! A left click (press and release) at the world point, as the selection sees it.
         void Click(EditorTransformComponentSelection& selection, float x, float z, VQ::u32 modifiers = 0)
         {
@@ -326,22 +384,22 @@ namespace TransformSelectionWorld
         void DrawManipulators()
         {
             RecordingDisplay display;
-            m_manager.DrawManipulators(display, m_viewport.m_camera, At(MouseEvent::Move, 0.0f, 0.0f).m_mouseInteraction);
+            m_manager->DrawManipulators(display, m_viewport.m_camera, At(MouseEvent::Move, 0.0f, 0.0f).m_mouseInteraction);
         }
 
         //! Presses at one world point, moves to the next ones and releases at the last, through the manipulator manager.
         bool Drag(const std::vector<std::pair<float, float>>& points, VQ::u32 modifiers = 0)
         {
             DrawManipulators();
-            if (!m_manager.ConsumeViewportMousePress(At(MouseEvent::Down, points.front().first, points.front().second, Left, modifiers).m_mouseInteraction))
+            if (!m_manager->ConsumeViewportMousePress(At(MouseEvent::Down, points.front().first, points.front().second, Left, modifiers).m_mouseInteraction))
             {
                 return false;
             }
             for (std::size_t index = 1; index < points.size(); ++index)
             {
-                m_manager.ConsumeViewportMouseMove(At(MouseEvent::Move, points[index].first, points[index].second, 0, modifiers).m_mouseInteraction);
+                m_manager->ConsumeViewportMouseMove(At(MouseEvent::Move, points[index].first, points[index].second, 0, modifiers).m_mouseInteraction);
             }
-            return m_manager.ConsumeViewportMouseRelease(At(MouseEvent::Up, points.back().first, points.back().second, Left, modifiers).m_mouseInteraction);
+            return m_manager->ConsumeViewportMouseRelease(At(MouseEvent::Up, points.back().first, points.back().second, Left, modifiers).m_mouseInteraction);
         }
 
         using RecordingDisplay = ViewportSelectionTest::RecordingDisplay;
@@ -374,9 +432,10 @@ namespace TransformSelectionWorld
         ViewportSelectionTest::WorldServices m_services;
         SelectionHost m_host;
         TestViewport m_viewport;
+        HeldKeys m_keys;
         std::map<VQ::u64, std::unique_ptr<TestEntity>> m_entities;
         EditorVisibleEntityDataCache m_cache;
-        ManipulatorManager m_manager{ GetMainManipulatorManagerId() };
+        std::unique_ptr<ManipulatorManager> m_manager;
     };
 
     inline VQ::Transform HierarchyTransform::WorldTM() const
@@ -424,6 +483,24 @@ namespace TransformSelectionWorld
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "(" << actual.GetX() << ", " << actual.GetY() << ", " << actual.GetZ() << ")";
+    }
+
+    //! The manipulator records below an undo step, in order.
+    inline std::vector<const EntityManipulatorCommand*> ManipulatorRecords(UndoSystem::URSequencePoint* root)
+    {
+        std::vector<const EntityManipulatorCommand*> records;
+        if (root)
+        {
+            root->ApplyToTree(
+                [&records](UndoSystem::URSequencePoint* point)
+                {
+                    if (point->RTTI_IsTypeOf(EntityManipulatorCommand::RTTI_Type()))
+                    {
+                        records.push_back(static_cast<const EntityManipulatorCommand*>(point));
+                    }
+                });
+        }
+        return records;
     }
 
     inline EntityIdList Sorted(EntityIdList ids)

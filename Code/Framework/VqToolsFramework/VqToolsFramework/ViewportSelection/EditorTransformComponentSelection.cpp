@@ -307,7 +307,8 @@ namespace VqToolsFramework
             {
                 const VQ::EntityId oldViewId = m_viewportViewEntityId;
                 m_viewportViewEntityId = VQ::EntityId();
-                if (m_entityIdManipulators.m_manipulators && IsEntitySelected(oldViewId))
+                // Also when that entity was all there was to manipulate: it gets its manipulators back.
+                if (IsEntitySelected(oldViewId))
                 {
                     RegenerateManipulators();
                 }
