@@ -17,8 +17,8 @@ namespace VqToolsFramework
         const QString SpanClose = QStringLiteral("</span>");
 
         //! The name as rich text with every case-insensitive occurrence of the typed text marked, from the start on.
-        //! A marked occurrence is written as typed, so the popup echoes the user's spelling. Name and typed text are
-        //! escaped piece by piece: both may hold characters that rich text would read as mark-up.
+        //! A marked occurrence is written as typed, so the popup echoes the user's spelling. The text between the
+        //! marks and the typed text are escaped on their own: both may hold characters that rich text would read as mark-up.
         QString HighlightTypedText(const QString& name, const QString& typed)
         {
             QString marked;
