@@ -1,6 +1,7 @@
 #include "AssetBrowser/ContextMenuListener.h"
 #include "AssetBrowser/EntryTreeLookup.h"
 #include "AssetBrowser/FakeChangeProcessor.h"
+#include "AssetBrowser/PreviewRecorder.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
@@ -45,14 +46,7 @@ namespace
     using Type = AssetBrowserEntry::AssetEntryType;
     namespace fs = std::filesystem;
 
-    class PreviewRecorder : public AssetBrowserPreviewRequestBus::Handler
-    {
-    public:
-        PreviewRecorder() { BusConnect(); }
-        ~PreviewRecorder() override { BusDisconnect(); }
-        void ClearPreview() override { ++m_clears; }
-        int m_clears = 0;
-    };
+    using VqTest::PreviewRecorder;
 
     //! A feature that takes dragged files over the asset browser's views.
     class FileDropHandler : public VqQtComponents::DragAndDropEventsBus::Handler

@@ -3,6 +3,7 @@
 #include "ContextMenuListener.h"
 #include "FakeChangeProcessor.h"
 #include "PickerTestWorld.h"
+#include "PreviewRecorder.h"
 
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyWidgetRegistrationHelper.h>
@@ -298,6 +299,13 @@ namespace
         QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
         ASSERT_EQ(doubleClicked.count(), 1);
         EXPECT_EQ(doubleClicked.at(0).at(0).value<const AssetBrowserEntry*>(), EntryAt(png));
+
+        VqTest::PreviewRecorder preview;
+        const QPoint empty(Grid()->viewport()->width() - 5, Grid()->viewport()->height() - 5);
+        ASSERT_FALSE(Grid()->indexAt(empty).isValid());
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+        EXPECT_TRUE(m_view->GetSelectedAssets().empty());
+        EXPECT_EQ(preview.m_clears, 1) << "clicking beside the items empties the preview";
     }
 
     TEST_F(ThumbnailViewTest, TheContextMenuFallsBackToTheTreesFolderAndIsShownOnlyWithActions)
@@ -385,6 +393,14 @@ namespace
         QLineEdit* editor = Grid()->findChild<QLineEdit*>();
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->text(), "empty");
+
+        // An empty folder is renamed on disk when the editor commits.
+        std::filesystem::create_directories(m_root + "/empty");
+        editor->selectAll();
+        QTest::keyClicks(editor, "renamed");
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(std::filesystem::is_directory(m_root + "/renamed"));
+        EXPECT_FALSE(std::filesystem::exists(m_root + "/empty"));
     }
 
     TEST_F(ThumbnailViewTest, DuplicateAndDeleteTakeTheSelectedSourcesAndLeaveProductsOut)

@@ -61,23 +61,23 @@ namespace VqToolsFramework::AssetBrowser
         connect(m_thumbnailViewWidget, &VqQtComponents::AssetFolderThumbnailView::rootIndexChanged, m_thumbnailViewProxyModel,
             &AssetBrowserThumbnailViewProxyModel::SetRootIndex);
 
-        struct ActionSpec
+        struct KeyAction
         {
             const char* text;
             QKeySequence shortcut;
             void (AssetBrowserThumbnailView::*run)();
         };
-        const ActionSpec actions[] = {
+        const KeyAction actions[] = {
             { "Delete Action", QKeySequence(QKeySequence::Delete), &AssetBrowserThumbnailView::DeleteEntries },
             { "Rename Action", QKeySequence(Qt::Key_F2), &AssetBrowserThumbnailView::RenameEntry },
             { "Duplicate Action", QKeySequence(QStringLiteral("Ctrl+D")), &AssetBrowserThumbnailView::DuplicateEntries },
         };
-        for (const ActionSpec& spec : actions)
+        for (const KeyAction& keyAction : actions)
         {
-            auto* action = new QAction(QString::fromLatin1(spec.text), this);
-            action->setShortcut(spec.shortcut);
+            auto* action = new QAction(QString::fromLatin1(keyAction.text), this);
+            action->setShortcut(keyAction.shortcut);
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            connect(action, &QAction::triggered, this, [this, run = spec.run] { (this->*run)(); });
+            connect(action, &QAction::triggered, this, [this, run = keyAction.run] { (this->*run)(); });
             addAction(action);
         }
 
