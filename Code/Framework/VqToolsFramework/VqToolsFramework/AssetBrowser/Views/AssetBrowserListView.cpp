@@ -66,6 +66,8 @@ namespace VqToolsFramework::AssetBrowser
         m_listModel = qobject_cast<AssetBrowserListModel*>(model);
         VQ_Assert(m_listModel, "Expecting AssetBrowserListModel");
         m_filterModel = m_listModel ? qobject_cast<AssetBrowserFilterModel*>(m_listModel->sourceModel()) : nullptr;
+        // The delegate marks search results with the browser filter's text.
+        m_delegate->Init();
         VqQtComponents::TableView::setModel(model);
         if (model)
         {
