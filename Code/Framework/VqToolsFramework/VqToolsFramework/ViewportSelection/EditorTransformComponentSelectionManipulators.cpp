@@ -155,15 +155,7 @@ namespace VqToolsFramework
 
         const auto mouseDown = [this, manipulatorEntityIds]()
         {
-            manipulatorEntityIds->m_entityIds = EntityIdVectorFromMap(m_entityIdManipulators.m_lookups);
-            SortEntitiesByLocationInHierarchy(manipulatorEntityIds->m_entityIds);
-            for (auto& entry : m_entityIdManipulators.m_lookups)
-            {
-                entry.second.m_initial = TranslationOnly(entry.first);
-            }
-            const VQ::Transform& manipulatorTransform = m_entityIdManipulators.m_manipulators->GetLocalTransform();
-            m_axisPreview.m_translation = manipulatorTransform.GetTranslation();
-            m_axisPreview.m_orientation = manipulatorTransform.GetRotation().GetNormalized();
+            manipulatorEntityIds->m_entityIds = BeginManipulatorDrag(false);
             BeginRecordManipulatorCommand();
         };
         const auto mouseUp = [this, manipulatorEntityIds]()
@@ -203,6 +195,20 @@ namespace VqToolsFramework
             { return interaction.m_keyboardModifiers.Ctrl() ? EntityIdContainer() : m_selectedEntityIds; });
 
         m_entityIdManipulators.m_manipulators = std::move(translationManipulators);
+    }
+
+    EntityIdList EditorTransformComponentSelection::BeginManipulatorDrag(bool captureWholeTransform)
+    {
+        EntityIdList entityIds = EntityIdVectorFromMap(m_entityIdManipulators.m_lookups);
+        SortEntitiesByLocationInHierarchy(entityIds);
+        for (auto& entry : m_entityIdManipulators.m_lookups)
+        {
+            entry.second.m_initial = captureWholeTransform ? GetWorldTransform(entry.first) : TranslationOnly(entry.first);
+        }
+        const VQ::Transform& manipulatorTransform = m_entityIdManipulators.m_manipulators->GetLocalTransform();
+        m_axisPreview.m_translation = manipulatorTransform.GetTranslation();
+        m_axisPreview.m_orientation = manipulatorTransform.GetRotation().GetNormalized();
+        return entityIds;
     }
 
     void EditorTransformComponentSelection::RefreshManipulators(RefreshType refreshType)
