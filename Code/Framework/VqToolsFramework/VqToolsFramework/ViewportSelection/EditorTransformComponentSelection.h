@@ -269,6 +269,8 @@ namespace VqToolsFramework
         EntityIdList BeginManipulatorDrag(bool captureWholeTransform);
         //! The record of a translation copy to the target, made around the override it moves.
         void RecordTranslationCopy(const VQ::Vector3& translation, const ScopedUndoBatch& undoBatch);
+        //! One undo step that records the manipulators around the reset; nothing without manipulators.
+        void ResetManipulatorOverride(const char* undoName, const VQStd::function<void(Manipulators&)>& reset);
         void DittoManipulator(VQ::EntityId entityId, bool ctrlAndAlt, bool ctrlAndShift,
             const ViewportInteraction::MouseInteractionEvent& mouseInteraction);
         //! The snapping cluster is shown while grid snapping is on, something is selected and the clusters may show.

@@ -325,44 +325,43 @@ namespace VqToolsFramework
         }
     }
 
-    void EditorTransformComponentSelection::ClearManipulatorOrientationOverride()
+    void EditorTransformComponentSelection::ResetManipulatorOverride(const char* undoName, const VQStd::function<void(Manipulators&)>& reset)
     {
         Manipulators* manipulators = m_entityIdManipulators.m_manipulators.get();
         if (!manipulators)
         {
             return;
         }
-        ScopedUndoBatch undoBatch("Reset Manipulator Orientation");
+        ScopedUndoBatch undoBatch(undoName);
         auto* manipulatorCommand = new EntityManipulatorCommand(CreateManipulatorCommandStateFromSelf(), ManipulatorUndoRedoName);
-
-        m_pivotOverrideFrame.ResetPickedOrientation();
-        // Always the parent's frame, whatever the reference frame: the reset lines the manipulators up with the hierarchy.
-        const VQ::Quaternion orientation =
-            Etcs::CalculatePivotOrientationForEntityIds(m_entityIdManipulators.m_lookups, ReferenceFrame::Parent).m_worldOrientation;
-        manipulators->SetLocalTransform(VQ::Transform(manipulators->GetLocalTransform().GetTranslation(), orientation, 1.0f));
+        reset(*manipulators);
         manipulators->SetBoundsDirty();
-
         manipulatorCommand->SetManipulatorAfter(CreateManipulatorCommandStateFromSelf());
         ParentToBatch(manipulatorCommand, undoBatch);
     }
 
+    void EditorTransformComponentSelection::ClearManipulatorOrientationOverride()
+    {
+        ResetManipulatorOverride("Reset Manipulator Orientation",
+            [this](Manipulators& manipulators)
+            {
+                m_pivotOverrideFrame.ResetPickedOrientation();
+                // Always the parent's frame, whatever the reference frame: the reset lines the manipulators up with the hierarchy.
+                const VQ::Quaternion orientation =
+                    Etcs::CalculatePivotOrientationForEntityIds(m_entityIdManipulators.m_lookups, ReferenceFrame::Parent).m_worldOrientation;
+                manipulators.SetLocalTransform(VQ::Transform(manipulators.GetLocalTransform().GetTranslation(), orientation, 1.0f));
+            });
+    }
+
     void EditorTransformComponentSelection::ClearManipulatorTranslationOverride()
     {
-        Manipulators* manipulators = m_entityIdManipulators.m_manipulators.get();
-        if (!manipulators)
-        {
-            return;
-        }
-        ScopedUndoBatch undoBatch("Reset Manipulator Translation");
-        auto* manipulatorCommand = new EntityManipulatorCommand(CreateManipulatorCommandStateFromSelf(), ManipulatorUndoRedoName);
-
-        m_pivotOverrideFrame.ResetPickedTranslation();
-        manipulators->SetLocalTransform(
-            RecalculateAverageManipulatorTransform(m_entityIdManipulators.m_lookups, m_pivotOverrideFrame, m_pivotMode, m_referenceFrame));
-        manipulators->SetBoundsDirty();
-
-        manipulatorCommand->SetManipulatorAfter(CreateManipulatorCommandStateFromSelf());
-        ParentToBatch(manipulatorCommand, undoBatch);
+        ResetManipulatorOverride("Reset Manipulator Translation",
+            [this](Manipulators& manipulators)
+            {
+                m_pivotOverrideFrame.ResetPickedTranslation();
+                manipulators.SetLocalTransform(RecalculateAverageManipulatorTransform(
+                    m_entityIdManipulators.m_lookups, m_pivotOverrideFrame, m_pivotMode, m_referenceFrame));
+            });
     }
 
     void EditorTransformComponentSelection::DelegateClearManipulatorOverride()
