@@ -204,6 +204,23 @@ namespace
         EXPECT_TRUE(Near(Position(2), VQ::Vector3(2.0f, 0.0f, 0.0f)));
     }
 
+    TEST_F(RotationTest, PressingAltInTheMiddleOfATurnDoesNotMakeTheEntitiesJump)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.SetTransformMode(Mode::Rotation);
+        AngularManipulator& ring = dynamic_cast<RotationManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get())->LocalAngularManipulator(1);
+        ring.OnLeftMouseDown(Looking(2.0f, 0.0f), 10.0f);
+        ring.OnMouseMove(Looking(2.0f, 0.0f));
+        ring.OnMouseMove(Looking(1.4142f, 1.4142f));
+        const VQ::Transform halfway = m_world[1].m_transform.WorldTM();
+        ring.OnMouseMove(Looking(1.4142f, 1.4142f, Alt));
+        EXPECT_TRUE(m_world[1].m_transform.WorldTM().IsClose(halfway, 1e-3f));
+        ring.OnMouseMove(Looking(0.0f, 2.0f, Alt));
+        ring.OnLeftMouseUp(Looking(0.0f, 2.0f, Alt));
+        EXPECT_TRUE(Near(Position(1), halfway.GetTranslation())) << "with Alt the rest of the turn is about the entity's own pivot";
+        EXPECT_FALSE(m_world[1].m_transform.WorldTM().GetRotation().IsClose(halfway.GetRotation(), 1e-3f));
+    }
+
     TEST_F(RotationTest, ACtrlTurnOnlyTurnsTheManipulatorsAndSetsTheOverride)
     {
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));

@@ -225,7 +225,12 @@ namespace TransformSelectionWorld
             ViewportInteraction::ViewportInteractionRequestBus::Handler::BusDisconnect();
         }
 
-        ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint&) override { return {}; }
+        //! From the camera through the screen point.
+        ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint& screenPoint) override
+        {
+            const VQ::Vector3 onNearPlane = VqFramework::ScreenToWorld(screenPoint, m_camera);
+            return { m_camera.m_position, (onNearPlane - m_camera.m_position).GetNormalized() };
+        }
         VqFramework::CameraState GetCameraState() override { return m_camera; }
         bool GridSnappingEnabled() const override { return m_gridSnapping; }
         float GridSize() const override { return m_gridSize; }
