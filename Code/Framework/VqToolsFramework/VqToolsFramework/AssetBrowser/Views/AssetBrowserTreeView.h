@@ -92,6 +92,8 @@ namespace VqToolsFramework::AssetBrowser
         void AfterRename(const QString& newVal);
         void DeleteEntries();
         void DuplicateEntries();
+        //! Asks for the destination folder, then moves the selected sources and folders there.
+        void MoveEntries();
 
         //! Not owned; a companion that is destroyed reads as none attached.
         void SetAttachedThumbnailView(AssetBrowserThumbnailView* thumbnailView);
