@@ -1,12 +1,15 @@
 #include "AssetBrowser/ContextMenuListener.h"
 #include "AssetBrowser/EntryTreeLookup.h"
 #include "AssetBrowser/FakeChangeProcessor.h"
+#include "AssetBrowser/PickerTestWorld.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserListModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserListView.h>
+
+#include <VqCore/UserSettings/UserSettingsProvider.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
@@ -183,6 +186,30 @@ namespace
         QTest::keyClick(m_view.get(), Qt::Key_Delete);
         EXPECT_EQ(m_processor.m_requests, std::vector<std::string>{ "2 " + m_root + "/b.png > " }) << "the check only: the user cancelled";
         EXPECT_TRUE(fs::exists(m_root + "/b.png"));
+    }
+
+    TEST_F(AssetBrowserListViewTest, MoveAsksForTheDestinationAndMovesTheSelectedSourceButNeverAProduct)
+    {
+        VQ::UserSettingsProvider settings;
+        settings.Activate(VQ::UserSettings::CT_LOCAL);
+        VQ::UserSettingsProvider pickerSettings;
+        pickerSettings.Activate(VQ::UserSettings::CT_GLOBAL);
+        VqTest::PickerBrowser browser{ &m_model };
+        fs::create_directories(m_root + "/dest");
+        m_world.File(12, 1, "dest", true);
+
+        ClickRow(1);
+        EXPECT_FALSE(VqTest::OpensModal([this] { m_view->MoveEntries(); })) << "a product alone is not moved";
+
+        ClickRow(2);
+        m_processor.Answer(true);
+        m_processor.Answer(true);
+        VqTest::AnswerNextPicker("dest", Type::Folder);
+        m_view->MoveEntries();
+        const std::string move = m_root + "/b.png > " + m_root + "/dest/b.png";
+        EXPECT_EQ(m_processor.m_requests, (std::vector<std::string>{ "0 " + move, "1 " + move }));
+        pickerSettings.Deactivate();
+        settings.Deactivate();
     }
 
     TEST_F(AssetBrowserListViewTest, TheContextMenuOpensForOneSelectedEntryWithTheListenersActions)

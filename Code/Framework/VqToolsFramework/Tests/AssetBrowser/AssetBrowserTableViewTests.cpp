@@ -2,6 +2,7 @@
 #include "AssetBrowser/EntryTreeLookup.h"
 #include "AssetBrowser/FakeChangeProcessor.h"
 #include "AssetBrowser/PreviewRecorder.h"
+#include "AssetBrowser/PickerTestWorld.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
@@ -207,7 +208,7 @@ namespace
         VqTest::RecordingTrace m_trace;
         VqFrameworkTest::MessageContext m_messages;
         VQ::UserSettingsProvider m_settings;
-        VqTest::ReadyBrowser m_ready;
+        VqTest::ReadyBrowser m_ready{ &m_model };
         VqTest::TempFolder m_disk;
         std::string m_root = m_disk.Path().string();
         VqTest::FakeChangeProcessor m_processor;
@@ -343,6 +344,26 @@ namespace
         const std::string deep = m_root + "/sub/deep/";
         EXPECT_EQ(m_processor.m_requests, (std::vector<std::string>{ "0 " + deep + "d.png > " + deep + "d.renameFileTestExtension",
                                                                      "1 " + deep + "d.png > " + deep + "e.png" }));
+    }
+
+    TEST_F(AssetBrowserTableViewTest, MoveAsksForTheDestinationAndMovesEverySelectedEntry)
+    {
+        VQ::UserSettingsProvider pickerSettings;
+        pickerSettings.Activate(VQ::UserSettings::CT_GLOBAL);
+        m_table->SetAssetTreeView(m_tree.get());
+        SelectInTree("deep");
+        ClickRow("c.fbx");
+        ClickRow("d.png", Qt::ControlModifier);
+        for (int answer = 0; answer < 4; ++answer)
+        {
+            m_processor.Answer(true);
+        }
+        VqTest::AnswerNextPicker("sub", Type::Folder);
+        m_table->MoveEntries();
+        const std::string c = m_root + "/sub/deep/c.fbx > " + m_root + "/sub/c.fbx";
+        const std::string d = m_root + "/sub/deep/d.png > " + m_root + "/sub/d.png";
+        EXPECT_EQ(m_processor.m_requests, (std::vector<std::string>{ "0 " + c, "1 " + c, "0 " + d, "1 " + d }));
+        pickerSettings.Deactivate();
     }
 
     TEST_F(AssetBrowserTableViewTest, AnAssetCreatedInTheEditorIsSelectedAndItsRenameStarts)

@@ -1,6 +1,10 @@
 #include "AssetBrowser/AssetBrowserTreeViewFixture.h"
 
 #include <VqToolsFramework/AssetBrowser/Search/Filter.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableView.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailView.h>
+
+#include <memory>
 
 namespace
 {
@@ -162,5 +166,55 @@ namespace
             EXPECT_EQ(entry ? entry->GetName().c_str() : "null", std::string(c.m_found ? c.m_found : "null")) << c.m_path;
         }
         EXPECT_TRUE(Selected().empty());
+    }
+
+    TEST_F(AssetBrowserTreeViewNavigationTest, AnActiveCompanionShowsTheFileWhileTheTreeSelectsItsFolder)
+    {
+        enum class Active { None, Table, Thumbnails };
+        struct Case
+        {
+            Active m_active;
+            const char* m_path;
+            NameList m_tree;
+            NameList m_companions;
+        };
+        const Case cases[] = {
+            { Active::None, "/engine/Project/sub/b.png", { "b.png" }, {} },
+            { Active::Table, "/engine/Project/sub/b.png", { "sub" }, { "b.png" } },
+            { Active::Thumbnails, "/engine/Project/sub/b.png", { "sub" }, { "b.png" } },
+            // A top-level folder has no folder above it for the tree to show.
+            { Active::Table, "/engine/Project", {}, {} },
+        };
+        for (const Case& c : cases)
+        {
+            auto table = std::make_unique<AssetBrowserTableView>();
+            auto thumbnails = std::make_unique<AssetBrowserThumbnailView>();
+            table->SetAssetTreeView(m_view.get());
+            thumbnails->SetAssetTreeView(m_view.get());
+            table->SetTableViewActive(c.m_active == Active::Table);
+            thumbnails->SetThumbnailActiveView(c.m_active == Active::Thumbnails);
+            m_view->clearSelection();
+
+            m_view->SelectFileAtPath(c.m_path);
+            EXPECT_EQ(Selected(), c.m_tree) << c.m_path;
+            // Both companions follow the tree's folder and are asked for the file, whichever of them is active.
+            EXPECT_EQ(Names(table->GetSelectedAssets()), c.m_companions) << c.m_path;
+            EXPECT_EQ(Names(thumbnails->GetSelectedAssets(true)), c.m_companions) << c.m_path;
+        }
+    }
+
+    TEST_F(AssetBrowserTreeViewNavigationTest, ACompanionThatIsGoneIsNoLongerAsked)
+    {
+        auto table = std::make_unique<AssetBrowserTableView>();
+        auto thumbnails = std::make_unique<AssetBrowserThumbnailView>();
+        table->SetAssetTreeView(m_view.get());
+        thumbnails->SetAssetTreeView(m_view.get());
+        table->SetTableViewActive(true);
+        table.reset();
+        thumbnails.reset();
+        EXPECT_EQ(m_view->GetAttachedTableView(), nullptr);
+        EXPECT_EQ(m_view->GetAttachedThumbnailView(), nullptr);
+        m_view->SelectFileAtPath("/engine/Project/sub/b.png");
+        EXPECT_EQ(Selected(), NameList{ "b.png" }) << "the tree shows the file itself again";
     }
 } // namespace

@@ -1,4 +1,6 @@
 #include "AssetBrowser/AssetBrowserTreeViewFixture.h"
+#include "AssetBrowser/FakeChangeProcessor.h"
+#include "AssetBrowser/PickerTestWorld.h"
 
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 
@@ -6,6 +8,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
+#include <Support/MessageContext.h>
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -284,6 +287,32 @@ namespace
         m_view->clearSelection();
         m_view->OpenItemForEditing(QModelIndex());
         EXPECT_TRUE(Selected().empty());
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, MoveAsksForTheDestinationAndMovesTheSelectedSourcesButNoProduct)
+    {
+        VQ::UserSettingsProvider pickerSettings;
+        pickerSettings.Activate(VQ::UserSettings::CT_GLOBAL);
+        VqFrameworkTest::MessageContext messages;
+        VqTest::FakeChangeProcessor processor;
+        VqTest::PickerBrowser browser{ &m_model };
+        m_view->expandAll();
+
+        Click(Row("a.txt", Type::Product));
+        EXPECT_FALSE(VqTest::OpensModal([this] { m_view->MoveEntries(); })) << "a product alone is not moved";
+
+        Click(Row("b.png", Type::Source), Qt::ControlModifier);
+        Click(Row("a.txt", Type::Source), Qt::ControlModifier);
+        for (int answer = 0; answer < 4; ++answer)
+        {
+            processor.Answer(true);
+        }
+        VqTest::AnswerNextPicker("deep", Type::Folder);
+        m_view->MoveEntries();
+        const std::string b = "/engine/Project/sub/b.png > /engine/Project/sub/deep/b.png";
+        const std::string a = "/engine/Project/a.txt > /engine/Project/sub/deep/a.txt";
+        EXPECT_EQ(processor.m_requests, (std::vector<std::string>{ "0 " + b, "1 " + b, "0 " + a, "1 " + a }));
+        pickerSettings.Deactivate();
     }
 
     TEST_F(AssetBrowserTreeViewTest, EachBadgeTickRefreshesAtMostOneVisibleSource)

@@ -121,6 +121,11 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserViewUtils::DuplicateEntries(GetSelectedAssets(false));
     }
 
+    void AssetBrowserListView::MoveEntries()
+    {
+        AssetBrowserViewUtils::MoveEntries(GetSelectedAssets(false), this);
+    }
+
     void AssetBrowserListView::RenameEntry()
     {
         if (AssetBrowserViewUtils::RenameEntry(GetSelectedAssets(false), this))

@@ -44,6 +44,8 @@ namespace VqToolsFramework::AssetBrowser
 
         void DeleteEntries();
         void DuplicateEntries();
+        //! Asks for the destination folder, then moves the selected source there.
+        void MoveEntries();
         //! Starts editing the current row's name when the rename may go ahead.
         void RenameEntry();
         void AfterRename(QString newName);

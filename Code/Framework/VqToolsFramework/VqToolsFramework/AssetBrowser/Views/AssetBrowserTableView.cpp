@@ -291,6 +291,11 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserViewUtils::DuplicateEntries(GetSelectedAssets());
     }
 
+    void AssetBrowserTableView::MoveEntries()
+    {
+        AssetBrowserViewUtils::MoveEntries(GetSelectedAssets(), this);
+    }
+
     void AssetBrowserTableView::RenameEntry()
     {
         if (AssetBrowserViewUtils::RenameEntry(GetSelectedAssets(), this))

@@ -57,6 +57,8 @@ namespace VqToolsFramework::AssetBrowser
         VQStd::vector<const AssetBrowserEntry*> GetSelectedAssets() const;
         void DeleteEntries();
         void DuplicateEntries();
+        //! Asks for the destination folder, then moves the selected entries there.
+        void MoveEntries();
         //! Edits the first selected row's name when the rename may go ahead.
         void RenameEntry();
         void AfterRename(QString newName);

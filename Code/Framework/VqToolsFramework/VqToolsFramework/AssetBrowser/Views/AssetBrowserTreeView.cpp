@@ -317,6 +317,11 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserViewUtils::DuplicateEntries(GetSelectedAssets(false));
     }
 
+    void AssetBrowserTreeView::MoveEntries()
+    {
+        AssetBrowserViewUtils::MoveEntries(GetSelectedAssets(false), this);
+    }
+
     void AssetBrowserTreeView::OpenItemForEditing(const QModelIndex& index)
     {
         if (!m_filterModel)

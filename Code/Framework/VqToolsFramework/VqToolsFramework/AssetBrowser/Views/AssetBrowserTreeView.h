@@ -92,11 +92,14 @@ namespace VqToolsFramework::AssetBrowser
         void AfterRename(const QString& newVal);
         void DeleteEntries();
         void DuplicateEntries();
+        //! Asks for the destination folder, then moves the selected sources and folders there.
+        void MoveEntries();
 
-        void SetAttachedThumbnailView(AssetBrowserThumbnailView* thumbnailView) { m_attachedThumbnailView = thumbnailView; }
-        AssetBrowserThumbnailView* GetAttachedThumbnailView() const { return m_attachedThumbnailView; }
-        void SetAttachedTableView(AssetBrowserTableView* tableView) { m_attachedTableView = tableView; }
-        AssetBrowserTableView* GetAttachedTableView() const { return m_attachedTableView; }
+        //! Not owned; a companion that is destroyed reads as none attached.
+        void SetAttachedThumbnailView(AssetBrowserThumbnailView* thumbnailView);
+        AssetBrowserThumbnailView* GetAttachedThumbnailView() const;
+        void SetAttachedTableView(AssetBrowserTableView* tableView);
+        AssetBrowserTableView* GetAttachedTableView() const;
 
         // Navigation. A token list names one entry per level below the root, top-level folder first.
 
@@ -175,8 +178,9 @@ namespace VqToolsFramework::AssetBrowser
         bool m_updateQueued = false;
         QTimer* m_sourceControlTimer = nullptr;
         int m_sourceControlIntervalMs = 100;
-        AssetBrowserThumbnailView* m_attachedThumbnailView = nullptr;
-        AssetBrowserTableView* m_attachedTableView = nullptr;
+        // Guarded: a window may replace a companion while the tree lives on and still answers path requests.
+        QPointer<AssetBrowserThumbnailView> m_attachedThumbnailView;
+        QPointer<AssetBrowserTableView> m_attachedTableView;
         QString m_name;
         //! Persistent: a filter update resets the rows, and a plain index would then name some other row.
         QPersistentModelIndex m_indexToShowAfterUpdate;

@@ -7,21 +7,13 @@
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableView.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailView.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
-
-// The companion views are optional: a build without them keeps the tree's own navigation.
-#if __has_include(<VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailView.h>)
-#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailView.h>
-#define VQ_ASSET_BROWSER_HAS_THUMBNAIL_VIEW 1
-#endif
-#if __has_include(<VqToolsFramework/AssetBrowser/Views/AssetBrowserTableView.h>)
-#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableView.h>
-#define VQ_ASSET_BROWSER_HAS_TABLE_VIEW 1
-#endif
 
 #include <algorithm>
 
@@ -68,6 +60,26 @@ namespace VqToolsFramework::AssetBrowser
             return static_cast<VQ::u32>(tokens.size()) - 1;
         }
     } // namespace
+
+    void AssetBrowserTreeView::SetAttachedThumbnailView(AssetBrowserThumbnailView* thumbnailView)
+    {
+        m_attachedThumbnailView = thumbnailView;
+    }
+
+    AssetBrowserThumbnailView* AssetBrowserTreeView::GetAttachedThumbnailView() const
+    {
+        return m_attachedThumbnailView;
+    }
+
+    void AssetBrowserTreeView::SetAttachedTableView(AssetBrowserTableView* tableView)
+    {
+        m_attachedTableView = tableView;
+    }
+
+    AssetBrowserTableView* AssetBrowserTreeView::GetAttachedTableView() const
+    {
+        return m_attachedTableView;
+    }
 
     void AssetBrowserTreeView::SelectProduct(VQ::Data::AssetId assetId)
     {
@@ -130,13 +142,8 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
 
-        bool companionShowsFile = false;
-#if defined(VQ_ASSET_BROWSER_HAS_THUMBNAIL_VIEW)
-        companionShowsFile = m_attachedThumbnailView && m_attachedThumbnailView->GetThumbnailActiveView();
-#endif
-#if defined(VQ_ASSET_BROWSER_HAS_TABLE_VIEW)
-        companionShowsFile = companionShowsFile || (m_attachedTableView && m_attachedTableView->GetTableViewActive());
-#endif
+        const bool companionShowsFile = (m_attachedThumbnailView && m_attachedThumbnailView->GetThumbnailActiveView()) ||
+            (m_attachedTableView && m_attachedTableView->GetTableViewActive());
         if (!companionShowsFile)
         {
             SelectEntry(QModelIndex(), tokens, LastIndexOf(tokens), 0, false);
@@ -147,19 +154,15 @@ namespace VqToolsFramework::AssetBrowser
             SelectEntry(QModelIndex(), tokens, LastIndexOf(tokens) - 1, 0, false);
         }
 
-        [[maybe_unused]] const QString fileName = QString::fromUtf8(tokens.back().c_str());
-#if defined(VQ_ASSET_BROWSER_HAS_THUMBNAIL_VIEW)
+        const QString fileName = QString::fromUtf8(tokens.back().c_str());
         if (m_attachedThumbnailView)
         {
             m_attachedThumbnailView->SelectEntry(fileName);
         }
-#endif
-#if defined(VQ_ASSET_BROWSER_HAS_TABLE_VIEW)
         if (m_attachedTableView)
         {
             m_attachedTableView->SelectEntry(fileName);
         }
-#endif
     }
 
     bool AssetBrowserTreeView::SelectEntry(const QModelIndex& parent, const VQStd::vector<VQStd::string>& tokens,
