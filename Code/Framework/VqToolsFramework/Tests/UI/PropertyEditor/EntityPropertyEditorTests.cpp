@@ -11,6 +11,7 @@
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
+#include <VqToolsFramework/ToolsComponents/ComponentMimeData.h>
 #include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
@@ -1109,6 +1110,80 @@ namespace
         EXPECT_EQ(m_composition.m_removed, removable);
         ASSERT_FALSE(m_tools.m_log.empty());
         EXPECT_EQ(m_tools.m_log.front(), "begin Remove Component(s)");
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, PastedComponentsGoInFrontOfTheFirstSelectedOneOrAtTheEnd)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const ComponentOrderArray before = ShownOrder(panel);
+
+        // The clipboard holds two lamps; pasting adds two new lamp components to the entity.
+        ClassDataContainer types{ m_app.Serialize().FindClassData(LampComponent::RTTI_Type()),
+                                  m_app.Serialize().FindClassData(LampComponent::RTTI_Type()) };
+        VQStd::unique_ptr<QMimeData> clip = ComponentTypeMimeData::Create(types);
+        clip->setData(ComponentMimeData::GetMimeType(), QByteArray("lamps"));
+        ComponentMimeData::PutComponentMimeDataOnClipboard(std::move(clip));
+        std::vector<VQ::ComponentId> pasted;
+        m_composition.m_paste = [this, &pasted](VQ::EntityId id)
+        {
+            VQ::Entity* entity = m_app.FindEntity(id);
+            entity->Deactivate();
+            for (int i = 0; i < 2; ++i)
+            {
+                auto* lamp = new LampComponent();
+                entity->AddComponent(lamp);
+                pasted.push_back(lamp->GetId());
+            }
+            entity->Activate();
+        };
+
+        struct Case
+        {
+            const char* what;
+            std::vector<std::size_t> selected;
+            std::size_t insertedAt; // place in the old order the pasted pair lands in front of
+        };
+        const Case cases[] = {
+            { "middle editor selected", { 1 }, 1 },
+            { "two editors selected", { 2, 1 }, 1 },
+            { "nothing selected", {}, 3 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            m_state.m_orders[VQ::EntityId(1)] = before;
+            pasted.clear();
+            panel.UpdateContents();
+            std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+            for (std::size_t index = 0; index < editors.size(); ++index)
+            {
+                editors[index]->SetSelected(std::find(c.selected.begin(), c.selected.end(), index) != c.selected.end());
+            }
+            panel.SaveComponentEditorState();
+            panel.UpdateContents();
+            ASSERT_TRUE(Action(panel, "Paste component")->isEnabled());
+            m_tools.m_log.clear();
+
+            Action(panel, "Paste component")->trigger();
+            ASSERT_EQ(pasted.size(), 2u);
+            ComponentOrderArray expected = before;
+            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.insertedAt), pasted.begin(), pasted.end());
+            EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], expected) << "the new components keep their paste order";
+            ASSERT_FALSE(m_tools.m_log.empty());
+            EXPECT_EQ(m_tools.m_log.front(), "begin Paste Component(s)");
+
+            // Take the pasted pair off again so that the next case starts from the three lamps.
+            VQ::Entity* entity = m_app.FindEntity(VQ::EntityId(1));
+            entity->Deactivate();
+            for (VQ::ComponentId id : pasted)
+            {
+                VQ::Component* component = entity->FindComponent(id);
+                entity->RemoveComponent(component);
+                delete component;
+            }
+            entity->Activate();
+            QCoreApplication::processEvents();
+        }
     }
 
     TEST_F(EntityPropertyEditorTest, TheAddButtonOpensThePaletteOverTheComponentList)

@@ -30,6 +30,7 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -212,7 +213,13 @@ namespace VqTest
         ScrubEntitiesOutcome ScrubEntities(const VQStd::vector<VQ::Entity*>&) override { return ScrubEntitiesOutcome(EntityToScrubEntityResultsMap()); }
         void CutComponents(std::span<VQ::Component* const>) override {}
         void CopyComponents(std::span<VQ::Component* const> components) override { m_copied.assign(components.begin(), components.end()); }
-        void PasteComponentsToEntity(VQ::EntityId) override {}
+        void PasteComponentsToEntity(VQ::EntityId entityId) override
+        {
+            if (m_paste)
+            {
+                m_paste(entityId);
+            }
+        }
         bool HasComponentsToPaste() override { return false; }
         void EnableComponents(std::span<VQ::Component* const> components) override { m_enabled.assign(components.begin(), components.end()); }
         void DisableComponents(std::span<VQ::Component* const> components) override { m_disabled.assign(components.begin(), components.end()); }
@@ -229,6 +236,8 @@ namespace VqTest
         std::vector<VQ::Component*> m_enabled;
         std::vector<VQ::Component*> m_disabled;
         std::map<const VQ::Component*, PendingComponentInfo> m_pending;
+        //! What a paste does to the entity; nothing when unset.
+        std::function<void(VQ::EntityId)> m_paste;
     };
 
     //! Finds the world's entities.
