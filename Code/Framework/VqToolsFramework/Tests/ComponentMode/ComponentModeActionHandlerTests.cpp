@@ -77,6 +77,20 @@ namespace
         VqFramework::EntityContextId GetEditorEntityContextId() override { return ContextId; }
     };
 
+    //! A second mode class, so that cycling has somewhere to go.
+    class TrailMode : public EditorBaseComponentMode
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(TrailMode, VQ::SystemAllocator)
+        VQ_RTTI(TrailMode, "{0C0C0C0C-0000-4000-8000-0000000000AD}", EditorBaseComponentMode)
+        using EditorBaseComponentMode::EditorBaseComponentMode;
+
+        void Refresh() override {}
+        VQStd::string GetComponentModeName() const override { return "Trail Edit Mode"; }
+        VQ::Uuid GetComponentModeType() const override { return RTTI_Type(); }
+    };
+    const VQ::Uuid TrailComponentType = VQ::Uuid::CreateString("{0C0C0C0C-0000-4000-8000-0000000000AE}");
+
     class ComponentModeActionHandlerTest : public ::testing::Test
     {
     protected:
@@ -100,6 +114,13 @@ namespace
             const VQ::Uuid type = Components::EditorNonUniformScaleComponent::RTTI_Type();
             m_collection.AddComponentMode(pair, type,
                 [pair, type]() -> std::unique_ptr<ComponentMode> { return std::make_unique<Components::NonUniformScaleComponentMode>(pair, type); });
+        }
+
+        void AddTrailMode()
+        {
+            const VQ::EntityComponentIdPair pair(VQ::EntityId(1), 12);
+            m_collection.AddComponentMode(pair, TrailComponentType,
+                [pair]() -> std::unique_ptr<ComponentMode> { return std::make_unique<TrailMode>(pair, TrailComponentType); });
         }
 
         VqTest::ReflectionApplicationStub m_app;
@@ -150,6 +171,30 @@ namespace
         m_tracker.ActivateMode({ ContextId }, ViewportEditorMode::Focus);
         m_tracker.DeactivateMode({ ContextId }, ViewportEditorMode::Focus);
         EXPECT_TRUE(m_actions.m_log.empty());
+    }
+
+    TEST_F(ComponentModeActionHandlerTest, CyclingTheComponentTypeMakesTheNewModesClassTheActiveContextMode)
+    {
+        m_app.Serialize().Class<TrailMode, EditorBaseComponentMode>(nullptr);
+        VqTest::RecordingTrace trace;
+        RunRegistrationPass();
+        AddScaleMode();
+        AddTrailMode();
+        m_collection.BeginComponentMode();
+        const std::string trailMode = "zeno.context.mode.TrailMode";
+        const std::vector<std::string> toTrail{ "active zeno.context.editor.mainwindow " + trailMode,
+            "trigger zeno.updater.onComponentModeChanged" };
+        const std::vector<std::string> toScale{ "active zeno.context.editor.mainwindow " + ScaleMode,
+            "trigger zeno.updater.onComponentModeChanged" };
+
+        m_actions.m_log.clear();
+        ASSERT_TRUE(m_collection.SelectNextActiveComponentMode());
+        EXPECT_EQ(m_actions.m_log, toTrail);
+
+        m_actions.m_log.clear();
+        ASSERT_TRUE(m_collection.SelectNextActiveComponentMode());
+        EXPECT_EQ(m_actions.m_log, toScale) << "the cycle wraps back to the first type";
+        m_collection.EndComponentMode();
     }
 
     TEST_F(ComponentModeActionHandlerTest, TheDoneActionEndsComponentModeAndIsDisabledWhilePicking)
