@@ -375,7 +375,7 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::OnGridSnappingChanged(bool /*enabled*/)
     {
-        // The setting is asked again: the notification's own value may lag behind it.
+        // The setting is asked again rather than taken from the notification, as every other visibility update does.
         UpdateSnappingClusterVisibility();
     }
 
