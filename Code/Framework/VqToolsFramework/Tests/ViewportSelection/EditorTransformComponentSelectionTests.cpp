@@ -263,6 +263,20 @@ namespace
         EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(0.0f, 0.0f, 7.0f)));
     }
 
+    TEST_F(TransformSelectionTest, AChangeTheHostDidNotAnnounceDoesNotHideTheNextChangeMadeElsewhere)
+    {
+        m_world.m_host.m_quietWhenUnchanged = true;
+        EditorTransformComponentSelection& selection = Selection();
+        selection.DeselectEntities(); // already empty: the host announces nothing
+        {
+            ScopedUndoBatch batch("Outliner Selection");
+            m_world.m_host.SetSelectedEntities(Ids({ 2 }));
+        }
+        EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), Ids({ 2 }));
+        EXPECT_TRUE(selection.GetManipulatorTransform().has_value());
+        EXPECT_EQ(ManipulatorRecords(m_world.m_host.m_stack.GetTop()).size(), 1u) << "recorded as a change made elsewhere";
+    }
+
     TEST_F(TransformSelectionTest, ARecordNeedsAnOpenBatchAndEndingOutsideOneKeepsItWithAReport)
     {
         m_world.m_host.m_selection = Ids({ 1 });

@@ -55,6 +55,10 @@ namespace TransformSelectionWorld
     public:
         void SetSelectedEntities(const EntityIdList& selection) override
         {
+            if (m_quietWhenUnchanged && selection == m_selection)
+            {
+                return;
+            }
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::BeforeEntitySelectionChanged);
             UndoTestHost::SetSelectedEntities(selection);
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::AfterEntitySelectionChanged, EntityIdList(), EntityIdList());
@@ -73,6 +77,8 @@ namespace TransformSelectionWorld
             return UndoTestHost::BeginUndoBatch(label);
         }
         std::vector<std::string> m_highlights;
+        //! Like hosts that announce only real changes.
+        bool m_quietWhenUnchanged = false;
         //! The name of every outermost batch, in order: one per undo step.
         std::vector<std::string> m_undoSteps;
     };

@@ -170,7 +170,7 @@ namespace VqToolsFramework
         //! No undo, no notification.
         void AddEntityToSelection(VQ::EntityId entityId);
         void RemoveEntityFromSelection(VQ::EntityId entityId);
-        //! Marks the change as this object's own, then sends the list to the tools application.
+        //! Sends the list to the tools application, marked as this object's own change while the request runs.
         void SetSelectedEntities(const EntityIdList& entityIds);
         //! Toggles one entity's membership as one undo step; false for the invalid id.
         bool SelectDeselect(VQ::EntityId entityId);
