@@ -10,6 +10,10 @@
 #include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelectionUndo.h>
 #include <VqToolsFramework/ViewportSelection/EditorTransformEdits.h>
 
+#include <VqCore/Debug/Report.h>
+
+#include <cmath>
+
 namespace VqToolsFramework
 {
     namespace Etcs
@@ -274,10 +278,20 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::SnapSelectedEntitiesToWorldGrid(float gridSize)
     {
+        // Rounding to a grid of no size would write non-numbers into every selected transform.
+        if (!(gridSize > 0.0f) || !std::isfinite(gridSize))
+        {
+            VQ_Warning("EditorTransformComponentSelection", false, "Snap to world grid needs a positive grid size, not %f; nothing was moved.",
+                static_cast<double>(gridSize));
+            return;
+        }
         const VQ::Vector3 worldAxes[] = { VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f) };
         ScopedUndoBatch undoBatch("Snap to world grid");
-        // The whole selection snaps, also entities that have no manipulators.
-        for (const VQ::EntityId& entityId : m_selectedEntityIds)
+        // The whole selection snaps, also entities that have no manipulators. Parents go first: a parent
+        // snapped after its child would carry the child off the grid again.
+        EntityIdList entityIds(m_selectedEntityIds.begin(), m_selectedEntityIds.end());
+        SortEntitiesByLocationInHierarchy(entityIds);
+        for (const VQ::EntityId& entityId : entityIds)
         {
             ScopedUndoBatch::MarkEntityDirty(entityId);
             SetEntityWorldTranslation(entityId, CalculateSnappedPosition(GetWorldTranslation(entityId), worldAxes, 3, gridSize));

@@ -67,6 +67,7 @@ namespace VqToolsFramework
         virtual void ResetOrientationForSelectedEntitiesLocal() = 0;
         virtual void CopyScaleToSelectedEntitiesIndividualLocal(float scale) = 0;
         virtual void CopyScaleToSelectedEntitiesIndividualWorld(float scale) = 0;
+        //! A grid size that is not a positive number moves nothing, opens no undo step and warns.
         virtual void SnapSelectedEntitiesToWorldGrid(float gridSize) = 0;
         virtual void OverrideComponentModeSwitcher(VQStd::shared_ptr<ComponentModeFramework::ComponentModeSwitcher> componentModeSwitcher) = 0;
         virtual void DeselectEntities() = 0;
