@@ -445,10 +445,40 @@ namespace
             Request(&Requests::SnapSelectedEntitiesToWorldGrid, gridSize);
             EXPECT_TRUE(Near(Position(1), VQ::Vector3(-2.3f, 0.6f, 1.26f))) << gridSize;
             ASSERT_EQ(m_trace.Warnings().size(), 1u) << gridSize;
-            EXPECT_NE(m_trace.Warnings().front().find("positive grid size"), std::string::npos);
+            EXPECT_NE(m_trace.Warnings().front().find("Snap to world grid needs a finite size above zero"), std::string::npos);
         }
         EXPECT_TRUE(m_world.m_host.m_undoSteps.empty());
         EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(-2.3f, 0.6f, 1.26f)));
+    }
+
+    TEST_F(TransformEditsTest, CopyingAScaleOfNothingOrNotANumberChangesNothingAndSaysSo)
+    {
+        Select(Ids({ 2, 3 })); // a child under its parent: a parent scaled to nothing leaves the child no world inverse
+        const std::pair<void (Requests::*)(float), const char*> copies[] = {
+            { &Requests::CopyScaleToSelectedEntitiesIndividualLocal, "Ditto scale individual local" },
+            { &Requests::CopyScaleToSelectedEntitiesIndividualWorld, "Ditto scale individual world" },
+        };
+        for (const auto& [copy, name] : copies)
+        {
+            for (float scale : { 0.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() })
+            {
+                m_trace.Clear();
+                Request(copy, scale);
+                for (VQ::u64 id : { 2, 3 })
+                {
+                    EXPECT_TRUE(SameTransform(m_world[id].m_transform.WorldTM(), VQ::Transform::CreateTranslation(id == 2 ? VQ::Vector3(2.0f, 0.0f, 0.0f)
+                                                                                                                         : VQ::Vector3(3.0f, 0.0f, 1.0f))))
+                        << name << " " << scale << " entity " << id;
+                }
+                ASSERT_EQ(m_trace.Warnings().size(), 1u) << name << " " << scale;
+                EXPECT_NE(m_trace.Warnings().front().find(std::string(name) + " needs a finite size other than zero"), std::string::npos);
+            }
+        }
+        EXPECT_TRUE(m_world.m_host.m_undoSteps.empty());
+        EXPECT_TRUE(m_world.m_host.m_dirty.empty());
+
+        Request(&Requests::CopyScaleToSelectedEntitiesIndividualWorld, -2.0f);
+        EXPECT_NEAR(m_world[3].m_transform.WorldTM().GetUniformScale(), -2.0f, 1e-4f) << "a mirroring scale is a scale";
     }
 
     TEST(TransformEditSnapping, ASelectedParentAndChildBothLandOnTheGridWhicheverComesFirstInTheSelection)

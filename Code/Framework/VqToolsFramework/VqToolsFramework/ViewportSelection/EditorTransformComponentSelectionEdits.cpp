@@ -87,6 +87,16 @@ namespace VqToolsFramework
             return entityIds;
         }
 
+        //! A size of zero or one that is not a number would leave non-numbers in transforms (a child under a
+        //! parent scaled to nothing has no world inverse): such a request is refused with a warning.
+        bool AcceptedSize(const char* edit, float size, bool negativeAllowed)
+        {
+            const bool accepted = std::isfinite(size) && (size > 0.0f || (negativeAllowed && size < 0.0f));
+            VQ_Warning("EditorTransformComponentSelection", accepted, "%s needs a finite size %s, not %f; nothing was changed.", edit,
+                negativeAllowed ? "other than zero" : "above zero", static_cast<double>(size));
+            return accepted;
+        }
+
         void AnnounceTransformsChanged(const EntityIdList& entityIds)
         {
             EditorTransformChangeNotificationBus::Broadcast(&EditorTransformChangeNotifications::OnEntityTransformChanged, entityIds);
@@ -252,6 +262,10 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::CopyScaleToSelectedEntitiesIndividualLocal(float scale)
     {
+        if (!AcceptedSize("Ditto scale individual local", scale, true))
+        {
+            return;
+        }
         ScopedUndoBatch undoBatch("Ditto scale individual local");
         const EntityIdList entityIds = SortedEntityIds(m_entityIdManipulators.m_lookups);
         for (const VQ::EntityId& entityId : entityIds)
@@ -264,6 +278,10 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::CopyScaleToSelectedEntitiesIndividualWorld(float scale)
     {
+        if (!AcceptedSize("Ditto scale individual world", scale, true))
+        {
+            return;
+        }
         ScopedUndoBatch undoBatch("Ditto scale individual world");
         const EntityIdList entityIds = SortedEntityIds(m_entityIdManipulators.m_lookups);
         const EntityIdTransformMap transformsBefore = RecordTransformsBefore(entityIds);
@@ -279,10 +297,8 @@ namespace VqToolsFramework
     void EditorTransformComponentSelection::SnapSelectedEntitiesToWorldGrid(float gridSize)
     {
         // Rounding to a grid of no size would write non-numbers into every selected transform.
-        if (!(gridSize > 0.0f) || !std::isfinite(gridSize))
+        if (!AcceptedSize("Snap to world grid", gridSize, false))
         {
-            VQ_Warning("EditorTransformComponentSelection", false, "Snap to world grid needs a positive grid size, not %f; nothing was moved.",
-                static_cast<double>(gridSize));
             return;
         }
         const VQ::Vector3 worldAxes[] = { VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f) };
