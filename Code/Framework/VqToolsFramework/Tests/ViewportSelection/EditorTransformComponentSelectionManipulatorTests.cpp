@@ -204,6 +204,51 @@ namespace
         EXPECT_TRUE(Near(Position(2), VQ::Vector3(2.0f, 0.0f, 0.0f)));
     }
 
+    TEST_F(RotationTest, PressingAltInTheMiddleOfATurnDoesNotMakeTheEntitiesJump)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.SetTransformMode(Mode::Rotation);
+        AngularManipulator& ring = dynamic_cast<RotationManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get())->LocalAngularManipulator(1);
+        ring.OnLeftMouseDown(Looking(2.0f, 0.0f), 10.0f);
+        ring.OnMouseMove(Looking(2.0f, 0.0f));
+        ring.OnMouseMove(Looking(1.4142f, 1.4142f));
+        const VQ::Transform halfway = m_world[1].m_transform.WorldTM();
+        ring.OnMouseMove(Looking(1.4142f, 1.4142f, Alt));
+        EXPECT_TRUE(m_world[1].m_transform.WorldTM().IsClose(halfway, 1e-3f));
+        ring.OnMouseMove(Looking(0.0f, 2.0f, Alt));
+        ring.OnLeftMouseUp(Looking(0.0f, 2.0f, Alt));
+        EXPECT_TRUE(Near(Position(1), halfway.GetTranslation())) << "with Alt the rest of the turn is about the entity's own pivot";
+        EXPECT_FALSE(m_world[1].m_transform.WorldTM().GetRotation().IsClose(halfway.GetRotation(), 1e-3f));
+    }
+
+    TEST_F(RotationTest, InTheWorldFrameTheAxesStayWhileTheEntitiesTurnAndParentsAreWrittenFirst)
+    {
+        m_world.Add(3, VQ::Vector3(-3.0f, 0.0f, 0.0f), 1); // a child of 1
+        EditorTransformComponentSelection& selection = Select(Ids({ 3, 1 }));
+        selection.SetTransformMode(Mode::Rotation);
+        m_world.m_keys.m_modifiers.m_keyModifiers = Shift; // a frame with Shift held makes World the frame of the next drag
+        m_world.Frame(selection);
+        m_world.m_keys.m_modifiers.m_keyModifiers = 0;
+        ASSERT_EQ(selection.GetReferenceFrame(), ReferenceFrame::World);
+
+        std::vector<VQ::u64> written;
+        struct Order : public VQ::TransformNotificationBus::MultiHandler
+        {
+            explicit Order(std::vector<VQ::u64>& written) : m_written(written) { BusConnect(VQ::EntityId(1)); BusConnect(VQ::EntityId(3)); }
+            ~Order() override { BusDisconnect(); }
+            void OnTransformChanged(const VQ::Transform&, const VQ::Transform&) override
+            {
+                m_written.push_back(VQ::u64(*VQ::TransformNotificationBus::GetCurrentBusId()));
+            }
+            std::vector<VQ::u64>& m_written;
+        } order(written);
+        Turn(selection, 0);
+        EXPECT_TRUE(SameRotation(selection.GetManipulatorTransform()->GetRotation(), VQ::Quaternion::CreateIdentity()));
+        EXPECT_FALSE(SameRotation(m_world[1].m_transform.WorldTM().GetRotation(), VQ::Quaternion::CreateIdentity()));
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written.front(), 1u) << "the parent is written before its child";
+    }
+
     TEST_F(RotationTest, ACtrlTurnOnlyTurnsTheManipulatorsAndSetsTheOverride)
     {
         EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));

@@ -112,6 +112,15 @@ namespace
         EXPECT_TRUE(Near(m_world[2].m_transform.WorldTM().GetTranslation(), VQ::Vector3(2.0f, 0.0f, 0.0f)));
     }
 
+    TEST_F(ViewportUiTest, WithoutViewportSettingsTheSnapButtonUsesAGridOfOne)
+    {
+        m_world[2].m_transform.SetWorldTranslation(VQ::Vector3(2.6f, 0.0f, 0.0f));
+        m_world.m_host.SetSelectedEntities(Ids({ 2 }));
+        m_world.m_viewport.ViewportInteraction::ViewportSettingsRequestBus::Handler::BusDisconnect();
+        m_ui.m_clusterPressed.Signal(m_selection->GetSnappingCluster().m_snapToWorldButtonId);
+        EXPECT_TRUE(Near(m_world[2].m_transform.WorldTM().GetTranslation(), VQ::Vector3(3.0f, 0.0f, 0.0f)));
+    }
+
     TEST_F(ViewportUiTest, ComponentModeAndPlayInEditorHideTheClustersUntilTheyEnd)
     {
         ViewportEditorModeTracker tracker;

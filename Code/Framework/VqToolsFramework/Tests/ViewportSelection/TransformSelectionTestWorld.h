@@ -59,6 +59,10 @@ namespace TransformSelectionWorld
     public:
         void SetSelectedEntities(const EntityIdList& selection) override
         {
+            if (m_quietWhenUnchanged && selection == m_selection)
+            {
+                return;
+            }
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::BeforeEntitySelectionChanged);
             UndoTestHost::SetSelectedEntities(selection);
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::AfterEntitySelectionChanged, EntityIdList(), EntityIdList());
@@ -77,6 +81,8 @@ namespace TransformSelectionWorld
             return UndoTestHost::BeginUndoBatch(label);
         }
         std::vector<std::string> m_highlights;
+        //! Like hosts that announce only real changes.
+        bool m_quietWhenUnchanged = false;
         //! The name of every outermost batch, in order: one per undo step.
         std::vector<std::string> m_undoSteps;
 
@@ -243,7 +249,12 @@ namespace TransformSelectionWorld
             ViewportInteraction::ViewportInteractionRequestBus::Handler::BusDisconnect();
         }
 
-        ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint&) override { return {}; }
+        //! From the camera through the screen point.
+        ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint& screenPoint) override
+        {
+            const VQ::Vector3 onNearPlane = VqFramework::ScreenToWorld(screenPoint, m_camera);
+            return { m_camera.m_position, (onNearPlane - m_camera.m_position).GetNormalized() };
+        }
         VqFramework::CameraState GetCameraState() override { return m_camera; }
         bool GridSnappingEnabled() const override { return m_gridSnapping; }
         float GridSize() const override { return m_gridSize; }

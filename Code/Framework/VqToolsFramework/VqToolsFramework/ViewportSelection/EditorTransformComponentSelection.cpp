@@ -180,6 +180,9 @@ namespace VqToolsFramework
     {
         m_didSetSelectedEntities = true;
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, entityIds);
+        // A host that announces nothing (the selection did not change) must not leave the mark on for the next
+        // change, which would then be taken for this object's own and never reloaded.
+        m_didSetSelectedEntities = false;
     }
 
     bool EditorTransformComponentSelection::IsEntitySelected(VQ::EntityId entityId) const
