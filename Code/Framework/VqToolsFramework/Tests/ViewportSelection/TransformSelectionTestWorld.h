@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,9 @@ namespace TransformSelectionWorld
     inline constexpr VQ::u32 Alt = 1;
     inline constexpr VQ::u32 Shift = 2;
     inline constexpr VQ::u32 Ctrl = 4;
+
+    class World;
+    class EntityStatePoint;
 
     //! The tools application: undo batches on a real stack, and the selection announced around every change.
     class SelectionHost : public VqTest::UndoTestHost
@@ -81,6 +85,20 @@ namespace TransformSelectionWorld
         bool m_quietWhenUnchanged = false;
         //! The name of every outermost batch, in order: one per undo step.
         std::vector<std::string> m_undoSteps;
+
+        //! Off by default. When on, undo and redo also put the world's entities back, as the editor's entity undo
+        //! does: the first time an entity is marked dirty or written in a batch (a transform component marks its
+        //! own entity, so unmarked writes count too), a step holding its local transform joins the batch open
+        //! then; the outermost batch's end gives each such step the transform to redo to.
+        bool m_restoresEntities = false;
+        void AddDirtyEntity(VQ::EntityId entityId) override;
+        bool EndUndoBatch() override;
+        //! The entity's local transform before its first change in the open batch; nothing outside a batch.
+        void TakeStateBefore(VQ::EntityId entityId);
+        World* m_world = nullptr;
+
+    private:
+        std::vector<EntityStatePoint*> m_statesTaken;
     };
 
     //! Marks an entity as having an editor transform, by the component type id the selection looks for.
@@ -286,6 +304,7 @@ namespace TransformSelectionWorld
             {
                 m_manager = std::make_unique<ManipulatorManager>(GetMainManipulatorManagerId());
             }
+            m_host.m_world = this;
             m_application.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
             {
                 const auto found = m_entities.find(VQ::u64(id));
@@ -471,6 +490,7 @@ namespace TransformSelectionWorld
 
     inline void HierarchyTransform::SetLocal(const VQ::Transform& local)
     {
+        m_world.m_host.TakeStateBefore(m_id);
         m_local = local;
         // The entity and everything below it moved: tell their listeners, as a transform component does.
         std::vector<HierarchyTransform*> changed = { this };
@@ -484,6 +504,80 @@ namespace TransformSelectionWorld
             VQ::TransformNotificationBus::Event(
                 transform->m_id, &VQ::TransformNotification::OnTransformChanged, transform->m_local, transform->WorldTM());
         }
+    }
+
+    //! One entity's local transform before and after an undo step: undo puts back the first, redo the second.
+    class EntityStatePoint : public UndoSystem::URSequencePoint
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(EntityStatePoint, VQ::SystemAllocator);
+
+        EntityStatePoint(World& world, VQ::EntityId entityId, const VQ::Transform& before)
+            : URSequencePoint("Entity State", 0)
+            , m_world(world)
+            , m_entityId(entityId)
+            , m_before(before)
+            , m_after(before)
+        {
+        }
+        void Undo() override { Apply(m_before); }
+        void Redo() override { Apply(m_after); }
+        bool Changed() const override { return true; }
+
+        VQ::EntityId m_entityId;
+        VQ::Transform m_before;
+        VQ::Transform m_after;
+
+    private:
+        void Apply(const VQ::Transform& local)
+        {
+            if (HierarchyTransform* transform = m_world.TransformOf(m_entityId))
+            {
+                transform->SetLocal(local);
+            }
+        }
+        World& m_world;
+    };
+
+    inline void SelectionHost::AddDirtyEntity(VQ::EntityId entityId)
+    {
+        UndoTestHost::AddDirtyEntity(entityId);
+        TakeStateBefore(entityId);
+    }
+
+    inline void SelectionHost::TakeStateBefore(VQ::EntityId entityId)
+    {
+        UndoSystem::URSequencePoint* batch = GetCurrentUndoBatch();
+        if (!m_restoresEntities || !m_world || !batch)
+        {
+            return;
+        }
+        const bool taken =
+            std::any_of(m_statesTaken.begin(), m_statesTaken.end(), [entityId](const EntityStatePoint* point) { return point->m_entityId == entityId; });
+        if (HierarchyTransform* transform = m_world->TransformOf(entityId); transform && !taken)
+        {
+            // The state joins the batch open now, so it is replayed in its place among the batch's other steps.
+            auto* point = new EntityStatePoint(*m_world, entityId, transform->m_local);
+            point->SetParent(batch);
+            m_statesTaken.push_back(point);
+        }
+    }
+
+    inline bool SelectionHost::EndUndoBatch()
+    {
+        UndoSystem::URSequencePoint* batch = GetCurrentUndoBatch();
+        if (batch && !batch->GetParent())
+        {
+            for (EntityStatePoint* point : m_statesTaken)
+            {
+                if (HierarchyTransform* transform = m_world->TransformOf(point->m_entityId))
+                {
+                    point->m_after = transform->m_local;
+                }
+            }
+            m_statesTaken.clear();
+        }
+        return UndoTestHost::EndUndoBatch();
     }
 
     //! Near comparison that prints the vector on failure.

@@ -10,6 +10,10 @@
 #include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelectionUndo.h>
 #include <VqToolsFramework/ViewportSelection/EditorTransformEdits.h>
 
+#include <VqCore/Debug/Report.h>
+
+#include <cmath>
+
 namespace VqToolsFramework
 {
     namespace Etcs
@@ -81,6 +85,16 @@ namespace VqToolsFramework
             EntityIdList entityIds = EntityIdVectorFromMap(lookups);
             SortEntitiesByLocationInHierarchy(entityIds);
             return entityIds;
+        }
+
+        //! A size of zero or one that is not a number would leave non-numbers in transforms (a child under a
+        //! parent scaled to nothing has no world inverse): such a request is refused with a warning.
+        bool AcceptedSize(const char* edit, float size, bool negativeAllowed)
+        {
+            const bool accepted = std::isfinite(size) && (size > 0.0f || (negativeAllowed && size < 0.0f));
+            VQ_Warning("EditorTransformComponentSelection", accepted, "%s needs a finite size %s, not %f; nothing was changed.", edit,
+                negativeAllowed ? "other than zero" : "above zero", static_cast<double>(size));
+            return accepted;
         }
 
         void AnnounceTransformsChanged(const EntityIdList& entityIds)
@@ -242,6 +256,10 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::CopyScaleToSelectedEntitiesIndividualLocal(float scale)
     {
+        if (!AcceptedSize("Ditto scale individual local", scale, true))
+        {
+            return;
+        }
         ScopedUndoBatch undoBatch("Ditto scale individual local");
         const EntityIdList entityIds = SortedEntityIds(m_entityIdManipulators.m_lookups);
         for (const VQ::EntityId& entityId : entityIds)
@@ -254,6 +272,10 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::CopyScaleToSelectedEntitiesIndividualWorld(float scale)
     {
+        if (!AcceptedSize("Ditto scale individual world", scale, true))
+        {
+            return;
+        }
         ScopedUndoBatch undoBatch("Ditto scale individual world");
         const EntityIdList entityIds = SortedEntityIds(m_entityIdManipulators.m_lookups);
         const EntityIdTransformMap transformsBefore = RecordTransformsBefore(entityIds);
@@ -268,10 +290,18 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::SnapSelectedEntitiesToWorldGrid(float gridSize)
     {
+        // Rounding to a grid of no size would write non-numbers into every selected transform.
+        if (!AcceptedSize("Snap to world grid", gridSize, false))
+        {
+            return;
+        }
         const VQ::Vector3 worldAxes[] = { VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f) };
         ScopedUndoBatch undoBatch("Snap to world grid");
-        // The whole selection snaps, also entities that have no manipulators.
-        for (const VQ::EntityId& entityId : m_selectedEntityIds)
+        // The whole selection snaps, also entities that have no manipulators. Parents go first: a parent
+        // snapped after its child would carry the child off the grid again.
+        EntityIdList entityIds(m_selectedEntityIds.begin(), m_selectedEntityIds.end());
+        SortEntitiesByLocationInHierarchy(entityIds);
+        for (const VQ::EntityId& entityId : entityIds)
         {
             ScopedUndoBatch::MarkEntityDirty(entityId);
             SetEntityWorldTranslation(entityId, CalculateSnappedPosition(GetWorldTranslation(entityId), worldAxes, 3, gridSize));

@@ -65,8 +65,10 @@ namespace VqToolsFramework
         virtual void CopyOrientationToSelectedEntitiesIndividual(const VQ::Quaternion& orientation) = 0;
         virtual void CopyOrientationToSelectedEntitiesGroup(const VQ::Quaternion& orientation) = 0;
         virtual void ResetOrientationForSelectedEntitiesLocal() = 0;
+        //! The two scale copies refuse a scale of zero or one that is not a number: nothing changes, no undo step, a warning.
         virtual void CopyScaleToSelectedEntitiesIndividualLocal(float scale) = 0;
         virtual void CopyScaleToSelectedEntitiesIndividualWorld(float scale) = 0;
+        //! A grid size that is not a positive number moves nothing, opens no undo step and warns.
         virtual void SnapSelectedEntitiesToWorldGrid(float gridSize) = 0;
         virtual void OverrideComponentModeSwitcher(VQStd::shared_ptr<ComponentModeFramework::ComponentModeSwitcher> componentModeSwitcher) = 0;
         virtual void DeselectEntities() = 0;
