@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using namespace TransformSelectionWorld;
@@ -196,6 +198,24 @@ namespace
             EXPECT_TRUE(Near(m_world[2].m_transform.WorldTM().GetTranslation(), VQ::Vector3(2.0f, 0.0f, 0.0f))) << "not selected";
             EXPECT_EQ(m_world.m_host.m_undoSteps.back(), "Snap to world grid");
         }
+    }
+
+    TEST_F(TransformSelectionClustersTest, AGridOfNoSizeSnapsNothingAndIsReported)
+    {
+        EditorTransformComponentSelection& selection = Selection();
+        selection.CreateSnappingCluster();
+        selection.SetAllViewportUiVisible(true);
+        const VQ::Vector3 before = m_world[1].m_transform.WorldTM().GetTranslation();
+        for (const float gridSize : { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN() })
+        {
+            m_world.m_viewport.m_gridSize = gridSize;
+            m_trace.Clear();
+            m_ui.Click(selection.GetSnappingCluster().m_snapToWorldButtonId);
+            EXPECT_TRUE(Near(m_world[1].m_transform.WorldTM().GetTranslation(), before)) << gridSize;
+            ASSERT_EQ(m_trace.Warnings().size(), 1u) << gridSize;
+            EXPECT_EQ(m_trace.Warnings()[0].find("EditorTransformComponentSelection: Cannot snap the selection to a world grid of size"), 0u);
+        }
+        EXPECT_TRUE(m_world.m_host.m_undoSteps.empty()) << "nothing to undo";
     }
 
     TEST_F(TransformSelectionClustersTest, AllClustersShowAndHideTogetherTheSnappingOneWhateverTheGridSetting)
