@@ -33,7 +33,10 @@ namespace VqTest
         void ClearClusterActiveButton(ClusterId clusterId) override { m_clusterLog.push_back("clear " + std::to_string(clusterId.Value())); }
         void SetSwitcherActiveButton(SwitcherId, ButtonId buttonId) override { m_log.push_back("highlight " + std::to_string(buttonId.Value())); }
         void SetSwitcherDisableButton(SwitcherId, ButtonId, bool) override {}
-        void SetClusterButtonLocked(ClusterId, ButtonId, bool) override {}
+        void SetClusterButtonLocked(ClusterId, ButtonId buttonId, bool locked) override
+        {
+            m_clusterLog.push_back("locked " + std::to_string(buttonId.Value()) + (locked ? " on" : " off"));
+        }
         void SetClusterButtonTooltip(ClusterId, ButtonId buttonId, const VQStd::string& tooltip) override
         {
             m_clusterLog.push_back("tooltip " + std::to_string(buttonId.Value()) + " " + tooltip.c_str());

@@ -9,28 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
     using namespace TransformSelectionWorld;
     using Mode = EditorTransformComponentSelectionRequests::Mode;
-
-    //! The manipulator records below a step, in order.
-    std::vector<const EntityManipulatorCommand*> ManipulatorRecords(UndoSystem::URSequencePoint* root)
-    {
-        std::vector<const EntityManipulatorCommand*> records;
-        if (root)
-        {
-            root->ApplyToTree(
-                [&records](UndoSystem::URSequencePoint* point)
-                {
-                    if (point->RTTI_IsTypeOf(EntityManipulatorCommand::RTTI_Type()))
-                    {
-                        records.push_back(static_cast<const EntityManipulatorCommand*>(point));
-                    }
-                });
-        }
-        return records;
-    }
 
     class TransformSelectionTest : public ::testing::Test
     {
@@ -279,6 +263,20 @@ namespace
         EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(0.0f, 0.0f, 7.0f)));
     }
 
+    TEST_F(TransformSelectionTest, AChangeTheHostDidNotAnnounceDoesNotHideTheNextChangeMadeElsewhere)
+    {
+        m_world.m_host.m_quietWhenUnchanged = true;
+        EditorTransformComponentSelection& selection = Selection();
+        selection.DeselectEntities(); // already empty: the host announces nothing
+        {
+            ScopedUndoBatch batch("Outliner Selection");
+            m_world.m_host.SetSelectedEntities(Ids({ 2 }));
+        }
+        EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), Ids({ 2 }));
+        EXPECT_TRUE(selection.GetManipulatorTransform().has_value());
+        EXPECT_EQ(ManipulatorRecords(m_world.m_host.m_stack.GetTop()).size(), 1u) << "recorded as a change made elsewhere";
+    }
+
     TEST_F(TransformSelectionTest, ARecordNeedsAnOpenBatchAndEndingOutsideOneKeepsItWithAReport)
     {
         m_world.m_host.m_selection = Ids({ 1 });
@@ -337,9 +335,47 @@ namespace
         m_world.DrawManipulators();
         ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(m_world.At(MouseEvent::Down, -1.0f, 0.0f).m_mouseInteraction));
         m_selection.reset();
-        for (std::size_t index = 0; index < m_world.m_host.m_stack.GetRootCount(); ++index)
-        {
-            EXPECT_TRUE(ManipulatorRecords(m_world.m_host.m_stack.GetTop()).empty());
-        }
+        // The manipulator's own batch ends when it goes; it holds no record of the selection's.
+        ASSERT_EQ(m_world.m_host.m_stack.GetRootCount(), 1u);
+        EXPECT_TRUE(ManipulatorRecords(m_world.m_host.m_stack.GetTop()).empty());
+    }
+
+    TEST_F(TransformSelectionTest, AClickOnASelectedEntitysPivotNamesItEvenBehindAnotherEntity)
+    {
+        m_world.Add(5, VQ::Vector3(-2.0f, -2.0f, 0.0f)); // in front of entity 1, as the camera sees it
+        m_world.m_host.m_selection = Ids({ 1 });
+        EditorTransformComponentSelection& selection = Selection();
+        m_world.Click(selection, -2.0f, 0.0f, Ctrl);
+        EXPECT_TRUE(m_world.m_host.m_selection.empty()) << "entity 1 was toggled off, 5 was not added";
+        m_world.Click(selection, -2.0f, 0.0f, Ctrl);
+        EXPECT_EQ(m_world.m_host.m_selection, Ids({ 5 })) << "without a selection the nearest entity is clicked";
+    }
+
+    TEST_F(TransformSelectionTest, MiddleClicksCopyTheTransformOfTheEntityUnderTheCursorOrSnapToWhatLiesThere)
+    {
+        m_world.m_host.m_selection = Ids({ 1 });
+        EditorTransformComponentSelection& selection = Selection();
+        m_world.Frame();
+        selection.HandleMouseInteraction(m_world.At(MouseEvent::Down, 2.0f, 0.0f, Middle, Ctrl));
+        EXPECT_TRUE(Near(m_world[1].m_transform.WorldTM().GetTranslation(), VQ::Vector3(2.0f, 0.0f, 0.0f)));
+        EXPECT_EQ(m_world.m_host.m_undoSteps, (std::vector<std::string>{ "Ditto translation group" }));
+
+        // Ctrl+Shift snaps to the surface under the cursor; with nothing hit, the default distance along the ray.
+        m_world.Frame();
+        selection.HandleMouseInteraction(m_world.At(MouseEvent::Down, 0.0f, 4.0f, Middle, Ctrl | Shift));
+        // The ray from the camera through the screen point of (0, 0, 4), ten units along.
+        const VQ::Vector3 target = VQ::Vector3(0.0f, -10.0f, 0.0f) + VQ::Vector3(0.0f, 10.0f, 4.0f).GetNormalized() * 10.0f;
+        EXPECT_TRUE(Near(m_world[1].m_transform.WorldTM().GetTranslation(), target, 0.05f));
+        EXPECT_EQ(m_world.m_host.m_selection, Ids({ 1 })) << "a middle click never changes the selection";
+    }
+
+    TEST_F(TransformSelectionTest, WithoutTheEditorsInputClockClicksAreTimedByTheSteadyClock)
+    {
+        m_world.m_viewport.ViewportInteraction::EditorViewportInputTimeNowRequestBus::Handler::BusDisconnect();
+        EditorTransformComponentSelection& selection = Selection();
+        m_world.Click(selection, -2.0f, 0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(450));
+        m_world.Click(selection, 2.0f, 0.0f);
+        EXPECT_EQ(m_world.m_host.m_selection, Ids({ 2 })) << "a later press is a press of its own";
     }
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "../Undo/UndoTestHost.h"
 
+#include <VqToolsFramework/Commands/EntityManipulatorCommand.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/Manipulators/ManipulatorBus.h>
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
@@ -22,6 +23,7 @@
 #include <Common/ReflectionApplicationStub.h>
 
 #include <VqFramework/Viewport/ViewportScreen.h>
+#include <VqFramework/Visibility/BoundsBus.h>
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/Entity.h>
@@ -53,6 +55,10 @@ namespace TransformSelectionWorld
     public:
         void SetSelectedEntities(const EntityIdList& selection) override
         {
+            if (m_quietWhenUnchanged && selection == m_selection)
+            {
+                return;
+            }
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::BeforeEntitySelectionChanged);
             UndoTestHost::SetSelectedEntities(selection);
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::AfterEntitySelectionChanged, EntityIdList(), EntityIdList());
@@ -71,6 +77,8 @@ namespace TransformSelectionWorld
             return UndoTestHost::BeginUndoBatch(label);
         }
         std::vector<std::string> m_highlights;
+        //! Like hosts that announce only real changes.
+        bool m_quietWhenUnchanged = false;
         //! The name of every outermost batch, in order: one per undo step.
         std::vector<std::string> m_undoSteps;
     };
@@ -154,18 +162,33 @@ namespace TransformSelectionWorld
     };
 
     //! One editor entity: the component application's entity, its editor information, its transform and its box.
-    class TestEntity : public EditorEntityInfoRequestBus::Handler
+    class TestEntity
+        : public EditorEntityInfoRequestBus::Handler
+        , public VqFramework::BoundsRequestBus::Handler
     {
     public:
-        TestEntity(World& world, VQ::u64 id)
+        TestEntity(World& world, VQ::u64 id, bool editorTransform)
             : m_id(id)
             , m_entity(VQ::EntityId(id), "entity")
             , m_transform(world, VQ::EntityId(id))
         {
-            m_entity.AddComponent(new EditorTransformMarker());
+            if (editorTransform)
+            {
+                m_entity.AddComponent(new EditorTransformMarker());
+            }
             EditorEntityInfoRequestBus::Handler::BusConnect(m_id);
+            VqFramework::BoundsRequestBus::Handler::BusConnect(m_id);
         }
-        ~TestEntity() override { EditorEntityInfoRequestBus::Handler::BusDisconnect(); }
+        ~TestEntity() override
+        {
+            VqFramework::BoundsRequestBus::Handler::BusDisconnect();
+            EditorEntityInfoRequestBus::Handler::BusDisconnect();
+        }
+
+        //! The local bounds its components report; none by default.
+        VQ::Aabb GetLocalBounds() const override { return m_localBounds; }
+        VQ::Aabb GetWorldBounds() const override { return VQ::Aabb::CreateNull(); }
+        VQ::Aabb m_localBounds = VQ::Aabb::CreateNull();
 
         EntityIdList GetChildren() override { return {}; }
         VQ::EntityId GetParent() override { return m_transform.m_parentId; }
@@ -208,7 +231,12 @@ namespace TransformSelectionWorld
             ViewportInteraction::ViewportInteractionRequestBus::Handler::BusDisconnect();
         }
 
-        ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint&) override { return {}; }
+        //! From the camera through the screen point.
+        ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint& screenPoint) override
+        {
+            const VQ::Vector3 onNearPlane = VqFramework::ScreenToWorld(screenPoint, m_camera);
+            return { m_camera.m_position, (onNearPlane - m_camera.m_position).GetNormalized() };
+        }
         VqFramework::CameraState GetCameraState() override { return m_camera; }
         bool GridSnappingEnabled() const override { return m_gridSnapping; }
         float GridSize() const override { return m_gridSize; }
@@ -273,9 +301,9 @@ namespace TransformSelectionWorld
         }
 
         //! An entity at the world position, with a unit box around it; shown in the viewport.
-        TestEntity& Add(VQ::u64 id, const VQ::Vector3& position, VQ::u64 parent = 0)
+        TestEntity& Add(VQ::u64 id, const VQ::Vector3& position, VQ::u64 parent = 0, bool editorTransform = true)
         {
-            auto entity = std::make_unique<TestEntity>(*this, id);
+            auto entity = std::make_unique<TestEntity>(*this, id, editorTransform);
             TestEntity& added = *entity;
             m_entities[id] = std::move(entity);
             if (parent != 0)
@@ -466,6 +494,24 @@ namespace TransformSelectionWorld
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "(" << actual.GetX() << ", " << actual.GetY() << ", " << actual.GetZ() << ")";
+    }
+
+    //! The manipulator records below an undo step, in order.
+    inline std::vector<const EntityManipulatorCommand*> ManipulatorRecords(UndoSystem::URSequencePoint* root)
+    {
+        std::vector<const EntityManipulatorCommand*> records;
+        if (root)
+        {
+            root->ApplyToTree(
+                [&records](UndoSystem::URSequencePoint* point)
+                {
+                    if (point->RTTI_IsTypeOf(EntityManipulatorCommand::RTTI_Type()))
+                    {
+                        records.push_back(static_cast<const EntityManipulatorCommand*>(point));
+                    }
+                });
+        }
+        return records;
     }
 
     inline EntityIdList Sorted(EntityIdList ids)

@@ -139,6 +139,14 @@ namespace VqToolsFramework
         return bounds.IsValid() ? (bounds.GetMin() + bounds.GetMax()) * 0.5f : VQ::Vector3::CreateZero();
     }
 
+    bool StickySelectEnabled(VqFramework::ViewportId viewportId)
+    {
+        bool stickySelect = false;
+        ViewportInteraction::ViewportSettingsRequestBus::EventResult(
+            stickySelect, viewportId, &ViewportInteraction::ViewportSettingsRequests::StickySelectEnabled);
+        return stickySelect;
+    }
+
     float GetScreenDisplayScaling(int viewportId)
     {
         float scaling = 1.0f;

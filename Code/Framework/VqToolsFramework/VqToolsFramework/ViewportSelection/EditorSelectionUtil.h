@@ -45,6 +45,9 @@ namespace VqToolsFramework
     //! for an unknown entity and for bounds that are not valid.
     VQ::Vector3 CalculateCenterOffset(VQ::EntityId entityId, EditorTransformComponentSelectionRequests::Pivot pivot);
 
+    //! Whether the viewport keeps a non-empty selection on plain clicks; false when no viewport answers.
+    bool StickySelectEnabled(VqFramework::ViewportId viewportId);
+
     //! The viewport's screen scaling factor; 1 when no viewport answers.
     float GetScreenDisplayScaling(int viewportId);
 } // namespace VqToolsFramework

@@ -180,6 +180,9 @@ namespace VqToolsFramework
     {
         m_didSetSelectedEntities = true;
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, entityIds);
+        // A host that announces nothing (the selection did not change) must not leave the mark on for the next
+        // change, which would then be taken for this object's own and never reloaded.
+        m_didSetSelectedEntities = false;
     }
 
     bool EditorTransformComponentSelection::IsEntitySelected(VQ::EntityId entityId) const
@@ -307,7 +310,8 @@ namespace VqToolsFramework
             {
                 const VQ::EntityId oldViewId = m_viewportViewEntityId;
                 m_viewportViewEntityId = VQ::EntityId();
-                if (m_entityIdManipulators.m_manipulators && IsEntitySelected(oldViewId))
+                // Also when that entity was all there was to manipulate: it gets its manipulators back.
+                if (IsEntitySelected(oldViewId))
                 {
                     RegenerateManipulators();
                 }

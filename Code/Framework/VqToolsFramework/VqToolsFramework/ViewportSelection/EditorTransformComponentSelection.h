@@ -55,6 +55,10 @@ namespace VqToolsFramework
     class MenuManagerInterface;
     class ScopedUndoBatch;
 
+    //! The half size of the box drawn around a selected entity's pivot, which a click also names that entity by,
+    //! at one screen-to-world unit.
+    inline constexpr float PivotBoxScreenSize = 0.075f;
+
     //! Refreshed whenever the transform mode changes, so the mode actions show which one is checked.
     inline constexpr const char* TransformModeChangedUpdaterIdentifier = "zeno.updater.onTransformModeChanged";
 
@@ -259,6 +263,14 @@ namespace VqToolsFramework
         void PerformSnapToSurface(const ViewportInteraction::MouseInteractionEvent& mouseInteraction);
         bool PerformGroupDitto(VQ::EntityId entityId);
         bool PerformIndividualDitto(VQ::EntityId entityId);
+        bool PerformDitto(VQ::EntityId entityId, bool group);
+        //! At the press of a drag: the manipulated entities in hierarchy order, each captured (whole, or only its
+        //! position) as the drag's start, and the manipulators' frame kept for the preview.
+        EntityIdList BeginManipulatorDrag(bool captureWholeTransform);
+        //! The record of a translation copy to the target, made around the override it moves.
+        void RecordTranslationCopy(const VQ::Vector3& translation, const ScopedUndoBatch& undoBatch);
+        //! One undo step that records the manipulators around the reset; nothing without manipulators.
+        void ResetManipulatorOverride(const char* undoName, const VQStd::function<void(Manipulators&)>& reset);
         void DittoManipulator(VQ::EntityId entityId, bool ctrlAndAlt, bool ctrlAndShift,
             const ViewportInteraction::MouseInteractionEvent& mouseInteraction);
         //! The snapping cluster is shown while grid snapping is on, something is selected and the clusters may show.

@@ -57,7 +57,6 @@ namespace VqToolsFramework
         const VQ::Color LabelColor(1.0f, 1.0f, 1.0f, 1.0f);
         const VQ::Vector3 UnitAxes[] = { VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f) };
         const char* const AxisLabels[] = { "X", "Y", "Z" };
-        constexpr float PivotBoxScreenSize = 0.075f;
         constexpr float PreviewAxisLineWidth = 4.0f;
 
         ViewportInteraction::MouseButtons HeldMouseButtons()
@@ -68,14 +67,6 @@ namespace VqToolsFramework
                 (buttons & Qt::MiddleButton ? static_cast<VQ::u32>(ViewportInteraction::MouseButton::Middle) : 0u) |
                 (buttons & Qt::RightButton ? static_cast<VQ::u32>(ViewportInteraction::MouseButton::Right) : 0u);
             return mouseButtons;
-        }
-
-        bool StickySelectEnabled(VqFramework::ViewportId viewportId)
-        {
-            bool stickySelect = false;
-            ViewportInteraction::ViewportSettingsRequestBus::EventResult(
-                stickySelect, viewportId, &ViewportInteraction::ViewportSettingsRequests::StickySelectEnabled);
-            return stickySelect;
         }
 
         //! (x, 1 - y) of a projected point, moved to the gizmo's place on screen.

@@ -90,6 +90,20 @@ namespace VqToolsFramework
         }
     } // namespace
 
+    void EditorTransformComponentSelection::RecordTranslationCopy(const VQ::Vector3& translation, const ScopedUndoBatch& undoBatch)
+    {
+        auto* manipulatorCommand = new EntityManipulatorCommand(ManipulatorState(), ManipulatorUndoRedoName);
+        if (m_pivotOverrideFrame.HasTranslationOverride())
+        {
+            OverrideManipulatorTranslation(translation);
+        }
+        // The manipulators land on the target either way: through the override now, or through the refresh afterwards.
+        manipulatorCommand->SetManipulatorAfter(EntityManipulatorCommand::State(
+            BuildPivotOverride(m_pivotOverrideFrame.HasTranslationOverride(), m_pivotOverrideFrame.HasOrientationOverride()),
+            VQ::Transform(translation, m_entityIdManipulators.m_manipulators->GetLocalTransform().GetRotation().GetNormalized(), 1.0f)));
+        ParentToBatch(manipulatorCommand, undoBatch);
+    }
+
     void EditorTransformComponentSelection::CopyTranslationToSelectedEntitiesGroup(const VQ::Vector3& translation)
     {
         if (m_mode != Mode::Translation || !m_entityIdManipulators.m_manipulators)
@@ -97,18 +111,8 @@ namespace VqToolsFramework
             return;
         }
         ScopedUndoBatch undoBatch("Ditto translation group");
-        const Manipulators& manipulators = *m_entityIdManipulators.m_manipulators;
-        const VQ::Vector3 start = manipulators.GetLocalTransform().GetTranslation();
-
-        auto* manipulatorCommand = new EntityManipulatorCommand(ManipulatorState(), ManipulatorUndoRedoName);
-        if (m_pivotOverrideFrame.HasTranslationOverride())
-        {
-            OverrideManipulatorTranslation(translation);
-        }
-        manipulatorCommand->SetManipulatorAfter(EntityManipulatorCommand::State(
-            BuildPivotOverride(m_pivotOverrideFrame.HasTranslationOverride(), m_pivotOverrideFrame.HasOrientationOverride()),
-            VQ::Transform(translation, manipulators.GetLocalTransform().GetRotation().GetNormalized(), 1.0f)));
-        ParentToBatch(manipulatorCommand, undoBatch);
+        const VQ::Vector3 start = m_entityIdManipulators.m_manipulators->GetLocalTransform().GetTranslation();
+        RecordTranslationCopy(translation, undoBatch);
 
         const EntityIdList entityIds = SortedEntityIds(m_entityIdManipulators.m_lookups);
         for (const VQ::EntityId& entityId : entityIds)
@@ -130,17 +134,7 @@ namespace VqToolsFramework
             return;
         }
         ScopedUndoBatch undoBatch("Ditto translation individual");
-        const Manipulators& manipulators = *m_entityIdManipulators.m_manipulators;
-
-        auto* manipulatorCommand = new EntityManipulatorCommand(ManipulatorState(), ManipulatorUndoRedoName);
-        if (m_pivotOverrideFrame.HasTranslationOverride())
-        {
-            OverrideManipulatorTranslation(translation);
-        }
-        manipulatorCommand->SetManipulatorAfter(EntityManipulatorCommand::State(
-            BuildPivotOverride(m_pivotOverrideFrame.HasTranslationOverride(), m_pivotOverrideFrame.HasOrientationOverride()),
-            VQ::Transform(translation, manipulators.GetLocalTransform().GetRotation().GetNormalized(), 1.0f)));
-        ParentToBatch(manipulatorCommand, undoBatch);
+        RecordTranslationCopy(translation, undoBatch);
 
         const EntityIdList entityIds = SortedEntityIds(m_entityIdManipulators.m_lookups);
         for (const VQ::EntityId& entityId : entityIds)

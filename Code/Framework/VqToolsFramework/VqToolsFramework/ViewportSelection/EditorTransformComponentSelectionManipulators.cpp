@@ -155,15 +155,7 @@ namespace VqToolsFramework
 
         const auto mouseDown = [this, manipulatorEntityIds]()
         {
-            manipulatorEntityIds->m_entityIds = EntityIdVectorFromMap(m_entityIdManipulators.m_lookups);
-            SortEntitiesByLocationInHierarchy(manipulatorEntityIds->m_entityIds);
-            for (auto& entry : m_entityIdManipulators.m_lookups)
-            {
-                entry.second.m_initial = TranslationOnly(entry.first);
-            }
-            const VQ::Transform& manipulatorTransform = m_entityIdManipulators.m_manipulators->GetLocalTransform();
-            m_axisPreview.m_translation = manipulatorTransform.GetTranslation();
-            m_axisPreview.m_orientation = manipulatorTransform.GetRotation().GetNormalized();
+            manipulatorEntityIds->m_entityIds = BeginManipulatorDrag(false);
             BeginRecordManipulatorCommand();
         };
         const auto mouseUp = [this, manipulatorEntityIds]()
@@ -203,6 +195,20 @@ namespace VqToolsFramework
             { return interaction.m_keyboardModifiers.Ctrl() ? EntityIdContainer() : m_selectedEntityIds; });
 
         m_entityIdManipulators.m_manipulators = std::move(translationManipulators);
+    }
+
+    EntityIdList EditorTransformComponentSelection::BeginManipulatorDrag(bool captureWholeTransform)
+    {
+        EntityIdList entityIds = EntityIdVectorFromMap(m_entityIdManipulators.m_lookups);
+        SortEntitiesByLocationInHierarchy(entityIds);
+        for (auto& entry : m_entityIdManipulators.m_lookups)
+        {
+            entry.second.m_initial = captureWholeTransform ? GetWorldTransform(entry.first) : TranslationOnly(entry.first);
+        }
+        const VQ::Transform& manipulatorTransform = m_entityIdManipulators.m_manipulators->GetLocalTransform();
+        m_axisPreview.m_translation = manipulatorTransform.GetTranslation();
+        m_axisPreview.m_orientation = manipulatorTransform.GetRotation().GetNormalized();
+        return entityIds;
     }
 
     void EditorTransformComponentSelection::RefreshManipulators(RefreshType refreshType)
@@ -319,44 +325,43 @@ namespace VqToolsFramework
         }
     }
 
-    void EditorTransformComponentSelection::ClearManipulatorOrientationOverride()
+    void EditorTransformComponentSelection::ResetManipulatorOverride(const char* undoName, const VQStd::function<void(Manipulators&)>& reset)
     {
         Manipulators* manipulators = m_entityIdManipulators.m_manipulators.get();
         if (!manipulators)
         {
             return;
         }
-        ScopedUndoBatch undoBatch("Reset Manipulator Orientation");
+        ScopedUndoBatch undoBatch(undoName);
         auto* manipulatorCommand = new EntityManipulatorCommand(CreateManipulatorCommandStateFromSelf(), ManipulatorUndoRedoName);
-
-        m_pivotOverrideFrame.ResetPickedOrientation();
-        // Always the parent's frame, whatever the reference frame: the reset lines the manipulators up with the hierarchy.
-        const VQ::Quaternion orientation =
-            Etcs::CalculatePivotOrientationForEntityIds(m_entityIdManipulators.m_lookups, ReferenceFrame::Parent).m_worldOrientation;
-        manipulators->SetLocalTransform(VQ::Transform(manipulators->GetLocalTransform().GetTranslation(), orientation, 1.0f));
+        reset(*manipulators);
         manipulators->SetBoundsDirty();
-
         manipulatorCommand->SetManipulatorAfter(CreateManipulatorCommandStateFromSelf());
         ParentToBatch(manipulatorCommand, undoBatch);
     }
 
+    void EditorTransformComponentSelection::ClearManipulatorOrientationOverride()
+    {
+        ResetManipulatorOverride("Reset Manipulator Orientation",
+            [this](Manipulators& manipulators)
+            {
+                m_pivotOverrideFrame.ResetPickedOrientation();
+                // Always the parent's frame, whatever the reference frame: the reset lines the manipulators up with the hierarchy.
+                const VQ::Quaternion orientation =
+                    Etcs::CalculatePivotOrientationForEntityIds(m_entityIdManipulators.m_lookups, ReferenceFrame::Parent).m_worldOrientation;
+                manipulators.SetLocalTransform(VQ::Transform(manipulators.GetLocalTransform().GetTranslation(), orientation, 1.0f));
+            });
+    }
+
     void EditorTransformComponentSelection::ClearManipulatorTranslationOverride()
     {
-        Manipulators* manipulators = m_entityIdManipulators.m_manipulators.get();
-        if (!manipulators)
-        {
-            return;
-        }
-        ScopedUndoBatch undoBatch("Reset Manipulator Translation");
-        auto* manipulatorCommand = new EntityManipulatorCommand(CreateManipulatorCommandStateFromSelf(), ManipulatorUndoRedoName);
-
-        m_pivotOverrideFrame.ResetPickedTranslation();
-        manipulators->SetLocalTransform(
-            RecalculateAverageManipulatorTransform(m_entityIdManipulators.m_lookups, m_pivotOverrideFrame, m_pivotMode, m_referenceFrame));
-        manipulators->SetBoundsDirty();
-
-        manipulatorCommand->SetManipulatorAfter(CreateManipulatorCommandStateFromSelf());
-        ParentToBatch(manipulatorCommand, undoBatch);
+        ResetManipulatorOverride("Reset Manipulator Translation",
+            [this](Manipulators& manipulators)
+            {
+                m_pivotOverrideFrame.ResetPickedTranslation();
+                manipulators.SetLocalTransform(RecalculateAverageManipulatorTransform(
+                    m_entityIdManipulators.m_lookups, m_pivotOverrideFrame, m_pivotMode, m_referenceFrame));
+            });
     }
 
     void EditorTransformComponentSelection::DelegateClearManipulatorOverride()

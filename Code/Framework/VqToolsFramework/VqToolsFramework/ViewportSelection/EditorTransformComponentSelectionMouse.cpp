@@ -16,17 +16,7 @@ namespace VqToolsFramework
 {
     namespace
     {
-        //! The half size of the box around a selected entity's pivot that a click names that entity by, at one screen-to-world unit.
-        constexpr float PivotBoxScreenSize = 0.075f;
         constexpr float SnapToSurfaceRayLength = 1000.0f;
-
-        bool StickySelectEnabled(VqFramework::ViewportId viewportId)
-        {
-            bool stickySelect = false;
-            ViewportInteraction::ViewportSettingsRequestBus::EventResult(
-                stickySelect, viewportId, &ViewportInteraction::ViewportSettingsRequests::StickySelectEnabled);
-            return stickySelect;
-        }
 
         VQ::Vector3 PickAlongRay(VQ::EntityId entityId, const ViewportInteraction::MouseInteraction& interaction)
         {
@@ -216,27 +206,15 @@ namespace VqToolsFramework
 
     bool EditorTransformComponentSelection::PerformGroupDitto(VQ::EntityId entityId)
     {
-        if (!entityId.IsValid())
-        {
-            return false;
-        }
-        const VQ::Transform worldFromLocal = GetWorldTransform(entityId);
-        switch (m_mode)
-        {
-        case Mode::Scale:
-            CopyScaleToSelectedEntitiesIndividualWorld(worldFromLocal.GetUniformScale());
-            break;
-        case Mode::Translation:
-            CopyTranslationToSelectedEntitiesGroup(worldFromLocal.GetTranslation());
-            break;
-        case Mode::Rotation:
-            CopyOrientationToSelectedEntitiesGroup(worldFromLocal.GetRotation().GetNormalized());
-            break;
-        }
-        return true;
+        return PerformDitto(entityId, true);
     }
 
     bool EditorTransformComponentSelection::PerformIndividualDitto(VQ::EntityId entityId)
+    {
+        return PerformDitto(entityId, false);
+    }
+
+    bool EditorTransformComponentSelection::PerformDitto(VQ::EntityId entityId, bool group)
     {
         if (!entityId.IsValid())
         {
@@ -246,13 +224,16 @@ namespace VqToolsFramework
         switch (m_mode)
         {
         case Mode::Scale:
+            // Scale has one variant: every entity takes the scale.
             CopyScaleToSelectedEntitiesIndividualWorld(worldFromLocal.GetUniformScale());
             break;
         case Mode::Translation:
-            CopyTranslationToSelectedEntitiesIndividual(worldFromLocal.GetTranslation());
+            group ? CopyTranslationToSelectedEntitiesGroup(worldFromLocal.GetTranslation())
+                  : CopyTranslationToSelectedEntitiesIndividual(worldFromLocal.GetTranslation());
             break;
         case Mode::Rotation:
-            CopyOrientationToSelectedEntitiesIndividual(worldFromLocal.GetRotation().GetNormalized());
+            group ? CopyOrientationToSelectedEntitiesGroup(worldFromLocal.GetRotation().GetNormalized())
+                  : CopyOrientationToSelectedEntitiesIndividual(worldFromLocal.GetRotation().GetNormalized());
             break;
         }
         return true;

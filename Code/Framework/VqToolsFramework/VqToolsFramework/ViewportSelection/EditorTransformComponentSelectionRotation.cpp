@@ -44,15 +44,7 @@ namespace VqToolsFramework
             {
                 sharedRotationState->m_savedOrientation = VQ::Quaternion::CreateIdentity();
                 sharedRotationState->m_referenceFrameAtMouseDown = m_referenceFrame;
-                sharedRotationState->m_entityIds = EntityIdVectorFromMap(m_entityIdManipulators.m_lookups);
-                SortEntitiesByLocationInHierarchy(sharedRotationState->m_entityIds);
-                for (auto& entry : m_entityIdManipulators.m_lookups)
-                {
-                    entry.second.m_initial = GetWorldTransform(entry.first);
-                }
-                const VQ::Transform& manipulatorTransform = m_entityIdManipulators.m_manipulators->GetLocalTransform();
-                m_axisPreview.m_translation = manipulatorTransform.GetTranslation();
-                m_axisPreview.m_orientation = manipulatorTransform.GetRotation().GetNormalized();
+                sharedRotationState->m_entityIds = BeginManipulatorDrag(true);
                 BeginRecordManipulatorCommand();
             });
 

@@ -49,15 +49,8 @@ namespace VqToolsFramework
         {
             sharedScaleState->m_savedScaleOffset = VQ::Vector3::CreateZero();
             sharedScaleState->m_savedViewBaseScale = ManipulatorViewBaseScale();
-            sharedScaleState->m_entityIds = EntityIdVectorFromMap(m_entityIdManipulators.m_lookups);
-            SortEntitiesByLocationInHierarchy(sharedScaleState->m_entityIds);
-            for (auto& entry : m_entityIdManipulators.m_lookups)
-            {
-                entry.second.m_initial = GetWorldTransform(entry.first);
-            }
-            const VQ::Transform& manipulatorTransform = m_entityIdManipulators.m_manipulators->GetLocalTransform();
-            m_axisPreview.m_translation = manipulatorTransform.GetTranslation();
-            m_axisPreview.m_orientation = manipulatorTransform.GetRotation().GetNormalized();
+            // Scale drags record no manipulator state: the manipulators end where they started, at the centre.
+            sharedScaleState->m_entityIds = BeginManipulatorDrag(true);
         };
 
         const auto mouseUp = [this, sharedScaleState](const LinearManipulator::Action&)

@@ -1,0 +1,336 @@
+#include "TransformSelectionTestWorld.h"
+
+#include <VqToolsFramework/Manipulators/RotationManipulators.h>
+#include <VqToolsFramework/Manipulators/ScaleManipulators.h>
+#include <VqToolsFramework/ToolsComponents/EditorTransformChangeBus.h>
+#include <VqToolsFramework/Viewport/ViewportSettings.h>
+
+#include <Common/RecordingTrace.h>
+#include <Support/ScopedSettingsRegistry.h>
+
+#include <VqFramework/Viewport/EditorCameraNotificationBus.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace TransformSelectionWorld;
+    using Mode = EditorTransformComponentSelectionRequests::Mode;
+    using Pivot = EditorTransformComponentSelectionRequests::Pivot;
+
+    bool SameRotation(const VQ::Quaternion& a, const VQ::Quaternion& b)
+    {
+        return a.IsClose(b, 1e-3f) || a.IsClose(-b, 1e-3f);
+    }
+
+    //! Counts the editing operations' announcements of changed transforms.
+    class TransformChanges : public EditorTransformChangeNotificationBus::Handler
+    {
+    public:
+        TransformChanges() { BusConnect(); }
+        ~TransformChanges() override { BusDisconnect(); }
+        void OnEntityTransformChanged(const EntityIdList& entityIds) override { m_announced.push_back(entityIds); }
+        std::vector<EntityIdList> m_announced;
+    };
+
+    class ManipulatorTest : public ::testing::Test
+    {
+    protected:
+        ManipulatorTest()
+        {
+            m_world.Add(1, VQ::Vector3(-2.0f, 0.0f, 0.0f));
+            m_world.Add(2, VQ::Vector3(2.0f, 0.0f, 0.0f));
+        }
+
+        EditorTransformComponentSelection& Select(const EntityIdList& ids)
+        {
+            m_world.m_host.m_selection = ids;
+            m_selection = std::make_unique<EditorTransformComponentSelection>(&m_world.m_cache);
+            return *m_selection;
+        }
+
+        VQ::Vector3 Position(VQ::u64 id) { return m_world[id].m_transform.WorldTM().GetTranslation(); }
+        VQ::Vector3 ManipulatorPosition() { return m_selection->GetManipulatorTransform()->GetTranslation(); }
+
+        //! An interaction along +y through (x, 0, z).
+        ViewportInteraction::MouseInteraction Looking(float x, float z, VQ::u32 modifiers = 0)
+        {
+            return m_world.At(MouseEvent::Move, x, z, Left, modifiers).m_mouseInteraction;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqFrameworkTest::ScopedSettingsRegistry m_settings;
+        World m_world;
+        TransformChanges m_changes;
+        std::unique_ptr<EditorTransformComponentSelection> m_selection;
+    };
+
+    TEST_F(ManipulatorTest, SelectionsThatNothingQualifiesInShowNoManipulators)
+    {
+        m_world.Add(3, VQ::Vector3(0.0f, 0.0f, 3.0f), 0, false);
+        m_world[2].m_visible = false;
+        EXPECT_FALSE(Select(Ids({ 3 })).GetManipulatorTransform()) << "no editor transform component";
+        EXPECT_FALSE(Select(Ids({ 2 })).GetManipulatorTransform()) << "not selectable in the viewport";
+
+        EditorTransformComponentSelection& selection = Select(Ids({ 1 }));
+        ASSERT_TRUE(selection.GetManipulatorTransform());
+        Camera::EditorCameraNotificationBus::Broadcast(&Camera::EditorCameraNotifications::OnViewportViewEntityChanged, VQ::EntityId(1));
+        EXPECT_FALSE(selection.GetManipulatorTransform()) << "the entity the viewport looks through";
+        Camera::EditorCameraNotificationBus::Broadcast(&Camera::EditorCameraNotifications::OnViewportViewEntityChanged, VQ::EntityId());
+        EXPECT_TRUE(selection.GetManipulatorTransform()) << "back to the editor camera";
+    }
+
+    TEST_F(ManipulatorTest, ATranslationDragMovesEveryEntityAndModifierChangesDoNotMakeThemJump)
+    {
+        Select(Ids({ 1, 2 }));
+        // The x arrow of the manipulators at the origin runs to (2, 0, 0).
+        m_world.DrawManipulators();
+        ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(1.0f, 0.0f)));
+        m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f));
+        EXPECT_TRUE(Near(Position(1), VQ::Vector3(-1.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(Near(Position(2), VQ::Vector3(3.0f, 0.0f, 0.0f)));
+        for (VQ::u32 modifiers : { Alt, Shift, 0u })
+        {
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f, modifiers));
+            EXPECT_TRUE(Near(Position(1), VQ::Vector3(-1.0f, 0.0f, 0.0f))) << modifiers;
+        }
+        m_world.m_manager->ConsumeViewportMouseMove(Looking(3.0f, 0.0f));
+        ASSERT_TRUE(m_world.m_manager->ConsumeViewportMouseRelease(Looking(3.0f, 0.0f)));
+        EXPECT_TRUE(Near(Position(1), VQ::Vector3(0.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(Near(Position(2), VQ::Vector3(4.0f, 0.0f, 0.0f)));
+        ASSERT_EQ(m_changes.m_announced.size(), 1u);
+        EXPECT_EQ(Sorted(m_changes.m_announced[0]), Ids({ 1, 2 }));
+        EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(2.0f, 0.0f, 0.0f)));
+        EXPECT_EQ(ManipulatorRecords(m_world.m_host.m_stack.GetTop()).size(), 1u) << "the drag's step records the manipulators";
+    }
+
+    TEST_F(ManipulatorTest, ACtrlDragMovesOnlyTheManipulatorsAndLeavesThemThere)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        ASSERT_TRUE(m_world.Drag({ { 1.0f, 0.0f }, { 3.0f, 0.0f } }, Ctrl));
+        EXPECT_TRUE(Near(Position(1), VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(Near(Position(2), VQ::Vector3(2.0f, 0.0f, 0.0f)));
+        ASSERT_TRUE(selection.GetPivotOverrideFrame().HasTranslationOverride());
+        EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(2.0f, 0.0f, 0.0f)));
+
+        selection.RegenerateManipulators();
+        EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(2.0f, 0.0f, 0.0f))) << "a rebuild keeps the override";
+        selection.SetTransformMode(Mode::Rotation);
+        selection.SetTransformMode(Mode::Translation);
+        EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(2.0f, 0.0f, 0.0f)));
+    }
+
+    TEST_F(ManipulatorTest, APivotToggleMovesTheManipulatorsToTheBoundsCentreAndBack)
+    {
+        m_world[1].m_localBounds = VQ::Aabb::CreateFromMinMax(VQ::Vector3(-0.5f, -0.5f, 0.5f), VQ::Vector3(0.5f, 0.5f, 1.5f));
+        EditorTransformComponentSelection& selection = Select(Ids({ 1 }));
+        EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+        selection.ToggleCenterPivotSelection();
+        EXPECT_EQ(selection.GetPivotMode(), Pivot::Center);
+        EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(-2.0f, 0.0f, 1.0f)));
+        selection.ToggleCenterPivotSelection();
+        EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+    }
+
+    TEST_F(ManipulatorTest, ARefreshDuringADragOnlyMarksItPendingAndTheNextFrameDoesIt)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1 }));
+        m_world.DrawManipulators();
+        ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(-1.0f, 0.0f)));
+        const VQ::Transform during = *selection.GetManipulatorTransform();
+        m_world[1].m_transform.SetWorldTM(VQ::Transform(VQ::Vector3(-2.0f, 0.0f, 0.0f), VQ::Quaternion::CreateRotationZ(1.0f), 1.0f));
+        EXPECT_TRUE(selection.GetManipulatorTransform()->IsClose(during)) << "the transform-changed refresh waits for the drag";
+        m_world.m_manager->ConsumeViewportMouseRelease(Looking(-1.0f, 0.0f));
+        m_world.Frame(selection);
+        EXPECT_TRUE(SameRotation(selection.GetManipulatorTransform()->GetRotation(), VQ::Quaternion::CreateRotationZ(1.0f)));
+    }
+
+    TEST_F(ManipulatorTest, ChangingToTheCurrentModeDoesNothingAndAnotherModeRebuildsTheGroup)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1 }));
+        const Manipulators* before = selection.GetEntityIdManipulators().m_manipulators.get();
+        selection.SetTransformMode(Mode::Translation);
+        EXPECT_EQ(selection.GetEntityIdManipulators().m_manipulators.get(), before);
+        selection.SetTransformMode(Mode::Rotation);
+        EXPECT_NE(dynamic_cast<RotationManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get()), nullptr);
+        selection.SetTransformMode(Mode::Scale);
+        EXPECT_NE(dynamic_cast<ScaleManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get()), nullptr);
+    }
+
+    class RotationTest : public ManipulatorTest
+    {
+    protected:
+        //! Turns the y ring (in the xz plane, facing the camera) a quarter, from (2, 0, 0) to (0, 0, 2) off the manipulators.
+        void Turn(EditorTransformComponentSelection& selection, VQ::u32 modifiers)
+        {
+            auto* rotation = dynamic_cast<RotationManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get());
+            ASSERT_NE(rotation, nullptr);
+            AngularManipulator& ring = rotation->LocalAngularManipulator(1);
+            const VQ::Vector3 centre = ManipulatorPosition();
+            ring.OnLeftMouseDown(Looking(centre.GetX() + 2.0f, centre.GetZ(), modifiers), 10.0f);
+            ring.OnMouseMove(Looking(centre.GetX() + 2.0f, centre.GetZ(), modifiers));
+            ring.OnMouseMove(Looking(centre.GetX(), centre.GetZ() + 2.0f, modifiers));
+            ring.OnLeftMouseUp(Looking(centre.GetX(), centre.GetZ() + 2.0f, modifiers));
+        }
+    };
+
+    TEST_F(RotationTest, TwoEntitiesTurnAboutTheirCentreAndTheManipulatorStaysTurnedInTheLocalFrame)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.SetTransformMode(Mode::Rotation);
+        Turn(selection, 0);
+        // A quarter turn about y takes (-2, 0, 0) to (0, 0, 2) or (0, 0, -2), and (2, 0, 0) opposite.
+        EXPECT_NEAR(Position(1).GetX(), 0.0f, 1e-3f);
+        EXPECT_NEAR(std::fabs(Position(1).GetZ()), 2.0f, 1e-3f);
+        EXPECT_TRUE(Near(Position(2), -Position(1)));
+        const VQ::Quaternion turned = m_world[1].m_transform.WorldTM().GetRotation();
+        EXPECT_TRUE(SameRotation(m_world[2].m_transform.WorldTM().GetRotation(), turned)) << "one body";
+        EXPECT_TRUE(selection.GetPivotOverrideFrame().HasOrientationOverride());
+        EXPECT_TRUE(SameRotation(selection.GetManipulatorTransform()->GetRotation(), turned));
+    }
+
+    TEST_F(RotationTest, OneEntityTurnsWithoutAnOverrideAndAltTurnsEachAboutItsOwnPivot)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1 }));
+        selection.SetTransformMode(Mode::Rotation);
+        Turn(selection, 0);
+        EXPECT_TRUE(Near(Position(1), VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+        EXPECT_FALSE(selection.GetPivotOverrideFrame().HasOrientationOverride());
+        EXPECT_FALSE(SameRotation(m_world[1].m_transform.WorldTM().GetRotation(), VQ::Quaternion::CreateIdentity()));
+
+        Select(Ids({ 1, 2 })).SetTransformMode(Mode::Rotation);
+        Turn(*m_selection, Alt);
+        EXPECT_TRUE(Near(Position(1), VQ::Vector3(-2.0f, 0.0f, 0.0f))) << "origins stay in place with the Object pivot";
+        EXPECT_TRUE(Near(Position(2), VQ::Vector3(2.0f, 0.0f, 0.0f)));
+    }
+
+    TEST_F(RotationTest, PressingAltInTheMiddleOfATurnDoesNotMakeTheEntitiesJump)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.SetTransformMode(Mode::Rotation);
+        AngularManipulator& ring = dynamic_cast<RotationManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get())->LocalAngularManipulator(1);
+        ring.OnLeftMouseDown(Looking(2.0f, 0.0f), 10.0f);
+        ring.OnMouseMove(Looking(2.0f, 0.0f));
+        ring.OnMouseMove(Looking(1.4142f, 1.4142f));
+        const VQ::Transform halfway = m_world[1].m_transform.WorldTM();
+        ring.OnMouseMove(Looking(1.4142f, 1.4142f, Alt));
+        EXPECT_TRUE(m_world[1].m_transform.WorldTM().IsClose(halfway, 1e-3f));
+        ring.OnMouseMove(Looking(0.0f, 2.0f, Alt));
+        ring.OnLeftMouseUp(Looking(0.0f, 2.0f, Alt));
+        EXPECT_TRUE(Near(Position(1), halfway.GetTranslation())) << "with Alt the rest of the turn is about the entity's own pivot";
+        EXPECT_FALSE(m_world[1].m_transform.WorldTM().GetRotation().IsClose(halfway.GetRotation(), 1e-3f));
+    }
+
+    TEST_F(RotationTest, InTheWorldFrameTheAxesStayWhileTheEntitiesTurnAndParentsAreWrittenFirst)
+    {
+        m_world.Add(3, VQ::Vector3(-3.0f, 0.0f, 0.0f), 1); // a child of 1
+        EditorTransformComponentSelection& selection = Select(Ids({ 3, 1 }));
+        selection.SetTransformMode(Mode::Rotation);
+        m_world.m_keys.m_modifiers.m_keyModifiers = Shift; // a frame with Shift held makes World the frame of the next drag
+        m_world.Frame(selection);
+        m_world.m_keys.m_modifiers.m_keyModifiers = 0;
+        ASSERT_EQ(selection.GetReferenceFrame(), ReferenceFrame::World);
+
+        std::vector<VQ::u64> written;
+        struct Order : public VQ::TransformNotificationBus::MultiHandler
+        {
+            explicit Order(std::vector<VQ::u64>& written) : m_written(written) { BusConnect(VQ::EntityId(1)); BusConnect(VQ::EntityId(3)); }
+            ~Order() override { BusDisconnect(); }
+            void OnTransformChanged(const VQ::Transform&, const VQ::Transform&) override
+            {
+                m_written.push_back(VQ::u64(*VQ::TransformNotificationBus::GetCurrentBusId()));
+            }
+            std::vector<VQ::u64>& m_written;
+        } order(written);
+        Turn(selection, 0);
+        EXPECT_TRUE(SameRotation(selection.GetManipulatorTransform()->GetRotation(), VQ::Quaternion::CreateIdentity()));
+        EXPECT_FALSE(SameRotation(m_world[1].m_transform.WorldTM().GetRotation(), VQ::Quaternion::CreateIdentity()));
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written.front(), 1u) << "the parent is written before its child";
+    }
+
+    TEST_F(RotationTest, ACtrlTurnOnlyTurnsTheManipulatorsAndSetsTheOverride)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.SetTransformMode(Mode::Rotation);
+        Turn(selection, Ctrl);
+        EXPECT_TRUE(Near(Position(1), VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(SameRotation(m_world[1].m_transform.WorldTM().GetRotation(), VQ::Quaternion::CreateIdentity()));
+        EXPECT_TRUE(selection.GetPivotOverrideFrame().HasOrientationOverride());
+        EXPECT_FALSE(SameRotation(selection.GetManipulatorTransform()->GetRotation(), VQ::Quaternion::CreateIdentity()));
+    }
+
+    class ScaleTest : public ManipulatorTest
+    {
+    protected:
+        //! Drags the x handle of the scale manipulators from x = from to x = to (relative to their position).
+        void Stretch(EditorTransformComponentSelection& selection, float from, float to, VQ::u32 modifiers)
+        {
+            auto* scale = dynamic_cast<ScaleManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get());
+            ASSERT_NE(scale, nullptr);
+            LinearManipulator& handle = scale->AxisManipulator(0);
+            const VQ::Vector3 centre = ManipulatorPosition();
+            handle.OnLeftMouseDown(Looking(centre.GetX() + from, centre.GetZ(), modifiers), 10.0f);
+            // A first move where the press was: held keys re-base the drag there, as they do at any change.
+            handle.OnMouseMove(Looking(centre.GetX() + from, centre.GetZ(), modifiers));
+            handle.OnMouseMove(Looking(centre.GetX() + to, centre.GetZ(), modifiers));
+            handle.OnLeftMouseUp(Looking(centre.GetX() + to, centre.GetZ(), modifiers));
+        }
+    };
+
+    TEST_F(ScaleTest, EntitiesScaleUniformlyAboutTheManipulatorsOrInPlaceWithAlt)
+    {
+        struct Case
+        {
+            const char* m_name;
+            float m_from;
+            float m_to;
+            VQ::u32 m_modifiers;
+            float m_scale;
+            float m_x2;
+        };
+        const Case cases[] = {
+            { "one unit outwards doubles", 1.0f, 2.0f, 0, 2.0f, 4.0f },
+            { "the other side of the axis reverses the direction", -1.0f, -2.0f, 0, 2.0f, 4.0f },
+            { "Alt scales in place", 1.0f, 2.0f, Alt, 2.0f, 2.0f },
+            { "far inwards stops at the smallest factor", 1.0f, -6.0f, 0, 0.0001f, 0.0002f },
+        };
+        for (const Case& c : cases)
+        {
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+            selection.SetTransformMode(Mode::Scale);
+            Stretch(selection, c.m_from, c.m_to, c.m_modifiers);
+            EXPECT_NEAR(m_world[2].m_transform.WorldTM().GetUniformScale(), c.m_scale, 1e-4f) << c.m_name;
+            EXPECT_NEAR(Position(2).GetX(), c.m_x2, 1e-3f) << c.m_name;
+            EXPECT_NEAR(Position(1).GetX(), -c.m_x2, 1e-3f) << c.m_name;
+            EXPECT_TRUE(Near(ManipulatorPosition(), VQ::Vector3::CreateZero())) << c.m_name << ": back at the centre, scale 1";
+            EXPECT_EQ(selection.GetManipulatorTransform()->GetUniformScale(), 1.0f);
+        }
+    }
+
+    TEST_F(ScaleTest, EveryEntityGrowsByTheSameAmountWhateverItsOwnScale)
+    {
+        m_world[2].m_transform.SetWorldTM(VQ::Transform(VQ::Vector3(2.0f, 0.0f, 0.0f), VQ::Quaternion::CreateIdentity(), 3.0f));
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.SetTransformMode(Mode::Scale);
+        Stretch(selection, 1.0f, 1.5f, Alt);
+        EXPECT_NEAR(m_world[1].m_transform.WorldTM().GetUniformScale(), 1.5f, 1e-4f);
+        EXPECT_NEAR(m_world[2].m_transform.WorldTM().GetUniformScale(), 3.5f, 1e-4f);
+    }
+
+    TEST_F(ScaleTest, ACtrlDragResizesTheManipulatorsWithinTheirLimitsAndLeavesTheEntities)
+    {
+        EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+        selection.SetTransformMode(Mode::Scale);
+        Stretch(selection, 1.0f, 1.5f, Ctrl);
+        EXPECT_NEAR(ManipulatorViewBaseScale(), 1.5f, 1e-4f);
+        Stretch(selection, 1.0f, 4.0f, Ctrl);
+        EXPECT_NEAR(ManipulatorViewBaseScale(), 2.0f, 1e-4f);
+        EXPECT_NEAR(m_world[1].m_transform.WorldTM().GetUniformScale(), 1.0f, 1e-4f);
+
+        selection.DelegateClearManipulatorOverride();
+        EXPECT_NEAR(ManipulatorViewBaseScale(), 1.0f, 1e-4f) << "the reset in scale mode sets the view scale back";
+    }
+} // namespace
