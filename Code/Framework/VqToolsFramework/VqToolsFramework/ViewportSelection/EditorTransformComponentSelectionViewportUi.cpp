@@ -8,6 +8,9 @@
 #include <VqToolsFramework/Viewport/ViewportSettings.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiRequestBus.h>
 
+#include <VqCore/Debug/Trace.h>
+
+#include <cmath>
 #include <cstdio>
 
 namespace VqToolsFramework
@@ -137,10 +140,18 @@ namespace VqToolsFramework
         m_snappingCluster.m_snappingHandler = VQ::EventHandler<ViewportUi::ButtonId>(
             [this](ViewportUi::ButtonId buttonId)
             {
-                if (buttonId == m_snappingCluster.m_snapToWorldButtonId)
+                if (buttonId != m_snappingCluster.m_snapToWorldButtonId)
                 {
-                    SnapSelectedEntitiesToWorldGrid(GridSize());
+                    return;
                 }
+                // A grid of no size (or none at all) would put every selected entity at an undefined place.
+                const float gridSize = GridSize();
+                if (!(gridSize > 0.0f) || !std::isfinite(gridSize))
+                {
+                    VQ_Warning("EditorTransformComponentSelection", false, "Cannot snap the selection to a world grid of size %f", gridSize);
+                    return;
+                }
+                SnapSelectedEntitiesToWorldGrid(gridSize);
             });
 
         ViewportUiRequest(
