@@ -174,6 +174,20 @@ namespace
                                                                      "1 " + m_root + "/a.txt > " + m_root + "/renamed.txt" }));
     }
 
+    TEST_F(AssetBrowserListViewTest, ClosingTheViewWhileANameIsEditedRenamesNothing)
+    {
+        Activate();
+        ClickRow(2);
+        m_processor.Answer(true);
+        QTest::keyClick(m_view.get(), Qt::Key_F2);
+        auto* editor = m_view->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, "stone");
+        m_processor.Answer(true);
+        m_view.reset();
+        EXPECT_EQ(m_processor.m_requests, std::vector<std::string>{ "0 " + m_root + "/b.png > " + m_root + "/b.renameFileTestExtension" });
+    }
+
     TEST_F(AssetBrowserListViewTest, DeleteAsksTheAssetProcessorAboutASourceButLeavesAProductAlone)
     {
         Activate();

@@ -346,6 +346,23 @@ namespace
                                                                      "1 " + deep + "d.png > " + deep + "e.png" }));
     }
 
+    TEST_F(AssetBrowserTableViewTest, ClosingTheTableWhileANameIsEditedRenamesNothing)
+    {
+        m_table->SetAssetTreeView(m_tree.get());
+        SelectInTree("deep");
+        Activate();
+        ClickRow("d.png");
+        m_processor.Answer(true);
+        QTest::keyClick(&Widget(), Qt::Key_F2);
+        auto* editor = Widget().viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, "e");
+        m_processor.Answer(true);
+        m_table.reset();
+        const std::string deep = m_root + "/sub/deep/";
+        EXPECT_EQ(m_processor.m_requests, std::vector<std::string>{ "0 " + deep + "d.png > " + deep + "d.renameFileTestExtension" });
+    }
+
     TEST_F(AssetBrowserTableViewTest, MoveAsksForTheDestinationAndMovesEverySelectedEntry)
     {
         VQ::UserSettingsProvider pickerSettings;

@@ -315,6 +315,84 @@ namespace
         pickerSettings.Deactivate();
     }
 
+    // Delete and F2 as a user presses them, with a fake asset processor behind the file operations.
+    class AssetBrowserTreeViewKeysTest : public AssetBrowserTreeViewTest
+    {
+    protected:
+        AssetBrowserTreeViewKeysTest()
+        {
+            m_view->expandAll();
+            m_view->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+            m_view->setFocus();
+        }
+        void Press(int key) { QTest::keyClick(m_view.get(), Qt::Key(key)); }
+        QLineEdit* NameEditor() { return m_view->viewport()->findChild<QLineEdit*>(); }
+
+        VqFrameworkTest::MessageContext m_messages;
+        VqTest::FakeChangeProcessor m_processor;
+    };
+
+    TEST_F(AssetBrowserTreeViewKeysTest, DeleteChecksAsksAndDeletesTheSelectedSourceButNeverAProduct)
+    {
+        Click(Row("a.txt", Type::Product));
+        Press(Qt::Key_Delete);
+        Click(Row("deep", Type::Folder));
+        Click(Row("b.png", Type::Source), Qt::ControlModifier);
+        Press(Qt::Key_Delete);
+        EXPECT_TRUE(m_processor.m_requests.empty()) << "a product alone, and a folder among several entries, are not deleted";
+
+        Click(Row("b.png", Type::Source));
+        m_processor.Answer(true);
+        m_processor.Answer(true);
+        QString warning;
+        VqTest::ClickInNextMessageBox("Delete", &warning);
+        Press(Qt::Key_Delete);
+        EXPECT_FALSE(warning.isEmpty()) << "the user is warned before anything goes";
+        EXPECT_EQ(m_processor.m_requests,
+            (std::vector<std::string>{ "2 /engine/Project/sub/b.png > ", "3 /engine/Project/sub/b.png > " }));
+    }
+
+    TEST_F(AssetBrowserTreeViewKeysTest, F2EditsTheNameOfOneSelectedSourceAndTheTypedNameRenamesIt)
+    {
+        Click(Row("b.png", Type::Source));
+        Click(Row("a.txt", Type::Source), Qt::ControlModifier);
+        Press(Qt::Key_F2);
+        Click(Row("a.txt", Type::Product));
+        Press(Qt::Key_F2);
+        EXPECT_TRUE(m_processor.m_requests.empty()) << "neither two entries nor a product are renamed";
+        EXPECT_EQ(NameEditor(), nullptr);
+
+        Click(Row("b.png", Type::Source));
+        m_processor.Answer(true);
+        Press(Qt::Key_F2);
+        QLineEdit* editor = NameEditor();
+        ASSERT_NE(editor, nullptr) << "the name editor opens once the asset processor agrees";
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(editor->text(), "b");
+        editor->selectAll();
+        QTest::keyClicks(editor, "stone");
+        m_processor.Answer(true);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(m_processor.m_requests,
+            (std::vector<std::string>{ "0 /engine/Project/sub/b.png > /engine/Project/sub/b.renameFileTestExtension",
+                                       "1 /engine/Project/sub/b.png > /engine/Project/sub/stone.png" }));
+    }
+
+    TEST_F(AssetBrowserTreeViewKeysTest, ClosingTheViewWhileANameIsEditedRenamesNothing)
+    {
+        Click(Row("b.png", Type::Source));
+        m_processor.Answer(true);
+        Press(Qt::Key_F2);
+        ASSERT_NE(NameEditor(), nullptr);
+        QTest::keyClicks(NameEditor(), "stone");
+        m_processor.Answer(true);
+        // The editor loses its focus as the window goes, which would otherwise report the typed name.
+        m_view.reset();
+        EXPECT_EQ(m_processor.m_requests,
+            std::vector<std::string>{ "0 /engine/Project/sub/b.png > /engine/Project/sub/b.renameFileTestExtension" });
+    }
+
     TEST_F(AssetBrowserTreeViewTest, EachBadgeTickRefreshesAtMostOneVisibleSource)
     {
         m_view->expandAll();

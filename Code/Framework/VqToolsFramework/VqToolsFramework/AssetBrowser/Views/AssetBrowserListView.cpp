@@ -57,6 +57,8 @@ namespace VqToolsFramework::AssetBrowser
 
     AssetBrowserListView::~AssetBrowserListView()
     {
+        // An open name editor loses its focus while the widget goes and would report the typed name to a view half gone.
+        disconnect(m_delegate, nullptr, this, nullptr);
         AssetBrowserComponentNotificationBus::Handler::BusDisconnect();
         AssetBrowserViewRequestBus::Handler::BusDisconnect();
     }

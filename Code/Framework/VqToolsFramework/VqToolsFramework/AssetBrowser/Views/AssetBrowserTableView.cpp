@@ -92,6 +92,8 @@ namespace VqToolsFramework::AssetBrowser
 
     AssetBrowserTableView::~AssetBrowserTableView()
     {
+        // An open name editor loses its focus while the widget goes and would report the typed name to a view half gone.
+        disconnect(m_delegate, nullptr, this, nullptr);
         RemoveWidgetFromActionContextHelper(AssetBrowserTreeView::ActionContextIdentifier, this);
     }
 

@@ -95,6 +95,8 @@ namespace VqToolsFramework::AssetBrowser
 
     AssetBrowserTreeView::~AssetBrowserTreeView()
     {
+        // An open name editor loses its focus while the widget goes and would report the typed name to a view half gone.
+        disconnect(m_delegate, nullptr, this, nullptr);
         RemoveWidgetFromActionContextHelper(ActionContextIdentifier, this);
         AssetBrowserViewRequestBus::Handler::BusDisconnect();
         AssetBrowserComponentNotificationBus::Handler::BusDisconnect();
