@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -240,5 +241,56 @@ namespace
         EXPECT_FALSE(m_control->GetSelectedAssetID().IsValid()) << "the old address is left";
         created_at(second, created);
         EXPECT_EQ(m_control->GetSelectedAssetID(), created);
+    }
+    TEST_F(AssetProblemTest, CatalogEventsFollowTheWholeIdAndSourceEventsOnlyItsGuid)
+    {
+        JobsStub jobs;
+        jobs.m_jobs = { Job(JobStatus::Completed, 1) };
+        m_control->SetSelectedAssetID(Crate);
+        ASSERT_EQ(m_control->GetErrorButton(), nullptr);
+
+        // The job fails meanwhile; only news about exactly this asset makes the control look again.
+        jobs.m_jobs = { Job(JobStatus::Failed, 7) };
+        const AssetId otherAsset(VQ::Uuid::CreateString("{13131313-2424-3535-4646-575757575757}"), 3);
+        const AssetId otherProduct(Crate.m_guid, 4);
+        for (const AssetId& id : { otherAsset, otherProduct })
+        {
+            VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetChanged, id);
+            EXPECT_EQ(m_control->GetErrorButton(), nullptr) << id.ToString().c_str();
+        }
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetChanged, Crate);
+        ASSERT_NE(m_control->GetErrorButton(), nullptr);
+
+        using AssetSystem::AssetSystemNotificationBus;
+        using AssetSystem::AssetSystemNotifications;
+        AssetSystemNotificationBus::Broadcast(&AssetSystemNotifications::SourceFileChanged, "props/other.fbx", "/project", otherAsset.m_guid);
+        EXPECT_NE(m_control->GetErrorButton(), nullptr) << "another source's change leaves the report";
+        AssetSystemNotificationBus::Broadcast(&AssetSystemNotifications::SourceFileChanged, "props/crate.fbx", "/project", Crate.m_guid);
+        EXPECT_EQ(m_control->GetErrorButton(), nullptr) << "a changed source clears its report";
+        AssetSystemNotificationBus::Broadcast(&AssetSystemNotifications::SourceFileFailed, "props/crate.fbx", "/project", Crate.m_guid);
+        EXPECT_NE(m_control->GetErrorButton(), nullptr) << "a failed source shows its report again";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TEST_F(AssetProblemTest, TheEditButtonFollowsTheSelectionOnlyWhileAskedTo)
+    {
+        m_control->SetEditButtonVisible(true);
+        m_control->SetDefaultAssetID(Crate);
+        EXPECT_TRUE(m_control->GetEditButton()->isEnabled()) << "the rule is off by default";
+        m_control->SetDisableEditButtonWhenNoAssetSelected(true);
+        EXPECT_FALSE(m_control->GetEditButton()->isEnabled()) << "a default asset is not a selection";
+
+        m_control->SetSelectedAssetID(Crate);
+        EXPECT_TRUE(m_control->GetEditButton()->isEnabled());
+        m_control->SetSelectedAssetID(AssetId());
+        EXPECT_FALSE(m_control->GetEditButton()->isEnabled());
+
+        m_control->SetDisableEditButtonWhenNoAssetSelected(false);
+        EXPECT_FALSE(m_control->GetEditButton()->isEnabled()) << "switching the rule off leaves the state it gave";
+        m_control->SetSelectedAssetID(Crate);
+        m_control->SetSelectedAssetID(AssetId());
+        EXPECT_FALSE(m_control->GetEditButton()->isEnabled()) << "without the rule the selection no longer decides";
+        m_control->SetEditButtonEnabled(true);
+        EXPECT_TRUE(m_control->GetEditButton()->isEnabled());
     }
 } // namespace

@@ -175,4 +175,52 @@ namespace
         SimpleAssetPropertyHandlerDefault::WriteGUIValuesIntoPropertyInternal(0, control.get(), texture, nullptr);
         EXPECT_EQ(texture.GetAssetPath(), "") << "clearing stores an empty path";
     }
+    TEST_F(AssetHandlerTest, AttributesOfAnotherKindFallBackWithoutUndoingEarlierOnes)
+    {
+        AssetIdPropertyHandlerDefault handler;
+        auto control = Make(handler);
+        Picked owner;
+        VQ::AttributeMemberFunction<void (Picked::*)(const AssetId&, const VQ::Data::AssetType&)> edit(&Picked::Edit);
+        PropertyAttributeReader editReader(&owner, &edit);
+
+        handler.ConsumeAttribute(control.get(), 0xC35726E6, ValueAttribute<bool>(true).Reader(), "Id");
+        handler.ConsumeAttribute(control.get(), 0x2F15FE22, &editReader, "Id");
+        EXPECT_TRUE(control->GetShowThumbnailDropDownButton());
+        handler.ConsumeAttribute(control.get(), 0x2F15FE22, ValueAttribute<int>(1).Reader(), "Id");
+        EXPECT_FALSE(control->GetShowThumbnailDropDownButton()) << "a thumbnail callback of another kind removes the arrow";
+        EXPECT_TRUE(control->GetShowThumbnail()) << "but not the thumbnail";
+
+        const qint64 icon = control->GetEditButton()->icon().cacheKey();
+        handler.ConsumeAttribute(control.get(), 0x898C35DC, ValueAttribute<int>(5).Reader(), "Id");
+        EXPECT_TRUE(control->GetEditButton()->isVisibleTo(control.get())) << "an edit button without an icon path still shows";
+        EXPECT_EQ(control->GetEditButton()->icon().cacheKey(), icon);
+
+        handler.ConsumeAttribute(control.get(), 0x7E988650, ValueAttribute<bool>(true).Reader(), "Id");
+        EXPECT_TRUE(control->GetDisableEditButtonWhenNoAssetSelected());
+        handler.ConsumeAttribute(control.get(), 0x7E988650, ValueAttribute<const char*>("yes").Reader(), "Id");
+        EXPECT_FALSE(control->GetDisableEditButtonWhenNoAssetSelected()) << "an unreadable value clears the rule";
+
+        handler.ConsumeAttribute(control.get(), 0x9B52634A, ValueAttribute<const char*>("Open the level").Reader(), "Id");
+        EXPECT_EQ(control->GetEditButton()->toolTip(), "Open the level");
+        handler.ConsumeAttribute(control.get(), 0x9B52634A, ValueAttribute<const char*>("").Reader(), "Id");
+        EXPECT_EQ(control->GetEditButton()->toolTip(), "") << "an empty tooltip clears the earlier one";
+    }
+
+    TEST_F(AssetHandlerTest, ASimpleReferenceWithoutAPathShowsTheDefaultAsset)
+    {
+        CatalogStub catalog;
+        SimpleAssetPropertyHandlerDefault handler;
+        auto control = Make(handler);
+        handler.ConsumeAttribute(control.get(), 0x1A7B1141, ValueAttribute<AssetId>(Moss).Reader(), "Texture");
+        TextureReference texture;
+        texture.SetAssetPath("textures/moss.dds");
+        SimpleAssetPropertyHandlerDefault::ReadValuesIntoGUIInternal(0, control.get(), texture, nullptr);
+        ASSERT_EQ(control->GetSelectedAssetID(), Moss);
+
+        texture.SetAssetPath("");
+        SimpleAssetPropertyHandlerDefault::ReadValuesIntoGUIInternal(0, control.get(), texture, nullptr);
+        EXPECT_FALSE(control->GetSelectedAssetID().IsValid());
+        EXPECT_EQ(control->GetBrowseEdit()->text(), "");
+        EXPECT_EQ(control->GetBrowseEdit()->placeholderText(), "moss (default)");
+    }
 } // namespace

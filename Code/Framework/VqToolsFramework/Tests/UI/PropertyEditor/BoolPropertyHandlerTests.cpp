@@ -195,4 +195,26 @@ namespace
         EXPECT_TRUE(control->GetButtonGroup()->button(0)->isChecked());
         EXPECT_EQ(control->GetButtonGroup()->button(1)->text(), "");
     }
+    TEST_F(BoolHandlerTest, ClickingTheCheckedRadioButtonAgainStillReportsAnEdit)
+    {
+        BoolPropertyRadioButtonsHandler handler;
+        std::unique_ptr<QWidget> widget(handler.CreateGUI(nullptr));
+        auto* control = static_cast<PropertyBoolRadioButtonsCtrl*>(widget.get());
+        Switches object;
+        object.m_on = true;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Switches*>{ &object });
+        InstanceDataNode* on = tree.Field("on");
+        VqTest::HandlerOwningEditor editor(handler, widget.get(), on);
+        handler.ReadValuesIntoGUI_Internal(widget.get(), on);
+        Show(widget.get());
+        ASSERT_TRUE(control->GetButtonGroup()->button(1)->isChecked());
+        std::vector<bool> reported;
+        QObject::connect(control, &PropertyBoolRadioButtonsCtrl::valueChanged, [&reported](bool value) { reported.push_back(value); });
+
+        QTest::mouseClick(control->GetButtonGroup()->button(1), Qt::LeftButton);
+        EXPECT_EQ(reported, (std::vector<bool>{ true }));
+        EXPECT_EQ(editor.m_writes, 1);
+        EXPECT_EQ(editor.m_finished, 1);
+        EXPECT_TRUE(object.m_on);
+    }
 } // namespace

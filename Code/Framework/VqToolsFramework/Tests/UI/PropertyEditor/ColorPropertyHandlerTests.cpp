@@ -185,4 +185,51 @@ namespace
         EXPECT_EQ(m_lamp.m_glow.GetX(), 1.0f);
         EXPECT_EQ(m_lamp.m_glow.GetY(), 0.0f);
     }
+    TEST_F(ColorHandlerTest, TheDialogNamesTheOutputSpaceOnlyWhenTheSpacesDiffer)
+    {
+        struct Case
+        {
+            const char* m_name;
+            uint32_t m_valueSpace;
+            uint32_t m_dialogSpace;
+            VQStd::unordered_map<uint32_t, VQStd::string> m_names;
+            QString m_alternateLabel; //!< the visible label of the alternate fields, empty when they are hidden
+            bool m_comment;
+        };
+        const Case cases[] = {
+            { "unnamed value space", 1, 2, { { 2, "sRGB" } }, "Output Int", false },
+            { "both named", 1, 2, { { 1, "Linear" }, { 2, "sRGB" } }, "Linear Int", true },
+            { "equal spaces", 2, 2, { { 2, "sRGB" } }, "", false },
+        };
+        for (const Case& c : cases)
+        {
+            ColorEditorConfiguration configuration;
+            configuration.m_propertyColorSpaceId = c.m_valueSpace;
+            configuration.m_colorPickerDialogColorSpaceId = c.m_dialogSpace;
+            configuration.m_colorSpaceNames = c.m_names;
+            m_control.reset(static_cast<PropertyColorCtrl*>(m_handler.CreateGUI(nullptr)));
+            m_handler.ConsumeAttribute(
+                m_control.get(), VQColorPropertyHandler::ColorEditorConfigurationId, ValueAttribute<ColorEditorConfiguration>(configuration).Reader(), "Tint");
+            EXPECT_EQ(m_control->TransformColor(QColor(200, 10, 30), c.m_valueSpace, c.m_dialogSpace), QColor(200, 10, 30))
+                << c.m_name << ": without a transform function colours stay as they are";
+            m_control->SetColor(QColor(200, 10, 30), true);
+            Show();
+            QTest::mouseClick(m_control->GetSwatchButton(), Qt::LeftButton);
+            QWidget* dialog = m_control->GetDialog();
+            ASSERT_NE(dialog, nullptr) << c.m_name;
+            QStringList alternate;
+            bool comment = false;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+            {
+                if (label->text().endsWith(" Int") && label->isVisibleTo(dialog))
+                {
+                    alternate << label->text();
+                }
+                comment |= label->text().startsWith("Mixing space:");
+            }
+            EXPECT_EQ(alternate, c.m_alternateLabel.isEmpty() ? QStringList() : QStringList{ c.m_alternateLabel }) << c.m_name;
+            EXPECT_EQ(comment, c.m_comment) << c.m_name;
+            m_control->GetDialog()->reject();
+        }
+    }
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -241,5 +242,31 @@ namespace
         EXPECT_FALSE(m_control->GetWarningLabel()->pixmap()->isNull()) << "the icon is compiled in";
         m_control->SetWarning("");
         EXPECT_TRUE(m_control->GetWarningLabel()->isHidden());
+    }
+    TEST_F(GenericComboBoxTest, ATypedItemOfAnEditableBoxHasNoValueSoChoosingItSendsNothing)
+    {
+        Choice object;
+        InstanceDataNode* node = Build({ &object });
+        OwningEditor editor(m_handler, m_control.get(), node);
+        VQ::AttributeData<bool> editable(true);
+        PropertyAttributeReader reader(nullptr, &editable);
+        m_handler.ConsumeAttribute(m_control.get(), 0x7ee76669, &reader, "Pick");
+        ASSERT_TRUE(m_control->GetComboBox()->isEditable());
+
+        m_control->show();
+        QApplication::setActiveWindow(m_control.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_control.get()));
+        QLineEdit* edit = m_control->GetComboBox()->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "Four");
+        QTest::keyClick(edit, Qt::Key_Return);
+
+        EXPECT_EQ(m_control->GetComboBox()->count(), 4) << "the box takes the typed item";
+        EXPECT_EQ(m_control->GetComboBox()->currentText(), "Four");
+        EXPECT_EQ(editor.m_writes, 0) << "an item without an entry is never written";
+        EXPECT_EQ(VQ::u32(object.m_pick), 1u);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "VqToolsFramework: Out of range combo box index 3" }));
     }
 } // namespace

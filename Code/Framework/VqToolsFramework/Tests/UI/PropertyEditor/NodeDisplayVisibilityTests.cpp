@@ -112,6 +112,46 @@ namespace
         InstanceDataHierarchy m_tree;
     };
 
+    struct Toggle
+    {
+        VQ_TYPE_INFO(Toggle, "{0E5A3C21-7B4D-4F68-9A12-3C4D5E6F7A04}")
+        bool Shown() const { return m_shown; }
+        int m_value = 0;
+        bool m_shown = false;
+    };
+
+    TEST_F(NodeDisplayVisibilityTest, WithSeveralObjectsTheFirstDecides)
+    {
+        m_app.Serialize().Class<Toggle>()->Field("value", &Toggle::m_value);
+        m_app.Serialize().GetEditContext()->Class<Toggle>("Toggle", "")->DataElement(0, &Toggle::m_value, "Value", "")->Attribute(
+            VisibilityId, &Toggle::Shown);
+        struct Case
+        {
+            bool m_firstShown;
+            bool m_secondShown;
+            NodeDisplayVisibility m_expected;
+        };
+        const Case cases[] = {
+            { false, true, NodeDisplayVisibility::NotVisible },
+            { true, false, NodeDisplayVisibility::Visible },
+        };
+        for (const Case& c : cases)
+        {
+            Toggle first;
+            Toggle second;
+            first.m_shown = c.m_firstShown;
+            second.m_shown = c.m_secondShown;
+            InstanceDataHierarchy tree;
+            tree.AddRootInstance(&first, VQ::VqTypeInfo<Toggle>::Uuid());
+            tree.AddRootInstance(&second, VQ::VqTypeInfo<Toggle>::Uuid());
+            tree.Build(&m_app.Serialize(), 0);
+            InstanceDataNode* value = Child(tree, "Value");
+            ASSERT_NE(value, nullptr);
+            ASSERT_EQ(value->GetNumInstances(), 2u);
+            EXPECT_EQ(CalculateNodeDisplayVisibility(*value, false), c.m_expected) << c.m_firstShown;
+        }
+    }
+
     TEST_F(NodeDisplayVisibilityTest, AttributeValuesMapToVisibilities)
     {
         Panel panel;

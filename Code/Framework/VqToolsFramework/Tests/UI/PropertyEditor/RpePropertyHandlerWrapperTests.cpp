@@ -278,4 +278,82 @@ namespace
         EXPECT_TRUE(m_trace.Saw("RpePropertyHandlerWrapper::GetHandlerName called with an uninitialized PropertyEditorSystemInterface"));
         (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_system);
     }
+    //! A definition that answers, with its number, only in the pass it is made for.
+    class PassDefinition : public VQ::DocumentPropertyEditor::AttributeDefinitionInterface
+    {
+    public:
+        PassDefinition(const char* name, bool fallbackOnly, int number)
+            : m_name(name)
+            , m_fallbackOnly(fallbackOnly)
+            , m_number(number)
+        {
+        }
+        VQ::Name GetName() const override { return m_name; }
+        VQ::Uuid GetTypeId() const override { return VQ::VqTypeInfo<int>::Uuid(); }
+        VQStd::shared_ptr<VQ::Attribute> DomValueToLegacyAttribute(const VQ::Dom::Value&, bool fallback) const override
+        {
+            return fallback == m_fallbackOnly ? VQStd::make_shared<VQ::AttributeData<int>>(m_number) : nullptr;
+        }
+        VQ::Dom::Value LegacyAttributeToDomValue(VQ::PointerObject, VQ::Attribute*) const override { return {}; }
+
+    private:
+        VQ::Name m_name;
+        bool m_fallbackOnly;
+        int m_number;
+    };
+
+    TEST_F(WrapperTest, AFallbackDefinitionConvertsOnlyWhenNoDefinitionAnswersFirst)
+    {
+        VQ::DocumentPropertyEditor::NodeMetadata owner;
+        owner.m_name = VQ::Name("PassTestNode");
+        const PassDefinition loneFallback("Lone", true, 1);
+        const PassDefinition sharedFallback("Shared", true, 2);
+        const PassDefinition sharedFirst("Shared", false, 3);
+        m_system.RegisterNodeAttribute(&owner, &loneFallback);
+        m_system.RegisterNodeAttribute(&owner, &sharedFallback);
+        m_system.RegisterNodeAttribute(&owner, &sharedFirst);
+
+        RecordingHandler<int> handler;
+        RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+        VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(1)));
+        node[VQ::Name("Lone")] = VQ::Dom::Value("any", true);
+        node[VQ::Name("Shared")] = VQ::Dom::Value("any", true);
+        wrapper.SetValueFromDom(node);
+        ASSERT_EQ(handler.m_readers.size(), 2u);
+        std::vector<int> numbers;
+        for (const PropertyAttributeReader& reader : handler.m_readers)
+        {
+            int number = 0;
+            EXPECT_TRUE(reader.Read(number));
+            numbers.push_back(number);
+        }
+        EXPECT_EQ(numbers, (std::vector<int>{ 1, 3 })) << "the fallback pass runs only for a name nobody answered first";
+    }
+
+    TEST_F(WrapperTest, ARowOfAnotherTypeGetsNoValueUnlessItEditsAnEnumerationAsTheWrappedType)
+    {
+        m_app.Serialize().Class<Owner>()->Field("limit", &Owner::m_limit);
+        RecordingHandler<int> handler;
+        RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+        ChangeLog log;
+        int notified = 0;
+        VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(4)));
+        node[VQ::Name("ValueType")] = VQ::Dom::Utils::TypeIdToDomValue(VQ::VqTypeInfo<Owner>::Uuid());
+        OnChanged(node, log);
+        ChangeNotify(node, notified);
+        wrapper.SetValueFromDom(node);
+        static_cast<QLabel*>(wrapper.GetWidget())->setText("6");
+        wrapper.OnValueChanged(Nodes::ValueChangeType::InProgressEdit);
+        EXPECT_TRUE(log.empty()) << "an int cannot become the row's type";
+        EXPECT_EQ(notified, 1) << "the edit still notifies";
+
+        node[VQ::Name("EnumType")] = VQ::Dom::Utils::TypeIdToDomValue(VQ::VqTypeInfo<Owner>::Uuid());
+        wrapper.SetValueFromDom(node);
+        static_cast<QLabel*>(wrapper.GetWidget())->setText("6");
+        wrapper.OnValueChanged(Nodes::ValueChangeType::InProgressEdit);
+        ASSERT_EQ(log.size(), 1u);
+        ASSERT_TRUE(log[0].first.IsNumber());
+        EXPECT_EQ(log[0].first.GetInt64(), 6) << "an enumeration row takes the wrapped integer";
+        EXPECT_EQ(notified, 2);
+    }
 } // namespace
