@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -531,5 +533,68 @@ namespace
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].first, add->mapToGlobal(QPoint(0, 0)));
         EXPECT_EQ(requests[0].second, QSize(add->width(), add->height() + 150));
+    }
+
+    TEST_F(ComponentEditorNotificationsTest, DeleteRemovesTheInstancesOfTheMomentOfTheClick)
+    {
+        auto* lamp = new LampComponent();
+        auto* battery = new BatteryComponent();
+        MakeEntity(34, { lamp, battery });
+        m_composition.m_pending[lamp].m_incompatibleEntityComponents = { battery };
+        auto editor = MakeEditor();
+        editor->AddInstance(lamp, nullptr, nullptr);
+        editor->AddNotifications();
+        editor->resize(400, 300);
+        editor->show();
+        VQStd::vector<VQ::Component*> removed;
+        QObject::connect(editor.get(), &ComponentEditor::OnRequestRemoveComponents,
+                [&removed](std::span<VQ::Component* const> components) { removed.assign(components.begin(), components.end()); });
+
+        // A second entity's lamp joins the editor after the notification was made.
+        auto* otherLamp = new LampComponent();
+        MakeEntity(35, { otherLamp });
+        editor->AddInstance(otherLamp, lamp, nullptr);
+        QTest::mouseClick(Button(*editor, QStringLiteral("Delete component")), Qt::LeftButton);
+        EXPECT_EQ(removed, (VQStd::vector<VQ::Component*>{ lamp, otherLamp }));
+    }
+
+    TEST_F(ComponentEditorNotificationsTest, NearTheScreensBottomThePaletteRectangleOpensAboveTheButton)
+    {
+        auto* lamp = new LampComponent();
+        MakeEntity(36, { lamp });
+        m_composition.m_pending[lamp].m_unprovidedServices = { VQ::Crc32(Power) };
+        auto editor = MakeEditor();
+        editor->AddInstance(lamp, nullptr, nullptr);
+        editor->AddNotifications();
+        editor->resize(400, 300);
+        editor->move(0, 0);
+        editor->show();
+        QPushButton* add = Button(*editor, QStringLiteral("Add Required Component ▾"));
+        ASSERT_NE(add, nullptr);
+        std::vector<std::pair<QPoint, QSize>> requests;
+        QObject::connect(editor.get(), &ComponentEditor::OnRequestRequiredComponents,
+                [&requests](const QPoint& position, const QSize& size, std::span<const VQ::ComponentServiceType>,
+                            std::span<const VQ::ComponentServiceType>) { requests.emplace_back(position, size); });
+
+        // Exactly 150 pixels left below the button still opens below; one fewer opens above.
+        const int availableBottom = QGuiApplication::primaryScreen()->availableGeometry().bottom();
+        struct Case
+        {
+            int roomBelow;
+            bool above;
+        };
+        for (const Case& c : { Case{ 150, false }, Case{ 149, true } })
+        {
+            SCOPED_TRACE(c.roomBelow);
+            const int buttonBottom = add->mapToGlobal(add->rect().bottomRight()).y();
+            editor->move(editor->x(), editor->y() + (availableBottom - c.roomBelow) - buttonBottom);
+            ASSERT_EQ(add->mapToGlobal(add->rect().bottomRight()).y() + c.roomBelow, availableBottom);
+            requests.clear();
+            QTest::mouseClick(add, Qt::LeftButton);
+            ASSERT_EQ(requests.size(), 1u);
+            const QPoint topLeft = add->mapToGlobal(QPoint(0, 0));
+            EXPECT_EQ(requests[0].first, c.above ? topLeft - QPoint(0, 150) : topLeft);
+            EXPECT_EQ(requests[0].second, QSize(add->width(), add->height() + 150));
+        }
     }
 } // namespace

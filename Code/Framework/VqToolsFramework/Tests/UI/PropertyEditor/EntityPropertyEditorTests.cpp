@@ -33,6 +33,10 @@
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -1278,6 +1282,99 @@ namespace
         VQStd::unordered_set<VQ::EntityComponentIdPair> selected;
         EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::GetSelectedComponents, selected);
         EXPECT_EQ(selected.size(), 3u);
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, ClicksOutsideTheRulesChangeNoSelection)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        const std::vector<bool> none{ false, false, false };
+
+        ClickEditor(panel, editors[1], Qt::LeftButton, Qt::ShiftModifier);
+        EXPECT_EQ(Selection(panel), none) << "Shift before any click has no range to extend";
+
+        ClickEditor(panel, editors[1], Qt::MiddleButton);
+        EXPECT_EQ(Selection(panel), none) << "the middle button selects nothing";
+
+        panel.QueuePropertyRefresh();
+        ClickEditor(panel, editors[1]);
+        EXPECT_EQ(Selection(panel), none) << "a click while a rebuild is queued selects nothing";
+        QCoreApplication::processEvents();
+
+        {
+            QDialog modal;
+            modal.setModal(true);
+            modal.show();
+            ClickEditor(panel, editors[1]);
+            EXPECT_EQ(Selection(panel), none) << "a click while a modal dialog is open selects nothing";
+        }
+
+        ClickEditor(panel, editors[1]);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false })) << "the same click selects once nothing stands in the way";
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, ADragNearTheBottomEdgeScrollsFasterEachStepUntilTheEnd)
+    {
+        std::vector<VQ::Component*> lamps;
+        for (int i = 0; i < 12; ++i)
+        {
+            lamps.push_back(new LampComponent());
+        }
+        auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(1), "Entity 1");
+        for (VQ::Component* lamp : lamps)
+        {
+            entity->AddComponent(lamp);
+        }
+        entity->Init();
+        entity->Activate();
+        m_app.m_entities.push_back(std::move(entity));
+        m_state.Watch(VQ::EntityId(1));
+        EntityPropertyEditor& panel = MakePanel();
+        panel.resize(400, 300);
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QTest::qWait(10);
+
+        QScrollArea* list = panel.GetForm()->m_componentList;
+        QScrollBar* bar = list->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 20) << "the editors must not fit";
+        ASSERT_EQ(bar->value(), 0);
+        std::vector<int> values;
+        QObject::connect(bar, &QScrollBar::valueChanged, [&values](int value) { values.push_back(value); });
+
+        QMimeData mime;
+        const int dragged = 0;
+        mime.setData(QStringLiteral("editor/componentEditorIndices"), QByteArray(reinterpret_cast<const char*>(&dragged), sizeof(dragged)));
+        // As a drag does: it enters the panel, then moves over it.
+        auto dragMoveTo = [&](const QPoint& global)
+        {
+            QCursor::setPos(global);
+            QDragEnterEvent enter(panel.mapFromGlobal(global), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &enter);
+            QDragMoveEvent move(panel.mapFromGlobal(global), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &move);
+            return move.isAccepted();
+        };
+
+        // In the middle of the list nothing scrolls.
+        ASSERT_TRUE(dragMoveTo(list->mapToGlobal(QPoint(list->width() / 2, list->height() / 2))));
+        QTest::qWait(20);
+        EXPECT_TRUE(values.empty());
+
+        // Within 16 pixels of the bottom edge: steps of 1, 2, 3 ... pixels until the end of the list.
+        ASSERT_TRUE(dragMoveTo(list->mapToGlobal(QPoint(list->width() / 2, list->height() - 5))));
+        for (int turn = 0; turn < 200 && bar->value() < bar->maximum(); ++turn)
+        {
+            QTest::qWait(1);
+        }
+        ASSERT_EQ(bar->value(), bar->maximum());
+        ASSERT_GE(values.size(), 3u);
+        for (std::size_t i = 0; i + 1 < values.size(); ++i)
+        {
+            EXPECT_EQ(values[i], static_cast<int>((i + 1) * (i + 2) / 2)) << "step " << i;
+        }
+        const std::size_t steps = values.size();
+        QTest::qWait(20);
+        EXPECT_EQ(values.size(), steps) << "scrolling stops at the end of the list";
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, DroppingDraggedEditorsOverTheUpperHalfOfAnEditorPutsThemInFront)
