@@ -92,9 +92,9 @@ namespace VQ
             UserSettingsBus::Event(providerId, &UserSettingsMessages::AddUserSettings, settingsId, settings);
         }
 
-        void ReportTypeMismatch(u32 settingsId, const char* storedType, const char* wantedType)
+        void ReportTypeMismatch(u32, const char*, const char*)
         {
-            VQ_Assert(false, "User settings %u are of type %s, not of the requested type %s", settingsId, storedType, wantedType);
+            VQ_Assert(false, "Failed to cast UserSettings pointer to the desired type. Make sure that your type has the proper VQ_RTTI information!");
         }
     } // namespace UserSettingsInternal
 } // namespace VQ

@@ -134,7 +134,7 @@ namespace VQ
         UserSettings::pointer_type FindSettings(u32 settingsId, u32 providerId);
         //! Warns when no provider has that id: the settings are then not tracked.
         void AddSettings(UserSettings* settings, u32 settingsId, u32 providerId);
-        //! Reports an assertion naming both types.
+        //! Reports the failed cast as an assertion.
         void ReportTypeMismatch(u32 settingsId, const char* storedType, const char* wantedType);
     } // namespace UserSettingsInternal
 

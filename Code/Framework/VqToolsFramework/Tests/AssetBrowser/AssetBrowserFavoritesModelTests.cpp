@@ -7,6 +7,7 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include <QIcon>
 #include <QMimeData>
 #include <QSettings>
 #include <QSignalSpy>
@@ -70,6 +71,8 @@ namespace
         auto* item = header.data(AssetBrowserFavoritesModel::ItemRole).value<const AssetBrowserFavoriteItem*>();
         ASSERT_TRUE(item);
         EXPECT_EQ(static_cast<const EntryAssetBrowserFavoriteItem*>(item)->GetEntry()->GetDisplayName(), "Favorites");
+        const QString picture = QString::fromUtf8(static_cast<const EntryAssetBrowserFavoriteItem*>(item)->GetEntry()->GetIconPath().c_str());
+        EXPECT_FALSE(QIcon(picture).pixmap(16, 16).isNull()) << picture.toStdString() << " can be drawn";
     }
 
     TEST_F(FavoritesModelTest, DroppedEntriesBecomeFavouritesInOrderAndTheHeaderStaysOpen)

@@ -56,6 +56,20 @@ namespace
         EXPECT_EQ(m_widget.GetThumbnailView()->thumbnailSize(), Size::Large);
     }
 
+    TEST_F(FolderWidgetTest, EachModeButtonHasAPictureForOffAndAnotherForOn)
+    {
+        for (QAction* action : { m_widget.GetThumbnailModeAction(), m_widget.GetListModeAction() })
+        {
+            QToolButton* button = ButtonFor(m_widget, action);
+            ASSERT_TRUE(button);
+            const QImage off = action->icon().pixmap(16, 16, QIcon::Normal, QIcon::Off).toImage();
+            const QImage on = action->icon().pixmap(16, 16, QIcon::Normal, QIcon::On).toImage();
+            ASSERT_FALSE(off.isNull());
+            ASSERT_FALSE(on.isNull());
+            EXPECT_NE(off, on);
+        }
+    }
+
     TEST_F(FolderWidgetTest, TheCurrentPathIsNotPushedAgain)
     {
         QSignalSpy changed(&m_widget, &AssetBrowserFolderWidget::pathChanged);

@@ -1,3 +1,5 @@
+// Before any Qt header: the registry names a member after a word Qt defines.
+#include <Support/ScopedSettingsRegistry.h>
 #include "../Asset/FakeSocketConnection.h"
 #include "AssetProcessorReadiness.h"
 #include "EntryTreeTestWorld.h"
@@ -16,6 +18,7 @@
 
 #include <VqFramework/Asset/AssetSystemBus.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqCore/Utils/EnginePaths.h>
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -154,6 +157,66 @@ namespace
             EXPECT_EQ(m_requests.size(), 2u);
         }
         EXPECT_EQ(m_changes.m_log, std::vector<std::string>{ "file /p/a.png -> /q/a.png" }) << "announced even when it failed";
+    }
+
+    TEST_F(ViewUtilsTest, ARenameAskedAboutAndFailedShowsItsOwnTexts)
+    {
+        Answer(true, { "used by x.prefab" });
+        QString check;
+        VqTest::AnswerNextModal([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            check = box->text();
+            for (QAbstractButton* button : box->buttons())
+            {
+                if (button->text() == "Rename")
+                {
+                    button->click();
+                }
+            }
+        });
+        EXPECT_TRUE(AssetBrowserViewUtils::RenameEntry({ FileEntry(10) }, nullptr));
+        EXPECT_EQ(check, "The asset you are renaming may be referenced in other assets.");
+
+        struct Case { bool success; QString text; QMessageBox::Icon icon; };
+        for (const Case& c : { Case{ false, "The asset cannot be renamed.", QMessageBox::Critical },
+                               Case{ true, "The asset has been renamed.", QMessageBox::Information } })
+        {
+            Answer(c.success, { "x.prefab" });
+            QString result, title;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            VqTest::AnswerNextModal([&](QWidget* window) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                result = box->text();
+                title = box->windowTitle();
+                icon = box->icon();
+                box->button(QMessageBox::Ok)->click();
+            });
+            AssetBrowserViewUtils::AfterRename("b", { FileEntry(10) }, nullptr);
+            EXPECT_EQ(result, c.text);
+            EXPECT_EQ(title, "After Rename Asset Information");
+            EXPECT_EQ(icon, c.icon);
+        }
+    }
+
+    TEST_F(ViewUtilsTest, TheEngineAndProjectFoldersAreNeitherDeletedNorMovedNorRenamed)
+    {
+        std::filesystem::create_directories(m_root + "/full");
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        for (const char* key : { "/ZENO/Runtime/FilePaths/EngineRootFolder", "/ZENO/Runtime/FilePaths/SourceProjectPath" })
+        {
+            registry->Set(key, (m_root + "/full").c_str());
+            ASSERT_TRUE(AssetBrowserViewUtils::IsEngineOrProjectFolder(m_root + "/full")) << key;
+            Answer(true);
+            Answer(true);
+            AssetBrowserViewUtils::DeleteEntries({ FileEntry(11) }, nullptr);
+            AssetBrowserViewUtils::MoveEntries({ FileEntry(11) }, nullptr); // no destination is even asked for
+            EXPECT_FALSE(AssetBrowserViewUtils::RenameEntry({ FileEntry(11) }, nullptr)) << key;
+            EXPECT_TRUE(m_requests.empty()) << key;
+            EXPECT_TRUE(std::filesystem::is_directory(m_root + "/full")) << key;
+            registry->Set(key, "/elsewhere");
+            m_answers.clear();
+        }
+        EXPECT_FALSE(AssetBrowserViewUtils::IsEngineOrProjectFolder(m_root + "/full"));
     }
 
     TEST_F(ViewUtilsTest, ARefusedCheckWithoutReportEndsTheOperation)

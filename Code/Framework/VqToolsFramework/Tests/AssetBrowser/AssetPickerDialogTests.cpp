@@ -325,6 +325,38 @@ namespace
             nullptr);
     }
 
+    //! Settings of some other panel that happen to sit under the picker's key.
+    class ForeignSettings : public VQ::UserSettings
+    {
+    public:
+        VQ_RTTI(ForeignSettings, "{3C9E1B7A-5D2F-4A8E-9B61-0F4C7D2E8A15}", VQ::UserSettings)
+    };
+
+    TEST_F(AssetPickerDialogTest, ASavedStateOfAnotherClassIsReportedAndThePickerRunsWithoutIt)
+    {
+        const QByteArray key = "AssetBrowserTreeView_Dialog_Images";
+        const VQ::u32 id = VQ::Crc32(key.data(), key.size(), true);
+        VQ::UserSettingsInternal::AddSettings(new ForeignSettings(), id, VQ::UserSettings::CT_GLOBAL);
+        for (int run = 0; run < 2; ++run)
+        {
+            AssetSelectionModel selection = Images();
+            auto filter = QSharedPointer<CustomFilter>::create([](const AssetBrowserEntry*) { return true; });
+            filter->SetName("Images");
+            selection.SetDisplayFilter(filter);
+            AssetPickerDialog picker(selection);
+            Show(picker);
+            EXPECT_EQ(picker.size(), QSize(650, 400)) << "no saved geometry, run " << run;
+            picker.resize(800, 500);
+            QTest::mouseClick(VqTest::PickerButton(&picker, Button::Cancel), Qt::LeftButton);
+        }
+        const std::vector<std::string> asserts = m_trace.Asserts();
+        EXPECT_EQ(std::count(asserts.begin(), asserts.end(),
+                      "Failed to cast UserSettings pointer to the desired type. Make sure that your type has the proper VQ_RTTI information!"),
+            2) << "once per picker";
+        EXPECT_NE(VQ::RttiCast<ForeignSettings>(VQ::UserSettingsInternal::FindSettings(id, VQ::UserSettings::CT_GLOBAL).get()), nullptr)
+            << "the other panel's settings stay";
+    }
+
     TEST_F(AssetPickerDialogTest, OneSelectedEntryIsPreviewedAndAnyOtherCountClearsThePreview)
     {
         RecordingPreviews previews;

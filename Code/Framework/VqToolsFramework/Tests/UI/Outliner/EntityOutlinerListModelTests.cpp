@@ -6,6 +6,9 @@
 
 #include <QSignalSpy>
 
+#include <QIcon>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -175,6 +178,29 @@ namespace
         EXPECT_EQ(Data(3, 0, Qt::ToolTipRole).toString(), "(Not Active on Start) ");
         EXPECT_EQ(Data(4, 0, Qt::ToolTipRole).toString(), "");
         EXPECT_FALSE(Data(4, 0, Qt::DecorationRole).value<QIcon>().isNull());
+    }
+
+    TEST_F(OutlinerModelTest, EveryIconTheOutlinerNamesCanBeDrawn)
+    {
+        for (const char* path : { ":/Entity/post_processing.png", ":/Entity/GI.png", ":/Entity/reflection_probe.png",
+                                  ":/Entity/parallel_light.png", ":/Entity/point_light.png", ":/Entity/spot_light.png",
+                                  ":/Entity/polygon_light.png", ":/Entity/area_light.png", ":/Entity/camera.png",
+                                  ":/Entity/global_sky.png", ":/Entity/entity.png", ":/Entity/entity_editoronly.svg",
+                                  ":/Entity/entity_notactive.svg", ":/Entity/entity_group_collapsed.png",
+                                  ":/Entity/entity_group_expansion.png", ":/Entity/readonly.svg" })
+        {
+            const QImage image = QIcon(path).pixmap(16, 16).toImage();
+            ASSERT_FALSE(image.isNull()) << path;
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; ++y)
+            {
+                for (int x = 0; x < image.width() && !drawn; ++x)
+                {
+                    drawn = qAlpha(image.pixel(x, y)) > 0;
+                }
+            }
+            EXPECT_TRUE(drawn) << path;
+        }
     }
 
     TEST_F(OutlinerModelTest, FlagsPerColumnFocusAndReadOnly)

@@ -4,6 +4,7 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
 
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -161,6 +162,33 @@ namespace
         VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
             &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildEnd, VQ::EntityId(4), VQ::EntityId(6));
         EXPECT_TRUE(m_view->isExpanded(m_model->GetIndexFromEntity(VQ::EntityId(6))));
+    }
+
+    TEST_F(OutlinerTreeViewTest, ADragThatRestsOnACollapsedRowOpensItAfterTheDelay)
+    {
+        m_view->setDragDropMode(QAbstractItemView::DragDrop);
+        const QModelIndex charlie = m_model->GetIndexFromEntity(VQ::EntityId(3));
+        // Only the format decides whether the view takes the drag up.
+        auto dragged = std::make_unique<QMimeData>();
+        dragged->setData("editor/entityidlist", QByteArray(1, '\0'));
+        struct Case { int delay; bool opens; };
+        for (const Case& c : { Case{ 50, true }, Case{ -1, false } })
+        {
+            m_view->collapse(charlie);
+            m_view->setAutoExpandDelay(c.delay);
+            const QPoint over = At(3);
+            QCursor::setPos(Viewport()->mapToGlobal(over));
+            QDragEnterEvent enter(over, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Viewport(), &enter);
+            ASSERT_TRUE(enter.isAccepted()) << "the drag is taken up";
+            QDragMoveEvent move(over, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Viewport(), &move);
+            EXPECT_FALSE(m_view->isExpanded(charlie)) << "not at once";
+            QTest::qWait(250);
+            EXPECT_EQ(m_view->isExpanded(charlie), c.opens) << "delay " << c.delay;
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(Viewport(), &leave);
+        }
     }
 
     TEST(OutlinerDisplayOptionsMenu, StartsManualWithBothOptionsAndReportsChoices)

@@ -272,6 +272,23 @@ namespace
         EXPECT_EQ(m_host.m_stack.GetTopIndex(), -1);
     }
 
+    TEST_F(OutlinerWidgetSelectionTest, AnIndexMadeCurrentIsTheEditorsWholeSelection)
+    {
+        Click(4);
+        Click(2, Qt::ControlModifier);
+        ASSERT_EQ(m_host.m_selection, Ids({ 4, 2 }));
+
+        m_widget->SetIndexAsCurrentAndSelected(IndexOf(5));
+        EXPECT_EQ(Tree().currentIndex(), IndexOf(5));
+        EXPECT_EQ(m_host.m_selection, Ids({ 5 }));
+        ASSERT_FALSE(m_host.m_selectionsSet.empty());
+        EXPECT_EQ(m_host.m_selectionsSet.back(), Ids({ 5 }));
+
+        m_widget->SetIndexAsCurrentAndSelected(QModelIndex());
+        EXPECT_FALSE(Tree().currentIndex().isValid());
+        EXPECT_EQ(m_host.m_selectionsSet.back(), VqToolsFramework::EntityIdList{ VQ::EntityId() }) << "the invalid id, not an empty list";
+    }
+
     TEST_F(OutlinerWidgetSelectionTest, AStrongHighlightSelectsTheRowUnlessItIsFilteredOut)
     {
         ASSERT_TRUE(IndexOf(5).isValid());

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesModel.h>
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserResources.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Entries/FolderAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
@@ -16,6 +17,7 @@ namespace VqToolsFramework::AssetBrowser
         , m_headerEntry(std::make_unique<FolderAssetBrowserEntry>())
         , m_headerItem(std::make_unique<EntryAssetBrowserFavoriteItem>())
     {
+        InitAssetBrowserResources(); // the header row's picture
         static const int s_metaType =
             qRegisterMetaType<const AssetBrowserFavoriteItem*>("const VqToolsFramework::AssetBrowser::AssetBrowserFavoriteItem*");
         (void)s_metaType;

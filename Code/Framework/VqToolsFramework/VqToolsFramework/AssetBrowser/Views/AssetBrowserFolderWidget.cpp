@@ -1,5 +1,7 @@
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserFolderWidget.h>
 
+#include <VqToolsFramework/AssetBrowser/AssetBrowserResources.h>
+
 #include <VqQtComponents/Components/Widgets/AssetFolderTableView.h>
 #include <VqQtComponents/Components/Widgets/AssetFolderThumbnailView.h>
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
@@ -34,6 +36,7 @@ namespace VqToolsFramework::AssetBrowser
         , m_listView(new VqQtComponents::AssetFolderListView(this))
         , m_thumbnailView(new VqQtComponents::AssetFolderThumbnailView(this))
     {
+        InitAssetBrowserResources();
         m_stack->addWidget(m_thumbnailView);
         m_stack->addWidget(m_listView);
         m_stack->setCurrentWidget(m_thumbnailView);

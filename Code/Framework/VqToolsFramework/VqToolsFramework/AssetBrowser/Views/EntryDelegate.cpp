@@ -1,6 +1,7 @@
 #include <VqToolsFramework/AssetBrowser/Views/EntryDelegate.h>
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserResources.h>
 #include <VqToolsFramework/AssetBrowser/Entries/SourceAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
 #include <VqToolsFramework/Thumbnails/ThumbnailerBus.h>
@@ -21,6 +22,7 @@ namespace VqToolsFramework::AssetBrowser
         : QStyledItemDelegate(parent)
         , m_iconSize(QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize))
     {
+        InitAssetBrowserResources();
         static const int s_metaType = qRegisterMetaType<const AssetBrowserEntry*>();
         (void)s_metaType;
     }

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
+#include <VqToolsFramework/UI/Outliner/OutlinerResources.h>
 #include <VqToolsFramework/UI/UICore/RichTextHighlighter.h>
 
 #include <VqCore/Debug/Report.h>
@@ -82,7 +83,7 @@ namespace VqToolsFramework
         , m_visibilityCheckBoxes(parent, "Visibility", EntityOutlinerListModel::PartiallyVisibleRole, EntityOutlinerListModel::VisibilityOverriddenRole)
         , m_lockCheckBoxes(parent, "Lock", EntityOutlinerListModel::PartiallyLockedRole, EntityOutlinerListModel::LockOverriddenRole)
         , m_lineRect(QPoint(0, 0), QPoint(-1, -1))
-        , m_readOnlyIcon(":/Entity/readonly.svg")
+        , m_readOnlyIcon((InitOutlinerResources(), QStringLiteral(":/Entity/readonly.svg")))
     {
         m_editorEntityUiInterface = VQ::Interface<EditorEntityUiInterface>::Get();
         VQ_Assert(m_editorEntityUiInterface, "EntityOutlinerItemDelegate requires a EditorEntityFrameworkInterface instance on Construction.");

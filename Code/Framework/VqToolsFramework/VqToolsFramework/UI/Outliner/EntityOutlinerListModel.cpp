@@ -7,6 +7,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorLockVisibilityBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
+#include <VqToolsFramework/UI/Outliner/OutlinerResources.h>
 #include <VqToolsFramework/UI/UICore/RichTextHighlighter.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
@@ -33,6 +34,7 @@ namespace VqToolsFramework
     {
         // Queued connections and signal spies need the signals' argument types by name.
         qRegisterMetaType<VQ::EntityId>("VQ::EntityId");
+        InitOutlinerResources(); // the rows' icons
         m_focusModeInterface = VQ::Interface<FocusModeInterface>::Get();
         VQ_Assert(m_focusModeInterface, "EntityOutlinerListModel requires a FocusModeInterface instance on construction.");
     }

@@ -83,6 +83,9 @@ namespace VqToolsFramework
         VQ::EntityId GetEntityIdFromIndex(const QModelIndex& index) const;
         //! Appends the entity of every column-0 index of the selection.
         void ExtractEntityIdsFromSelection(const QItemSelection& selection, EntityIdList& entityIds) const;
+        //! The tree's current index becomes this one and the editor selects exactly its entity
+        //! (the invalid id for an invalid index).
+        void SetIndexAsCurrentAndSelected(const QModelIndex& index);
 
         //! With nothing selected a top-level entity, with one selected entity a child of it; more: nothing.
         VQ::EntityId DoCreateEntity();

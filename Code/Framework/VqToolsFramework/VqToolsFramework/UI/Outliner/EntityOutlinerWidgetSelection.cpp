@@ -66,6 +66,12 @@ namespace VqToolsFramework
         }
     }
 
+    void EntityOutlinerWidget::SetIndexAsCurrentAndSelected(const QModelIndex& index)
+    {
+        m_gui->m_objectTree->setCurrentIndex(index);
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, EntityIdList{ GetEntityIdFromIndex(index) });
+    }
+
     void EntityOutlinerWidget::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
     {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && menu->parent() == this)

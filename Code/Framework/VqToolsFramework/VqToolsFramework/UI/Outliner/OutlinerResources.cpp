@@ -7,6 +7,7 @@ static void InitOutlinerImages()
 {
     Q_INIT_RESOURCE(OutlinerImages);
     Q_INIT_RESOURCE(EntityOutliner);
+    Q_INIT_RESOURCE(EntityImages);
 }
 
 namespace VqToolsFramework
