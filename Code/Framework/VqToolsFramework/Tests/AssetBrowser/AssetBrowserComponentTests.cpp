@@ -217,6 +217,21 @@ namespace
         EXPECT_EQ(m_socket.HandlerCount(), 0u);
     }
 
+    TEST_F(AssetBrowserComponentTest, DeactivatingWhileTheWorkerGathersChangesWaitsOnlyForThatPass)
+    {
+        m_component.Activate();
+        m_component.OnSystemTick();
+        // The rebuild wakes the worker, which then sits in its 100 ms gathering pause.
+        AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto start = std::chrono::steady_clock::now();
+        m_component.Deactivate();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(waited, std::chrono::seconds(1)) << "the stop request must not be lost in the pause";
+        EXPECT_EQ(m_component.GetAssetBrowserModel(), nullptr);
+        EXPECT_EQ(m_socket.HandlerCount(), 0u);
+    }
+
     TEST_F(AssetBrowserComponentTest, SourceFilesGetTheirIconByExtension)
     {
         struct Case

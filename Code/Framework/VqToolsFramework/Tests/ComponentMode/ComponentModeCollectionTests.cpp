@@ -1,6 +1,7 @@
 #include "ViewportUiRecorder.h"
 
 #include <VqToolsFramework/ComponentMode/ComponentModeCollection.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/ComponentMode/EditorComponentModeBus.h>
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
@@ -87,11 +88,20 @@ namespace
             EditorComponentModeNotificationBus::Handler::BusDisconnect();
         }
         VqFramework::EntityContextId GetEditorEntityContextId() override { return ContextId; }
-        void AddActionOverride(const ActionOverride& action) override { m_actions.push_back(action.m_title.toStdString()); }
-        void ClearActionOverrides() override { m_actions.clear(); }
+        void AddActionOverride(const ActionOverride& action) override
+        {
+            m_actions.push_back(action.m_title.toStdString());
+            m_overrides.push_back(action);
+        }
+        void ClearActionOverrides() override
+        {
+            m_actions.clear();
+            m_overrides.clear();
+        }
         void ActiveComponentModeChanged(const VQ::Uuid& type) override { m_activeTypes.push_back(type); }
 
         std::vector<std::string> m_actions;
+        std::vector<ActionOverride> m_overrides;
         std::vector<VQ::Uuid> m_activeTypes;
     };
 
@@ -210,6 +220,56 @@ namespace
             EXPECT_EQ(m_host.m_actions, c.m_expected) << c.m_name;
             collection.EndComponentMode();
         }
+    }
+
+    TEST_F(ComponentModeCollectionTest, TheCommonOverridesCarryTheirKeysAndAskTheComponentModeSystem)
+    {
+        class SystemRecorder : public ComponentModeSystemRequestBus::Handler
+        {
+        public:
+            SystemRecorder() { BusConnect(); }
+            ~SystemRecorder() override { BusDisconnect(); }
+            bool SelectNextActiveComponentMode() override { return Log("next"); }
+            bool SelectPreviousActiveComponentMode() override { return Log("previous"); }
+            void EndComponentMode() override { Log("end"); }
+            bool Log(const char* request)
+            {
+                m_log.push_back(request);
+                return true;
+            }
+            std::vector<std::string> m_log;
+        };
+
+        Add(1, 11, TypeA, "a");
+        Add(1, 12, TypeB, "b");
+        m_collection.BeginComponentMode();
+        ASSERT_EQ(m_host.m_overrides.size(), 3u);
+        struct Expected
+        {
+            VQ::u32 m_uri;
+            QKeySequence m_key;
+            const char* m_tip;
+            const char* m_request;
+        };
+        const Expected expected[] = {
+            { 0xA1EEBD4A, QKeySequence(Qt::Key_Tab), "Move to the next component", "next" },
+            { 0xC8B11964, QKeySequence(Qt::SHIFT + Qt::Key_Tab), "Move to the previous component", "previous" },
+            { 0xAD9F4DA7, QKeySequence(Qt::Key_Escape), "Return to normal viewport editing", "end" },
+        };
+        SystemRecorder system;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const ActionOverride& action = m_host.m_overrides[i];
+            EXPECT_EQ(action.m_uri, VQ::Crc32(expected[i].m_uri)) << action.m_title.toStdString();
+            EXPECT_EQ(action.m_keySequence, expected[i].m_key) << action.m_title.toStdString();
+            EXPECT_EQ(action.m_tip, QString(expected[i].m_tip));
+            EXPECT_FALSE(action.m_entityComponentIdPair.GetEntityId().IsValid());
+            ASSERT_TRUE(action.m_callback);
+            action.m_callback();
+            EXPECT_EQ(system.m_log.back(), expected[i].m_request);
+        }
+        EXPECT_EQ(system.m_log.size(), 3u);
+        m_collection.EndComponentMode();
     }
 
     TEST_F(ComponentModeCollectionTest, SelectingTypesWrapsAndRefusesUnknownOrUnchangedTypes)

@@ -4,6 +4,7 @@
 #include <VqToolsFramework/ActionManager/Action/ActionManager.h>
 #include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
+#include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeCollectionInterface.h>
 #include <VqToolsFramework/ComponentModes/BaseShapeComponentMode.h>
 
@@ -205,6 +206,54 @@ namespace
         EXPECT_EQ(first->GetShapeSubMode(), SubMode::TranslationOffset);
         EXPECT_EQ(second->GetShapeSubMode(), SubMode::TranslationOffset);
         EXPECT_TRUE(m_trace.Asserts().empty()) << "a pair without a shape mode is passed over";
+    }
+
+    TEST_F(ShapeModeTest, TheActionsBelongToTheModesContextModeAndSitInTheEditMenu)
+    {
+        ActionManager actions;
+        HotKeyManager hotKeys;
+        MenuManager menus(nullptr);
+        const char* context = "zeno.context.editor.mainwindow";
+        ASSERT_TRUE(actions.RegisterActionContext(context, { "Main Window" }).IsSuccess());
+        ASSERT_TRUE(actions.RegisterActionContextMode(context, "zeno.context.mode.BoxMode").IsSuccess());
+        MenuProperties editMenu;
+        editMenu.m_name = "Edit";
+        ASSERT_TRUE(menus.RegisterMenu("zeno.menu.editor.edit", editMenu).IsSuccess());
+
+        BaseShapeComponentMode::RegisterActions("box");
+        BaseShapeComponentMode::BindActionsToModes("box", "BoxMode");
+        BaseShapeComponentMode::BindActionsToMenus("box");
+
+        const std::vector<std::string> ids{ "zeno.action.boxComponentMode.setDimensionsSubMode",
+            "zeno.action.boxComponentMode.setTranslationOffsetSubMode", "zeno.action.boxComponentMode.resetCurrentMode" };
+        const auto active = [&actions](const std::string& id)
+        {
+            const auto result = actions.IsActionActiveInCurrentMode(id.c_str());
+            return result.IsSuccess() && result.GetValue();
+        };
+        int sortKey = 6000;
+        for (const std::string& id : ids)
+        {
+            EXPECT_FALSE(active(id)) << id << " outside the box mode";
+            const auto key = menus.GetSortKeyOfActionInMenu("zeno.menu.editor.edit", id.c_str());
+            ASSERT_TRUE(key.IsSuccess()) << id;
+            EXPECT_EQ(key.GetValue(), sortKey++);
+        }
+        ASSERT_TRUE(actions.SetActiveActionContextMode(context, "zeno.context.mode.BoxMode").IsSuccess());
+        for (const std::string& id : ids)
+        {
+            EXPECT_TRUE(active(id)) << id;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST(BaseShapeComponentMode, WithoutManagersTheBindingsAreReportedAndSkipped)
+    {
+        VqTest::RecordingTrace trace;
+        BaseShapeComponentMode::RegisterActions("box");
+        BaseShapeComponentMode::BindActionsToMenus("box");
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "BaseShapeComponentMode - could not get ActionManagerInterface on RegisterActions.",
+                                       "BaseShapeComponentMode - could not get MenuManagerInterface on BindActionsToMenus." }));
     }
 
     TEST(BaseShapeViewportEdit, FunctionsNotInstalledAnswerNeutrallyAndScalesStayPositive)

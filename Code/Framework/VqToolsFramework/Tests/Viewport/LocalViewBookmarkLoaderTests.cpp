@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -159,6 +160,28 @@ namespace
             "LocalViewBookmarkLoader: RemoveBookmarkAtIndex - Couldn't find or create LocalViewBookmarkComponent.",
         }));
         EXPECT_TRUE(m_files.empty());
+    }
+
+    TEST_F(LocalViewBookmarkLoaderTest, WithoutASettingsRegistryNothingIsStoredAndEachFailureIsReported)
+    {
+        OpenLevel();
+        VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&m_registry.Registry());
+        EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1), 0));
+        EXPECT_FALSE(Bookmarks().LoadBookmarkAtIndex(0).has_value());
+        EXPECT_FALSE(Bookmarks().SaveLastKnownLocation(At(1)));
+        EXPECT_FALSE(Bookmarks().LoadLastKnownLocation().has_value());
+        VQ::Interface<VQ::SettingsRegistryInterface>::Register(&m_registry.Registry());
+
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ "LocalViewBookmarkLoader: Unable to access global settings registry. Editor Preferences cannot be saved",
+                "LocalViewBookmarkLoader: Unable to access global settings registry.",
+                "LocalViewBookmarkLoader: LoadBookmarkAtIndex - Couldn't find or create LocalViewBookmarkComponent.",
+                "LocalViewBookmarkLoader: Unable to access global settings registry.",
+                "LocalViewBookmarkLoader: SaveLastKnownLocation - Couldn't find or create LocalViewBookmarkComponent.",
+                "LocalViewBookmarkLoader: Unable to access global settings registry.",
+                "LocalViewBookmarkLoader: LoadLastKnownLocation - Couldn't find or create LocalViewBookmarkComponent." }));
+        EXPECT_TRUE(std::all_of(m_files.begin(), m_files.end(), [](const auto& file) { return file.second.empty(); }))
+            << "no file is written";
     }
 
     TEST_F(LocalViewBookmarkLoaderTest, ASavedBookmarkLoadsBackAndTheFileKeepsTwelveSlots)

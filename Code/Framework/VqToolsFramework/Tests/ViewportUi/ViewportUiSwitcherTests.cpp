@@ -84,6 +84,23 @@ namespace
         m_switcher.RemoveButton(ButtonId(9));
     }
 
+    TEST_F(ViewportUiSwitcherTest, ASwitcherBuiltFromAFilledGroupShowsEveryButtonButOneWithoutId)
+    {
+        auto group = std::make_shared<ButtonGroup>();
+        group->AddButton(m_icon.c_str(), "Transform");
+        group->AddButton(m_icon.c_str(), "Box");
+        group->AddButton(m_icon.c_str(), "Tube");
+        group->GetButton(ButtonId(2))->m_buttonId = InvalidButtonId;
+
+        ViewportUiSwitcher switcher(group);
+        const QList<QAction*> actions = switcher.actions();
+        ASSERT_EQ(actions.size(), 3) << "the active choice, then Transform and Tube";
+        EXPECT_EQ(switcher.widgetForAction(actions[0]), switcher.GetActiveButton());
+        EXPECT_FALSE(actions[1]->icon().isNull());
+        EXPECT_FALSE(actions[2]->icon().isNull());
+        EXPECT_EQ(switcher.GetActiveButtonId(), InvalidButtonId);
+    }
+
     TEST_F(ViewportUiSwitcherTest, ClickingAnIconSignalsTheGroup)
     {
         AddButtons({ "Transform", "Box" });
