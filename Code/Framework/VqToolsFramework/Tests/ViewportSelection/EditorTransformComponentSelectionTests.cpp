@@ -109,6 +109,8 @@ namespace
         EXPECT_EQ(m_world.m_host.m_selection, Ids({ 1 }));
         m_world.m_host.Redo();
         EXPECT_EQ(m_world.m_host.m_selection, Ids({ 2 }));
+        EXPECT_EQ(m_world.m_host.m_undoSteps.size(), 3u) << "replaying undo and redo records nothing";
+        EXPECT_EQ(m_world.m_host.m_stack.GetRootCount(), 3u);
     }
 
     TEST_F(TransformSelectionTest, CtrlClickTogglesAndEmptyingTheSelectionClearsTheOverride)
