@@ -22,6 +22,7 @@ namespace VqToolsFramework::Components
     {
     public:
         VQ_RTTI(NonUniformScaleComponentMode, "{E7D16788-DE62-4D13-8899-28A7C5DCA039}", ComponentModeFramework::EditorBaseComponentMode)
+        VQ_CLASS_ALLOCATOR(NonUniformScaleComponentMode, VQ::SystemAllocator)
 
         //! Puts scale manipulators in the entity's placement on the main manipulator manager.
         NonUniformScaleComponentMode(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType);
