@@ -411,8 +411,8 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>());
     }
 
-    INSTANTIATE_TEST_SUITE_P(
-        Edits, TransformEditUndoTest, ::testing::ValuesIn(EditCases), [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.m_label; });
+    INSTANTIATE_TEST_SUITE_P(Edits, TransformEditUndoTest, ::testing::ValuesIn(EditCases),
+        [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.m_label; });
 
     TEST_F(TransformEditsTest, EditsThatNeedManipulatorsDoNothingWithoutThem)
     {
@@ -464,12 +464,10 @@ namespace
             {
                 m_trace.Clear();
                 Request(copy, scale);
-                for (VQ::u64 id : { 2, 3 })
-                {
-                    EXPECT_TRUE(SameTransform(m_world[id].m_transform.WorldTM(), VQ::Transform::CreateTranslation(id == 2 ? VQ::Vector3(2.0f, 0.0f, 0.0f)
-                                                                                                                         : VQ::Vector3(3.0f, 0.0f, 1.0f))))
-                        << name << " " << scale << " entity " << id;
-                }
+                EXPECT_TRUE(SameTransform(m_world[2].m_transform.WorldTM(), VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f))))
+                    << name << " " << scale << ": parent";
+                EXPECT_TRUE(SameTransform(m_world[3].m_transform.WorldTM(), VQ::Transform::CreateTranslation(VQ::Vector3(3.0f, 0.0f, 1.0f))))
+                    << name << " " << scale << ": child";
                 ASSERT_EQ(m_trace.Warnings().size(), 1u) << name << " " << scale;
                 EXPECT_NE(m_trace.Warnings().front().find(std::string(name) + " needs a finite size other than zero"), std::string::npos);
             }
