@@ -435,6 +435,23 @@ namespace
         EXPECT_TRUE(m_world.m_host.m_dirty.empty());
     }
 
+    TEST_F(TransformEditsTest, EditsOfTheManipulatedEntitiesLeaveSelectedEntitiesWithoutManipulatorsAlone)
+    {
+        m_world[1].m_locked = true;
+        m_world[1].m_transform.SetLocalRotationQuaternion(VQ::Quaternion::CreateRotationX(0.3f));
+        m_world[2].m_transform.SetLocalRotationQuaternion(VQ::Quaternion::CreateRotationX(0.3f));
+        Select(Ids({ 1, 2 }));
+        ASSERT_EQ(m_selection->GetEntityIdManipulators().m_lookups.size(), 1u);
+        Request(&Requests::CopyTranslationToSelectedEntitiesIndividual, VQ::Vector3(0.0f, 5.0f, 0.0f));
+        Request(&Requests::CopyScaleToSelectedEntitiesIndividualLocal, 2.0f);
+        Request(&Requests::ResetOrientationForSelectedEntitiesLocal);
+
+        EXPECT_TRUE(SameTransform(m_world[2].m_transform.WorldTM(), VQ::Transform(VQ::Vector3(0.0f, 5.0f, 0.0f), VQ::Quaternion::CreateIdentity(), 2.0f)));
+        EXPECT_TRUE(SameTransform(m_world[1].m_transform.WorldTM(),
+            VQ::Transform(VQ::Vector3(-2.0f, 0.0f, 0.0f), VQ::Quaternion::CreateRotationX(0.3f), 1.0f)));
+        EXPECT_EQ(Sorted(m_world.m_host.m_dirty), Ids({ 2, 2 }));
+    }
+
     TEST_F(TransformEditsTest, SnappingToAGridThatIsNotAPositiveSizeMovesNothingAndSaysSo)
     {
         m_world[1].m_transform.SetWorldTranslation(VQ::Vector3(-2.3f, 0.6f, 1.26f));
