@@ -411,8 +411,8 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>());
     }
 
-    INSTANTIATE_TEST_SUITE_P(
-        Edits, TransformEditUndoTest, ::testing::ValuesIn(EditCases), [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.m_label; });
+    INSTANTIATE_TEST_SUITE_P(Edits, TransformEditUndoTest, ::testing::ValuesIn(EditCases),
+        [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.m_label; });
 
     TEST_F(TransformEditsTest, EditsThatNeedManipulatorsDoNothingWithoutThem)
     {
@@ -433,6 +433,23 @@ namespace
         EXPECT_TRUE(SameTransform(m_world[1].m_transform.WorldTM(), VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f))));
         EXPECT_TRUE(m_world.m_host.m_undoSteps.empty()) << "no batch is opened";
         EXPECT_TRUE(m_world.m_host.m_dirty.empty());
+    }
+
+    TEST_F(TransformEditsTest, EditsOfTheManipulatedEntitiesLeaveSelectedEntitiesWithoutManipulatorsAlone)
+    {
+        m_world[1].m_locked = true;
+        m_world[1].m_transform.SetLocalRotationQuaternion(VQ::Quaternion::CreateRotationX(0.3f));
+        m_world[2].m_transform.SetLocalRotationQuaternion(VQ::Quaternion::CreateRotationX(0.3f));
+        Select(Ids({ 1, 2 }));
+        ASSERT_EQ(m_selection->GetEntityIdManipulators().m_lookups.size(), 1u);
+        Request(&Requests::CopyTranslationToSelectedEntitiesIndividual, VQ::Vector3(0.0f, 5.0f, 0.0f));
+        Request(&Requests::CopyScaleToSelectedEntitiesIndividualLocal, 2.0f);
+        Request(&Requests::ResetOrientationForSelectedEntitiesLocal);
+
+        EXPECT_TRUE(SameTransform(m_world[2].m_transform.WorldTM(), VQ::Transform(VQ::Vector3(0.0f, 5.0f, 0.0f), VQ::Quaternion::CreateIdentity(), 2.0f)));
+        EXPECT_TRUE(SameTransform(m_world[1].m_transform.WorldTM(),
+            VQ::Transform(VQ::Vector3(-2.0f, 0.0f, 0.0f), VQ::Quaternion::CreateRotationX(0.3f), 1.0f)));
+        EXPECT_EQ(Sorted(m_world.m_host.m_dirty), Ids({ 2, 2 }));
     }
 
     TEST_F(TransformEditsTest, SnappingToAGridThatIsNotAPositiveSizeMovesNothingAndSaysSo)
@@ -464,12 +481,10 @@ namespace
             {
                 m_trace.Clear();
                 Request(copy, scale);
-                for (VQ::u64 id : { 2, 3 })
-                {
-                    EXPECT_TRUE(SameTransform(m_world[id].m_transform.WorldTM(), VQ::Transform::CreateTranslation(id == 2 ? VQ::Vector3(2.0f, 0.0f, 0.0f)
-                                                                                                                         : VQ::Vector3(3.0f, 0.0f, 1.0f))))
-                        << name << " " << scale << " entity " << id;
-                }
+                EXPECT_TRUE(SameTransform(m_world[2].m_transform.WorldTM(), VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f))))
+                    << name << " " << scale << ": parent";
+                EXPECT_TRUE(SameTransform(m_world[3].m_transform.WorldTM(), VQ::Transform::CreateTranslation(VQ::Vector3(3.0f, 0.0f, 1.0f))))
+                    << name << " " << scale << ": child";
                 ASSERT_EQ(m_trace.Warnings().size(), 1u) << name << " " << scale;
                 EXPECT_NE(m_trace.Warnings().front().find(std::string(name) + " needs a finite size other than zero"), std::string::npos);
             }

@@ -552,8 +552,8 @@ namespace TransformSelectionWorld
         {
             return;
         }
-        const bool taken =
-            std::any_of(m_statesTaken.begin(), m_statesTaken.end(), [entityId](const EntityStatePoint* point) { return point->m_entityId == entityId; });
+        const bool taken = std::any_of(m_statesTaken.begin(), m_statesTaken.end(),
+            [entityId](const EntityStatePoint* point) { return point->m_entityId == entityId; });
         if (HierarchyTransform* transform = m_world->TransformOf(entityId); transform && !taken)
         {
             // The state joins the batch open now, so it is replayed in its place among the batch's other steps.
