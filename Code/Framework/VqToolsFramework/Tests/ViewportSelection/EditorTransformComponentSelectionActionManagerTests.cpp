@@ -116,15 +116,6 @@ namespace
         std::vector<std::string> m_log;
     };
 
-    class ReadOnlyEntities : public ReadOnlyEntityPublicInterface
-    {
-    public:
-        ReadOnlyEntities() { VQ::Interface<ReadOnlyEntityPublicInterface>::Register(this); }
-        ~ReadOnlyEntities() override { VQ::Interface<ReadOnlyEntityPublicInterface>::Unregister(this); }
-        bool IsReadOnly(const VQ::EntityId& entityId) override { return m_readOnly.count(VQ::u64(entityId)) != 0; }
-        std::set<VQ::u64> m_readOnly;
-    };
-
     //! The lock and visibility flags of one entity, kept in the test entity's fields as an editor component would.
     class EntityFlags
         : public EditorLockComponentRequestBus::Handler

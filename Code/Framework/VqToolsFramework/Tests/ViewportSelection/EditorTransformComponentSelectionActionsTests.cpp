@@ -41,15 +41,6 @@ namespace
         std::vector<std::string> m_log;
     };
 
-    class ReadOnlyEntities : public ReadOnlyEntityPublicInterface
-    {
-    public:
-        ReadOnlyEntities() { VQ::Interface<ReadOnlyEntityPublicInterface>::Register(this); }
-        ~ReadOnlyEntities() override { VQ::Interface<ReadOnlyEntityPublicInterface>::Unregister(this); }
-        bool IsReadOnly(const VQ::EntityId& entityId) override { return m_readOnly.count(VQ::u64(entityId)) != 0; }
-        std::set<VQ::u64> m_readOnly;
-    };
-
     class ActionsTest : public VqTest::EditorTest
     {
     protected:

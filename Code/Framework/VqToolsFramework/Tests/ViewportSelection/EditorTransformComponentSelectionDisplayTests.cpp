@@ -362,6 +362,17 @@ namespace
         }
     }
 
+    TEST_F(TransformSelectionDisplayTest, WithNothingSelectedABoxUnderWayIsStillDrawn)
+    {
+        EditorTransformComponentSelection& selection = Selection();
+        // A box over empty space below the entities.
+        m_world.BoxDrag(selection, { -1.0f, -2.0f }, { 1.0f, -3.0f }, 0, false);
+        ASSERT_TRUE(selection.GetSelectedEntityIds().empty());
+        EXPECT_EQ(Frame2d()->Named("DrawWireQuad2d").size(), 1u);
+        selection.HandleMouseInteraction(m_world.At(MouseEvent::Up, 1.0f, -3.0f));
+        EXPECT_TRUE(Frame2d()->Named("DrawWireQuad2d").empty()) << "released: the box is gone";
+    }
+
     TEST_F(TransformSelectionDisplayTest, TheManipulatorPositionIsWrittenBottomLeftWhenAsked)
     {
         EXPECT_TRUE(DrawnIn(*Frame2d(), "Draw2dTextLabel").size() == 3u) << "only the gizmo's labels by default";

@@ -14,6 +14,7 @@
 
 #include <VqToolsFramework/Commands/EntityManipulatorCommand.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
+#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/Manipulators/ManipulatorBus.h>
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -618,4 +620,14 @@ namespace TransformSelectionWorld
     {
         return Sorted(EntityIdList(ids.begin(), ids.end()));
     }
+
+    //! The editor's read-only answers for the listed entities, published for the object's lifetime.
+    class ReadOnlyEntities : public ReadOnlyEntityPublicInterface
+    {
+    public:
+        ReadOnlyEntities() { VQ::Interface<ReadOnlyEntityPublicInterface>::Register(this); }
+        ~ReadOnlyEntities() override { VQ::Interface<ReadOnlyEntityPublicInterface>::Unregister(this); }
+        bool IsReadOnly(const VQ::EntityId& entityId) override { return m_readOnly.count(VQ::u64(entityId)) != 0; }
+        std::set<VQ::u64> m_readOnly;
+    };
 } // namespace TransformSelectionWorld
