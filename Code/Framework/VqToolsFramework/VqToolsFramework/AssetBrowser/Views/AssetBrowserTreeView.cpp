@@ -330,7 +330,7 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
-        const QModelIndex row = m_filterModel->mapFromSource(index);
+        const QModelIndex row = m_filterModel->MapRowFromSource(index);
         if (!row.isValid())
         {
             return;
