@@ -113,6 +113,23 @@ namespace
         EXPECT_EQ(withoutPath.columnCount(), 5);
     }
 
+    TEST_F(AssetBrowserFilterModelTest, AModelIndexFindsItsRowInTheFirstColumnOfTheTreeAndOfTheTable)
+    {
+        AssetBrowserFilterModel table(nullptr, true);
+        table.setSourceModel(&m_model);
+        const AssetBrowserFilterModel& tree = m_filterModel;
+        for (const AssetBrowserFilterModel* filter : { &tree, static_cast<const AssetBrowserFilterModel*>(&table) })
+        {
+            const QModelIndex row = filter->MapRowFromSource(SourceIndex("b.png", Type::Source));
+            EXPECT_EQ(row, VqTest::FindRow(*filter, "b.png", Type::Source));
+            EXPECT_EQ(row.column(), 0);
+        }
+        EXPECT_FALSE(m_filterModel.MapRowFromSource(QModelIndex()).isValid());
+        VqTest::ReadyBrowser ready;
+        m_filterModel.SetFilter(NamedFilter("a.txt"));
+        EXPECT_FALSE(m_filterModel.MapRowFromSource(SourceIndex("b.png", Type::Source)).isValid()) << "a row the filter hides";
+    }
+
     TEST_F(AssetBrowserFilterModelTest, AFilterSetBeforeTheBrowserIsReadyWaitsForIt)
     {
         QSignalSpy reset(&m_filterModel, &QAbstractItemModel::modelReset);

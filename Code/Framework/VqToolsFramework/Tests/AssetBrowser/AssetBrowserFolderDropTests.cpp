@@ -1,16 +1,10 @@
-#include "AssetBrowser/EntryTreeLookup.h"
-#include "AssetBrowser/FakeChangeProcessor.h"
+#include "AssetBrowser/DiskProjectFixture.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserListModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableViewProxyModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailViewProxyModel.h>
-
-#include <Common/RecordingTrace.h>
-#include <Common/TempFolder.h>
-#include <Editor/EditorTestHost.h>
-#include <Support/MessageContext.h>
 
 #include <QMimeData>
 #include <QSettings>
@@ -42,29 +36,18 @@ namespace
     // A project on disk with its entry tree: a.txt (a source with the product a.product), the folders
     // sub (holding b.png), dest and empty (nothing in it). Drops go through the model itself or through
     // one of the view proxies over the filter model; the asset processor is a fake that records requests.
-    class FolderDropTest : public VqTest::EditorTest
+    class FolderDropTest : public VqTest::DiskProjectTest
     {
     protected:
         FolderDropTest()
         {
             QSettings().remove("AssetBrowserDropAction");
-            m_disk.Write("a.txt", "text of a");
-            m_disk.Write("sub/b.png", "png");
-            fs::create_directories(m_root + "/dest");
-            fs::create_directories(m_root + "/empty");
-            m_world.ScanFolder(1, m_root.c_str());
-            m_world.File(10, 1, "a.txt");
-            m_world.File(11, 1, "sub", true);
-            m_world.File(12, 1, "sub/b.png");
-            m_world.File(13, 1, "dest", true);
-            m_world.File(14, 1, "empty", true);
-            m_world.Source(10, 100, VqTest::SmallProjectSourceGuid);
-            m_world.Product(VqTest::SmallProjectSourceGuid, 0, "a.product");
-            m_model.SetRootEntry(VqTest::ShareRoot(m_world));
+            AddFolder(11, "sub");
+            AddFile(12, "sub/b.png", "png");
+            AddFolder(13, "dest");
+            AddFolder(14, "empty");
             m_filterModel.setSourceModel(&m_model);
         }
-
-        const AssetBrowserEntry* Entry(const std::string& name, Type type) { return VqTest::FindEntry(*m_world.m_root, name, type); }
 
         //! Entry data of the entries, as a drag from any asset browser view carries it.
         std::unique_ptr<QMimeData> Drag(const std::vector<const AssetBrowserEntry*>& entries)
@@ -76,13 +59,6 @@ namespace
 
         std::string Path(const std::string& relative) const { return m_root + "/" + relative; }
 
-        VqTest::RecordingTrace m_trace;
-        VqFrameworkTest::MessageContext m_messages;
-        VqTest::TempFolder m_disk;
-        std::string m_root = m_disk.Path().string();
-        VqTest::FakeChangeProcessor m_processor;
-        VqTest::EntryTreeWorld m_world;
-        AssetBrowserModel m_model;
         AssetBrowserFilterModel m_filterModel;
     };
 
@@ -108,7 +84,7 @@ namespace
             ASSERT_TRUE(dest.isValid()) << p.name;
             QString question;
             VqTest::ClickInNextMessageBox("Copy", &question);
-            auto data = Drag({ Entry("a.txt", Type::Source) });
+            auto data = Drag({ EntryNamed("a.txt", Type::Source) });
             EXPECT_TRUE(proxy->dropMimeData(data.get(), Qt::MoveAction, -1, -1, dest)) << p.name;
             EXPECT_EQ(question, "Do you want to move or copy this asset?") << p.name;
             EXPECT_EQ(ReadFile(Path("dest/a.txt")), "text of a") << p.name;
@@ -119,7 +95,7 @@ namespace
 
     TEST_F(FolderDropTest, ProxiesMoveSourcesAsFilesAndFoldersAndProductsAsFolderContents)
     {
-        const AssetBrowserEntry* product = Entry("a.product", Type::Product);
+        const AssetBrowserEntry* product = EntryNamed("a.product", Type::Product);
         ASSERT_NE(product, nullptr);
         const std::string productPath = product->GetFullPath().c_str();
         const std::string productName = product->GetFullPath().Filename().String().c_str();
@@ -134,7 +110,7 @@ namespace
             }
             VqTest::ClickInNextMessageBox("Move");
             // Unlike the model, a proxy takes several entries with a folder among them.
-            auto data = Drag({ Entry("a.txt", Type::Source), Entry("sub", Type::Folder), product });
+            auto data = Drag({ EntryNamed("a.txt", Type::Source), EntryNamed("sub", Type::Folder), product });
             EXPECT_TRUE(proxy->dropMimeData(data.get(), Qt::CopyAction, -1, -1, VqTest::FindRow(*proxy, "dest", Type::Folder))) << p.name;
             EXPECT_EQ(m_processor.m_requests,
                 (std::vector<std::string>{ "0 " + Path("a.txt") + " > " + Path("dest/a.txt"),
@@ -153,7 +129,7 @@ namespace
         AssetBrowserThumbnailViewProxyModel grid;
         grid.setSourceModel(&m_filterModel);
         const QModelIndex dest = VqTest::FindRow(grid, "dest", Type::Folder);
-        auto data = Drag({ Entry("empty", Type::Folder) });
+        auto data = Drag({ EntryNamed("empty", Type::Folder) });
 
         VqTest::ClickInNextMessageBox("Copy");
         EXPECT_TRUE(grid.dropMimeData(data.get(), Qt::MoveAction, -1, -1, dest));
@@ -173,7 +149,7 @@ namespace
         AssetBrowserTableViewProxyModel table;
         table.setSourceModel(&m_filterModel);
         const QModelIndex dest = VqTest::FindRow(table, "dest", Type::Folder);
-        auto file = Drag({ Entry("a.txt", Type::Source) });
+        auto file = Drag({ EntryNamed("a.txt", Type::Source) });
         EXPECT_TRUE(table.dropMimeData(file.get(), Qt::IgnoreAction, -1, -1, dest));
         EXPECT_FALSE(table.dropMimeData(file.get(), Qt::MoveAction, -1, -1, VqTest::FindRow(table, "b.png", Type::Source)));
         EXPECT_FALSE(table.dropMimeData(file.get(), Qt::MoveAction, -1, -1, QModelIndex())) << "the root is no folder";
@@ -184,7 +160,7 @@ namespace
         VqTest::ClickInNextMessageBox("no such button: the box is closed");
         EXPECT_FALSE(table.dropMimeData(file.get(), Qt::MoveAction, -1, -1, dest));
         // The entry's own folder: nothing is asked and nothing happens.
-        EXPECT_FALSE(table.dropMimeData(Drag({ Entry("b.png", Type::Source) }).get(), Qt::MoveAction, -1, -1,
+        EXPECT_FALSE(table.dropMimeData(Drag({ EntryNamed("b.png", Type::Source) }).get(), Qt::MoveAction, -1, -1,
             VqTest::FindRow(table, "sub", Type::Folder)));
         EXPECT_FALSE(fs::exists(Path("dest/a.txt")));
         EXPECT_TRUE(m_processor.m_requests.empty());
@@ -196,7 +172,7 @@ namespace
         list.setSourceModel(&m_filterModel);
         list.UpdateListModelMaps();
         ASSERT_EQ(list.rowCount(), 3) << "a.txt, its product and b.png";
-        auto file = Drag({ Entry("b.png", Type::Source) });
+        auto file = Drag({ EntryNamed("b.png", Type::Source) });
         EXPECT_TRUE(list.dropMimeData(file.get(), Qt::IgnoreAction, -1, -1, list.index(0, 0)));
         for (int row = 0; row < list.rowCount(); ++row)
         {
@@ -208,22 +184,22 @@ namespace
     TEST_F(FolderDropTest, TheModelMovesAndCopiesFilesAndFoldersIntoTheFolder)
     {
         QModelIndex dest;
-        ASSERT_TRUE(m_model.GetEntryIndex(const_cast<AssetBrowserEntry*>(Entry("dest", Type::Folder)), dest));
+        ASSERT_TRUE(m_model.GetEntryIndex(const_cast<AssetBrowserEntry*>(EntryNamed("dest", Type::Folder)), dest));
 
         VqTest::ClickInNextMessageBox("Copy");
-        EXPECT_TRUE(m_model.dropMimeData(Drag({ Entry("a.txt", Type::Source) }).get(), Qt::MoveAction, -1, -1, dest));
+        EXPECT_TRUE(m_model.dropMimeData(Drag({ EntryNamed("a.txt", Type::Source) }).get(), Qt::MoveAction, -1, -1, dest));
         EXPECT_EQ(ReadFile(Path("dest/a.txt")), "text of a");
         EXPECT_TRUE(fs::exists(Path("a.txt")));
 
         m_processor.Answer(true);
         m_processor.Answer(true);
         VqTest::ClickInNextMessageBox("Move");
-        EXPECT_TRUE(m_model.dropMimeData(Drag({ Entry("sub", Type::Folder) }).get(), Qt::MoveAction, -1, -1, dest));
+        EXPECT_TRUE(m_model.dropMimeData(Drag({ EntryNamed("sub", Type::Folder) }).get(), Qt::MoveAction, -1, -1, dest));
         m_processor.Answer(true);
         m_processor.Answer(true);
         VqTest::ClickInNextMessageBox("Move");
         // A product goes as the file of its last path component.
-        const AssetBrowserEntry* product = Entry("a.product", Type::Product);
+        const AssetBrowserEntry* product = EntryNamed("a.product", Type::Product);
         EXPECT_TRUE(m_model.dropMimeData(Drag({ product }).get(), Qt::MoveAction, -1, -1, dest));
         const std::string productPath = product->GetFullPath().c_str();
         const std::string productName = product->GetFullPath().Filename().String().c_str();
@@ -234,7 +210,7 @@ namespace
 
         m_processor.m_requests.clear();
         VqTest::ClickInNextMessageBox("Move");
-        EXPECT_TRUE(m_model.dropMimeData(Drag({ Entry("empty", Type::Folder) }).get(), Qt::MoveAction, -1, -1, dest));
+        EXPECT_TRUE(m_model.dropMimeData(Drag({ EntryNamed("empty", Type::Folder) }).get(), Qt::MoveAction, -1, -1, dest));
         EXPECT_TRUE(fs::is_directory(Path("dest/empty")));
         EXPECT_FALSE(fs::exists(Path("empty")));
         EXPECT_TRUE(m_processor.m_requests.empty()) << "an empty folder is moved on disk";
@@ -243,16 +219,16 @@ namespace
     TEST_F(FolderDropTest, TheModelRefusesWhileTheProcessorIsNotReadyButProxiesStillCopyLocally)
     {
         QModelIndex dest;
-        ASSERT_TRUE(m_model.GetEntryIndex(const_cast<AssetBrowserEntry*>(Entry("dest", Type::Folder)), dest));
+        ASSERT_TRUE(m_model.GetEntryIndex(const_cast<AssetBrowserEntry*>(EntryNamed("dest", Type::Folder)), dest));
         m_processor.m_readiness.m_ready = false;
         VqTest::ClickInNextMessageBox("Copy");
-        EXPECT_FALSE(m_model.dropMimeData(Drag({ Entry("a.txt", Type::Source) }).get(), Qt::MoveAction, -1, -1, dest));
+        EXPECT_FALSE(m_model.dropMimeData(Drag({ EntryNamed("a.txt", Type::Source) }).get(), Qt::MoveAction, -1, -1, dest));
         EXPECT_FALSE(fs::exists(Path("dest/a.txt")));
 
         AssetBrowserThumbnailViewProxyModel grid;
         grid.setSourceModel(&m_filterModel);
         VqTest::ClickInNextMessageBox("Copy");
-        EXPECT_TRUE(grid.dropMimeData(Drag({ Entry("a.txt", Type::Source) }).get(), Qt::MoveAction, -1, -1,
+        EXPECT_TRUE(grid.dropMimeData(Drag({ EntryNamed("a.txt", Type::Source) }).get(), Qt::MoveAction, -1, -1,
             VqTest::FindRow(grid, "dest", Type::Folder)));
         EXPECT_TRUE(fs::exists(Path("dest/a.txt"))) << "a local copy needs no asset processor";
     }

@@ -1,6 +1,5 @@
 #include "AssetBrowser/ContextMenuListener.h"
-#include "AssetBrowser/EntryTreeLookup.h"
-#include "AssetBrowser/FakeChangeProcessor.h"
+#include "AssetBrowser/DiskProjectFixture.h"
 #include "AssetBrowser/PickerTestWorld.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
@@ -11,11 +10,7 @@
 
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
-#include <Common/RecordingTrace.h>
-#include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
-#include <Editor/EditorTestHost.h>
-#include <Support/MessageContext.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -40,22 +35,15 @@ namespace
     using Type = AssetBrowserEntry::AssetEntryType;
     namespace fs = std::filesystem;
 
-    // A project on disk with a.txt (a source with the product a.product) and b.png (a source), listed by a
+    // The project on disk with a.txt (a source with the product a.product) and b.png (a source), listed by a
     // list view 400 pixels wide in a window of its own.
-    class AssetBrowserListViewTest : public VqTest::EditorTest
+    class AssetBrowserListViewTest : public VqTest::DiskProjectTest
     {
     protected:
         AssetBrowserListViewTest()
         {
-            m_disk.Write("a.txt", "a");
-            m_disk.Write("b.png", "b");
-            m_world.ScanFolder(1, m_root.c_str());
-            m_world.File(10, 1, "a.txt");
-            m_world.File(11, 1, "b.png");
-            m_world.Source(10, 100, VqTest::SmallProjectSourceGuid);
+            AddFile(11, "b.png", "b");
             m_world.Source(11, 101, VQ::Uuid::CreateName("b.png"));
-            m_world.Product(VqTest::SmallProjectSourceGuid, 0, "a.product");
-            m_model.SetRootEntry(VqTest::ShareRoot(m_world));
             m_filterModel.setSourceModel(&m_model);
             m_listModel.setSourceModel(&m_filterModel);
             m_listModel.UpdateListModelMaps();
@@ -96,13 +84,6 @@ namespace
             ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
         }
 
-        VqTest::RecordingTrace m_trace;
-        VqFrameworkTest::MessageContext m_messages;
-        VqTest::TempFolder m_disk;
-        std::string m_root = m_disk.Path().string();
-        VqTest::FakeChangeProcessor m_processor;
-        VqTest::EntryTreeWorld m_world;
-        AssetBrowserModel m_model;
         AssetBrowserFilterModel m_filterModel;
         AssetBrowserListModel m_listModel;
         std::unique_ptr<AssetBrowserListView> m_view;
@@ -209,8 +190,7 @@ namespace
         VQ::UserSettingsProvider pickerSettings;
         pickerSettings.Activate(VQ::UserSettings::CT_GLOBAL);
         VqTest::PickerBrowser browser{ &m_model };
-        fs::create_directories(m_root + "/dest");
-        m_world.File(12, 1, "dest", true);
+        AddFolder(12, "dest");
 
         ClickRow(1);
         EXPECT_FALSE(VqTest::OpensModal([this] { m_view->MoveEntries(); })) << "a product alone is not moved";

@@ -2,6 +2,7 @@
 #include "AssetBrowser/EntryTreeLookup.h"
 #include "AssetBrowser/FakeChangeProcessor.h"
 #include "AssetBrowser/PreviewRecorder.h"
+#include "AssetBrowser/DiskProjectFixture.h"
 #include "AssetBrowser/PickerTestWorld.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
@@ -16,11 +17,7 @@
 
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
-#include <Common/RecordingTrace.h>
-#include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
-#include <Editor/EditorTestHost.h>
-#include <Support/MessageContext.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -71,26 +68,17 @@ namespace
     // A project on disk: a.txt (a source with the product a.product), sub/b.png, sub/deep/c.fbx and
     // sub/deep/d.png, shown by a tree view whose filter holds a text part (tag "String") and a folder
     // part (tag "Folder"), as the asset browser's search box builds them, and a table that follows it.
-    class AssetBrowserTableViewTest : public VqTest::EditorTest
+    class AssetBrowserTableViewTest : public VqTest::DiskProjectTest
     {
     protected:
         AssetBrowserTableViewTest()
         {
             m_settings.Activate(VQ::UserSettings::CT_LOCAL);
-            for (const char* file : { "a.txt", "sub/b.png", "sub/deep/c.fbx", "sub/deep/d.png" })
-            {
-                m_disk.Write(file, file);
-            }
-            m_world.ScanFolder(1, m_root.c_str());
-            m_world.File(10, 1, "a.txt");
-            m_world.File(11, 1, "sub", true);
-            m_world.File(12, 1, "sub/b.png");
-            m_world.File(13, 1, "sub/deep", true);
-            m_world.File(14, 1, "sub/deep/c.fbx");
-            m_world.File(15, 1, "sub/deep/d.png");
-            m_world.Source(10, 100, VqTest::SmallProjectSourceGuid);
-            m_world.Product(VqTest::SmallProjectSourceGuid, 0, "a.product");
-            m_model.SetRootEntry(VqTest::ShareRoot(m_world));
+            AddFolder(11, "sub");
+            AddFile(12, "sub/b.png", "b");
+            AddFolder(13, "sub/deep");
+            AddFile(14, "sub/deep/c.fbx", "c");
+            AddFile(15, "sub/deep/d.png", "d");
 
             m_text = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
             m_text->SetTag("String");
@@ -205,15 +193,8 @@ namespace
             return names;
         }
 
-        VqTest::RecordingTrace m_trace;
-        VqFrameworkTest::MessageContext m_messages;
         VQ::UserSettingsProvider m_settings;
         VqTest::ReadyBrowser m_ready{ &m_model };
-        VqTest::TempFolder m_disk;
-        std::string m_root = m_disk.Path().string();
-        VqTest::FakeChangeProcessor m_processor;
-        VqTest::EntryTreeWorld m_world;
-        AssetBrowserModel m_model;
         QSharedPointer<CompositeFilter> m_text;
         AssetBrowserFilterModel m_treeFilter;
         std::unique_ptr<AssetBrowserTreeView> m_tree;

@@ -379,6 +379,21 @@ namespace
                                        "1 /engine/Project/sub/b.png > /engine/Project/sub/stone.png" }));
     }
 
+    TEST_F(AssetBrowserTreeViewKeysTest, AnAssetCreatedInTheEditorIsSelectedAndItsNameEditorOpens)
+    {
+        QObject::connect(&m_model, &AssetBrowserModel::RequestOpenItemForEditing, m_view.get(), &AssetBrowserTreeView::OpenItemForEditing);
+        // The model names the new asset by the index it hands out for the entry, in a column of its own choosing.
+        QModelIndex created;
+        ASSERT_TRUE(m_model.GetEntryIndex(EntryNamed("b.png", Type::Source), created));
+        m_processor.Answer(true);
+        Q_EMIT m_model.RequestOpenItemForEditing(created);
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "b.png" });
+        EXPECT_EQ(m_view->currentIndex().column(), 0) << "the name is edited in the column the tree shows";
+        ASSERT_NE(NameEditor(), nullptr);
+        EXPECT_TRUE(NameEditor()->isVisible());
+        EXPECT_EQ(NameEditor()->text(), "b");
+    }
+
     TEST_F(AssetBrowserTreeViewKeysTest, ClosingTheViewWhileANameIsEditedRenamesNothing)
     {
         Click(Row("b.png", Type::Source));

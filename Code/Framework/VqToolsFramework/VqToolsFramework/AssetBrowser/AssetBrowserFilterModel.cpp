@@ -154,6 +154,13 @@ namespace VqToolsFramework::AssetBrowser
         return m_filter->Match(entry);
     }
 
+    QModelIndex AssetBrowserFilterModel::MapRowFromSource(const QModelIndex& sourceIndex) const
+    {
+        // The model names every row in the same column, which need not be the column the views edit names in.
+        const QModelIndex shown = mapFromSource(sourceIndex);
+        return shown.isValid() ? shown.siblingAtColumn(0) : QModelIndex();
+    }
+
     bool AssetBrowserFilterModel::filterAcceptsColumn(int sourceColumn, const QModelIndex& /*sourceParent*/) const
     {
         return m_shownColumns.count(sourceColumn) != 0;

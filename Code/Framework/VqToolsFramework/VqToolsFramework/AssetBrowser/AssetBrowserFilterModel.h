@@ -37,6 +37,9 @@ namespace VqToolsFramework::AssetBrowser
 
         //! Resets the rows now when the entries exist, else once the asset browser is ready.
         void SetFilter(FilterConstType filter);
+        //! The first column of the row that shows the asset browser model's index, whichever column the index
+        //! names; invalid for an invalid index or a row the filter hides.
+        QModelIndex MapRowFromSource(const QModelIndex& sourceIndex) const;
         //! The filter given last; null before the first SetFilter.
         FilterConstType GetFilter() const { return m_filter; }
         //! The text filter found in the filter tree at the last recomputation; may be null.

@@ -5,6 +5,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserListModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
+#include <VqToolsFramework/AssetBrowser/Views/QueuedRelayout.h>
 #include <VqToolsFramework/AssetBrowser/Views/SearchEntryDelegate.h>
 
 #include <VqCore/Debug/Report.h>
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -174,21 +174,7 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserListView::Update()
     {
-        if (m_updateScheduled)
-        {
-            return;
-        }
-        m_updateScheduled = true;
-        QTimer::singleShot(0, this,
-            [this]()
-            {
-                m_updateScheduled = false;
-                if (QAbstractItemModel* listModel = model())
-                {
-                    Q_EMIT listModel->layoutChanged();
-                }
-                viewport()->update();
-            });
+        QueueRelayout(this, m_updateScheduled);
     }
 
     void AssetBrowserListView::OnAssetBrowserComponentReady()

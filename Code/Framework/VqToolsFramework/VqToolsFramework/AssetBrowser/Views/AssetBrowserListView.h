@@ -2,7 +2,8 @@
 // The asset browser's flat list of search results: the sources that match,
 // each followed by its products, over an AssetBrowserListModel (whose source
 // is the browser's filter model). One entry is selected at a time; Delete, F2
-// and Ctrl+D delete, rename and duplicate it (products are never acted on);
+// and Ctrl+D delete, rename and duplicate it, MoveEntries moves it (products
+// are never acted on);
 // listeners of the interaction bus fill its context menu. It serves the view
 // request bus (clearing the search, a deferred refresh) and sizes its columns
 // to its width once the asset browser is ready. Main thread only.

@@ -317,11 +317,7 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserTableView::OpenItemForEditing(const QModelIndex& sourceIndex)
     {
-        // The model hands out its indexes in a column the filter does not show; the row is what matters.
-        const QModelIndex nameIndex = sourceIndex.isValid()
-            ? sourceIndex.sibling(sourceIndex.row(), static_cast<int>(AssetBrowserEntry::Column::DisplayName))
-            : sourceIndex;
-        QModelIndex index = m_filterModel->mapFromSource(nameIndex);
+        QModelIndex index = m_filterModel->MapRowFromSource(sourceIndex);
         if (m_tableViewProxyModel->sourceModel() == m_treeToTableProxyModel)
         {
             index = m_treeToTableProxyModel->mapFromSource(index);

@@ -4,9 +4,10 @@
 // vertices, approximate size). While a text search is active in the tree it
 // shows every matching file below the selection, flattened, with name, type
 // and path. It copies the tree's filter into a filter model of its own, so the
-// tree and the table can show different rows of one entry tree. Delete, F2
-// and Ctrl+D act on the selected entries; listeners of the interaction bus
-// fill its context menu. Without a tree view it shows nothing. Main thread only.
+// tree and the table can show different rows of one entry tree. Delete, F2,
+// Ctrl+D and MoveEntries act on the selected entries, products included;
+// listeners of the interaction bus fill its context menu. Without a tree view
+// it shows nothing. Main thread only.
 
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 

@@ -6,6 +6,7 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
 #include <VqToolsFramework/AssetBrowser/Views/EntryDelegate.h>
+#include <VqToolsFramework/AssetBrowser/Views/QueuedRelayout.h>
 
 #include <VqQtComponents/Components/Widgets/DragAndDropBus.h>
 
@@ -330,7 +331,7 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
-        const QModelIndex row = m_filterModel->mapFromSource(index);
+        const QModelIndex row = m_filterModel->MapRowFromSource(index);
         if (!row.isValid())
         {
             return;
@@ -379,21 +380,7 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserTreeView::Update()
     {
-        if (m_updateQueued)
-        {
-            return;
-        }
-        m_updateQueued = true;
-        QTimer::singleShot(0, this,
-            [this]()
-            {
-                m_updateQueued = false;
-                if (QAbstractItemModel* shown = model())
-                {
-                    emit shown->layoutChanged();
-                }
-                viewport()->update();
-            });
+        QueueRelayout(this, m_updateQueued);
     }
 
     void AssetBrowserTreeView::OnUpdateSCThumbnailsList()

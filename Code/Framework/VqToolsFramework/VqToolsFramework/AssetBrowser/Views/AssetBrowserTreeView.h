@@ -2,7 +2,8 @@
 // The folder tree of the asset browser and of the asset pickers. It shows an
 // AssetBrowserFilterModel (no other model) over the asset browser model, and:
 // - deletes, renames and duplicates the selected sources and folders through
-//   the view utilities (Delete, F2, Ctrl+D); products are never passed on;
+//   the view utilities (Delete, F2, Ctrl+D), and moves them for whoever offers
+//   the move (a context-menu entry); products are never passed on;
 // - fills its context menu only from what other modules add, and shows it
 //   only when something was added;
 // - answers the asset browser's view requests; any number of Update requests
