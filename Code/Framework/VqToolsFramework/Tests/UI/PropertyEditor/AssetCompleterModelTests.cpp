@@ -217,4 +217,22 @@ namespace
         EXPECT_EQ(view.itemDelegateForColumn(1) != nullptr, true);
         EXPECT_EQ(view.itemDelegateForColumn(0), nullptr);
     }
+    TEST_F(AssetCompleterModelTest, NonAsciiNamesReadAsTheBrowserShowsThem)
+    {
+        const VQ::Uuid source = VQ::Uuid::CreateString("{0E5A1004-0000-4000-8000-000000000004}");
+        m_browser.m_world.File(14, 1, "Gr\xC3\xBCn.fbx");
+        m_browser.m_world.Source(14, 104, source);
+        m_browser.m_world.Product(source, 1, "pc/Gr\xC3\xBCn.mesh", World::MeshType);
+        AssetCompleterModel model;
+        model.SetFilter(World::MeshType);
+        int row = -1;
+        for (int i = 0; i < model.rowCount(); ++i)
+        {
+            row = model.GetAssetIdFromIndex(model.index(i, 0)) == AssetId(source, 1) ? i : row;
+        }
+        ASSERT_GE(row, 0);
+        const QString name = QString::fromUtf8("Gr\xC3\xBCn.mesh");
+        EXPECT_EQ(model.data(model.index(row, 0)).toString(), name);
+        EXPECT_TRUE(model.data(model.index(row, 0), Qt::ToolTipRole).toString().endsWith(name));
+    }
 } // namespace

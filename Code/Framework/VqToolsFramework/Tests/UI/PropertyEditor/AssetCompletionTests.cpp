@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -190,5 +191,19 @@ namespace
         EXPECT_EQ(m_trace.Errors().size(), 1u) << "the missing browser is reported once";
         QTest::keyClick(Line(), Qt::Key_Return);
         EXPECT_EQ(m_changes, (std::vector<AssetId>{})) << "nothing was selected, so clearing changes nothing";
+    }
+    TEST_F(AssetCompletionTest, ANameWithNonAsciiLettersIsOfferedForWhatIsTyped)
+    {
+        const VQ::Uuid source = VQ::Uuid::CreateString("{0E5A1004-0000-4000-8000-000000000004}");
+        m_browser.m_world.File(14, 1, "Gr\xC3\xBCn.fbx");
+        m_browser.m_world.Source(14, 104, source);
+        m_browser.m_world.Product(source, 1, "pc/Gr\xC3\xBCn.mesh", World::MeshType);
+        Type("gr");
+        // QTest spells keys in ASCII; a keyboard with the letter sends it as the event's text.
+        QKeyEvent umlaut(QEvent::KeyPress, Qt::Key_Udiaeresis, Qt::NoModifier, QString::fromUtf8("\xC3\xBC"));
+        QApplication::sendEvent(Line(), &umlaut);
+        ASSERT_EQ(Line()->text(), QString::fromUtf8("gr\xC3\xBC"));
+        QTest::keyClick(Line(), Qt::Key_Return);
+        EXPECT_EQ(m_control->GetSelectedAssetID(), AssetId(source, 1));
     }
 } // namespace

@@ -142,6 +142,32 @@ namespace
         EXPECT_FALSE(m_control->CanAcceptAsset(Barrel, VQ::Uuid()));
     }
 
+    TEST_F(AssetPickingTest, TheAcceptedTypesAreTheCurrentTypeAndTheSupportedOnes)
+    {
+        struct Case
+        {
+            const char* m_what;
+            VQ::Data::AssetType m_current;
+            VQStd::vector<VQ::Data::AssetType> m_supported;
+            bool m_model;
+            bool m_audio;
+        };
+        const Case cases[] = {
+            { "current and supported", ModelType, { AudioType }, true, true },
+            { "no current type", VQ::Data::AssetType(), { AudioType }, false, true },
+            { "neither", VQ::Data::AssetType(), {}, false, false },
+        };
+        for (const Case& c : cases)
+        {
+            PropertyAssetCtrl control;
+            control.SetCurrentAssetType(c.m_current);
+            control.SetSupportedAssetTypes(c.m_supported);
+            EXPECT_EQ(control.CanAcceptAsset(Barrel, ModelType), c.m_model) << c.m_what;
+            EXPECT_EQ(control.CanAcceptAsset(Sound, AudioType), c.m_audio) << c.m_what;
+            EXPECT_FALSE(control.CanAcceptAsset(Sound, VQ::Data::AssetType())) << c.m_what << ": the null type never";
+        }
+    }
+
     TEST_F(AssetPickingTest, TheContextMenuCopiesAndPastesAssetReferences)
     {
         bool copyEnabled = true;

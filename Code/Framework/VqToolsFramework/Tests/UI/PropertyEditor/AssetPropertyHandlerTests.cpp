@@ -1,3 +1,6 @@
+// Before any Qt header: the settings registry uses names that Qt defines as macros.
+#include <Support/ScopedSettingsRegistry.h>
+
 #include "HandlerTestSupport.h"
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
@@ -5,12 +8,15 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Settings/SettingsTempFolder.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetSerializer.h>
 
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -222,5 +228,35 @@ namespace
         EXPECT_FALSE(control->GetSelectedAssetID().IsValid());
         EXPECT_EQ(control->GetBrowseEdit()->text(), "");
         EXPECT_EQ(control->GetBrowseEdit()->placeholderText(), "moss (default)");
+    }
+    TEST_F(AssetHandlerTest, AnEditButtonIconIsTakenAsGivenOrFromUnderTheEngineRoot)
+    {
+        VqTest::SettingsTempFolder engine;
+        engine.Write("Icons/.keep", "");
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(QString::fromStdString(engine.Path("Icons/edit.png"))));
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set("/ZENO/Runtime/FilePaths/EngineRootFolder", engine.Path().c_str());
+        ASSERT_NE(QDir::currentPath(), QString::fromStdString(engine.Path()));
+
+        struct Case
+        {
+            std::string m_path;
+            bool m_found;
+        };
+        const Case cases[] = {
+            { engine.Path("Icons/edit.png"), true }, // exists as given
+            { "Icons/edit.png", true }, // not under the current folder, so under the engine root
+            { "Icons/missing.png", false },
+        };
+        AssetIdPropertyHandlerDefault handler;
+        for (const Case& c : cases)
+        {
+            auto control = Make(handler);
+            handler.ConsumeAttribute(control.get(), 0x898C35DC, ValueAttribute<VQStd::string>(c.m_path.c_str()).Reader(), "Id");
+            EXPECT_TRUE(control->GetEditButton()->isVisibleTo(control.get())) << c.m_path;
+            EXPECT_EQ(!control->GetEditButton()->icon().pixmap(8, 8).isNull(), c.m_found) << c.m_path << ": the icon draws only from a found file";
+        }
     }
 } // namespace

@@ -135,13 +135,13 @@ namespace VqToolsFramework
         }
         if (role == Qt::ToolTipRole)
         {
-            return QString::fromLatin1(item->m_path.c_str(), static_cast<int>(item->m_path.size()));
+            return QString::fromUtf8(item->m_path.c_str(), static_cast<int>(item->m_path.size()));
         }
         if (role != Qt::DisplayRole)
         {
             return QVariant();
         }
-        const QString name = QString::fromLatin1(item->m_name.c_str(), static_cast<int>(item->m_name.size()));
+        const QString name = QString::fromUtf8(item->m_name.c_str(), static_cast<int>(item->m_name.size()));
         if (index.column() != 0 && !m_highlightText.isEmpty())
         {
             return HighlightTypedText(name, m_highlightText);

@@ -7,9 +7,10 @@
 // SetFilter and RefreshAssetList, each inside one model reset; the highlight
 // text changes only what data answers. UI thread only.
 //
-// Names and paths are taken byte for byte (Latin-1), as the asset browser's
-// entries hold them. Without an asset browser the model reports an error once,
-// at construction, and stays empty but usable.
+// Names and paths are read as UTF-8, as the asset browser shows them: read
+// byte for byte, a name with non-ASCII letters would look garbled in the popup
+// and never match what the user types. Without an asset browser the model
+// reports an error once, at construction, and stays empty but usable.
 
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Search/Filter.h>
