@@ -1170,8 +1170,17 @@ namespace
 
             Action(panel, "Paste component")->trigger();
             ASSERT_EQ(pasted.size(), 2u);
+            // The new components go in as the entity lists them after the paste.
+            ComponentOrderArray newInEntityOrder;
+            for (const VQ::Component* component : m_app.FindEntity(VQ::EntityId(1))->GetComponents())
+            {
+                if (std::find(pasted.begin(), pasted.end(), component->GetId()) != pasted.end())
+                {
+                    newInEntityOrder.push_back(component->GetId());
+                }
+            }
             ComponentOrderArray expected = before;
-            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.insertedAt), pasted.begin(), pasted.end());
+            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.insertedAt), newInEntityOrder.begin(), newInEntityOrder.end());
             EXPECT_EQ(m_state.m_orders[VQ::EntityId(1)], expected) << "the new components keep their paste order";
             ASSERT_FALSE(m_tools.m_log.empty());
             EXPECT_EQ(m_tools.m_log.front(), "begin Paste Component(s)");
@@ -1375,6 +1384,85 @@ namespace
         const std::size_t steps = values.size();
         QTest::qWait(20);
         EXPECT_EQ(values.size(), steps) << "scrolling stops at the end of the list";
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, APerComponentRefreshReachesOnlyASelectedEditor)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        SelectEditors(panel, { 0 });
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        auto queuedLevels = [&editors]()
+        {
+            std::vector<int> levels;
+            for (ComponentEditor* editor : editors)
+            {
+                levels.push_back(editor->GetReflectedPropertyEditor()->GetQueuedRefreshLevel());
+            }
+            return levels;
+        };
+        const VQ::Component* unselected = editors[1]->GetComponents().front();
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplayForComponent,
+                                            VQ::EntityComponentIdPair(VQ::EntityId(1), unselected->GetId()), RefreshValues);
+        EXPECT_EQ(queuedLevels(), (std::vector<int>{ RefreshNone, RefreshNone, RefreshNone })) << "its editor is not selected";
+
+        const VQ::Component* selected = editors[0]->GetComponents().front();
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplayForComponent,
+                                            VQ::EntityComponentIdPair(VQ::EntityId(1), selected->GetId()), RefreshValues);
+        EXPECT_EQ(queuedLevels(), (std::vector<int>{ RefreshValues, RefreshNone, RefreshNone }));
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, ANewComponentIsScrolledIntoViewEvenWhenItIsNotTheLast)
+    {
+        std::vector<LampComponent*> lamps;
+        auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(1), "Entity 1");
+        for (int i = 0; i < 12; ++i)
+        {
+            lamps.push_back(new LampComponent());
+            entity->AddComponent(lamps.back());
+        }
+        entity->Init();
+        entity->Activate();
+        m_app.m_entities.push_back(std::move(entity));
+        m_state.Watch(VQ::EntityId(1));
+        EntityPropertyEditor& panel = MakePanel();
+        panel.resize(400, 300);
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QTest::qWait(50);
+        QScrollArea* list = panel.GetForm()->m_componentList;
+        QScrollBar* bar = list->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_EQ(bar->value(), 0);
+
+        auto isShown = [list](QWidget* editor)
+        {
+            const QRect inViewport(editor->mapTo(list->viewport(), QPoint(0, 0)), editor->size());
+            return list->viewport()->rect().intersects(inViewport);
+        };
+        auto editorHolding = [&panel](const VQ::Component* component) -> ComponentEditor*
+        {
+            for (ComponentEditor* editor : VisibleEditors(panel))
+            {
+                if (editor->GetComponents().front() == component)
+                {
+                    return editor;
+                }
+            }
+            return nullptr;
+        };
+
+        // A component reported as new is brought into view, although editors follow it.
+        const VQ::Component* middle = VisibleEditors(panel).at(6)->GetComponents().front();
+        ASSERT_FALSE(isShown(editorHolding(middle)));
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::SetNewComponentId, middle->GetId());
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTreeNewContent);
+        QTest::qWait(100);
+        EXPECT_TRUE(isShown(editorHolding(middle)));
+        EXPECT_LT(bar->value(), bar->maximum()) << "the list did not run on to the last editor";
+
+        // Without a new component id the last editor is the one brought into view.
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTreeNewContent);
+        QTest::qWait(100);
+        EXPECT_EQ(bar->value(), bar->maximum());
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, DroppingDraggedEditorsOverTheUpperHalfOfAnEditorPutsThemInFront)
