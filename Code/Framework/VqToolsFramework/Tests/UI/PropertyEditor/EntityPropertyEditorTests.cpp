@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QDialog>
@@ -71,6 +72,15 @@ namespace
         void Activate() override {}
         void Deactivate() override {}
         float m_brightness = 1.0f;
+    };
+
+    class LanternComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(LanternComponent, "{3C1D5E7F-9A2B-4C6D-8E0F-1A2B3C4D5E6F}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
     };
 
     class BatteryComponent : public VQ::Component
@@ -380,6 +390,33 @@ namespace
         EXPECT_EQ(m_services.m_pauseCalls.size(), 1u) << "emptying the box rebuilt at once";
         QCoreApplication::processEvents();
         EXPECT_EQ(Sorted(Titles(panel)), (std::vector<std::string>{ "Battery", "Lamp" }));
+    }
+
+    TEST_F(EntityPropertyEditorTest, SearchFindsNamesOutsideLatin1)
+    {
+        // A component whose name is written in Chinese ("lantern").
+        const std::string lantern = "\xE7\x81\xAF\xE7\xAC\xBC";
+        m_app.Serialize().Class<LanternComponent, VQ::Component>();
+        m_app.Serialize().GetEditContext()->Class<LanternComponent>(lantern.c_str(), "");
+        m_descriptors.emplace_back(LanternComponent::CreateDescriptor());
+        MakeEntity(1, { new LampComponent(), new LanternComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Sorted(Titles(panel)), (std::vector<std::string>{ "Lamp", lantern }));
+
+        // Such text is typed through an input method, which commits it to the box.
+        QLineEdit* search = panel.GetForm()->m_entitySearchBox;
+        search->setFocus();
+        QInputMethodEvent typed;
+        typed.setCommitString(QString::fromUtf8(lantern.c_str()));
+        QApplication::sendEvent(search, &typed);
+        ASSERT_EQ(search->text().toStdString(), lantern);
+        EXPECT_EQ(Titles(panel), std::vector<std::string>{ lantern });
+        for (ComponentEditor* editor : VisibleEditors(panel))
+        {
+            EXPECT_EQ(editor->GetReflectedPropertyEditor()->GetFilterString(), lantern) << "the editors are handed the text unchanged";
+        }
     }
 
     TEST_F(EntityPropertyEditorTest, APinnedPanelKeepsItsSetAndLeavesOutDestroyedEntities)
