@@ -9,6 +9,8 @@
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/ComponentMimeData.h>
@@ -81,6 +83,20 @@ namespace
         static void Reflect(VQ::ReflectContext*) {}
         void Activate() override {}
         void Deactivate() override {}
+    };
+
+    //! An editor component whose descriptor pairs only gauges of the same scale.
+    class GaugeComponent : public VqToolsFramework::Components::EditorComponentBase
+    {
+    public:
+        VQ_EDITOR_COMPONENT(GaugeComponent, "{5B2E8C14-7D3F-4A96-B0C1-2D3E4F5A6B7C}", VqToolsFramework::Components::EditorComponentBase);
+        static void Reflect(VQ::ReflectContext*) {}
+        static bool DoComponentsMatch(const GaugeComponent* first, const GaugeComponent* other) { return first->m_scale == other->m_scale; }
+        explicit GaugeComponent(int scale = 0)
+            : m_scale(scale)
+        {
+        }
+        int m_scale;
     };
 
     class BatteryComponent : public VQ::Component
@@ -347,6 +363,27 @@ namespace
         Select({ VQ::EntityId(1), VQ::EntityId(3) }, { VQ::EntityId(3) }, { VQ::EntityId(2) });
         QCoreApplication::processEvents();
         EXPECT_EQ(VisibleEditors(panel).size(), 1u);
+    }
+
+    TEST_F(EntityPropertyEditorTest, ATypeThatComparesContentsGroupsOnlyEqualComponents)
+    {
+        VqToolsFramework::Components::EditorComponentBase::Reflect(&m_app.Serialize());
+        m_app.Serialize().Class<GaugeComponent, VqToolsFramework::Components::EditorComponentBase>()->Field("scale", &GaugeComponent::m_scale);
+        m_app.Serialize().GetEditContext()->Class<GaugeComponent>("Gauge", "")->DataElement(0, &GaugeComponent::m_scale, "Scale", "");
+        m_descriptors.emplace_back(GaugeComponent::CreateDescriptor());
+        auto* firstSmall = new GaugeComponent(1);
+        auto* firstLarge = new GaugeComponent(2);
+        auto* secondLarge = new GaugeComponent(2);
+        auto* secondHuge = new GaugeComponent(3);
+        MakeEntity(1, { firstSmall, firstLarge });
+        MakeEntity(2, { secondHuge, secondLarge });
+        EntityPropertyEditor& panel = MakePanel();
+
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ASSERT_EQ(editors.size(), 1u) << "the scales 1 and 3 have no partner on the other entity";
+        EXPECT_EQ(editors[0]->GetComponents(), (VQStd::vector<VQ::Component*>{ firstLarge, secondLarge }));
     }
 
     TEST_F(EntityPropertyEditorTest, DeselectingRebuildsAtOnceOnlyWhenNothingStaysSelected)
