@@ -1171,6 +1171,36 @@ namespace
         EXPECT_FALSE(Action(panel, "Add component")->isEnabled());
     }
 
+    TEST_F(EntityPropertyEditorActionsTest, APrefabContainerLayoutDisablesEveryEditingAction)
+    {
+        m_services.m_containers = { 1 };
+        EntityPropertyEditor& panel = ShowThree();
+        ASSERT_EQ(panel.GetCurrentInspectorLayout(), EntityPropertyEditor::InspectorLayout::PrefabContainers);
+        ClassDataContainer types{ m_app.Serialize().FindClassData(LampComponent::RTTI_Type()) };
+        VQStd::unique_ptr<QMimeData> clip = ComponentTypeMimeData::Create(types);
+        clip->setData(ComponentMimeData::GetMimeType(), QByteArray("lamp"));
+        ComponentMimeData::PutComponentMimeDataOnClipboard(std::move(clip));
+
+        const char* const editing[] = { "Delete component", "Cut component", "Copy component", "Paste component", "Move component up",
+                                        "Move component down", "Move component to top", "Move component to bottom" };
+        struct Case
+        {
+            const char* what;
+            bool container;
+        };
+        for (const Case& c : { Case{ "container", true }, Case{ "ordinary entity", false } })
+        {
+            SCOPED_TRACE(c.what);
+            m_services.m_containers = c.container ? std::set<VQ::u64>{ 1 } : std::set<VQ::u64>{};
+            panel.UpdateContents();
+            SelectEditors(panel, { 1 });
+            for (const char* text : editing)
+            {
+                EXPECT_EQ(Action(panel, text)->isEnabled(), !c.container) << text;
+            }
+        }
+    }
+
     TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)
     {
         auto* lamp = new LampComponent();
