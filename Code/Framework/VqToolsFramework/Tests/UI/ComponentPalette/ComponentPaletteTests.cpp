@@ -244,7 +244,7 @@ namespace
         EXPECT_TRUE(m_palette->GetSearchText()->hasFocus());
     }
 
-    TEST_F(ComponentPaletteTest, WithoutASearchFramePresentingAndFindGoToTheFirstLeaf)
+    TEST_F(ComponentPaletteTest, WithoutASearchFrameThePaletteOpensAtTheFirstLeaf)
     {
         m_palette = std::make_unique<ComponentPaletteWidget>(nullptr, false);
         Populate({});
