@@ -244,6 +244,24 @@ namespace
         EXPECT_TRUE(m_palette->GetSearchText()->hasFocus());
     }
 
+    TEST_F(ComponentPaletteTest, WithoutASearchFrameThePaletteOpensAtTheFirstLeaf)
+    {
+        m_palette = std::make_unique<ComponentPaletteWidget>(nullptr, false);
+        Populate({});
+        QTreeView* tree = m_palette->GetTree();
+        ASSERT_FALSE(m_palette->GetSearchText()->isVisibleTo(m_palette.get()));
+        QApplication::setActiveWindow(m_palette.get());
+        ASSERT_TRUE(tree->hasFocus()) << "presenting puts the focus in the tree";
+        EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Shaper")) << "at the first leaf";
+
+        // The Find shortcut typed in the tree keeps the palette open with the focus where it is.
+        tree->setCurrentIndex(Find(QStringLiteral("Note")));
+        QTest::keySequence(tree, QKeySequence::Find);
+        EXPECT_TRUE(m_palette->isVisible());
+        EXPECT_TRUE(tree->hasFocus());
+        EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Note"));
+    }
+
     TEST_F(ComponentPaletteTest, AddableTypesDecideWhetherAnythingCanBeAdded)
     {
         const auto only = [](const char* name)

@@ -9,6 +9,8 @@
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
 #include <VqToolsFramework/ToolsComponents/ComponentMimeData.h>
@@ -31,6 +33,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QDialog>
@@ -71,6 +74,29 @@ namespace
         void Activate() override {}
         void Deactivate() override {}
         float m_brightness = 1.0f;
+    };
+
+    class LanternComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(LanternComponent, "{3C1D5E7F-9A2B-4C6D-8E0F-1A2B3C4D5E6F}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+    };
+
+    //! An editor component whose descriptor pairs only gauges of the same scale.
+    class GaugeComponent : public VqToolsFramework::Components::EditorComponentBase
+    {
+    public:
+        VQ_EDITOR_COMPONENT(GaugeComponent, "{5B2E8C14-7D3F-4A96-B0C1-2D3E4F5A6B7C}", VqToolsFramework::Components::EditorComponentBase);
+        static void Reflect(VQ::ReflectContext*) {}
+        static bool DoComponentsMatch(const GaugeComponent* first, const GaugeComponent* other) { return first->m_scale == other->m_scale; }
+        explicit GaugeComponent(int scale = 0)
+            : m_scale(scale)
+        {
+        }
+        int m_scale;
     };
 
     class BatteryComponent : public VQ::Component
@@ -339,6 +365,27 @@ namespace
         EXPECT_EQ(VisibleEditors(panel).size(), 1u);
     }
 
+    TEST_F(EntityPropertyEditorTest, ATypeThatComparesContentsGroupsOnlyEqualComponents)
+    {
+        VqToolsFramework::Components::EditorComponentBase::Reflect(&m_app.Serialize());
+        m_app.Serialize().Class<GaugeComponent, VqToolsFramework::Components::EditorComponentBase>()->Field("scale", &GaugeComponent::m_scale);
+        m_app.Serialize().GetEditContext()->Class<GaugeComponent>("Gauge", "")->DataElement(0, &GaugeComponent::m_scale, "Scale", "");
+        m_descriptors.emplace_back(GaugeComponent::CreateDescriptor());
+        auto* firstSmall = new GaugeComponent(1);
+        auto* firstLarge = new GaugeComponent(2);
+        auto* secondLarge = new GaugeComponent(2);
+        auto* secondHuge = new GaugeComponent(3);
+        MakeEntity(1, { firstSmall, firstLarge });
+        MakeEntity(2, { secondHuge, secondLarge });
+        EntityPropertyEditor& panel = MakePanel();
+
+        Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+        QCoreApplication::processEvents();
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ASSERT_EQ(editors.size(), 1u) << "the scales 1 and 3 have no partner on the other entity";
+        EXPECT_EQ(editors[0]->GetComponents(), (VQStd::vector<VQ::Component*>{ firstLarge, secondLarge }));
+    }
+
     TEST_F(EntityPropertyEditorTest, DeselectingRebuildsAtOnceOnlyWhenNothingStaysSelected)
     {
         MakeEntity(1, { new LampComponent() });
@@ -380,6 +427,33 @@ namespace
         EXPECT_EQ(m_services.m_pauseCalls.size(), 1u) << "emptying the box rebuilt at once";
         QCoreApplication::processEvents();
         EXPECT_EQ(Sorted(Titles(panel)), (std::vector<std::string>{ "Battery", "Lamp" }));
+    }
+
+    TEST_F(EntityPropertyEditorTest, SearchFindsNamesOutsideLatin1)
+    {
+        // A component whose name is written in Chinese ("lantern").
+        const std::string lantern = "\xE7\x81\xAF\xE7\xAC\xBC";
+        m_app.Serialize().Class<LanternComponent, VQ::Component>();
+        m_app.Serialize().GetEditContext()->Class<LanternComponent>(lantern.c_str(), "");
+        m_descriptors.emplace_back(LanternComponent::CreateDescriptor());
+        MakeEntity(1, { new LampComponent(), new LanternComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Sorted(Titles(panel)), (std::vector<std::string>{ "Lamp", lantern }));
+
+        // Such text is typed through an input method, which commits it to the box.
+        QLineEdit* search = panel.GetForm()->m_entitySearchBox;
+        search->setFocus();
+        QInputMethodEvent typed;
+        typed.setCommitString(QString::fromUtf8(lantern.c_str()));
+        QApplication::sendEvent(search, &typed);
+        ASSERT_EQ(search->text().toStdString(), lantern);
+        EXPECT_EQ(Titles(panel), std::vector<std::string>{ lantern });
+        for (ComponentEditor* editor : VisibleEditors(panel))
+        {
+            EXPECT_EQ(editor->GetReflectedPropertyEditor()->GetFilterString(), lantern) << "the editors are handed the text unchanged";
+        }
     }
 
     TEST_F(EntityPropertyEditorTest, APinnedPanelKeepsItsSetAndLeavesOutDestroyedEntities)
@@ -1097,6 +1171,36 @@ namespace
         EXPECT_FALSE(Action(panel, "Add component")->isEnabled());
     }
 
+    TEST_F(EntityPropertyEditorActionsTest, APrefabContainerLayoutDisablesEveryEditingAction)
+    {
+        m_services.m_containers = { 1 };
+        EntityPropertyEditor& panel = ShowThree();
+        ASSERT_EQ(panel.GetCurrentInspectorLayout(), EntityPropertyEditor::InspectorLayout::PrefabContainers);
+        ClassDataContainer types{ m_app.Serialize().FindClassData(LampComponent::RTTI_Type()) };
+        VQStd::unique_ptr<QMimeData> clip = ComponentTypeMimeData::Create(types);
+        clip->setData(ComponentMimeData::GetMimeType(), QByteArray("lamp"));
+        ComponentMimeData::PutComponentMimeDataOnClipboard(std::move(clip));
+
+        const char* const editing[] = { "Delete component", "Cut component", "Copy component", "Paste component", "Move component up",
+                                        "Move component down", "Move component to top", "Move component to bottom" };
+        struct Case
+        {
+            const char* what;
+            bool container;
+        };
+        for (const Case& c : { Case{ "container", true }, Case{ "ordinary entity", false } })
+        {
+            SCOPED_TRACE(c.what);
+            m_services.m_containers = c.container ? std::set<VQ::u64>{ 1 } : std::set<VQ::u64>{};
+            panel.UpdateContents();
+            SelectEditors(panel, { 1 });
+            for (const char* text : editing)
+            {
+                EXPECT_EQ(Action(panel, text)->isEnabled(), !c.container) << text;
+            }
+        }
+    }
+
     TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)
     {
         auto* lamp = new LampComponent();
@@ -1386,6 +1490,85 @@ namespace
         const std::size_t steps = values.size();
         QTest::qWait(20);
         EXPECT_EQ(values.size(), steps) << "scrolling stops at the end of the list";
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, APerComponentRefreshReachesOnlyASelectedEditor)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        SelectEditors(panel, { 0 });
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        auto queuedLevels = [&editors]()
+        {
+            std::vector<int> levels;
+            for (ComponentEditor* editor : editors)
+            {
+                levels.push_back(editor->GetReflectedPropertyEditor()->GetQueuedRefreshLevel());
+            }
+            return levels;
+        };
+        const VQ::Component* unselected = editors[1]->GetComponents().front();
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplayForComponent,
+                                            VQ::EntityComponentIdPair(VQ::EntityId(1), unselected->GetId()), RefreshValues);
+        EXPECT_EQ(queuedLevels(), (std::vector<int>{ RefreshNone, RefreshNone, RefreshNone })) << "its editor is not selected";
+
+        const VQ::Component* selected = editors[0]->GetComponents().front();
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplayForComponent,
+                                            VQ::EntityComponentIdPair(VQ::EntityId(1), selected->GetId()), RefreshValues);
+        EXPECT_EQ(queuedLevels(), (std::vector<int>{ RefreshValues, RefreshNone, RefreshNone }));
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, ANewComponentIsScrolledIntoViewEvenWhenItIsNotTheLast)
+    {
+        std::vector<LampComponent*> lamps;
+        auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(1), "Entity 1");
+        for (int i = 0; i < 12; ++i)
+        {
+            lamps.push_back(new LampComponent());
+            entity->AddComponent(lamps.back());
+        }
+        entity->Init();
+        entity->Activate();
+        m_app.m_entities.push_back(std::move(entity));
+        m_state.Watch(VQ::EntityId(1));
+        EntityPropertyEditor& panel = MakePanel();
+        panel.resize(400, 300);
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QTest::qWait(50);
+        QScrollArea* list = panel.GetForm()->m_componentList;
+        QScrollBar* bar = list->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_EQ(bar->value(), 0);
+
+        auto isShown = [list](QWidget* editor)
+        {
+            const QRect inViewport(editor->mapTo(list->viewport(), QPoint(0, 0)), editor->size());
+            return list->viewport()->rect().intersects(inViewport);
+        };
+        auto editorHolding = [&panel](const VQ::Component* component) -> ComponentEditor*
+        {
+            for (ComponentEditor* editor : VisibleEditors(panel))
+            {
+                if (editor->GetComponents().front() == component)
+                {
+                    return editor;
+                }
+            }
+            return nullptr;
+        };
+
+        // A component reported as new is brought into view, although editors follow it.
+        const VQ::Component* middle = VisibleEditors(panel).at(6)->GetComponents().front();
+        ASSERT_FALSE(isShown(editorHolding(middle)));
+        EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::SetNewComponentId, middle->GetId());
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTreeNewContent);
+        QTest::qWait(100);
+        EXPECT_TRUE(isShown(editorHolding(middle)));
+        EXPECT_LT(bar->value(), bar->maximum()) << "the list did not run on to the last editor";
+
+        // Without a new component id the last editor is the one brought into view.
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTreeNewContent);
+        QTest::qWait(100);
+        EXPECT_EQ(bar->value(), bar->maximum());
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, DroppingDraggedEditorsOverTheUpperHalfOfAnEditorPutsThemInFront)

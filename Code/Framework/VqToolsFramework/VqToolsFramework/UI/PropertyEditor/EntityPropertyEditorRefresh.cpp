@@ -374,7 +374,9 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::OnSearchTextChanged()
     {
-        m_filterString = m_gui->m_entitySearchBox->text().toLatin1().constData();
+        // UTF-8, the encoding of the component and property names it is matched against, so that
+        // names outside Latin-1 can be searched for too.
+        m_filterString = m_gui->m_entitySearchBox->text().toUtf8().constData();
         for (ComponentEditor* editor : m_componentEditors)
         {
             editor->SetFilterString(m_filterString);
