@@ -11,6 +11,8 @@
 #include <Settings/SettingsTempFolder.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
@@ -300,5 +302,36 @@ namespace
         search.DrawBranchPixMap(EntryBranchType::First, &painter, QPoint(0, 0), QSize(16, 16));
         painter.end();
         EXPECT_EQ(QColor(canvas.toImage().pixel(8, 8)), QColor(Qt::black));
+    }
+
+    TEST(SearchEntryDelegate, TheEnginesOwnPicturesAreShippedAndLoad)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        // This file lies five folders below the engine root.
+        QDir engine = QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir();
+        for (int up = 0; up < 5; ++up)
+        {
+            ASSERT_TRUE(engine.cdUp());
+        }
+        ASSERT_TRUE(engine.exists("engine.json")) << engine.absolutePath().toStdString();
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set("/ZENO/Runtime/FilePaths/EngineRootFolder", engine.absolutePath().toUtf8().constData());
+        SearchEntryDelegate search;
+        EXPECT_FALSE(trace.Saw("Error loading Branch Icons in SearchEntryDelegate"));
+        for (EntryBranchType branch : { EntryBranchType::First, EntryBranchType::Middle, EntryBranchType::Last, EntryBranchType::OneChild })
+        {
+            QPixmap canvas(16, 16);
+            canvas.fill(Qt::black);
+            QPainter painter(&canvas);
+            search.DrawBranchPixMap(branch, &painter, QPoint(0, 0), QSize(16, 16));
+            painter.end();
+            EXPECT_NE(QColor(canvas.toImage().pixel(8, 4)), QColor(Qt::black)) << "branch " << int(branch);
+        }
+        // The pictures the thumbnails and presentation helpers name under the engine root.
+        for (const char* picture : { "Default_16.svg", "Folder_80.svg", "GemFolder_80.svg" })
+        {
+            EXPECT_FALSE(QPixmap(engine.absoluteFilePath(QString("Assets/Editor/Icons/AssetBrowser/") + picture)).isNull()) << picture;
+        }
     }
 } // namespace
