@@ -10,8 +10,11 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include "Common/RecordingTrace.h"
+#include "Common/TempFolder.h"
 #include <Editor/EditorTestHost.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QSharedMemory>
 
 #include <gtest/gtest.h>
@@ -259,6 +262,66 @@ namespace
         EXPECT_EQ(warnings[1],
             "EditorFramework: Attempt to add a component 0x11111111 to the application entity when the application entity has already been "
             "activated\n");
+    }
+
+    //! What the tool's style looked like once it had started.
+    class StyleProbe : public CoreMessagesBus::Handler
+    {
+    public:
+        StyleProbe() { BusConnect(); }
+        ~StyleProbe() override { BusDisconnect(); }
+        void BootStrapStageOne() override
+        {
+            m_styleSheet = qApp->styleSheet();
+            m_uiSearchPaths = QDir::searchPaths(QStringLiteral("UI"));
+        }
+        QString m_styleSheet;
+        QStringList m_uiSearchPaths;
+    };
+
+    TEST_F(LegacyApplicationTest, StyleSwitchesChooseTheToolsStyleSheet)
+    {
+        if (std::filesystem::exists(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "StyleSheets"))
+        {
+            GTEST_SKIP() << "a StyleSheets folder beside the test program takes the place of the test's styles";
+        }
+        VqTest::TempFolder folder;
+        const std::string styles = (folder.Path() / "styles").string();
+        std::filesystem::create_directories(styles);
+        {
+            std::ofstream file(styles + "/mine.css", std::ios::binary);
+            file << std::string("QLabel { color: red; }\0not part of the sheet", 44);
+        }
+        struct Case
+        {
+            const char* m_switch;
+            QString m_styleSheet;
+            bool m_defaultChosen;
+        };
+        const Case cases[] = {
+            { "--nostyle", QString(), false },
+            { "--forcestyle=mine", QStringLiteral("QLabel { color: red; }"), false },
+            { "--forcestyle=missing", QString(), true },
+        };
+        for (const Case& c : cases)
+        {
+            qApp->setStyleSheet(QString());
+            QDir::setSearchPaths(QStringLiteral("UI"), { QString::fromStdString(styles) });
+            ToolLifeRecorder recorder;
+            StyleProbe probe;
+            char program[] = "tool";
+            std::string option = c.m_switch;
+            char* argv[] = { program, option.data(), nullptr };
+            {
+                TestApplication application(2, argv);
+                RunTool(application, ToolName("LegacyStyle"));
+            }
+            EXPECT_EQ(probe.m_styleSheet, c.m_styleSheet) << c.m_switch;
+            // Choosing the default style points the style's image folder into the resources.
+            EXPECT_EQ(probe.m_uiSearchPaths == QStringList{ QStringLiteral(":/StyleSheetImages") }, c.m_defaultChosen) << c.m_switch;
+        }
+        qApp->setStyleSheet(QString());
+        QDir::setSearchPaths(QStringLiteral("UI"), {});
     }
 
     TEST(LegacyFrameworkApiTest, WithoutAnApplicationTheQuestionsGiveNothing)
