@@ -163,6 +163,62 @@ namespace
         EXPECT_FALSE(m_holder->isVisible());
     }
 
+    TEST_F(AssetEditorWidgetTest, SaveAllAndCloseAsksForEachDirtyTabAndClosesOnTheNextTurnOnceAllAreHandled)
+    {
+        OpenReadyNote("clean");
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().count(), 3);
+
+        // The last tab is asked first; cancelling its prompt stops the whole close.
+        QStringList asked;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            asked << box->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        EXPECT_FALSE(m_window->SaveAllAndClose());
+        EXPECT_EQ(asked, QStringList{ QStringLiteral("Would you like to save the changes to New Asset 2 prior to closing?") });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Tabs().count(), 3);
+        EXPECT_TRUE(m_holder->isVisible());
+
+        // Refusing both saves closes every tab and the holding window, on the next turn of the event loop.
+        asked.clear();
+        const auto refuse = [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            asked << box->text();
+            box->button(QMessageBox::No)->click();
+        };
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            refuse(modal);
+            VqTest::AnswerNextModal(refuse);
+        });
+        EXPECT_TRUE(m_window->SaveAllAndClose());
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_EQ(Tabs().count(), 3) << "nothing closes before the next turn";
+        EXPECT_TRUE(m_holder->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Tabs().count(), 0);
+        EXPECT_FALSE(m_holder->isVisible());
+    }
+
+    TEST_F(AssetEditorWidgetTest, ClosingTheLastTabThroughTheContainerCallClosesTheWindow)
+    {
+        AssetEditorTab* first = OpenReadyNote("first");
+        AssetEditorTab* second = OpenReadyNote("second");
+        m_window->CloseTabAndContainerIfEmpty(first);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Tabs().count(), 1);
+        EXPECT_TRUE(m_holder->isVisible()) << "a tab is left";
+        m_window->CloseTabAndContainerIfEmpty(second);
+        EXPECT_TRUE(m_holder->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(m_holder->isVisible());
+    }
+
     TEST_F(AssetEditorWidgetTest, OpeningAPickedAssetTwiceReusesItsTabAndRemembersTheFile)
     {
         PickerHost host;
