@@ -223,6 +223,45 @@ namespace
         }
     }
 
+    TEST_F(LegacyApplicationTest, AHiddenEntityFileIsReadButNeverWritten)
+    {
+        // A tool name that begins with a dot gives an entity file that the file system hides.
+        const std::string name = "." + ToolName("LegacyHidden");
+        ToolLifeRecorder recorder;
+        std::string path;
+        {
+            TestApplication first;
+            first.m_renameTo = "HiddenToolEntity";
+            RunTool(first, name);
+            path = first.m_filePath;
+        }
+        ASSERT_TRUE(std::filesystem::exists(path)) << "a missing file is written, hidden name or not";
+        const auto contents = [&path]
+        {
+            std::ifstream file(path);
+            return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        };
+        const std::string saved = contents();
+
+        m_trace.Clear();
+        {
+            TestApplication second;
+            second.m_renameTo = "ChangedToolEntity";
+            RunTool(second, name);
+            EXPECT_EQ(second.m_loadedName, "ChangedToolEntity");
+        }
+        EXPECT_EQ(contents(), saved) << "the existing hidden file keeps the first run's entity";
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            EXPECT_EQ(warning.find("ComponentApplication"), std::string::npos) << warning;
+        }
+
+        TestApplication third;
+        RunTool(third, name);
+        EXPECT_EQ(third.m_loadedName, "HiddenToolEntity");
+    }
+
     //! Checks component additions and removals while the tool runs, when both entities are active.
     class ComponentChecks : public CoreMessagesBus::Handler
     {
