@@ -363,6 +363,41 @@ namespace
         QDir::setSearchPaths(QStringLiteral("UI"), {});
     }
 
+    //! Plays the windowing system taking the focus from the running tool and giving it back.
+    class ActivationProbe : public CoreMessagesBus::Handler
+    {
+    public:
+        ActivationProbe() { BusConnect(); }
+        ~ActivationProbe() override { BusDisconnect(); }
+        void BootStrapStageOne() override
+        {
+            QEvent deactivate(QEvent::ApplicationDeactivate);
+            QCoreApplication::sendEvent(qApp, &deactivate);
+            QEvent activate(QEvent::ApplicationActivate);
+            QCoreApplication::sendEvent(qApp, &activate);
+        }
+        void ApplicationDeactivated() override { m_events.push_back("ApplicationDeactivated"); }
+        void ApplicationActivated() override { m_events.push_back("ApplicationActivated"); }
+        std::vector<std::string> m_events;
+    };
+
+    TEST_F(LegacyApplicationTest, TheRunningToolTellsEveryoneWhenTheApplicationLosesOrRegainsActivation)
+    {
+        ActivationProbe probe;
+        ToolLifeRecorder recorder;
+        {
+            TestApplication application;
+            RunTool(application, ToolName("LegacyActivation"));
+        }
+        EXPECT_EQ(probe.m_events, (std::vector<std::string>{ "ApplicationDeactivated", "ApplicationActivated" }));
+
+        // Once the tool has quit its filter is gone.
+        probe.m_events.clear();
+        QEvent activate(QEvent::ApplicationActivate);
+        QCoreApplication::sendEvent(qApp, &activate);
+        EXPECT_TRUE(probe.m_events.empty());
+    }
+
     TEST(LegacyFrameworkApiTest, WithoutAnApplicationTheQuestionsGiveNothing)
     {
         EXPECT_EQ(appName(), nullptr);
