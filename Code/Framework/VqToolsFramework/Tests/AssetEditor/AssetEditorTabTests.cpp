@@ -337,6 +337,21 @@ namespace
         EXPECT_EQ(StatusAfterEvents(), QStringLiteral("Picked.note - Asset created!"));
     }
 
+    TEST_F(AssetEditorTabTest, SaveAsWhoseStartFolderCannotBeMadeReportsItAndOpensNoDialog)
+    {
+        // The remembered folder lies under a plain file, so it can be neither found nor made.
+        { std::ofstream(m_folder.Path() / "plain"); }
+        const std::string blocked = (m_folder.Path() / "plain" / "folder").string();
+        m_window->AddRecentPath(VQ::VqTypeInfo<NoteAsset>::Uuid(), blocked + "/recent.note");
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* tab = TabAt(0);
+        bool result = true;
+        EXPECT_FALSE(VqTest::OpensModal([&]() { result = tab->SaveAsDialog(); }));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Zurodi Vuroda: Failed to make new folder: " + blocked });
+        EXPECT_TRUE(tab->IsDirty());
+    }
+
     TEST_F(AssetEditorTabTest, SavingOrClosingACleanBoundTabDoesNothing)
     {
         VqSliceTest::SourceControlStandIn sourceControl;
