@@ -337,6 +337,21 @@ namespace
         EXPECT_EQ(StatusAfterEvents(), QStringLiteral("Picked.note - Asset created!"));
     }
 
+    TEST_F(AssetEditorTabTest, SaveAsWhoseStartFolderCannotBeMadeReportsItAndOpensNoDialog)
+    {
+        // The remembered folder lies under a plain file, so it can be neither found nor made.
+        { std::ofstream(m_folder.Path() / "plain"); }
+        const std::string blocked = (m_folder.Path() / "plain" / "folder").string();
+        m_window->AddRecentPath(VQ::VqTypeInfo<NoteAsset>::Uuid(), blocked + "/recent.note");
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* tab = TabAt(0);
+        bool result = true;
+        EXPECT_FALSE(VqTest::OpensModal([&]() { result = tab->SaveAsDialog(); }));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Zurodi Vuroda: Failed to make new folder: " + blocked });
+        EXPECT_TRUE(tab->IsDirty());
+    }
+
     TEST_F(AssetEditorTabTest, SavingOrClosingACleanBoundTabDoesNothing)
     {
         VqSliceTest::SourceControlStandIn sourceControl;
@@ -441,6 +456,30 @@ namespace
             EXPECT_FALSE(std::filesystem::exists(m_sourceFile));
             EXPECT_EQ(StatusAfterEvents(), QStringLiteral("ready - Failed to save asset due to validation error, check the log!"));
         }
+    }
+
+    TEST_F(AssetEditorTabTest, ASourceFileThatCannotBeWrittenAfterTheCheckoutFailsWithTheReason)
+    {
+        VqSliceTest::SourceControlStandIn sourceControl;
+        AssetEditorTab* tab = OpenBoundNote("kept");
+        // A folder where the source file should be: checked out, but never writable as a file.
+        std::filesystem::create_directories(m_sourceFile);
+        tab->DirtyAsset();
+        std::vector<std::string> failures;
+        int saved = 0;
+        QObject::connect(tab, &AssetEditorTab::OnAssetSaveFailedSignal, [&](const VQStd::string& e) { failures.emplace_back(e.c_str()); });
+        QObject::connect(tab, &AssetEditorTab::OnAssetSavedSignal, [&saved]() { ++saved; });
+        bool closed = false;
+        VqTest::AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+        EXPECT_TRUE(tab->TrySaveAsset([&closed]() { closed = true; }));
+
+        EXPECT_EQ(failures, std::vector<std::string>{ "Could not write asset file: " + m_sourceFile.string() + "." });
+        EXPECT_EQ(saved, 0);
+        EXPECT_FALSE(closed) << "the close callback runs only after a successful write";
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_FALSE(tab->WaitingToSave());
+        EXPECT_TRUE(std::filesystem::is_directory(m_sourceFile));
+        EXPECT_EQ(StatusAfterEvents(), QStringLiteral("ready - Failed to save asset due to validation error, check the log!"));
     }
 
     TEST_F(AssetEditorTabTest, ABoundAssetWithoutCatalogPathStaysDirtyAndCanBeSavedLater)

@@ -163,6 +163,62 @@ namespace
         EXPECT_FALSE(m_holder->isVisible());
     }
 
+    TEST_F(AssetEditorWidgetTest, SaveAllAndCloseAsksForEachDirtyTabAndClosesOnTheNextTurnOnceAllAreHandled)
+    {
+        OpenReadyNote("clean");
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().count(), 3);
+
+        // The last tab is asked first; cancelling its prompt stops the whole close.
+        QStringList asked;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            asked << box->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        EXPECT_FALSE(m_window->SaveAllAndClose());
+        EXPECT_EQ(asked, QStringList{ QStringLiteral("Would you like to save the changes to New Asset 2 prior to closing?") });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Tabs().count(), 3);
+        EXPECT_TRUE(m_holder->isVisible());
+
+        // Refusing both saves closes every tab and the holding window, on the next turn of the event loop.
+        asked.clear();
+        const auto refuse = [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            asked << box->text();
+            box->button(QMessageBox::No)->click();
+        };
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            refuse(modal);
+            VqTest::AnswerNextModal(refuse);
+        });
+        EXPECT_TRUE(m_window->SaveAllAndClose());
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_EQ(Tabs().count(), 3) << "nothing closes before the next turn";
+        EXPECT_TRUE(m_holder->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Tabs().count(), 0);
+        EXPECT_FALSE(m_holder->isVisible());
+    }
+
+    TEST_F(AssetEditorWidgetTest, ClosingTheLastTabThroughTheContainerCallClosesTheWindow)
+    {
+        AssetEditorTab* first = OpenReadyNote("first");
+        AssetEditorTab* second = OpenReadyNote("second");
+        m_window->CloseTabAndContainerIfEmpty(first);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Tabs().count(), 1);
+        EXPECT_TRUE(m_holder->isVisible()) << "a tab is left";
+        m_window->CloseTabAndContainerIfEmpty(second);
+        EXPECT_TRUE(m_holder->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(m_holder->isVisible());
+    }
+
     TEST_F(AssetEditorWidgetTest, OpeningAPickedAssetTwiceReusesItsTabAndRemembersTheFile)
     {
         PickerHost host;
@@ -339,6 +395,79 @@ namespace
         ASSERT_EQ(recent->actions().size(), 1);
         EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("kept.note"));
         EXPECT_EQ(m_window->GetUserSettings().m_recentFiles.size(), 2u) << "the unknown file stays in the settings";
+    }
+
+    //! Knows one source file, the one whose product the catalog lists as notes/ready.note.
+    class SourceFiles : public VqToolsFramework::AssetSystem::AssetSystemRequestBus::Handler
+    {
+    public:
+        SourceFiles() { BusConnect(); }
+        ~SourceFiles() override { BusDisconnect(); }
+        bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string&) override { return false; }
+        bool GetSourceInfoBySourcePath(const char* sourcePath, VQ::Data::AssetInfo& info, VQStd::string&) override
+        {
+            if (VQStd::string(sourcePath) != m_sourcePath)
+            {
+                return false;
+            }
+            info.m_assetId = m_sourceId;
+            return true;
+        }
+        bool GetFullSourcePathFromRelativeProductPath(const VQStd::string& relative, VQStd::string& full) override
+        {
+            if (relative != "notes/ready.note")
+            {
+                return false;
+            }
+            full = m_sourcePath;
+            return true;
+        }
+        VQStd::string m_sourcePath = "/project/Notes/ready.note";
+        VQ::Data::AssetId m_sourceId;
+    };
+
+    TEST_F(AssetEditorWidgetTest, OpeningBySourcePathOrByReferenceReusesTheTabOfTheAsset)
+    {
+        SourceFiles sources;
+        CatalogStub catalog;
+        AssetEditorTab* ready = OpenReadyNote("opened");
+        sources.m_sourceId = m_ready.GetId();
+        catalog.m_info.m_assetId = m_ready.GetId();
+        catalog.m_info.m_assetType = VQ::VqTypeInfo<NoteAsset>::Uuid();
+        catalog.m_info.m_relativePath = "notes/ready.note";
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().currentIndex(), 1);
+        // The ready asset has already recorded its own hint.
+        const auto recentBefore = m_window->GetUserSettings().m_recentFiles;
+
+        m_window->OpenAssetFromPath("/project/Notes/unknown.note");
+        EXPECT_EQ(Tabs().count(), 2) << "a file the asset system does not know opens nothing";
+        m_window->OpenAssetFromPath("/project/Notes/ready.note");
+        EXPECT_EQ(Tabs().count(), 2);
+        EXPECT_EQ(Tabs().currentWidget(), ready);
+        EXPECT_EQ(m_window->GetUserSettings().m_recentFiles, recentBefore) << "opening by path records no recent file";
+
+        Tabs().setCurrentIndex(1);
+        VQ::Data::Asset<VQ::Data::AssetData> unlisted(
+            VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), nullptr, VQ::Data::AssetLoadBehavior::QueueLoad);
+        m_window->OpenAsset(unlisted);
+        EXPECT_EQ(Tabs().count(), 2) << "an asset the catalog has no path for opens nothing";
+        EXPECT_EQ(Tabs().currentIndex(), 1);
+        m_window->OpenAsset(m_ready);
+        EXPECT_EQ(Tabs().count(), 2);
+        EXPECT_EQ(Tabs().currentWidget(), ready);
+        ASSERT_EQ(m_window->GetUserSettings().m_recentFiles.size(), recentBefore.size() + 1);
+        EXPECT_EQ(std::string(m_window->GetUserSettings().m_recentFiles.front().c_str()), "/project/Notes/ready.note");
+        EXPECT_EQ(m_window->GetRecentPathForAssetType(VQ::VqTypeInfo<NoteAsset>::Uuid()), QStringLiteral("/project/Notes"));
+
+        // Without a tab for it, the asset opens in a new tab named after its file.
+        m_window->CloseTab(ready);
+        m_window->OpenAssetFromPath("/project/Notes/ready.note");
+        ASSERT_EQ(Tabs().count(), 2);
+        AssetEditorTab* reopened = TabAt(1);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->GetAssetId(), m_ready.GetId());
+        EXPECT_EQ(Tabs().tabText(1).left(10), QStringLiteral("ready.note"));
     }
 
     TEST_F(AssetEditorWidgetTest, YesOnANeverSavedAssetOpensSaveAsAndClosesWhateverItGave)

@@ -4,6 +4,7 @@
 
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/IPC/SharedMemoryRing.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include "Common/RecordingTrace.h"
 
@@ -208,6 +209,18 @@ namespace
         }
         EXPECT_EQ(appName(), nullptr);
         EXPECT_FALSE(isPrimary());
+    }
+
+    TEST(IPCComponentTest, TheClassIsKnownByItsNamespacedNameAndReflectsNoFields)
+    {
+        EXPECT_STREQ(IPCComponent::RTTI_TypeName(), "LegacyFramework::IPCComponent");
+        VQ::SerializeContext serialize;
+        IPCComponent::Reflect(&serialize);
+        const auto* classData = serialize.FindClassData(IPCComponent::RTTI_Type());
+        ASSERT_NE(classData, nullptr);
+        EXPECT_EQ(std::string(classData->m_name), "LegacyFramework::IPCComponent");
+        EXPECT_EQ(classData->m_version, 1u);
+        EXPECT_EQ(classData->m_elements.size(), 1u) << "the component base and no fields";
     }
 
     TEST(EditorFrameworkAPITest, AddToPATHAppendsAfterTheListSeparator)

@@ -10,8 +10,11 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include "Common/RecordingTrace.h"
+#include "Common/TempFolder.h"
 #include <Editor/EditorTestHost.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QSharedMemory>
 
 #include <gtest/gtest.h>
@@ -220,6 +223,45 @@ namespace
         }
     }
 
+    TEST_F(LegacyApplicationTest, AHiddenEntityFileIsReadButNeverWritten)
+    {
+        // A tool name that begins with a dot gives an entity file that the file system hides.
+        const std::string name = "." + ToolName("LegacyHidden");
+        ToolLifeRecorder recorder;
+        std::string path;
+        {
+            TestApplication first;
+            first.m_renameTo = "HiddenToolEntity";
+            RunTool(first, name);
+            path = first.m_filePath;
+        }
+        ASSERT_TRUE(std::filesystem::exists(path)) << "a missing file is written, hidden name or not";
+        const auto contents = [&path]
+        {
+            std::ifstream file(path);
+            return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        };
+        const std::string saved = contents();
+
+        m_trace.Clear();
+        {
+            TestApplication second;
+            second.m_renameTo = "ChangedToolEntity";
+            RunTool(second, name);
+            EXPECT_EQ(second.m_loadedName, "ChangedToolEntity");
+        }
+        EXPECT_EQ(contents(), saved) << "the existing hidden file keeps the first run's entity";
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            EXPECT_EQ(warning.find("ComponentApplication"), std::string::npos) << warning;
+        }
+
+        TestApplication third;
+        RunTool(third, name);
+        EXPECT_EQ(third.m_loadedName, "HiddenToolEntity");
+    }
+
     //! Checks component additions and removals while the tool runs, when both entities are active.
     class ComponentChecks : public CoreMessagesBus::Handler
     {
@@ -259,6 +301,101 @@ namespace
         EXPECT_EQ(warnings[1],
             "EditorFramework: Attempt to add a component 0x11111111 to the application entity when the application entity has already been "
             "activated\n");
+    }
+
+    //! What the tool's style looked like once it had started.
+    class StyleProbe : public CoreMessagesBus::Handler
+    {
+    public:
+        StyleProbe() { BusConnect(); }
+        ~StyleProbe() override { BusDisconnect(); }
+        void BootStrapStageOne() override
+        {
+            m_styleSheet = qApp->styleSheet();
+            m_uiSearchPaths = QDir::searchPaths(QStringLiteral("UI"));
+        }
+        QString m_styleSheet;
+        QStringList m_uiSearchPaths;
+    };
+
+    TEST_F(LegacyApplicationTest, StyleSwitchesChooseTheToolsStyleSheet)
+    {
+        if (std::filesystem::exists(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "StyleSheets"))
+        {
+            GTEST_SKIP() << "a StyleSheets folder beside the test program takes the place of the test's styles";
+        }
+        VqTest::TempFolder folder;
+        const std::string styles = (folder.Path() / "styles").string();
+        std::filesystem::create_directories(styles);
+        {
+            std::ofstream file(styles + "/mine.css", std::ios::binary);
+            file << std::string("QLabel { color: red; }\0not part of the sheet", 44);
+        }
+        struct Case
+        {
+            const char* m_switch;
+            QString m_styleSheet;
+            bool m_defaultChosen;
+        };
+        const Case cases[] = {
+            { "--nostyle", QString(), false },
+            { "--forcestyle=mine", QStringLiteral("QLabel { color: red; }"), false },
+            { "--forcestyle=missing", QString(), true },
+        };
+        for (const Case& c : cases)
+        {
+            qApp->setStyleSheet(QString());
+            QDir::setSearchPaths(QStringLiteral("UI"), { QString::fromStdString(styles) });
+            ToolLifeRecorder recorder;
+            StyleProbe probe;
+            char program[] = "tool";
+            std::string option = c.m_switch;
+            char* argv[] = { program, option.data(), nullptr };
+            {
+                TestApplication application(2, argv);
+                RunTool(application, ToolName("LegacyStyle"));
+            }
+            EXPECT_EQ(probe.m_styleSheet, c.m_styleSheet) << c.m_switch;
+            // Choosing the default style points the style's image folder into the resources.
+            EXPECT_EQ(probe.m_uiSearchPaths == QStringList{ QStringLiteral(":/StyleSheetImages") }, c.m_defaultChosen) << c.m_switch;
+        }
+        qApp->setStyleSheet(QString());
+        QDir::setSearchPaths(QStringLiteral("UI"), {});
+    }
+
+    //! Plays the windowing system taking the focus from the running tool and giving it back.
+    class ActivationProbe : public CoreMessagesBus::Handler
+    {
+    public:
+        ActivationProbe() { BusConnect(); }
+        ~ActivationProbe() override { BusDisconnect(); }
+        void BootStrapStageOne() override
+        {
+            QEvent deactivate(QEvent::ApplicationDeactivate);
+            QCoreApplication::sendEvent(qApp, &deactivate);
+            QEvent activate(QEvent::ApplicationActivate);
+            QCoreApplication::sendEvent(qApp, &activate);
+        }
+        void ApplicationDeactivated() override { m_events.push_back("ApplicationDeactivated"); }
+        void ApplicationActivated() override { m_events.push_back("ApplicationActivated"); }
+        std::vector<std::string> m_events;
+    };
+
+    TEST_F(LegacyApplicationTest, TheRunningToolTellsEveryoneWhenTheApplicationLosesOrRegainsActivation)
+    {
+        ActivationProbe probe;
+        ToolLifeRecorder recorder;
+        {
+            TestApplication application;
+            RunTool(application, ToolName("LegacyActivation"));
+        }
+        EXPECT_EQ(probe.m_events, (std::vector<std::string>{ "ApplicationDeactivated", "ApplicationActivated" }));
+
+        // Once the tool has quit its filter is gone.
+        probe.m_events.clear();
+        QEvent activate(QEvent::ApplicationActivate);
+        QCoreApplication::sendEvent(qApp, &activate);
+        EXPECT_TRUE(probe.m_events.empty());
     }
 
     TEST(LegacyFrameworkApiTest, WithoutAnApplicationTheQuestionsGiveNothing)

@@ -45,7 +45,8 @@ namespace LegacyFramework
         , private IPCCommandBus::Handler
     {
     public:
-        VQ_RTTI(IPCComponent, "{798D5FE3-034B-406A-9830-A6ED2AF05E26}", VQ::Component)
+        // Saved application entity files name the class with its namespace.
+        VQ_RTTI(LegacyFramework::IPCComponent, "{798D5FE3-034B-406A-9830-A6ED2AF05E26}", VQ::Component)
 
         struct RegisteredIPCHandler
         {
