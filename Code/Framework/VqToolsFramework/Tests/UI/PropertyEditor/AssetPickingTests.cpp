@@ -520,6 +520,22 @@ namespace
         EXPECT_EQ(m_control->GetSelectedAssetID(), World::RockSound);
     }
 
+    TEST_F(AssetEntryPickingTest, AnEmptyTitleAttributeKeepsThePickersTitle)
+    {
+        AssetIdPropertyHandlerDefault handler;
+        VQ::AttributeData<const char*> title("Pick a level");
+        VQ::AttributeData<const char*> empty("");
+        PropertyAttributeReader titleReader(nullptr, &title);
+        PropertyAttributeReader emptyReader(nullptr, &empty);
+        handler.ConsumeAttribute(m_control.get(), 0x87E29EF5, &titleReader, "Id");
+        handler.ConsumeAttribute(m_control.get(), 0x87E29EF5, &emptyReader, "Id");
+        auto* browse = m_control->GetBrowseEdit()->findChild<QPushButton*>();
+        ASSERT_NE(browse, nullptr);
+        QTest::mouseClick(browse, Qt::LeftButton);
+        ASSERT_EQ(m_browser.m_picks, 1);
+        EXPECT_EQ(m_browser.m_title, "Pick a level");
+    }
+
     TEST_F(AssetEntryPickingTest, TheBrowseButtonAsksThePickerAndSelectsWhatWasPicked)
     {
         QWidget row;
