@@ -804,10 +804,11 @@ namespace
             m_sets.emplace_back(id, assetId);
         }
         VQ::Data::AssetId GetEntityIconAssetId() override { return m_icons[VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId())]; }
-        VQStd::string GetEntityIconPath() override { return {}; }
+        VQStd::string GetEntityIconPath() override { return m_paths[VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId())]; }
         VQ::s32 GetEntityIconTextureId() override { return 0; }
         bool IsEntityIconHiddenInViewport() override { return false; }
         std::map<VQ::u64, VQ::Data::AssetId> m_icons;
+        std::map<VQ::u64, VQStd::string> m_paths;
         std::vector<std::pair<VQ::u64, VQ::Data::AssetId>> m_sets;
     };
 
@@ -827,6 +828,56 @@ namespace
                 popup->close();
             });
         QTest::mouseClick(panel.GetForm()->m_entityIcon, Qt::LeftButton);
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheIconButtonShowsTheSharedIconElseTheDefault)
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        auto imageFile = [&folder](const char* name, Qt::GlobalColor colour)
+        {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(colour);
+            const QString path = folder.filePath(QString::fromLatin1(name));
+            image.save(path);
+            return VQStd::string(path.toUtf8().constData());
+        };
+        m_host.m_defaultEntityIcon = imageFile("default.png", Qt::green);
+        const VQStd::string red = imageFile("red.png", Qt::red);
+        const VQStd::string blue = imageFile("blue.png", Qt::blue);
+        for (VQ::u64 id : { 1, 2, 3 })
+        {
+            MakeEntity(id, { new LampComponent() });
+        }
+        EntityIcons icons;
+        icons.Watch(VQ::EntityId(1), {});
+        icons.Watch(VQ::EntityId(2), {});
+        icons.Watch(VQ::EntityId(3), {});
+        icons.m_paths = { { 1, red }, { 2, red }, { 3, blue } };
+        EntityPropertyEditor& panel = MakePanel();
+        auto shownColour = [&panel]() { return panel.GetForm()->m_entityIcon->icon().pixmap(16, 16).toImage().pixelColor(8, 8); };
+
+        struct Case
+        {
+            const char* what;
+            EntityIdList selected;
+            QColor colour;
+        };
+        const Case cases[] = {
+            { "two entities with the same icon", { VQ::EntityId(1), VQ::EntityId(2) }, QColor(Qt::red) },
+            { "two entities with different icons", { VQ::EntityId(1), VQ::EntityId(3) }, QColor(Qt::green) },
+            { "one entity", { VQ::EntityId(3) }, QColor(Qt::blue) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Select(c.selected, c.selected, {});
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shownColour(), c.colour);
+        }
+        icons.m_paths[3].clear();
+        panel.UpdateContents();
+        EXPECT_EQ(shownColour(), QColor(Qt::green)) << "an entity without an icon path shows the default";
     }
 
     TEST_F(EntityPropertyEditorTest, ACustomIconIsPickedWithTheFirstEntitysIconPreselectedAndSetOnEveryEntity)
