@@ -21,6 +21,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorOverlay.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
@@ -1646,6 +1647,41 @@ namespace
         mime.setData(QStringLiteral("editor/componentEditorIndices"), QByteArray(reinterpret_cast<const char*>(&dragged), sizeof(dragged)));
         EXPECT_FALSE(Drop(panel, mime, QPoint(20, panel.height() / 2)));
         EXPECT_TRUE(m_state.m_orders[VQ::EntityId(1)].empty()) << "no order was written";
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, ARowDragEndingOutsideThePanelRestoresTheCursorAndEndsTheReorder)
+    {
+        auto* playlist = new PlaylistComponent();
+        MakeEntity(1, { playlist });
+        EntityPropertyEditor& panel = MakePanel();
+        panel.resize(400, 700);
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        ASSERT_EQ(elements.size(), 3u);
+        auto* overlay = panel.findChild<EntityPropertyEditorOverlay*>();
+        ASSERT_NE(overlay, nullptr);
+        while (QApplication::overrideCursor())
+        {
+            QApplication::restoreOverrideCursor();
+        }
+
+        panel.activateWindow();
+        panel.setFocus();
+        const QPoint second = panel.mapFromGlobal(elements[1]->mapToGlobal(QPoint(40, elements[1]->height() / 2)));
+        QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, second);
+        EXPECT_NE(QApplication::overrideCursor(), nullptr) << "pressing a movable row shows the drag cursor";
+        QMouseEvent move(QEvent::MouseMove, second + QPoint(0, QApplication::startDragDistance() + 2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &move);
+        ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::DraggingRowWidget);
+
+        // The drag ended without a drop on the panel; the drag object goes on the next turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+        EXPECT_EQ(panel.GetReorderRowWidget(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is restored";
+        EXPECT_FALSE(overlay->isVisible());
+        EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 2, 3 })) << "nothing moved";
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, DraggingTheThirdElementOverTheUpperHalfOfTheFirstMovesItInFront)
