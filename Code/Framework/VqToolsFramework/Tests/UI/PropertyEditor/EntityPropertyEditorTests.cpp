@@ -1388,6 +1388,19 @@ namespace
             QTest::mouseClick(header, button, modifiers, QPoint(header->width() / 2, header->height() / 2));
         }
 
+        //! The overlay over the component list (it has no meta-object of its own, so findChild cannot tell it apart).
+        static EntityPropertyEditorOverlay* Overlay(const EntityPropertyEditor& panel)
+        {
+            for (QObject* child : panel.GetForm()->m_componentListContents->children())
+            {
+                if (auto* overlay = dynamic_cast<EntityPropertyEditorOverlay*>(child))
+                {
+                    return overlay;
+                }
+            }
+            return nullptr;
+        }
+
         static std::vector<bool> Selection(const EntityPropertyEditor& panel)
         {
             std::vector<bool> selected;
@@ -1447,6 +1460,25 @@ namespace
         VQStd::unordered_set<VQ::EntityComponentIdPair> selected;
         EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::GetSelectedComponents, selected);
         EXPECT_EQ(selected.size(), 3u);
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, AClickReachesTheEditorThroughTheShownOverlay)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        EntityPropertyEditorOverlay* overlay = Overlay(panel);
+        ASSERT_NE(overlay, nullptr);
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ClickEditor(panel, editors[0]);
+        ASSERT_TRUE(overlay->isVisible()) << "a selection shows the overlay over the component list";
+        QWidget* header = editors[1]->GetHeader();
+        const QPoint inWindow = header->mapTo(panel.window(), QPoint(header->width() / 2, header->height() / 2));
+        ASSERT_TRUE(overlay->geometry().contains(overlay->parentWidget()->mapFrom(panel.window(), inWindow))) << "the point lies under the overlay";
+
+        // As the window system delivers a click: to the window, which routes it to the widget at the point.
+        panel.activateWindow();
+        panel.setFocus();
+        QTest::mouseClick(panel.window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false }));
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, ClicksOutsideTheRulesChangeNoSelection)
@@ -1659,7 +1691,7 @@ namespace
         QCoreApplication::processEvents();
         const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
         ASSERT_EQ(elements.size(), 3u);
-        auto* overlay = panel.findChild<EntityPropertyEditorOverlay*>();
+        EntityPropertyEditorOverlay* overlay = Overlay(panel);
         ASSERT_NE(overlay, nullptr);
         while (QApplication::overrideCursor())
         {
