@@ -6,6 +6,10 @@
 #include <Editor/AnswerModal.h>
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeCollectionInterface.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
@@ -1251,6 +1255,74 @@ namespace
                 EXPECT_EQ(Action(panel, text)->isEnabled(), !c.container) << text;
             }
         }
+    }
+
+    TEST_F(EntityPropertyEditorActionsTest, OnlyComponentModeTakesTheActionsAndSelectsTheEditorsOfItsType)
+    {
+        //! The component mode the editor is in: the lamp's.
+        struct LampMode : ComponentModeCollectionInterface
+        {
+            LampMode() { VQ::Interface<ComponentModeCollectionInterface>::Register(this); }
+            ~LampMode() override { VQ::Interface<ComponentModeCollectionInterface>::Unregister(this); }
+            VQStd::vector<VQ::Uuid> GetComponentTypes() const override { return { LampComponent::RTTI_Type() }; }
+            void EnumerateActiveComponents(const VQStd::function<void(const VQ::EntityComponentIdPair&, const VQ::Uuid&)>&) const override {}
+        } lampMode;
+        auto* battery = new BatteryComponent();
+        MakeEntity(1, { new LampComponent(), battery, new LampComponent() });
+        m_state.Watch(VQ::EntityId(1));
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ASSERT_EQ(editors.size(), 3u);
+        const int actionCount = panel.actions().size();
+        ASSERT_GT(actionCount, 0);
+        auto selectedTypes = [&editors]()
+        {
+            std::vector<std::string> selected;
+            for (ComponentEditor* editor : editors)
+            {
+                if (editor->IsSelected())
+                {
+                    selected.push_back(editor->GetHeader()->titleLabel()->text().toStdString());
+                }
+            }
+            return selected;
+        };
+        auto batteryEditorEnabled = [&editors, battery]()
+        {
+            for (ComponentEditor* editor : editors)
+            {
+                if (editor->GetComponents().front() == battery)
+                {
+                    return editor->isEnabled();
+                }
+            }
+            return false;
+        };
+
+        ViewportEditorModes modes;
+        for (ViewportEditorMode other : { ViewportEditorMode::Focus, ViewportEditorMode::Pick })
+        {
+            ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, other);
+            EXPECT_EQ(panel.actions().size(), actionCount) << "another mode leaves the panel alone";
+            EXPECT_TRUE(selectedTypes().empty());
+            ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, other);
+            EXPECT_EQ(panel.actions().size(), actionCount);
+        }
+
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, ViewportEditorMode::Component);
+        for (QAction* action : panel.GetComponentActions())
+        {
+            EXPECT_FALSE(panel.actions().contains(action)) << "the component actions and their shortcuts are gone: " << action->text().toStdString();
+        }
+        EXPECT_EQ(selectedTypes(), (std::vector<std::string>{ "Lamp", "Lamp" }));
+        EXPECT_FALSE(batteryEditorEnabled()) << "other types are greyed out";
+
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, ViewportEditorMode::Component);
+        EXPECT_EQ(panel.actions().size(), actionCount);
+        EXPECT_TRUE(selectedTypes().empty());
+        EXPECT_TRUE(batteryEditorEnabled());
     }
 
     TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)
