@@ -6,6 +6,10 @@
 #include <Editor/AnswerModal.h>
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
+#include <VqToolsFramework/ComponentMode/ComponentModeCollectionInterface.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
@@ -21,6 +25,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditorHeader.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorOverlay.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
@@ -804,10 +809,11 @@ namespace
             m_sets.emplace_back(id, assetId);
         }
         VQ::Data::AssetId GetEntityIconAssetId() override { return m_icons[VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId())]; }
-        VQStd::string GetEntityIconPath() override { return {}; }
+        VQStd::string GetEntityIconPath() override { return m_paths[VQ::u64(*EditorEntityIconComponentRequestBus::GetCurrentBusId())]; }
         VQ::s32 GetEntityIconTextureId() override { return 0; }
         bool IsEntityIconHiddenInViewport() override { return false; }
         std::map<VQ::u64, VQ::Data::AssetId> m_icons;
+        std::map<VQ::u64, VQStd::string> m_paths;
         std::vector<std::pair<VQ::u64, VQ::Data::AssetId>> m_sets;
     };
 
@@ -827,6 +833,56 @@ namespace
                 popup->close();
             });
         QTest::mouseClick(panel.GetForm()->m_entityIcon, Qt::LeftButton);
+    }
+
+    TEST_F(EntityPropertyEditorTest, TheIconButtonShowsTheSharedIconElseTheDefault)
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        auto imageFile = [&folder](const char* name, Qt::GlobalColor colour)
+        {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(colour);
+            const QString path = folder.filePath(QString::fromLatin1(name));
+            image.save(path);
+            return VQStd::string(path.toUtf8().constData());
+        };
+        m_host.m_defaultEntityIcon = imageFile("default.png", Qt::green);
+        const VQStd::string red = imageFile("red.png", Qt::red);
+        const VQStd::string blue = imageFile("blue.png", Qt::blue);
+        for (VQ::u64 id : { 1, 2, 3 })
+        {
+            MakeEntity(id, { new LampComponent() });
+        }
+        EntityIcons icons;
+        icons.Watch(VQ::EntityId(1), {});
+        icons.Watch(VQ::EntityId(2), {});
+        icons.Watch(VQ::EntityId(3), {});
+        icons.m_paths = { { 1, red }, { 2, red }, { 3, blue } };
+        EntityPropertyEditor& panel = MakePanel();
+        auto shownColour = [&panel]() { return panel.GetForm()->m_entityIcon->icon().pixmap(16, 16).toImage().pixelColor(8, 8); };
+
+        struct Case
+        {
+            const char* what;
+            EntityIdList selected;
+            QColor colour;
+        };
+        const Case cases[] = {
+            { "two entities with the same icon", { VQ::EntityId(1), VQ::EntityId(2) }, QColor(Qt::red) },
+            { "two entities with different icons", { VQ::EntityId(1), VQ::EntityId(3) }, QColor(Qt::green) },
+            { "one entity", { VQ::EntityId(3) }, QColor(Qt::blue) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Select(c.selected, c.selected, {});
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shownColour(), c.colour);
+        }
+        icons.m_paths[3].clear();
+        panel.UpdateContents();
+        EXPECT_EQ(shownColour(), QColor(Qt::green)) << "an entity without an icon path shows the default";
     }
 
     TEST_F(EntityPropertyEditorTest, ACustomIconIsPickedWithTheFirstEntitysIconPreselectedAndSetOnEveryEntity)
@@ -1201,6 +1257,74 @@ namespace
         }
     }
 
+    TEST_F(EntityPropertyEditorActionsTest, OnlyComponentModeTakesTheActionsAndSelectsTheEditorsOfItsType)
+    {
+        //! The component mode the editor is in: the lamp's.
+        struct LampMode : ComponentModeCollectionInterface
+        {
+            LampMode() { VQ::Interface<ComponentModeCollectionInterface>::Register(this); }
+            ~LampMode() override { VQ::Interface<ComponentModeCollectionInterface>::Unregister(this); }
+            VQStd::vector<VQ::Uuid> GetComponentTypes() const override { return { LampComponent::RTTI_Type() }; }
+            void EnumerateActiveComponents(const VQStd::function<void(const VQ::EntityComponentIdPair&, const VQ::Uuid&)>&) const override {}
+        } lampMode;
+        auto* battery = new BatteryComponent();
+        MakeEntity(1, { new LampComponent(), battery, new LampComponent() });
+        m_state.Watch(VQ::EntityId(1));
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ASSERT_EQ(editors.size(), 3u);
+        const int actionCount = panel.actions().size();
+        ASSERT_GT(actionCount, 0);
+        auto selectedTypes = [&editors]()
+        {
+            std::vector<std::string> selected;
+            for (ComponentEditor* editor : editors)
+            {
+                if (editor->IsSelected())
+                {
+                    selected.push_back(editor->GetHeader()->titleLabel()->text().toStdString());
+                }
+            }
+            return selected;
+        };
+        auto batteryEditorEnabled = [&editors, battery]()
+        {
+            for (ComponentEditor* editor : editors)
+            {
+                if (editor->GetComponents().front() == battery)
+                {
+                    return editor->isEnabled();
+                }
+            }
+            return false;
+        };
+
+        ViewportEditorModes modes;
+        for (ViewportEditorMode other : { ViewportEditorMode::Focus, ViewportEditorMode::Pick })
+        {
+            ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, other);
+            EXPECT_EQ(panel.actions().size(), actionCount) << "another mode leaves the panel alone";
+            EXPECT_TRUE(selectedTypes().empty());
+            ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, other);
+            EXPECT_EQ(panel.actions().size(), actionCount);
+        }
+
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, ViewportEditorMode::Component);
+        for (QAction* action : panel.GetComponentActions())
+        {
+            EXPECT_FALSE(panel.actions().contains(action)) << "the component actions and their shortcuts are gone: " << action->text().toStdString();
+        }
+        EXPECT_EQ(selectedTypes(), (std::vector<std::string>{ "Lamp", "Lamp" }));
+        EXPECT_FALSE(batteryEditorEnabled()) << "other types are greyed out";
+
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, ViewportEditorMode::Component);
+        EXPECT_EQ(panel.actions().size(), actionCount);
+        EXPECT_TRUE(selectedTypes().empty());
+        EXPECT_TRUE(batteryEditorEnabled());
+    }
+
     TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)
     {
         auto* lamp = new LampComponent();
@@ -1338,6 +1462,19 @@ namespace
             QTest::mouseClick(header, button, modifiers, QPoint(header->width() / 2, header->height() / 2));
         }
 
+        //! The overlay over the component list (it has no meta-object of its own, so findChild cannot tell it apart).
+        static EntityPropertyEditorOverlay* Overlay(const EntityPropertyEditor& panel)
+        {
+            for (QObject* child : panel.GetForm()->m_componentListContents->children())
+            {
+                if (auto* overlay = dynamic_cast<EntityPropertyEditorOverlay*>(child))
+                {
+                    return overlay;
+                }
+            }
+            return nullptr;
+        }
+
         static std::vector<bool> Selection(const EntityPropertyEditor& panel)
         {
             std::vector<bool> selected;
@@ -1397,6 +1534,25 @@ namespace
         VQStd::unordered_set<VQ::EntityComponentIdPair> selected;
         EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::GetSelectedComponents, selected);
         EXPECT_EQ(selected.size(), 3u);
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, AClickReachesTheEditorThroughTheShownOverlay)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        EntityPropertyEditorOverlay* overlay = Overlay(panel);
+        ASSERT_NE(overlay, nullptr);
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ClickEditor(panel, editors[0]);
+        ASSERT_TRUE(overlay->isVisible()) << "a selection shows the overlay over the component list";
+        QWidget* header = editors[1]->GetHeader();
+        const QPoint inWindow = header->mapTo(panel.window(), QPoint(header->width() / 2, header->height() / 2));
+        ASSERT_TRUE(overlay->geometry().contains(overlay->parentWidget()->mapFrom(panel.window(), inWindow))) << "the point lies under the overlay";
+
+        // As the window system delivers a click: to the window, which routes it to the widget at the point.
+        panel.activateWindow();
+        panel.setFocus();
+        QTest::mouseClick(panel.window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false }));
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, ClicksOutsideTheRulesChangeNoSelection)
@@ -1597,6 +1753,41 @@ namespace
         mime.setData(QStringLiteral("editor/componentEditorIndices"), QByteArray(reinterpret_cast<const char*>(&dragged), sizeof(dragged)));
         EXPECT_FALSE(Drop(panel, mime, QPoint(20, panel.height() / 2)));
         EXPECT_TRUE(m_state.m_orders[VQ::EntityId(1)].empty()) << "no order was written";
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, ARowDragEndingOutsideThePanelRestoresTheCursorAndEndsTheReorder)
+    {
+        auto* playlist = new PlaylistComponent();
+        MakeEntity(1, { playlist });
+        EntityPropertyEditor& panel = MakePanel();
+        panel.resize(400, 700);
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        ASSERT_EQ(elements.size(), 3u);
+        EntityPropertyEditorOverlay* overlay = Overlay(panel);
+        ASSERT_NE(overlay, nullptr);
+        while (QApplication::overrideCursor())
+        {
+            QApplication::restoreOverrideCursor();
+        }
+
+        panel.activateWindow();
+        panel.setFocus();
+        const QPoint second = panel.mapFromGlobal(elements[1]->mapToGlobal(QPoint(40, elements[1]->height() / 2)));
+        QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, second);
+        EXPECT_NE(QApplication::overrideCursor(), nullptr) << "pressing a movable row shows the drag cursor";
+        QMouseEvent move(QEvent::MouseMove, second + QPoint(0, QApplication::startDragDistance() + 2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &move);
+        ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::DraggingRowWidget);
+
+        // The drag ended without a drop on the panel; the drag object goes on the next turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+        EXPECT_EQ(panel.GetReorderRowWidget(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is restored";
+        EXPECT_FALSE(overlay->isVisible());
+        EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 2, 3 })) << "nothing moved";
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, DraggingTheThirdElementOverTheUpperHalfOfTheFirstMovesItInFront)

@@ -159,7 +159,7 @@ namespace VqTest
         ~FakeEditorHost() override { BusDisconnect(); }
         void AddViewPane(const char*, const char*, const VqToolsFramework::ViewPaneSettings&, const VqToolsFramework::WidgetCreationFunc&) override {}
         void OpenLuaEditor(const char*) override {}
-        VQStd::string GetDefaultEntityIcon() override { return {}; }
+        VQStd::string GetDefaultEntityIcon() override { return m_defaultEntityIcon; }
         VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return m_componentIconPath; }
         VQStd::string GetComponentTypeIconPath(const VQ::Uuid& componentType) override
         {
@@ -187,6 +187,7 @@ namespace VqTest
         std::vector<QWidget*> m_closed;
         std::vector<VQStd::vector<VQ::Data::AssetId>> m_pickerPreselections;
         const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
+        VQStd::string m_defaultEntityIcon;
     };
 
     //! The editor entity model's composition requests: records what it is asked to do and answers the
