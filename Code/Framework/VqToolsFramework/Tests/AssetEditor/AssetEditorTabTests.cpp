@@ -352,6 +352,23 @@ namespace
         EXPECT_TRUE(tab->IsDirty());
     }
 
+    TEST_F(AssetEditorTabTest, ATypeThatIsNotAGenericAssetTypeIsRefusedAndLeavesTheTabEmpty)
+    {
+        m_window->CreateAsset(VQ::VqTypeInfo<HiddenAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().count(), 1);
+        AssetEditorTab* tab = TabAt(0);
+        EXPECT_TRUE(m_trace.HasAssert("The AssetEditorTab only supports Generic Asset Types, make sure your type has a handler that "
+                                      "implements GenericAssetHandler"));
+        EXPECT_EQ(tab->GetWorkingAsset().GetData(), nullptr);
+        EXPECT_FALSE(tab->GetAssetId().IsValid());
+        EXPECT_TRUE(tab->GetAssetName().isEmpty());
+
+        // The next new asset of an editable type still works in its own tab.
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().count(), 2);
+        EXPECT_NE(TabAt(1)->GetWorkingAsset().GetData(), nullptr);
+    }
+
     TEST_F(AssetEditorTabTest, SavingOrClosingACleanBoundTabDoesNothing)
     {
         VqSliceTest::SourceControlStandIn sourceControl;

@@ -18,12 +18,14 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Serialization/ObjectStream.h>
 
+#include "Common/RecordingTrace.h"
 #include "Common/ReflectionApplicationStub.h"
 #include "Common/TempFolder.h"
 #include "Editor/AnswerModal.h"
 #include "Editor/EditorTestHost.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLayout>
 #include <QLabel>
 #include <QMenu>
@@ -262,6 +264,32 @@ namespace
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_NE(bytes.find("written"), std::string::npos) << bytes;
         EXPECT_EQ(m_window->GetRecentPathForAssetType(VQ::VqTypeInfo<NoteAsset>::Uuid()), QString::fromStdString(folder.Path().string()));
+    }
+
+    TEST_F(AssetEditorWidgetTest, SavingTheCurrentTabToAPathNeedsATab)
+    {
+        VqTest::TempFolder folder;
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_window->SaveAssetToPath((folder.Path() / "none.note").string().c_str()));
+        EXPECT_FALSE(trace.Asserts().empty()) << "a current tab must exist";
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "none.note"));
+
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        static_cast<NoteAsset*>(TabAt(1)->GetWorkingAsset().GetData())->m_text = "current";
+        // The tab's own save comes first; for a never-saved asset that is Save As, cancelled here.
+        VqTest::AnswerNextModal([](QWidget* modal) {
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->reject();
+        });
+        const std::string path = (folder.Path() / "current.note").string();
+        EXPECT_TRUE(m_window->SaveAssetToPath(path.c_str()));
+        std::ifstream file(path);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(bytes.find("current"), std::string::npos) << bytes;
+        EXPECT_FALSE(TabAt(1)->IsDirty());
+        EXPECT_TRUE(TabAt(0)->IsDirty());
     }
 
     TEST_F(AssetEditorWidgetTest, ASavedFileThatTheCatalogListsBindsTheTabUntilTheCatalogDropsIt)

@@ -7,6 +7,7 @@
 #include <VqToolsFramework/UI/LegacyFramework/UIFramework/UIFramework.h>
 
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/IO/SystemFile.h>
 
 #include "Common/RecordingTrace.h"
@@ -95,6 +96,10 @@ namespace
         void SetUp() override { VqTest::EditorApplication(); }
         void TearDown() override
         {
+            // A finished run destroys its component application, which stops the tick buses'
+            // function queues; later tests in this process expect them as a process starts.
+            VQ::SystemTickBus::AllowFunctionQueuing(true);
+            VQ::TickBus::AllowFunctionQueuing(true);
             for (const std::string& path : m_files)
             {
                 std::error_code ignored;
