@@ -1,13 +1,10 @@
 // Before any Qt header: the registry's implementation names a member "signals".
 #include <Support/ScopedSettingsRegistry.h>
 
-#include "TransformSelectionTestWorld.h"
 #include "TransformSelectionViewportUi.h"
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSwitcher.h>
-
-#include <Common/RecordingTrace.h>
-#include <Editor/EditorTestHost.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +23,8 @@ namespace
         return std::string(":/stylesheet/img/UI20/toolbar/") + name + ".svg";
     }
 
-    class TransformSelectionClustersTest : public VqTest::EditorTest
+    //! Entity 1 selected off the grid, entity 2 on it.
+    class TransformSelectionClustersTest : public OverlayWorldTest
     {
     protected:
         TransformSelectionClustersTest()
@@ -36,13 +34,25 @@ namespace
             m_world.m_host.m_selection = Ids({ 1 });
         }
 
-        EditorTransformComponentSelection& Selection()
+        //! The transform-mode, space and snapping clusters, made in that order.
+        std::vector<ClusterId> CreateAllClusters()
         {
-            if (!m_selection)
+            Selection().CreateTransformModeSelectionCluster();
+            Selection().CreateSpaceSelectionCluster();
+            Selection().CreateSnappingCluster();
+            return { Selection().GetTransformModeClusterId(), Selection().GetSpaceCluster().m_spaceSelectionClusterId,
+                Selection().GetSnappingCluster().m_clusterId };
+        }
+
+        //! Whether each cluster is shown, in the order given.
+        std::vector<bool> ShownClusters(const std::vector<ClusterId>& clusters) const
+        {
+            std::vector<bool> shown;
+            for (const ClusterId clusterId : clusters)
             {
-                m_selection = std::make_unique<EditorTransformComponentSelection>(&m_world.m_cache);
+                shown.push_back(m_ui.Shown(clusterId));
             }
-            return *m_selection;
+            return shown;
         }
 
         std::vector<std::string> Tooltips(const RecordingViewportUi::Cluster& cluster)
@@ -67,12 +77,6 @@ namespace
 
         //! The space cluster's buttons in the order they were made: world, parent, local.
         const std::vector<ButtonId>& SpaceButtons() { return m_ui.ClusterOf(Selection().GetSpaceCluster().m_spaceSelectionClusterId).m_buttons; }
-
-        // The overlay outlives the selection, which removes its clusters when destroyed.
-        RecordingViewportUi m_ui;
-        VqTest::RecordingTrace m_trace;
-        World m_world;
-        std::unique_ptr<EditorTransformComponentSelection> m_selection;
     };
 
     TEST_F(TransformSelectionClustersTest, TheTransformModeClusterSitsTopLeftWithMoveActiveAndItsButtonsSwitchTheMode)
@@ -191,6 +195,13 @@ namespace
             const std::string id = std::to_string(snapping.m_clusterId.Value());
             EXPECT_EQ(m_ui.m_log, (std::vector<std::string>{ "create cluster " + id, "handler " + id, "visible " + id + " off" }));
 
+            // A change of grid snapping asks the setting again, whatever the notification carries, and shows the cluster over the
+            // selection only while snapping is on.
+            m_world.m_viewport.m_gridSnapping = true;
+            ViewportInteraction::ViewportSettingNotificationBus::Event(
+                TestViewportId, &ViewportInteraction::ViewportSettingNotifications::OnGridSnappingChanged, false);
+            EXPECT_EQ(m_ui.Shown(snapping.m_clusterId), c.m_settingsAnswer);
+
             selection.SetAllViewportUiVisible(true);
             m_ui.Click(snapping.m_snapToWorldButtonId);
             EXPECT_TRUE(Near(m_world[1].m_transform.WorldTM().GetTranslation(), c.m_snapped)) << c.m_settingsAnswer;
@@ -222,11 +233,7 @@ namespace
     {
         m_world.m_viewport.m_gridSnapping = false;
         EditorTransformComponentSelection& selection = Selection();
-        selection.CreateTransformModeSelectionCluster();
-        selection.CreateSpaceSelectionCluster();
-        selection.CreateSnappingCluster();
-        const ClusterId clusters[] = { selection.GetTransformModeClusterId(), selection.GetSpaceCluster().m_spaceSelectionClusterId,
-            selection.GetSnappingCluster().m_clusterId };
+        const std::vector<ClusterId> clusters = CreateAllClusters();
 
         for (const bool visible : { false, true, false })
         {
@@ -241,6 +248,57 @@ namespace
             }
             EXPECT_EQ(m_ui.m_log, expected) << "transform mode, space, snapping";
         }
+    }
+
+    TEST_F(TransformSelectionClustersTest, ComponentModeAndPlayInEditorHideTheClustersUntilTheyEnd)
+    {
+        EditorTransformComponentSelection& selection = Selection();
+        const std::vector<ClusterId> clusters = CreateAllClusters();
+        const std::vector<bool> allShown(3, true);
+        const std::vector<bool> allHidden(3, false);
+        std::vector<std::string> hideRequests;
+        for (const ClusterId clusterId : clusters)
+        {
+            hideRequests.push_back("visible " + std::to_string(clusterId.Value()) + " off");
+        }
+        ViewportEditorModeTracker tracker;
+        const ViewportEditorModeTrackerInfo info{ GetEntityContextId() };
+
+        m_ui.m_log.clear();
+        (void)tracker.ActivateMode(info, ViewportEditorMode::Component);
+        EXPECT_EQ(m_ui.m_log, hideRequests);
+        EXPECT_EQ(ShownClusters(clusters), allHidden);
+        EXPECT_FALSE(selection.IsViewportUiVisible());
+        // While component mode lasts, selection changes elsewhere are not followed.
+        m_world.m_host.SetSelectedEntities(Ids({ 2 }));
+        EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), Ids({ 1 }));
+        (void)tracker.DeactivateMode(info, ViewportEditorMode::Component);
+        EXPECT_TRUE(selection.IsViewportUiVisible());
+        EXPECT_EQ(ShownClusters(clusters), allShown);
+        m_world.m_host.SetSelectedEntities(Ids({ 2 }));
+        EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), Ids({ 2 }));
+
+        m_ui.m_log.clear();
+        EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStartPlayInEditor);
+        EXPECT_EQ(m_ui.m_log, hideRequests);
+        EXPECT_EQ(ShownClusters(clusters), allHidden);
+        EXPECT_FALSE(selection.IsViewportUiVisible());
+        EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStopPlayInEditor);
+        EXPECT_TRUE(selection.IsViewportUiVisible());
+        EXPECT_EQ(ShownClusters(clusters), allShown);
+    }
+
+    TEST_F(TransformSelectionClustersTest, DestroyingTheSelectionRemovesItsClustersFromTheOverlay)
+    {
+        const std::vector<ClusterId> clusters = CreateAllClusters();
+        m_ui.m_log.clear();
+        m_selection.reset();
+        std::vector<std::string> removals;
+        for (const ClusterId clusterId : clusters)
+        {
+            removals.push_back("remove " + std::to_string(clusterId.Value()));
+        }
+        EXPECT_EQ(m_ui.m_log, removals);
     }
 
     TEST_F(TransformSelectionClustersTest, TrySetVisibleShowsTheSnappingClusterOnlyWhileGridSnappingIsOn)

@@ -1,13 +1,10 @@
-#include "TransformSelectionTestWorld.h"
 #include "TransformSelectionViewportUi.h"
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelectionDisplay.h>
 
 #include <Common/RecordingDebugDisplay.h>
-#include <Common/RecordingTrace.h>
 #include <Console/ConsoleFixture.h>
-#include <Editor/EditorTestHost.h>
 
 #include <VqCore/Math/Color.h>
 
@@ -148,15 +145,10 @@ namespace
     };
 
     //! Entities 1 and 2 at the top, 3 above 1 and its child.
-    class TransformSelectionDisplayTest : public VqTest::EditorTest
+    class TransformSelectionDisplayTest : public OverlayWorldTest
     {
     protected:
-        TransformSelectionDisplayTest()
-        {
-            m_world.Add(1, VQ::Vector3(-2.0f, 0.0f, 0.0f));
-            m_world.Add(2, VQ::Vector3(2.0f, 0.0f, 0.0f));
-            m_world.Add(3, VQ::Vector3(-2.0f, 0.0f, 3.0f), 1);
-        }
+        TransformSelectionDisplayTest() { m_world.AddTwoRootsAndAChild(); }
         ~TransformSelectionDisplayTest() override
         {
             m_selection.reset();
@@ -164,16 +156,6 @@ namespace
             m_console->PerformCommand("ed_viewportDrawPivot false");
             m_console->PerformCommand("ed_viewportDisplayManipulatorPosition false");
             VqTests::DestroyRegisteredConsole(m_console);
-        }
-
-        EditorTransformComponentSelection& Selection(const EntityIdList& selected = {})
-        {
-            if (!m_selection)
-            {
-                m_world.m_host.m_selection = selected;
-                m_selection = std::make_unique<EditorTransformComponentSelection>(&m_world.m_cache);
-            }
-            return *m_selection;
         }
 
         //! The 3D pass of one viewport frame, after the cache has followed the viewport.
@@ -194,11 +176,7 @@ namespace
 
         float Multiplier(const VQ::Vector3& position) const { return CalculateScreenToWorldMultiplier(position, m_world.m_viewport.m_camera); }
 
-        RecordingViewportUi m_ui;
-        VqTest::RecordingTrace m_trace;
-        World m_world;
         std::unique_ptr<VQ::Console> m_console = VqTests::CreateRegisteredConsole();
-        std::unique_ptr<EditorTransformComponentSelection> m_selection;
     };
 
     TEST_F(TransformSelectionDisplayTest, PivotBoxesShowEachSelectedEntitysStateAndNeedTheVariableASelectionAndTheCache)
@@ -207,11 +185,12 @@ namespace
         m_world[2].m_visible = false;
         m_world[3].m_visible = false;
         m_world[3].m_locked = true; // locked wins over hidden
-        EXPECT_TRUE(InColor(DrawnIn(*Frame3d(), "DrawWireBox"), VisiblePivot).empty()) << "the variable is off by default";
+        EXPECT_TRUE(DrawnIn(*Frame3d(), "DrawWireBox").empty()) << "the variable is off by default";
 
         m_console->PerformCommand("ed_viewportDrawPivot true");
         const std::unique_ptr<RecordingDebugDisplay> display = Frame3d();
         const std::vector<Drawn> boxes = DrawnIn(*display, "DrawWireBox");
+        EXPECT_EQ(boxes.size(), 3u) << "one for each selected entity";
         const std::pair<VQ::Color, VQ::Vector3> expected[] = { { VisiblePivot, VQ::Vector3(-2.0f, 0.0f, 0.0f) },
             { HiddenPivot, VQ::Vector3(2.0f, 0.0f, 0.0f) }, { LockedPivot, VQ::Vector3(-2.0f, 0.0f, 3.0f) } };
         for (const auto& [color, center] : expected)
@@ -233,8 +212,7 @@ namespace
         m_world.m_viewport.m_shown = Ids({ 1, 3 });
         EXPECT_TRUE(InColor(DrawnIn(*Frame3d(), "DrawWireBox"), HiddenPivot).empty());
         Selection().DeselectEntities();
-        const std::vector<Drawn> none = DrawnIn(*Frame3d(), "DrawWireBox");
-        EXPECT_TRUE(InColor(none, VisiblePivot).empty() && InColor(none, LockedPivot).empty()) << "nothing selected, no pivots";
+        EXPECT_TRUE(DrawnIn(*Frame3d(), "DrawWireBox").empty()) << "nothing selected, no pivots";
     }
 
     TEST_F(TransformSelectionDisplayTest, ShiftTurnsTheManipulatorsToTheWorldUntilReleasedAndALockedFrameOverridesIt)
@@ -261,6 +239,8 @@ namespace
             { "local locked, shift held", Shift, space.m_localButtonId, ReferenceFrame::Local, space.m_localButtonId, own },
             { "lock moved to world", 0, space.m_worldButtonId, ReferenceFrame::World, space.m_worldButtonId, VQ::Quaternion::CreateIdentity() },
             { "lock released", 0, space.m_worldButtonId, ReferenceFrame::Local, space.m_localButtonId, own },
+            { "parent locked, shift held", Shift, space.m_parentButtonId, ReferenceFrame::Parent, space.m_parentButtonId,
+                VQ::Quaternion::CreateIdentity() },
         };
         for (const Step& step : steps)
         {
@@ -302,9 +282,12 @@ namespace
         EXPECT_TRUE(PreviewAxes(*Frame3d()).empty());
         m_world.DrawManipulators();
         ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(m_world.At(MouseEvent::Down, -1.0f, 0.0f).m_mouseInteraction));
+        EXPECT_EQ(DrawnIn(*Frame3d(), "DrawLine").size(), 3u) << "the axes show from the press on, before any move";
         m_world.m_manager->ConsumeViewportMouseMove(m_world.At(MouseEvent::Move, 0.0f, 0.0f, 0).m_mouseInteraction);
 
-        const auto axes = PreviewAxes(*Frame3d());
+        const std::unique_ptr<RecordingDebugDisplay> display = Frame3d();
+        EXPECT_EQ(DrawnIn(*display, "DrawLine").size(), 3u) << "the axes are the only lines";
+        const auto axes = PreviewAxes(*display);
         ASSERT_EQ(axes.size(), 3u);
         const VQ::Vector3 start(-2.0f, 0.0f, 0.0f);
         for (const auto& [from, to] : axes)
@@ -313,7 +296,7 @@ namespace
             EXPECT_NEAR((to - from).GetLength(), 2.0f * Multiplier(start), 1e-4f);
         }
         m_world.m_manager->ConsumeViewportMouseRelease(m_world.At(MouseEvent::Up, 0.0f, 0.0f).m_mouseInteraction);
-        EXPECT_TRUE(PreviewAxes(*Frame3d()).empty()) << "the drag is over";
+        EXPECT_TRUE(DrawnIn(*Frame3d(), "DrawLine").empty()) << "the drag is over";
     }
 
     TEST_F(TransformSelectionDisplayTest, TheSnappingGridIsDrawnOnTheManipulatorsOnlyWhenMovingWithGridSnappingShownOutsideComponentMode)

@@ -337,6 +337,14 @@ namespace TransformSelectionWorld
             return added;
         }
 
+        //! Entities 1 at (-2, 0, 0) and 2 at (2, 0, 0) at the top, and 3 at (-2, 0, 3) below 1.
+        void AddTwoRootsAndAChild()
+        {
+            Add(1, VQ::Vector3(-2.0f, 0.0f, 0.0f));
+            Add(2, VQ::Vector3(2.0f, 0.0f, 0.0f));
+            Add(3, VQ::Vector3(-2.0f, 0.0f, 3.0f), 1);
+        }
+
         TestEntity& operator[](VQ::u64 id) { return *m_entities.at(id); }
         HierarchyTransform* TransformOf(VQ::EntityId id)
         {

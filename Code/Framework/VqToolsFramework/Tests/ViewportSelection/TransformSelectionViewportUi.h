@@ -2,10 +2,16 @@
 // The viewport overlay of viewport 0 for the transform selection's tests: the
 // real manager with its widgets over a shown window, which also notes what it
 // was asked, so a test can press the real buttons and then check both what
-// the user sees and which requests the selection made.
+// the user sees and which requests the selection made. Also the fixture that
+// puts the overlay, the test world and a selection together.
+
+#include "TransformSelectionTestWorld.h"
 
 #include <VqToolsFramework/ViewportUi/ViewportUiCluster.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiManager.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
 
 #include <QAction>
 #include <QTest>
@@ -14,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,5 +173,35 @@ namespace TransformSelectionWorld
         std::map<ClusterId, Cluster> m_clusters;
         std::map<ButtonId, ButtonRecord> m_buttons;
         std::map<ClusterWidget*, ClusterId> m_seenWidgets;
+    };
+
+    //! The world under the real overlay; the selection is made on first use, over the host's selection then.
+    class OverlayWorldTest : public VqTest::EditorTest
+    {
+    protected:
+        EditorTransformComponentSelection& Selection()
+        {
+            if (!m_selection)
+            {
+                m_selection = std::make_unique<EditorTransformComponentSelection>(&m_world.m_cache);
+            }
+            return *m_selection;
+        }
+
+        //! Made over these entities if it is not made yet.
+        EditorTransformComponentSelection& Selection(const EntityIdList& selected)
+        {
+            if (!m_selection)
+            {
+                m_world.m_host.m_selection = selected;
+            }
+            return Selection();
+        }
+
+        // The overlay outlives the selection, which removes its clusters when destroyed.
+        RecordingViewportUi m_ui;
+        VqTest::RecordingTrace m_trace;
+        World m_world;
+        std::unique_ptr<EditorTransformComponentSelection> m_selection;
     };
 } // namespace TransformSelectionWorld

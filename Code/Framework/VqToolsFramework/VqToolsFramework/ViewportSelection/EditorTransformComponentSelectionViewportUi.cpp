@@ -8,9 +8,6 @@
 #include <VqToolsFramework/Viewport/ViewportSettings.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiRequestBus.h>
 
-#include <VqCore/Debug/Trace.h>
-
-#include <cmath>
 #include <cstdio>
 
 namespace VqToolsFramework
@@ -144,14 +141,8 @@ namespace VqToolsFramework
                 {
                     return;
                 }
-                // A grid of no size (or none at all) would put every selected entity at an undefined place.
-                const float gridSize = GridSize();
-                if (!(gridSize > 0.0f) || !std::isfinite(gridSize))
-                {
-                    VQ_Warning("EditorTransformComponentSelection", false, "Cannot snap the selection to a world grid of size %f", gridSize);
-                    return;
-                }
-                SnapSelectedEntitiesToWorldGrid(gridSize);
+                // The snap itself refuses, with a warning, a grid of no size that the viewport may report.
+                SnapSelectedEntitiesToWorldGrid(GridSize());
             });
 
         ViewportUiRequest(
