@@ -335,7 +335,7 @@ namespace
         std::filesystem::create_directories(styles);
         {
             std::ofstream file(styles + "/mine.css", std::ios::binary);
-            file << std::string("QLabel { color: red; }\0not part of the sheet", 44);
+            file << std::string("QLabel { color: red; }\0ignored after the zero", 45);
         }
         struct Case
         {
