@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSharedMemory>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -334,7 +335,7 @@ namespace
         std::filesystem::create_directories(styles);
         {
             std::ofstream file(styles + "/mine.css", std::ios::binary);
-            file << std::string("QLabel { color: red; }\0not part of the sheet", 44);
+            file << std::string("QLabel { color: red; }\0ignored after the zero", 45);
         }
         struct Case
         {
@@ -401,6 +402,53 @@ namespace
         QEvent activate(QEvent::ApplicationActivate);
         QCoreApplication::sendEvent(qApp, &activate);
         EXPECT_TRUE(probe.m_events.empty());
+    }
+
+    //! Lets the tool run until the system has ticked three times, then quits it; gives up after a few seconds.
+    class TickCounter
+        : public CoreMessagesBus::Handler
+        , public VQ::SystemTickBus::Handler
+    {
+    public:
+        TickCounter() { CoreMessagesBus::Handler::BusConnect(); }
+        ~TickCounter() override
+        {
+            VQ::SystemTickBus::Handler::BusDisconnect();
+            CoreMessagesBus::Handler::BusDisconnect();
+        }
+        void BootStrapStageOne() override
+        {
+            VQ::SystemTickBus::Handler::BusConnect();
+            QTimer::singleShot(5000, [this]() {
+                m_gaveUp = true;
+                Quit();
+            });
+        }
+        void OnSystemTick() override
+        {
+            if (++m_ticks == 3)
+            {
+                Quit();
+            }
+        }
+        void Quit()
+        {
+            VQ::SystemTickBus::Handler::BusDisconnect();
+            VqToolsFramework::FrameworkMessagesBus::Broadcast(&VqToolsFramework::FrameworkMessages::UserWantsToQuit);
+        }
+        int m_ticks = 0;
+        bool m_gaveUp = false;
+    };
+
+    TEST_F(LegacyApplicationTest, WhileTheToolRunsTheTickerKeepsTheSystemTicking)
+    {
+        TickCounter counter;
+        {
+            TestApplication application;
+            RunTool(application, ToolName("LegacyTicks"));
+        }
+        EXPECT_FALSE(counter.m_gaveUp);
+        EXPECT_GE(counter.m_ticks, 3);
     }
 
     TEST(LegacyFrameworkApiTest, WithoutAnApplicationTheQuestionsGiveNothing)
