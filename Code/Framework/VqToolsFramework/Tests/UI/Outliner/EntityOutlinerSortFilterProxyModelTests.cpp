@@ -74,8 +74,8 @@ namespace
         Fake(3).m_sortIndex = 9;
         Fake(1).m_sortIndex = 2;
         Fake(4).m_sortIndex = 1;
-        m_proxy->sort(EntityOutlinerListModel::NameColumn, Qt::DescendingOrder);
-        EXPECT_EQ(m_proxy->sortColumn(), EntityOutlinerListModel::SortIndexColumn);
+        m_proxy->sort(EntityOutlinerListModel::ColumnName, Qt::DescendingOrder);
+        EXPECT_EQ(m_proxy->sortColumn(), EntityOutlinerListModel::ColumnSortIndex);
         EXPECT_EQ(m_proxy->sortOrder(), Qt::AscendingOrder);
         EXPECT_EQ(Shown(0), (std::vector<std::string>{ "Echo", "Alpha" }));
         EXPECT_EQ(Shown(1), (std::vector<std::string>{ "Charlie", "Bravo" }));

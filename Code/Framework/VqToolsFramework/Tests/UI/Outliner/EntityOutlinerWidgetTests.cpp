@@ -99,7 +99,7 @@ namespace
         auto* options = m_widget->findChild<QToolButton*>("m_display_options");
         ASSERT_TRUE(options);
         EXPECT_TRUE(options->menu());
-        EXPECT_TRUE(Tree().isColumnHidden(VqToolsFramework::EntityOutlinerListModel::SortIndexColumn));
+        EXPECT_TRUE(Tree().isColumnHidden(VqToolsFramework::EntityOutlinerListModel::ColumnSortIndex));
         EXPECT_EQ(Tree().header()->sectionSize(1), 20);
         EXPECT_EQ(Tree().header()->sectionSize(2), 24);
         EXPECT_EQ(Tree().header()->sectionSize(3), 16);

@@ -95,7 +95,7 @@ namespace VqToolsFramework
     {
         QStyleOptionViewItem copy = option;
         copy.state &= ~QStyle::State_HasFocus;
-        if (index.column() == EntityOutlinerListModel::SpacerColumn)
+        if (index.column() == EntityOutlinerListModel::ColumnSpacing)
         {
             return;
         }
@@ -113,17 +113,17 @@ namespace VqToolsFramework
 
         switch (index.column())
         {
-        case EntityOutlinerListModel::VisibilityColumn:
-        case EntityOutlinerListModel::LockColumn:
+        case EntityOutlinerListModel::ColumnVisibilityToggle:
+        case EntityOutlinerListModel::ColumnLockToggle:
             if (!handler || handler->CanToggleLockVisibility(entityId))
             {
                 PaintCheckboxes(painter, option, index, hovered);
             }
             break;
-        case EntityOutlinerListModel::SortIndexColumn:
+        case EntityOutlinerListModel::ColumnSortIndex:
             QStyledItemDelegate::paint(painter, copy, index);
             break;
-        case EntityOutlinerListModel::NameColumn:
+        case EntityOutlinerListModel::ColumnName:
             if (!selected && !IsTrue(index.data(EntityOutlinerListModel::ExpandedRole)) &&
                 IsTrue(index.data(EntityOutlinerListModel::ChildSelectedRole)))
             {
@@ -195,7 +195,7 @@ namespace VqToolsFramework
         {
             hovered = false; // no hover look on read-only rows
         }
-        const CheckboxGroup& group = index.column() == EntityOutlinerListModel::VisibilityColumn ? m_visibilityCheckBoxes : m_lockCheckBoxes;
+        const CheckboxGroup& group = index.column() == EntityOutlinerListModel::ColumnVisibilityToggle ? m_visibilityCheckBoxes : m_lockCheckBoxes;
         EntityOutlinerCheckBox* box = group.SelectCheckboxToRender(index, hovered);
         if (!box)
         {
@@ -314,7 +314,7 @@ namespace VqToolsFramework
     {
         if (event->type() == QEvent::MouseButtonPress)
         {
-            if (index.column() == EntityOutlinerListModel::VisibilityColumn || index.column() == EntityOutlinerListModel::LockColumn)
+            if (index.column() == EntityOutlinerListModel::ColumnVisibilityToggle || index.column() == EntityOutlinerListModel::ColumnLockToggle)
             {
                 return true;
             }

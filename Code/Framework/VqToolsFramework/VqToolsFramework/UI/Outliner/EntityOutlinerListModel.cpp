@@ -89,12 +89,12 @@ namespace VqToolsFramework
         }
         VQ::EntityId parentId;
         EditorEntityInfoRequestBus::EventResult(parentId, entityId, &EditorEntityInfoRequests::GetParent);
-        return GetIndexFromEntity(parentId, NameColumn);
+        return GetIndexFromEntity(parentId, ColumnName);
     }
 
     int EntityOutlinerListModel::rowCount(const QModelIndex& parent) const
     {
-        if (parent.isValid() && parent.column() != NameColumn)
+        if (parent.isValid() && parent.column() != ColumnName)
         {
             return 0;
         }
@@ -135,12 +135,12 @@ namespace VqToolsFramework
         }
         switch (index.column())
         {
-        case NameColumn:
+        case ColumnName:
             return dataForName(index, role);
-        case VisibilityColumn:
-        case LockColumn:
+        case ColumnVisibilityToggle:
+        case ColumnLockToggle:
             return dataForToggle(index, role);
-        case SortIndexColumn:
+        case ColumnSortIndex:
             if (role == Qt::DisplayRole)
             {
                 VQ::u64 sortIndex = 0;
@@ -193,7 +193,7 @@ namespace VqToolsFramework
         {
             return {};
         }
-        const bool visibility = index.column() == VisibilityColumn;
+        const bool visibility = index.column() == ColumnVisibilityToggle;
         switch (role)
         {
         case Qt::ToolTipRole:
@@ -283,7 +283,7 @@ namespace VqToolsFramework
     bool EntityOutlinerListModel::setData(const QModelIndex& index, const QVariant& value, int role)
     {
         const VQ::EntityId entityId = GetEntityFromIndex(index);
-        if (role == Qt::EditRole && index.column() == NameColumn)
+        if (role == Qt::EditRole && index.column() == ColumnName)
         {
             const QString text = value.toString();
             if (!text.isEmpty())
@@ -314,11 +314,11 @@ namespace VqToolsFramework
             // Only the column matters: every accepted call toggles.
             if (CanToggle(entityId) && !IsReadOnly(entityId))
             {
-                if (index.column() == LockColumn)
+                if (index.column() == ColumnLockToggle)
                 {
                     ToggleEntityLockState(entityId);
                 }
-                else if (index.column() == VisibilityColumn)
+                else if (index.column() == ColumnVisibilityToggle)
                 {
                     ToggleEntityVisibility(entityId);
                 }
@@ -341,7 +341,7 @@ namespace VqToolsFramework
         Qt::ItemFlags itemFlags = QAbstractItemModel::flags(index);
         switch (index.column())
         {
-        case NameColumn:
+        case ColumnName:
             if (IsReadOnly(entityId))
             {
                 itemFlags |= Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
@@ -356,8 +356,8 @@ namespace VqToolsFramework
                 }
             }
             break;
-        case VisibilityColumn:
-        case LockColumn:
+        case ColumnVisibilityToggle:
+        case ColumnLockToggle:
             itemFlags |= Qt::ItemIsEnabled;
             break;
         default:

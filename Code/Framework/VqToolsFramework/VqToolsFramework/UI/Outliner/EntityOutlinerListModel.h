@@ -54,11 +54,11 @@ namespace VqToolsFramework
     public:
         enum Column
         {
-            NameColumn = 0,
-            VisibilityColumn = 1,
-            LockColumn = 2,
-            SpacerColumn = 3, //!< no data; never painted
-            SortIndexColumn = 4, //!< hidden; the proxy sorts on it
+            ColumnName = 0,
+            ColumnVisibilityToggle = 1,
+            ColumnLockToggle = 2,
+            ColumnSpacing = 3, //!< no data; never painted
+            ColumnSortIndex = 4, //!< hidden; the proxy sorts on it
             ColumnCount = 5,
         };
 

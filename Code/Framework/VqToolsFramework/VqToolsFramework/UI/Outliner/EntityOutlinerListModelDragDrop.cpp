@@ -81,7 +81,7 @@ namespace VqToolsFramework
         for (const QModelIndex& index : indexes)
         {
             const VQ::EntityId entityId = GetEntityFromIndex(index);
-            if (index.column() == NameColumn && entityId.IsValid())
+            if (index.column() == ColumnName && entityId.IsValid())
             {
                 container.m_entityIds.push_back(entityId);
             }
@@ -217,7 +217,7 @@ namespace VqToolsFramework
         VQ::EntityId beforeEntityId;
         if (row >= 0 && row < count)
         {
-            beforeEntityId = GetEntityFromIndex(index(row, NameColumn, parent));
+            beforeEntityId = GetEntityFromIndex(index(row, ColumnName, parent));
         }
         EntityIdList moved;
         moved.reserve(decoded.size());

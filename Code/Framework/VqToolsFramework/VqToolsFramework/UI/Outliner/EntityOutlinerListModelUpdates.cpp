@@ -77,10 +77,10 @@ namespace VqToolsFramework
             m_entityChangeQueue.clear();
             for (const VQ::EntityId& entityId : changeQueue)
             {
-                const QModelIndex first = GetIndexFromEntity(entityId, NameColumn);
+                const QModelIndex first = GetIndexFromEntity(entityId, ColumnName);
                 if (first.isValid())
                 {
-                    emit dataChanged(first, GetIndexFromEntity(entityId, SpacerColumn));
+                    emit dataChanged(first, GetIndexFromEntity(entityId, ColumnSpacing));
                 }
             }
         }
@@ -194,15 +194,15 @@ namespace VqToolsFramework
         const int topLevelRows = rowCount(QModelIndex());
         for (int row = 0; row < topLevelRows; ++row)
         {
-            QueueEntityToExpand(GetEntityFromIndex(index(row, NameColumn)), true);
+            QueueEntityToExpand(GetEntityFromIndex(index(row, ColumnName)), true);
         }
     }
 
     void EntityOutlinerListModel::OnEntityInfoUpdatedAddChildBegin(VQ::EntityId parentId, VQ::EntityId childId)
     {
         emit EnableSelectionUpdates(false);
-        const int row = GetIndexFromEntity(childId, NameColumn).row();
-        beginInsertRows(GetIndexFromEntity(parentId, NameColumn), row, row);
+        const int row = GetIndexFromEntity(childId, ColumnName).row();
+        beginInsertRows(GetIndexFromEntity(parentId, ColumnName), row, row);
     }
 
     void EntityOutlinerListModel::OnEntityInfoUpdatedAddChildEnd(VQ::EntityId, VQ::EntityId childId)
@@ -226,8 +226,8 @@ namespace VqToolsFramework
     void EntityOutlinerListModel::OnEntityInfoUpdatedRemoveChildBegin(VQ::EntityId parentId, VQ::EntityId childId)
     {
         emit EnableSelectionUpdates(false);
-        const int row = GetIndexFromEntity(childId, NameColumn).row();
-        beginRemoveRows(GetIndexFromEntity(parentId, NameColumn), row, row);
+        const int row = GetIndexFromEntity(childId, ColumnName).row();
+        beginRemoveRows(GetIndexFromEntity(parentId, ColumnName), row, row);
     }
 
     void EntityOutlinerListModel::OnEntityInfoUpdatedRemoveChildEnd(VQ::EntityId parentId, VQ::EntityId childId)
@@ -303,11 +303,11 @@ namespace VqToolsFramework
     {
         if (Prefab::IsOutlinerOverrideManagementEnabled())
         {
-            const QModelIndex parentIndex = GetIndexFromEntity(entityId, NameColumn);
+            const QModelIndex parentIndex = GetIndexFromEntity(entityId, ColumnName);
             const int rows = rowCount(parentIndex);
             if (rows > 0)
             {
-                emit dataChanged(index(0, NameColumn, parentIndex), index(rows - 1, SortIndexColumn, parentIndex));
+                emit dataChanged(index(0, ColumnName, parentIndex), index(rows - 1, ColumnSortIndex, parentIndex));
             }
         }
         else

@@ -29,7 +29,7 @@ namespace VqToolsFramework
 
     void EntityOutlinerSortFilterProxyModel::sort(int, Qt::SortOrder)
     {
-        QSortFilterProxyModel::sort(EntityOutlinerListModel::SortIndexColumn, Qt::AscendingOrder);
+        QSortFilterProxyModel::sort(EntityOutlinerListModel::ColumnSortIndex, Qt::AscendingOrder);
     }
 
     bool EntityOutlinerSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
@@ -39,7 +39,7 @@ namespace VqToolsFramework
         {
             return false;
         }
-        const QVariant passes = sourceModel()->index(sourceRow, EntityOutlinerListModel::NameColumn, sourceParent)
+        const QVariant passes = sourceModel()->index(sourceRow, EntityOutlinerListModel::ColumnName, sourceParent)
                                     .data(EntityOutlinerListModel::PassesFilterRole);
         return !passes.isValid() || passes.toBool();
     }

@@ -76,7 +76,7 @@ namespace VqToolsFramework
             return;
         }
         const QModelIndex pressed = indexAt(m_queuedMouseEvent->pos());
-        if (pressed.isValid() && pressed.column() != EntityOutlinerListModel::SpacerColumn)
+        if (pressed.isValid() && pressed.column() != EntityOutlinerListModel::ColumnSpacing)
         {
             StartEntityDrag();
             return;
@@ -104,7 +104,7 @@ namespace VqToolsFramework
     void EntityOutlinerTreeView::ProcessQueuedMousePressedEvent(QMouseEvent* event)
     {
         const QModelIndex pressed = indexAt(event->pos());
-        if (pressed.isValid() && pressed.column() == EntityOutlinerListModel::SpacerColumn)
+        if (pressed.isValid() && pressed.column() == EntityOutlinerListModel::ColumnSpacing)
         {
             return;
         }

@@ -132,7 +132,7 @@ namespace VqToolsFramework
         connect(m_displayOptionsMenu, &EntityOutliner::DisplayOptionsMenu::OnSortModeChanged, this, &EntityOutlinerWidget::OnSortModeChanged);
         connect(m_displayOptionsMenu, &EntityOutliner::DisplayOptionsMenu::OnOptionToggled, this, &EntityOutlinerWidget::OnDisplayOptionChanged);
 
-        tree->setColumnHidden(EntityOutlinerListModel::SortIndexColumn, true);
+        tree->setColumnHidden(EntityOutlinerListModel::ColumnSortIndex, true);
         tree->setSortingEnabled(true);
         tree->header()->setSortIndicatorShown(false);
         tree->header()->setStretchLastSection(false);
@@ -145,13 +145,13 @@ namespace VqToolsFramework
         QHeaderView* header = tree->header();
         header->setStretchLastSection(false);
         header->setMinimumSectionSize(0);
-        header->setSectionResizeMode(EntityOutlinerListModel::NameColumn, QHeaderView::Stretch);
-        header->setSectionResizeMode(EntityOutlinerListModel::VisibilityColumn, QHeaderView::Fixed);
-        header->resizeSection(EntityOutlinerListModel::VisibilityColumn, 20);
-        header->setSectionResizeMode(EntityOutlinerListModel::LockColumn, QHeaderView::Fixed);
-        header->resizeSection(EntityOutlinerListModel::LockColumn, 24);
-        header->setSectionResizeMode(EntityOutlinerListModel::SpacerColumn, QHeaderView::Fixed);
-        header->resizeSection(EntityOutlinerListModel::SpacerColumn, 16);
+        header->setSectionResizeMode(EntityOutlinerListModel::ColumnName, QHeaderView::Stretch);
+        header->setSectionResizeMode(EntityOutlinerListModel::ColumnVisibilityToggle, QHeaderView::Fixed);
+        header->resizeSection(EntityOutlinerListModel::ColumnVisibilityToggle, 20);
+        header->setSectionResizeMode(EntityOutlinerListModel::ColumnLockToggle, QHeaderView::Fixed);
+        header->resizeSection(EntityOutlinerListModel::ColumnLockToggle, 24);
+        header->setSectionResizeMode(EntityOutlinerListModel::ColumnSpacing, QHeaderView::Fixed);
+        header->resizeSection(EntityOutlinerListModel::ColumnSpacing, 16);
 
         connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EntityOutlinerWidget::OnSelectionChanged);
         connect(m_gui->m_searchWidget, &VqQtComponents::FilteredSearchWidget::TextFilterChanged, this, &EntityOutlinerWidget::OnSearchTextChanged);

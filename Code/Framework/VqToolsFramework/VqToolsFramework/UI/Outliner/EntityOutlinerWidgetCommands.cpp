@@ -226,7 +226,7 @@ namespace VqToolsFramework
             return;
         }
         // The toggles switch on a click; the model turns any check-state write into a toggle.
-        if (index.column() == EntityOutlinerListModel::VisibilityColumn || index.column() == EntityOutlinerListModel::LockColumn)
+        if (index.column() == EntityOutlinerListModel::ColumnVisibilityToggle || index.column() == EntityOutlinerListModel::ColumnLockToggle)
         {
             m_gui->m_objectTree->model()->setData(index, 0, Qt::CheckStateRole);
         }

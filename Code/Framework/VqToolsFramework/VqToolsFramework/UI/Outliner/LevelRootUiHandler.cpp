@@ -97,7 +97,7 @@ namespace VqToolsFramework
         const int height = rect.bottom() - rect.top() - 5;
         switch (index.column())
         {
-        case EntityOutlinerListModel::NameColumn:
+        case EntityOutlinerListModel::ColumnName:
         {
             const int left = rect.left() + 1;
             const int width = rect.right() - rect.left() + 1;
@@ -105,7 +105,7 @@ namespace VqToolsFramework
             path.addRect(QRect(left + width / 2, top, width - width / 2, height));
             break;
         }
-        case EntityOutlinerListModel::LockColumn:
+        case EntityOutlinerListModel::ColumnLockToggle:
         {
             const int left = rect.left() - 2;
             const int width = rect.right() - rect.left() + 2;

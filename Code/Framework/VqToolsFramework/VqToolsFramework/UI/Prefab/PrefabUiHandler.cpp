@@ -195,11 +195,11 @@ namespace VqToolsFramework
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
         const int column = index.column();
-        if (column == EntityOutlinerListModel::NameColumn || column == EntityOutlinerListModel::LockColumn)
+        if (column == EntityOutlinerListModel::ColumnName || column == EntityOutlinerListModel::ColumnLockToggle)
         {
             // The outer ends are rounded; the side that meets the next column is squared off.
-            const int left = column == EntityOutlinerListModel::NameColumn ? rect.left() - 1 : rect.left();
-            const int right = column == EntityOutlinerListModel::LockColumn ? rect.right() - 1 : rect.right();
+            const int left = column == EntityOutlinerListModel::ColumnName ? rect.left() - 1 : rect.left();
+            const int right = column == EntityOutlinerListModel::ColumnLockToggle ? rect.right() - 1 : rect.right();
             const int width = right + 1 - left;
             const int height = bottom - rect.top();
             path.addRoundedRect(QRect(left, top, width, height), CapsuleRadius, CapsuleRadius, Qt::AbsoluteSize);
@@ -209,7 +209,7 @@ namespace VqToolsFramework
                 const int lowerTop = top + height / 2;
                 path.addRect(QRect(left, lowerTop, width, bottom - lowerTop + 1));
             }
-            if (column == EntityOutlinerListModel::NameColumn)
+            if (column == EntityOutlinerListModel::ColumnName)
             {
                 path.addRect(QRect(left + width / 2, top, right + 1 - (left + width / 2), height));
             }
@@ -261,7 +261,7 @@ namespace VqToolsFramework
         if (IsLastVisibleChild(index, descendantIndex))
         {
             constexpr int Diameter = 2 * CapsuleRadius;
-            if (column == EntityOutlinerListModel::NameColumn)
+            if (column == EntityOutlinerListModel::ColumnName)
             {
                 QPainterPath path(QPointF(borderX, rect.top()));
                 path.lineTo(borderX, rect.bottom() - CapsuleRadius);
@@ -269,7 +269,7 @@ namespace VqToolsFramework
                 path.lineTo(rect.right(), rect.bottom());
                 painter->drawPath(path);
             }
-            else if (column == EntityOutlinerListModel::LockColumn)
+            else if (column == EntityOutlinerListModel::ColumnLockToggle)
             {
                 QPainterPath path(QPointF(rect.right() - 1, rect.top()));
                 path.lineTo(rect.right() - 1, rect.bottom() - CapsuleRadius);
@@ -282,11 +282,11 @@ namespace VqToolsFramework
                 painter->drawLine(rect.left() + 1, rect.bottom(), rect.right(), rect.bottom());
             }
         }
-        else if (column == EntityOutlinerListModel::NameColumn)
+        else if (column == EntityOutlinerListModel::ColumnName)
         {
             painter->drawLine(borderX, rect.top(), borderX, rect.bottom());
         }
-        else if (column == EntityOutlinerListModel::LockColumn)
+        else if (column == EntityOutlinerListModel::ColumnLockToggle)
         {
             painter->drawLine(rect.right() - 1, rect.top(), rect.right() - 1, rect.bottom());
         }
@@ -303,7 +303,7 @@ namespace VqToolsFramework
         }
         const QRect& rect = option.rect;
         const VQ::EntityId descendantId = GetEntityIdFromIndex(descendantIndex);
-        if (descendantIndex.column() == EntityOutlinerListModel::NameColumn && IsInFocusHierarchy(descendantId) && m_prefabPublicInterface &&
+        if (descendantIndex.column() == EntityOutlinerListModel::ColumnName && IsInFocusHierarchy(descendantId) && m_prefabPublicInterface &&
             !m_prefabPublicInterface->IsInstanceContainerEntity(descendantId) && m_prefabOverridePublicInterface &&
             m_prefabOverridePublicInterface->AreOverridesPresent(descendantId, {}))
         {
@@ -348,7 +348,7 @@ namespace VqToolsFramework
         const QRect& rect = option.rect;
         const bool hovered = option.state & QStyle::State_MouseOver;
         const bool selected = index.data(EntityOutlinerListModel::SelectedRole).toBool();
-        const bool firstColumn = index.column() == EntityOutlinerListModel::NameColumn;
+        const bool firstColumn = index.column() == EntityOutlinerListModel::ColumnName;
         const bool expanded = IsExpanded(index);
         const bool hasChildren = index.model() && index.model()->hasChildren(FirstColumn(index));
         const bool open = m_containerEntityInterface && m_containerEntityInterface->IsContainerOpen(entityId);
