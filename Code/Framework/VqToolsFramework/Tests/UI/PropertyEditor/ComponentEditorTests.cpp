@@ -454,8 +454,35 @@ namespace
             return nullptr;
         }
 
+        //! A shown editor for a lamp on the entity that lacks the power service, whose palette requests
+        //! (position, size and the number of services asked for) go to m_paletteRequests.
+        std::unique_ptr<ComponentEditor> ShownEditorMissingPower(VQ::u64 entityId)
+        {
+            auto* lamp = new LampComponent();
+            MakeEntity(entityId, { lamp });
+            m_composition.m_pending[lamp].m_unprovidedServices = { VQ::Crc32(Power) };
+            auto editor = MakeEditor();
+            editor->AddInstance(lamp, nullptr, nullptr);
+            editor->AddNotifications();
+            editor->resize(400, 300);
+            editor->move(0, 0);
+            editor->show();
+            QObject::connect(editor.get(), &ComponentEditor::OnRequestRequiredComponents,
+                [this](const QPoint& position, const QSize& size, std::span<const VQ::ComponentServiceType> services,
+                       std::span<const VQ::ComponentServiceType>) { m_paletteRequests.push_back({ position, size, services.size() }); });
+            return editor;
+        }
+
+        struct PaletteRequest
+        {
+            QPoint m_position;
+            QSize m_size;
+            std::size_t m_services = 0;
+        };
+
         VqTest::FakeEntityComposition m_composition;
         VqTest::RecordingToolsApplication m_tools;
+        std::vector<PaletteRequest> m_paletteRequests;
     };
 
     TEST_F(ComponentEditorNotificationsTest, ConflictsWithEquallyNamedComponentsShowOneNotificationWhoseButtonDisablesThemAll)
@@ -510,29 +537,14 @@ namespace
 
     TEST_F(ComponentEditorNotificationsTest, AMissingServiceOffersThePaletteBelowTheButton)
     {
-        auto* lamp = new LampComponent();
-        MakeEntity(33, { lamp });
-        m_composition.m_pending[lamp].m_unprovidedServices = { VQ::Crc32(Power) };
-        auto editor = MakeEditor();
-        editor->AddInstance(lamp, nullptr, nullptr);
-        editor->AddNotifications();
-        editor->resize(400, 300);
-        editor->move(0, 0);
-        editor->show();
+        auto editor = ShownEditorMissingPower(33);
         QPushButton* add = Button(*editor, QStringLiteral("Add Required Component ▾"));
         ASSERT_NE(add, nullptr);
-        std::vector<std::pair<QPoint, QSize>> requests;
-        QObject::connect(editor.get(), &ComponentEditor::OnRequestRequiredComponents,
-                [&requests](const QPoint& position, const QSize& size, std::span<const VQ::ComponentServiceType> services,
-                            std::span<const VQ::ComponentServiceType>)
-                {
-                    EXPECT_EQ(services.size(), 1u);
-                    requests.emplace_back(position, size);
-                });
         QTest::mouseClick(add, Qt::LeftButton);
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].first, add->mapToGlobal(QPoint(0, 0)));
-        EXPECT_EQ(requests[0].second, QSize(add->width(), add->height() + 150));
+        ASSERT_EQ(m_paletteRequests.size(), 1u);
+        EXPECT_EQ(m_paletteRequests[0].m_services, 1u);
+        EXPECT_EQ(m_paletteRequests[0].m_position, add->mapToGlobal(QPoint(0, 0)));
+        EXPECT_EQ(m_paletteRequests[0].m_size, QSize(add->width(), add->height() + 150));
     }
 
     TEST_F(ComponentEditorNotificationsTest, DeleteRemovesTheInstancesOfTheMomentOfTheClick)
@@ -560,21 +572,9 @@ namespace
 
     TEST_F(ComponentEditorNotificationsTest, NearTheScreensBottomThePaletteRectangleOpensAboveTheButton)
     {
-        auto* lamp = new LampComponent();
-        MakeEntity(36, { lamp });
-        m_composition.m_pending[lamp].m_unprovidedServices = { VQ::Crc32(Power) };
-        auto editor = MakeEditor();
-        editor->AddInstance(lamp, nullptr, nullptr);
-        editor->AddNotifications();
-        editor->resize(400, 300);
-        editor->move(0, 0);
-        editor->show();
+        auto editor = ShownEditorMissingPower(36);
         QPushButton* add = Button(*editor, QStringLiteral("Add Required Component ▾"));
         ASSERT_NE(add, nullptr);
-        std::vector<std::pair<QPoint, QSize>> requests;
-        QObject::connect(editor.get(), &ComponentEditor::OnRequestRequiredComponents,
-                [&requests](const QPoint& position, const QSize& size, std::span<const VQ::ComponentServiceType>,
-                            std::span<const VQ::ComponentServiceType>) { requests.emplace_back(position, size); });
 
         // Exactly 150 pixels left below the button still opens below; one fewer opens above.
         const int availableBottom = QGuiApplication::primaryScreen()->availableGeometry().bottom();
@@ -589,12 +589,12 @@ namespace
             const int buttonBottom = add->mapToGlobal(add->rect().bottomRight()).y();
             editor->move(editor->x(), editor->y() + (availableBottom - c.roomBelow) - buttonBottom);
             ASSERT_EQ(add->mapToGlobal(add->rect().bottomRight()).y() + c.roomBelow, availableBottom);
-            requests.clear();
+            m_paletteRequests.clear();
             QTest::mouseClick(add, Qt::LeftButton);
-            ASSERT_EQ(requests.size(), 1u);
+            ASSERT_EQ(m_paletteRequests.size(), 1u);
             const QPoint topLeft = add->mapToGlobal(QPoint(0, 0));
-            EXPECT_EQ(requests[0].first, c.above ? topLeft - QPoint(0, 150) : topLeft);
-            EXPECT_EQ(requests[0].second, QSize(add->width(), add->height() + 150));
+            EXPECT_EQ(m_paletteRequests[0].m_position, c.above ? topLeft - QPoint(0, 150) : topLeft);
+            EXPECT_EQ(m_paletteRequests[0].m_size, QSize(add->width(), add->height() + 150));
         }
     }
 } // namespace
