@@ -181,14 +181,6 @@ namespace
         EXPECT_EQ(ProxyIndex("a.txt", Type::Source).data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>(),
             VqTest::FindEntry(*m_world.m_root, "a.txt", Type::Source));
     }
-    //! Sets the list-view setting for the members built after it, as the editor's start-up does, and restores it.
-    struct ListViewSetting
-    {
-        explicit ListViewSetting(bool pathColumn) { ed_useNewAssetBrowserListView = pathColumn; }
-        ~ListViewSetting() { ed_useNewAssetBrowserListView = m_saved; }
-        bool m_saved = ed_useNewAssetBrowserListView;
-    };
-
     // The small project under a model and a tree filter model, both built with the path column on or off.
     class AssetBrowserFilterModelNestingTest
         : public VqTest::EditorTest
@@ -207,7 +199,7 @@ namespace
             return index.data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>();
         }
 
-        ListViewSetting m_setting{ GetParam() };
+        VqTest::ListViewSetting m_setting{ GetParam() };
         VqTest::EntryTreeWorld m_world;
         AssetBrowserModel m_model;
         AssetBrowserFilterModel m_tree;
