@@ -181,4 +181,67 @@ namespace
         EXPECT_EQ(ProxyIndex("a.txt", Type::Source).data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>(),
             VqTest::FindEntry(*m_world.m_root, "a.txt", Type::Source));
     }
+    // The small project under a model and a tree filter model, both built with the path column on or off.
+    class AssetBrowserFilterModelNestingTest
+        : public VqTest::EditorTest
+        , public ::testing::WithParamInterface<bool>
+    {
+    protected:
+        AssetBrowserFilterModelNestingTest()
+        {
+            m_model.SetRootEntry(VqTest::ShareRoot(m_world));
+            VqTest::FillSmallProject(m_world);
+            m_tree.setSourceModel(&m_model);
+        }
+
+        const AssetBrowserEntry* EntryAt(const QModelIndex& index) const
+        {
+            return index.data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>();
+        }
+
+        VqTest::ListViewSetting m_setting{ GetParam() };
+        VqTest::EntryTreeWorld m_world;
+        AssetBrowserModel m_model;
+        AssetBrowserFilterModel m_tree;
+    };
+
+    TEST_P(AssetBrowserFilterModelNestingTest, ANestedEntryFindsEveryAncestorUpToTheRoot)
+    {
+        EXPECT_EQ(m_tree.columnCount(), GetParam() ? 2 : 1);
+        AssetBrowserEntry* png = VqTest::FindEntry(*m_world.m_root, "b.png", Type::Source);
+        ASSERT_NE(png, nullptr);
+        QModelIndex sourceIndex;
+        ASSERT_TRUE(m_model.GetEntryIndex(png, sourceIndex));
+        QModelIndex shown = m_tree.mapFromSource(sourceIndex);
+        ASSERT_TRUE(shown.isValid());
+        EXPECT_EQ(EntryAt(shown), png);
+        int depth = 0;
+        for (const AssetBrowserEntry* entry = png; entry->GetParent() != m_world.m_root.get(); ++depth)
+        {
+            entry = entry->GetParent();
+            shown = m_tree.parent(shown);
+            ASSERT_TRUE(shown.isValid()) << "ancestor " << depth;
+            EXPECT_EQ(EntryAt(shown), entry) << "ancestor " << depth;
+            // The row found upwards is the row a view reaches walking down.
+            EXPECT_EQ(m_tree.MapRowFromSource(m_tree.mapToSource(shown)), VqTest::FindRow(m_tree, entry->GetName().c_str(), entry->GetEntryType()));
+        }
+        EXPECT_GE(depth, 2) << "b.png lies two folders below the top level";
+        EXPECT_FALSE(m_tree.parent(shown).isValid()) << "the top-level folder's parent is the root";
+    }
+
+    TEST_P(AssetBrowserFilterModelNestingTest, RowsAddedAndRemovedBelowTheTopLevelReachTheFilterModel)
+    {
+        const QModelIndex sub = VqTest::FindRow(m_tree, "sub", Type::Folder);
+        ASSERT_TRUE(sub.isValid());
+        ASSERT_EQ(m_tree.rowCount(sub), 1);
+        m_world.File(13, 1, "sub/c.txt");
+        EXPECT_EQ(m_tree.rowCount(sub), 2);
+        EXPECT_TRUE(VqTest::FindRow(m_tree, "c.txt", Type::Source, sub).isValid());
+        m_world.m_root->RemoveFile(13);
+        EXPECT_EQ(m_tree.rowCount(sub), 1);
+        EXPECT_FALSE(VqTest::FindRow(m_tree, "c.txt", Type::Source).isValid());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(PathColumn, AssetBrowserFilterModelNestingTest, ::testing::Bool(),
+        [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PathShown" : "PathHidden"; });
 } // namespace

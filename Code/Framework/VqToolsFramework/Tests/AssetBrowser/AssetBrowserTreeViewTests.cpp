@@ -639,4 +639,43 @@ namespace
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, (std::vector<std::string>{ "note-copy1.txt", "note.txt" }));
     }
+
+    //! Built before the tree view fixture, so that its models are built without the path column.
+    struct WithoutPathColumn
+    {
+        VqTest::ListViewSetting m_withoutPath{ false };
+    };
+    // The old list view: the filter model shows the display name but not the path.
+    class AssetBrowserTreeViewWithoutPathTest
+        : private WithoutPathColumn
+        , public AssetBrowserTreeViewTest
+    {
+    };
+
+    TEST_F(AssetBrowserTreeViewWithoutPathTest, NestedRowsAreSelectedFollowedAndKeptCurrent)
+    {
+        ASSERT_EQ(m_filterModel.columnCount(), 1);
+        m_view->resize(300, 90);
+        QModelIndex sourceRow;
+        ASSERT_TRUE(m_model.GetEntryIndex(EntryNamed("c.fbx", Type::Source), sourceRow));
+        m_view->OpenItemForEditing(sourceRow);
+        EXPECT_EQ(Selected(), std::vector<std::string>{ "c.fbx" });
+        EXPECT_EQ(Current(), "c.fbx");
+        EXPECT_TRUE(m_view->isExpanded(Row("sub", Type::Folder)));
+        EXPECT_TRUE(m_view->isExpanded(Row("deep", Type::Folder)));
+        const QModelIndex deepFile = Row("c.fbx", Type::Source);
+        EXPECT_TRUE(m_view->viewport()->rect().intersects(m_view->visualRect(deepFile)));
+
+        m_view->expandAll();
+        m_view->scrollToTop();
+        m_view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        ASSERT_FALSE(m_view->viewport()->rect().intersects(m_view->visualRect(deepFile)));
+        m_view->UpdateAfterFilter(false, false);
+        EXPECT_EQ(Current(), "c.fbx");
+        EXPECT_TRUE(m_view->viewport()->rect().intersects(m_view->visualRect(deepFile)));
+
+        // A file added next to the selected one shows in its folder.
+        m_world.File(15, 1, "sub/deep/d.txt");
+        EXPECT_TRUE(VqTest::FindRow(m_filterModel, "d.txt", Type::Source, Row("deep", Type::Folder)).isValid());
+    }
 } // namespace

@@ -3,7 +3,8 @@
 // world's root shared without ownership (the model and the changeset hold
 // their root by shared pointer), a small project to fill it with, the first
 // entry of a kind and name, the row of an entry in any model of the chain,
-// and a browser that answers that its entries are ready.
+// a browser that answers that its entries are ready, and the list-view
+// setting held for the models built while it lives.
 
 #include "EntryTreeTestWorld.h"
 
@@ -11,10 +12,15 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
 
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/IConsole.h>
+
 #include <QAbstractItemModel>
 
 #include <memory>
 #include <string>
+
+VQ_CVAR_EXTERNED(bool, ed_useNewAssetBrowserListView);
 
 namespace VqTest
 {
@@ -93,5 +99,16 @@ namespace VqTest
 
     private:
         VqToolsFramework::AssetBrowser::AssetBrowserModel* m_model;
+    };
+
+    //! Sets the list-view setting for the models built after it, as the editor's start-up does, and restores it.
+    struct ListViewSetting
+    {
+        explicit ListViewSetting(bool pathColumn) { ed_useNewAssetBrowserListView = pathColumn; }
+        ~ListViewSetting() { ed_useNewAssetBrowserListView = m_saved; }
+        ListViewSetting(const ListViewSetting&) = delete;
+        ListViewSetting& operator=(const ListViewSetting&) = delete;
+
+        bool m_saved = ed_useNewAssetBrowserListView;
     };
 } // namespace VqTest

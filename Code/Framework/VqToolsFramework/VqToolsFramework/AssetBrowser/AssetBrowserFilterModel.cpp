@@ -10,8 +10,8 @@
 
 #include <QTimer>
 
-// On by default: the model's indexes all report the path column, so a filter model that hides it would lose
-// the insertions and removals below the top level (Qt ignores row changes under a filtered-out column).
+// Read when the asset browser model and each filter model are built: the model then names its rows in a
+// column that the filter models built under the same setting show.
 VQ_CVAR(bool, ed_useNewAssetBrowserListView, true, nullptr, VQ::ConsoleFunctorFlags::Null,
     "Whether the asset browser lists entries with their path beside their name");
 

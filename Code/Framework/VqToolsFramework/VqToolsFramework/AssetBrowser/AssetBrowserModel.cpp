@@ -10,6 +10,8 @@
 
 #include <VqFramework/Asset/AssetSystemBus.h>
 
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/IConsole.h>
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -19,11 +21,22 @@
 
 #include <algorithm>
 
+VQ_CVAR_EXTERNED(bool, ed_useNewAssetBrowserListView);
+
 namespace VqToolsFramework::AssetBrowser
 {
     namespace
     {
         constexpr int ColumnCount = static_cast<int>(AssetBrowserEntry::Column::Count);
+
+        // A filter model finds a row's parent, and hears of rows added below it, only through the column the
+        // model names its rows in, so that column must be one every filter model shows: the path column
+        // while the list view shows it, else the display name, which every filter model shows.
+        int RowColumnForListView()
+        {
+            using Column = AssetBrowserEntry::Column;
+            return static_cast<int>(ed_useNewAssetBrowserListView ? Column::Path : Column::DisplayName);
+        }
 
         const AssetBrowserEntry* EntryOf(const QModelIndex& index)
         {
@@ -50,6 +63,7 @@ namespace VqToolsFramework::AssetBrowser
 
     AssetBrowserModel::AssetBrowserModel(QObject* parent)
         : QAbstractItemModel(parent)
+        , m_rowColumn(RowColumnForListView())
     {
         AssetBrowserModelRequestBus::Handler::BusConnect();
         VQ::TickBus::Handler::BusConnect();
@@ -77,8 +91,8 @@ namespace VqToolsFramework::AssetBrowser
         {
             return QModelIndex();
         }
-        // Every index reports column 1: columns are a presentation of the proxies.
-        return createIndex(child->row(), 1, const_cast<AssetBrowserEntry*>(child));
+        // Every index reports the same column: columns are a presentation of the proxies.
+        return createIndex(child->row(), m_rowColumn, const_cast<AssetBrowserEntry*>(child));
     }
 
     QModelIndex AssetBrowserModel::parent(const QModelIndex& child) const
@@ -377,7 +391,7 @@ namespace VqToolsFramework::AssetBrowser
         {
             return false;
         }
-        index = createIndex(entry->row(), 1, entry);
+        index = createIndex(entry->row(), m_rowColumn, entry);
         return true;
     }
 

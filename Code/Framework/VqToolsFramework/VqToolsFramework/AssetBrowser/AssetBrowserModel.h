@@ -3,7 +3,9 @@
 // the tree is built and changed by the asset browser component, and each
 // change reaches the model through the model request bus, where the model
 // brackets it with Qt's begin and end notifications. Every index carries its
-// entry as the internal pointer and reports column 1; views and proxies read
+// entry as the internal pointer and reports one column, whatever column was
+// asked for: the path column, or the display name when the list view is set
+// to go without the path when the model is built; views and proxies read
 // entries through EntryRole. Dropping entries on a folder moves or copies
 // their files on disk; the tree follows later, through database updates.
 // Assets the editor created are opened for editing as soon as they appear.
@@ -98,6 +100,8 @@ namespace VqToolsFramework::AssetBrowser
         void WatchForExpectedAssets(AssetBrowserEntry* entry);
 
         std::shared_ptr<RootAssetBrowserEntry> m_rootEntry;
+        //! The column of every index the model hands out, fixed when the model is built.
+        const int m_rowColumn;
         AssetBrowserFilterModel* m_filterModel = nullptr;
         bool m_loaded = false;
         bool m_addingEntry = false;
