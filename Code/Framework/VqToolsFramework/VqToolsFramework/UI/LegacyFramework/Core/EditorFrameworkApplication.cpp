@@ -8,6 +8,7 @@
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/ObjectStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Utils/EnginePaths.h>
 
@@ -39,15 +40,6 @@ namespace LegacyFramework
         {
             std::strncpy(target, name ? name : "", sizeof(target) - 1);
             target[sizeof(target) - 1] = '\0';
-        }
-
-        void DestroyLoadedObject(void* object, const VQ::Uuid& classId, VQ::SerializeContext* context)
-        {
-            const VQ::Serialize::ClassData* classData = context ? context->FindClassData(classId) : nullptr;
-            if (object && classData && classData->m_factory)
-            {
-                classData->m_factory->Destroy(object);
-            }
         }
     } // namespace
 
@@ -211,20 +203,8 @@ namespace LegacyFramework
         if (context && stream.Open(m_applicationFilePath, VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary))
         {
             stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
-            const VQ::Uuid entityType = VQ::VqTypeInfo<VQ::Entity>::Uuid();
-            VQ::ObjectStream::LoadBlocking(&stream, *context,
-                [this, &entityType](void* object, const VQ::Uuid& classId, VQ::SerializeContext* serializeContext)
-                {
-                    auto* entity = static_cast<VQ::Entity*>(serializeContext->DownCast(object, classId, entityType));
-                    if (!entity)
-                    {
-                        DestroyLoadedObject(object, classId, serializeContext);
-                        return;
-                    }
-                    delete m_applicationEntity;
-                    m_applicationEntity = entity;
-                },
-                VQ::ObjectStream::FilterDescriptor(&VQ::Data::AssetFilterNoAssetLoading));
+            m_applicationEntity = VQ::Utils::LoadObjectFromStream<VQ::Entity>(
+                stream, context, VQ::ObjectStream::FilterDescriptor(&VQ::Data::AssetFilterNoAssetLoading));
         }
 
         if (!m_applicationEntity)
