@@ -254,7 +254,7 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserThumbnailView::OpenItemForEditing(const QModelIndex& index)
     {
-        const QModelIndex gridIndex = m_thumbnailViewProxyModel->mapFromSource(m_assetFilterModel->mapFromSource(index));
+        const QModelIndex gridIndex = m_thumbnailViewProxyModel->mapFromSource(m_assetFilterModel->MapRowFromSource(index));
         if (!gridIndex.isValid())
         {
             return;
