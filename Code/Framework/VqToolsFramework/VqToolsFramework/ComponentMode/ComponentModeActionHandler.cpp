@@ -1,6 +1,7 @@
 #include <VqToolsFramework/ComponentMode/ComponentModeActionHandler.h>
 
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/EditorActionIdentifiers.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeRequestBus.h>
@@ -17,12 +18,12 @@ namespace VqToolsFramework
 {
     namespace
     {
-        constexpr const char* MainWindowContextIdentifier = "zeno.context.editor.mainwindow";
+        constexpr const char* MainWindowContextIdentifier = VqToolsFramework::EditorIdentifiers::MainWindowActionContext;
         constexpr const char* DefaultModeIdentifier = "default";
-        constexpr const char* ComponentModeChangedUpdaterIdentifier = "zeno.updater.onComponentModeChanged";
-        constexpr const char* EntityPickingModeChangedUpdaterIdentifier = "zeno.updater.onEntityPickingModeChanged";
-        constexpr const char* EndComponentModeActionIdentifier = "zeno.action.componentMode.end";
-        constexpr const char* EditMenuIdentifier = "zeno.menu.editor.edit";
+        constexpr const char* ComponentModeChangedUpdaterIdentifier = VqToolsFramework::EditorIdentifiers::ComponentModeChangedUpdater;
+        constexpr const char* EntityPickingModeChangedUpdaterIdentifier = VqToolsFramework::EditorIdentifiers::EntityPickingModeChangedUpdater;
+        constexpr const char* EndComponentModeActionIdentifier = VqToolsFramework::EditorIdentifiers::EndComponentModeAction;
+        constexpr const char* EditMenuIdentifier = VqToolsFramework::EditorIdentifiers::EditMenu;
         // No context has a mode of this name: assigning it takes the action out of "default".
         constexpr const char* NoContextModeIdentifier = "SomeMode";
 

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/ComponentModes/BaseShapeComponentMode.h>
 
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/EditorActionIdentifiers.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeCollectionInterface.h>
@@ -218,7 +219,7 @@ namespace VqToolsFramework
             properties.m_description = shapeAction.m_title;
             properties.m_category = category;
             const auto& apply = shapeAction.m_apply;
-            actionManager->RegisterAction("zeno.context.editor.mainwindow", actionId, properties, [apply]() { ForEachActiveComponent(apply); });
+            actionManager->RegisterAction(VqToolsFramework::EditorIdentifiers::MainWindowActionContext, actionId, properties, [apply]() { ForEachActiveComponent(apply); });
             hotKeyManager->SetActionHotKey(actionId, shapeAction.m_hotKey);
         }
     }
@@ -249,7 +250,7 @@ namespace VqToolsFramework
         int sortKey = 6000;
         for (const ShapeAction& shapeAction : ShapeActions())
         {
-            menuManager->AddActionToMenu("zeno.menu.editor.edit", ActionId(modeName, shapeAction.m_action), sortKey++);
+            menuManager->AddActionToMenu(VqToolsFramework::EditorIdentifiers::EditMenu, ActionId(modeName, shapeAction.m_action), sortKey++);
         }
     }
 } // namespace VqToolsFramework

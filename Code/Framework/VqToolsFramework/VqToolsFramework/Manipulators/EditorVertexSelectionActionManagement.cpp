@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Manipulators/EditorVertexSelectionActionManagement.h>
 
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/EditorActionIdentifiers.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeCollectionInterface.h>
@@ -12,10 +13,10 @@ namespace VqToolsFramework
 {
     namespace
     {
-        constexpr const char* MainWindowContext = "zeno.context.editor.mainwindow";
+        constexpr const char* MainWindowContext = VqToolsFramework::EditorIdentifiers::MainWindowActionContext;
         constexpr const char* SelectionChangedUpdater = "zeno.updater.onVertexSelectionChanged";
-        constexpr const char* EditMenu = "zeno.menu.editor.edit";
-        constexpr const char* ComponentModeEndAction = "zeno.action.componentMode.end";
+        constexpr const char* EditMenu = VqToolsFramework::EditorIdentifiers::EditMenu;
+        constexpr const char* ComponentModeEndAction = VqToolsFramework::EditorIdentifiers::EndComponentModeAction;
 
         struct VertexSelectionAction
         {

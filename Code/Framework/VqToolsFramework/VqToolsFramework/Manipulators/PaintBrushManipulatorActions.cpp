@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Manipulators/PaintBrushManipulator.h>
 
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/EditorActionIdentifiers.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
@@ -66,7 +67,7 @@ namespace VqToolsFramework
             properties.m_name = action.m_name;
             properties.m_description = action.m_description;
             properties.m_category = "PaintBrush Manipulator";
-            actionManager->RegisterAction("zeno.context.editor.mainwindow", action.m_identifier, properties, action.m_handler);
+            actionManager->RegisterAction(VqToolsFramework::EditorIdentifiers::MainWindowActionContext, action.m_identifier, properties, action.m_handler);
             hotKeyManager->SetActionHotKey(action.m_identifier, action.m_hotKey);
         }
     }
@@ -81,7 +82,7 @@ namespace VqToolsFramework
         }
         for (const PaintBrushAction& action : PaintBrushActions)
         {
-            menuManager->AddActionToMenu("zeno.menu.editor.edit", action.m_identifier, action.m_sortKey);
+            menuManager->AddActionToMenu(VqToolsFramework::EditorIdentifiers::EditMenu, action.m_identifier, action.m_sortKey);
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/EditorActionIdentifiers.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/Application/EditorEntityAPI.h>
@@ -26,13 +27,13 @@ namespace VqToolsFramework
 {
     namespace
     {
-        constexpr const char* MainWindowActionContextIdentifier = "zeno.context.editor.mainwindow";
+        constexpr const char* MainWindowActionContextIdentifier = VqToolsFramework::EditorIdentifiers::MainWindowActionContext;
         constexpr const char* DefaultActionContextMode = "default";
         constexpr const char* EditCategory = "Edit";
-        constexpr const char* EntitySelectionChangedUpdaterIdentifier = "zeno.updater.onEntitySelectionChanged";
-        constexpr const char* EntityPickingModeChangedUpdaterIdentifier = "zeno.updater.onEntityPickingModeChanged";
+        constexpr const char* EntitySelectionChangedUpdaterIdentifier = VqToolsFramework::EditorIdentifiers::EntitySelectionChangedUpdater;
+        constexpr const char* EntityPickingModeChangedUpdaterIdentifier = VqToolsFramework::EditorIdentifiers::EntityPickingModeChangedUpdater;
 
-        constexpr const char* EditMenuIdentifier = "zeno.menu.editor.edit";
+        constexpr const char* EditMenuIdentifier = VqToolsFramework::EditorIdentifiers::EditMenu;
         constexpr const char* EditModifyModesMenuIdentifier = "zeno.menu.editor.edit.modify.modes";
         constexpr const char* EntityOutlinerContextMenuIdentifier = "zeno.menu.editor.entityOutliner.context";
         constexpr const char* ViewportContextMenuIdentifier = "zeno.menu.editor.viewport.context";

@@ -10,6 +10,7 @@
 #include <VqToolsFramework/UI/Prefab/PrefabIntegrationManager.h>
 
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/EditorActionIdentifiers.h>
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
@@ -31,13 +32,13 @@ namespace VqToolsFramework::Prefab
 {
     namespace
     {
-        const char* const MainWindowContext = "zeno.context.editor.mainwindow";
+        const char* const MainWindowContext = VqToolsFramework::EditorIdentifiers::MainWindowActionContext;
         const char* const DefaultMode = "default";
 
         // Updaters that other editor parts register.
-        const char* const EntitySelectionChangedUpdater = "zeno.updater.onEntitySelectionChanged";
+        const char* const EntitySelectionChangedUpdater = VqToolsFramework::EditorIdentifiers::EntitySelectionChangedUpdater;
         const char* const ContainerStatesChangedUpdater = "zeno.updater.onContainerEntityStatesChanged";
-        const char* const ComponentModeChangedUpdater = "zeno.updater.onComponentModeChanged";
+        const char* const ComponentModeChangedUpdater = VqToolsFramework::EditorIdentifiers::ComponentModeChangedUpdater;
 
         const char* const InspectorComponentContextMenu = "zeno.menu.editor.inspector.component.context";
         const char* const OutlinerContextMenu = "zeno.menu.editor.entityOutliner.context";
