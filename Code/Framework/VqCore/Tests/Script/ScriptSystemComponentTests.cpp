@@ -4,14 +4,17 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqCore/Component/TickBus.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Script/ScriptAsset.h>
 #include <VqCore/Script/ScriptContextDebug.h>
 #include <VqCore/Script/ScriptPropertySerializer.h>
+#include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Settings/SettingsRegistry.h>
 
 #include <cstring>
 
@@ -155,6 +158,21 @@ TEST_F(ScriptSystemComponentTest, LoadsRunAChunkOnceAndServeItsTableFromTheCache
     EXPECT_EQ(lua_gettop(l), 0);
     EXPECT_EQ(m_system.LoadAndGetNativeContext(counted, "b", 42).m_status, Status::Failed) << "no such context";
     EXPECT_FALSE(m_system.Load(VQ::Data::Asset<VQ::ScriptAsset>(), "b", VQ::DefaultScriptContextId));
+}
+
+TEST_F(ScriptSystemComponentTest, AnEndlessTopLevelStopsAtTheLimitOfScriptsFromData)
+{
+    // The application's registry, which lives as long as the test.
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    registry->Set(VQ::ScriptLimits::InstructionLimitKey, VQ::u64(100000));
+    lua_State* l = Default().NativeContext();
+    VqScriptTest::ErrorLog errors(Default());
+    EXPECT_FALSE(m_system.Load(Script("endless", "while true do end"), "b", VQ::DefaultScriptContextId));
+    EXPECT_TRUE(errors.Has("Script '@endless' stopped: it ran past the limit of 100000 instructions")) << errors.First();
+    EXPECT_EQ(lua_gettop(l), 0);
+    EXPECT_TRUE(m_system.Load(Script("after", "return { ok = true }"), "b", VQ::DefaultScriptContextId)) << errors.First();
+    lua_settop(l, 0);
 }
 
 TEST_F(ScriptSystemComponentTest, AReloadedAssetRunsAgainInTheContextsThatUseIt)

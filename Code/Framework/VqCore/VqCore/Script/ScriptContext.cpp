@@ -9,6 +9,7 @@
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/ScriptMarshal.h>
 #include <VqCore/Script/ScriptProperty.h>
+#include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Script/ScriptPropertyTable.h>
 #include <VqCore/Serialization/Locale.h>
 
@@ -609,7 +610,9 @@ namespace VQ
                 // and no stack trace is built, since that could need memory again.
                 if ((status == LUA_ERRMEM || status == LUA_ERRERR) && impl)
                 {
-                    const char* text = lua_tostring(l, -1);
+                    // Memory a sandbox refused is reported as its limit, which says which script and why.
+                    const char* limit = status == LUA_ERRMEM ? ScriptSandbox::MemoryLimitReport(l) : nullptr;
+                    const char* text = limit ? limit : lua_tostring(l, -1);
                     impl->m_owner->Error(ScriptContext::ErrorType::Error, false, "%s", text ? text : "error in error handling");
                 }
                 lua_pop(l, 1);

@@ -11,6 +11,7 @@
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptContextDebug.h>
 #include <VqCore/Script/ScriptPropertySerializer.h>
+#include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
@@ -305,7 +306,10 @@ namespace VQ
             }
         }
         IO::MemoryStream stream = data->m_data.CreateScriptReadStream();
-        if (!context.LoadFromStream(&stream, data->m_data.GetDebugName(), mode, l))
+        // A script asset's top level is data run as code: it stays within the limits of a script from data.
+        const char* debugName = data->m_data.GetDebugName();
+        ScriptSandbox limits(context, debugName ? debugName : asset.GetHint().c_str());
+        if (!context.LoadFromStream(&stream, debugName, mode, l))
         {
             context.Error(ScriptContext::ErrorType::Error, true, "%s", lua_tostring(l, -1));
             lua_pop(l, 1);

@@ -1,10 +1,12 @@
 #include <VqFramework/Device/DeviceAttributes.h>
 
+#include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,18 +41,68 @@ namespace
         EXPECT_TRUE(missing.GetValueText().empty());
     }
 
-    TEST(DeviceAttributeRAM, NamesItselfAndEvaluatesRulesOverTheValue)
+    TEST(DeviceAttributeRAM, RulesAreExpressionsMatchedAgainstTheWholeSizeText)
     {
         VqTest::SettingsTempFolder folder;
-        folder.Write("meminfo", "MemTotal: 4194304 kB\n");
+        folder.Write("meminfo", "MemTotal: 1048576 kB\n");
         const DeviceAttributeRAM ram(folder.Path("meminfo").c_str());
         EXPECT_EQ(ram.GetName(), "RAM");
         EXPECT_EQ(ram.GetDescription(), "RAM available to OS in GiB, usually less than the physically installed RAM.");
-        EXPECT_TRUE(ram.Evaluate("value >= 4"));
-        EXPECT_FALSE(ram.Evaluate("value > 4"));
-        EXPECT_FALSE(ram.Evaluate("value >")) << "a rule that does not read";
-        EXPECT_FALSE(ram.Evaluate("os.exit(1)")) << "the rule has no libraries to reach";
-        EXPECT_FALSE(ram.Evaluate("value")) << "a number is no answer";
+        ASSERT_EQ(std::string(ram.GetValueText().c_str()), "1.000000");
+
+        struct Case
+        {
+            const char* m_rule;
+            bool m_matches;
+            bool m_reported; //!< warned about as no regular expression
+        };
+        const Case cases[] = {
+            { "1\\.000000", true, false },
+            { ".*", true, false },
+            { "\\d+\\.0{6}", true, false },
+            { "1", false, false }, // the beginning only: a full match is needed
+            { "2\\.000000", false, false },
+            { "value >= 1", false, false }, // once a script expression over the size, now plain text
+            { "(function() while true do end end)()", false, false }, // once an endless script, now a pattern
+            { "os.exit(1)", false, false },
+            { "(", false, true },
+            { "[0-9", false, true },
+            { "(1)\\1", false, true }, // back-references would need the backtracking matcher
+            { "", false, false },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(ram.Evaluate(c.m_rule), c.m_matches) << c.m_rule;
+            const std::vector<std::string> warnings = trace.Warnings();
+            if (c.m_reported)
+            {
+                ASSERT_EQ(warnings.size(), 1u) << c.m_rule;
+                EXPECT_NE(warnings[0].find(std::string("The rule '") + c.m_rule + "' of device attribute 'RAM' is not a regular expression"),
+                    std::string::npos)
+                    << warnings[0];
+            }
+            else
+            {
+                EXPECT_TRUE(warnings.empty()) << c.m_rule << ": " << (warnings.empty() ? "" : warnings[0]);
+            }
+        }
+
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(ram.Evaluate(std::string(5000, '(').c_str())) << "a rule too long to compile safely";
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_NE(trace.Warnings()[0].find("is longer than 1024 characters"), std::string::npos) << trace.Warnings()[0];
+    }
+
+    TEST(DeviceAttributeGPUModel, LongNamesAndNestedRepetitionsMatchWithoutBacktracking)
+    {
+        // A backtracking matcher recurses once per character of the text and takes exponential
+        // time on a nested repetition that fails; neither may stall the start-up.
+        const std::string longName(200000, 'a');
+        const VqFramework::DeviceAttributeGPUModel gpus({ VQStd::string_view(longName.data(), longName.size()), "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" });
+        EXPECT_TRUE(gpus.Evaluate("a*"));
+        EXPECT_FALSE(gpus.Evaluate("(a|a)*b"));
+        EXPECT_FALSE(gpus.Evaluate("(a*)*b"));
     }
 
     TEST(DeviceAttributeDeviceModel, IsTheMachineNameAndMatchesWholeExpressions)

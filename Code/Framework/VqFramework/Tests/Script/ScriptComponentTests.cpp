@@ -13,6 +13,7 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -182,6 +183,27 @@ TEST_F(ScriptComponentTest, ScriptsThatReturnNoTableOrAreNotCompiledMakeNoEntity
     EXPECT_NE(numeric->GetEntityTableReference(), -2);
     EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Script: We should have the Properties table for properties!" }));
     EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
+}
+
+TEST_F(ScriptComponentTest, EndlessActivationAndDeactivationStopAtTheLimitOfScriptsFromData)
+{
+    // The application's registry, which lives as long as the test.
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    registry->Set(VQ::ScriptLimits::InstructionLimitKey, VQ::u64(100000));
+    Run(Script("local S = {}\nfunction S:OnActivate() while true do end end\nfunction S:OnDeactivate() while true do end end\nreturn S"));
+    const auto stops = [this]() {
+        return std::count_if(m_scriptErrors.begin(), m_scriptErrors.end(), [](const std::string& message) {
+            return message.find("Script '@myscript.lua' stopped: it ran past the limit of 100000 instructions") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(stops(), 1);
+    m_entities.back()->Deactivate();
+    EXPECT_EQ(stops(), 2);
+    EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
+    bool after = false;
+    ASSERT_TRUE(Default().Execute("after = true"));
+    EXPECT_TRUE(Global("after", after) && after);
 }
 
 TEST_F(ScriptComponentTest, AReloadedScriptRebuildsTheTableOnTheNextTickOnce)

@@ -1,7 +1,8 @@
 #include <VqFramework/Device/DeviceAttributes.h>
 
-#include <lua.hpp>
+#include <VqCore/Debug/Report.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -56,18 +57,41 @@ namespace VqFramework
             return false;
         }
 
-        //! False for a rule that is no regular expression.
-        bool CompileRule(VQStd::string_view rule, std::regex& expression)
+        constexpr const char* Window = "DeviceAttributes";
+
+        //! Rules come from settings files; past this length the expression compiler's recursion could
+        //! reach the end of the stack.
+        constexpr std::size_t MaxRuleLength = 1024;
+
+        //! Compiles a rule as an ECMAScript expression; false, with a warning naming the attribute and
+        //! the rule, when it is none. Polynomial mode keeps matching linear in the text and iterative
+        //! (the default matcher backtracks, recursing once per character); back-references, which need
+        //! backtracking, are refused by it.
+        bool CompileRule(VQStd::string_view attribute, VQStd::string_view rule, std::regex& expression)
         {
-            try
+            const int shown = static_cast<int>(std::min<std::size_t>(rule.size(), 200));
+            if (rule.size() > MaxRuleLength)
             {
-                expression.assign(rule.data(), rule.size());
-                return true;
-            }
-            catch (const std::regex_error&)
-            {
+                VQ_Warning(Window, false, "The rule of device attribute '%.*s' is longer than %zu characters and matches nothing: '%.*s...'",
+                    int(attribute.size()), attribute.data(), MaxRuleLength, shown, rule.data());
                 return false;
             }
+            try
+            {
+                expression.assign(rule.data(), rule.size(), std::regex::ECMAScript | std::regex_constants::__polynomial);
+                return true;
+            }
+            catch (const std::regex_error& error)
+            {
+                VQ_Warning(Window, false, "The rule '%.*s' of device attribute '%.*s' is not a regular expression and matches nothing: %s",
+                    shown, rule.data(), int(attribute.size()), attribute.data(), error.what());
+                return false;
+            }
+        }
+
+        bool FullMatch(const VQStd::string& text, const std::regex& expression)
+        {
+            return std::regex_match(text.data(), text.data() + text.size(), expression);
         }
     } // namespace
 
@@ -83,7 +107,7 @@ namespace VqFramework
     bool DeviceAttributeDeviceModel::Evaluate(VQStd::string_view rule) const
     {
         std::regex expression;
-        return CompileRule(rule, expression) && std::regex_match(m_value.c_str(), expression);
+        return CompileRule(m_name, rule, expression) && FullMatch(m_value, expression);
     }
 
     DeviceAttributeGPUModel::DeviceAttributeGPUModel(const VQStd::vector<VQStd::string_view>& names)
@@ -98,13 +122,13 @@ namespace VqFramework
     bool DeviceAttributeGPUModel::Evaluate(VQStd::string_view rule) const
     {
         std::regex expression;
-        if (!CompileRule(rule, expression))
+        if (!CompileRule(m_name, rule, expression))
         {
             return false;
         }
         for (const VQStd::string& name : m_value)
         {
-            if (std::regex_match(name.c_str(), expression))
+            if (FullMatch(name, expression))
             {
                 return true;
             }
@@ -137,21 +161,8 @@ namespace VqFramework
 
     bool DeviceAttributeRAM::Evaluate(VQStd::string_view rule) const
     {
-        // A bare interpreter without its libraries: a rule can compare and compute, nothing more.
-        lua_State* state = luaL_newstate();
-        if (!state)
-        {
-            return false;
-        }
-        lua_pushnumber(state, m_value);
-        lua_setglobal(state, "value");
-        const std::string chunk = "return (" + std::string(rule.data(), rule.size()) + ")";
-        bool result = false;
-        if (luaL_loadbuffer(state, chunk.data(), chunk.size(), "DeviceAttributeRAM") == LUA_OK && lua_pcall(state, 0, 1, 0) == LUA_OK)
-        {
-            result = lua_isboolean(state, -1) && lua_toboolean(state, -1) != 0;
-        }
-        lua_close(state);
-        return result;
+        // Against the text, as the other attributes: a rule is data and never runs as code.
+        std::regex expression;
+        return CompileRule(m_name, rule, expression) && FullMatch(m_valueText, expression);
     }
 } // namespace VqFramework

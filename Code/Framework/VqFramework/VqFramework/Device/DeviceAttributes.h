@@ -2,7 +2,9 @@
 // The machine's hardware name (uname's machine field) and the memory the
 // system reports in GiB, each read once at construction. A failed read leaves
 // the value empty (and 0 for the memory) without a message. The GPU model is
-// given by whoever enumerated the graphics devices.
+// given by whoever enumerated the graphics devices. Every rule is an ECMAScript
+// regular expression matched against the whole value text; a rule that is none
+// (or is longer than 1024 characters) is reported as a warning and matches nothing.
 
 #include <VqFramework/Device/DeviceAttribute.h>
 
@@ -26,7 +28,7 @@ namespace VqFramework
         VQStd::string m_value;
     };
 
-    //! Its rules are script expressions over `value`, the GiB, such as "value >= 4".
+    //! Its rules are regular expressions that must match the whole size text, such as "(1[6-9]|[2-9][0-9])\..*" (16 to 99 GiB).
     class DeviceAttributeRAM final : public DeviceAttribute
     {
     public:

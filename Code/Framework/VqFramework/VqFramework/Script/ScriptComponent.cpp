@@ -7,6 +7,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptMarshal.h>
+#include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Script/ScriptSystemBus.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -28,6 +29,13 @@ namespace VqFramework
         constexpr const char* HotReloadKey = "/ZENO/VqFramework/Script/HotReloadEnabled";
         //! The element that version 2 of the component stored and later versions dropped.
         constexpr VQ::u32 DroppedVersion2Element = 0x3654AC50;
+
+        //! The name the script's reports give: its chunk name, or the asset's path.
+        const char* ScriptName(const VQ::Data::Asset<VQ::ScriptAsset>& script)
+        {
+            const VQ::ScriptAsset* data = script.Get();
+            return data && data->m_data.GetDebugName() ? data->m_data.GetDebugName() : script.GetHint().c_str();
+        }
 
         //! Pushes table[name] read raw, or nil when the value at the index is no table.
         void PushRawField(lua_State* l, int tableIndex, const char* name)
@@ -381,6 +389,7 @@ namespace VqFramework
             if (lua_isfunction(l, -1))
             {
                 lua_pushvalue(l, entity);
+                VQ::ScriptSandbox limits(*m_context, ScriptName(m_script));
                 VQ::Internal::LuaSafeCall(l, 1, 0);
             }
             else
@@ -457,6 +466,7 @@ namespace VqFramework
             if (lua_isfunction(l, -1))
             {
                 lua_pushvalue(l, entity);
+                VQ::ScriptSandbox limits(*m_context, ScriptName(m_script));
                 VQ::Internal::LuaSafeCall(l, 1, 0);
             }
             else

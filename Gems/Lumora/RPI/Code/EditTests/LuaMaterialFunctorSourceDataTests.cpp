@@ -4,9 +4,11 @@
 
 #include <MaterialJsonFixture.h>
 #include <Tests/Common/TestScriptSystem.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
 #include <Tests/RPI/MaterialPropertiesLayoutTester.h>
 
 #include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptSandbox.h>
 
 #include <gtest/gtest.h>
 
@@ -202,5 +204,45 @@ namespace
         EXPECT_EQ(m_trace.Errors(), Calls{ "LuaMaterialFunctorSourceData: Global script context is not available. Cannot execute script" });
         m_scriptSystem.BusConnect();
         EXPECT_TRUE(Create(source).IsSuccess());
+    }
+
+    TEST_F(LuaFunctorSourceTest, TheScriptRunsConfinedAndWithinTheLimits)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set(VQ::ScriptLimits::InstructionLimitKey, VQ::u64(100000));
+
+        // The libraries outside its environment are nil: 'scale' (index 2) is declared, not 'tint'.
+        const auto confined = Create(Source("function GetMaterialPropertyDependencies() return { (io == nil and os == nil) and 'scale' or 'tint' } end"));
+        ASSERT_TRUE(confined.IsSuccess());
+        MaterialPropertyFlags expected;
+        expected.set(0);
+        EXPECT_EQ(confined.GetValue()->GetMaterialPropertyDependencies(), expected);
+
+        struct Case
+        {
+            const char* m_name;
+            std::string m_script;
+            Calls m_errors;
+        };
+        const Case cases[] = {
+            { "endless top level", "while true do end",
+                { std::string("LuaMaterialFunctorSourceData: Error initializing script '") + VQ::Data::Asset<VQ::ScriptAsset>().ToString().c_str() +
+                  "'." } },
+            { "endless declaration", "function GetMaterialPropertyDependencies() while true do end end",
+                { "LuaMaterialFunctorSourceData: Failed calling GetMaterialPropertyDependencies()." } },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            m_scriptErrors.clear();
+            EXPECT_FALSE(Create(Source(c.m_script)).IsSuccess()) << c.m_name;
+            EXPECT_EQ(m_trace.Errors(), c.m_errors) << c.m_name;
+            ASSERT_EQ(m_scriptErrors.size(), 1u) << c.m_name;
+            EXPECT_NE(m_scriptErrors[0].find("Script '<built-in functor script>' stopped: it ran past the limit of 100000 instructions"),
+                std::string::npos)
+                << m_scriptErrors[0];
+        }
+        // The caller goes on: the next creation works.
+        EXPECT_TRUE(Create(Source("function GetMaterialPropertyDependencies() return { 'scale' } end")).IsSuccess());
     }
 } // namespace

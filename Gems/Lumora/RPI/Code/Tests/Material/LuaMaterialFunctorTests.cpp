@@ -7,9 +7,11 @@
 #include <Lumora/RPI.Public/Material/MaterialPropertyCollection.h>
 
 #include <Tests/Common/TestScriptSystem.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
 #include <Tests/RPI/MaterialPropertiesLayoutTester.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <algorithm>
@@ -321,5 +323,46 @@ namespace
         EXPECT_EQ(Global<int>("late"), 0);
         EXPECT_EQ(Global<float>("lateValue"), 0.0f);
         LuaMaterialFunctorAPI::RenderStates::GetScratchRenderStates() = VQ::RHI::RenderStates();
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(LuaFunctorProcessTest, AScriptIsConfinedToItsOwnEnvironmentAndHeldToTheLimits)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set(VQ::ScriptLimits::InstructionLimitKey, VQ::u64(100000));
+        const std::string stopped = "Script '<built-in functor script>' stopped: it ran past the limit of 100000 instructions";
+        const auto reported = [this](const std::string& text) {
+            return std::any_of(m_scriptErrors.begin(), m_scriptErrors.end(), [&](const std::string& error) { return error.find(text) != std::string::npos; });
+        };
+
+        // An endless "Process" ends at the limit; the functor stays loaded and the caller goes on.
+        auto endless = BuiltIn("function Process(context) while true do end end");
+        ProcessRuntime(*endless);
+        EXPECT_EQ(Access::Status(*endless), Status::Ready);
+        EXPECT_TRUE(reported(stopped)) << FirstScriptError();
+
+        // An endless top level fails the load like any other fault.
+        m_scriptErrors.clear();
+        auto endlessLoad = BuiltIn("while true do end");
+        ProcessRuntime(*endlessLoad);
+        EXPECT_EQ(Access::Status(*endlessLoad), Status::Failed);
+        EXPECT_TRUE(reported(stopped)) << FirstScriptError();
+
+        m_scriptErrors.clear();
+        auto probe = BuiltIn("function Process(context) reach = type(io) .. type(os) .. type(package) .. type(debug) .. type(load) .. type(dofile)\n"
+                             "  scaled = string.format('%.1f', context:GetMaterialPropertyValue_float('scale') * 2) end");
+        ProcessRuntime(*probe);
+        EXPECT_EQ(Access::Status(*probe), Status::Ready);
+        EXPECT_EQ(Text("reach"), "nilnilnilnilnilnil");
+        EXPECT_EQ(Text("scaled"), "1.0");
+        EXPECT_TRUE(m_scriptErrors.empty()) << FirstScriptError();
+
+        // A compiled chunk is refused: the functor runs text only.
+        auto compiled = BuiltIn(std::string("\x1bLua\x54\x00", 6));
+        ProcessRuntime(*compiled);
+        EXPECT_EQ(Access::Status(*compiled), Status::Failed);
+        EXPECT_TRUE(reported("Script '<built-in functor script>' is a compiled chunk")) << FirstScriptError();
     }
 } // namespace

@@ -7,6 +7,7 @@
 #include <VqCore/Script/ScriptAsset.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Script/ScriptSystemBus.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -122,8 +123,10 @@ namespace VQ::RPI
         const VQStd::vector<char> script = functor->GetScriptBuffer();
         scriptContext->RemoveGlobal("GetMaterialPropertyDependencies");
         scriptContext->RemoveGlobal("GetShaderOptionDependencies");
-        // No bytes at all would make the context run whatever lies on its stack.
-        if (script.empty() || !scriptContext->Execute(script.data(), functor->GetScriptDescription(), script.size()))
+        // The script comes from a source file: it runs as text in an environment of its own, and it and the two
+        // functions asked below stay within the limits of a script from data.
+        VQ::ScriptSandbox sandbox(*scriptContext, functor->GetScriptDescription());
+        if (script.empty() || !sandbox.Execute(script.data(), script.size()))
         {
             VQ_Error(SourceDataWindow, false, "Error initializing script '%s'.", functor->m_scriptAsset.ToString().c_str());
             return FunctorResult::Failure();

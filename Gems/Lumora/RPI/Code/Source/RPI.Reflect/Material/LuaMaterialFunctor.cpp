@@ -15,6 +15,7 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Script/ScriptSystemBus.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -119,9 +120,10 @@ namespace VQ::RPI
         const VQStd::vector<char> script = GetScriptBuffer();
         scriptContext->RemoveGlobal("Process");
         scriptContext->RemoveGlobal("ProcessEditor");
-        // An empty buffer defines nothing and is a failed load; handing the context no bytes at all would
-        // make it run whatever lies on its stack.
-        const bool executed = !script.empty() && scriptContext->Execute(script.data(), GetScriptDescription(), script.size());
+        // An empty buffer defines nothing and is a failed load. The script comes with a material type, so
+        // it runs as text in an environment of its own and within the limits of a script from data.
+        VQ::ScriptSandbox sandbox(*scriptContext, GetScriptDescription());
+        const bool executed = !script.empty() && sandbox.Execute(script.data(), script.size());
         if (!executed)
         {
             VQ_Error(LuaScriptUtilities::DebugName, false, "Error initializing script '%s'.", m_scriptAsset.ToString().c_str());
@@ -157,6 +159,7 @@ namespace VQ::RPI
             }
         }();
 
+        VQ::ScriptSandbox sandbox(*scriptContext, GetScriptDescription());
         VQ::ScriptDataContext call;
         if (scriptContext->Call(functionName, call))
         {

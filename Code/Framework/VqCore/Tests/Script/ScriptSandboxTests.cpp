@@ -1,0 +1,183 @@
+#include "Common/RecordingTrace.h"
+#include "ScriptTestUtils.h"
+
+#include <Support/ScopedSettingsRegistry.h>
+
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptSandbox.h>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+
+namespace
+{
+    using VQ::ScriptLimits;
+    using VQ::ScriptSandbox;
+
+    ScriptLimits Limits(VQ::u64 instructions, VQ::u64 memoryBytes)
+    {
+        ScriptLimits limits;
+        limits.m_instructions = instructions;
+        limits.m_memoryBytes = memoryBytes;
+        return limits;
+    }
+
+    class ScriptSandboxTest : public ::testing::Test
+    {
+    protected:
+        bool RunSandboxed(const std::string& script, const ScriptLimits& limits = ScriptLimits())
+        {
+            ScriptSandbox sandbox(m_context, "data.lua", limits);
+            return sandbox.Execute(script.data(), script.size());
+        }
+
+        //! The context goes on: a full-context chunk runs and the stack is clean.
+        void ExpectContextGoesOn(const std::string& what)
+        {
+            EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0) << what;
+            m_errors.clear();
+            ASSERT_TRUE(m_context.Execute("afterwards = 6 * 7")) << what << " -> " << m_errors.First();
+            EXPECT_EQ(VqScriptTest::Global<int>(m_context, "afterwards"), 42) << what;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::ScriptContext m_context;
+        VqScriptTest::ErrorLog m_errors{ m_context };
+    };
+} // namespace
+
+TEST_F(ScriptSandboxTest, EndlessScriptsStopAtTheInstructionLimitAndTheCallerGoesOn)
+{
+    const char* scripts[] = {
+        "while true do end",
+        "local function spin() while true do end end\nwhile true do pcall(spin) end", // the stop cannot be caught
+        "local n = 0\nrepeat n = n + 1 until n < 0",
+    };
+    for (const char* script : scripts)
+    {
+        m_errors.clear();
+        EXPECT_FALSE(RunSandboxed(script, Limits(100000, ScriptLimits::DefaultMemoryBytes))) << script;
+        EXPECT_TRUE(m_errors.Has("Script 'data.lua' stopped: it ran past the limit of 100000 instructions (setting "
+                                 "/ZENO/Script/DataScripts/InstructionLimit)."))
+            << script << " -> " << m_errors.First();
+        ExpectContextGoesOn(script);
+    }
+
+    // A function the script defined is held to the limit when native code calls it later.
+    ASSERT_TRUE(RunSandboxed("function Process() while true do end end")) << m_errors.First();
+    m_errors.clear();
+    {
+        ScriptSandbox sandbox(m_context, "data.lua", Limits(100000, ScriptLimits::DefaultMemoryBytes));
+        VQ::ScriptDataContext call;
+        ASSERT_TRUE(m_context.Call("Process", call));
+        EXPECT_FALSE(call.CallExecute());
+        call.Reset();
+        EXPECT_TRUE(sandbox.PassedLimit());
+    }
+    EXPECT_TRUE(m_errors.Has("ran past the limit of 100000 instructions")) << m_errors.First();
+    ExpectContextGoesOn("call");
+
+    // Outside a sandbox the context keeps no hook.
+    EXPECT_EQ(lua_gethook(m_context.NativeContext()), nullptr);
+}
+
+TEST_F(ScriptSandboxTest, AScriptThatHoardsMemoryStopsAtTheMemoryLimit)
+{
+    m_errors.clear();
+    EXPECT_FALSE(RunSandboxed("local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1e6) end", Limits(ScriptLimits::DefaultInstructions, 8 << 20)));
+    ASSERT_EQ(m_errors.size(), 1u) << m_errors.First();
+    EXPECT_EQ(m_errors.First(),
+        "Script 'data.lua' stopped: it needed more than the limit of 8388608 bytes of memory (setting /ZENO/Script/DataScripts/MemoryLimitBytes).");
+    // One allocation past the limit at once is refused too.
+    m_errors.clear();
+    EXPECT_FALSE(RunSandboxed("huge = string.rep('x', 1 << 30)", Limits(ScriptLimits::DefaultInstructions, 8 << 20)));
+    EXPECT_TRUE(m_errors.Has("needed more than the limit of 8388608 bytes")) << m_errors.First();
+    m_context.GarbageCollect();
+    ExpectContextGoesOn("memory");
+    EXPECT_EQ(lua_getallocf(m_context.NativeContext(), nullptr), lua_getallocf(VQ::ScriptContext().NativeContext(), nullptr))
+        << "the context's own allocator is back";
+}
+
+TEST_F(ScriptSandboxTest, TheEnvironmentHoldsOnlyTheSafeLibraries)
+{
+    struct Case
+    {
+        const char* m_expression;
+        const char* m_type;
+    };
+    const Case cases[] = {
+        { "io", "nil" }, { "os", "nil" }, { "package", "nil" }, { "debug", "nil" }, { "load", "nil" }, { "loadfile", "nil" },
+        { "dofile", "nil" }, { "require", "nil" }, { "collectgarbage", "nil" }, { "coroutine", "nil" }, { "print", "nil" },
+        { "getmetatable", "nil" }, { "string.dump", "nil" }, { "_G.io", "nil" }, { "rawget(_G, 'os')", "nil" },
+        { "string.format", "function" }, { "math.floor", "function" }, { "table.insert", "function" }, { "utf8.char", "function" },
+        { "pairs", "function" }, { "pcall", "function" }, { "setmetatable", "function" }, { "typeid", "function" },
+    };
+    for (const Case& c : cases)
+    {
+        m_errors.clear();
+        ASSERT_TRUE(RunSandboxed(std::string("seen = type(") + c.m_expression + ")")) << c.m_expression << " -> " << m_errors.First();
+        EXPECT_EQ(VqScriptTest::GlobalText(m_context, "seen"), c.m_type) << c.m_expression;
+    }
+
+    // The globals a script defines are the context's; the standard names it assigns are only its own.
+    ASSERT_TRUE(RunSandboxed("counter = (rawget(_G, 'counter') or 0) + 1\nio = 'mine'\nstring.format = nil\nmath = nil")) << m_errors.First();
+    ASSERT_TRUE(RunSandboxed("counter = (rawget(_G, 'counter') or 0) + 1\nseen = type(string.format) .. type(io)")) << m_errors.First();
+    EXPECT_EQ(VqScriptTest::Global<int>(m_context, "counter"), 2);
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "seen"), "functionnil");
+    ASSERT_TRUE(m_context.Execute("full = type(io.open) .. type(math.floor) .. type(string.dump)")) << m_errors.First();
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "full"), "functionfunctionfunction") << "the console keeps the full context";
+
+    m_errors.clear();
+    EXPECT_FALSE(RunSandboxed("setmetatable({}, { __gc = function() while true do end end })"));
+    EXPECT_TRUE(m_errors.Has("a metatable with __gc is not available to a script from data")) << m_errors.First();
+    ASSERT_TRUE(RunSandboxed("seen = getmetatable == nil and setmetatable({}, { __index = { x = 'ok' } }).x")) << m_errors.First();
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "seen"), "ok");
+}
+
+TEST_F(ScriptSandboxTest, CompiledChunksAreRefused)
+{
+    ASSERT_TRUE(m_context.Execute("compiled = string.dump(function() ran = true end)")) << m_errors.First();
+    VQ::ScriptDataContext dc;
+    ASSERT_TRUE(m_context.FindGlobal("compiled", dc));
+    std::size_t size = 0;
+    const char* bytes = lua_tolstring(m_context.NativeContext(), -1, &size);
+    const std::string chunk(bytes, size);
+    dc.Reset();
+    lua_settop(m_context.NativeContext(), 0);
+
+    for (const std::string& script : { chunk, std::string("\x1bLua") })
+    {
+        m_errors.clear();
+        EXPECT_FALSE(RunSandboxed(script));
+        ASSERT_EQ(m_errors.size(), 1u);
+        EXPECT_EQ(m_errors.First(), "Script 'data.lua' is a compiled chunk; a script from data runs only from its text.");
+    }
+    m_errors.clear();
+    EXPECT_FALSE(RunSandboxed("function broken("));
+    EXPECT_TRUE(m_errors.Has("Lua parse error (3): [string \"data.lua\"]:1:")) << m_errors.First();
+    bool ran = false;
+    EXPECT_FALSE(VqScriptTest::ReadGlobal(m_context, "ran", ran));
+    ExpectContextGoesOn("compiled");
+}
+
+TEST_F(ScriptSandboxTest, LimitsComeFromTheSettingsRegistry)
+{
+    const ScriptLimits defaults = ScriptLimits::FromSettings();
+    EXPECT_EQ(defaults.m_instructions, ScriptLimits::DefaultInstructions);
+    EXPECT_EQ(defaults.m_memoryBytes, ScriptLimits::DefaultMemoryBytes);
+
+    VqFrameworkTest::ScopedSettingsRegistry registry;
+    registry->Set(ScriptLimits::InstructionLimitKey, VQ::u64(5000));
+    registry->Set(ScriptLimits::MemoryLimitKey, VQ::u64(0)); // zero keeps the default
+    const ScriptLimits limits = ScriptLimits::FromSettings();
+    EXPECT_EQ(limits.m_instructions, 5000u);
+    EXPECT_EQ(limits.m_memoryBytes, ScriptLimits::DefaultMemoryBytes);
+
+    ScriptSandbox sandbox(m_context, "data.lua");
+    const std::string script = "while true do end";
+    EXPECT_FALSE(sandbox.Execute(script.data(), script.size()));
+    EXPECT_TRUE(m_errors.Has("ran past the limit of 5000 instructions")) << m_errors.First();
+}
