@@ -13,7 +13,9 @@
 // this functor, until a call finds no default context; errors raised inside
 // the script's functions are reported by the script context and change
 // nothing here. Scripts are outside input: none of their faults ends the
-// call or reaches the caller.
+// call or reaches the caller. They run as scripts from data
+// (VQ::ScriptSandbox): text only, in an environment of their own over the
+// context's globals, and within its instruction and memory limits.
 //
 // All script functors share one script context and one first-report flag,
 // so their Process calls must not overlap. Only the script asset and the
