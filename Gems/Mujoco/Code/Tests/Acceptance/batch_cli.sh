@@ -139,8 +139,7 @@ cat >"$work/models/climb/climb_texture.xml" <<'EOF'
   <worldbody><body name="b"><freejoint/><geom type="box" size="0.1 0.1 0.1" material="painted"/></body></worldbody>
 </mujoco>
 EOF
-for model in ../models/absent.xml ../models/bad/malformed.xml ../models/bad/nomesh.xml \
-  ../models/climb/climb_mesh.xml ../models/climb/climb_texture.xml; do
+for model in ../models/absent.xml ../models/bad/malformed.xml ../models/bad/nomesh.xml; do
   message="$(mujoco_message "$model")"
   if [ -z "$message" ]; then
     fail "MuJoCo 3 refuses $model"
@@ -149,6 +148,19 @@ for model in ../models/absent.xml ../models/bad/malformed.xml ../models/bad/nome
   config="$work/configs/$(basename "$model" .xml).xml"
   write_config "$config" false false true "$model"
   bad_case "MuJoCo 3 refuses $model: ${message%%$'\n'*}" "$message" --project-path="$project" "../configs/$(basename "$config")"
+done
+
+# Files outside the model's folder exist, but are not read: MuJoCo 3 (which
+# cannot open them either) would say only that it cannot open them, so the
+# refusal says where they lie.
+for model in climb_mesh:outside/link.obj climb_texture:outside/checker.png; do
+  name="${model%%:*}"
+  message="$(mujoco_message "../models/climb/$name.xml")"
+  [ -n "$message" ] || fail "MuJoCo 3 refuses $name.xml"
+  write_config "$work/configs/$name.xml" false false true "../models/climb/$name.xml"
+  bad_case "$name.xml names ${model#*:} outside its folder" \
+    "$work/models/${model#*:}: lies outside the model's folder $work/models/climb; the importer reads only files inside it" \
+    --project-path="$project" "../configs/$name.xml"
 done
 
 # An empty file element is reported and skipped; the run goes on.

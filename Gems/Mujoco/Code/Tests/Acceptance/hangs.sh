@@ -8,7 +8,10 @@
 #   within 20 s, and nothing is written to the output folder;
 # - a model MuJoCo compiles for minutes fails once the validation time limit
 #   given on the command line (the settings registry) has passed, with a
-#   message naming the limit and its setting.
+#   message naming the limit and its setting;
+# - a FIFO named as the model, an include, a mesh or the configuration ends the
+#   run with exit 1 within the bound instead of holding it in open();
+# - a run ended by SIGTERM or SIGHUP leaves no temporary folder behind.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
@@ -44,11 +47,11 @@ if (kind === 'doubled') includes(20, 2);
 if (kind === 'replicate') worldbody('<replicate count="100000" offset="0.1 0 0"><geom size="0.01"/></replicate>');
 if (kind === 'flexgrid') worldbody('<flexcomp name="f" type="grid" count="1000 1000 1" spacing=".01 .01 .01" dim="2"/>');
 if (kind === 'slowflex') worldbody('<flexcomp name="f" type="grid" count="60 60 1" spacing=".01 .01 .01" dim="2"/>');
-if (kind === 'polygon') {
+if (kind === 'polygon' || kind === 'indented') {
   const n = 100000;
   const lines = ['v 0 0 1'];
   for (let i = 0; i < n; i++) lines.push(`v ${Math.cos(2 * Math.PI * i / n)} ${Math.sin(2 * Math.PI * i / n)} 0`);
-  lines.push('f ' + Array.from({ length: n }, (_, i) => n + 1 - i).join(' '));
+  lines.push((kind === 'indented' ? ' \t f ' : 'f ') + Array.from({ length: n }, (_, i) => n + 1 - i).join(' '));
   for (let i = 0; i < n; i++) lines.push(`f 1 ${i + 2} ${(i + 1) % n + 2}`);
   write('cone.obj', lines.join('\n') + '\n');
   write('model.xml', '<mujoco><asset><mesh name="cone" file="cone.obj"/></asset><worldbody><geom type="mesh" mesh="cone"/></worldbody></mujoco>');
@@ -77,11 +80,55 @@ refused doubled "includes nest too deeply for MuJoCo's stack"
 refused replicate "/models/replicate/model.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
 refused flexgrid "/models/flexgrid/model.xml:1: flexcomp makes 1000000 points; MuJoCo validation takes at most 100000"
 refused polygon "/models/polygon/cone.obj:100002: a face has 100000 corners; MuJoCo validation takes at most 10000"
+refused indented "/models/indented/cone.obj:100002: a face has 100000 corners; MuJoCo validation takes at most 10000"
 
 # A grid within the limits that MuJoCo compiles for minutes: the time limit
 # of the command line ends it.
 refused slowflex "/models/slowflex/model.xml did not finish within 2 s; the limit is the setting /ZENO/Mujoco/Validation/TimeLimitSeconds" \
   --regset=/ZENO/Mujoco/Validation/TimeLimitSeconds=2
+
+# fifo NAME FILE MODEL-TEXT: FILE of the model's folder is a FIFO that nobody
+# writes; the model's text (none: the model file itself is the FIFO) names it.
+fifo() {
+  local name="$1" file="$2" text="$3"
+  mkdir -p "$work/models/$name"
+  [ -n "$text" ] && printf '%s' "$text" >"$work/models/$name/model.xml"
+  mkfifo "$work/models/$name/$file"
+  write_config "$work/configs/$name.xml" false false true "../models/$name/model.xml"
+  run_tool --project-path="$project" "../configs/$name.xml"
+  local ok=0
+  [ $rc -eq 1 ] || { echo "     exit code $rc"; ok=1; }
+  [ "$seconds" -le $bound ] || { echo "     took $seconds s"; ok=1; }
+  contains "$err" "$name/" || { echo "     standard error: $(tail -3 <<<"$err")"; ok=1; }
+  [ ! -e "$output/model.usda" ] || { echo "     a stage was written"; ok=1; }
+  expect "$name: a FIFO as $file ends with exit 1 within $bound s ($seconds s)" $ok
+}
+fifo fifo-model model.xml ''
+fifo fifo-include part.xml '<mujoco><include file="part.xml"/><worldbody><geom size="1"/></worldbody></mujoco>'
+fifo fifo-mesh m.obj '<mujoco><asset><mesh name="m" file="m.obj"/></asset><worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>'
+mkfifo "$work/configs/fifo-config.xml"
+run_tool --project-path="$project" ../configs/fifo-config.xml
+expect "a FIFO as the configuration: exit $rc within $bound s ($seconds s)" \
+  $([ $rc -eq 1 ] && [ "$seconds" -le $bound ] && contains "$err" "Failed to load config file"; echo $?)
+
+# A run stopped from outside while MuJoCo compiles leaves no temporary folder.
+# (A background job of a script ignores SIGINT, so SIGHUP stands in for a closed terminal.)
+for signal_name in TERM HUP; do
+  hostile slowflex
+  write_config "$work/configs/killed.xml" false false true ../models/slowflex/model.xml
+  (cd "$work/cwd" && exec "$tool" --project-path="$project" ../configs/killed.xml >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 200); do
+    compgen -G "$work/tmp/MorvaStudio_*" >/dev/null && break
+    sleep 0.05
+  done
+  seen=$(compgen -G "$work/tmp/MorvaStudio_*" | wc -l)
+  kill -s "$signal_name" "$pid"
+  wait "$pid" 2>/dev/null
+  left=$(compgen -G "$work/tmp/MorvaStudio_*" | wc -l)
+  expect "a run ended by SIG$signal_name removes its temporary folder ($seen made, $left left)" \
+    $([ "$seen" -eq 1 ] && [ "$left" -eq 0 ]; echo $?)
+done
 
 # The importer goes on to the next run as before.
 mkdir -p "$work/models/good"

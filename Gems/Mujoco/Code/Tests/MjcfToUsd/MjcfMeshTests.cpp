@@ -95,10 +95,10 @@ namespace
 
     TEST(MjcfMesh, FaceOfMoreCornersThanTheTriangulationTakesIsRefusedAtOnce)
     {
-        // A cone's base of this many corners; its sides are triangles.
-        const auto cone = [](int corners) {
+        // A cone's base of this many corners, its line starting with the text given; its sides are triangles.
+        const auto cone = [](int corners, const std::string& keyword) {
             std::string text = "v 0 0 1\n";
-            std::string base = "f";
+            std::string base = keyword;
             for (int i = 0; i < corners; ++i)
             {
                 text += "v " + std::to_string(std::cos(6.283185307 * i / corners)) + " " + std::to_string(std::sin(6.283185307 * i / corners)) + " 0\n";
@@ -107,20 +107,25 @@ namespace
             return text + base + "\nf 1 2 3\n";
         };
         TempFolder folder;
-        const std::filesystem::path big = folder.Write("big.obj", cone(100000));
-        const auto started = std::chrono::steady_clock::now();
-        try
+        // The OBJ reader skips blanks before the keyword: so must the check.
+        for (const std::string keyword : { "f", " \t f" })
         {
-            mujoco::LoadMeshFile(big);
-            ADD_FAILURE() << "a face of 100000 corners was read";
+            SCOPED_TRACE("'" + keyword + "'");
+            const std::filesystem::path big = folder.Write("big.obj", cone(100000, keyword));
+            const auto started = std::chrono::steady_clock::now();
+            try
+            {
+                mujoco::LoadMeshFile(big);
+                ADD_FAILURE() << "a face of 100000 corners was read";
+            }
+            catch (const std::runtime_error& error)
+            {
+                EXPECT_EQ(std::string(error.what()), big.string() + ":100002: a face has 100000 corners; the importer takes at most 10000");
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
         }
-        catch (const std::runtime_error& error)
-        {
-            EXPECT_EQ(std::string(error.what()), big.string() + ":100002: a face has 100000 corners; the importer takes at most 10000");
-        }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
-        const auto within = mujoco::LoadMeshFile(folder.Write("within.obj", cone(2000)));
+        const auto within = mujoco::LoadMeshFile(folder.Write("within.obj", cone(2000, "f")));
         ASSERT_NE(nullptr, within);
         EXPECT_EQ(within->indices.size(), 3u * (2000 - 2) + 3u);
     }

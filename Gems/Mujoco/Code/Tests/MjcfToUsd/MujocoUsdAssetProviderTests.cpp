@@ -101,7 +101,7 @@ namespace
             {"file outside the model's folder", {
                 {"model/m.xml", R"(<mujoco><asset><mesh name="m" file="../tet.obj"/></asset>
 <worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)"},
-                {"tet.obj", Tetrahedron}}, "/model/../tet.obj': No such file or directory"},
+                {"tet.obj", Tetrahedron}}, "/tet.obj: lies outside the model's folder "},
             {"USD file and usd resource", {
                 {"m.xml", R"(<mujoco><compiler meshdir="meshes"/>
 <asset><mesh file="arm.usd"/><mesh file="usd:robot/hand.usda"/><mesh file="usd:finger.obj"/><mesh name="tet" file="tet.obj"/></asset>
@@ -175,7 +175,8 @@ namespace
         std::filesystem::create_directory_symlink(m_folder.Path() / "outside", m_folder.Path() / "model" / "linked");
 
         EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
-        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("linked/tet.obj': No such file or directory"), std::string::npos)
+        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("/model/linked/tet.obj: lies outside the model's folder "),
+                  std::string::npos)
             << MujocoUsdAssetProvider::GetLastValidationMessage();
 
         // A link that stays inside the folder is followed.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,5 +50,66 @@ namespace
         EXPECT_EQ("cannot find the temporary directory: No such file or directory", missing.error());
 
         previous ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+    }
+
+    //! Points TMPDIR at the folder for the test's lifetime.
+    class ScopedTmpDir
+    {
+    public:
+        explicit ScopedTmpDir(const std::filesystem::path& folder)
+        {
+            if (const char* previous = std::getenv("TMPDIR"))
+            {
+                m_saved = previous;
+                m_had = true;
+            }
+            ::setenv("TMPDIR", folder.c_str(), 1);
+        }
+        ~ScopedTmpDir() { m_had ? ::setenv("TMPDIR", m_saved.c_str(), 1) : ::unsetenv("TMPDIR"); }
+
+    private:
+        std::string m_saved;
+        bool m_had = false;
+    };
+
+    TEST(ImportTempFolder, AModelNameTooLongForAFileNameIsShortened)
+    {
+        MujocoTest::TempFolder tmp;
+        const ScopedTmpDir scoped(tmp.Path());
+        // 240 bytes of two-byte letters: a cut in the middle of one would leave half a letter.
+        std::string name;
+        for (int i = 0; i < 120; ++i)
+        {
+            name += "\xC3\xA9";
+        }
+        const mujoco::ImportTempFolder folder(name);
+        ASSERT_TRUE(folder.ok()) << folder.error();
+        const std::string kept = folder.root().filename().string();
+        EXPECT_EQ("MorvaStudio_" + name.substr(0, 64) + "_", kept.substr(0, kept.size() - 6));
+    }
+
+    TEST(ImportTempFolderDeathTest, AProcessEndedBySignalLeavesNoFolderBehind)
+    {
+        for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+        {
+            SCOPED_TRACE(signalNumber);
+            MujocoTest::TempFolder tmp;
+            const ScopedTmpDir scoped(tmp.Path());
+            EXPECT_EXIT(
+                {
+                    const mujoco::ImportTempFolder a("robot");
+                    const mujoco::ImportTempFolder b("robot");
+                    std::filesystem::create_directories(a.output() / "robot" / "meshes");
+                    for (int i = 0; i < 300; ++i)
+                    {
+                        std::ofstream(a.output() / "robot" / "meshes" / (std::to_string(i) + ".obj")) << "v 0 0 0\n";
+                    }
+                    std::ofstream(b.generated() / "cloud.stl") << "solid";
+                    ::raise(signalNumber);
+                    std::_Exit(0);
+                },
+                testing::KilledBySignal(signalNumber), "");
+            EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
+        }
     }
 } // namespace

@@ -1,5 +1,7 @@
 #include <Importer/Batch/BatchConfig.h>
 
+#include <Importer/MjcfToUsd/MjcfFileRead.h>
+
 #include <tinyxml2.h>
 
 #include <cstdlib>
@@ -24,7 +26,8 @@ namespace Mujoco
     BatchConfigStatus LoadBatchConfig(const std::string& path, BatchConfig& config)
     {
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+        // A configuration that is a FIFO or a device would hold the tool in open().
+        if (mujoco::LoadXmlFile(document, path) == mujoco::FileOpenStatus::NotRegular || document.Error())
         {
             return BatchConfigStatus::LoadFailed;
         }

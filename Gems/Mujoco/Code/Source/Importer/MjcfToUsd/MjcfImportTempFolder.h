@@ -4,7 +4,10 @@
 // by mkdtemp: its name cannot be predicted and its mode is 0700, so neither a
 // second import of a model of the same name nor another local user can have a
 // file or a link waiting there. It is removed with everything in it when the
-// object goes, whether the import succeeded or not.
+// object goes, whether the import succeeded or not, and when the process is
+// ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT while it exists (unless the
+// program handles that signal itself). The folder's name keeps at most the
+// first 64 bytes of the model name.
 //
 // Two folders inside it:
 // - output():    the stage and the files beside it; its contents are what the
@@ -39,6 +42,8 @@ namespace mujoco
 
     private:
         std::filesystem::path m_root;
+        //! The root as the signal handler reads it: its bytes never move while it is registered.
+        std::string m_signalPath;
         std::string m_error;
     };
 } // namespace mujoco

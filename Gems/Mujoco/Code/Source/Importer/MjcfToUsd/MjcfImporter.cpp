@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
 #include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
 #include <tinyxml2.h>
@@ -37,7 +38,11 @@ namespace mujoco
         }
 
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+        if (LoadXmlFile(document, path) == FileOpenStatus::NotRegular)
+        {
+            throw MJCFError(path, 0, "Load mjcf failed: " + NotRegularFileReason(path));
+        }
+        if (document.Error())
         {
             throw MJCFError(path, document.ErrorLineNum(), std::string("Load mjcf failed: ") + document.ErrorStr());
         }

@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfConvexHull.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -40,12 +41,15 @@ namespace mujoco
             std::string line;
             for (std::size_t number = 1; std::getline(file, line); ++number)
             {
-                if (line.size() <= 2 * MaxFaceCorners || line[0] != 'f' || (line[1] != ' ' && line[1] != '\t'))
+                // tinyobjloader skips blanks before a line's keyword, so the check does too.
+                const std::size_t keyword = std::min(line.find_first_not_of(" \t"), line.size());
+                if (line.size() - keyword <= 2 * MaxFaceCorners || line[keyword] != 'f' ||
+                    (line[keyword + 1] != ' ' && line[keyword + 1] != '\t'))
                 {
                     continue;
                 }
                 std::size_t corners = 0;
-                for (std::size_t at = 1; at < line.size();)
+                for (std::size_t at = keyword + 1; at < line.size();)
                 {
                     at = line.find_first_not_of(" \t\r", at);
                     if (at == std::string::npos)
@@ -160,10 +164,12 @@ namespace mujoco
         const std::string extension = path.extension().string();
         if (extension == ".obj")
         {
+            RequireRegularFileIfPresent(path);
             return LoadObj(path);
         }
         if (extension == ".stl" || extension == ".STL")
         {
+            RequireRegularFileIfPresent(path);
             return LoadStl(path);
         }
         if (extension == ".usd" || extension == ".usda" || extension == ".usdc")

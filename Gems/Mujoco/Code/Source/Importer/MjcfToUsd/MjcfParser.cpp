@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
@@ -61,7 +62,11 @@ namespace mujoco
         {
             throw MJCFError(include, "file '" + std::string(include->Attribute("file")) + "' lies outside the model's folder");
         }
-        if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+        if (LoadXmlFile(document, path) == FileOpenStatus::NotRegular)
+        {
+            throw MJCFError(include, NotRegularFileReason(include->Attribute("file")));
+        }
+        if (document.Error())
         {
             return nullptr;
         }

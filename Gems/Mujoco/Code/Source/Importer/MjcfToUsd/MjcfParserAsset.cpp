@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -285,6 +286,7 @@ namespace mujoco
 
     void loadHfieldFile(MJCFHField& hfield, const std::string& path)
     {
+        RequireRegularFileIfPresent(path);
         QImage image(QString::fromLatin1(path.c_str()));
         if (image.isNull())
         {

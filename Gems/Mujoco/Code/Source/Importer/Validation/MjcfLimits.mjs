@@ -75,8 +75,11 @@ export function checkObjText(text, file) {
     for (let start = 0; start < text.length;) {
         let end = text.indexOf('\n', start);
         if (end < 0) end = text.length;
-        if (end - start > shortest && text[start] === 'f' && (text[start + 1] === ' ' || text[start + 1] === '\t')) {
-            const corners = text.slice(start + 1, end).trim().split(/\s+/).length;
+        // The OBJ reader skips blanks before a line's keyword, so the check does too.
+        let at = start;
+        while (text[at] === ' ' || text[at] === '\t') at++;
+        if (end - at > shortest && text[at] === 'f' && (text[at + 1] === ' ' || text[at + 1] === '\t')) {
+            const corners = text.slice(at + 1, end).trim().split(/\s+/).length;
             if (corners > LIMITS.faceCorners) {
                 return `${file}:${lineAt(text, start)}: a face has ${corners} corners; MuJoCo validation takes at most ${LIMITS.faceCorners}`;
             }

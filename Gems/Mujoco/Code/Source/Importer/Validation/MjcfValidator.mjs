@@ -112,6 +112,7 @@ const mirror = {
     rewriteState: { instances: new Map() },
     model: null, // the model file's path
     opens: 0, // files MuJoCo opened in the folder, every time counted
+    opening: null, // the absolute path MuJoCo is opening or looking at, while it does
     refusal: null, // why the model is not handed to MuJoCo any further
 };
 
@@ -203,10 +204,26 @@ function writeCopy(memPath, bytes) {
     mj.FS.utime(memPath, stamp, stamp);
 }
 
+// A file the model names that exists but is not given to MuJoCo: MuJoCo
+// would only say that it cannot open it, which reads as if it were missing.
+function outsideTheFolder(memPath) {
+    const named = mirror.opening ?? memPath;
+    return new Refusal(`${named}: lies outside the model's folder ${mirror.root}; the importer reads only files inside it`);
+}
+
 // Copies one entry of the host's folder into the module's file system; false
-// when the host has nothing there that may be copied.
+// when the host has nothing there that may be copied. A name that exists on
+// the host but may not be copied (outside the model's folder, or not a regular
+// file) is refused with a message that says so.
 function copyFromHost(memPath) {
-    if (!mirror.root || !isInside(memPath, mirror.root) || memPath === mirror.root) {
+    if (!mirror.root || memPath === mirror.root) {
+        return false;
+    }
+    if (!isInside(memPath, mirror.root)) {
+        // The folders above the root are looked up on the way to it.
+        if (!isInside(mirror.root, memPath) && fs.existsSync(memPath)) {
+            throw outsideTheFolder(memPath);
+        }
         return false;
     }
     let real;
@@ -216,7 +233,7 @@ function copyFromHost(memPath) {
         return false;
     }
     if (!isInside(real, mirror.realRoot)) {
-        return false;
+        throw outsideTheFolder(memPath);
     }
     const stat = fs.statSync(real);
     if (stat.isDirectory()) {
@@ -224,7 +241,8 @@ function copyFromHost(memPath) {
     } else if (stat.isFile()) {
         writeCopy(memPath, hostContent(real, memPath));
     } else {
-        return false;
+        // A FIFO, device or socket: reading it could wait for ever.
+        throw new Refusal(`${memPath}: is not a regular file`);
     }
     mirror.copied.push(memPath);
     return true;
@@ -267,7 +285,8 @@ mj.FS.lookupNode = (parent, name) => {
 // with each level. Nothing more is opened once the model is refused.
 const openFile = mj.FS.open;
 mj.FS.open = (target, ...rest) => {
-    if (mirror.root && typeof target === 'string' && isInside(path.posix.resolve(mj.FS.cwd(), target), mirror.root)) {
+    const absolute = typeof target === 'string' ? path.posix.resolve(mj.FS.cwd(), target) : null;
+    if (mirror.root && absolute !== null && isInside(absolute, mirror.root)) {
         if (mirror.refusal === null && ++mirror.opens > LIMITS.fileOpens) {
             mirror.refusal = `${mirror.model}: its includes open more than ${LIMITS.fileOpens} files, ${target} among them again and again; ` +
                 `MuJoCo validation takes at most ${LIMITS.fileOpens}`;
@@ -279,8 +298,25 @@ mj.FS.open = (target, ...rest) => {
             throw new mj.FS.ErrnoError(ENOENT);
         }
     }
-    return openFile(target, ...rest);
+    return naming(absolute, () => openFile(target, ...rest));
 };
+
+// MuJoCo looks at a file's time before it opens it: a refusal made while it
+// looks names the file too, not only the folder of the path being looked up.
+const statFile = mj.FS.stat;
+mj.FS.stat = (target, ...rest) =>
+    naming(typeof target === 'string' ? path.posix.resolve(mj.FS.cwd(), target) : null, () => statFile(target, ...rest));
+
+// Runs the file system call with mirror.opening set to the path it is about.
+function naming(absolute, call) {
+    const outer = mirror.opening;
+    mirror.opening = absolute;
+    try {
+        return call();
+    } finally {
+        mirror.opening = outer;
+    }
+}
 
 function removeTree(memPath) {
     const stat = mj.FS.lstat(memPath);

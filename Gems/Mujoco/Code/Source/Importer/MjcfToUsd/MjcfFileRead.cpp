@@ -1,0 +1,76 @@
+#include <Importer/MjcfToUsd/MjcfFileRead.h>
+
+#include <Importer/MjcfToUsd/MjcfError.h>
+
+#include <tinyxml2.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mujoco
+{
+    void FileCloser::operator()(std::FILE* file) const
+    {
+        std::fclose(file);
+    }
+
+    OpenedFile OpenRegularFile(const std::filesystem::path& path)
+    {
+        OpenedFile opened;
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0)
+        {
+            return opened;
+        }
+        struct stat status;
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        {
+            ::close(descriptor);
+            opened.status = FileOpenStatus::NotRegular;
+            return opened;
+        }
+        // Reads of a regular file never wait anyway; the stream should not see EAGAIN semantics.
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+        std::FILE* file = ::fdopen(descriptor, "rb");
+        if (file == nullptr)
+        {
+            ::close(descriptor);
+            return opened;
+        }
+        opened.status = FileOpenStatus::Opened;
+        opened.file.reset(file);
+        return opened;
+    }
+
+    FileOpenStatus LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path)
+    {
+        OpenedFile opened = OpenRegularFile(path);
+        switch (opened.status)
+        {
+        case FileOpenStatus::Opened:
+            document.LoadFile(opened.file.get());
+            break;
+        case FileOpenStatus::OpenFailed:
+            // Nothing that could block is there; tinyxml2 says why it cannot be read.
+            document.LoadFile(path.c_str());
+            break;
+        case FileOpenStatus::NotRegular:
+            break;
+        }
+        return opened.status;
+    }
+
+    std::string NotRegularFileReason(const std::filesystem::path& path)
+    {
+        return "'" + path.string() + "' is not a regular file";
+    }
+
+    void RequireRegularFileIfPresent(const std::filesystem::path& path)
+    {
+        if (OpenRegularFile(path).status == FileOpenStatus::NotRegular)
+        {
+            throw MJCFError(path.string(), 0, NotRegularFileReason(path));
+        }
+    }
+} // namespace mujoco

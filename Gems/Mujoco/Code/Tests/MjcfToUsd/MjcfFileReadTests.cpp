@@ -1,0 +1,122 @@
+#include "MjcfTestModel.h"
+
+#include <Importer/Batch/BatchConfig.h>
+#include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/MjcfFileRead.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+
+namespace
+{
+    using MujocoTest::ParsedModel;
+
+    //! Runs the read with a FIFO standing at the path. Opening a FIFO for
+    //! reading waits for a writer: when the read has not ended after two
+    //! seconds, the test comes as that writer, so that a reader that opens it
+    //! fails the test instead of hanging the program. The read's error text,
+    //! or "read" when it threw none.
+    std::string ReadBesideFifo(const std::filesystem::path& fifo, const std::function<void()>& read)
+    {
+        EXPECT_EQ(0, ::mkfifo(fifo.c_str(), 0600)) << fifo;
+        std::future<std::string> outcome = std::async(std::launch::async, [&read]() -> std::string {
+            try
+            {
+                read();
+                return "read";
+            }
+            catch (const std::exception& error)
+            {
+                return error.what();
+            }
+        });
+        if (outcome.wait_for(std::chrono::seconds(2)) == std::future_status::timeout)
+        {
+            ADD_FAILURE() << "the read waited on the FIFO " << fifo;
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+            {
+                ::close(writer);
+            }
+        }
+        return outcome.get();
+    }
+
+    TEST(MjcfFileRead, AFifoNamedByTheModelIsRefusedWithoutWaiting)
+    {
+        struct Case
+        {
+            const char* what;
+            const char* fifo;
+            const char* model;
+            const char* reason;
+        };
+        const Case cases[] = {
+            { "the model", "model.xml", nullptr, "model.xml: Load mjcf failed: '" },
+            { "an include", "part.xml", R"(<mujoco><include file="part.xml"/></mujoco>)", "model.xml:1: include: 'part.xml' is not a regular file" },
+            { "an OBJ mesh", "m.obj", R"(<mujoco><asset><mesh name="m" file="m.obj"/></asset></mujoco>)", "m.obj: '" },
+            { "an STL mesh", "m.stl", R"(<mujoco><asset><mesh name="m" file="m.stl"/></asset></mujoco>)", "m.stl: '" },
+            { "a height field", "h.png", R"(<mujoco><asset><hfield name="h" file="h.png" size="1 1 1 1"/></asset></mujoco>)", "h.png: '" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParsedModel model;
+            const std::filesystem::path fifo = model.folder.Path() / c.fifo;
+            const std::string modelPath = (model.folder.Path() / "model.xml").string();
+            const std::string error = ReadBesideFifo(fifo, [&]() {
+                if (c.model != nullptr)
+                {
+                    model.Parse(c.model);
+                }
+                else
+                {
+                    model.importer.parse(modelPath);
+                }
+            });
+            EXPECT_THAT(error, testing::HasSubstr(c.reason));
+            EXPECT_THAT(error, testing::HasSubstr("is not a regular file"));
+            EXPECT_FALSE(model.importer.parsed);
+        }
+    }
+
+    TEST(MjcfFileRead, AFifoAsTheConfigurationFailsToLoadWithoutWaiting)
+    {
+        MujocoTest::TempFolder folder;
+        Mujoco::BatchConfig config;
+        Mujoco::BatchConfigStatus status = Mujoco::BatchConfigStatus::Loaded;
+        const std::filesystem::path fifo = folder.Path() / "config.xml";
+        EXPECT_EQ("read", ReadBesideFifo(fifo, [&]() { status = Mujoco::LoadBatchConfig(fifo.string(), config); }));
+        EXPECT_EQ(Mujoco::BatchConfigStatus::LoadFailed, status);
+    }
+
+    TEST(MjcfFileRead, OpenRegularFileTellsRegularFilesFromEverythingElse)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string file = folder.Write("a.txt", "text");
+        ASSERT_EQ(0, ::mkfifo((folder.Path() / "fifo").c_str(), 0600));
+        EXPECT_EQ(mujoco::FileOpenStatus::Opened, mujoco::OpenRegularFile(file).status);
+        EXPECT_NE(nullptr, mujoco::OpenRegularFile(file).file);
+        EXPECT_EQ(mujoco::FileOpenStatus::NotRegular, mujoco::OpenRegularFile(folder.Path()).status);
+        EXPECT_EQ(mujoco::FileOpenStatus::NotRegular, mujoco::OpenRegularFile(folder.Path() / "fifo").status);
+        EXPECT_EQ(mujoco::FileOpenStatus::NotRegular, mujoco::OpenRegularFile("/dev/null").status);
+        EXPECT_EQ(mujoco::FileOpenStatus::OpenFailed, mujoco::OpenRegularFile(folder.Path() / "absent").status);
+        EXPECT_EQ(nullptr, mujoco::OpenRegularFile(folder.Path() / "absent").file);
+
+        // The stream reads from the start, in blocking mode.
+        char buffer[8] = {};
+        const mujoco::OpenedFile opened = mujoco::OpenRegularFile(file);
+        EXPECT_EQ(4u, std::fread(buffer, 1, sizeof buffer, opened.file.get()));
+        EXPECT_STREQ("text", buffer);
+        EXPECT_EQ(0, ::fcntl(::fileno(opened.file.get()), F_GETFL) & O_NONBLOCK);
+    }
+} // namespace
