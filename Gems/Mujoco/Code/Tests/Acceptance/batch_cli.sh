@@ -163,11 +163,15 @@ for model in climb_mesh:outside/link.obj climb_texture:outside/checker.png; do
     --project-path="$project" "../configs/$name.xml"
 done
 
-# An empty file element is reported and skipped; the run goes on.
-write_config "$work/configs/emptyfile.xml" false false true ""
+# An empty file element is reported and skipped; the run goes on, and fails
+# when it imported nothing at all.
+write_config "$work/configs/emptyfile.xml" false false true "" ../models/pendulum/pendulum.xml
 run_tool --project-path="$project" ../configs/emptyfile.xml
 expect "an empty file element: reported, the run goes on (exit $rc)" \
-  $([ $rc -eq 0 ] && contains "$err" "Empty mjcf file path found" && contains "$out" "Import successful."; echo $?)
+  $([ $rc -eq 0 ] && contains "$err" "Empty mjcf file path found" && contains "$out" "1 model imported." && contains "$out" "Import successful."; echo $?)
+write_config "$work/configs/onlyempty.xml" false false true ""
+bad_case "a configuration whose only file element is empty" "No model was imported: the configuration names no model file" \
+  --project-path="$project" ../configs/onlyempty.xml
 
 # ---- model files with blanks, quotes, markup characters and non-ASCII letters in their names
 
@@ -238,21 +242,17 @@ fi
 
 # ---- the wait for a path that names no stage, against the real stand-in ------
 
-# Without file elements the wait is asked for "Assets/Importer/", a folder:
-# the stand-in is launched, must not report it compiled, and the run ends with 1.
-if port_in_use; then
-  fail "the wait for a folder needs port $pavane_port free"
-else
-  write_config "$work/configs/nofile.xml" false false false
-  folder_project="$(make_project folderproj)"
-  run_tool --project-path="$folder_project" ../configs/nofile.xml
-  stop_left_processes
-  ok=0
-  [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
-  contains "$out" "Import successful." || { echo "     no success line for the empty list"; ok=1; }
-  contains "$err" "Failed to process USD asset: Assets/Importer/" || { echo "     no failure line: $(tail -3 <<<"$err")"; ok=1; }
-  expect "the wait for Assets/Importer/ (no stage) fails, exit 1 (${seconds} s)" $ok
-fi
+# Without file elements nothing is imported: the run fails at once, and no
+# asset processor is asked to wait for a stage that does not exist.
+write_config "$work/configs/nofile.xml" false false false
+folder_project="$(make_project folderproj)"
+run_tool --project-path="$folder_project" ../configs/nofile.xml
+ok=0
+[ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
+contains "$out" "Import successful." && { echo "     a success line for the empty list"; ok=1; }
+contains "$out" "Waiting for asset processing" && { echo "     waited for the asset processor"; ok=1; }
+contains "$err" "No model was imported: the configuration names no model file" || { echo "     no failure line: $(tail -3 <<<"$err")"; ok=1; }
+expect "a list without file elements fails at once, exit 1 (${seconds} s)" $ok
 
 # ---- the README's run command ----------------------------------------------
 

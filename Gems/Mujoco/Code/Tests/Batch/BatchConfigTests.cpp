@@ -66,6 +66,18 @@ namespace
         EXPECT_EQ(config.files, (std::vector<std::string>{ " a model.xml", "", "b.xml" }));
     }
 
+    TEST(BatchConfigTest, NulCharacterReferencesAreFoundInAnyForm)
+    {
+        for (const char* text : { "&#0;", "x&#00000;y", "&#x0;", "&#X00;" })
+        {
+            EXPECT_TRUE(Mujoco::HasNulCharacterReference(text)) << text;
+        }
+        for (const char* text : { "", "&#;", "&#x;", "&#10;", "&#x20;", "&#0", "&amp;#0;x", "&#01;" })
+        {
+            EXPECT_FALSE(Mujoco::HasNulCharacterReference(text)) << text;
+        }
+    }
+
     TEST(BatchConfigTest, ReportsEachKindOfBadFile)
     {
         MujocoTest::TempFolder folder;
@@ -79,6 +91,11 @@ namespace
             { "<config><mjcf_files></config>", Mujoco::BatchConfigStatus::LoadFailed },
             { "<?xml version=\"1.0\"?><!-- nothing -->", Mujoco::BatchConfigStatus::NoElement },
             { "<config split_usd=\"true\"/>", Mujoco::BatchConfigStatus::NoMjcfFiles },
+            // Two roots: tinyxml2 would read the first and drop the second.
+            { "<config><mjcf_files/></config><config><mjcf_files><file>a.xml</file></mjcf_files></config>", Mujoco::BatchConfigStatus::NoElement },
+            // XML has no character 0: the parser would cut "a.xml" to "a" without a word.
+            { "<config><mjcf_files><file>a&#0;.xml</file></mjcf_files></config>", Mujoco::BatchConfigStatus::LoadFailed },
+            { "<config><mjcf_files><file>a&#x000;.xml</file></mjcf_files></config>", Mujoco::BatchConfigStatus::LoadFailed },
         };
         int index = 0;
         for (const Case& c : cases)

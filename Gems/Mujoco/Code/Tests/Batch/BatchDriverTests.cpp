@@ -97,6 +97,52 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(output / ("later" + unique + ".usda")));
     }
 
+    //! A project with Assets below the folder, named as the project in the settings.
+    struct DriverProject
+    {
+        MujocoTest::TempFolder folder;
+        std::filesystem::path project = folder.Path() / "proj";
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        DriverProject()
+        {
+            std::filesystem::create_directories(project / "Assets");
+            registry->Set("/ZENO/Runtime/FilePaths/SourceProjectPath", project.c_str());
+        }
+    };
+
+    TEST(BatchDriverTest, ALineBreakInAModelsFileNameStaysInsideTheFailuresFirstLine)
+    {
+        DriverProject setup;
+        const std::string bad = setup.folder.Write("models/two\nlines" + setup.folder.Path().filename().string() + ".xml", "<mujoco><bogus/></mujoco>");
+        const std::string config = setup.folder.Write("config.xml", "<config use_hub_cli=\"true\"><mjcf_files><file>" + bad + "</file></mjcf_files></config>");
+        TraceErrorsOnStandardError trace;
+        std::string errors;
+        EXPECT_EQ(1, RunDriver({ config }, errors));
+        std::string shown = bad;
+        shown.replace(shown.find('\n'), 1, "\\n");
+        std::istringstream lines(errors);
+        std::string first, second;
+        std::getline(lines, first);
+        std::getline(lines, second);
+        EXPECT_THAT(first, testing::StartsWith(shown + ": XML Error: ")) << errors;
+        EXPECT_EQ("Element 'bogus', line 1", second);
+    }
+
+    TEST(BatchDriverTest, ARunThatImportsNoModelFails)
+    {
+        DriverProject setup;
+        // Empty entries, an entry of markup instead of text, or no entry at all.
+        for (const char* files : { "<file></file><file>  </file>", "<file><b>model.xml</b></file>", "" })
+        {
+            SCOPED_TRACE(files);
+            const std::string config =
+                setup.folder.Write("config.xml", std::string("<config use_hub_cli=\"true\"><mjcf_files>") + files + "</mjcf_files></config>");
+            std::string errors;
+            EXPECT_EQ(1, RunDriver({ config }, errors));
+            EXPECT_THAT(errors, testing::HasSubstr("No model was imported: the configuration names no model file"));
+        }
+    }
+
     TEST(BatchDriverTest, WithoutAConfigurationPrintsTheUsageText)
     {
         const std::string usage = "Usage: /opt/tools/MujocoImporter [--local] <config_file_path> \n"

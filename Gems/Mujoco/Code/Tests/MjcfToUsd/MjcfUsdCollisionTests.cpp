@@ -131,7 +131,7 @@ namespace
         }
     }
 
-    TEST(MjcfUsdCollision, InlineHeightFieldKeepsItsDataAndReportsTheMissingFile)
+    TEST(MjcfUsdCollision, InlineHeightFieldKeepsItsDataWithoutAFileOrAReport)
     {
         VqTest::RecordingTrace trace;
         mujoco::MJCFGeom geom;
@@ -145,7 +145,10 @@ namespace
         hfield.content_type = "image/png";
         GeomPrim g;
         mujoco::addCollisionGeomParse(g.prim, geom, ImportConfig{}, {}, { { "ground", hfield } }, false);
-        EXPECT_TRUE(trace.HasAssert("All the mesh should from file. Point cloud mesh in XML should write to a stl file too."));
+        // Elevation data in the model is a documented form, not an internal fault.
+        EXPECT_EQ(std::vector<std::string>{}, trace.Asserts());
+        EXPECT_EQ(std::vector<std::string>{}, trace.Errors());
+        EXPECT_EQ(std::vector<std::string>{}, trace.Warnings());
         EXPECT_FALSE(g.Has("hfieldFile"));
         EXPECT_EQ(pxr::GfVec4f(1, 2, 3, 0.5f), g.Get<pxr::GfVec4f>("hfieldSize"));
         EXPECT_EQ(2, g.Get<int>("nrow"));

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace Mujoco
 {
@@ -23,16 +24,46 @@ namespace Mujoco
         return static_cast<std::int32_t>(std::strtoll(value, nullptr, 10));
     }
 
+    bool HasNulCharacterReference(std::string_view text)
+    {
+        for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2))
+        {
+            std::size_t digits = at + 2;
+            if (digits < text.size() && (text[digits] == 'x' || text[digits] == 'X'))
+            {
+                ++digits;
+            }
+            std::size_t end = digits;
+            while (end < text.size() && text[end] == '0')
+            {
+                ++end;
+            }
+            if (end > digits && end < text.size() && text[end] == ';')
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     BatchConfigStatus LoadBatchConfig(const std::string& path, BatchConfig& config)
     {
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
         // A configuration that is a FIFO or a device would hold the tool in open().
-        if (mujoco::LoadXmlFile(document, path) == mujoco::FileOpenStatus::NotRegular || document.Error())
+        std::string bytes;
+        const mujoco::FileOpenStatus status = mujoco::ReadRegularFile(path, bytes);
+        if (status == mujoco::FileOpenStatus::NotRegular || HasNulCharacterReference(bytes))
+        {
+            return BatchConfigStatus::LoadFailed;
+        }
+        mujoco::ParseXmlFile(document, path, status, bytes);
+        if (document.Error())
         {
             return BatchConfigStatus::LoadFailed;
         }
         const tinyxml2::XMLElement* root = document.FirstChildElement();
-        if (root == nullptr)
+        // tinyxml2 takes a second root element without a word; its models would be lost in silence.
+        if (root == nullptr || root->NextSiblingElement() != nullptr)
         {
             return BatchConfigStatus::NoElement;
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Mujoco
@@ -24,12 +25,17 @@ namespace Mujoco
     enum class BatchConfigStatus
     {
         Loaded,
-        LoadFailed,     //!< missing file or malformed XML
-        NoElement,      //!< the document holds no element
+        LoadFailed,     //!< missing, not a regular file, or malformed XML (a reference to character 0 included)
+        NoElement,      //!< the document holds no element, or more than one root element
         NoMjcfFiles,    //!< the root has no mjcf_files child
     };
 
     BatchConfigStatus LoadBatchConfig(const std::string& path, BatchConfig& config);
+
+    //! Whether the text holds "&#0;" or "&#x0;" (any number of zeros): XML has
+    //! no character 0, and the parser would cut the text there, so that a path
+    //! would silently lose its end.
+    bool HasNulCharacterReference(std::string_view text);
 
     //! True only for exactly "true" or "1": the file is written by hand and
     //! anything else, "True" and "yes" included, means no.

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -69,17 +71,62 @@ namespace Mujoco
             return std::nullopt;
         }
 
+        //! The file name with control characters written as \n, \t, \r or
+        //! \xNN (and the backslash doubled only then), so that it stays on
+        //! one line.
+        std::string printableFileName(const std::string& file)
+        {
+            const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; };
+            if (std::none_of(file.begin(), file.end(), isControl))
+            {
+                return file;
+            }
+            std::string shown;
+            for (const char c : file)
+            {
+                switch (c)
+                {
+                case '\n': shown += "\\n"; break;
+                case '\t': shown += "\\t"; break;
+                case '\r': shown += "\\r"; break;
+                case '\\': shown += "\\\\"; break;
+                default:
+                    if (isControl(c))
+                    {
+                        char escaped[5];
+                        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+                        shown += escaped;
+                    }
+                    else
+                    {
+                        shown += c;
+                    }
+                }
+            }
+            return shown;
+        }
+
         //! What a failed import prints: a first line that names the model file and
         //! the reason, then the reason's further lines (MuJoCo's element and line).
         std::string failureReport(const std::string& file, const QString& error)
         {
-            const std::string reason = error.isEmpty() ? std::string("the import gave no reason") : std::string(error.toUtf8().constData());
+            std::string reason = error.isEmpty() ? std::string("the import gave no reason") : std::string(error.toUtf8().constData());
+            // A line break in the file's name would split the failure's first
+            // line: wherever the name stands, it stands escaped.
+            const std::string shown = printableFileName(file);
+            if (shown != file)
+            {
+                for (std::size_t at = reason.find(file); at != std::string::npos; at = reason.find(file, at + shown.size()))
+                {
+                    reason.replace(at, file.size(), shown);
+                }
+            }
             // The reader's own messages already begin with the file and line.
-            if (reason.rfind(file + ":", 0) == 0)
+            if (reason.rfind(shown + ":", 0) == 0)
             {
                 return reason;
             }
-            return file + ": " + reason;
+            return shown + ": " + reason;
         }
     } // namespace
 
@@ -143,6 +190,7 @@ namespace Mujoco
 
         QString error;
         std::string lastStageName;
+        std::size_t imported = 0;
         ValidationAhead validations(batch.files);
         for (std::size_t index = 0; index < batch.files.size(); ++index)
         {
@@ -174,13 +222,20 @@ namespace Mujoco
                 VQ_Error("Mujoco", false, "import failed");
                 return 1;
             }
-            VQ_Printf("Pelorus", "import successful: %s", file.c_str());
+            ++imported;
+            VQ_Printf("Pelorus", "import successful: %s", printableFileName(file).c_str());
             // The stage lacks what the reader left out; the warnings say what.
-            if (const std::string summary = mujoco::leftOutSummary(file, importConfig.left_out_elements); !summary.empty())
+            if (const std::string summary = mujoco::leftOutSummary(printableFileName(file), importConfig.left_out_elements); !summary.empty())
             {
                 std::cout << summary << std::endl;
             }
         }
+        // A list of empty entries (or none) imports nothing: that is no success.
+        if (imported == 0)
+        {
+            return fail("No model was imported: the configuration names no model file");
+        }
+        std::cout << imported << (imported == 1 ? " model" : " models") << " imported." << std::endl;
         std::cout << "Import successful." << std::endl;
 
         if (batch.use_hub_cli)

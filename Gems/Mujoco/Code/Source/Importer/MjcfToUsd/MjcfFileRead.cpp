@@ -43,13 +43,33 @@ namespace mujoco
         return opened;
     }
 
-    FileOpenStatus LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path)
+    FileOpenStatus ReadRegularFile(const std::filesystem::path& path, std::string& bytes)
     {
-        OpenedFile opened = OpenRegularFile(path);
-        switch (opened.status)
+        bytes.clear();
+        const OpenedFile opened = OpenRegularFile(path);
+        if (opened.status != FileOpenStatus::Opened)
+        {
+            return opened.status;
+        }
+        char buffer[65536];
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, opened.file.get())) > 0;)
+        {
+            bytes.append(buffer, read);
+        }
+        if (std::ferror(opened.file.get()))
+        {
+            bytes.clear();
+            return FileOpenStatus::OpenFailed;
+        }
+        return FileOpenStatus::Opened;
+    }
+
+    void ParseXmlFile(tinyxml2::XMLDocument& document, const std::string& path, FileOpenStatus status, const std::string& bytes)
+    {
+        switch (status)
         {
         case FileOpenStatus::Opened:
-            document.LoadFile(opened.file.get());
+            document.Parse(bytes.data(), bytes.size());
             break;
         case FileOpenStatus::OpenFailed:
             // Nothing that could block is there; tinyxml2 says why it cannot be read.
@@ -58,7 +78,14 @@ namespace mujoco
         case FileOpenStatus::NotRegular:
             break;
         }
-        return opened.status;
+    }
+
+    FileOpenStatus LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path)
+    {
+        std::string bytes;
+        const FileOpenStatus status = ReadRegularFile(path, bytes);
+        ParseXmlFile(document, path, status, bytes);
+        return status;
     }
 
     std::string NotRegularFileReason(const std::filesystem::path& path)

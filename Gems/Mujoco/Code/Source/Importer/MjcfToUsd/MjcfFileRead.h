@@ -42,6 +42,9 @@ namespace mujoco
     //! and keeps it only when fstat says it is a regular file.
     OpenedFile OpenRegularFile(const std::filesystem::path& path);
 
+    //! The whole file into bytes when it is a regular file; bytes stay empty otherwise.
+    FileOpenStatus ReadRegularFile(const std::filesystem::path& path, std::string& bytes);
+
     //! Throws MJCFError naming the path (line 0) when something other than a
     //! regular file stands there; a missing file is left to the caller's own
     //! reader and its message.
@@ -52,6 +55,8 @@ namespace mujoco
     //! read it, with tinyxml2's usual message naming the file). NotRegular
     //! leaves the document untouched.
     FileOpenStatus LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path);
+    //! The same, for a document whose bytes were read already (status Opened) or not.
+    void ParseXmlFile(tinyxml2::XMLDocument& document, const std::string& path, FileOpenStatus status, const std::string& bytes);
 
     //! The reason text of a refused non-regular file.
     std::string NotRegularFileReason(const std::filesystem::path& path);

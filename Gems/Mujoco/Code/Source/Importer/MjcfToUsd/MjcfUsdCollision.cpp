@@ -114,13 +114,10 @@ namespace mujoco
         {
             const std::string& key = isHField ? geom.hfield : geom.mesh;
             Write(prim, isHField ? "hfield" : "mesh", types->String, pxr::VtValue(key));
-            const auto file = assetFiles.find(key);
-            if (file == assetFiles.end())
-            {
-                VQ::Debug::ITrace::Instance().Assert(__FILE__, __LINE__, VQ_FUNCTION_SIGNATURE, "%s",
-                                                     "All the mesh should from file. Point cloud mesh in XML should write to a stl file too.");
-            }
-            else
+            // A height field given by its elevation data has no file, nor does a
+            // mesh that has no geometry to write: the prim keeps what it has, and
+            // nothing is wrong with the model.
+            if (const auto file = assetFiles.find(key); file != assetFiles.end())
             {
                 Write(prim, isHField ? "hfieldFile" : "meshFile", types->String,
                       pxr::VtValue(CopiedFilePath(prim, file->second, isSplitStage, config.model_name)));
