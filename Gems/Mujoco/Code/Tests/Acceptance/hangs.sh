@@ -46,6 +46,9 @@ if (kind === 'chain') includes(80, 1);
 if (kind === 'doubled') includes(20, 2);
 if (kind === 'replicate') worldbody('<replicate count="100000" offset="0.1 0 0"><geom size="0.01"/></replicate>');
 if (kind === 'flexgrid') worldbody('<flexcomp name="f" type="grid" count="1000 1000 1" spacing=".01 .01 .01" dim="2"/>');
+const nested = (depth) => worldbody('<body><joint/><geom size=".1"/>'.repeat(depth) + '</body>'.repeat(depth));
+if (kind === 'deep61') nested(61);
+if (kind === 'deep62') nested(62);
 if (kind === 'slowflex') worldbody('<flexcomp name="f" type="grid" count="60 60 1" spacing=".01 .01 .01" dim="2"/>');
 if (kind === 'polygon' || kind === 'indented') {
   const n = 100000;
@@ -129,6 +132,14 @@ for signal_name in TERM HUP; do
   expect "a run ended by SIG$signal_name removes its temporary folder ($seen made, $left left)" \
     $([ "$seen" -eq 1 ] && [ "$left" -eq 0 ]; echo $?)
 done
+
+# The README's bound on nested bodies, set by MuJoCo's stack.
+refused deep62 "MuJoCo overran its stack reading the model (elements or includes nested too deeply)"
+hostile deep61
+write_config "$work/configs/deep61.xml" false false true ../models/deep61/model.xml
+run_tool --project-path="$project" ../configs/deep61.xml
+expect "bodies nested 61 deep import (exit $rc)" $([ $rc -eq 0 ] && [ -f "$output/model.usda" ]; echo $?)
+rm -f "$output/model.usda"; rm -rf "$output/model"
 
 # The importer goes on to the next run as before.
 mkdir -p "$work/models/good"

@@ -324,10 +324,19 @@ namespace
         {
             std::filesystem::copy_file(VQ_MUJOCO_IMPORTER_PATH, tool);
         }
+        // The validator beside it, so that the model is validated and imported; the stand-in is not.
+        const std::filesystem::path bin = std::filesystem::path(VQ_MUJOCO_IMPORTER_PATH).parent_path();
+        for (const char* name : { "MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "mujoco-wasm", "node_modules" })
+        {
+            std::filesystem::create_symlink(bin / name, tool.parent_path() / name);
+        }
         folder.Write("proj/project.json", "{ \"project_name\": \"proj\" }\n");
         std::filesystem::create_directories(folder.Path() / "proj" / "Assets");
-        // No models: the import succeeds at once and the wait is for the output folder.
-        const std::string config = folder.Write("config.xml", "<config use_hub_cli=\"false\"><mjcf_files></mjcf_files></config>\n");
+        // One small model: the import succeeds at once and the wait is for its stage.
+        const std::string model = folder.Write("models/lone" + folder.Path().filename().string() + ".xml",
+                                               "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>\n");
+        const std::string config =
+            folder.Write("config.xml", "<config use_hub_cli=\"false\"><mjcf_files><file>" + model + "</file></mjcf_files></config>\n");
 
         mujoco::ChildProcess child;
         ASSERT_TRUE(child.Start(tool.string(), { "MujocoImporter", "--project-path=" + (folder.Path() / "proj").string(), config })) << child.Error();
@@ -343,7 +352,9 @@ namespace
         EXPECT_NE(output.find("Import successful."), std::string::npos) << output;
         EXPECT_EQ(output.find("Connected to DazazIredizire"), std::string::npos) << output;
         EXPECT_NE(child.ErrorOutput().find("Failed to connect to DazazIredizire"), std::string::npos) << child.ErrorOutput();
-        EXPECT_NE(child.ErrorOutput().find("Failed to process USD asset: Assets/Importer/"), std::string::npos) << child.ErrorOutput();
+        EXPECT_NE(child.ErrorOutput().find("Failed to process USD asset: Assets/Importer/lone" + folder.Path().filename().string() + ".usda"),
+                  std::string::npos)
+            << child.ErrorOutput();
         // Nothing was launched that would answer a status request.
         EXPECT_FALSE(VqFrameworkTest::PortIsListenedOn(AssetProcessorPort));
     }

@@ -298,4 +298,29 @@ namespace
         ASSERT_EQ(2u, importer.bodyByName.size());
         EXPECT_EQ("b", importer.bodyByName.at("b")->name);
     }
+
+    TEST(MjcfReader, TheReadingEndsSoonAfterItIsAskedToStop)
+    {
+        std::string worldbody;
+        for (int i = 0; i < 1000; ++i)
+        {
+            worldbody += "<geom size=\"1\"/><body><geom size=\"1\"/></body>";
+        }
+        ParsedModel model;
+        int asked = 0;
+        model.importer.stopRequested = [&asked]() { return ++asked == 3; };
+        try
+        {
+            model.Parse("<mujoco><worldbody>" + worldbody + "</worldbody></mujoco>");
+            ADD_FAILURE() << "read to the end";
+        }
+        catch (const mujoco::MJCFError& error)
+        {
+            EXPECT_THAT(error.what(), testing::HasSubstr("the reading was stopped: MuJoCo refused the model"));
+        }
+        // Asked at every 64th body or geom: the third answer comes after about 130 of 4000.
+        EXPECT_EQ(3, asked);
+        EXPECT_LT(model.importer.bodies.size(), 200u);
+        EXPECT_FALSE(model.importer.parsed);
+    }
 } // namespace

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <chrono>
 #include <vector>
 
 namespace
@@ -207,6 +208,34 @@ namespace
             EXPECT_FALSE(std::filesystem::exists(config.output_dir));
             EXPECT_TRUE(temp.Entries().empty());
         }
+    }
+
+    TEST_F(PipelineFixture, AModelMujocoHasRefusedIsNeitherReadNorConvertedAnyFurther)
+    {
+        std::string worldbody;
+        for (int i = 0; i < 2000; ++i)
+        {
+            worldbody += "<body><geom size=\"1\"/><geom size=\"1\"/></body>";
+        }
+        Use("large", "<mujoco><worldbody>" + worldbody + "</worldbody></mujoco>");
+        const auto timed = [this](bool compiled) {
+            const auto started = std::chrono::steady_clock::now();
+            QString error;
+            mujoco::createAssetFromMJCF(config, error, [compiled]() {
+                mujoco::MjcfValidation verdict;
+                verdict.compiled = compiled;
+                verdict.message = compiled ? QString() : QString("refused at once");
+                return verdict;
+            });
+            EXPECT_EQ(compiled ? QString() : QString("refused at once"), error);
+            return std::chrono::steady_clock::now() - started;
+        };
+        const auto whole = timed(true);
+        const auto stopped = timed(false);
+        // The refusal is there before the reading starts: what remains is the
+        // stage's creation and a few geoms, far from the whole import.
+        EXPECT_LT(stopped * 4, whole) << "stopped after " << std::chrono::duration<double>(stopped).count() << " s, whole import "
+                                      << std::chrono::duration<double>(whole).count() << " s";
     }
 
     TEST_F(PipelineFixture, APathPlantedAtTheModelsNameIsNeitherUsedNorRemoved)

@@ -13,6 +13,7 @@
 #include <pxr/usd/usdGeom/metrics.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
+#include <chrono>
 #include <exception>
 #include <future>
 #include <memory>
@@ -70,6 +71,16 @@ namespace mujoco
                     }
                 }))
             {
+            }
+
+            //! Whether MuJoCo has answered already and refused the model; never waits.
+            bool RefusedAlready()
+            {
+                if (m_result.valid() && m_result.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                {
+                    m_verdict = m_result.get();
+                }
+                return !m_result.valid() && !m_verdict.compiled;
             }
 
             //! True, with the error text set to MuJoCo's message, when MuJoCo
@@ -149,6 +160,10 @@ namespace mujoco
             pxr::UsdGeomSetStageMetersPerUnit(stage, 1.0 / static_cast<double>(config.units_per_meter));
             {
                 auto importer = std::make_unique<MJCFImporter>(pxr::UsdStageWeakPtr(stage), config);
+                // A model MuJoCo refused fails with MuJoCo's message whatever the
+                // reading makes of it: reading and converting on would only cost
+                // time and memory, for a large model minutes and gigabytes.
+                importer->stopRequested = [&verdict]() { return verdict.RefusedAlready(); };
                 importer->parse(config.mjcf_path);
                 config.left_out_elements = importer->leftOut.count();
                 if (!importer->parsed)

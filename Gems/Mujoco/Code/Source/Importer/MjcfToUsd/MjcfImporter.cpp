@@ -20,6 +20,14 @@ namespace mujoco
     {
     }
 
+    void MJCFImporter::throwIfStopRequested()
+    {
+        if (stopRequested && (stopChecks++ % 64) == 0 && stopRequested())
+        {
+            throw MJCFError(std::string(), 0, "the reading was stopped: MuJoCo refused the model");
+        }
+    }
+
     void MJCFImporter::parse(std::string path)
     {
         defaultClassName = "main";

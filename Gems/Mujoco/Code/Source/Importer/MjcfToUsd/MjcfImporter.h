@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ namespace mujoco
         //! refusal of the element readers. parsed then stays false.
         void parse(std::string path);
 
+        //! Asked now and then while the model is read and converted (at bodies
+        //! and geoms): once it answers true, the work ends at once with an
+        //! MJCFError. The pipeline answers whether MuJoCo has refused the model
+        //! meanwhile, since nothing read would be kept then. Unset: never asked.
+        std::function<bool()> stopRequested;
+        //! Throws when stopRequested answers true; it is asked at every 64th call only.
+        void throwIfStopRequested();
+
         void indexBody(MJCFBody* body);
         //! Works out which collision geoms may touch each other; false when a
         //! contact record named an unknown body or geom and the rest was not applied.
@@ -58,6 +67,7 @@ namespace mujoco
         };
 
         // Reading side.
+        std::uint32_t stopChecks = 0;
         std::string defaultClassName;
         std::string baseDir;
         MJCFBody worldBody;

@@ -14,6 +14,7 @@ namespace mujoco
     void MJCFImporter::addBody(const pxr::UsdStageRefPtr& usdStage, MJCFBody& body, std::string& path, bool topLevel,
                                const std::string& parentPath, const ImportConfig& importConfig, std::int32_t index)
     {
+        throwIfStopRequested();
         // A body that only carries joints has nothing to simulate or show.
         if (!body.inertial && body.geoms.empty() && body.sites.empty() && body.children.empty() && body.cameras.empty() &&
             body.flexcomps.empty())
@@ -102,6 +103,7 @@ namespace mujoco
     pxr::UsdPrim MJCFImporter::addGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
                                        const ImportConfig& importConfig, const std::string& primName)
     {
+        throwIfStopRequested();
         const pxr::UsdPrim prim = geom.contype != 0 || geom.conaffinity != 0
             ? createCollisionGeom(usdStage, geom, parentPath, importConfig, primName)
             : createVisualGeom(usdStage, geom, parentPath, importConfig, primName);

@@ -18,6 +18,7 @@ namespace mujoco
 
     void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer)
     {
+        importer.throwIfStopRequested();
         // The class handed down replaces the one in effect for this whole subtree.
         readStringAttribute(element, "childclass", className);
         readBoolAttribute(element, "mocap", body.mocap);

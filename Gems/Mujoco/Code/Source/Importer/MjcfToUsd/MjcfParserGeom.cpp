@@ -31,6 +31,10 @@ namespace mujoco
         {
             return;
         }
+        if (importer != nullptr)
+        {
+            importer->throwIfStopRequested();
+        }
         readStringAttribute(element, "class", className);
 
         if (className == "SPH_MULTI_POINT_CONNECTOR" && !classDefaultsMode && !bodyName.empty() && importer != nullptr)
