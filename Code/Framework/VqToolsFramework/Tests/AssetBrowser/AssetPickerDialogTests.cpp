@@ -291,10 +291,10 @@ namespace
         // Every row opens, sources too, so that the matching products show.
         auto* search = picker.findChild<SearchWidget*>();
         QTest::keyClicks(search->filterLineEdit(), "streaming");
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return expanded("c.png", Type::Source); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return expanded("c.png", Type::Source); }, 10000));
         EXPECT_TRUE(expanded("sub"));
         search->filterLineEdit()->clear();
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return !expanded("sub"); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !expanded("sub"); }, 10000));
         EXPECT_TRUE(expanded("Project"));
     }
 

@@ -195,11 +195,13 @@ namespace
         Populate({});
         m_palette->show();
         QTest::keyClicks(m_palette->GetSearchText(), "MESH");
-        QTest::qWait(20);
-        EXPECT_EQ(Rows(), (std::vector<std::string>{ "Meshes", "Meshes/Tools", "Meshes/Tools/Shaper", "Rendering", "Rendering/Geometry",
-                                                     "Rendering/Geometry/Mesh" }));
+        // The filter follows the typing on the event loop: wait for it, not for a fixed time.
+        const std::vector<std::string> matching{ "Meshes", "Meshes/Tools", "Meshes/Tools/Shaper", "Rendering", "Rendering/Geometry",
+                                                 "Rendering/Geometry/Mesh" };
+        QTest::qWaitFor([&]() { return Rows() == matching; }, 5000);
+        EXPECT_EQ(Rows(), matching);
         m_palette->GetSearchText()->setText(QStringLiteral("("));
-        QTest::qWait(20);
+        QTest::qWaitFor([&]() { return Rows().empty(); }, 5000);
         EXPECT_TRUE(Rows().empty()) << "an invalid expression matches nothing";
     }
 

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 
 namespace RpiTest
 {
@@ -200,6 +201,17 @@ namespace RpiTest
                 record.m_fence->SignalOnCpu();
                 EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
                 Readback::ReadbackResult result = future.get();
+                // The callback runs on the fence's wait thread, which holds the
+                // readback until the callback has returned. Wait until it has let
+                // go: otherwise the test's release may not be the last, and the
+                // readback would be destroyed on that thread while the fixture
+                // takes the shader system it uses down.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (readback.weak_from_this().use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+                {
+                    std::this_thread::yield();
+                }
+                EXPECT_EQ(readback.weak_from_this().use_count(), 1);
                 readback.SetCallback(nullptr);
                 return result;
             }
