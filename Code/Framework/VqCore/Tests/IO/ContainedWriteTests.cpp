@@ -78,6 +78,12 @@ namespace
         EXPECT_EQ(Read(folder + "/file"), "mine");
         EXPECT_EQ(Read(temp.Path("outside/kept.txt")), "kept");
 
+        VQStd::string failure;
+        EXPECT_TRUE(VQ::IO::MakeContainedFolder(folder.c_str(), "sub/empty", failure)) << failure.c_str();
+        EXPECT_TRUE(VQ::IO::MakeContainedFolder(folder.c_str(), "sub/empty", failure)) << "an existing folder is kept";
+        EXPECT_FALSE(VQ::IO::MakeContainedFolder(folder.c_str(), "link/made", failure));
+        EXPECT_FALSE(fs::exists(temp.Path("outside/made")));
+
         EXPECT_FALSE(Write(folder, "../up.txt", "x", error));
         EXPECT_EQ(error, "refused the name '../up.txt': the name leads out of its folder through '..'");
         EXPECT_FALSE(fs::exists(temp.Path("up.txt")));
@@ -88,7 +94,7 @@ namespace
         {
             entries += entry.path().filename().string().ends_with(".part") ? 100 : 1;
         }
-        EXPECT_EQ(entries, 5u) << "sub, deeper, a.txt, link, file";
+        EXPECT_EQ(entries, 6u) << "sub, deeper, a.txt, empty, link, file";
     }
 
     TEST(ContainedWrite, CopiesRegularFilesOnly)

@@ -30,6 +30,9 @@ namespace VQ::IO
     //! Writes the bytes as folder/name, creating the folders between when they are missing.
     bool WriteContainedFile(const char* folder, VQStd::string_view name, const void* bytes, u64 size, VQStd::string& error);
 
+    //! Makes the folder folder/name and those between, the same way (an existing folder is kept).
+    bool MakeContainedFolder(const char* folder, VQStd::string_view name, VQStd::string& error);
+
     //! Copies the regular file at `source` to folder/name the same way.
     bool CopyContainedFile(const char* folder, VQStd::string_view name, const char* source, VQStd::string& error);
 } // namespace VQ::IO

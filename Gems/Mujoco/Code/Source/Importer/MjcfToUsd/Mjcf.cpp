@@ -58,13 +58,15 @@ namespace mujoco
             std::error_code code;
             for (std::filesystem::recursive_directory_iterator entry(from, code), end; !code && entry != end; entry.increment(code))
             {
-                if (!entry->is_regular_file(code))
+                const bool folder = entry->is_directory(code);
+                if (!folder && !entry->is_regular_file(code))
                 {
                     continue;
                 }
                 const std::string name = entry->path().lexically_relative(from).generic_string();
                 VQStd::string failure;
-                if (!VQ::IO::CopyContainedFile(to.c_str(), name, entry->path().c_str(), failure))
+                if (folder ? !VQ::IO::MakeContainedFolder(to.c_str(), name, failure)
+                           : !VQ::IO::CopyContainedFile(to.c_str(), name, entry->path().c_str(), failure))
                 {
                     error = QString::fromUtf8(failure.c_str());
                     return false;

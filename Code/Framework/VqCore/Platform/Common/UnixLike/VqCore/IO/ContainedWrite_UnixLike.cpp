@@ -252,6 +252,18 @@ namespace VQ::IO
             });
     }
 
+    bool MakeContainedFolder(const char* folder, VQStd::string_view name, VQStd::string& error)
+    {
+        VQStd::string leaf;
+        Descriptor parent(OpenParentFolder(folder, name, leaf, error));
+        if (!parent.Valid())
+        {
+            return false;
+        }
+        const VQStd::string shown = VQStd::string(folder).append("/").append(name.data(), name.size());
+        return Descriptor(OpenFolderPart(parent.Get(), leaf, shown, error)).Valid();
+    }
+
     bool CopyContainedFile(const char* folder, VQStd::string_view name, const char* source, VQStd::string& error)
     {
         Descriptor input(open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
