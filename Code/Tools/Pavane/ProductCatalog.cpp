@@ -5,6 +5,7 @@
 #include <VqFramework/Asset/AssetCatalog.h>
 #include <VqFramework/Network/DazazIredizireMessage.h>
 
+#include <VqCore/IO/ContainedWrite.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
@@ -98,13 +99,15 @@ namespace Pavane
         }
         const std::string relativePath = ProductPathOf(stage, projectRoot);
         const std::filesystem::path product = m_cacheRoot / relativePath;
-        std::error_code error;
-        std::filesystem::create_directories(product.parent_path(), error);
-        if (!error)
+        // The path comes from the peer's stage: the copy stays in the cache and never writes through a link there.
+        VQStd::string failure;
+        if (!VQ::IO::CopyContainedFile(m_cacheRoot.c_str(), relativePath, stage.c_str(), failure))
         {
-            std::filesystem::copy_file(stage, product, std::filesystem::copy_options::overwrite_existing, error);
+            std::fprintf(stderr, "Pavane: cannot write the product %s: %s\n", product.c_str(), failure.c_str());
+            return std::nullopt;
         }
-        const std::uintmax_t size = error ? 0 : std::filesystem::file_size(product, error);
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(product, error);
         if (error)
         {
             std::fprintf(stderr, "Pavane: cannot write the product %s: %s\n", product.c_str(), error.message().c_str());

@@ -319,6 +319,27 @@ namespace
         EXPECT_EQ(info.m_sizeBytes, fs::file_size(m_project / "Assets/Importer/good.usda"));
     }
 
+    TEST_F(PavaneProject, AProductIsNeverWrittenThroughALinkInTheCache)
+    {
+        const fs::path outside = m_root / "outside";
+        fs::create_directories(outside);
+        { std::ofstream(outside / "kept.usda") << "kept"; }
+        fs::create_directories(m_cache / "pc/assets/importer");
+        fs::create_symlink(outside / "kept.usda", m_cache / "pc/assets/importer/good.usda");
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
+        EXPECT_EQ(Read(outside / "kept.usda"), "kept") << "a link at the product's name is replaced";
+        EXPECT_FALSE(fs::is_symlink(m_cache / "pc/assets/importer/good.usda"));
+        EXPECT_EQ(Read(m_cache / "pc/assets/importer/good.usda"), Read(m_project / "Assets/Importer/good.usda"));
+
+        fs::remove_all(m_cache / "pc/assets/importer");
+        fs::create_directory_symlink(outside, m_cache / "pc/assets/importer");
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
+        EXPECT_FALSE(fs::exists(outside / "good.usda")) << "a linked folder of the cache is refused";
+    }
+
     TEST_F(PavaneProject, AnAssetPlatformThatIsNoFolderNameGetsNoCatalog)
     {
         // The platform names a folder of the cache, so one that climbs out is refused.

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -69,6 +73,58 @@ namespace
         EXPECT_EQ(Text(output.outputResult), "hello two words\n");
         EXPECT_FALSE(output.HasError());
         EXPECT_EQ(info.m_launchResult, VqFramework::ProcessLauncher::PLR_Success);
+    }
+
+    TEST(ProcessWatcher, AWaitedRunClosesTheChildsInputAndEndsAChildPastItsTimeLimit)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_script;
+            VQ::u32 m_limitSeconds;
+            bool m_finished;
+            const char* m_output;
+        };
+        const Case cases[] = {
+            { "a prompt reads an empty input", "read x; echo \"read '$x'\"", 30, true, "read ''\n" },
+            { "a sleeping child is ended", "echo started; exec sleep 60", 1, false, "started\n" },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            const ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", c.m_script });
+            ProcessOutput output;
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(ProcessWatcher::LaunchProcessAndRetrieveOutput(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT, output, c.m_limitSeconds),
+                c.m_finished)
+                << c.m_name;
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.m_name;
+            EXPECT_EQ(Text(output.outputResult), c.m_output) << c.m_name;
+            EXPECT_EQ(trace.Messages("warning").size(), c.m_finished ? 0u : 1u) << c.m_name;
+        }
+    }
+
+    TEST(ProcessWatcher, AnUnfedChildReadsAnEmptyInput)
+    {
+        // Without a communicator the child's input is not the parent's: here a pipe nobody writes to.
+        VqTest::SettingsTempFolder folder;
+        const std::string answer = folder.Path("answer");
+        const std::string script = "read x; echo \"[$x]\" > '" + answer + "'";
+        int quiet[2] = { -1, -1 };
+        ASSERT_EQ(pipe(quiet), 0);
+        const int savedInput = dup(STDIN_FILENO);
+        dup2(quiet[0], STDIN_FILENO);
+        std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(Launch({ "/bin/sh", "-c", script.c_str() }), VqFramework::COMMUNICATOR_TYPE_NONE));
+        dup2(savedInput, STDIN_FILENO);
+        close(savedInput);
+        close(quiet[0]);
+        ASSERT_TRUE(watcher);
+        EXPECT_TRUE(watcher->WaitForProcessToExit(10));
+        close(quiet[1]);
+        std::ifstream file(answer);
+        std::string line;
+        std::getline(file, line);
+        EXPECT_EQ(line, "[]");
     }
 
     TEST(ProcessWatcher, SeparatesOutputAndErrorAndReportsTheExitCode)

@@ -1,5 +1,8 @@
 #include <VqFramework/Process/ProcessCommunicator.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace VqFramework
 {
     namespace
@@ -32,15 +35,27 @@ namespace VqFramework
         return PeekOutput();
     }
 
-    void ProcessCommunicator::ReadIntoProcessOutput(ProcessOutput& processOutput)
+    bool ProcessCommunicator::ReadIntoProcessOutput(ProcessOutput& processOutput, int timeLimitMilliseconds)
     {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeLimitMilliseconds, 0));
         OutputStatus status;
         for (;;)
         {
-            WaitForReadyOutputs(status);
+            int wait = -1;
+            if (timeLimitMilliseconds >= 0)
+            {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                if (left <= 0)
+                {
+                    return false;
+                }
+                wait = static_cast<int>(left);
+            }
+            WaitForReadyOutputsFor(status, wait);
             if (!status.outputDeviceReady && !status.errorDeviceReady)
             {
-                return;
+                return true;
             }
             ReadFromOutputs(processOutput, status);
         }

@@ -40,14 +40,18 @@ namespace VqFramework
         virtual VQ::u32 ReadOutput(void* readBuffer, VQ::u32 bufferSize) = 0;
         virtual VQ::u32 PeekOutput() = 0;
         virtual VQ::u32 WriteInput(const void* writeBuffer, VQ::u32 bytesToWrite) = 0;
+        //! Ends the child's input: a child that reads it sees its end.
+        virtual void CloseInput() = 0;
+        //! Waits until one of the streams that are still open has data or closes, or the time (-1: none) has passed.
+        virtual void WaitForReadyOutputsFor(OutputStatus& status, int timeoutMilliseconds) = 0;
         //! Blocks until one of the streams that are still open has data or closes.
-        virtual void WaitForReadyOutputs(OutputStatus& status) = 0;
+        void WaitForReadyOutputs(OutputStatus& status) { WaitForReadyOutputsFor(status, -1); }
 
         //! Waits for data; the text is not filled. Returns the bytes ready.
         VQ::u32 BlockUntilErrorAvailable(VQStd::string& readBuffer);
         VQ::u32 BlockUntilOutputAvailable(VQStd::string& readBuffer);
-        //! Reads both streams to their end.
-        void ReadIntoProcessOutput(ProcessOutput& processOutput);
+        //! Reads both streams to their end; with a time limit (-1: none), false when it passed first.
+        bool ReadIntoProcessOutput(ProcessOutput& processOutput, int timeLimitMilliseconds = -1);
         //! One read step for a status the caller obtained; does not wait.
         void ReadFromOutputs(ProcessOutput& processOutput, OutputStatus& status);
     };

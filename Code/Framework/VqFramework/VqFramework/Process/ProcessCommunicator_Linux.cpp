@@ -250,7 +250,12 @@ namespace VqFramework
         return WriteDataToHandle(m_stdInWrite, writeBuffer, bytesToWrite);
     }
 
-    void StdInOutProcessCommunicator::WaitForReadyOutputs(OutputStatus& status)
+    void StdInOutProcessCommunicator::CloseInput()
+    {
+        m_stdInWrite->Close();
+    }
+
+    void StdInOutProcessCommunicator::WaitForReadyOutputsFor(OutputStatus& status, int timeoutMilliseconds)
     {
         status.outputDeviceReady = HandleIsValid(m_stdOutRead) && !m_stdOutRead->IsBroken();
         status.errorDeviceReady = HandleIsValid(m_stdErrRead) && !m_stdErrRead->IsBroken();
@@ -277,7 +282,7 @@ namespace VqFramework
         int ready = 0;
         do
         {
-            ready = epoll_wait(epollDescriptor, &event, 1, -1);
+            ready = epoll_wait(epollDescriptor, &event, 1, timeoutMilliseconds);
         } while (ready < 0 && errno == EINTR);
         if (ready == 1)
         {

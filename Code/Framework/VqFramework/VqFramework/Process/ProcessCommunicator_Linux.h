@@ -73,7 +73,8 @@ namespace VqFramework
         VQ::u32 ReadOutput(void* readBuffer, VQ::u32 bufferSize) override;
         VQ::u32 PeekOutput() override;
         VQ::u32 WriteInput(const void* writeBuffer, VQ::u32 bytesToWrite) override;
-        void WaitForReadyOutputs(OutputStatus& status) override;
+        void CloseInput() override;
+        void WaitForReadyOutputsFor(OutputStatus& status, int timeoutMilliseconds) override;
         bool CreatePipesForProcess(ProcessData* processData) override;
 
     protected:

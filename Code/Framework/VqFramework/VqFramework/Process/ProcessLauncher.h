@@ -65,7 +65,7 @@ namespace VqFramework
 
         //! True when the child started; the data then holds its process id.
         bool LaunchProcess(const ProcessLaunchInfo& processLaunchInfo, ProcessData& processData);
-        //! The child inherits the parent's standard streams and is never waited for.
+        //! The child inherits the parent's output and error and is never waited for.
         bool LaunchUnwatchedProcess(const ProcessLaunchInfo& processLaunchInfo);
         //! True when the child has ended (or does not exist); the exit code is its status or the killing signal.
         bool IsChildProcessDone(int childProcessId, VQ::u32* exitCode = nullptr);

@@ -81,6 +81,17 @@ namespace VqFramework::ProcessLauncher
             {
                 [[maybe_unused]] const int ignored = nice(20);
             }
+            // A child nobody feeds reads an empty input: one that asks (a password prompt) gets its answer at once
+            // instead of waiting on the parent's terminal or stream for ever.
+            if (data.m_stdInFileDescriptor == -1)
+            {
+                const int nothing = open("/dev/null", O_RDONLY);
+                if (nothing > STDIN_FILENO)
+                {
+                    dup2(nothing, STDIN_FILENO);
+                    close(nothing);
+                }
+            }
             const int descriptors[3] = { data.m_stdInFileDescriptor, data.m_stdOutFileDescriptor, data.m_stdErrFileDescriptor };
             for (int stream = 0; stream < 3; ++stream)
             {

@@ -17,9 +17,14 @@ namespace VqFramework
 
         //! Null when the launch failed; the caller owns the watcher.
         static ProcessWatcher* LaunchProcess(const ProcessLauncher::ProcessLaunchInfo& processLaunchInfo, ProcessCommunicationType communicationType);
-        //! Runs the child to the end of its output and error streams and collects both.
-        static bool LaunchProcessAndRetrieveOutput(
-            const ProcessLauncher::ProcessLaunchInfo& processLaunchInfo, ProcessCommunicationType communicationType, ProcessOutput& outProcessOutput);
+        //! A waited run that is not given a limit of its own.
+        static constexpr VQ::u32 DefaultOutputTimeLimitSeconds = 600;
+        //! Runs the child to the end of its output and error streams and collects both. The child's input is
+        //! closed at once (nothing feeds it); a child still writing when the time limit passes is ended, what it
+        //! wrote is kept and the result is false.
+        static bool LaunchProcessAndRetrieveOutput(const ProcessLauncher::ProcessLaunchInfo& processLaunchInfo,
+            ProcessCommunicationType communicationType, ProcessOutput& outProcessOutput,
+            VQ::u32 timeLimitSeconds = DefaultOutputTimeLimitSeconds);
         //! The child side: this process's own standard streams, or null.
         static VQStd::shared_ptr<ProcessCommunicatorForChildProcess> GetCommunicatorForChildProcess(ProcessCommunicationType communicationType);
 

@@ -5,6 +5,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <sys/wait.h>
@@ -93,8 +95,8 @@ namespace VqFramework
         return watcher;
     }
 
-    bool ProcessWatcher::LaunchProcessAndRetrieveOutput(
-        const ProcessLauncher::ProcessLaunchInfo& processLaunchInfo, ProcessCommunicationType communicationType, ProcessOutput& outProcessOutput)
+    bool ProcessWatcher::LaunchProcessAndRetrieveOutput(const ProcessLauncher::ProcessLaunchInfo& processLaunchInfo,
+        ProcessCommunicationType communicationType, ProcessOutput& outProcessOutput, VQ::u32 timeLimitSeconds)
     {
         VQStd::unique_ptr<ProcessWatcher> watcher(LaunchProcess(processLaunchInfo, communicationType));
         if (!watcher)
@@ -109,8 +111,17 @@ namespace VqFramework
         ProcessCommunicator* communicator = watcher->GetCommunicator();
         if (communicator && communicator->IsValid())
         {
-            communicator->ReadIntoProcessOutput(outProcessOutput);
-            return true;
+            communicator->CloseInput();
+            const int limit = static_cast<int>(std::min<VQ::u64>(static_cast<VQ::u64>(timeLimitSeconds) * 1000, INT_MAX));
+            if (communicator->ReadIntoProcessOutput(outProcessOutput, limit))
+            {
+                return true;
+            }
+            VQ_Warning("Process Watcher", false, "'%s %s' did not finish within %u seconds and was ended\n",
+                processLaunchInfo.m_processExecutableString.c_str(), processLaunchInfo.GetCommandLineParametersAsString().c_str(),
+                timeLimitSeconds);
+            watcher->TerminateProcess(0);
+            return false;
         }
         if (Verbose())
         {

@@ -189,6 +189,28 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(Path("escaped.txt")));
     }
 
+    TEST_F(ArchiveComponentTest, SymbolicLinksInTheDestinationAreNeverWrittenThrough)
+    {
+        Write("outside/kept.txt", "kept");
+        Write("links.pak", VqTest::BuildZip({ { "link/escaped.txt", "x" }, { "file", "replaced" }, { "inside/ok.txt", "ok" } }));
+        std::filesystem::create_directories(Path("dest"));
+        std::filesystem::create_directory_symlink(Path("outside"), Path("dest/link"));
+        std::filesystem::create_symlink(Path("outside/kept.txt"), Path("dest/file"));
+
+        EXPECT_FALSE(Extract(Path("links.pak"), Path("dest"))) << "an entry through a link is refused";
+        EXPECT_FALSE(std::filesystem::exists(Path("outside/escaped.txt")));
+        EXPECT_EQ(Read(Path("outside/kept.txt")), "kept") << "a link at an entry's own name is replaced, not written through";
+        EXPECT_FALSE(std::filesystem::is_symlink(Path("dest/file")));
+        EXPECT_EQ(Read(Path("dest/file")), "replaced");
+        EXPECT_EQ(Read(Path("dest/inside/ok.txt")), "ok");
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+            [&](const std::string& error) { return error.find("symbolic link '" + Path("dest") + "/link'") != std::string::npos; }));
+
+        EXPECT_FALSE(ExtractOne(Path("links.pak"), "link/escaped.txt", Path("dest")));
+        EXPECT_FALSE(std::filesystem::exists(Path("outside/escaped.txt")));
+    }
+
     TEST_F(ArchiveComponentTest, ListingAMissingArchiveLeavesTheCallersList)
     {
         VQStd::vector<VQStd::string> entries{ "kept" };

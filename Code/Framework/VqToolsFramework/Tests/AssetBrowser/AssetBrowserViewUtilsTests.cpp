@@ -255,6 +255,11 @@ namespace
         const size_t before = m_requests.size();
         AssetBrowserViewUtils::AfterRename("a", { FileEntry(10) }, nullptr);
         EXPECT_EQ(m_requests.size(), before) << "an unchanged name sends nothing";
+        for (const char* typed : { "../b", "sub/b", "/tmp/b", "..", "" })
+        {
+            AssetBrowserViewUtils::AfterRename(typed, { FileEntry(10) }, nullptr);
+            EXPECT_EQ(m_requests.size(), before) << "a name that leaves the folder sends nothing: " << typed;
+        }
 
         std::filesystem::create_directories(m_root + "/full");
         EXPECT_TRUE(AssetBrowserViewUtils::RenameEntry({ FileEntry(11) }, nullptr)) << "an empty folder needs no check";

@@ -1,5 +1,7 @@
 #include "Asset/SeedManagerFixture.h"
 
+#include <Archive/ZipTestImage.h>
+
 #include <VqToolsFramework/Archive/ArchiveComponent.h>
 #include <VqToolsFramework/AssetBundle/AssetBundleComponent.h>
 
@@ -7,6 +9,7 @@
 #include <VqFramework/Asset/AssetBundleManifest.h>
 
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,32 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty());
         EXPECT_EQ(Entries(File("engine/out/game.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "a.bin", "manifest.xml" }));
         EXPECT_EQ(FilesIn("scratch"), std::vector<std::string>{}); // nothing left behind
+    }
+
+    TEST_F(AssetBundleComponentTest, NamesInABundlesManifestNeverReachOutsideItsFolder)
+    {
+        const std::string victim = WriteFile("engine/victim.txt", "kept");
+        const std::string companion = WriteFile("engine/out/game__1.pak", "companion");
+        VqFramework::AssetBundleManifest manifest;
+        manifest.m_dependentBundleNames = { "../victim.txt", victim.c_str(), "game__1.pak" };
+        manifest.m_catalogName = "../catalog.xml";
+        const std::string stored = File("manifest.xml");
+        ASSERT_TRUE(VQ::Utils::SaveObjectToFile(stored.c_str(), VQ::DataStream::StreamXml, &manifest,
+            VQ::VqTypeInfo<VqFramework::AssetBundleManifest>::Uuid(), &m_application.Serialize()));
+        const std::string bundle = WriteFile("engine/out/game.pak", VqTest::BuildZip({ { "manifest.xml", ReadFile(stored) }, { "a.bin", "a" } }));
+
+        m_trace.Clear();
+        EXPECT_FALSE(m_component.CreateDeltaCatalog(bundle.c_str(), true)) << "a catalog name that leaves the scratch folder";
+        EXPECT_FALSE(std::filesystem::exists(File("engine/out/catalog.xml")));
+        EXPECT_FALSE(std::filesystem::exists(File("engine/catalog.xml")));
+
+        AssetBundleComponent::DeleteBundleFiles(bundle.c_str());
+        EXPECT_EQ(ReadFile(victim), "kept");
+        EXPECT_FALSE(std::filesystem::exists(companion)) << "a companion beside the bundle goes";
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                      [](const std::string& warning) { return warning.find("Refused to delete dependent bundle file") != std::string::npos; }),
+            2);
     }
 
     TEST(AssetBundleEntries, NonAssetEntriesAreLeftOut)

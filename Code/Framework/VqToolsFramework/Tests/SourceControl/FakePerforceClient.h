@@ -6,7 +6,8 @@
 // error stream), the first of them that exists, then moves <key>.next.out (a
 // later answer) in place of <key>.out; answers/<key>.<n>.out and .err, when
 // present, answer the n-th call instead; it reads nothing from its
-// standard input unless answers/<key>.stdin exists, then it copies one line.
+// standard input unless answers/<key>.stdin exists, then it copies one line
+// (as a password prompt would wait for one, but for 10 seconds at most).
 
 #include <Settings/SettingsTempFolder.h>
 
@@ -31,7 +32,7 @@ printf '\n' >> "$dir/calls.log"
 [ "$1" = "-ztag" ] && shift
 key="$1"
 case "$2" in -*) [ -e "$dir/answers/$1_$2.out" ] || [ -e "$dir/answers/$1_$2.err" ] && key="$1_$2";; esac
-if [ -e "$dir/answers/$key.stdin" ]; then IFS= read -r line; printf '%s\n' "$line" >> "$dir/stdin.log"; fi
+if [ -e "$dir/answers/$key.stdin" ]; then line=$(timeout 10 head -n 1); printf '%s\n' "$line" >> "$dir/stdin.log"; fi
 count=$(($(cat "$dir/answers/$key.count" 2>/dev/null || echo 0) + 1))
 echo "$count" > "$dir/answers/$key.count"
 if [ -e "$dir/answers/$key.$count.out" ] || [ -e "$dir/answers/$key.$count.err" ]; then

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace
 {
     using namespace VqToolsFramework;
@@ -290,6 +292,17 @@ namespace
         connection.m_ownedCommand.m_argumentText = m_command.m_argumentText;
         EXPECT_TRUE(connection.CommandHasFailed());
         EXPECT_EQ(trace.Printed().find("s3cret"), std::string::npos);
+    }
+
+    TEST_F(PerforceCommandRun, AClientThatAsksForInputInAWaitedRunGetsNoneAndEndsAtOnce)
+    {
+        m_client.ReadsInput("info");
+        m_client.Answer("info", "... userName ann\n\n");
+        const auto started = std::chrono::steady_clock::now();
+        m_command.ExecuteInfo();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the client waited for its input";
+        EXPECT_EQ(m_command.m_lastOutput.outputResult, "... userName ann\n\n");
+        EXPECT_EQ(m_client.Input(), "\n") << "the prompt read an empty input";
     }
 
     TEST(PerforceConnection, FailsWithoutOutputAndSaysWhy)

@@ -222,6 +222,26 @@ namespace
         EXPECT_TRUE(m_client.Calls().empty()) << "switching off runs no test";
     }
 
+    TEST_F(PerforceComponentTest, AClientThatPromptsForInputHoldsNeitherTheWorkerNorShutdown)
+    {
+        ConnectedServer();
+        m_client.ReadsInput("login_-s");
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the worker waited for the prompt";
+        EXPECT_EQ(m_client.Input(), "\n");
+
+        // A request in flight when the provider stops: the stop joins the worker.
+        m_client.ReadsInput("fstat");
+        m_client.Answer("fstat", "... clientFile /w/a\n\n");
+        SourceControlCommandBus::Broadcast(&SourceControlCommands::GetFileInfo, "/w/a", [](bool, SourceControlFileInfo) {});
+        ASSERT_TRUE(TickUntil([&]() { return !CallsOf("fstat").empty(); })) << "the client was never started";
+        const auto stopping = std::chrono::steady_clock::now();
+        m_component.Deactivate();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5)) << "shutdown waited for the prompt";
+        m_component.Activate();
+    }
+
     TEST_F(PerforceComponentTest, AnInvalidConfigurationSaysWhy)
     {
         struct Case

@@ -213,6 +213,25 @@ namespace
                                         "LocalViewBookmarkLoader: Attempting to save bookmark at invalid index" }));
     }
 
+    TEST_F(LocalViewBookmarkLoaderTest, AFileNameFromTheLevelThatLeavesTheBookmarkFolderIsNeverWritten)
+    {
+        for (const char* name : { "../../escaped.setreg", "/tmp/escaped.setreg", "sub/escaped.setreg" })
+        {
+            m_files.clear();
+            m_trace.Clear();
+            OpenLevel(name);
+            Bookmarks().SaveBookmarkAtIndex(At(1.0f), 0);
+            for (const auto& [file, content] : m_files)
+            {
+                EXPECT_TRUE(content.empty()) << name << " wrote " << file;
+            }
+            const std::vector<std::string> errors = m_trace.Errors();
+            EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                [](const std::string& error) { return error.find("Refused to save Local View Bookmark file") != std::string::npos; }))
+                << name;
+        }
+    }
+
     TEST_F(LocalViewBookmarkLoaderTest, RemovingASlotMovesTheLaterOnesDown)
     {
         OpenLevel();

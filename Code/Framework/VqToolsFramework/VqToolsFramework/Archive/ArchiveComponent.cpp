@@ -5,6 +5,7 @@
 #include <VqFramework/FileFunc/FileFunc.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ContainedWrite.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Interface/Interface.h>
@@ -31,7 +32,6 @@ namespace VqToolsFramework
 
         constexpr VQ::IO::OpenMode ReadMode = VQ::IO::OpenMode::Read;
         constexpr VQ::IO::OpenMode ReadTextMode = VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Text;
-        constexpr VQ::IO::OpenMode WriteCreatingFolders = VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Update | VQ::IO::OpenMode::CreatePath;
 
         constexpr VQ::u32 AssetBuilderTag = 0xC739C7D7; // the lower-cased CRC-32 of "AssetBuilder"
         constexpr VQ::u32 SystemComponentTagsAttribute = 0x2D8BEBC9;
@@ -43,6 +43,24 @@ namespace VqToolsFramework
             std::promise<bool> refused;
             refused.set_value(false);
             return refused.get_future();
+        }
+
+        //! An entry's name comes from the archive: it is written only inside the destination, never through a link.
+        bool WriteEntry(VQ::IO::FileIOBase& fileIO, const VQStd::string& destination, VQStd::string_view entry, const VQStd::vector<char>& bytes)
+        {
+            VQ::IO::FixedMaxPath folder;
+            if (!fileIO.ResolvePath(folder, VQ::IO::PathView(destination, '/')))
+            {
+                VQ_Error(Window, false, "Failed to resolve destination directory '%s'", destination.c_str());
+                return false;
+            }
+            VQStd::string error;
+            if (!VQ::IO::WriteContainedFile(folder.c_str(), entry, bytes.data(), bytes.size(), error))
+            {
+                VQ_Error(Window, false, "Failed to write destination file: %s", error.c_str());
+                return false;
+            }
+            return true;
         }
 
         int FullPathLength(const VQ::IO::INestedArchive& archive) { return static_cast<int>(archive.GetFullPath().Native().size()); }
@@ -299,7 +317,6 @@ namespace VqToolsFramework
             return false;
         }
 
-        const VQ::IO::Path destination(destinationPath, '/');
         VQStd::vector<char> buffer;
         std::size_t written = 0;
         for (const VQ::IO::Path& entry : entries)
@@ -317,23 +334,10 @@ namespace VqToolsFramework
                 VQ_Error(Window, false, "Failed to read file '%s' in archive '%s' with error %d", entry.c_str(), archivePath.c_str(), code);
                 continue;
             }
-            const VQ::IO::Path target = destination / entry;
-            VQ::IO::HandleType file = VQ::IO::InvalidHandle;
-            if (!m_fileIO || !m_fileIO->Open(target.c_str(), WriteCreatingFolders, file))
-            {
-                VQ_Error(Window, false, "Failed to open '%s' for writing", target.c_str());
-                continue;
-            }
-            VQ::u64 bytesWritten = 0;
-            if (!m_fileIO->Write(file, buffer.data(), buffer.size(), &bytesWritten))
-            {
-                VQ_Error(Window, false, "Failed to write destination file '%s'", target.c_str());
-            }
-            else if (bytesWritten == buffer.size())
+            if (m_fileIO && WriteEntry(*m_fileIO, destinationPath, entry.Native(), buffer))
             {
                 ++written;
             }
-            m_fileIO->Close(file);
         }
         return written == entries.size();
     }
@@ -359,18 +363,7 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Failed to read file '%s' in archive '%s' with error %d", fileInArchive.c_str(), archivePath.c_str(), code);
             return false;
         }
-        const VQ::IO::Path target = VQ::IO::Path(destinationPath, '/') / VQ::IO::Path(fileInArchive, '/');
-        VQ::IO::HandleType file = VQ::IO::InvalidHandle;
-        if (!m_fileIO || !m_fileIO->Open(target.c_str(), WriteCreatingFolders, file))
-        {
-            VQ_Error(Window, false, "Failed to open destination file '%s' for writing", target.c_str());
-            return false;
-        }
-        VQ::u64 bytesWritten = 0;
-        const bool wrote = static_cast<bool>(m_fileIO->Write(file, buffer.data(), buffer.size(), &bytesWritten));
-        VQ_Error(Window, wrote, "Failed to write destination file '%s'", target.c_str());
-        m_fileIO->Close(file);
-        return bytesWritten == buffer.size();
+        return m_fileIO && WriteEntry(*m_fileIO, destinationPath, fileInArchive, buffer);
     }
 
     bool ArchiveComponent::AddFileTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& fileToAdd)

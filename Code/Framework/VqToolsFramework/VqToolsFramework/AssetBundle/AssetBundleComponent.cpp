@@ -7,6 +7,7 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ContainedWrite.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -472,6 +473,12 @@ namespace VqToolsFramework
             const VQStd::string folder = FolderOf(bundleFilePath);
             for (const VQStd::string& name : manifest->m_dependentBundleNames)
             {
+                // The names come from the bundle: only a file beside it may be deleted.
+                if (const char* refused = VQ::IO::CheckPlainName(name))
+                {
+                    VQ_Warning(Window, false, "Refused to delete dependent bundle file \"%s\": %s", name.c_str(), refused);
+                    continue;
+                }
                 const VQStd::string companion = Joined(folder, name.c_str());
                 if (!fileIO->Remove(companion.c_str()))
                 {
@@ -570,6 +577,13 @@ namespace VqToolsFramework
                 return false;
             }
             catalogName = manifest->m_catalogName;
+            // The name comes from the bundle and is written into the scratch folder.
+            if (const char* refused = VQ::IO::CheckPlainName(catalogName))
+            {
+                VQ_Error(Window, false, "Refused the catalog name \"%s\" of the manifest of \"%s\": %s", catalogName.c_str(), normalizedPath.c_str(),
+                    refused);
+                return false;
+            }
         }
         ScratchFolder scratch(normalizedPath);
         if (!scratch.Made())

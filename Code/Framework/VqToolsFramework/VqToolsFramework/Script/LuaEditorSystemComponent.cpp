@@ -10,7 +10,8 @@
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
-#include <QProcess>
+#include <VqQtComponents/Components/Application/DesktopUtilities.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -146,7 +147,7 @@ namespace VqToolsFramework::Script
             // The program gets the path as its one argument; no shell sees either.
             openers.push_back({ "ZENO_LUA_External_Editor", "Open with external editor...", QIcon(),
                 [editor](const char* filePath, const VQ::Uuid&)
-                { QProcess::startDetached(QString(editor.c_str()), QStringList{ QString(filePath) }); },
+                { VqQtComponents::StartDetachedWithoutInput(QString(editor.c_str()), QStringList{ QString(filePath) }); },
                 1 });
         }
         openers.push_back({ "ZENO_LUA_Editor", "在LUA编辑器中打开...", QIcon(),

@@ -14,6 +14,7 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/ContainedWrite.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Matrix3x3.h>
@@ -61,11 +62,12 @@ namespace VqToolsFramework
             return true;
         }
 
+        VQStd::string BookmarkFolder() { return VQStd::string(VQ::Utils::GetProjectUserPath().c_str()) + "/Registry/ViewBookmarks"; }
+
         //! The bookmark file's full path in the project user folder; false when it does not fit in 1024 characters.
         bool FullPath(VQ::IO::FixedMaxPath& path, const VQ::IO::PathView& fileName)
         {
-            const VQStd::string folder = VQStd::string(VQ::Utils::GetProjectUserPath().c_str()) + "/Registry/ViewBookmarks/";
-            const VQStd::string full = folder + VQStd::string(fileName.Native());
+            const VQStd::string full = BookmarkFolder() + "/" + VQStd::string(fileName.Native());
             if (full.size() >= VQ::IO::SystemFile::MaxNameLength || fileName.empty())
             {
                 return false;
@@ -133,11 +135,15 @@ namespace VqToolsFramework
                     fileName.Native().data());
                 return false;
             }
-            VQ::IO::SystemFileStream stream(path.c_str(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::CreatePath);
-            const bool written = stream.IsOpen() && writer(stream, VQStd::string(content));
+            // Written whole and renamed over the old file: a link planted at its name is replaced, never followed.
+            VQStd::vector<char> bytes;
+            VQ::IO::BasicByteContainerStream<VQStd::vector<char>> stream(&bytes);
+            VQStd::string error;
+            const bool written = writer(stream, VQStd::string(content)) &&
+                VQ::IO::WriteContainedFile(BookmarkFolder().c_str(), fileName.Native(), bytes.data(), bytes.size(), error);
             if (!written)
             {
-                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%s\"\\n", path.c_str());
+                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%s\"\\n%s", path.c_str(), error.c_str());
             }
             return written;
         }
@@ -371,6 +377,12 @@ namespace VqToolsFramework
             return;
         }
         const VQStd::string_view name = fileName.Native();
+        // The name comes from the level: the file is one of the bookmark folder, never a path out of it.
+        if (const char* refused = VQ::IO::CheckPlainName(name))
+        {
+            VQ_Error(Window, false, "Refused to save Local View Bookmark file \"%.*s\": %s", static_cast<int>(name.size()), name.data(), refused);
+            return;
+        }
         Key key;
         if (!MakeKey(key, fileName, ""))
         {

@@ -8,7 +8,10 @@
 #   all succeed and leave nothing in the temporary directory;
 # - two mesh files of one name from two folders (d1/x.obj, d2/x.obj) get a copy
 #   each, a file two meshes share gets one, each geom names its own file's
-#   copy, and the stage matches the model MuJoCo 3 compiles.
+#   copy, and the stage matches the model MuJoCo 3 compiles;
+# - a symbolic link planted in the output as the stage's file is replaced, not
+#   written through; one planted as the model's mesh folder is refused, and
+#   nothing lands where either points.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
@@ -131,5 +134,47 @@ for pair in "g1 d1" "g2 d2" "g3 d1"; do
   cmp -s "$output/$file" "$work/models/twox/$2/x.obj" || { echo "     $1 names '${file}', not the copy of $2/x.obj ($named)"; ok=1; }
 done
 expect "mesh files of one name from two folders get a copy each, named by their own geoms" $ok
+
+
+# ---- links planted in the output ------------------------------------------------
+
+mkdir -p "$work/models/linked" "$work/outside/meshes"
+printf 'v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nv 0 0 0.1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$work/models/linked/tetra.obj"
+cat >"$work/models/linked/linked.xml" <<'MODEL'
+<mujoco model="linked">
+  <asset>
+    <mesh name="tetra" file="tetra.obj"/>
+  </asset>
+  <worldbody>
+    <body name="b" pos="0 0 1">
+      <freejoint/>
+      <geom type="mesh" mesh="tetra"/>
+    </body>
+  </worldbody>
+</mujoco>
+MODEL
+echo "a file outside the project" >"$work/outside/victim.usda"
+project="$(make_project linkedproj)"
+output="$project/Assets/Importer"
+mkdir -p "$output"
+ln -s "$work/outside/victim.usda" "$output/linked.usda"
+write_config "$work/configs/linked.xml" false false true ../models/linked/linked.xml
+run_tool --project-path="$project" ../configs/linked.xml
+ok=0
+[ $rc -eq 0 ] || { echo "     exit code $rc: $(tail -3 <<<"$err")"; ok=1; }
+[ "$(cat "$work/outside/victim.usda")" = "a file outside the project" ] || { echo "     the link's target was overwritten"; ok=1; }
+[ -f "$output/linked.usda" ] && [ ! -L "$output/linked.usda" ] || { echo "     the stage is not a file of its own"; ok=1; }
+[ $ok -eq 0 ] && { check_output ../models/linked/linked.xml "$output" || ok=1; }
+expect "a link planted as the stage's file is replaced, its target untouched" $ok
+
+rm -rf "$output/linked" "$output/linked.usda"
+mkdir -p "$output/linked"
+ln -s "$work/outside/meshes" "$output/linked/meshes"
+run_tool --project-path="$project" ../configs/linked.xml
+ok=0
+[ $rc -ne 0 ] || { echo "     the run succeeded"; ok=1; }
+[ -z "$(ls -A "$work/outside/meshes")" ] || { echo "     written through the link: $(ls -A "$work/outside/meshes")"; ok=1; }
+contains "$out$err" "symbolic link" || { echo "     no word of the link: $(tail -3 <<<"$out$err")"; ok=1; }
+expect "a link planted as the mesh folder is refused; nothing lands where it points" $ok
 
 finish

@@ -59,7 +59,16 @@ namespace VqQtComponents
     {
         const bool fileBrowserExists = QFileInfo::exists(QString::fromLatin1(FileBrowser));
         const Internal::DesktopCommand command = Internal::DesktopCommandForPath(path, QFileInfo(path).isDir(), fileBrowserExists);
-        QProcess::startDetached(command.program, command.arguments);
+        StartDetachedWithoutInput(command.program, command.arguments);
+    }
+
+    bool StartDetachedWithoutInput(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setStandardInputFile(QProcess::nullDevice());
+        return process.startDetached();
     }
 
     QString fileBrowserActionName()

@@ -21,6 +21,9 @@ namespace VqQtComponents
     //! Opens a folder itself, or the file's folder with the file selected where the
     //! file browser supports it. Nothing is reported; a program that cannot start is ignored.
     void ShowFileOnDesktop(const QString& path);
+    //! Starts a program detached, with the arguments as they are (no shell) and an empty standard input,
+    //! so that it never waits on the editor's own. False when it could not be started.
+    bool StartDetachedWithoutInput(const QString& program, const QStringList& arguments);
     //! "Open in file browser", translated.
     QString fileBrowserActionName();
 

@@ -13,6 +13,7 @@
 #include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ContainedWrite.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
@@ -383,6 +384,12 @@ namespace VqToolsFramework::AssetBrowser
         }
         const AssetBrowserEntry* entry = entries.front();
         const VQStd::string newName = newVal.toUtf8().constData();
+        // A rename stays in the entry's folder: a typed path would move it elsewhere, or through a link.
+        if (const char* refused = VQ::IO::CheckPlainName(newName))
+        {
+            VQ_Warning("AssetBrowser", false, "Refused to rename to \"%s\": %s", newName.c_str(), refused);
+            return;
+        }
         const VQ::IO::Path path(entry->GetFullPath().c_str(), '/');
         const bool folder = entry->GetEntryType() == Kind::Folder;
         VQStd::string from, to;

@@ -2,6 +2,7 @@
 
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 #include <Lumora/RPI.Reflect/Buffer/BufferAssetCreator.h>
+#include <Lumora/RPI.Reflect/Buffer/BufferAssetHandler.h>
 
 #include <cstring>
 
@@ -166,6 +167,35 @@ namespace RpiTest
         const BufferAssetView view(buffer, View(2, 2));
         EXPECT_EQ(&view.GetBufferViewDescriptor(), &view.GetBufferViewDescriptorNew());
         EXPECT_EQ(view.GetBufferAsset().GetData(), buffer.GetData());
+    }
+
+    TEST_F(BufferAssetTest, AStoredByteCountBeyondTheStoredBytesIsALoadError)
+    {
+        const uint8_t values[16] = { 1, 2, 3 };
+        BufferAssetCreator creator;
+        creator.Begin(AssetId(VQ::Uuid::CreateName("short"), 0));
+        creator.SetBuffer(values, sizeof(values), Bytes(sizeof(values)));
+        creator.SetBufferViewDescriptor(View(4, 4));
+        creator.SetUseCommonPool(CommonBufferPoolType::StaticInputAssembly);
+        creator.SetBufferName("short");
+        Asset<BufferAsset> buffer;
+        ASSERT_TRUE(creator.End(buffer));
+
+        BufferAssetHandler handler;
+        const std::vector<VQ::u8> stored = Save(handler, *buffer.Get());
+        std::string text(stored.begin(), stored.end());
+        // The file claims 4 MiB but still holds the 16 bytes.
+        const std::size_t field = text.find("field=\"m_byteCount\"");
+        ASSERT_NE(field, std::string::npos) << text;
+        const std::size_t value = text.find("value=\"16\"", field);
+        ASSERT_NE(value, std::string::npos) << text;
+        text.replace(value, 10, "value=\"4194304\"");
+
+        m_trace.Clear();
+        Asset<BufferAsset> loaded(new BufferAsset(), VQ::Data::AssetLoadBehavior::Default);
+        EXPECT_EQ(Load(handler, *loaded.Get(), std::vector<VQ::u8>(text.begin(), text.end())), VQ::Data::AssetHandler::LoadResult::Error);
+        EXPECT_EQ(Count("error", "Refused a stored buffer product: buffer 'short' holds 16 bytes but its descriptor counts 4194304"), 1u);
+        EXPECT_EQ(loaded->GetBufferDescriptor().m_byteCount, 4194304u) << "the edited count was read";
     }
 
     TEST_F(BufferAssetTest, AnEmptyBufferAssetRoundTripsAndComesFromTheSharedAllocator)

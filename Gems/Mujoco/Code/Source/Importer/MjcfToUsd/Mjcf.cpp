@@ -8,6 +8,7 @@
 #include <Common/StageProcess.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ContainedWrite.h>
 
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/metrics.h>
@@ -47,6 +48,37 @@ namespace mujoco
         QString systemMessage(const std::error_code& code)
         {
             return QString::fromStdString(code.message());
+        }
+
+        //! Copies every file of the finished output into the destination. A file
+        //! or folder of the destination may be a symbolic link planted there to
+        //! point out of the project: each file is written as a new file and
+        //! renamed over its place, and a linked folder is refused.
+        bool copyOutput(const std::filesystem::path& from, const std::filesystem::path& to, QString& error)
+        {
+            std::error_code code;
+            for (std::filesystem::recursive_directory_iterator entry(from, code), end; !code && entry != end; entry.increment(code))
+            {
+                const bool folder = entry->is_directory(code);
+                if (!folder && !entry->is_regular_file(code))
+                {
+                    continue;
+                }
+                const std::string name = entry->path().lexically_relative(from).generic_string();
+                VQStd::string failure;
+                if (folder ? !VQ::IO::MakeContainedFolder(to.c_str(), name, failure)
+                           : !VQ::IO::CopyContainedFile(to.c_str(), name, entry->path().c_str(), failure))
+                {
+                    error = QString::fromUtf8(failure.c_str());
+                    return false;
+                }
+            }
+            if (code)
+            {
+                error = systemMessage(code);
+                return false;
+            }
+            return true;
         }
 
         //! MuJoCo's validation of the model on a thread of its own, so that it
@@ -209,11 +241,10 @@ namespace mujoco
                     QString("cannot create destination folder %1: %2").arg(QString::fromStdString(config.output_dir), systemMessage(code)),
                     true);
             }
-            std::filesystem::copy(tempFolder.output(), outputDir,
-                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, code);
-            if (code)
+            QString copyError;
+            if (!copyOutput(tempFolder.output(), outputDir, copyError))
             {
-                return fail(error, QString("copy folder failed: %1").arg(systemMessage(code)), true);
+                return fail(error, QString("copy folder failed: %1").arg(copyError), true);
             }
         }
         catch (const MJCFError& exception)

@@ -1,8 +1,10 @@
 #include <VqCore/NativeUI/NativeUIPlatform.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -28,8 +30,14 @@ namespace VQ::NativeUI::Platform
         text.append(message.data(), message.size());
         char* const argv[] = {program.data(), mode.data(), noMarkup.data(), text.data(), nullptr};
 
+        // The dialog waits for the user, never for an input the process may not have.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         pid_t child = 0;
-        if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) == 0)
+        const int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned == 0)
         {
             int status = 0;
             while (waitpid(child, &status, 0) < 0 && errno == EINTR)

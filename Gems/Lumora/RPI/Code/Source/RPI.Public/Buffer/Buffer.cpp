@@ -2,6 +2,7 @@
 
 #include <Lumora/RPI.Public/Buffer/BufferSystemInterface.h>
 #include <Lumora/RPI.Public/RPIBudget.h>
+#include <Lumora/RPI.Reflect/Buffer/BufferAssetHandler.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
@@ -119,6 +120,14 @@ namespace VQ::RPI
         }
 
         m_bufferViewDescriptor = bufferAsset.GetBufferViewDescriptor();
+
+        // The upload reads the descriptor's count of bytes from the asset's data.
+        VQStd::string why;
+        if (!CheckBufferAssetSizes(bufferAsset, why))
+        {
+            VQ_Error(BufferWindow, false, "Buffer::Init() refused the buffer asset: %s", why.c_str());
+            return VQ::RHI::ResultCode::InvalidArgument;
+        }
 
         const auto bytes = bufferAsset.GetBuffer();
         const bool inlineUpload = !bytes.empty() && bytes.size() <= InlineUploadLimit;

@@ -4,6 +4,7 @@
 #include <Lumora/RPI.Public/Buffer/BufferPool.h>
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 #include <Lumora/RPI.Reflect/Buffer/BufferAssetCreator.h>
+#include <Lumora/RPI.Reflect/Buffer/BufferAssetHandler.h>
 #include <Lumora/RPI.Reflect/Buffer/BufferAssetView.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
@@ -66,7 +67,7 @@ namespace VQ::RPI
 
     void BufferSystem::GetAssetHandlers(AssetHandlerList& handlers)
     {
-        auto handler = std::make_unique<AssetHandler<BufferAsset>>();
+        auto handler = std::make_unique<BufferAssetHandler>();
         handler->Register();
         handlers.emplace_back(std::move(handler));
     }
