@@ -65,6 +65,11 @@ namespace VqNetworking
     bool UdpConnection::SendReliablePacket(const IPacket& packet)
     {
         std::scoped_lock lock(m_sendMutex);
+        if (!m_reliableQueue.HasRoomForNewPacket())
+        {
+            VQ_NET_LOG_TAGGED("NET_ReliableQueue", "Reliable packet refused until the peer acknowledges older ones");
+            return false;
+        }
         const SequenceId reliableSequence = m_reliableQueue.NextSequence();
         return m_networkInterface->SendPacket(*this, packet, reliableSequence) != InvalidPacketId;
     }

@@ -37,6 +37,8 @@ namespace VqNetworking
         //! A connected connection tells the listener it was deleted.
         ~UdpConnection() override;
 
+        //! False when nothing was sent; while too many reliable packets wait for their acknowledgements it
+        //! refuses at once, and the caller sends again after later updates.
         bool SendReliablePacket(const IPacket& packet) override;
         PacketId SendUnreliablePacket(const IPacket& packet) override;
         bool IsPacketAcked(PacketId packetId) override;
