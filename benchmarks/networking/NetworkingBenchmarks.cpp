@@ -205,6 +205,18 @@ namespace
             m_server.reset();
         }
 
+        //! Where datagrams went: the loss the reliable layer had to make up for.
+        void PrintCounts() const
+        {
+            const InterfaceStatistics& client = m_clientInterface->GetStatistics();
+            const InterfaceStatistics& server = m_server->GetStatistics();
+            std::printf(
+                "\nUDP interface over the whole run: the client sent %llu datagrams and resent %llu reliable packets; the server "
+                "received %llu datagrams and discarded %llu for want of time\n",
+                static_cast<unsigned long long>(client.m_sendPackets), static_cast<unsigned long long>(client.m_resentPackets),
+                static_cast<unsigned long long>(server.m_receivePackets), static_cast<unsigned long long>(server.m_discardedPackets));
+        }
+
     private:
         void Tick() override
         {
@@ -326,6 +338,7 @@ int main()
 
     VqBenchmark::PrintTable("UDP on loopback (median ms of runs in turn; size in bytes per message)", udpColumns, udpRows);
     VqBenchmark::PrintTable("TCP on loopback (median ms of runs in turn; size in bytes per message)", { "TCP interface", "raw TCP" }, tcpRows);
+    udp.PrintCounts();
 
     int failures = 0;
     std::vector<std::pair<const char*, const Link*>> links{ { "UDP interface", &udp }, { "TCP interface", &tcp }, { "raw UDP", rawUdp.get() },
