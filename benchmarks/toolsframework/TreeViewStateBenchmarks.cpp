@@ -1,7 +1,8 @@
 // Giving a saved tree-view state back to a collapsed view, against two peers
 // on persistent indexes: the plain loop of setExpanded over the rows to
-// expand, the view's collapse-all before that loop (the apply's first step),
-// and the whole restore by hand (collapse all, that loop, the same
+// expand, the view's collapse-all, that loop and the apply's scrolling (to
+// the bottom, to the top, then the saved values) without the selections, and
+// the whole restore by hand (collapse all, that loop, the same
 // selections, the current row, scrolling to the bottom and the top and
 // setting the scroll bars, as the apply does). All run on one shown view
 // (offscreen platform), in turn, at 10^3, 10^4 and 10^5 rows: groups of ten
@@ -72,10 +73,19 @@ namespace
             }
         }
 
-        void CollapseAndExpandLoop()
+        void CollapseExpandAndScroll()
         {
             m_view.collapseAll();
             ExpandLoop();
+            Scroll();
+        }
+
+        void Scroll()
+        {
+            m_view.scrollToBottom();
+            m_view.scrollToTop();
+            m_view.verticalScrollBar()->setValue(m_state.m_vertScrollLast);
+            m_view.horizontalScrollBar()->setValue(m_state.m_horizScrollLast);
         }
 
         void ByHand()
@@ -91,10 +101,7 @@ namespace
                 m_view.selectionModel()->select(index, QItemSelectionModel::Select);
             }
             m_view.selectionModel()->setCurrentIndex(m_current, QItemSelectionModel::NoUpdate);
-            m_view.scrollToBottom();
-            m_view.scrollToTop();
-            m_view.verticalScrollBar()->setValue(m_state.m_vertScrollLast);
-            m_view.horizontalScrollBar()->setValue(m_state.m_horizScrollLast);
+            Scroll();
         }
 
         QStandardItemModel m_model;
@@ -118,7 +125,7 @@ int main(int argc, char** argv)
         rows.push_back(VqBenchmark::TimeInTurn(
             "apply saved state", size, rounds, [&fixture]() { fixture.Scramble(); },
             { [&fixture]() { fixture.m_state.ApplySnapshot(&fixture.m_view); }, [&fixture]() { fixture.ExpandLoop(); },
-              [&fixture]() { fixture.CollapseAndExpandLoop(); }, [&fixture]() { fixture.ByHand(); } }));
+              [&fixture]() { fixture.CollapseExpandAndScroll(); }, [&fixture]() { fixture.ByHand(); } }));
         fixture.Scramble();
         fixture.m_state.ApplySnapshot(&fixture.m_view);
         const bool same = fixture.m_view.selectionModel()->selectedIndexes().size() == static_cast<int>(fixture.m_selected.size()) &&
@@ -129,6 +136,6 @@ int main(int argc, char** argv)
             return EXIT_FAILURE;
         }
     }
-    VqBenchmark::PrintTable("Tree-view state apply (median ms of runs in turn)", { "ours", "setExpanded loop", "collapse all and loop", "restore by hand" }, rows);
+    VqBenchmark::PrintTable("Tree-view state apply (median ms of runs in turn)", { "ours", "setExpanded loop", "collapse, loop and scroll", "restore by hand" }, rows);
     return EXIT_SUCCESS;
 }
