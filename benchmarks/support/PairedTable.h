@@ -47,7 +47,7 @@ namespace VqBenchmark
         return row;
     }
 
-    //! Prints the rows in the order given; growth compares a row with the one before it of the same label.
+    //! Prints the rows in the order given; growth compares a row with the nearest earlier one of the same label.
     inline void PrintTable(const std::string& title, const std::vector<std::string>& columns, const std::vector<PairedRow>& rows)
     {
         std::printf("\n%s\n\n| what | size |", title.c_str());
@@ -77,7 +77,11 @@ namespace VqBenchmark
             {
                 std::printf(" %.2f |", row.m_ms[peer] > 0 ? row.m_ms[0] / row.m_ms[peer] : 0.0);
             }
-            const PairedRow* before = index > 0 && rows[index - 1].m_label == row.m_label ? &rows[index - 1] : nullptr;
+            const PairedRow* before = nullptr;
+            for (size_t earlier = index; earlier-- > 0 && !before;)
+            {
+                before = rows[earlier].m_label == row.m_label ? &rows[earlier] : nullptr;
+            }
             if (before && before->m_ms[0] > 0 && row.m_size > before->m_size)
             {
                 std::printf(" %.1f |\n", std::pow(row.m_ms[0] / before->m_ms[0], 1.0 / std::log10(row.m_size / before->m_size)));
