@@ -304,6 +304,23 @@ namespace
         EXPECT_EQ(arrived, expected) << "each packet once";
     }
 
+    TEST_F(UdpNetworkInterfaceTest, AReliablePacketCutIntoChunksKeepsACopyOfEachChunkOnly)
+    {
+        const ConnectionId id = Connect();
+        auto* connection = static_cast<UdpConnection*>(m_client->GetConnectionSet().GetConnection(id));
+        ASSERT_NE(connection, nullptr);
+        // Only the client updates, so that its counters refresh while no acknowledgement can come back.
+        m_client->Update();
+        const std::size_t pendingBefore = connection->GetReliableQueue().GetPendingCount();
+        const VQ::u64 sentBefore = m_client->GetStatistics().m_sendPackets;
+        ASSERT_TRUE(m_client->SendReliablePacket(id, AppPacket(std::vector<VQ::u8>(3000, 7))));
+        m_client->Update();
+        const VQ::u64 chunks = m_client->GetStatistics().m_sendPackets - sentBefore;
+        EXPECT_GT(chunks, 1u);
+        EXPECT_EQ(connection->GetReliableQueue().GetPendingCount() - pendingBefore, chunks)
+            << "the datagram that was cut never goes out, so nothing waits for its acknowledgement";
+    }
+
     TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)
     {
         UdpConnectionSet set;
