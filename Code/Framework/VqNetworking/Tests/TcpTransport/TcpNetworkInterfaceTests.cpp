@@ -8,6 +8,7 @@
 #include <VqNetworking/TcpTransport/TcpListenThread.h>
 #include <VqNetworking/TcpTransport/TcpNetworkInterface.h>
 #include <VqNetworking/TcpTransport/TcpRingBuffer.h>
+#include <VqNetworking/Utilities/NetworkingCvars.h>
 
 #include "Console/ConsoleFixture.h"
 #include <Tests/Support/FreePort.h>
@@ -274,6 +275,33 @@ namespace
         expected.insert(expected.end(), initiate.begin(), initiate.end());
         expected.insert(expected.end(), { 0, 0, 7, 0, 3, 9, 8, 7 });
         EXPECT_EQ(received, expected);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AFullSendBufferRefusesThePacketWithinTheCallersLimit)
+    {
+        using Clock = std::chrono::steady_clock;
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(id, InvalidConnectionId);
+        // Nobody reads the other end, so the system's buffers and then the send ring fill up.
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 200 };
+        const RawPacket packet(Bytes(16000, 0x5A));
+        bool refused = false;
+        Clock::duration refusedAfter{};
+        for (int sent = 0; sent < 4000 && !refused; ++sent)
+        {
+            const Clock::time_point start = Clock::now();
+            refused = !m_client->SendReliablePacket(id, packet);
+            refusedAfter = Clock::now() - start;
+        }
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
+        ASSERT_TRUE(refused);
+        EXPECT_GE(refusedAfter, std::chrono::milliseconds(200)) << "it waits for room as long as it is allowed";
+        EXPECT_LT(refusedAfter, std::chrono::seconds(2)) << "and no longer";
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id)->GetConnectionState(), ConnectionState::Connecting)
+            << "the connection keeps its state";
     }
 
     TEST(TcpRingBuffer, MovesUnreadBytesDownInsteadOfWrapping)

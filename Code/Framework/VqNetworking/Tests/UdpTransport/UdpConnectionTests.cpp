@@ -8,6 +8,7 @@
 #include <VqNetworking/UdpTransport/UdpHeartbeatThread.h>
 #include <VqNetworking/UdpTransport/UdpNetworkInterface.h>
 #include <VqNetworking/UdpTransport/UdpPacketHeader.h>
+#include <VqNetworking/Utilities/NetworkingCvars.h>
 #include <VqNetworking/Utilities/UdpReaderThread.h>
 
 #include "Console/ConsoleFixture.h"
@@ -205,5 +206,45 @@ namespace
         EXPECT_EQ(connection.ProcessTimeout(5, true), PacketTimeoutResult::Pending);
         EXPECT_EQ(connection.ProcessTimeout(1, true), PacketTimeoutResult::Acked);
         EXPECT_TRUE(connection.IsPacketAcked(1));
+    }
+
+    TEST_F(UdpConnectionTest, AReliablePacketWhoseTimeoutFallsBehindTheAckHistoryIsResent)
+    {
+        auto& connection = static_cast<UdpConnection&>(*m_connection);
+        ASSERT_TRUE(connection.GetReliableQueue().IsPending(0)) << "the initiating packet waits for its acknowledgement";
+        // More datagrams go out than the ack history holds, and the peer acknowledges the newest.
+        PacketId newest = 0;
+        for (VQ::u32 count = 0; count < RingbufferBitset::WindowSize + 100; ++count)
+        {
+            newest = connection.SendUnreliablePacket(CorePackets::HeartbeatPacket(false));
+        }
+        UdpPacketHeader header;
+        header.m_localSequence = 0;
+        header.m_remoteSequence = static_cast<SequenceId>(newest);
+        header.m_sequenceWindow = 1;
+        connection.AcceptReceivedHeader(header, 40, VQ::TimeMs{ 0 });
+        ASSERT_TRUE(connection.IsPacketAcked(newest));
+
+        EXPECT_EQ(connection.ProcessTimeout(0, false), PacketTimeoutResult::Lost);
+        EXPECT_FALSE(connection.GetReliableQueue().IsPending(0));
+        EXPECT_EQ(connection.GetReliableQueue().GetPendingCount(), 1u) << "resent under a new id, not dropped";
+    }
+
+    TEST_F(UdpConnectionTest, ARefusedSenderAsksThePeerOnceForItsAcknowledgements)
+    {
+        // The initiating packet still waits, so with a limit of one nothing new may go out.
+        net_MaxReliablePacketsInWindow = 1u;
+        const bool first = m_connection->SendReliablePacket(CorePackets::HeartbeatPacket(false));
+        const bool second = m_connection->SendReliablePacket(CorePackets::HeartbeatPacket(false));
+        const std::vector<Bytes> asked = ReceiveCore(CorePackets::Heartbeat);
+        PeerSends(CorePackets::Heartbeat, { 0 });
+        Tick();
+        const bool afterAnswer = m_connection->SendReliablePacket(CorePackets::HeartbeatPacket(false));
+        net_MaxReliablePacketsInWindow = 16384u;
+        EXPECT_FALSE(first);
+        EXPECT_FALSE(second);
+        EXPECT_EQ(asked, std::vector<Bytes>{ Bytes{ 1 } }) << "one heartbeat that asks for an answer, however often the sender tries";
+        EXPECT_FALSE(afterAnswer);
+        EXPECT_EQ(ReceiveCore(CorePackets::Heartbeat), std::vector<Bytes>{ Bytes{ 1 } }) << "the peer answered, so it is asked again";
     }
 } // namespace

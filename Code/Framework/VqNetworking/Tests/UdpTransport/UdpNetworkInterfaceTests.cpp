@@ -8,13 +8,16 @@
 #include <VqNetworking/UdpTransport/UdpConnectionSet.h>
 #include <VqNetworking/UdpTransport/UdpHeartbeatThread.h>
 #include <VqNetworking/UdpTransport/UdpNetworkInterface.h>
+#include <VqNetworking/Utilities/NetworkingCvars.h>
 #include <VqNetworking/Utilities/UdpReaderThread.h>
 
 #include "Console/ConsoleFixture.h"
 
 #include <VqCore/Time/TimeSystem.h>
 
+#include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -263,6 +266,59 @@ namespace
         }
         EXPECT_EQ(stranger.GetConnectionSet().GetConnectionCount(), 0u);
         EXPECT_TRUE(otherListener.m_connected.empty());
+    }
+
+    TEST_F(UdpNetworkInterfaceTest, EveryReliablePacketArrivesOnceWhenTheSenderWaitsForRoom)
+    {
+        const ConnectionId id = Connect();
+        net_MaxReliablePacketsInWindow = 64u;
+        constexpr int count = 2000;
+        int next = 0;
+        int refusals = 0;
+        // The sender sends until it is refused, then lets the updates bring the acknowledgements in.
+        const bool allArrived = TickUntil(
+            [&]
+            {
+                for (; next < count; ++next)
+                {
+                    if (!m_client->SendReliablePacket(id, AppPacket({ static_cast<VQ::u8>(next), static_cast<VQ::u8>(next >> 8) })))
+                    {
+                        ++refusals;
+                        break;
+                    }
+                }
+                return m_serverListener.m_received.size() >= count;
+            });
+        net_MaxReliablePacketsInWindow = 16384u;
+        EXPECT_TRUE(m_clientListener.m_disconnects.empty()) << "a sender that is told to wait is not cut off";
+        ASSERT_TRUE(allArrived) << m_serverListener.m_received.size() << " of " << count << " arrived, " << next << " were sent";
+        EXPECT_GT(refusals, 0) << "no more than the limit was ever in flight";
+        std::vector<int> arrived;
+        for (const std::vector<VQ::u8>& bytes : m_serverListener.m_received)
+        {
+            arrived.push_back(bytes[0] | (bytes[1] << 8));
+        }
+        std::sort(arrived.begin(), arrived.end());
+        std::vector<int> expected(count);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(arrived, expected) << "each packet once";
+    }
+
+    TEST_F(UdpNetworkInterfaceTest, AReliablePacketCutIntoChunksKeepsACopyOfEachChunkOnly)
+    {
+        const ConnectionId id = Connect();
+        auto* connection = static_cast<UdpConnection*>(m_client->GetConnectionSet().GetConnection(id));
+        ASSERT_NE(connection, nullptr);
+        // Only the client updates, so that its counters refresh while no acknowledgement can come back.
+        m_client->Update();
+        const std::size_t pendingBefore = connection->GetReliableQueue().GetPendingCount();
+        const VQ::u64 sentBefore = m_client->GetStatistics().m_sendPackets;
+        ASSERT_TRUE(m_client->SendReliablePacket(id, AppPacket(std::vector<VQ::u8>(3000, 7))));
+        m_client->Update();
+        const VQ::u64 chunks = m_client->GetStatistics().m_sendPackets - sentBefore;
+        EXPECT_GT(chunks, 1u);
+        EXPECT_EQ(connection->GetReliableQueue().GetPendingCount() - pendingBefore, chunks)
+            << "the datagram that was cut never goes out, so nothing waits for its acknowledgement";
     }
 
     TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)

@@ -87,6 +87,26 @@ namespace
         EXPECT_FALSE(m_queue.IsPending(2));
     }
 
+    TEST_F(UdpReliableQueueTest, NewPacketsWaitWhileTheOldestUnacknowledgedOneWouldFallOutOfThePeersReach)
+    {
+        net_MaxReliablePacketsInWindow = 4u;
+        const CorePackets::HeartbeatPacket packet(true);
+        for (PacketId id = 0; id < 4; ++id)
+        {
+            ASSERT_TRUE(m_queue.HasRoomForNewPacket());
+            ASSERT_TRUE(m_queue.PrepareForSend(id, m_queue.NextSequence(), packet));
+        }
+        EXPECT_FALSE(m_queue.HasRoomForNewPacket());
+        for (PacketId id = 1; id < 4; ++id)
+        {
+            m_queue.OnPacketAcked(id);
+        }
+        EXPECT_FALSE(m_queue.HasRoomForNewPacket()) << "the first one still waits, however few are pending";
+        m_queue.OnPacketAcked(0);
+        EXPECT_TRUE(m_queue.HasRoomForNewPacket());
+        net_MaxReliablePacketsInWindow = 16384u;
+    }
+
     TEST_F(UdpReliableQueueTest, ALostPacketIsResentWithItsReliableSequence)
     {
         const CorePackets::TerminateConnectionPacket packet(DisconnectReason::Timeout);

@@ -51,6 +51,7 @@ namespace
             { "net_UseDtlsCookies", "false", 0 },
             { "net_UdpMaxUnackedPacketCount", "10", 1 },
             { "net_TcpCompressor", "MultiplayerCompressor", 1 },
+            { "net_TcpSendTimeoutMs", "10000", 0 },
         };
         int registered = 0;
         m_console->VisitRegisteredFunctors(

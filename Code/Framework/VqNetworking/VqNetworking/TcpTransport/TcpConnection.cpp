@@ -158,6 +158,9 @@ namespace VqNetworking
         }
 
         const VQ::u32 frameSize = TcpPacketHeader::HeaderSize + bodySize;
+        // The caller's limit bounds the wait: a sender that also drives the peer (one thread updating both
+        // ends) would otherwise spin the whole time for room that cannot come.
+        const auto limit = std::chrono::milliseconds(std::max<VQ::s64>(0, Ms(net_TcpSendTimeoutMs.Get())));
         const auto start = std::chrono::steady_clock::now();
         VQ::u8* reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
         while (!reserved)
@@ -167,14 +170,17 @@ namespace VqNetworking
                 VQ_NET_LOG_ERROR("TcpConnection - The connection closed while sending data.");
                 return false;
             }
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+            FlushSend();
+            reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
+            if (!reserved && std::chrono::steady_clock::now() - start >= limit)
             {
                 VQ_NET_LOG_ERROR("TcpConnection - timed out waiting for send buffer to have room.");
                 return false;
             }
-            FlushSend();
-            std::this_thread::yield();
-            reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
+            if (!reserved)
+            {
+                std::this_thread::yield();
+            }
         }
         std::memcpy(reserved, headerBytes, TcpPacketHeader::HeaderSize);
         if (bodySize > 0)

@@ -32,6 +32,7 @@ namespace VqNetworking
         //! Connects (blocking) and sends the initiating packet; on failure the listener hears ConnectionRejected.
         bool Connect(VQ::u16 localPort);
 
+        //! False when nothing was sent; a full send buffer is waited on for at most "net_TcpSendTimeoutMs".
         bool SendReliablePacket(const IPacket& packet) override;
         PacketId SendUnreliablePacket(const IPacket& packet) override;
         bool IsPacketAcked(PacketId packetId) override;

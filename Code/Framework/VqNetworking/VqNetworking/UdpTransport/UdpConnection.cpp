@@ -65,6 +65,22 @@ namespace VqNetworking
     bool UdpConnection::SendReliablePacket(const IPacket& packet)
     {
         std::scoped_lock lock(m_sendMutex);
+        if (!m_reliableQueue.HasRoomForNewPacket())
+        {
+            VQ_NET_LOG_TAGGED("NET_ReliableQueue", "Reliable packet refused until the peer acknowledges older ones");
+            // A peer answers only every tenth datagram unasked, so the last few sent may wait for their
+            // acknowledgements as long as nothing else flows; ask for them once, and again when the
+            // answer seems lost.
+            const VQ::TimeMs now = Now();
+            if (!m_ackRequestOutstanding ||
+                static_cast<VQ::s64>(now) - static_cast<VQ::s64>(m_lastAckRequest) >= static_cast<VQ::s64>(net_MinPacketTimeoutMs.Get()))
+            {
+                m_ackRequestOutstanding = true;
+                m_lastAckRequest = now;
+                SendUnreliablePacket(CorePackets::HeartbeatPacket(true));
+            }
+            return false;
+        }
         const SequenceId reliableSequence = m_reliableQueue.NextSequence();
         return m_networkInterface->SendPacket(*this, packet, reliableSequence) != InvalidPacketId;
     }
@@ -106,6 +122,7 @@ namespace VqNetworking
         {
             return false;
         }
+        m_ackRequestOutstanding = false;
         // Each accepted datagram counts once in the receive metrics.
         ++m_connectionMetrics.m_packetEvents.m_packetsReceived;
         m_connectionMetrics.m_receiveDataRate.RecordPacket(size, now);
@@ -160,6 +177,12 @@ namespace VqNetworking
             return PacketTimeoutResult::Pending;
         case PacketAckState::Unknown_TooOld:
             VQ_NET_LOG_ERROR("PacketId %u timeout fell outside the ack history window", packetId);
+            // Whether it arrived can no longer be known: a reliable packet is sent again, which the peer lets
+            // through at most once, rather than dropped for good.
+            if (!unreliable)
+            {
+                m_reliableQueue.OnPacketLost(packetId, *this);
+            }
             return PacketTimeoutResult::Lost;
         default:
             VQ_NET_LOG_ERROR("PacketId %u ack state was unhandled (%s)", packetId, ToString(state));

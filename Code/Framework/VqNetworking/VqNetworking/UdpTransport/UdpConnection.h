@@ -19,6 +19,7 @@
 #include <VqNetworking/UdpTransport/UdpPacketIdWindow.h>
 #include <VqNetworking/UdpTransport/UdpReliableQueue.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace VqNetworking
@@ -37,6 +38,8 @@ namespace VqNetworking
         //! A connected connection tells the listener it was deleted.
         ~UdpConnection() override;
 
+        //! False when nothing was sent; while too many reliable packets wait for their acknowledgements it
+        //! refuses at once, and the caller sends again after later updates.
         bool SendReliablePacket(const IPacket& packet) override;
         PacketId SendUnreliablePacket(const IPacket& packet) override;
         bool IsPacketAcked(PacketId packetId) override;
@@ -91,6 +94,9 @@ namespace VqNetworking
         VQ::u32 m_mtu = DefaultMtu;
         TimeoutId m_timeoutId = 0;
         VQ::u32 m_unackedHeartbeats = 0;
+        //! When a refused sender last asked the peer for its acknowledgements, and whether the peer has sent anything since.
+        VQ::TimeMs m_lastAckRequest{ 0 };
+        std::atomic<bool> m_ackRequestOutstanding{ false };
         std::recursive_mutex m_sendMutex;
     };
 } // namespace VqNetworking

@@ -530,6 +530,12 @@ namespace VqNetworking
                 connection.GetFragmentQueue().NextOutgoingSequence(),
                 [&](CorePackets::FragmentedPacket& chunk)
                 { SendPacket(connection, chunk, chunksReliable ? connection.GetReliableQueue().NextSequence() : InvalidSequenceId); });
+            // The datagram that was cut never goes out: its chunks carry the reliability, and a kept copy of it
+            // would wait for an acknowledgement that may never come.
+            if (!unreliable)
+            {
+                connection.GetReliableQueue().Forget(packetId);
+            }
             if (!cut)
             {
                 VQ_NET_LOG_ERROR("PacketId %u failed payload serialization and will not be sent", packetId);

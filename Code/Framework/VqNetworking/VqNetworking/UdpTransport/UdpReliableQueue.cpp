@@ -7,6 +7,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VqNetworking
 {
     UdpReliableQueue::UdpReliableQueue()
@@ -17,7 +19,33 @@ namespace VqNetworking
     SequenceId UdpReliableQueue::NextSequence()
     {
         m_nextSequence = NextSequenceId(m_nextSequence);
+        ++m_issuedCount;
         return m_nextSequence;
+    }
+
+    VQ::u64 UdpReliableQueue::IssueOrderOf(SequenceId sequence) const
+    {
+        if (sequence == InvalidSequenceId || m_issuedCount == 0)
+        {
+            return NotCounted;
+        }
+        // Steps back from the newest sequence; counting from above it back past the wrap skips 0xFFFF.
+        VQ::u32 behind = SequenceDistance(m_nextSequence, sequence);
+        if (sequence > m_nextSequence)
+        {
+            --behind;
+        }
+        return behind < m_issuedCount ? m_issuedCount - 1 - behind : NotCounted;
+    }
+
+    bool UdpReliableQueue::HasRoomForNewPacket() const
+    {
+        if (m_waitingSequences.empty())
+        {
+            return true;
+        }
+        const VQ::u64 limit = std::min<VQ::u64>(net_MaxReliablePacketsInWindow.Get(), RingbufferBitset::WindowSize - ChunkAllowance);
+        return m_issuedCount - m_waitingSequences.begin()->first < limit;
     }
 
     bool UdpReliableQueue::PrepareForSend(PacketId packetId, SequenceId reliableSequence, const IPacket& packet)
@@ -33,7 +61,12 @@ namespace VqNetworking
             VQ_Assert(false, "Attempted to reinsert an existing packetId into the reliable queue");
             return false;
         }
-        m_pendingPackets.emplace(packetId, PendingPacket{ reliableSequence, packet.Clone() });
+        const VQ::u64 issueOrder = IssueOrderOf(reliableSequence);
+        m_pendingPackets.emplace(packetId, PendingPacket{ reliableSequence, packet.Clone(), issueOrder });
+        if (issueOrder != NotCounted)
+        {
+            ++m_waitingSequences[issueOrder];
+        }
         return true;
     }
 
@@ -56,7 +89,22 @@ namespace VqNetworking
     void UdpReliableQueue::OnPacketAcked(PacketId packetId)
     {
         VQ_NET_LOG_TAGGED("NET_ReliableQueueDebug", "Acked packetId %u", packetId);
-        m_pendingPackets.erase(packetId);
+        Forget(packetId);
+    }
+
+    void UdpReliableQueue::Forget(PacketId packetId)
+    {
+        const auto found = m_pendingPackets.find(packetId);
+        if (found == m_pendingPackets.end())
+        {
+            return;
+        }
+        const auto waiting = m_waitingSequences.find(found->second.m_issueOrder);
+        if (waiting != m_waitingSequences.end() && --waiting->second == 0)
+        {
+            m_waitingSequences.erase(waiting);
+        }
+        m_pendingPackets.erase(found);
     }
 
     bool UdpReliableQueue::OnPacketLost(PacketId packetId, IReliableResendHooks& hooks)
@@ -70,7 +118,7 @@ namespace VqNetworking
         }
         const std::unique_ptr<IPacket> packet = std::move(found->second.m_packet);
         const SequenceId reliableSequence = found->second.m_reliableSequence;
-        m_pendingPackets.erase(found);
+        Forget(packetId);
         if (!packet)
         {
             VQ_Assert(false, "Timed out reliable packet was nullptr");

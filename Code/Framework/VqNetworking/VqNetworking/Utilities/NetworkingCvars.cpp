@@ -42,3 +42,4 @@ VQ_CVAR(VQ::CVarFixedString, net_UdpCompressor, "MultiplayerCompressor", nullptr
 VQ_CVAR(bool, net_UseDtlsCookies, false, nullptr, NoFlags, "Enables DTLS cookie exchange during the connection handshake");
 VQ_CVAR(VQ::u32, net_UdpMaxUnackedPacketCount, 10, nullptr, Flag1, "Maximum packets to receive before forcing a heartbeat packet for acking");
 VQ_CVAR(VQ::CVarFixedString, net_TcpCompressor, "MultiplayerCompressor", nullptr, Flag1, "TCP compressor to use.");
+VQ_CVAR(VQ::TimeMs, net_TcpSendTimeoutMs, VQ::TimeMs{ 10000 }, nullptr, NoFlags, "Milliseconds a TCP send waits for room in a full send buffer before the packet is dropped; 0 drops it at once");

@@ -42,7 +42,8 @@
     X(VQ::CVarFixedString, net_UdpCompressor)                                                            \
     X(bool, net_UseDtlsCookies)                                                                          \
     X(VQ::u32, net_UdpMaxUnackedPacketCount)                                                             \
-    X(VQ::CVarFixedString, net_TcpCompressor)
+    X(VQ::CVarFixedString, net_TcpCompressor)                                                            \
+    X(VQ::TimeMs, net_TcpSendTimeoutMs)
 
 #define VQ_NET_DECLARE_CVAR(type, name) VQ_CVAR_EXTERNED(type, name);
 VQ_NET_CVARS(VQ_NET_DECLARE_CVAR)

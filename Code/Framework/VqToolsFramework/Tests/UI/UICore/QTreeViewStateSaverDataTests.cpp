@@ -163,4 +163,60 @@ namespace
         state.ApplySnapshot(&m_view);
         EXPECT_TRUE(m_view.isExpanded(Find(m_model, "hidden")));
     }
+
+    TEST_F(TreeViewStateTest, SelectionAndCurrentFollowTheFirstSiblingOfEachText)
+    {
+        m_model.clear();
+        for (const auto& children : {QStringList{"first", "x"}, QStringList{"x", "second"}})
+        {
+            auto* row = new QStandardItem("A");
+            for (const QString& child : children)
+            {
+                row->appendRow(new QStandardItem(child));
+            }
+            m_model.appendRow(row);
+        }
+        QTreeViewStateSaverData state;
+        state.m_expandedElements = {"A"};
+        state.m_selectedElements = {"A/x", "A/second"};
+        state.m_currentElement = "A/first";
+        state.ApplySnapshot(&m_view);
+        EXPECT_TRUE(m_view.isExpanded(m_model.index(0, 0)));
+        EXPECT_TRUE(m_view.isExpanded(m_model.index(1, 0))) << "siblings sharing a path are both expanded";
+        const QModelIndexList selected = m_view.selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected[0], m_model.index(1, 0, m_model.index(0, 0))) << "only the first A is followed";
+        EXPECT_EQ(m_view.currentIndex(), m_model.index(0, 0, m_model.index(0, 0)));
+    }
+
+    //! Counts the display texts the view's record asks for.
+    class CountingModel : public QStandardItemModel
+    {
+    public:
+        QVariant data(const QModelIndex& index, int role) const override
+        {
+            m_displayReads += role == Qt::DisplayRole ? 1 : 0;
+            return QStandardItemModel::data(index, role);
+        }
+        mutable int m_displayReads = 0;
+    };
+
+    TEST_F(TreeViewStateTest, AnApplyReadsEachRowsTextAFixedNumberOfTimes)
+    {
+        constexpr int rows = 1000;
+        CountingModel model;
+        QTreeViewStateSaverData state;
+        for (int row = 0; row < rows; ++row)
+        {
+            const QString text = QString("row%1").arg(row);
+            model.appendRow(new QStandardItem(text));
+            state.m_selectedElements.push_back(text.toStdString());
+        }
+        QTreeView view;
+        view.setModel(&model);
+        model.m_displayReads = 0;
+        state.ApplySnapshot(&view);
+        EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), rows);
+        EXPECT_LE(model.m_displayReads, 4 * rows) << "looking up each selected row must not rescan its siblings";
+    }
 } // namespace

@@ -41,11 +41,6 @@ namespace VqToolsFramework
             return !row.parent().isValid() || view->isExpanded(row.parent());
         }
 
-        bool Contains(const VQStd::vector<VQStd::string>& list, const VQStd::string& path)
-        {
-            return std::find(list.begin(), list.end(), path) != list.end();
-        }
-
         void EraseFirst(VQStd::vector<VQStd::string>& list, const VQStd::string& path)
         {
             const auto found = std::find(list.begin(), list.end(), path);
@@ -60,28 +55,11 @@ namespace VqToolsFramework
             return parentPath.empty() ? text : parentPath + "/" + text;
         }
 
-        //! Follows the path from the start index by first matching sibling and runs the action on the row it names.
-        void FindByPath(QTreeView* view, const QModelIndex& start, const VQStd::string& path, const std::function<void(const QModelIndex&)>& action)
+        using PathSet = VQStd::unordered_set<VQStd::string_view>;
+
+        PathSet SetOf(const VQStd::vector<VQStd::string>& list)
         {
-            const size_t slash = path.find('/');
-            const VQStd::string head = path.substr(0, slash);
-            QAbstractItemModel* model = view->model();
-            for (int row = 0; row < model->rowCount(start); ++row)
-            {
-                const QModelIndex child = model->index(row, 0, start);
-                if (DisplayText(child) == head)
-                {
-                    if (slash == VQStd::string::npos)
-                    {
-                        action(child);
-                    }
-                    else
-                    {
-                        FindByPath(view, child, path.substr(slash + 1), action);
-                    }
-                    return;
-                }
-            }
+            return PathSet(list.begin(), list.end());
         }
     } // namespace
 
@@ -178,52 +156,80 @@ namespace VqToolsFramework
         treeView->collapseAll();
         auto* withDefaults = qobject_cast<QTreeViewWithStateSaving*>(treeView);
 
-        std::function<void(const QModelIndex&, const VQStd::string&)> walk = [&](const QModelIndex& parent, const VQStd::string& parentPath)
+        // Membership is tested for every row of the model, so the lists are looked up through sets built
+        // once here; they would make the walk cost rows times list length. The lists themselves, order
+        // and duplicates included, stay what is stored.
+        const PathSet expandedPaths = SetOf(m_expandedElements);
+        const PathSet collapsedPaths = SetOf(m_collapsedElements);
+
+        // The rows that the selected and current paths name are found during the same walk. A path names a
+        // row by following, from the top, the first sibling whose text equals each "/"-separated segment;
+        // so only first siblings of their text, with no "/" in it, below rows of the same kind, can be named.
+        VQStd::unordered_map<VQStd::string_view, QModelIndex> namedRows;
+        for (const VQStd::string& path : m_selectedElements)
         {
+            namedRows.emplace(path, QModelIndex());
+        }
+        if (!m_currentElement.empty())
+        {
+            namedRows.emplace(m_currentElement, QModelIndex());
+        }
+
+        std::function<void(const QModelIndex&, const VQStd::string&, const VQStd::string*)> walk =
+            [&](const QModelIndex& parent, const VQStd::string& parentPath, const VQStd::string* parentName)
+        {
+            VQStd::unordered_set<VQStd::string> siblingTexts;
             for (int row = 0; row < model->rowCount(parent); ++row)
             {
                 const QModelIndex child = model->index(row, 0, parent);
-                const VQStd::string path = ChildPath(parentPath, DisplayText(child));
-                if (Contains(m_expandedElements, path) ||
-                    (withDefaults && withDefaults->IsIndexExpandedByDefault(child) && !Contains(m_collapsedElements, path)))
+                const VQStd::string text = DisplayText(child);
+                const VQStd::string path = ChildPath(parentPath, text);
+                if (expandedPaths.count(path) != 0 ||
+                    (withDefaults && withDefaults->IsIndexExpandedByDefault(child) && collapsedPaths.count(path) == 0))
                 {
                     treeView->expand(child);
                 }
-                walk(child, path);
+                VQStd::string name;
+                const bool nameable = parentName && text.find('/') == VQStd::string::npos && siblingTexts.insert(text).second;
+                if (nameable)
+                {
+                    name = parent.isValid() ? *parentName + "/" + text : text;
+                    const auto named = namedRows.find(name);
+                    if (named != namedRows.end())
+                    {
+                        named->second = child;
+                    }
+                }
+                walk(child, path, nameable ? &name : nullptr);
             }
         };
-        walk(QModelIndex(), VQStd::string());
+        const VQStd::string topName;
+        walk(QModelIndex(), VQStd::string(), &topName);
 
         treeView->clearSelection();
         for (const VQStd::string& path : m_selectedElements)
         {
-            FindByPath(treeView, QModelIndex(), path,
-                       [treeView](const QModelIndex& row)
-                       {
-                           if (treeView->selectionModel() && IsParentShown(treeView, row))
-                           {
-                               treeView->selectionModel()->select(row, QItemSelectionModel::Select);
-                           }
-                       });
+            const QModelIndex row = namedRows.at(path);
+            if (row.isValid() && treeView->selectionModel() && IsParentShown(treeView, row))
+            {
+                treeView->selectionModel()->select(row, QItemSelectionModel::Select);
+            }
         }
         if (!m_currentElement.empty())
         {
-            FindByPath(treeView, QModelIndex(), m_currentElement,
-                       [treeView](const QModelIndex& row)
-                       {
-                           if (IsParentShown(treeView, row))
-                           {
-                               // The view's own setCurrentIndex would replace the selection just restored.
-                               if (treeView->selectionModel())
-                               {
-                                   treeView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
-                               }
-                               else
-                               {
-                                   treeView->setCurrentIndex(row);
-                               }
-                           }
-                       });
+            const QModelIndex row = namedRows.at(m_currentElement);
+            if (row.isValid() && IsParentShown(treeView, row))
+            {
+                // The view's own setCurrentIndex would replace the selection just restored.
+                if (treeView->selectionModel())
+                {
+                    treeView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+                }
+                else
+                {
+                    treeView->setCurrentIndex(row);
+                }
+            }
         }
         treeView->scrollToBottom();
         treeView->scrollToTop();

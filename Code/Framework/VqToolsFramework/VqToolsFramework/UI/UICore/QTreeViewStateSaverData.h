@@ -3,8 +3,9 @@
 // the current row and the scroll position. Rows are named by text paths of
 // their display texts ("Assets/Textures"), since model indexes do not survive
 // a reset. The record is a per-user setting, so it outlives the view and the
-// run of the editor. Lists keep insertion order and duplicates; lookups are
-// linear scans of whole strings. UI thread only.
+// run of the editor. Lists keep insertion order and duplicates; an apply looks
+// them up through hash sets it builds, so its cost grows with the rows and the
+// lists, not their product. UI thread only.
 
 #include <VqCore/UserSettings/UserSettings.h>
 #include <VqCore/std/containers.h>
