@@ -51,6 +51,10 @@ namespace
             { R"({"a":1})", R"({"op":"remove","path":"/b"})", "Key not found in container" },
             { R"({"a":1})", R"({"op":"replace","path":"/b","value":1})", "Key not found in container" },
             { R"({"a":1})", R"({"op":"replace","path":"","value":7})", "7" },
+            { R"({"a":1})", R"({"op":"add","path":"","value":[7]})", "[7]" },
+            { R"({"a":{"b":2}})", R"({"op":"move","from":"/a","path":""})", R"({"b":2})" },
+            { R"({"x":9,"list":[1]})", R"({"op":"move","from":"/x","path":"/list/-"})", R"({"list":[1,9]})" },
+            { R"({"x":9,"list":[1]})", R"({"op":"move","from":"/x","path":"/list/1"})", R"({"list":[1,9]})" },
             { R"({"x":9,"list":[1,2]})", R"({"op":"copy","from":"/x","path":"/list/0"})", R"({"x":9,"list":[9,2]})" },
             { R"({"a":1})", R"({"op":"copy","from":"/a","path":"/b"})", R"({"a":1,"b":1})" },
             { R"({"list":["a","b","c"]})", R"({"op":"move","from":"/list/0","path":"/list/2"})", R"({"list":["b","c","a"]})" },
@@ -124,6 +128,8 @@ namespace
             R"({"op":"copy","from":"/o","path":"/a"})",
             R"({"op":"move","from":"/a","path":"/b"})",
             R"({"op":"move","from":"/a","path":"/o"})",
+            R"({"op":"add","path":"","value":5})",
+            R"({"op":"move","from":"/o","path":""})",
         };
         for (const char* json : operations)
         {

@@ -304,6 +304,13 @@ namespace VQ::Dom
 
     PatchOutcome PatchOperation::ApplyAdd(Value& rootElement) const
     {
+        if (m_destinationPath.IsEmpty())
+        {
+            // An add at the root replaces the whole target, as in JSON Patch; the lookup's context would
+            // only change a copy.
+            rootElement = GetValue();
+            return PatchOutcome::Success();
+        }
         LookupOutcome context = LookupPath(rootElement, m_destinationPath, AllowInsertPosition);
         if (!context.IsSuccess())
         {
@@ -361,7 +368,9 @@ namespace VQ::Dom
             return Failure(source.GetError());
         }
         {
-            LookupOutcome destination = LookupPath(rootElement, m_destinationPath, ParentMustExist);
+            // The append positions ("-" and the index at the count) are where an add may go, so a move may go
+            // there too; the lookup after the removal decides whether the index still fits.
+            LookupOutcome destination = LookupPath(rootElement, m_destinationPath, AllowInsertPosition);
             if (!destination.IsSuccess())
             {
                 return Failure(destination.GetError());
@@ -370,6 +379,11 @@ namespace VQ::Dom
         PathContext& sourceContext = const_cast<PathContext&>(source.GetValue());
         Value moved = ValueAt(sourceContext);
         RemoveAt(sourceContext);
+        if (m_destinationPath.IsEmpty())
+        {
+            rootElement = std::move(moved); // the moved value becomes the whole target
+            return PatchOutcome::Success();
+        }
 
         // Read again: the removal may have shifted indices or taken the destination's parent.
         LookupOutcome destination = LookupPath(rootElement, m_destinationPath, AllowInsertPosition);
@@ -593,7 +607,7 @@ namespace VQ::Dom
         switch (m_type)
         {
         case Type::Add:
-            if (!m_destinationPath.IsEmpty() && m_destinationPath.Back().IsKey() && atDestination)
+            if (atDestination && (m_destinationPath.IsEmpty() || m_destinationPath.Back().IsKey()))
             {
                 return Result::Success({ ReplaceOperation(m_destinationPath, *atDestination) });
             }
@@ -622,6 +636,10 @@ namespace VQ::Dom
                 if (!atSource)
                 {
                     return Result::Failure(WithPath("Unable to invert DOM copy patch, source path not found: ", m_destinationPath));
+                }
+                if (m_destinationPath.IsEmpty())
+                {
+                    return Result::Success({ ReplaceOperation(m_destinationPath, state) }); // the whole target was replaced
                 }
                 if (atDestination)
                 {
