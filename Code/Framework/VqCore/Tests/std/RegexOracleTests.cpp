@@ -77,10 +77,32 @@ namespace
                 return "." + Repetition();
             case 8:
             case 9:
-                return "(" + Alternation(depth + 1) + ")" + Repetition();
+            {
+                // The standard matcher backtracks: a repeated group of repeated parts can take exponential time
+                // on a short text, so only a group without repetition inside is repeated more than once.
+                const std::string inner = Alternation(depth + 1);
+                return "(" + inner + ")" + (HasRepetition(inner) ? (Below(4) == 0 ? "?" : "") : Repetition());
+            }
             default:
                 return std::string(1, "abcA"[Below(4)]) + Repetition();
             }
+        }
+
+        //! Whether the pattern repeats anything ('*' in a bracket counts too: that only repeats fewer groups).
+        static bool HasRepetition(const std::string& pattern)
+        {
+            for (std::size_t i = 0; i < pattern.size(); ++i)
+            {
+                if (pattern[i] == '\\')
+                {
+                    ++i; // the generator writes backslashes only outside brackets, each escaping one character
+                }
+                else if (pattern[i] == '*' || pattern[i] == '+' || pattern[i] == '{')
+                {
+                    return true;
+                }
+            }
+            return false;
         }
 
         std::string Bracket()

@@ -393,8 +393,19 @@ namespace VQ
             return result;
         }
         rapidjson::Value taken(std::move(*fromValue));
+        // The destination is read after the removal (a move into the moved value itself, or to an index the
+        // removal made too large, fails there), so a failed move puts the value back where it was: an
+        // operation that is skipped must not lose the value.
+        rapidjson::Value restore = JsonDeepCopy(taken, allocator);
         result.Combine(ApplyPatch_Remove(target, fromPointer, entryPath, settings));
-        result.Combine(ApplyPatch_AddValue(target, allocator, path, std::move(taken), entryPath, settings));
+        const ResultCode added = ApplyPatch_AddValue(target, allocator, path, std::move(taken), entryPath, settings);
+        if (added.GetOutcome() != Outcomes::Success)
+        {
+            JsonApplyPatchSettings quiet;
+            quiet.m_issueCallback = [](VQStd::string_view, ResultCode code, VQStd::string_view) { return code; };
+            ApplyPatch_AddValue(target, allocator, fromPointer, std::move(restore), entryPath, quiet);
+        }
+        result.Combine(added);
         return result;
     }
 
