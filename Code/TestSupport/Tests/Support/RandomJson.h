@@ -122,7 +122,8 @@ namespace VqTest
         //! library is more lenient than JSON Patch, the operation is refused here first: it lets "remove" of a
         //! member of a value that is neither object nor array pass as a no-op, and it adds a member to null as
         //! to an empty object, where JSON Patch requires the removed value to exist and the parent of an added
-        //! one to be an object or an array.
+        //! one to be an object or an array; and it moves a value into itself by adding it where the removal
+        //! left something else, where JSON Patch refuses a "from" that is a proper prefix of the "path".
         static std::optional<nlohmann::json> Apply(const nlohmann::json& document, const std::vector<nlohmann::json>& operations)
         {
             nlohmann::json result = document;
@@ -136,7 +137,25 @@ namespace VqTest
                     {
                         return std::nullopt;
                     }
-                    if ((op == "add" || op == "copy" || op == "move") && !path.empty())
+                    if (op == "move")
+                    {
+                        // JSON Patch's move: the removal, then an add at the path as the removal left the document.
+                        const std::string from = operation.value("from", "");
+                        const std::optional<nlohmann::json> moved = ValueAt(result, from);
+                        if (!moved || from.empty() || path.rfind(from + "/", 0) == 0)
+                        {
+                            return std::nullopt;
+                        }
+                        result = result.patch(nlohmann::json::array({ { { "op", "remove" }, { "path", from } } }));
+                        const std::optional<nlohmann::json> next = Apply(result, { { { "op", "add" }, { "path", path }, { "value", *moved } } });
+                        if (!next)
+                        {
+                            return std::nullopt;
+                        }
+                        result = *next;
+                        continue;
+                    }
+                    if ((op == "add" || op == "copy") && !path.empty())
                     {
                         const std::optional<nlohmann::json> parent = ValueAt(result, path.substr(0, path.rfind('/')));
                         if (!parent || !(parent->is_object() || parent->is_array()))
@@ -219,7 +238,11 @@ namespace VqTest
             }
             if (pointers.empty() || Below(6) == 0)
             {
-                return (pointers.empty() ? std::string() : pointers[Below(pointers.size())]) + "/" + (Below(2) ? Key() : std::to_string(Below(5)));
+                // A digit segment names an array element, a letter a member: the document patches read digit
+                // segments as indices, so "/0" of an object would mean different things to the two sides.
+                const std::string parent = pointers.empty() ? std::string() : pointers[Below(pointers.size())];
+                const bool array = document.at(nlohmann::json::json_pointer(parent)).is_array();
+                return parent + "/" + (array ? std::to_string(Below(5)) : Key());
             }
             return pointers[Below(pointers.size())];
         }
