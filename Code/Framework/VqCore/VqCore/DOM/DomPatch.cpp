@@ -3,6 +3,8 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::Dom
 {
     namespace
@@ -367,14 +369,13 @@ namespace VQ::Dom
         {
             return Failure(source.GetError());
         }
+        const Path& sourcePath = GetSourcePath();
+        if (m_destinationPath.Size() > sourcePath.Size() && std::equal(sourcePath.begin(), sourcePath.end(), m_destinationPath.begin()))
         {
-            // The append positions ("-" and the index at the count) are where an add may go, so a move may go
-            // there too; the lookup after the removal decides whether the index still fits.
-            LookupOutcome destination = LookupPath(rootElement, m_destinationPath, AllowInsertPosition);
-            if (!destination.IsSuccess())
-            {
-                return Failure(destination.GetError());
-            }
+            // A value cannot be moved into itself; refused before anything is removed.
+            Path parent = m_destinationPath;
+            parent.Pop();
+            return Failure(WithPath("Path not found: ", parent));
         }
         PathContext& sourceContext = const_cast<PathContext&>(source.GetValue());
         Value moved = ValueAt(sourceContext);
@@ -385,10 +386,16 @@ namespace VQ::Dom
             return PatchOutcome::Success();
         }
 
-        // Read again: the removal may have shifted indices or taken the destination's parent.
+        // The destination is read after the removal, as in JSON Patch: the removal may have shifted indices.
+        // When it does not resolve, the value goes back where it was, so a failed move loses nothing.
         LookupOutcome destination = LookupPath(rootElement, m_destinationPath, AllowInsertPosition);
         if (!destination.IsSuccess())
         {
+            LookupOutcome back = LookupPath(rootElement, sourcePath, AllowInsertPosition);
+            if (back.IsSuccess())
+            {
+                InsertAt(const_cast<PathContext&>(back.GetValue()), std::move(moved));
+            }
             return Failure(destination.GetError());
         }
         InsertAt(const_cast<PathContext&>(destination.GetValue()), std::move(moved));
