@@ -47,18 +47,27 @@ namespace
 
         static std::string Describe(const std::optional<nlohmann::json>& result) { return result ? result->dump() : "(fails)"; }
 
-        //! Whether a copy of the patch writes into an array. The document patches' copy overwrites the element at
-        //! an index and refuses "-", where JSON Patch's copy inserts as an add does; that difference is their
-        //! stated behaviour, so such patches are counted and not compared.
-        static bool CopiesIntoAnArray(nlohmann::json document, const std::vector<nlohmann::json>& operations)
+        //! Whether the patch leaves what the document patches do alike with JSON Patch, by their stated rules: their
+        //! copy overwrites the element at an index and refuses "-", where JSON Patch's copy inserts as an add does;
+        //! and their paths read a digit segment as an index, so a member named "0" of an object (which a move's
+        //! removal can bring under a path made for an array) is not addressed. Such patches are counted, not compared.
+        static bool OutsideTheDocumentPatches(nlohmann::json document, const std::vector<nlohmann::json>& operations)
         {
             for (const nlohmann::json& operation : operations)
             {
+                const std::string op = operation.value("op", "");
                 const std::string path = operation.value("path", "");
-                if (operation.value("op", "") == "copy" && !path.empty())
+                nlohmann::json state = document; // as the path is read: after the removal of a move
+                if (op == "move")
                 {
-                    const std::optional<nlohmann::json> parent = RandomJson::ValueAt(document, path.substr(0, path.rfind('/')));
-                    if (parent && parent->is_array())
+                    state = RandomJson::Apply(document, { { { "op", "remove" }, { "path", operation.value("from", "") } } }).value_or(document);
+                }
+                if (!path.empty())
+                {
+                    const std::string last = path.substr(path.rfind('/') + 1);
+                    const std::optional<nlohmann::json> parent = RandomJson::ValueAt(state, path.substr(0, path.rfind('/')));
+                    const bool digits = !last.empty() && last.find_first_not_of("0123456789") == std::string::npos;
+                    if (parent && ((op == "copy" && parent->is_array()) || (digits && parent->is_object())))
                     {
                         return true;
                     }
@@ -68,14 +77,14 @@ namespace
             return false;
         }
 
-        inline static std::size_t s_copiesIntoArrays = 0;
+        inline static std::size_t s_outside = 0;
 
         //! Empty when the document patches and the oracle agree on the patch, else both answers.
         static std::string CompareApply(const nlohmann::json& document, const std::vector<nlohmann::json>& operations)
         {
-            if (CopiesIntoAnArray(document, operations))
+            if (OutsideTheDocumentPatches(document, operations))
             {
-                ++s_copiesIntoArrays;
+                ++s_outside;
                 return {};
             }
             const std::optional<nlohmann::json> expected = RandomJson::Apply(document, operations);
@@ -115,10 +124,11 @@ namespace
 
     TEST_F(DomPatchOracle, RandomPatchesGiveTheSameDocumentAsTheOracleOrFailLikeIt)
     {
-        s_copiesIntoArrays = 0;
+        s_outside = 0;
         const VqTest::PatchCaseCounts counts = VqTest::CheckRandomPatches(100, &CompareApply);
-        std::printf("[ dom patch ] %zu patches, %zu of them applying whole, the same by both implementations; %zu skipped: a copy into an array\n",
-            counts.m_cases, counts.m_applyingWhole, s_copiesIntoArrays);
+        std::printf("[ dom patch ] %zu patches, %zu of them applying whole, the same by both implementations; %zu skipped: a copy into "
+                    "an array or a member named by digits\n",
+            counts.m_cases, counts.m_applyingWhole, s_outside);
         EXPECT_GT(counts.m_applyingWhole, counts.m_cases / 5) << "most patches must be worth applying";
         EXPECT_LT(counts.m_applyingWhole, counts.m_cases);
     }
