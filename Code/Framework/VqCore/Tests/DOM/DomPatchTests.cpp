@@ -51,6 +51,10 @@ namespace
             { R"({"a":1})", R"({"op":"remove","path":"/b"})", "Key not found in container" },
             { R"({"a":1})", R"({"op":"replace","path":"/b","value":1})", "Key not found in container" },
             { R"({"a":1})", R"({"op":"replace","path":"","value":7})", "7" },
+            { R"({"a":1})", R"({"op":"add","path":"","value":[7]})", "[7]" },
+            { R"({"a":{"b":2}})", R"({"op":"move","from":"/a","path":""})", R"({"b":2})" },
+            { R"({"x":9,"list":[1]})", R"({"op":"move","from":"/x","path":"/list/-"})", R"({"list":[1,9]})" },
+            { R"({"x":9,"list":[1]})", R"({"op":"move","from":"/x","path":"/list/1"})", R"({"list":[1,9]})" },
             { R"({"x":9,"list":[1,2]})", R"({"op":"copy","from":"/x","path":"/list/0"})", R"({"x":9,"list":[9,2]})" },
             { R"({"a":1})", R"({"op":"copy","from":"/a","path":"/b"})", R"({"a":1,"b":1})" },
             { R"({"list":["a","b","c"]})", R"({"op":"move","from":"/list/0","path":"/list/2"})", R"({"list":["b","c","a"]})" },
@@ -69,11 +73,27 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << "paths through scalars are reported as not found, not asserted";
     }
 
-    TEST_F(DomPatch, FailedMoveIntoItselfHasRemovedTheSource)
+    TEST_F(DomPatch, AFailedMoveLeavesTheTargetAsItWas)
     {
-        Value target = Json(R"({"a":{"b":1},"c":2})");
-        EXPECT_FALSE(Op(R"({"op":"move","from":"/a","path":"/a/b"})").ApplyInPlace(target).IsSuccess());
-        EXPECT_EQ(Text(target), R"({"c":2})");
+        struct Case
+        {
+            const char* m_operation;
+            const char* m_target;
+        };
+        const Case cases[] = {
+            { R"({"op":"move","from":"/a","path":"/a/b"})", R"({"a":{"b":1},"c":2})" },
+            { R"({"op":"move","from":"/list/0","path":"/list/2"})", R"({"list":[1,2]})" },
+        };
+        for (const Case& c : cases)
+        {
+            Value target = Json(c.m_target);
+            EXPECT_FALSE(Op(c.m_operation).ApplyInPlace(target).IsSuccess()) << c.m_operation;
+            EXPECT_EQ(Text(target), c.m_target) << c.m_operation;
+        }
+        Value target = Json(R"({"list":[0,1,{"d":{}}]})");
+        EXPECT_TRUE(Op(R"({"op":"move","from":"/list/0","path":"/list/1/a"})").ApplyInPlace(target).IsSuccess())
+            << "the path is read after the removal";
+        EXPECT_EQ(Text(target), R"({"list":[1,{"d":{},"a":0}]})");
     }
 
     TEST_F(DomPatch, FailedAddThroughAnInnerEndOfArrayLeavesTheTarget)
@@ -124,6 +144,8 @@ namespace
             R"({"op":"copy","from":"/o","path":"/a"})",
             R"({"op":"move","from":"/a","path":"/b"})",
             R"({"op":"move","from":"/a","path":"/o"})",
+            R"({"op":"add","path":"","value":5})",
+            R"({"op":"move","from":"/o","path":""})",
         };
         for (const char* json : operations)
         {

@@ -3,6 +3,8 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::Dom
 {
     namespace
@@ -304,6 +306,13 @@ namespace VQ::Dom
 
     PatchOutcome PatchOperation::ApplyAdd(Value& rootElement) const
     {
+        if (m_destinationPath.IsEmpty())
+        {
+            // An add at the root replaces the whole target, as in JSON Patch; the lookup's context would
+            // only change a copy.
+            rootElement = GetValue();
+            return PatchOutcome::Success();
+        }
         LookupOutcome context = LookupPath(rootElement, m_destinationPath, AllowInsertPosition);
         if (!context.IsSuccess())
         {
@@ -360,21 +369,33 @@ namespace VQ::Dom
         {
             return Failure(source.GetError());
         }
+        const Path& sourcePath = GetSourcePath();
+        if (m_destinationPath.Size() > sourcePath.Size() && std::equal(sourcePath.begin(), sourcePath.end(), m_destinationPath.begin()))
         {
-            LookupOutcome destination = LookupPath(rootElement, m_destinationPath, ParentMustExist);
-            if (!destination.IsSuccess())
-            {
-                return Failure(destination.GetError());
-            }
+            // A value cannot be moved into itself; refused before anything is removed.
+            Path parent = m_destinationPath;
+            parent.Pop();
+            return Failure(WithPath("Path not found: ", parent));
         }
         PathContext& sourceContext = const_cast<PathContext&>(source.GetValue());
         Value moved = ValueAt(sourceContext);
         RemoveAt(sourceContext);
+        if (m_destinationPath.IsEmpty())
+        {
+            rootElement = std::move(moved); // the moved value becomes the whole target
+            return PatchOutcome::Success();
+        }
 
-        // Read again: the removal may have shifted indices or taken the destination's parent.
+        // The destination is read after the removal, as in JSON Patch: the removal may have shifted indices.
+        // When it does not resolve, the value goes back where it was, so a failed move loses nothing.
         LookupOutcome destination = LookupPath(rootElement, m_destinationPath, AllowInsertPosition);
         if (!destination.IsSuccess())
         {
+            LookupOutcome back = LookupPath(rootElement, sourcePath, AllowInsertPosition);
+            if (back.IsSuccess())
+            {
+                InsertAt(const_cast<PathContext&>(back.GetValue()), std::move(moved));
+            }
             return Failure(destination.GetError());
         }
         InsertAt(const_cast<PathContext&>(destination.GetValue()), std::move(moved));
@@ -593,7 +614,7 @@ namespace VQ::Dom
         switch (m_type)
         {
         case Type::Add:
-            if (!m_destinationPath.IsEmpty() && m_destinationPath.Back().IsKey() && atDestination)
+            if (atDestination && (m_destinationPath.IsEmpty() || m_destinationPath.Back().IsKey()))
             {
                 return Result::Success({ ReplaceOperation(m_destinationPath, *atDestination) });
             }
@@ -622,6 +643,10 @@ namespace VQ::Dom
                 if (!atSource)
                 {
                     return Result::Failure(WithPath("Unable to invert DOM copy patch, source path not found: ", m_destinationPath));
+                }
+                if (m_destinationPath.IsEmpty())
+                {
+                    return Result::Success({ ReplaceOperation(m_destinationPath, state) }); // the whole target was replaced
                 }
                 if (atDestination)
                 {

@@ -3,11 +3,17 @@
 #include <Lumora/RHI/DeviceImage.h>
 #include <Lumora/RHI/Scope.h>
 
+#include "ByteRangeModel.h"
+
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <Support/RandomRounds.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,7 +226,176 @@ namespace
         ASSERT_EQ(m_heap->ActivateBuffer(Buffer("left", 100), m_scope0), ResultCode::Success);
         trace.Clear();
         m_heap->End();
-        // The placement of the buffer that failed to bind stays allocated, as does the one left active.
-        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "There are still active allocations." });
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "There are still active allocations." }) << "the one left active";
+    }
+
+    struct HeapStep
+    {
+        enum Kind
+        {
+            Activate,
+            Deactivate, //!< the pick-th active attachment, modulo their number
+            NextFrame, //!< deactivates what is active, ends the frame and begins the next
+        };
+        Kind m_kind = Activate;
+        uint64_t m_size = 0;
+        bool m_bindFails = false;
+        std::size_t m_pick = 0;
+
+        std::string Text() const
+        {
+            switch (m_kind)
+            {
+            case Activate:
+                return "activate " + std::to_string(m_size) + (m_bindFails ? " failing to bind" : "");
+            case Deactivate:
+                return "deactivate #" + std::to_string(m_pick);
+            default:
+                return "next frame";
+            }
+        }
+    };
+
+    //! Empty when every placement of the heap is the one a byte model predicts (first fit at the larger of the
+    //! device's and the heap's alignment, freed at deactivation or when binding fails), else the first difference.
+    std::string RunHeap(uint64_t budget, uint64_t alignment, const std::vector<HeapStep>& steps)
+    {
+        TestRhiEnvironment rhi;
+        Ptr<TestAliasedHeap> heap = new TestAliasedHeap();
+        AliasedHeapDescriptor descriptor;
+        descriptor.m_budgetInBytes = budget;
+        descriptor.m_cacheSize = 4096;
+        descriptor.m_alignment = alignment;
+        if (heap->Init(rhi.Device(0), descriptor) != ResultCode::Success)
+        {
+            return "the heap does not initialise";
+        }
+        VqTest::RecordingTrace trace;
+        TestScope scope{ 0 };
+        VqTest::Rhi::ByteRangeModel model(0, budget);
+        std::vector<std::pair<std::string, uint64_t>> active; // attachment and offset
+        uint64_t watermark = 0;
+        std::size_t names = 0;
+        std::string problem;
+
+        auto endFrame = [&](const std::string& after)
+        {
+            for (const auto& [name, offset] : active)
+            {
+                heap->DeactivateBuffer(VQ::Name(name.c_str()), scope);
+                model.Release(offset);
+            }
+            active.clear();
+            if (heap->GetStatistics().m_watermarkSize != watermark && problem.empty())
+            {
+                problem = after + ": watermark " + std::to_string(heap->GetStatistics().m_watermarkSize) + ", the model " + std::to_string(watermark);
+            }
+            heap->End();
+            if (!trace.Asserts().empty() && problem.empty())
+            {
+                problem = after + ": " + trace.Asserts()[0];
+            }
+            watermark = 0;
+        };
+
+        heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        for (std::size_t index = 0; index < steps.size() && problem.empty(); ++index)
+        {
+            const HeapStep& step = steps[index];
+            const std::string after = "step " + std::to_string(index) + " (" + step.Text() + ")";
+            switch (step.m_kind)
+            {
+            case HeapStep::Activate:
+            {
+                const std::string name = "A" + std::to_string(names++); // a new attachment: its object is created and bound
+                const auto placed = model.Place(step.m_size, std::max<uint64_t>(256, alignment), false);
+                heap->m_bindResult = step.m_bindFails ? ResultCode::Fail : ResultCode::Success;
+                DeviceBuffer* buffer = nullptr;
+                const std::size_t records = heap->GetStatistics().m_attachments.size();
+                const ResultCode result = heap->ActivateBuffer(Buffer(name.c_str(), step.m_size), scope, &buffer);
+                const ResultCode expected = !placed ? ResultCode::OutOfMemory : step.m_bindFails ? ResultCode::Fail : ResultCode::Success;
+                if (result != expected)
+                {
+                    problem = after + ": result " + std::to_string(static_cast<int>(result)) + ", the model " + std::to_string(static_cast<int>(expected));
+                    break;
+                }
+                if (placed)
+                {
+                    watermark = std::max(watermark, placed->first + step.m_size);
+                }
+                if (result != ResultCode::Success)
+                {
+                    if (heap->GetStatistics().m_attachments.size() != records)
+                    {
+                        problem = after + ": a failed activation was recorded";
+                    }
+                    break;
+                }
+                const uint64_t offset = heap->GetStatistics().m_attachments.back().m_heapOffsetMin;
+                if (offset != placed->first || buffer == nullptr)
+                {
+                    problem = after + ": placed at " + std::to_string(offset) + ", the model at " + std::to_string(placed->first);
+                    break;
+                }
+                model.Hold(placed->first, placed->second);
+                active.emplace_back(name, offset);
+                break;
+            }
+            case HeapStep::Deactivate:
+                if (!active.empty())
+                {
+                    const std::size_t pick = step.m_pick % active.size();
+                    heap->DeactivateBuffer(VQ::Name(active[pick].first.c_str()), scope);
+                    model.Release(active[pick].second);
+                    active.erase(active.begin() + static_cast<std::ptrdiff_t>(pick));
+                }
+                break;
+            case HeapStep::NextFrame:
+                endFrame(after);
+                heap->Begin(TransientAttachmentPoolCompileFlags::None);
+                break;
+            }
+        }
+        endFrame("the last frame");
+        heap->Shutdown();
+        return problem;
+    }
+
+    TEST(AliasedHeapOracle, PlacementsAreWhereAByteModelPutsThemAndAllBytesComeBack)
+    {
+        static const uint64_t alignments[] = { 0, 256, 512, 1024 };
+        std::size_t sequences = 0;
+        VqTest::ForEachRandomCase(40,
+            [&](std::uint32_t seed, std::size_t round, std::mt19937& random)
+            {
+                auto below = [&](std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); };
+                const uint64_t budget = 256 * (1 + below(64)) + below(2) * below(256);
+                const uint64_t alignment = alignments[below(std::size(alignments))];
+                std::vector<HeapStep> sequence(1 + below(30));
+                for (HeapStep& step : sequence)
+                {
+                    const std::size_t kind = below(10);
+                    step.m_kind = kind < 5 ? HeapStep::Activate : kind < 9 ? HeapStep::Deactivate : HeapStep::NextFrame;
+                    step.m_size = 1 + below(below(6) == 0 ? budget + 512 : budget / 4 + 1);
+                    step.m_bindFails = below(6) == 0;
+                    step.m_pick = below(64);
+                }
+                ++sequences;
+                if (const std::string problem = RunHeap(budget, alignment, sequence); !problem.empty())
+                {
+                    const auto small = VqTest::ShrinkSequence(
+                        sequence, [&](const std::vector<HeapStep>& candidate) { return !RunHeap(budget, alignment, candidate).empty(); });
+                    std::string text;
+                    for (const HeapStep& step : small)
+                    {
+                        text += (text.empty() ? "" : "; ") + step.Text();
+                    }
+                    ADD_FAILURE() << VqTest::SeedText(seed, round) << ", budget " << budget << ", alignment " << alignment << ": " << problem
+                                  << "; shrunk to [" << text << "]: " << RunHeap(budget, alignment, small);
+                    return false;
+                }
+                return true;
+            });
+        std::printf("[ aliased heap ] %zu sequences\n", sequences);
     }
 } // namespace

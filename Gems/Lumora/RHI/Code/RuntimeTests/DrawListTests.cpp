@@ -1,10 +1,16 @@
 #include <Lumora/RHI/DrawList.h>
 
+#include <Support/RandomRounds.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -14,7 +20,7 @@ namespace
     //! Stand-ins for draw items: only their addresses are compared.
     const DrawItem* Item(int index)
     {
-        static char s_items[64];
+        static char s_items[256];
         return reinterpret_cast<const DrawItem*>(&s_items[index]);
     }
 
@@ -109,5 +115,83 @@ namespace
             }
         }
         EXPECT_TRUE(GetDrawListPartition({}, 0, 4).empty());
+    }
+
+    //! The oracle: a stable sort by the key alone of the list put in item order first. The depth's part of the
+    //! key ranks NaN after every number, before them when the depth order is reversed.
+    DrawList SortedByOracle(DrawList list, DrawListSortType sortType)
+    {
+        const bool reverse = sortType == DrawListSortType::KeyThenReverseDepth || sortType == DrawListSortType::ReverseDepthThenKey;
+        const bool depthFirst = sortType == DrawListSortType::DepthThenKey || sortType == DrawListSortType::ReverseDepthThenKey;
+        auto depthKey = [reverse](float depth)
+        {
+            const bool nan = std::isnan(depth);
+            return std::make_tuple(nan != reverse ? 1 : 0, nan ? 0.0f : (reverse ? -depth : depth));
+        };
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return std::less<const DrawItem*>()(a.m_item, b.m_item); });
+        std::stable_sort(list.begin(), list.end(),
+            [&](const DrawItemProperties& a, const DrawItemProperties& b)
+            {
+                if (depthFirst)
+                {
+                    return std::make_tuple(depthKey(a.m_depth), a.m_sortKey) < std::make_tuple(depthKey(b.m_depth), b.m_sortKey);
+                }
+                return std::make_tuple(a.m_sortKey, depthKey(a.m_depth)) < std::make_tuple(b.m_sortKey, depthKey(b.m_depth));
+            });
+        return list;
+    }
+
+    std::string ListText(const DrawList& list)
+    {
+        std::string text;
+        for (const DrawItemProperties& entry : list)
+        {
+            text += "(" + std::to_string(Order({ entry })[0]) + ": " + std::to_string(entry.m_sortKey) + ", " + std::to_string(entry.m_depth) + ") ";
+        }
+        return text;
+    }
+
+    TEST(DrawList, SortsAsAStableSortByTheSameKeyDoes)
+    {
+        static const float depths[] = { 0.0f, -0.0f, 1.0f, 1.0f, 2.5f, -3.0f, std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+        static const DrawListSortType types[] = { DrawListSortType::KeyThenDepth, DrawListSortType::KeyThenReverseDepth, DrawListSortType::DepthThenKey,
+            DrawListSortType::ReverseDepthThenKey };
+        std::size_t lists = 0;
+        VqTest::ForEachRandomCase(200,
+            [&](std::uint32_t seed, std::size_t round, std::mt19937& random)
+            {
+                std::vector<int> items(256);
+                for (int i = 0; i < 256; ++i)
+                {
+                    items[i] = i;
+                }
+                std::shuffle(items.begin(), items.end(), random);
+                DrawList list(random() % (random() % 4 == 0 ? 256 : 20));
+                for (std::size_t i = 0; i < list.size(); ++i)
+                {
+                    list[i] = Entry(items[i], static_cast<int64_t>(random() % 5) - 2, depths[random() % std::size(depths)]);
+                }
+                const DrawListSortType type = types[random() % std::size(types)];
+                ++lists;
+                auto differs = [type](const DrawList& candidate)
+                {
+                    DrawList sorted = candidate;
+                    SortDrawList(sorted, type);
+                    return Order(sorted) != Order(SortedByOracle(candidate, type));
+                };
+                if (differs(list))
+                {
+                    const DrawList small = VqTest::ShrinkSequence(list, differs);
+                    DrawList sorted = small;
+                    SortDrawList(sorted, type);
+                    ADD_FAILURE() << VqTest::SeedText(seed, round) << ", sort type " << static_cast<int>(type) << ": " << list.size()
+                                  << " entries shrink to " << ListText(small) << "sorted " << ListText(sorted) << "the oracle "
+                                  << ListText(SortedByOracle(small, type));
+                    return false;
+                }
+                return true;
+            });
+        std::printf("[ draw list ] %zu lists sorted both ways\n", lists);
     }
 } // namespace

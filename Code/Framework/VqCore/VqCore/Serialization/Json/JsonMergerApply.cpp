@@ -5,6 +5,7 @@
 
 #include <rapidjson/stringbuffer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -392,9 +393,28 @@ namespace VQ
             VQ_Assert(false, "The \"fromValue\" was retrieved but is still null.");
             return result;
         }
+        if (path.GetTokenCount() > fromPointer.GetTokenCount() && std::equal(fromPointer.GetTokens(), fromPointer.GetTokens() + fromPointer.GetTokenCount(),
+                path.GetTokens(), [](const Pointer::Token& a, const Pointer::Token& b)
+                { return VQStd::string_view(a.name, a.length) == VQStd::string_view(b.name, b.length); }))
+        {
+            // A value cannot be moved into itself: after the removal the path would name whatever took its place.
+            // The message is the one such a move has always reported, when its add found no target.
+            return result.Combine(Report(settings, "The target path for \"add\" operation does not exist.", Outcomes::Invalid, entryPath));
+        }
         rapidjson::Value taken(std::move(*fromValue));
+        // The destination is read after the removal (a move into the moved value itself, or to an index the
+        // removal made too large, fails there), so a failed move puts the value back where it was: an
+        // operation that is skipped must not lose the value.
+        rapidjson::Value restore = JsonDeepCopy(taken, allocator);
         result.Combine(ApplyPatch_Remove(target, fromPointer, entryPath, settings));
-        result.Combine(ApplyPatch_AddValue(target, allocator, path, std::move(taken), entryPath, settings));
+        const ResultCode added = ApplyPatch_AddValue(target, allocator, path, std::move(taken), entryPath, settings);
+        if (added.GetOutcome() != Outcomes::Success)
+        {
+            JsonApplyPatchSettings quiet;
+            quiet.m_issueCallback = [](VQStd::string_view, ResultCode code, VQStd::string_view) { return code; };
+            ApplyPatch_AddValue(target, allocator, fromPointer, std::move(restore), entryPath, quiet);
+        }
+        result.Combine(added);
         return result;
     }
 

@@ -76,6 +76,12 @@ namespace VQ::RHI
         return address;
     }
 
+    void AliasedHeap::Unplace(VirtualAddress address)
+    {
+        m_allocator.DeAllocate(address);
+        m_allocator.GarbageCollectForce();
+    }
+
     DeviceResource* AliasedHeap::FindCached(HashValue64 key, const AttachmentId& attachmentId)
     {
         VQ_Assert(m_allocationCount < m_descriptor.m_cacheSize,
@@ -125,6 +131,7 @@ namespace VQ::RHI
                 Ptr<DeviceBuffer> created = Factory::Get().CreateBuffer();
                 if (!created)
                 {
+                    Unplace(address);
                     return ResultCode::Fail;
                 }
                 created->SetDescriptor(descriptor.m_bufferDescriptor);
@@ -138,6 +145,7 @@ namespace VQ::RHI
                     });
                 if (result != ResultCode::Success)
                 {
+                    Unplace(address);
                     return result;
                 }
                 Cache(*created, key, descriptor.m_attachmentId);
@@ -172,6 +180,7 @@ namespace VQ::RHI
                 Ptr<DeviceImage> created = Factory::Get().CreateImage();
                 if (!created)
                 {
+                    Unplace(address);
                     return ResultCode::Fail;
                 }
                 created->SetDescriptor(descriptor.m_imageDescriptor);
@@ -186,6 +195,7 @@ namespace VQ::RHI
                     });
                 if (result != ResultCode::Success)
                 {
+                    Unplace(address);
                     return result;
                 }
                 Cache(*created, key, descriptor.m_attachmentId);

@@ -96,6 +96,8 @@ namespace VQ::RHI
 
         //! Allocates the placement, moves the watermark; Null when it does not fit.
         VirtualAddress Place(const ResourceMemoryRequirements& requirements);
+        //! Frees a placement whose object could not be made, so a failed activation keeps no bytes.
+        void Unplace(VirtualAddress address);
         //! The object cached for the key, if the key belongs to this attachment's earlier object it is dropped first.
         DeviceResource* FindCached(HashValue64 key, const AttachmentId& attachmentId);
         void Cache(DeviceResource& resource, HashValue64 key, const AttachmentId& attachmentId);
