@@ -8,6 +8,7 @@
 // test programs without the framework can use it too.
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,12 @@ namespace VqTest
 {
     //! Half of what a framework thread gets unless its descriptor says otherwise (2 MiB).
     inline constexpr std::size_t SmallStackBytes = 1024 * 1024;
+    //! A walk that grows without end on the heap instead ends here, and fails its test as the overflow does.
+    inline constexpr unsigned SmallStackSeconds = 30;
 
     [[noreturn]] inline void ExitAfterRunningOnSmallStack(std::function<void()> work, std::size_t stackBytes = SmallStackBytes)
     {
+        alarm(SmallStackSeconds);
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         pthread_attr_setstacksize(&attributes, stackBytes);
