@@ -1,6 +1,7 @@
 #include <VqCore/std/string/regex.h>
 
 #include <Common/RecordingTrace.h>
+#include <Common/SmallStack.h>
 
 #include <gtest/gtest.h>
 
@@ -89,5 +90,37 @@ namespace
         }
         EXPECT_FALSE(Matches(branches + ")*", as));
         EXPECT_TRUE(trace.HasAssert("regex_error(error_complexity)"));
+    }
+
+    TEST(Regex, DeepPatternsAreRefusedAndLongTextsMatchOnASmallStack)
+    {
+        const std::string stars = "a" + std::string(60000, '*');
+        const std::string groups = std::string(1001, '(') + "a" + std::string(1001, ')');
+        const std::string starredGroups = [] {
+            std::string pattern = "a";
+            for (int i = 0; i < 700; ++i)
+            {
+                pattern = "(" + pattern + ")**";
+            }
+            return pattern;
+        }();
+        const std::string deepestGroups = std::string(999, '(') + "a" + std::string(999, ')');
+        const std::string deepestStars = "a" + std::string(1998, '*');
+        const std::string text(100000, 'a');
+        const auto run = [&]
+        {
+            for (const std::string* deep : { &stars, &groups, &starredGroups })
+            {
+                const VQStd::regex expression(deep->c_str(), deep->size());
+                EXPECT_FALSE(expression.HasProgram()) << deep->substr(0, 20);
+                EXPECT_EQ(std::string(expression.GetError().c_str()), "groups and repetitions nest too deeply") << deep->substr(0, 20);
+            }
+            EXPECT_TRUE(Matches(deepestGroups, "a"));
+            EXPECT_TRUE(Matches(deepestStars, "aaa"));
+            EXPECT_TRUE(Matches("(a|b)*a", text));
+            EXPECT_FALSE(Matches("(a|b)*b", text));
+        };
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(run), testing::ExitedWithCode(0), "") << "the stack ran out";
+        run();
     }
 } // namespace

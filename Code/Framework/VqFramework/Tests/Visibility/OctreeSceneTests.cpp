@@ -2,6 +2,7 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/SmallStack.h>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,48 @@ namespace
         for (int i = 33; i < 65; ++i)
         {
             quadtree.RemoveEntry(entries[i]);
+        }
+    }
+
+    TEST_F(OctreeSceneTest, EntriesSharingOnePointStopSplittingWhereFloatsCannotHalveTheNode)
+    {
+        // Near the origin the fixed smallest extent stops the splits; from 8192 on, a node one float
+        // step wide is wider than that extent and cannot be halved.
+        const VQ::Vector3 points[] = { VQ::Vector3(0.3f, 0.3f, 0.3f), VQ::Vector3(8193.5f, -9000.25f, 12000.125f),
+            VQ::Vector3(16383.999f), VQ::Vector3(-16384.0f), VQ::Vector3(12345.678f, 0.5f, -0.25f) };
+        for (const bool quadtree : { false, true })
+        {
+            for (const VQ::Vector3& point : points)
+            {
+                const auto fill = [&](OctreeScene& scene, std::deque<VisibilityEntry>& entries)
+                {
+                    for (VisibilityEntry& entry : entries)
+                    {
+                        entry.m_boundingBox = VQ::Aabb::CreateFromPoint(point);
+                        scene.InsertOrUpdateEntry(entry);
+                    }
+                };
+                bg_octreeUseQuadtree = quadtree;
+                OctreeScene scene{ VQ::Name("shared point") };
+                bg_octreeUseQuadtree = false;
+                std::deque<VisibilityEntry> entries(100);
+                ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { fill(scene, entries); }), testing::ExitedWithCode(0), "")
+                    << "the splits did not stop at " << point.GetX() << " quadtree " << quadtree;
+                fill(scene, entries);
+
+                const OctreeNode* holder = entries.front().m_node;
+                ASSERT_NE(holder, nullptr);
+                EXPECT_TRUE(holder->IsLeaf());
+                EXPECT_EQ(holder->GetEntries().size(), entries.size());
+                EXPECT_TRUE(holder->GetBounds().Contains(point));
+                // Each split halves the node (26 times from the world's 32768 down to 1/1024 at most).
+                EXPECT_LE(scene.GetNodeCount(), 1u + 26u * scene.GetChildNodeCount()) << point.GetX();
+                for (VisibilityEntry& entry : entries)
+                {
+                    scene.RemoveEntry(entry);
+                }
+                EXPECT_EQ(scene.GetNodeCount(), 1u);
+            }
         }
     }
 

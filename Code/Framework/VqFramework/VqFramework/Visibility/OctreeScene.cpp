@@ -217,9 +217,7 @@ namespace VqFramework
                 node = fitting;
                 continue;
             }
-            const VQ::Vector3 extents = node->m_bounds.GetExtents();
-            const bool canSplit = extents.GetX() >= OctreeScene::MinSplitExtent && extents.GetY() >= OctreeScene::MinSplitExtent;
-            if (node->m_entries.size() < bg_octreeNodeMaxEntries || !canSplit)
+            if (node->m_entries.size() < bg_octreeNodeMaxEntries || !node->CanSplit(childCount))
             {
                 node->Append(entry);
                 return;
@@ -281,6 +279,53 @@ namespace VqFramework
         }
     }
 
+    bool OctreeNode::CanSplit(VQ::u32 childCount) const
+    {
+        const VQ::Vector3 extents = m_bounds.GetExtents();
+        if (!(extents.GetX() >= OctreeScene::MinSplitExtent && extents.GetY() >= OctreeScene::MinSplitExtent))
+        {
+            return false;
+        }
+        // Far from the origin a node a few float steps wide has no middle strictly inside it: its children
+        // would be as large as itself, or empty, and entries sharing one box would split without end.
+        const VQ::Vector3& minimum = m_bounds.GetMin();
+        const VQ::Vector3& maximum = m_bounds.GetMax();
+        const VQ::Vector3 middle = Middle();
+        const int splitAxes = childCount == 4 ? 2 : 3;
+        for (int axis = 0; axis < splitAxes; ++axis)
+        {
+            if (!(minimum.GetElement(axis) < middle.GetElement(axis) && middle.GetElement(axis) < maximum.GetElement(axis)))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    VQ::Vector3 OctreeNode::Middle() const { return m_bounds.GetMin() + m_bounds.GetExtents() * 0.5f; }
+
+    VQ::Aabb OctreeNode::ChildBounds(VQ::u32 index, VQ::u32 childCount) const
+    {
+        // The upper halves end at the node's own maximum, so that the children cover the node exactly.
+        const VQ::Vector3& minimum = m_bounds.GetMin();
+        const VQ::Vector3& maximum = m_bounds.GetMax();
+        const VQ::Vector3 middle = Middle();
+        VQ::Vector3 low;
+        VQ::Vector3 high;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const bool upper = (index >> axis) & 1;
+            low.SetElement(axis, upper ? middle.GetElement(axis) : minimum.GetElement(axis));
+            high.SetElement(axis, upper ? maximum.GetElement(axis) : middle.GetElement(axis));
+        }
+        if (childCount == 4)
+        {
+            low.SetZ(minimum.GetZ());
+            high.SetZ(maximum.GetZ());
+        }
+        return VQ::Aabb::CreateFromMinMax(low, high);
+    }
+
     void OctreeNode::Split(OctreeScene& octreeScene)
     {
         VQ_Assert(IsLeaf(), "Split invoked on an octreeScene node that has already been split");
@@ -292,19 +337,10 @@ namespace VqFramework
         m_childBlockIndex = octreeScene.AllocateChildNodes();
         m_children = octreeScene.GetChildNodesAtIndex(m_childBlockIndex);
 
-        const VQ::Vector3 minimum = m_bounds.GetMin();
-        const VQ::Vector3 half = m_bounds.GetExtents() * 0.5f;
-        const bool quadtree = childCount == 4;
         for (VQ::u32 i = 0; i < childCount; ++i)
         {
-            const VQ::Vector3 offset((i & 1) ? half.GetX() : 0.0f, (i & 2) ? half.GetY() : 0.0f, (i & 4) ? half.GetZ() : 0.0f);
-            VQ::Vector3 childMax = minimum + half + offset;
-            if (quadtree)
-            {
-                childMax.SetZ(m_bounds.GetMax().GetZ());
-            }
             OctreeNode& child = m_children[i];
-            child.m_bounds = VQ::Aabb::CreateFromMinMax(minimum + offset, childMax);
+            child.m_bounds = ChildBounds(i, childCount);
             child.m_parent = this;
         }
 

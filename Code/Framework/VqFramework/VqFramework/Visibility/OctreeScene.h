@@ -11,8 +11,9 @@
 // Two choices of this scene: the child count is read once, when the scene is
 // built, so that changing bg_octreeUseQuadtree never mixes block sizes; and a
 // quadtree's four children span their parent's full height. Splitting stops
-// at nodes smaller than MinSplitExtent so that many entries with the same
-// small box cannot split without end.
+// at nodes smaller than MinSplitExtent, and at nodes whose halves float
+// resolution cannot make smaller than the node, so that many entries with the
+// same small box cannot split without end anywhere in the world.
 
 #include <VqFramework/Visibility/IVisibilityScene.h>
 
@@ -77,6 +78,12 @@ namespace VqFramework
         template<class Shape>
         void EnumerateHelper(const Shape& shape, const IVisibilityScene::EnumerateCallback& callback, VQ::u32 childCount) const;
         void Append(VisibilityEntry* entry);
+        //! Where the node is halved on each axis.
+        VQ::Vector3 Middle() const;
+        //! The lower half on the axes whose bit of the index is clear, the upper half on the others.
+        VQ::Aabb ChildBounds(VQ::u32 index, VQ::u32 childCount) const;
+        //! Whether halving gives children strictly smaller than this node on every split axis.
+        bool CanSplit(VQ::u32 childCount) const;
         //! A released node is still reachable through its parent pointer, but
         //! its parent no longer lists it among its children.
         bool IsLinked(VQ::u32 childCount) const;

@@ -4,6 +4,7 @@
 #include "EntryTreeTestWorld.h"
 
 #include <Common/RecordingTrace.h>
+#include <Common/SmallStack.h>
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
@@ -171,5 +172,15 @@ namespace
             }
             EXPECT_EQ(entry->GetNumVertices(), c.vertices) << c.json;
         }
+
+        // Far deeper than any metadata: read without recursion, and the defaults stay.
+        cache.Write("deep.fbx.abdata.json", std::string(100000, '[') + std::string(100000, ']'));
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { m_world.File(id, 1, "deep.fbx"); }), testing::ExitedWithCode(0), "")
+            << "the stack ran out reading the metadata";
+        m_world.File(id, 1, "deep.fbx");
+        const AssetBrowserEntry* deep = FileEntry(id);
+        ASSERT_TRUE(deep);
+        EXPECT_TRUE(std::isnan(deep->GetDimension().GetX()));
+        EXPECT_EQ(deep->GetNumVertices(), 0u);
     }
 } // namespace

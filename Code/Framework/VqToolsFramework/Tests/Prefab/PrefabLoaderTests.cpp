@@ -104,6 +104,25 @@ namespace
                              "itself.Terminating any further loading of this branch of its prefab hierarchy."));
     }
 
+    TEST_F(PrefabLoaderTest, AChainOfNestedPrefabsStopsAtTheDepthLimit)
+    {
+        // Each file nests the next: no loop, only depth.
+        constexpr int chain = 70;
+        for (int i = 0; i < chain; ++i)
+        {
+            WriteFile(("Chain" + std::to_string(i) + ".prefab").c_str(),
+                R"({"ContainerEntity":{"Id":"ContainerEntity"},"Instances":{"Instance_[1]":{"Source":"Chain)" + std::to_string(i + 1) +
+                    R"(.prefab"}}})");
+        }
+        const TemplateId first = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Chain0.prefab"));
+        ASSERT_NE(first, InvalidTemplateId);
+        EXPECT_TRUE(m_system.FindTemplate(first)->get().IsLoadedWithErrors());
+        EXPECT_NE(m_system.GetTemplateIdFromFilePath("Chain63.prefab"), InvalidTemplateId);
+        EXPECT_EQ(m_system.GetTemplateIdFromFilePath("Chain64.prefab"), InvalidTemplateId);
+        EXPECT_TRUE(SawError("PrefabLoader::LoadTemplateFromString - Prefab file 'Chain64.prefab' is nested deeper than 64 prefabs. "
+                             "Terminating any further loading of this branch of its prefab hierarchy."));
+    }
+
     TEST_F(PrefabLoaderTest, BadPathsTextAndNestedInstancesAreRefused)
     {
         struct Case

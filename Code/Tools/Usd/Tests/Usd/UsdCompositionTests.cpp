@@ -4,6 +4,8 @@
 #include <pxr/usd/usd/references.h>
 #include <pxr/usd/usd/stage.h>
 
+#include <Common/SmallStack.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -244,6 +246,37 @@ namespace
                                 [](const std::string& e) { return e.find("Cycle") != std::string::npos; }),
                   4)
             << ::testing::PrintToString(errors);
+    }
+
+    TEST_F(UsdComposition, AChainOfArcsStopsAtTheDepthLimit)
+    {
+        // Each prim references the next: no cycle, only depth.
+        constexpr int chain = 4000;
+        std::string text = "#usda 1.0\n";
+        for (int i = 0; i < chain; ++i)
+        {
+            text += "def \"P" + std::to_string(i) + "\" (\n    references = </P" + std::to_string(i + 1) + ">\n)\n{\n    int depth" +
+                    std::to_string(i) + " = 1\n}\n";
+        }
+        Write("chain.usda", text);
+        const auto compose = [this](int* nearest, int* deepest)
+        {
+            UsdStageRefPtr stage = UsdStage::Open(File("chain.usda"), UsdStage::LoadNone);
+            UsdPrim first = stage ? stage->GetPrimAtPath(SdfPath("/P0")) : UsdPrim();
+            *nearest = first && first.GetAttribute(TfToken("depth256")).Get(nearest) ? *nearest : 0;
+            *deepest = first && first.GetAttribute(TfToken("depth257")).Get(deepest) ? *deepest : 0;
+        };
+        int nearest = 0;
+        int deepest = 0;
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { compose(&nearest, &deepest); }), ::testing::ExitedWithCode(0), "")
+            << "composition recursed until the stack ran out";
+        TfErrorMark mark;
+        compose(&nearest, &deepest);
+        EXPECT_EQ(nearest, 1) << "the arcs within the limit compose";
+        EXPECT_EQ(deepest, 0) << "the arc past the limit is cut";
+        const std::vector<std::string> errors = mark.GetErrors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.front().find("The composition arcs of /P0 nest deeper than 256 levels at @"), std::string::npos) << errors.front();
     }
 
     TEST_F(UsdComposition, ExportWritesTheComposedStageAsOneLayer)

@@ -2,6 +2,7 @@
 #include <VqCore/Serialization/Json/JsonImporter.h>
 
 #include "Common/RecordingTrace.h"
+#include "Common/SmallStack.h"
 #include "Serialization/Json/JsonSystemFixture.h"
 #include "Settings/SettingsTempFolder.h"
 
@@ -322,6 +323,28 @@ namespace
             EXPECT_EQ(c.expected, ToText(m_output)) << c.document;
         }
         EXPECT_TRUE(Reported("Successfully merged imported JSON file \"" + Path("nested.json") + " into the target JSON document\"."));
+    }
+
+    TEST_F(JsonImportResolution, AChainOfImportsStopsAtTheDepthLimit)
+    {
+        // Each file imports the next as its whole content: no cycle, and the document grows no deeper.
+        constexpr int chain = 2000;
+        for (int i = 0; i < chain; ++i)
+        {
+            Write("c" + std::to_string(i) + ".json", R"({"$import": "c)" + std::to_string(i + 1) + R"(.json"})");
+        }
+        Write("c" + std::to_string(chain) + ".json", R"({"end": 1})");
+        const char* document = R"({"top": {"$import": "c0.json"}})";
+        for (const bool inOrder : {false, true})
+        {
+            ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { inOrder ? ResolveInOrder(document) : Resolve(document); }),
+                        testing::ExitedWithCode(0), "")
+                << "the imports recursed until the stack ran out";
+            m_reports.clear();
+            EXPECT_EQ(Outcomes::Catastrophic, (inOrder ? ResolveInOrder(document) : Resolve(document)).GetOutcome());
+            // The outermost document counts as the first file of the chain.
+            EXPECT_TRUE(Reported("\"" + Path("c63.json") + "\" would nest imports deeper than 64 files.")) << inOrder;
+        }
     }
 
     TEST_F(JsonImportResolution, InOrderRecordsAtTheGivenElementPath)

@@ -114,71 +114,6 @@ namespace VQ::ObjectStreamInternal::Internal
             out.Put(node.m_name);
             out.Put(">\n");
         }
-
-        //! Element depth of the text, counted over tags outside comments, quotes and declarations.
-        bool DepthWithin(const char* text, unsigned int maxDepth)
-        {
-            unsigned int depth = 0;
-            for (const char* p = text; *p; ++p)
-            {
-                if (*p != '<')
-                {
-                    continue;
-                }
-                if (std::strncmp(p, "<!--", 4) == 0)
-                {
-                    const char* end = std::strstr(p + 4, "-->");
-                    if (!end)
-                    {
-                        return true; // the parser reports the unterminated comment
-                    }
-                    p = end + 2;
-                    continue;
-                }
-                if (p[1] == '/')
-                {
-                    depth = depth > 0 ? depth - 1 : 0;
-                    continue;
-                }
-                if (p[1] == '?' || p[1] == '!')
-                {
-                    continue;
-                }
-                ++depth;
-                if (depth > maxDepth)
-                {
-                    return false;
-                }
-                char quote = 0;
-                for (++p; *p; ++p)
-                {
-                    if (quote)
-                    {
-                        if (*p == quote)
-                        {
-                            quote = 0;
-                        }
-                    }
-                    else if (*p == '"' || *p == '\'')
-                    {
-                        quote = *p;
-                    }
-                    else if (*p == '>')
-                    {
-                        if (p[-1] == '/')
-                        {
-                            --depth;
-                        }
-                        break;
-                    }
-                }
-                if (!*p)
-                {
-                    return true;
-                }
-            }
-            return true;
-        }
     } // namespace
 
     XmlStreamWriter::XmlStreamWriter(IO::GenericStream* stream)
@@ -230,10 +165,75 @@ namespace VQ::ObjectStreamInternal::Internal
         PrintNode(root, out, 0);
     }
 
+    //! Element depth of the text, counted over tags outside comments, quotes and declarations.
+    bool XmlNestingWithin(const char* text, unsigned int maxDepth)
+    {
+        unsigned int depth = 0;
+        for (const char* p = text; *p; ++p)
+        {
+            if (*p != '<')
+            {
+                continue;
+            }
+            if (std::strncmp(p, "<!--", 4) == 0)
+            {
+                const char* end = std::strstr(p + 4, "-->");
+                if (!end)
+                {
+                    return true; // the parser reports the unterminated comment
+                }
+                p = end + 2;
+                continue;
+            }
+            if (p[1] == '/')
+            {
+                depth = depth > 0 ? depth - 1 : 0;
+                continue;
+            }
+            if (p[1] == '?' || p[1] == '!')
+            {
+                continue;
+            }
+            ++depth;
+            if (depth > maxDepth)
+            {
+                return false;
+            }
+            char quote = 0;
+            for (++p; *p; ++p)
+            {
+                if (quote)
+                {
+                    if (*p == quote)
+                    {
+                        quote = 0;
+                    }
+                }
+                else if (*p == '"' || *p == '\'')
+                {
+                    quote = *p;
+                }
+                else if (*p == '>')
+                {
+                    if (p[-1] == '/')
+                    {
+                        --depth;
+                    }
+                    break;
+                }
+            }
+            if (!*p)
+            {
+                return true;
+            }
+        }
+        return true;
+    }
+
     bool ParseXmlInPlace(XmlReadDocument& document, char* text, unsigned int maxDepth, VQStd::string& error)
     {
         error.clear();
-        if (!DepthWithin(text, maxDepth))
+        if (!XmlNestingWithin(text, maxDepth))
         {
             return false;
         }

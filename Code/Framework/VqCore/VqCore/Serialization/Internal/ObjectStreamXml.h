@@ -67,6 +67,9 @@ namespace VQ::ObjectStreamInternal::Internal
         std::unique_ptr<Impl> m_impl;
     };
 
+    //! Whether no element of the NUL-terminated text nests deeper than maxDepth, counted without recursion
+    //! over tags outside comments, quotes and declarations: the in-place parser recurses once per element.
+    bool XmlNestingWithin(const char* text, unsigned int maxDepth);
     //! Parses the NUL-terminated text in place. False with the parser's message,
     //! or with an empty message when the text nests deeper than maxDepth.
     bool ParseXmlInPlace(XmlReadDocument& document, char* text, unsigned int maxDepth, VQStd::string& error);

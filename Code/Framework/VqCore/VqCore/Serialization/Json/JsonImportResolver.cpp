@@ -91,6 +91,24 @@ namespace VQ
             return Result(settings.m_issueCallback, message, Tasks::Import, Outcomes::Catastrophic, element);
         }
 
+        //! Files imported one inside the other: each level recurses, and a chain of distinct files has no cycle to stop it.
+        constexpr std::size_t MaxImportDepth = 64;
+
+        bool ImportsTooDeep(const JsonImportSettings& settings, const ImportPathStack& importPathStack, IO::PathView importPath,
+                            VQStd::string_view element, ResultCode& code)
+        {
+            if (importPathStack.size() < MaxImportDepth)
+            {
+                return false;
+            }
+            const VQStd::string_view path = importPath.Native();
+            code = Result(settings.m_issueCallback,
+                          VQStd::string::format("\"%.*s\" would nest imports deeper than %zu files.", static_cast<int>(path.size()), path.data(),
+                                                MaxImportDepth),
+                          Tasks::Import, Outcomes::Catastrophic, element);
+            return true;
+        }
+
         // The settings of a walk over imported content: directives in there are never recorded, so that restoring
         // works on the outermost directives only.
         JsonImportSettings NestedSettings(const JsonImportSettings& settings, JsonImportTracking trackingFlags)
@@ -236,6 +254,10 @@ namespace VQ
                                VQStd::string::format("'%s' was already imported in this chain. This indicates a cyclic dependency.", importPath.c_str()),
                                element);
         }
+        if (ResultCode tooDeep = Success(); ImportsTooDeep(settings, importPathStack, importPath, element, tooDeep))
+        {
+            return tooDeep;
+        }
         importPathStack.push_back(importPath);
         JsonImportSettings nested = NestedSettings(settings, JsonImportTracking::ImportedFiles);
         StackedString nestedElement(StackedString::Format::JsonPointer);
@@ -343,6 +365,10 @@ namespace VQ
                                VQStd::string::format("\"%.*s\" was already imported in this chain. This indicates a cyclic dependency.",
                                                      static_cast<int>(path.size()), path.data()),
                                element);
+        }
+        if (ResultCode tooDeep = Success(); ImportsTooDeep(settings, importPathStack, importPath, element, tooDeep))
+        {
+            return tooDeep;
         }
         importPathStack.push_back(IO::FixedMaxPath(importPath));
         JsonImportSettings nested = NestedSettings(settings, JsonImportTracking::ImportedFiles);

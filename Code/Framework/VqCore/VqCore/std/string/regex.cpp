@@ -3,6 +3,7 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -32,11 +33,18 @@ namespace VQStd
             int m_set = -1;
             int m_min = 0;
             int m_max = -1; //!< -1: unbounded
+            int m_height = 1; //!< levels of nodes from this one down to its deepest leaf
             VQStd::vector<std::unique_ptr<Node>> m_children;
         };
 
         constexpr std::size_t MaxStates = 100'000;
+        //! Groups open at once: the parser recurses once per group.
         constexpr int MaxNesting = 1000;
+        //! Levels of the parsed tree, counting every construct (groups, alternations, each repetition of a
+        //! repetition): its emission and its destruction recurse once per level, and `a***...` stacks
+        //! repetitions without a single group.
+        constexpr int MaxHeight = 2 * MaxNesting;
+        constexpr const char* NestingError = "groups and repetitions nest too deeply";
     } // namespace
 
     //! Parses the pattern and builds the automaton into the expression; reports the first error.
@@ -93,11 +101,24 @@ namespace VQStd
 
         bool AtEnd() const { return m_at == m_end; }
 
+        //! Gives a node made of parsed children its height, refusing the pattern past the limit.
+        void Grow(Node& node)
+        {
+            for (const auto& child : node.m_children)
+            {
+                node.m_height = std::max(node.m_height, child->m_height + 1);
+            }
+            if (node.m_height > MaxHeight && m_error.empty())
+            {
+                m_error = NestingError;
+            }
+        }
+
         std::unique_ptr<Node> ParseAlternation(int depth)
         {
             if (depth > MaxNesting)
             {
-                m_error = "groups nest too deeply";
+                m_error = NestingError;
                 return std::make_unique<Node>();
             }
             auto first = ParseConcatenation(depth);
@@ -113,6 +134,7 @@ namespace VQStd
                 ++m_at;
                 alternation->m_children.push_back(ParseConcatenation(depth));
             }
+            Grow(*alternation);
             return alternation;
         }
 
@@ -124,6 +146,7 @@ namespace VQStd
             {
                 concat->m_children.push_back(ParseRepetition(depth));
             }
+            Grow(*concat);
             return concat;
         }
 
@@ -166,6 +189,7 @@ namespace VQStd
                 repeat->m_min = min;
                 repeat->m_max = max;
                 repeat->m_children.push_back(std::move(atom));
+                Grow(*repeat);
                 atom = std::move(repeat);
             }
             return atom;

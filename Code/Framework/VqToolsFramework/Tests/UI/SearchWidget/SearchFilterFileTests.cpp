@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/SearchWidget/SearchFilterFile.h>
 
+#include <Common/SmallStack.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,5 +83,21 @@ namespace
         SearchFilter filter;
         EXPECT_EQ(ReadSearchFilter(VQStd::string_view(text.data(), text.size()), filter), SearchFilterReadResult::Read);
         EXPECT_EQ(Criteria(filter), std::vector<std::string>{ "x" });
+    }
+
+    TEST(SearchFilterFile, ElementsNestedTooDeeplyAreUnreadableWithoutRecursing)
+    {
+        std::string deep = "<SearchFilter>";
+        for (int i = 0; i < 100000; ++i)
+        {
+            deep += "<Criteria>";
+        }
+        const auto read = [&deep]
+        {
+            SearchFilter filter;
+            return ReadSearchFilter(VQStd::string_view(deep.data(), deep.size()), filter);
+        };
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { read(); }), testing::ExitedWithCode(0), "") << "the stack ran out";
+        EXPECT_EQ(read(), SearchFilterReadResult::Unreadable);
     }
 } // namespace

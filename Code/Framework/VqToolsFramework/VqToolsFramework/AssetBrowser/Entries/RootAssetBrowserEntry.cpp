@@ -185,7 +185,8 @@ namespace VqToolsFramework::AssetBrowser
         }
         const QByteArray bytes = file.readAll();
         rapidjson::Document document;
-        document.Parse(bytes.constData(), static_cast<size_t>(bytes.size()));
+        // Without recursion: the file is the cache's, but nothing stops it from nesting a million arrays.
+        document.Parse<rapidjson::kParseIterativeFlag>(bytes.constData(), static_cast<size_t>(bytes.size()));
         if (document.HasParseError() || !document.IsObject())
         {
             return;

@@ -29,6 +29,9 @@ namespace VqToolsFramework::Prefab
     {
         constexpr const char* ProjectPathKey = "/ZENO/Runtime/FilePaths/SourceProjectPath";
         constexpr const char* CacheRootFolderKey = "/ZENO/Runtime/FilePaths/CacheRootFolder";
+        //! Prefabs being loaded one inside the other: each level recurses, and a chain of distinct files has
+        //! no loop to stop it.
+        constexpr unsigned MaxNestedPrefabDepth = 64;
 
         int Length(VQ::IO::PathView path)
         {
@@ -179,6 +182,14 @@ namespace VqToolsFramework::Prefab
         if (const TemplateId existing = m_prefabSystemComponentInterface->GetTemplateIdFromFilePath(relativePath); existing != InvalidTemplateId)
         {
             return existing;
+        }
+        if (progressedFilePathsSet.size() >= MaxNestedPrefabDepth)
+        {
+            VQ_Error("Prefab", false,
+                "PrefabLoader::LoadTemplateFromString - Prefab file '%.*s' is nested deeper than %u prefabs. "
+                "Terminating any further loading of this branch of its prefab hierarchy.",
+                Length(originPath), originPath.Native().data(), MaxNestedPrefabDepth);
+            return InvalidTemplateId;
         }
 
         PrefabFileReadOutcome read = ReadPrefabFileText(fileContent, relativePath.Native());

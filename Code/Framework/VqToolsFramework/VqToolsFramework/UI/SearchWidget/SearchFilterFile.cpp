@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/SearchWidget/SearchFilterFile.h>
 
+#include <VqCore/Serialization/Internal/ObjectStreamXml.h>
+
 #include <rapidxml/rapidxml.hpp>
 
 #include <strings.h>
@@ -59,6 +61,12 @@ namespace VqToolsFramework
         // RapidXML parses in place and needs the terminating zero.
         VQStd::vector<char> buffer(text.begin(), text.end());
         buffer.push_back('\0');
+        // The parser recurses once per element; a filter is a few levels deep.
+        constexpr unsigned int MaxDepth = 64;
+        if (!VQ::ObjectStreamInternal::Internal::XmlNestingWithin(buffer.data(), MaxDepth))
+        {
+            return SearchFilterReadResult::Unreadable;
+        }
         rapidxml::xml_document<> document;
         try
         {

@@ -5,6 +5,7 @@
 #include <pxr/usd/sdf/valueTypeNames.h>
 
 #include <algorithm>
+#include <string>
 
 namespace pxr
 {
@@ -134,6 +135,13 @@ namespace pxr
         }
     } // namespace
 
+    namespace
+    {
+        //! Arcs followed one inside the other for one prim: each level recurses, and a chain of
+        //! distinct prims, each referencing the next, has no cycle to stop it.
+        constexpr std::size_t MaxArcDepth = 256;
+    } // namespace
+
     void UsdStage::_AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
                             std::vector<std::pair<SdfLayer*, SdfPath>>& visiting, const Usd_PrimIndex* parent,
                             std::size_t parentNode) const
@@ -186,6 +194,12 @@ namespace pxr
         {
             _ReportOnce("Cycle in the composition arcs of " + stagePath.GetString() + " at @" +
                         node.layerStack->root->GetIdentifier() + "@<" + node.path.GetString() + ">");
+            return;
+        }
+        if (visiting.size() >= MaxArcDepth)
+        {
+            _ReportOnce("The composition arcs of " + stagePath.GetString() + " nest deeper than " + std::to_string(MaxArcDepth) +
+                        " levels at @" + node.layerStack->root->GetIdentifier() + "@<" + node.path.GetString() + ">");
             return;
         }
         visiting.push_back(key);

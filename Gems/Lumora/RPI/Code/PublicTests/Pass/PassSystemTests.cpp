@@ -1,4 +1,5 @@
 #include "PassSystemTestFixture.h"
+#include <Common/SmallStack.h>
 #include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
@@ -177,6 +178,37 @@ namespace RpiTest
         EXPECT_EQ(asParent->GetChildren().size(), 4u);
         EXPECT_EQ(asParent->FindChildPass(VQ::Name("First")).get(), first);
         EXPECT_EQ(first->GetPassState(), PassState::Idle);
+    }
+
+    TEST_F(PassSystemTest, ATemplateThatRequestsItselfOrItsParentIsRefusedAtBuild)
+    {
+        auto leafTemplate = MakeTemplate("LeafT", "ParentPass");
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(leafTemplate->m_name, leafTemplate));
+        auto loopTemplate = MakeTemplate("LoopT", "ParentPass");
+        loopTemplate->m_passRequests = { MakeRequest("Again", "LoopT"), MakeRequest("Leaf", "LeafT") };
+        auto aTemplate = MakeTemplate("AT", "ParentPass");
+        aTemplate->m_passRequests = { MakeRequest("B", "BT") };
+        auto bTemplate = MakeTemplate("BT", "ParentPass");
+        bTemplate->m_passRequests = { MakeRequest("BackToA", "AT"), MakeRequest("Leaf", "LeafT") };
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(bTemplate->m_name, bTemplate));
+        Ptr<Pass> loop = AddPass(loopTemplate, "Loop");
+        Ptr<Pass> a = AddPass(aTemplate, "A");
+        ASSERT_TRUE(loop && a);
+
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { m_passSystem.ProcessQueuedChanges(); }), testing::ExitedWithCode(0), "")
+            << "the build recursed until the stack ran out";
+        m_passSystem.ProcessQueuedChanges();
+
+        EXPECT_EQ(ChildNames(*loop->AsParent()), std::vector<std::string>{ "Leaf" });
+        ASSERT_EQ(ChildNames(*a->AsParent()), std::vector<std::string>{ "B" });
+        EXPECT_EQ(ChildNames(*a->AsParent()->FindChildPass(VQ::Name("B"))->AsParent()), std::vector<std::string>{ "Leaf" });
+        EXPECT_EQ(CountErrors("Pass [Root.PassesWithoutPipeline.Loop] does not create [Again]: its template [LoopT] is the template of "
+                              "[Root.PassesWithoutPipeline.Loop], which would request it again without end."),
+            1u);
+        EXPECT_EQ(CountErrors("Pass [Root.PassesWithoutPipeline.A.B] does not create [BackToA]: its template [AT] is the template of "
+                              "[Root.PassesWithoutPipeline.A]"),
+            1u);
+        EXPECT_EQ(m_trace.Errors().size(), 2u);
     }
 
     TEST_F(PassSystemTest, FiltersFindLivePassesThroughTheLibrary)

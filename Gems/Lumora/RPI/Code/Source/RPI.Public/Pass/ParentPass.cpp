@@ -288,11 +288,35 @@ namespace VQ::RPI
         }
         for (const PassRequest& request : m_template->m_passRequests)
         {
+            if (RequestsItsOwnAncestor(*passSystem, request))
+            {
+                continue;
+            }
             if (Ptr<Pass> child = passSystem->CreatePassFromRequest(&request))
             {
                 AddChild(child, true);
             }
         }
+    }
+
+    bool ParentPass::RequestsItsOwnAncestor(const PassSystemInterface& passSystem, const PassRequest& request) const
+    {
+        const std::shared_ptr<const PassTemplate> requested = passSystem.GetPassTemplate(request.m_templateName);
+        if (!requested)
+        {
+            return false; // the factory reports the missing template
+        }
+        for (const Pass* pass = this; pass; pass = pass->GetParent())
+        {
+            if (pass->GetPassTemplate() == requested)
+            {
+                VQ_Error("ParentPass", false,
+                    "Pass [%s] does not create [%s]: its template [%s] is the template of [%s], which would request it again without end.",
+                    GetPathName().GetCStr(), request.m_passName.GetCStr(), request.m_templateName.GetCStr(), pass->GetPathName().GetCStr());
+                return true;
+            }
+        }
+        return false;
     }
 
     void ParentPass::CreateClearPassesFromBindings()
@@ -335,6 +359,10 @@ namespace VQ::RPI
         auto clearData = std::make_shared<SlowClearPassData>();
         clearData->m_clearValue = action.m_clearValue;
         clearRequest.m_passData = clearData;
+        if (RequestsItsOwnAncestor(*passSystem, clearRequest))
+        {
+            return;
+        }
         if (Ptr<Pass> clearPass = passSystem->CreatePassFromRequest(&clearRequest))
         {
             AddChild(clearPass, true);

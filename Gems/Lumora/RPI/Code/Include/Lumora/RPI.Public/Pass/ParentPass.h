@@ -113,6 +113,10 @@ namespace VQ::RPI
         void CreateClearPassFromBinding(PassAttachmentBinding& binding, PassRequest& clearRequest);
 
     private:
+        //! Whether the request names the template of this pass or of one of its parents, directly or
+        //! through a chain of templates: the new pass would make the same request again, without end.
+        //! Such a request is reported and refused.
+        bool RequestsItsOwnAncestor(const PassSystemInterface& passSystem, const PassRequest& request) const;
         void OnChildAdded(const Ptr<Pass>& child);
         void RenumberChildren(size_t fromPosition);
         //! A warning-free refresh of the merge flags, as construction does.

@@ -1,0 +1,45 @@
+#pragma once
+// Runs a piece of a test on a thread with a small stack, then ends the process
+// with code 0. Meant as the statement of a death test
+// (EXPECT_EXIT(VqTest::ExitAfterRunningOnSmallStack(...), testing::ExitedWithCode(0), "")):
+// a walk that recurses once per element of its input then overflows at once
+// instead of by luck of the main thread's size, and the overflow fails that
+// test alone instead of ending the test program. Plain POSIX threads, so that
+// test programs without the framework can use it too.
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace VqTest
+{
+    //! Half of what a framework thread gets unless its descriptor says otherwise (2 MiB).
+    inline constexpr std::size_t SmallStackBytes = 1024 * 1024;
+    //! A walk that grows without end on the heap instead ends here, and fails its test as the overflow does.
+    inline constexpr unsigned SmallStackSeconds = 30;
+
+    [[noreturn]] inline void ExitAfterRunningOnSmallStack(std::function<void()> work, std::size_t stackBytes = SmallStackBytes)
+    {
+        alarm(SmallStackSeconds);
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, stackBytes);
+        pthread_t thread;
+        const auto run = [](void* argument) -> void*
+        {
+            (*static_cast<std::function<void()>*>(argument))();
+            return nullptr;
+        };
+        if (pthread_create(&thread, &attributes, run, &work) != 0)
+        {
+            std::fputs("could not start a thread with a small stack\n", stderr);
+            std::_Exit(2);
+        }
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+        std::_Exit(0);
+    }
+} // namespace VqTest
