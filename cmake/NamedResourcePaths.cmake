@@ -1,12 +1,14 @@
-# cmake -DOUTPUT=<header> -DFOLDERS=<folder;...> -P NamedResourcePaths.cmake
+# cmake -DOUTPUT=<header> -DFOLDERS=<folder;...> -DENGINE_ROOT=<folder> -P NamedResourcePaths.cmake
 #
 # Writes a header for the tests of the widget modules: every Qt resource path
 # (":/...") that a source file or style sheet under the folders names, every
-# entry of the .qrc files under them, and a function that registers those
-# .qrc files. A build step runs it again whenever one of the files changes, so
-# the list cannot fall behind the code.
+# picture they name below the engine root (EngineIcon("...") and
+# EngineIconPath("...")), every entry of the .qrc files under them, and a
+# function that registers those .qrc files. A build step runs it again
+# whenever one of the files changes, so the list cannot fall behind the code.
 set(named "")
 set(entries "")
+set(engine_files "")
 set(registrations "")
 foreach(folder IN LISTS FOLDERS)
   file(GLOB_RECURSE sources "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.inl" "${folder}/*.qss")
@@ -18,6 +20,11 @@ foreach(folder IN LISTS FOLDERS)
     foreach(found IN LISTS quoted urls)
       string(REGEX REPLACE "^(\"|url\\()(qrc)?(:/[^\")]*)(\"|\\))$" "\\3" path "${found}")
       string(APPEND named "    { R\"(${path})\", \"${shown}\" },\n")
+    endforeach()
+    string(REGEX MATCHALL "EngineIcon(Path)?\\(\"[^\"\n]*\"\\)" engine "${content}")
+    foreach(found IN LISTS engine)
+      string(REGEX REPLACE "^EngineIcon(Path)?\\(\"([^\"]*)\"\\)$" "\\2" path "${found}")
+      string(APPEND engine_files "    { R\"(${path})\", \"${shown}\" },\n")
     endforeach()
   endforeach()
 
@@ -56,6 +63,8 @@ endforeach()
 set(text "#pragma once\n// Written by cmake/NamedResourcePaths.cmake at build time; do not edit.\n\n#include <QtGlobal>\n\n")
 string(APPEND text "struct NamedResourcePath\n{\n    const char* m_path;\n    const char* m_file;\n};\n\n")
 string(APPEND text "//! The resource paths the modules' sources name, with the file that names each.\ninline constexpr NamedResourcePath NamedResourcePaths[] = {\n${named}};\n\n")
+string(APPEND text "//! The engine's folder, which the programs find by looking up from where they run.\ninline constexpr const char* EngineRoot = R\"(${ENGINE_ROOT})\";\n\n")
+string(APPEND text "//! The pictures the modules' sources name below the engine's folder.\ninline constexpr NamedResourcePath EngineFilePaths[] = {\n${engine_files}};\n\n")
 string(APPEND text "//! The entries of the modules' .qrc files, with the file that holds each.\ninline constexpr NamedResourcePath ResourceFileEntries[] = {\n${entries}};\n\n")
 string(APPEND text "//! Registers every .qrc file of the modules.\ninline void RegisterModuleResources()\n{\n${registrations}}\n")
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -51,7 +52,8 @@ namespace
     }
 
     // Why the path does not give what its user expects, or an empty text when it does: a folder
-    // (a search path) holds files, a style sheet has text, and a picture draws at least one pixel.
+    // (a search path) holds files, a style sheet has text, a font file gives a family, and a picture draws
+    // at least one pixel.
     QString Problem(const QString& path)
     {
         const QFileInfo info(path);
@@ -61,13 +63,20 @@ namespace
         }
         if (!info.exists())
         {
-            return QStringLiteral("in no resource file");
+            return QStringLiteral("not there");
         }
         if (info.suffix() == QLatin1String("qss"))
         {
             QFile sheet(path);
             return sheet.open(QIODevice::ReadOnly) && !sheet.readAll().trimmed().isEmpty() ? QString()
                                                                                            : QStringLiteral("an empty style sheet");
+        }
+        if (QStringList{ "ttf", "ttc", "otf" }.contains(info.suffix()))
+        {
+            const int font = QFontDatabase::addApplicationFont(path);
+            const bool read = font >= 0 && !QFontDatabase::applicationFontFamilies(font).isEmpty();
+            QFontDatabase::removeApplicationFont(font);
+            return read ? QString() : QStringLiteral("not a font Qt reads");
         }
         const QPixmap pixmap = QIcon(path).pixmap(16, 16);
         if (pixmap.isNull())
@@ -134,6 +143,18 @@ namespace
                                              }
                                              return all;
                                          }();
+    }
+
+    TEST_F(NamedResourceTest, EveryPictureNamedInTheEngineFolderOpens)
+    {
+        // The asset browser's badges and stand-ins are files of the engine, not resources.
+        ASSERT_GT(std::size(EngineFilePaths), 3u);
+        for (const NamedResourcePath& named : EngineFilePaths)
+        {
+            const QString path = QDir(QString::fromUtf8(EngineRoot)).filePath(QString::fromUtf8(named.m_path));
+            const QString problem = Problem(path);
+            EXPECT_TRUE(problem.isEmpty()) << named.m_path << " (" << named.m_file << "): " << problem.toStdString();
+        }
     }
 
     TEST_F(NamedResourceTest, EveryPathHoldsOnePicture)
