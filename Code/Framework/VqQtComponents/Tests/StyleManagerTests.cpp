@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,6 +107,36 @@ namespace
             ASSERT_GE(id, 0) << face << " is not a font Qt can load";
             EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Open Sans"))) << face;
             QFontDatabase::removeApplicationFont(id);
+        }
+    }
+
+    TEST_F(StyleManagerTest, ChineseInterfaceTextsDrawTheirGlyphs)
+    {
+        // Without a face that has the glyphs, every character is drawn as the same empty box, and
+        // two different texts of one length look alike.
+        install();
+        const auto draw = [](const QString& text)
+        {
+            QLabel label(text);
+            label.setFixedSize(120, 40);
+            label.setAlignment(Qt::AlignCenter);
+            return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage restore = draw(QString::fromUtf8("恢复"));
+        const QImage close = draw(QString::fromUtf8("关闭"));
+        EXPECT_NE(restore, close);
+        for (const QImage* image : { &restore, &close })
+        {
+            const QRgb background = image->pixel(0, 0);
+            int ink = 0;
+            for (int y = 0; y < image->height(); ++y)
+            {
+                for (int x = 0; x < image->width(); ++x)
+                {
+                    ink += image->pixel(x, y) != background ? 1 : 0;
+                }
+            }
+            EXPECT_GT(ink, 20);
         }
     }
 

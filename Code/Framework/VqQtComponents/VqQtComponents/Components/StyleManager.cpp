@@ -156,6 +156,15 @@ namespace VqQtComponents
             // A font that is not there leaves Qt's substitute in place.
             QFontDatabase::addApplicationFont(QStringLiteral(":/VqQtFonts/Fonts/Open_Sans/%1").arg(QLatin1String(font)));
         }
+        // Open Sans has no CJK glyphs, and the interface's Chinese texts would show as empty boxes
+        // on a system without a CJK font: the library carries one and names it as Open Sans's stand-in.
+        // It is large, so it is read once for the program however often a manager starts.
+        static const QStringList cjkFamilies =
+            QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(QStringLiteral(":/VqQtFonts/Fonts/Cjk/Cjk.ttc")));
+        if (!cjkFamilies.isEmpty() && !QFont::substitutes(QStringLiteral("Open Sans")).contains(cjkFamilies.first()))
+        {
+            QFont::insertSubstitution(QStringLiteral("Open Sans"), cjkFamilies.first());
+        }
     }
 
     void StyleManager::refresh()

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/AssetEditor/AssetEditorTab.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/AssetEditor/AssetEditorHeader.h>
 #include <VqToolsFramework/AssetEditor/AssetEditorValidationBus.h>
@@ -133,6 +134,7 @@ namespace VqToolsFramework::AssetEditor
         VqFramework::AssetCatalogEventBus::Handler::BusConnect();
 
         m_ownerWindow = parent ? qobject_cast<AssetEditorWidget*>(parent->parent()) : nullptr;
+        InitToolsFrameworkResources();
         m_saveWarningIcon = QIcon(QStringLiteral(":/Cards/img/UI20/Cards/warning.svg"));
     }
 
@@ -291,6 +293,7 @@ namespace VqToolsFramework::AssetEditor
             text += tr("Unsaved");
         }
         m_headerWidget->setName(text);
+        InitToolsFrameworkResources();
         m_headerWidget->setIcon(QIcon(QStringLiteral(":/TreeView/open_small.svg")));
         m_headerWidget->show();
     }

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/PythonTerminal/ScriptTermDialog.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/API/EditorPythonConsoleInterface.h>
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/PythonTerminal/ScriptHelpDialog.h>
@@ -55,6 +56,7 @@ namespace VqToolsFramework
         m_ui->m_horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
         m_ui->m_helpButton = new QToolButton(this);
         m_ui->m_helpButton->setObjectName(QStringLiteral("SCRIPT_HELP"));
+        InitToolsFrameworkResources();
         m_ui->m_helpButton->setIcon(QIcon(QStringLiteral(":/stylesheet/img/UI20/Info.svg")));
         m_ui->m_helpButton->setText(tr("?"));
         m_ui->m_docsButton = new QToolButton(this);

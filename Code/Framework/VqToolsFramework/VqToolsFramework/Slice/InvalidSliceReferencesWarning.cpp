@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Slice/InvalidSliceReferencesWarning.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqCore/Debug/Report.h>
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ namespace VqToolsFramework
             QPushButton* confirmButton = box.addButton(tr("Confirm"), QMessageBox::AcceptRole);
             QPushButton* detailsButton = showDetailsButton ? box.addButton(tr("More details"), QMessageBox::ActionRole) : nullptr;
 
+            InitToolsFrameworkResources();
             const QIcon icon(":/PropertyEditor/Resources/error_link_state.png");
             const QList<QSize> sizes = icon.availableSizes(QIcon::Normal, QIcon::Off);
             if (!sizes.isEmpty())

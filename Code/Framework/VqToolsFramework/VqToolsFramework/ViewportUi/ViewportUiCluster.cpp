@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiCluster.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <QPainter>
 #include <QPixmap>
 
@@ -12,6 +13,7 @@ namespace VqToolsFramework::ViewportUi::Internal
 
         QIcon PlainIcon(const Button& button)
         {
+InitToolsFrameworkResources();
             return QIcon(QString::fromUtf8(button.m_icon.c_str()));
         }
 
@@ -21,6 +23,7 @@ namespace VqToolsFramework::ViewportUi::Internal
             pixmap.fill(Qt::transparent);
             QPainter painter(&pixmap);
             painter.drawPixmap(0, 0, QPixmap(QString::fromUtf8(button.m_icon.c_str())));
+InitToolsFrameworkResources();
             painter.drawPixmap(0, 0, QPixmap(LockedIconPath));
             painter.end();
             QIcon icon;

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiDisplay.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiCluster.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiSwitcher.h>
@@ -112,6 +113,7 @@ namespace VqToolsFramework::ViewportUi::Internal
 
         m_viewportBorderBackButton.setAutoRaise(true);
         m_viewportBorderBackButton.setVisible(false);
+        InitToolsFrameworkResources();
         m_viewportBorderBackButton.setIcon(QIcon(QString(BackButtonIconPath).arg(BackButtonIcon)));
         m_viewportBorderBackButton.setIconSize(QSize(BackButtonIconSize, BackButtonIconSize));
         QObject::connect(&m_viewportBorderBackButton, &QToolButton::clicked, [this] { OnBackButtonClicked(); });

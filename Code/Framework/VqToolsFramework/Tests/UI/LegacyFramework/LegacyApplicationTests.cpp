@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSharedMemory>
 #include <QTimer>
 
@@ -361,7 +362,18 @@ namespace
                 TestApplication application(2, argv);
                 RunTool(application, ToolName("LegacyStyle"));
             }
-            EXPECT_EQ(probe.m_styleSheet, c.m_styleSheet) << c.m_switch;
+            if (c.m_defaultChosen)
+            {
+                // The default is the dark sheet the library carries.
+                QFile sheet(QStringLiteral(":/styles/style_dark.qss"));
+                ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+                EXPECT_EQ(probe.m_styleSheet, QString::fromLatin1(sheet.readAll())) << c.m_switch;
+                EXPECT_FALSE(probe.m_styleSheet.isEmpty());
+            }
+            else
+            {
+                EXPECT_EQ(probe.m_styleSheet, c.m_styleSheet) << c.m_switch;
+            }
             // Choosing the default style points the style's image folder into the resources.
             EXPECT_EQ(probe.m_uiSearchPaths == QStringList{ QStringLiteral(":/StyleSheetImages") }, c.m_defaultChosen) << c.m_switch;
         }

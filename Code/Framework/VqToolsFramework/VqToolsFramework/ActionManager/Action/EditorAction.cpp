@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ActionManager/Action/EditorAction.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/ActionManager/ActionManagerNotificationBus.h>
 
 #include <VqCore/Debug/Report.h>
@@ -163,6 +164,7 @@ namespace VqToolsFramework
 
     void EditorAction::UpdateIconFromPath()
     {
+InitToolsFrameworkResources();
         m_icon = QIcon(QString::fromUtf8(m_iconPath.c_str()));
         // Qt 5 gives a non-null icon for a file it cannot read, so whether an
         // icon loaded is judged by whether it renders.

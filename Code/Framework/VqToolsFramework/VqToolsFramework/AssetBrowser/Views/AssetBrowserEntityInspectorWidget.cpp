@@ -1,5 +1,6 @@
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserEntityInspectorWidget.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Entries/SourceAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
@@ -336,6 +337,7 @@ namespace VqToolsFramework::AssetBrowser
             showButton->setFlat(true);
             showButton->setMaximumSize(20, 20);
             QIcon icon;
+            InitToolsFrameworkResources();
             icon.addFile(QStringLiteral(":/SceneUI/Manifest/show_in_explorer.svg"), QSize(18, 18));
             showButton->setIcon(icon);
             connect(showButton, &QPushButton::clicked, this,

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/Logging/BaseLogView.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/UI/Logging/LogPanelItemDelegate.h>
 #include <VqToolsFramework/UI/Logging/LogRowText.h>
 
@@ -44,7 +45,7 @@ namespace VqToolsFramework::LogPanel
     {
         if (s_panelRefCount++ == 0)
         {
-            static const bool s_imagesRegistered = (InitLogPanelImages(), true);
+            static const bool s_imagesRegistered = (InitLogPanelImages(), InitToolsFrameworkResources(), true);
             VQ_UNUSED(s_imagesRegistered);
             s_criticalIcon = new QIcon(QStringLiteral(":/stylesheet/img/logging/error.png"));
             s_warningIcon = new QIcon(QStringLiteral(":/stylesheet/img/logging/warning.png"));

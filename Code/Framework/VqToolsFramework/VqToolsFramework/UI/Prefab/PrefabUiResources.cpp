@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/Prefab/PrefabUiResources.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must stand outside any namespace.
@@ -12,6 +13,7 @@ namespace VqToolsFramework
 {
     void InitPrefabUiResources()
     {
+InitToolsFrameworkResources();
         static const bool initialised = (InitPrefabUiImages(), true);
         (void)initialised;
     }

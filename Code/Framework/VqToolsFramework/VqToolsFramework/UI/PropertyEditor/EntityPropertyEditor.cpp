@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/ActionManager/ActionContextWidgetHelpers.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
@@ -92,6 +93,7 @@ namespace VqToolsFramework
             m_consoleCommandExecutedHandler.Connect(console->GetConsoleCommandInvokedEvent());
         }
 
+InitToolsFrameworkResources();
         InitEntityInspectorResources();
 
         if (Prefab::IsInspectorOverrideManagementEnabled())

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/API/AssetEditorBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
@@ -656,6 +657,7 @@ namespace VqToolsFramework
         m_errorButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_errorButton->setFixedSize(16, 16);
         m_errorButton->setAttribute(Qt::WA_MouseTracking, true);
+        InitToolsFrameworkResources();
         m_errorButton->setIcon(QIcon(QStringLiteral(":/PropertyEditor/Resources/error_icon.png")));
         m_errorButton->setToolTip(QStringLiteral("Show Errors"));
         static_cast<QHBoxLayout*>(layout())->insertWidget(1, m_errorButton);
@@ -1093,6 +1095,7 @@ namespace VqToolsFramework
         case 0x507D7A4F: // browse button icon
             if (attrValue->Read(text) && !text.empty())
             {
+                InitToolsFrameworkResources();
                 gui->SetBrowseButtonIcon(QIcon(QString::fromUtf8(text.c_str())));
             }
             else if (const QPixmap pixmap = PixmapFromBytes(attrValue); !pixmap.isNull())

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
@@ -63,6 +64,7 @@ namespace VqToolsFramework
         m_pickButton->setChecked(false);
         m_pickButton->setAutoRaise(true);
         m_pickButton->setContentsMargins(0, 0, 0, 0);
+        InitToolsFrameworkResources();
         m_pickButton->setIcon(QIcon(QStringLiteral(":/stylesheet/img/UI20/picker.svg")));
         m_pickButton->setToolTip(tr("Pick an object in the viewport"));
         m_pickButton->setMouseTracking(true);

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/UI/Slice/SliceOverridesNotificationWindow.h>
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/UI/Slice/SliceOverridesNotificationWindowForm.h>
 
 #include <QGraphicsOpacityEffect>
@@ -30,6 +31,7 @@ namespace VqToolsFramework
         switch (type)
         {
         case Failure:
+            InitToolsFrameworkResources();
             m_iconButton->setIcon(QIcon(":/PropertyEditor/Resources/save_fail.png"));
             break;
         case Success:

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/UI/Slice/SlicePushText.h>
 
 #include <VqToolsFramework/UI/Slice/FieldTreeWalk.h>
@@ -31,6 +32,7 @@ namespace VqToolsFramework
         //! The icon at the resource path, with the same file for the selected look when the row's icon must stay visible on selection.
         QIcon LoadIcon(const char* path, bool alsoSelected)
         {
+InitToolsFrameworkResources();
             QIcon icon(path);
             if (alsoSelected)
             {

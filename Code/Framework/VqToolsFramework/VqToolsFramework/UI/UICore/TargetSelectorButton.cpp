@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/UICore/TargetSelectorButton.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqCore/Interface/Interface.h>
 
 #include <QCursor>
@@ -57,6 +58,7 @@ namespace VqToolsFramework
         : QPushButton(parent)
         , m_key(key)
     {
+        InitToolsFrameworkResources();
         UpdateStatus();
         setToolTip(tr("Click to change target"));
         connect(this, &QPushButton::clicked, this, &TargetSelectorButton::DoPopup);

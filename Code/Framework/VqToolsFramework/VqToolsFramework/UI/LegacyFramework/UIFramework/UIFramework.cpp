@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/LegacyFramework/UIFramework/UIFramework.h>
 
+#include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/UI/LegacyFramework/UIFramework/MainWindowSavedState.h>
 #include <VqToolsFramework/UI/LegacyFramework/UIFramework/QTickBusTicker.h>
 #include <VqToolsFramework/UI/LegacyFramework/UIFramework/UIFrameworkPreferences.h>
@@ -138,6 +139,7 @@ namespace VqToolsFramework
 
         if (useDefault && application->styleSheet().isEmpty())
         {
+            InitToolsFrameworkResources();
             QDir::setSearchPaths(QStringLiteral("UI"), { QStringLiteral(":/StyleSheetImages") });
             QString styleSheet;
             QString error;
