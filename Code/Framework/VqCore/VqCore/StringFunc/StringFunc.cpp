@@ -4,9 +4,13 @@
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <strings.h>
 
 namespace VQ::StringFunc
@@ -655,7 +659,13 @@ namespace VQ::StringFunc
 
     int ToInt(const char* in)
     {
-        return in ? static_cast<int>(strtol(in, nullptr, 10)) : 0;
+        if (!in)
+        {
+            return 0;
+        }
+        // strtol saturates at the long's bounds; an int saturates at its own instead of keeping the low bits.
+        const long wide = strtol(in, nullptr, 10);
+        return static_cast<int>(std::clamp<long>(wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
 
     double ToDouble(const char* in)
@@ -695,9 +705,16 @@ namespace VQ::StringFunc
         {
             return false;
         }
+        // Digits that no int holds are no int.
+        errno = 0;
+        const long long wide = strtoll(in, nullptr, 10);
+        if (errno == ERANGE || !std::in_range<int>(wide))
+        {
+            return false;
+        }
         if (pInt)
         {
-            *pInt = ToInt(in);
+            *pInt = static_cast<int>(wide);
         }
         return true;
     }
