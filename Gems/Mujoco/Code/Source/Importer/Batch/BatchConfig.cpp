@@ -1,8 +1,9 @@
 #include <Importer/Batch/BatchConfig.h>
 
+#include <VqCore/Math/NumberConversion.h>
+
 #include <tinyxml2.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace Mujoco
@@ -14,11 +15,10 @@ namespace Mujoco
 
     std::int32_t ParseConfigInt(const char* value)
     {
-        if (value == nullptr)
-        {
-            return 0;
-        }
-        return static_cast<std::int32_t>(std::strtoll(value, nullptr, 10));
+        std::size_t consumed = 0;
+        const auto parsed = value ? VQ::NumberConversion::ParseLeadingInteger<std::int32_t>(value, consumed)
+                                  : VQ::NumberConversion::Checked<std::int32_t>::Failure();
+        return parsed ? parsed.GetValue() : 0;
     }
 
     BatchConfigStatus LoadBatchConfig(const std::string& path, BatchConfig& config)
