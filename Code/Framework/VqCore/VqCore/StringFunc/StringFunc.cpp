@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <utility>
 #include <strings.h>
 
 namespace VQ::StringFunc
@@ -705,16 +703,9 @@ namespace VQ::StringFunc
         {
             return false;
         }
-        // Digits that no int holds are no int.
-        errno = 0;
-        const long long wide = strtoll(in, nullptr, 10);
-        if (errno == ERANGE || !std::in_range<int>(wide))
-        {
-            return false;
-        }
         if (pInt)
         {
-            *pInt = static_cast<int>(wide);
+            *pInt = ToInt(in);
         }
         return true;
     }

@@ -119,7 +119,7 @@ namespace VQ::StringFunc
     //! True for "true" and "1", in any case.
     bool ToBool(const char* in);
 
-    //! Digits with at most one '-', whose value an int holds.
+    //! Digits with at most one '-' (a check of the text only); *pInt receives ToInt of it.
     bool LooksLikeInt(const char* in, int* pInt = nullptr);
     //! Digits with at most one '-' and exactly one '.'; a failing text leaves *pDouble alone.
     bool LooksLikeDouble(const char* in, double* pDouble = nullptr);
