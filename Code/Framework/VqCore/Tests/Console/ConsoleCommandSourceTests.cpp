@@ -89,8 +89,18 @@ namespace
         m_registry.Set(root, "x");
         m_registry.Remove("/Vantor/VqCore/Runtime/ConsoleCommands/r_run");
         m_registry.Set("/ZENO/Autoexec/ConsoleCommandsX/r_run", VQ::s64(1));
-        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_vsync:true", "r_vsync:1.500000", "r_vsync:-3", "r_vsync:18446744073709551615",
+        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_vsync:true", "r_vsync:1.5", "r_vsync:-3", "r_vsync:18446744073709551615",
                                           "r_vsync:two,words", "r_vsync:", "group/r_x:a", "r_run:7"}));
+    }
+
+    TEST_F(ConsoleCommandSources, RegistryNumbersReachTheCommandInFull)
+    {
+        AddCommand("r_scale");
+        const std::string root = "/ZENO/Autoexec/ConsoleCommands";
+        m_registry.Set(root + "/r_scale", 1e-7);
+        m_registry.Set(root + "/r_scale", 1e300);
+        m_registry.Set(root + "/r_scale", 0.1);
+        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_scale:1e-07", "r_scale:1e+300", "r_scale:0.1"}));
     }
 
     TEST_F(ConsoleCommandSources, UnknownCommandsWaitForTheirFunctors)
@@ -120,7 +130,7 @@ namespace
         EXPECT_TRUE(m_console->ExecuteConfigFile(folder + "/user.cfg"));
         EXPECT_TRUE(m_console->ExecuteConfigFile(folder + "/auto.setreg"));
         EXPECT_FALSE(m_console->ExecuteConfigFile(folder + "/absent.cfg"));
-        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_x:1.500000", "r_y:1", "r_z:a,b", "r_w:", "Graphics/width:800", "r_x:fromfile"}));
+        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_x:1.5", "r_y:1", "r_z:a,b", "r_w:", "Graphics/width:800", "r_x:fromfile"}));
     }
 
     TEST_F(ConsoleCommandSources, ArgumentListHoldsAtMostSixtyFour)

@@ -23,6 +23,7 @@ VQ_CVAR(float, ct_Float, 1.0f, nullptr, VQ::ConsoleFunctorFlags::Null, "A test f
 VQ_CVAR(VQ::Vector3, ct_Vector, VQ::Vector3(0.0f, 0.0f, 0.0f), nullptr, VQ::ConsoleFunctorFlags::Null, "A test vector");
 VQ_CVAR(VQ::Color, ct_Color, VQ::Color(0.0f), nullptr, VQ::ConsoleFunctorFlags::Null, "A test colour");
 VQ_CVAR(VQ::CVarFixedString, ct_Text, "start", nullptr, VQ::ConsoleFunctorFlags::Null, "A test text");
+VQ_CVAR(double, ct_Double, 1.0, nullptr, VQ::ConsoleFunctorFlags::Null, "A test double");
 
 namespace
 {
@@ -130,9 +131,53 @@ namespace
 
         // The echo shows the value the variable holds, not what was typed.
         EXPECT_EQ(LoggedMessages(),
-            (std::vector<std::string>{ "> ct_Float : 0.500000", "> ct_Float : 0.500000", "> ct_Text : two words" }));
+            (std::vector<std::string>{ "> ct_Float : 0.5", "> ct_Float : 0.5", "> ct_Text : two words" }));
         ct_Float = 1.0f;
         ct_Text = VQ::CVarFixedString("start");
+    }
+
+    TEST_F(ConsoleVariableTest, NumbersReadBackExactlyFromTheirValueText)
+    {
+        struct Case
+        {
+            const char* m_command;
+            const char* m_text;
+        };
+        const Case cases[] = {
+            { "ct_double 1e300", "1e+300" },
+            { "ct_double 1e-7", "1e-07" },
+            { "ct_double 0.1", "0.1" },
+            { "ct_float 1e-7", "1e-07" },
+            { "ct_float 3.4028235e38", "3.4028235e+38" },
+            { "ct_vector 1e-7 -0.1 1e30", "1e-07 -0.1 1e+30" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_command);
+            m_console->PerformCommand(c.m_command);
+            const std::string name(c.m_command, std::string(c.m_command).find(' '));
+            VQ::CVarFixedString text;
+            ASSERT_EQ(m_console->FindCommand(name.c_str())->GetValueAsString(text), VQ::GetValueResult::Success);
+            EXPECT_EQ(std::string(text.c_str()), c.m_text);
+        }
+        m_console->PerformCommand("ct_double 1e300");
+        VQ::CVarFixedString text;
+        ct_Double.GetValueAsString(text);
+        m_console->PerformCommand("ct_double 2");
+        m_console->PerformCommand((std::string("ct_double ") + text.c_str()).c_str());
+        EXPECT_EQ(static_cast<double>(ct_Double), 1e300);
+
+        // A float variable refuses what a float cannot hold instead of taking an infinity.
+        m_trace.Clear();
+        m_console->PerformCommand("ct_float 1e300");
+        EXPECT_EQ(static_cast<float>(ct_Float), 3.4028235e38f) << "as it was";
+        EXPECT_EQ(m_trace.Warnings(),
+            std::vector<std::string>{ "Vq Console: Invalid input for float variable: 1e+300 is beyond the largest value, 3.4028235e+38" });
+        m_console->PerformCommand("ct_vector 1 1e300 3");
+        EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(1e-7f, -0.1f, 1e30f));
+        ct_Float = 1.0f;
+        ct_Double = 1.0;
+        ct_Vector = VQ::Vector3(0.0f);
     }
 
     TEST_F(ConsoleVariableTest, VectorVariableTakesOneArgumentPerComponent)
@@ -143,7 +188,7 @@ namespace
 
         m_console->PerformCommand("ct_vector 1 x 3.5 9");
         EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(1.0f, 0.0f, 3.5f));
-        EXPECT_EQ(LoggedMessages().back(), "> ct_Vector : 1.000000 0.000000 3.500000");
+        EXPECT_EQ(LoggedMessages().back(), "> ct_Vector : 1 0 3.5");
 
         VQ::Vector3 read(9.0f);
         EXPECT_EQ(m_console->GetValueAs("ct_vector", read), VQ::GetValueResult::Success);
@@ -184,7 +229,9 @@ namespace
         ct_Color = VQ::Color::FromU32(0xFF8000FFu);
         VQ::CVarFixedString text;
         ct_Color.GetValueAsString(text);
-        EXPECT_EQ(text, "1.00 0.00 0.50 1.00");
+        EXPECT_EQ(text, "1.0 0.0 0.5019608 1.0") << "every component keeps a point, so the text reads back as floats";
+        m_console->PerformCommand((std::string("ct_color ") + text.c_str()).c_str());
+        EXPECT_TRUE(ct_Color.Get() == VQ::Color::FromU32(0xFF8000FFu));
         ct_Color = VQ::Color(0.0f);
     }
 

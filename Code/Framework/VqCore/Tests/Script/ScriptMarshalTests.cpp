@@ -76,6 +76,39 @@ TEST_F(ScriptMarshalTest, CheckedIntegerReadsWarnInOrderAndConvertAnyway)
     lua_settop(m_lua, 0);
 }
 
+TEST_F(ScriptMarshalTest, NumbersWithNoIntegerValueReadAsZeroWithAWarning)
+{
+    struct Case
+    {
+        double m_value;
+        long long (*m_read)(lua_State*);
+        std::string m_warning;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        { nan, [](lua_State* l) { return static_cast<long long>(VQ::ScriptValue<int>::StackRead(l, -1)); },
+            "NaN (not a number) has no integer value; 0 is used" },
+        { nan, [](lua_State* l) { return static_cast<long long>(VQ::ScriptValue<unsigned char>::StackRead(l, -1)); },
+            "NaN (not a number) has no integer value; 0 is used" },
+        { -HUGE_VAL, [](lua_State* l) { return VQ::ScriptValue<long long>::StackRead(l, -1); }, "-inf has no integer value; 0 is used" },
+        { 1e300, [](lua_State* l) { return VQ::ScriptValue<long long>::StackRead(l, -1); },
+            "1e+300 is outside the range -9223372036854775808 to 9223372036854775807; 0 is used" },
+        { -1.0, [](lua_State* l) { return static_cast<long long>(VQ::ScriptValue<unsigned long long>::StackRead(l, -1)); },
+            "-1 is outside the range 0 to 18446744073709551615; 0 is used" },
+    };
+    for (const Case& c : cases)
+    {
+        const std::size_t before = Warnings().size();
+        lua_pushnumber(m_lua, c.m_value);
+        EXPECT_EQ(c.m_read(m_lua), 0) << c.m_value;
+        lua_pop(m_lua, 1);
+        const std::vector<std::string> all = Warnings();
+        ASSERT_FALSE(all.size() == before) << c.m_value;
+        EXPECT_EQ(all.back(), c.m_warning) << c.m_value;
+    }
+    lua_settop(m_lua, 0);
+}
+
 TEST_F(ScriptMarshalTest, WideIntegersRoundTripUpToTwoToTheFiftyThree)
 {
     const long long exact = 1ll << 53;

@@ -301,6 +301,9 @@ namespace
     {
         EXPECT_EQ(SF::ToInt(nullptr), 0);
         EXPECT_EQ(SF::ToInt("-42x"), -42);
+        // Beyond an int: the nearest bound, not the low 32 bits.
+        EXPECT_EQ(SF::ToInt("4294967297"), 2147483647);
+        EXPECT_EQ(SF::ToInt("-99999999999999999999"), -2147483647 - 1);
         EXPECT_DOUBLE_EQ(SF::ToDouble("2.5"), 2.5);
         EXPECT_FLOAT_EQ(SF::ToFloat("0.25"), 0.25f);
         EXPECT_EQ(SF::ToDouble(nullptr), 0.0);
@@ -319,6 +322,9 @@ namespace
         EXPECT_FALSE(SF::LooksLikeInt("1.0", &value));
         EXPECT_FALSE(SF::LooksLikeInt("", &value));
         EXPECT_EQ(value, -12);
+        // The digits of a number beyond an int still look like one; the value is the nearest bound, not the low bits.
+        EXPECT_TRUE(SF::LooksLikeInt("4294967297", &value));
+        EXPECT_EQ(value, 2147483647);
 
         bool flag = false;
         EXPECT_TRUE(SF::LooksLikeBool("True", &flag));

@@ -64,7 +64,7 @@ namespace
             const char* description;
         };
         const Case cases[] = {
-            { "t_simulationTickScale", "1.000000",
+            { "t_simulationTickScale", "1",
                 "A scalar amount to adjust time passage by, 1.0 == realtime, 0.5 == half realtime, 2.0 == doubletime" },
             { "t_simulationTickDeltaOverride", "0",
                 "If > 0, overrides the simulation tick delta time with the provided value (Milliseconds) and ignores any "

@@ -122,13 +122,13 @@ namespace
     {
         m_time->SetSimulationTickScale(1.0005f);
         EXPECT_EQ(m_time->GetSimulationTickScale(), 1.0f);
-        EXPECT_EQ(ValueText("t_simulationTickScale"), "1.000000");
+        EXPECT_EQ(ValueText("t_simulationTickScale"), "1");
         s_clockUs += 1000;
         EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), 1000);
 
         m_time->SetSimulationTickScale(0.25f);
         EXPECT_EQ(m_time->GetSimulationTickScale(), 0.25f);
-        EXPECT_EQ(ValueText("t_simulationTickScale"), "0.250000");
+        EXPECT_EQ(ValueText("t_simulationTickScale"), "0.25");
     }
 
     TEST_F(TimeSystemFixture, TickRateKeepsTheMagnitudeAndItsPeriod)

@@ -7,6 +7,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Settings/CommandLine.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/StringFunc/StringFunc.h>
@@ -122,8 +123,8 @@ namespace VQ
             double value = 0.0;
             if (settingsRegistry.Get(value, args.m_jsonKeyPath))
             {
-                std::snprintf(number, sizeof(number), "%f", value);
-                valueText = number;
+                // The command reads the number back: six fixed decimals would turn 1e-7 into 0 and 1e300 into 301 digits.
+                valueText = VQStd::string_view(NumberConversion::FormatShortest(value));
                 arguments.push_back(valueText);
             }
             break;

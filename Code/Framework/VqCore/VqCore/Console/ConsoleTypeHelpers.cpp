@@ -2,15 +2,19 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Color.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
 #include <VqCore/Serialization/Locale.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace VQ::ConsoleTypeHelpers
 {
@@ -41,7 +45,20 @@ namespace VQ::ConsoleTypeHelpers
                 VQ_Warning(ConsoleWindow, false, "%s", failureMessage);
                 return false;
             }
-            outValue = static_cast<Float>(parsed);
+            if constexpr (std::is_same_v<Float, float>)
+            {
+                const NumberConversion::Checked<float> narrowed = NumberConversion::ToFloat(parsed);
+                if (!narrowed)
+                {
+                    VQ_Warning(ConsoleWindow, false, "%s: %s", failureMessage, narrowed.GetError().c_str());
+                    return false;
+                }
+                outValue = narrowed.GetValue();
+            }
+            else
+            {
+                outValue = parsed;
+            }
             return true;
         }
     } // namespace
@@ -115,11 +132,19 @@ namespace VQ::ConsoleTypeHelpers
                 VQ_Warning(ConsoleWindow, false, "Not enough arguments provided to %s StringSetToValue()", typeName);
                 return false;
             }
+            float components[4] = {};
             for (std::size_t i = 0; i < count; ++i)
             {
                 const CVarFixedString text(arguments[i].substr(0, MaxCVarStringLength));
-                outComponents[i] = static_cast<float>(std::strtod(text.c_str(), nullptr));
+                const NumberConversion::Checked<float> component = NumberConversion::ToFloat(std::strtod(text.c_str(), nullptr));
+                if (!component)
+                {
+                    VQ_Warning(ConsoleWindow, false, "Invalid component %zu for %s StringSetToValue(): %s", i, typeName, component.GetError().c_str());
+                    return false;
+                }
+                components[i] = component.GetValue();
             }
+            std::copy(components, components + count, outComponents);
             return true;
         }
     } // namespace
@@ -269,33 +294,54 @@ namespace VQ::ConsoleTypeHelpers
         }
     } // namespace
 
-    void ValueToString(float value, CVarFixedString& outText) { Format(outText, "%f", static_cast<double>(value)); }
-    void ValueToString(double value, CVarFixedString& outText) { Format(outText, "%f", value); }
+    // Values are read back from this text (by the console, its editors and configuration files): the shortest
+    // form that reads back exactly, where six fixed decimals turned 1e-7 into 0 and cut 1e300 at the buffer's end.
+    void ValueToString(float value, CVarFixedString& outText) { outText = VQStd::string_view(NumberConversion::FormatShortest(value)); }
+    void ValueToString(double value, CVarFixedString& outText) { outText = VQStd::string_view(NumberConversion::FormatShortest(value)); }
     void ValueToString(long long value, CVarFixedString& outText) { Format(outText, "%lld", value); }
     void ValueToString(unsigned long long value, CVarFixedString& outText) { Format(outText, "%llu", value); }
     void ValueToString(const CVarFixedString& value, CVarFixedString& outText) { outText = value; }
 
-    void ValueToString(const Vector2& value, CVarFixedString& outText)
+    namespace
     {
-        Format(outText, "%f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()));
-    }
+        //! With withPoint, every component carries a decimal point ("1.0", "2.5e-07"), so that a colour reads back
+        //! as floats and not as the four bytes that a text without any point stands for.
+        void ComponentsToString(std::initializer_list<float> components, CVarFixedString& outText, bool withPoint = false)
+        {
+            outText.clear();
+            for (const float component : components)
+            {
+                if (!outText.empty())
+                {
+                    outText += ' ';
+                }
+                NumberConversion::ShortestText text = NumberConversion::FormatShortest(component);
+                const VQStd::string_view digits(text);
+                if (withPoint && std::isfinite(component) && digits.find('.') == VQStd::string_view::npos)
+                {
+                    const std::size_t exponent = digits.find('e');
+                    text.insert(exponent == VQStd::string_view::npos ? text.size() : exponent, ".0", 2);
+                }
+                outText += VQStd::string_view(text);
+            }
+        }
+    } // namespace
+
+    void ValueToString(const Vector2& value, CVarFixedString& outText) { ComponentsToString({ value.GetX(), value.GetY() }, outText); }
     void ValueToString(const Vector3& value, CVarFixedString& outText)
     {
-        Format(outText, "%f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()), static_cast<double>(value.GetZ()));
+        ComponentsToString({ value.GetX(), value.GetY(), value.GetZ() }, outText);
     }
     void ValueToString(const Vector4& value, CVarFixedString& outText)
     {
-        Format(outText, "%f %f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()),
-            static_cast<double>(value.GetZ()), static_cast<double>(value.GetW()));
+        ComponentsToString({ value.GetX(), value.GetY(), value.GetZ(), value.GetW() }, outText);
     }
     void ValueToString(const Quaternion& value, CVarFixedString& outText)
     {
-        Format(outText, "%f %f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()),
-            static_cast<double>(value.GetZ()), static_cast<double>(value.GetW()));
+        ComponentsToString({ value.GetX(), value.GetY(), value.GetZ(), value.GetW() }, outText);
     }
     void ValueToString(const Color& value, CVarFixedString& outText)
     {
-        Format(outText, "%0.2f %0.2f %0.2f %0.2f", static_cast<double>(value.GetR()), static_cast<double>(value.GetG()),
-            static_cast<double>(value.GetB()), static_cast<double>(value.GetA()));
+        ComponentsToString({ value.GetR(), value.GetG(), value.GetB(), value.GetA() }, outText, true);
     }
 } // namespace VQ::ConsoleTypeHelpers

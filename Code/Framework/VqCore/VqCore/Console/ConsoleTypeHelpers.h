@@ -25,7 +25,8 @@ namespace VQ::ConsoleTypeHelpers
     bool StringSetToValue(double& outValue, const ConsoleCommandContainer& arguments);
     //! The arguments joined with single blanks.
     bool StringSetToValue(CVarFixedString& outValue, const ConsoleCommandContainer& arguments);
-    //! One argument per component (a text that is not a number gives 0); extra arguments are ignored.
+    //! One argument per component (a text that is not a number gives 0); extra arguments are ignored. A component
+    //! beyond the float range warns and fails, leaving the value unchanged.
     bool StringSetToValue(Vector2& outValue, const ConsoleCommandContainer& arguments);
     bool StringSetToValue(Vector3& outValue, const ConsoleCommandContainer& arguments);
     bool StringSetToValue(Vector4& outValue, const ConsoleCommandContainer& arguments);
@@ -131,12 +132,14 @@ namespace VQ::ConsoleTypeHelpers
     void ValueToString(long long value, CVarFixedString& outText);
     void ValueToString(unsigned long long value, CVarFixedString& outText);
     void ValueToString(const CVarFixedString& value, CVarFixedString& outText);
-    //! The components with "%f", separated by single blanks.
+    //! Floats, and the components of the vectors separated by single blanks, in the shortest text that
+    //! reads back as exactly the same value ("0.5", "1e-07", "1e+300").
     void ValueToString(const Vector2& value, CVarFixedString& outText);
     void ValueToString(const Vector3& value, CVarFixedString& outText);
     void ValueToString(const Vector4& value, CVarFixedString& outText);
     void ValueToString(const Quaternion& value, CVarFixedString& outText);
-    //! The components with "%0.2f", separated by single blanks.
+    //! As the vectors, with a decimal point in every component ("1.0 0.0 0.5019608 1.0") so that the text
+    //! reads back as floats rather than as bytes.
     void ValueToString(const Color& value, CVarFixedString& outText);
 
     template<class T>

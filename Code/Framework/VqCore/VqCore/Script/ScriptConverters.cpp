@@ -66,16 +66,8 @@ namespace VQ
         template<class T>
         T ReadNumber(lua_State* l, int index)
         {
-            if constexpr (std::is_same_v<T, short> || std::is_same_v<T, int> || std::is_same_v<T, char> || std::is_same_v<T, unsigned char> ||
-                std::is_same_v<T, unsigned short> || std::is_same_v<T, unsigned int> || std::is_same_v<T, float> ||
-                std::is_same_v<T, bool>)
-            {
-                return ScriptValue<T>::StackRead(l, index);
-            }
-            else
-            {
-                return static_cast<T>(lua_tonumberx(l, index, nullptr));
-            }
+            // Every number type has its typed read, which checks what a narrower type cannot hold.
+            return ScriptValue<T>::StackRead(l, index);
         }
 
         template<class T>

@@ -1,6 +1,7 @@
 #include <VqCore/Script/ScriptMarshal.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Serialization/Locale.h>
@@ -14,6 +15,33 @@ namespace VQ
 {
     namespace
     {
+        //! A script's number as an integer; one that has none (NaN, infinite, out of T's range) warns and gives 0.
+        template<class T>
+        T WholeNumberOrZero(double number)
+        {
+            const NumberConversion::Checked<T> converted = NumberConversion::ToInteger<T>(number);
+            if (!converted)
+            {
+                VQ_Warning("Script", false, "%s; 0 is used", converted.GetError().c_str());
+                return 0;
+            }
+            return converted.GetValue();
+        }
+
+        template<class T>
+        T ReadWide(lua_State* l, int stackIndex)
+        {
+            const double number = lua_tonumberx(l, stackIndex, nullptr);
+            if constexpr (std::is_integral_v<T>)
+            {
+                return WholeNumberOrZero<T>(number);
+            }
+            else
+            {
+                return static_cast<T>(number);
+            }
+        }
+
         //! The warnings of a checked integer read, in their order, then the truncating conversion.
         template<class T>
         T CheckedIntegerRead(lua_State* l, int index)
@@ -39,7 +67,9 @@ namespace VQ
             {
                 VQ_Warning("Script", false, "number was too small for numerical limits");
             }
-            return static_cast<T>(static_cast<long long>(whole));
+            // The conversion wraps into T as it always has; only what no long long holds (NaN, the infinities,
+            // beyond 2^63) has no value to wrap, and reads as 0.
+            return static_cast<T>(WholeNumberOrZero<long long>(whole));
         }
     } // namespace
 
@@ -56,7 +86,7 @@ namespace VQ
 
 #define VQ_SCRIPT_WIDE(T)                                                                                       \
     void ScriptValue<T>::StackPush(lua_State* l, T value) { lua_pushnumber(l, static_cast<lua_Number>(value)); } \
-    T ScriptValue<T>::StackRead(lua_State* l, int stackIndex) { return static_cast<T>(lua_tonumberx(l, stackIndex, nullptr)); }
+    T ScriptValue<T>::StackRead(lua_State* l, int stackIndex) { return ReadWide<T>(l, stackIndex); }
     VQ_SCRIPT_WIDE(long)
     VQ_SCRIPT_WIDE(long long)
     VQ_SCRIPT_WIDE(unsigned long)

@@ -2,6 +2,7 @@
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptDataContext.h>
 
@@ -781,7 +782,13 @@ namespace VQ
     {
         luaL_checktype(l, 1, LUA_TTABLE);
         lua_settop(l, 2);
-        const lua_Integer i = static_cast<lua_Integer>(lua_tonumber(l, 2)) + 1;
+        // The control value comes from the script: a number with no integer value (NaN, infinite) ends the walk.
+        const NumberConversion::Checked<lua_Integer> previous = NumberConversion::ToInteger<lua_Integer>(lua_tonumber(l, 2));
+        if (!previous || previous.GetValue() == LUA_MAXINTEGER)
+        {
+            return 0;
+        }
+        const lua_Integer i = previous.GetValue() + 1;
         lua_pushinteger(l, i);
         lua_pushinteger(l, i);
         lua_gettable(l, 1);

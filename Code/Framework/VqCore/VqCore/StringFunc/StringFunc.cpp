@@ -4,9 +4,11 @@
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 
 namespace VQ::StringFunc
@@ -655,7 +657,13 @@ namespace VQ::StringFunc
 
     int ToInt(const char* in)
     {
-        return in ? static_cast<int>(strtol(in, nullptr, 10)) : 0;
+        if (!in)
+        {
+            return 0;
+        }
+        // strtol saturates at the long's bounds; an int saturates at its own instead of keeping the low bits.
+        const long wide = strtol(in, nullptr, 10);
+        return static_cast<int>(std::clamp<long>(wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
 
     double ToDouble(const char* in)

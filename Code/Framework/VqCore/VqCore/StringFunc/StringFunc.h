@@ -112,13 +112,14 @@ namespace VQ::StringFunc
     VQStd::optional<VQStd::string_view> TokenizeLast(VQStd::string_view& inout, VQStd::string_view delimiters);
     VQStd::optional<VQStd::string_view> TokenizeLast(VQStd::string_view& inout, char delimiter);
 
+    //! The leading decimal number, 0 when there is none; beyond the int's range the nearest bound.
     int ToInt(const char* in);
     double ToDouble(const char* in);
     float ToFloat(const char* in);
     //! True for "true" and "1", in any case.
     bool ToBool(const char* in);
 
-    //! Digits with at most one '-'.
+    //! Digits with at most one '-' (a check of the text only); *pInt receives ToInt of it.
     bool LooksLikeInt(const char* in, int* pInt = nullptr);
     //! Digits with at most one '-' and exactly one '.'; a failing text leaves *pDouble alone.
     bool LooksLikeDouble(const char* in, double* pDouble = nullptr);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ VQ_CVAR(float, dpe_testRatio, 0.5f, nullptr, VQ::ConsoleFunctorFlags::Null, "A r
 VQ_CVAR(VQ::Vector3, dpe_testOffset, VQ::Vector3(1.0f, 2.0f, 3.0f), nullptr, VQ::ConsoleFunctorFlags::Null, "An offset");
 VQ_CVAR(VQ::CVarFixedString, dpe_testText, "hello", nullptr, VQ::ConsoleFunctorFlags::Null, "A text");
 VQ_CVAR(bool, dpe_testLocked, false, nullptr, VQ::ConsoleFunctorFlags::IsReadOnly, "A locked flag");
+VQ_CVAR(double, dpe_testPrecise, 1.0, nullptr, VQ::ConsoleFunctorFlags::Null, "A double");
+VQ_CVAR(int, dpe_testCount, 3, nullptr, VQ::ConsoleFunctorFlags::Null, "A count");
 
 namespace
 {
@@ -103,6 +107,46 @@ namespace
         const Value contents = adapter.GetContents();
         EXPECT_TRUE(contents[RowOf(contents, "dpe_testLocked")][1][Key("Value")].GetBool()) << "the document keeps the edit";
         m_console->PerformCommand("dpe_testRatio 0.5");
+    }
+
+    TEST_F(CvarAdapterTest, EditedNumbersReachTheVariableExactlyAndShowAsTheyAre)
+    {
+        CvarAdapter adapter;
+        for (const double edited : { 1e300, 1e-7, -2.2250738585072014e-308, 0.1 })
+        {
+            SCOPED_TRACE(edited);
+            Edit(adapter, "dpe_testPrecise", Value(edited));
+            EXPECT_EQ(static_cast<double>(dpe_testPrecise), edited);
+            adapter.NotifyResetDocument(DocumentResetType::HardReset);
+            const Value contents = adapter.GetContents();
+            EXPECT_EQ(contents[RowOf(contents, "dpe_testPrecise")][1][Key("Value")].GetDouble(), edited) << "the document reads it back";
+        }
+
+        Edit(adapter, "dpe_testRatio", Value(1e-7));
+        EXPECT_EQ(static_cast<float>(dpe_testRatio), 1e-7f);
+        Edit(adapter, "dpe_testOffset", Value(std::any(VQ::Vector3(1e-7f, 3e38f, -0.1f))));
+        EXPECT_TRUE(static_cast<VQ::Vector3>(dpe_testOffset) == VQ::Vector3(1e-7f, 3e38f, -0.1f));
+        m_console->PerformCommand("dpe_testRatio 0.5");
+        m_console->PerformCommand("dpe_testOffset 1 2 3");
+        m_console->PerformCommand("dpe_testPrecise 1");
+    }
+
+    TEST_F(CvarAdapterTest, AnEditTheVariableCannotHoldIsRefusedAndChangesNothing)
+    {
+        CvarAdapter adapter;
+        adapter.GetContents();
+        for (const Value& edited : { Value(1e30), Value(static_cast<int64_t>(1) << 40), Value(1e300) })
+        {
+            m_trace.Clear();
+            Edit(adapter, "dpe_testCount", edited);
+            EXPECT_EQ(static_cast<int>(dpe_testCount), 3);
+            ASSERT_EQ(m_trace.Warnings().size(), 1u);
+            EXPECT_NE(m_trace.Warnings()[0].find("dpe_testCount cannot take the edited value"), std::string::npos) << m_trace.Warnings()[0];
+        }
+        m_trace.Clear();
+        Edit(adapter, "dpe_testRatio", Value(1e300));
+        EXPECT_EQ(static_cast<float>(dpe_testRatio), 0.5f);
+        EXPECT_EQ(m_trace.Warnings().size(), 1u);
     }
 
     TEST_F(CvarAdapterTest, VariablesSetElsewhereHaveTheirEditorRebuilt)

@@ -223,17 +223,20 @@ namespace
         EXPECT_EQ(Editor(m_view.m_document, Row("Count")).second[VQ::Name("Value")].GetInt64(), 42);
         EXPECT_EQ(m_view.m_patches.size(), 1u);
 
-        // The byte keeps what fits; the document and the event show what was stored.
+        // A value the byte cannot hold is refused, not cut to its low 8 bits (300 would become 44); the document and
+        // the event show what is stored.
         Edit("Byte", Value(300));
-        EXPECT_EQ(m_sample.m_byte, 44);
-        EXPECT_EQ(Editor(m_view.m_document, Row("Byte")).second[VQ::Name("Value")].GetInt64(), 44);
+        EXPECT_EQ(m_sample.m_byte, 1);
+        EXPECT_EQ(Editor(m_view.m_document, Row("Byte")).second[VQ::Name("Value")].GetInt64(), 1);
         ASSERT_EQ(m_changes.size(), 2u);
-        EXPECT_NE(m_changes[1].find("=44"), std::string::npos);
+        EXPECT_NE(m_changes[1].find("=1"), std::string::npos) << m_changes[1];
+        Edit("Byte", Value(255));
+        EXPECT_EQ(m_sample.m_byte, 255);
 
         // A value the same as shown is announced without a patch.
         Edit("Count", Value(42));
         EXPECT_EQ(m_view.m_patches.size(), 2u);
-        EXPECT_EQ(m_changes.size(), 3u);
+        EXPECT_EQ(m_changes.size(), 4u);
 
         Edit("Name", VqTest::Dpe::Text("crate"));
         EXPECT_EQ(m_sample.m_name, "crate");

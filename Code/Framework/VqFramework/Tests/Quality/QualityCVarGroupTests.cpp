@@ -27,7 +27,7 @@ namespace
             "Settings": {
                 "qtest_size": [512, 1024, 2048],
                 "qtest_flag": true,
-                "qtest_scale": 0.5,
+                "qtest_scale": [0.5, 0.5, 1e-7],
                 "qtest_bad": {},
                 "qtest_empty": []
             }
@@ -102,6 +102,7 @@ namespace
         // Past the end of an array the last element applies.
         m_console->PerformCommand("q_test High");
         EXPECT_EQ(int(qtest_size), 2048);
+        EXPECT_EQ(float(qtest_scale), 1e-7f) << "the setting reaches the variable in full, not as 0.000000";
         qtest_size = 0;
         group->LoadQualityLevel(QualityLevel(5));
         EXPECT_EQ(int(qtest_size), 2048);

@@ -6,6 +6,8 @@
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Console/ConsoleTypeHelpers.h>
 #include <VqCore/Console/IConsole.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/DOM/DomNumber.h>
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Color.h>
@@ -15,7 +17,6 @@
 #include <VqCore/Math/Vector4.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <tuple>
 
 namespace VQ::DocumentPropertyEditor
@@ -164,12 +165,14 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
+        //! The console's own text of a value, one argument per blank-separated part: what the console prints
+        //! is what it reads back, exactly.
         template<class T>
-        ArgumentText FormatNumber(const char* format, T value)
+        void AppendValueArguments(const T& value, VQStd::fixed_vector<ArgumentText, 64>& texts)
         {
-            char buffer[64];
-            std::snprintf(buffer, sizeof(buffer), format, value);
-            return ArgumentText(buffer);
+            CVarFixedString text;
+            ConsoleTypeHelpers::ValueToString(value, text);
+            StringFunc::TokenizeVisitor(VQStd::string_view(text), [&texts](VQStd::string_view part) { texts.push_back(ArgumentText(part)); }, " ");
         }
     } // namespace
 
@@ -244,10 +247,7 @@ namespace VQ::DocumentPropertyEditor
                 {
                     return;
                 }
-                for (int index = 0; index < ComponentCount<T>(); ++index)
-                {
-                    texts.push_back(FormatNumber("%f", static_cast<double>(after.GetElement(index))));
-                }
+                AppendValueArguments(after, texts);
             }
             else
             {
@@ -264,17 +264,16 @@ namespace VQ::DocumentPropertyEditor
                     const VQStd::string_view text = value.IsString() ? value.GetString() : VQStd::string_view();
                     texts.push_back(ArgumentText(text.data(), std::min<std::size_t>(text.size(), 255)));
                 }
-                else if constexpr (std::is_floating_point_v<T>)
-                {
-                    texts.push_back(FormatNumber("%f", static_cast<double>(static_cast<T>(value.GetDouble()))));
-                }
-                else if constexpr (std::is_signed_v<T>)
-                {
-                    texts.push_back(FormatNumber("%lld", static_cast<long long>(static_cast<T>(value.GetInt64()))));
-                }
                 else
                 {
-                    texts.push_back(FormatNumber("%llu", static_cast<unsigned long long>(static_cast<T>(value.GetUint64()))));
+                    // A value the variable cannot hold is refused, not wrapped.
+                    const NumberConversion::Checked<T> number = Dom::Utils::NumberAs<T>(value);
+                    if (!number)
+                    {
+                        VQ_Warning("CvarAdapter", false, "%s cannot take the edited value: %s", functor->GetName(), number.GetError().c_str());
+                        return;
+                    }
+                    AppendValueArguments(number.GetValue(), texts);
                 }
             }
             ConsoleCommandContainer arguments;

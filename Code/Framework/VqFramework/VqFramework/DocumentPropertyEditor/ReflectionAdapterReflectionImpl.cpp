@@ -9,6 +9,7 @@
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Console/IConsole.h>
+#include <VqCore/DOM/DomNumber.h>
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -120,22 +121,13 @@ namespace VQ::DocumentPropertyEditor
             }
             else
             {
-                if (!value.IsNumber())
+                // An edited value the field cannot hold (NaN or out of range for an integer, beyond a float) is refused.
+                const NumberConversion::Checked<T> number = Dom::Utils::NumberAs<T>(value);
+                if (!number)
                 {
                     return false;
                 }
-                if constexpr (std::is_floating_point_v<T>)
-                {
-                    target = static_cast<T>(value.GetDouble());
-                }
-                else if constexpr (std::is_same_v<T, char> || std::is_signed_v<T>)
-                {
-                    target = static_cast<T>(value.GetInt64());
-                }
-                else
-                {
-                    target = static_cast<T>(value.GetUint64());
-                }
+                target = number.GetValue();
             }
             return true;
         }

@@ -3,6 +3,7 @@
 #include <VqCore/Console/IConsole.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/StringFunc/StringFunc.h>
@@ -241,9 +242,8 @@ namespace VqFramework
             double value = 0.0;
             if (registry->Get(value, path))
             {
-                char buffer[512];
-                std::snprintf(buffer, sizeof(buffer), "%f", value);
-                text = buffer;
+                // Read back as the variable's value: all of the number, not six decimals.
+                text = VQStd::string_view(VQ::NumberConversion::FormatShortest(value));
             }
             break;
         }

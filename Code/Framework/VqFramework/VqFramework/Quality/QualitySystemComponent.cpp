@@ -9,6 +9,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistry.h>
@@ -211,9 +212,8 @@ namespace VqFramework
                                     return VisitResponse::Skip;
                                 }
                             }
-                            char text[512];
-                            std::snprintf(text, sizeof(text), "%f", number);
-                            value = text;
+                            // The console variable reads the text back: all of the number, not six decimals.
+                            value = VQStd::string_view(VQ::NumberConversion::FormatShortest(number));
                         }
                         break;
                     }

@@ -17,7 +17,7 @@ namespace
             VQ::u32 m_flags;
         };
         const Case cases[] = {
-            { "net_rttIncreaseOnPacketLoss", "1.200000", 0 },
+            { "net_rttIncreaseOnPacketLoss", "1.2", 0 },
             { "net_maxPacketTrackTimeMs", "2000", 0 },
             { "net_validateSerializedTypes", "false", 0 },
             { "net_UdpMaxReadTimeMs", "10", 1 },
@@ -44,7 +44,7 @@ namespace
             { "net_UdpDefaultTimeoutMs", "10000", 0 },
             { "net_MinPacketTimeoutMs", "200", 1 },
             { "net_MaxTimeoutsPerFrame", "1000", 1 },
-            { "net_RttFudgeScalar", "2.000000", 1 },
+            { "net_RttFudgeScalar", "2", 1 },
             { "net_FragmentedHeaderOverhead", "32", 1 },
             { "net_FragmentsAlwaysReliable", "false", 1 },
             { "net_UdpCompressor", "MultiplayerCompressor", 1 },

@@ -98,6 +98,40 @@ namespace
         EXPECT_TRUE(Near(action.m_current.m_localScaleOffset, VQ::Vector3(0.5f, 0.0f, 0.0f)));
     }
 
+    TEST(LinearManipulator, AZeroScaleStopsMovementAlongItsAxisOnlyAndNeverGivesNaN)
+    {
+        struct Case
+        {
+            const char* name;
+            VQ::Vector3 nonUniformScale;
+            float spaceScale;
+            bool snapping;
+            float moveTo;
+            VQ::Vector3 expected;
+        };
+        const Case kCases[] = {
+            { "a flat z leaves x free", VQ::Vector3(1.0f, 1.0f, 0.0f), 1.0f, false, 2.0f, VQ::Vector3(2.0f, 0.0f, 0.0f) },
+            { "a flat y leaves x snapping", VQ::Vector3(1.0f, 0.0f, 1.0f), 1.0f, true, 1.3f, VQ::Vector3(1.0f, 0.0f, 0.0f) },
+            { "a flat x stops x", VQ::Vector3(0.0f, 1.0f, 1.0f), 1.0f, false, 2.0f, VQ::Vector3::CreateZero() },
+            { "a flat x stops snapped x", VQ::Vector3(0.0f, 1.0f, 1.0f), 1.0f, true, 2.0f, VQ::Vector3::CreateZero() },
+            { "a space of scale zero stops everything", VQ::Vector3::CreateOne(), 0.0f, false, 2.0f, VQ::Vector3::CreateZero() },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            ManipulatorTestViewport viewport;
+            viewport.m_gridSnapping = c.snapping;
+            Drag drag;
+            drag.space = VQ::Transform(VQ::Vector3::CreateZero(), VQ::Quaternion::CreateIdentity(), c.spaceScale);
+            drag.nonUniformScale = c.nonUniformScale;
+            drag.moveTo = c.moveTo;
+            const LinearManipulator::Action action = RunDrag(drag);
+            EXPECT_TRUE(Near(action.m_current.m_localPositionOffset, c.expected));
+            EXPECT_TRUE(action.m_current.m_localScaleOffset.IsFinite());
+            EXPECT_TRUE(action.m_start.m_localHitPosition.IsFinite());
+        }
+    }
+
     TEST(LinearManipulator, TheScaleOffsetDoesNotGrowWithTheCameraDistance)
     {
         ManipulatorTestViewport viewport;

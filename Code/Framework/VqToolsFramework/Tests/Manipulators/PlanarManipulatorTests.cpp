@@ -64,6 +64,39 @@ namespace
         }
     }
 
+    TEST(PlanarManipulator, AZeroScaleStopsMovementAlongItsAxisOnlyAndNeverGivesNaN)
+    {
+        struct Case
+        {
+            const char* name;
+            VQ::Vector3 nonUniformScale;
+            bool snapping;
+            VQ::Vector3 expected;
+        };
+        const Case kCases[] = {
+            { "a flat normal leaves the plane free", VQ::Vector3(1.0f, 1.0f, 0.0f), false, VQ::Vector3(1.2f, 2.6f, 0.0f) },
+            { "a flat normal leaves the plane snapping", VQ::Vector3(1.0f, 1.0f, 0.0f), true, VQ::Vector3(1.0f, 3.0f, 0.0f) },
+            { "a flat x stops x", VQ::Vector3(0.0f, 1.0f, 1.0f), false, VQ::Vector3(0.0f, 2.6f, 0.0f) },
+            { "a flat x stops snapped x", VQ::Vector3(0.0f, 1.0f, 1.0f), true, VQ::Vector3(0.0f, 3.0f, 0.0f) },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            ManipulatorTestViewport viewport;
+            viewport.m_gridSnapping = c.snapping;
+            auto manipulator = PlanarManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            manipulator->SetAxes(VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f));
+            manipulator->SetNonUniformScale(c.nonUniformScale);
+            std::vector<PlanarManipulator::Action> actions;
+            manipulator->InstallMouseMoveCallback([&actions](const PlanarManipulator::Action& action) { actions.push_back(action); });
+            manipulator->OnLeftMouseDown(FromAbove(0.0f, 0.0f), 10.0f);
+            manipulator->OnMouseMove(FromAbove(1.2f, 2.6f));
+            manipulator->OnLeftMouseUp(FromAbove(1.2f, 2.6f));
+            ASSERT_EQ(actions.size(), 1u);
+            EXPECT_TRUE(Near(actions[0].m_current.m_localOffset, c.expected));
+        }
+    }
+
     TEST(PlanarManipulator, APressAlongThePlaneStartsAtTheScaledLocalTranslation)
     {
         ManipulatorTestViewport viewport;

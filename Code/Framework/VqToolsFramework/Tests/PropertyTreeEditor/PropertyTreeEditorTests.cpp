@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -187,7 +189,7 @@ namespace
         };
         const std::vector<Case> cases = {
             { "Speed", VQStd::any(2.75), true },
-            { "Small", VQStd::any(static_cast<long long>(65536 + 3)), true },
+            { "Small", VQStd::any(static_cast<long long>(65535)), true },
             { "Big", VQStd::any(1.5), false },
             { "Mode", VQStd::any(static_cast<long long>(1)), true },
             { "Offset|X", VQStd::any(static_cast<long long>(4)), true },
@@ -199,7 +201,7 @@ namespace
             EXPECT_EQ(editor.SetProperty(c.m_path, c.m_value).IsSuccess(), c.m_succeeds) << c.m_path;
         }
         EXPECT_FLOAT_EQ(m_subject.m_speed, 2.75f);
-        EXPECT_EQ(m_subject.m_small, 3) << "truncated to 16 bits";
+        EXPECT_EQ(m_subject.m_small, 65535);
         EXPECT_EQ(m_subject.m_big, 0);
         EXPECT_EQ(m_subject.m_mode, Mode::On);
         EXPECT_FLOAT_EQ(m_subject.m_offset.m_x, 4.0f);
@@ -209,6 +211,49 @@ namespace
         // An empty value puts the default back.
         EXPECT_TRUE(editor.SetProperty("Speed", VQStd::any()).IsSuccess());
         EXPECT_FLOAT_EQ(m_subject.m_speed, 0.0f);
+    }
+
+    TEST_F(PropertyTreeEditorTest, SetPropertyRefusesNumbersThePropertyCannotHoldAndKeepsItsValue)
+    {
+        constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+        constexpr double Inf = std::numeric_limits<double>::infinity();
+        struct Case
+        {
+            const char* m_path;
+            VQStd::any m_value;
+            const char* m_reason;
+        };
+        const std::vector<Case> cases = {
+            { "Watched", VQStd::any(NaN), "NaN (not a number) has no integer value" },
+            { "Watched", VQStd::any(Inf), "inf has no integer value" },
+            { "Watched", VQStd::any(-Inf), "-inf has no integer value" },
+            { "Watched", VQStd::any(1e30), "1e+30 is outside the range -2147483648 to 2147483647" },
+            { "Watched", VQStd::any(-1e30), "-1e+30 is outside the range -2147483648 to 2147483647" },
+            { "Watched", VQStd::any(2147483648.0), "2147483648 is outside the range -2147483648 to 2147483647" },
+            { "Small", VQStd::any(static_cast<long long>(65536 + 3)), "65539 is outside the range 0 to 65535" },
+            { "Small", VQStd::any(-1.0), "-1 is outside the range 0 to 65535" },
+            { "Mode", VQStd::any(NaN), "NaN (not a number) has no integer value" },
+            { "Speed", VQStd::any(1e300), "1e+300 is beyond the largest value, 3.4028235e+38" },
+        };
+        PropertyTreeEditor editor(&m_subject, VQ::VqTypeInfo<Subject>::Uuid());
+        for (const Case& c : cases)
+        {
+            const PropertyTreeEditor::PropertyAccessOutcome outcome = editor.SetProperty(c.m_path, c.m_value);
+            ASSERT_FALSE(outcome.IsSuccess()) << c.m_path << " " << c.m_reason;
+            EXPECT_EQ(outcome.GetError(), std::string("SetProperty - value does not fit the property's type: ") + c.m_reason) << c.m_path;
+        }
+        EXPECT_EQ(m_subject.m_watched, 0);
+        EXPECT_EQ(m_subject.m_notified, 0) << "a refused value notifies nobody";
+        EXPECT_EQ(m_subject.m_small, 0);
+        EXPECT_EQ(m_subject.m_mode, Mode::Off);
+        EXPECT_FLOAT_EQ(m_subject.m_speed, 1.0f);
+        EXPECT_FALSE(editor.CompareProperty("Watched", VQStd::any(NaN)));
+
+        // The bounds themselves fit.
+        EXPECT_TRUE(editor.SetProperty("Watched", VQStd::any(2147483647.0)).IsSuccess());
+        EXPECT_EQ(m_subject.m_watched, 2147483647);
+        EXPECT_TRUE(editor.SetProperty("Watched", VQStd::any(-2147483648.9)).IsSuccess());
+        EXPECT_EQ(m_subject.m_watched, -2147483647 - 1);
     }
 
     TEST_F(PropertyTreeEditorTest, CompareAndTypeQueries)
@@ -299,6 +344,14 @@ namespace
                 "GetContainerItem - key value type should convert into size_t" },
             { "signed char index", [](PropertyTreeEditor& e) { return e.UpdateContainerItem("List", VQStd::any(static_cast<signed char>(0)), VQStd::any(1.0f)); },
                 "UpdateContainerItem - key value type should convert into size_t" },
+            { "negative index", [](PropertyTreeEditor& e) { return e.RemoveContainerItem("List", VQStd::any(-1)); },
+                "RemoveContainerItem - key is not an index: -1 is outside the range 0 to 18446744073709551615" },
+            { "negative float index", [](PropertyTreeEditor& e) { return e.UpdateContainerItem("List", VQStd::any(-1.0f), VQStd::any(7.0f)); },
+                "UpdateContainerItem - key is not an index: -1 is outside the range 0 to 18446744073709551615" },
+            { "NaN index", [](PropertyTreeEditor& e) { return e.UpdateContainerItem("List", VQStd::any(std::nan("")), VQStd::any(7.0f)); },
+                "UpdateContainerItem - key is not an index: NaN (not a number) has no integer value" },
+            { "infinite index", [](PropertyTreeEditor& e) { return e.GetContainerItem("List", VQStd::any(HUGE_VAL)); },
+                "GetContainerItem - key is not an index: inf has no integer value" },
             { "double for a float element", [](PropertyTreeEditor& e) { return e.UpdateContainerItem("List", VQStd::any(0), VQStd::any(1.0)); },
                 "UpdateContainerItem - key did not remove a value" },
             { "append to a map", [](PropertyTreeEditor& e) { return e.AppendContainerItem("Table", VQStd::any(1.0f)); },

@@ -46,7 +46,7 @@ namespace VqToolsFramework
 
         LinearManipulator::StartData startData;
         startData.first.m_localNormal = normal;
-        startData.first.m_inverseScreenToWorldMultiplier = 1.0f / CalculateScreenToWorldMultiplier(worldPosition, cameraState);
+        startData.first.m_inverseScreenToWorldMultiplier = ReciprocalOrZero(CalculateScreenToWorldMultiplier(worldPosition, cameraState));
         startData.second.m_localPosition = localTransform.GetTranslation();
         startData.second.m_localScale = VQ::Vector3(localTransform.GetUniformScale());
         startData.second.m_localHitPosition = hit;
@@ -72,7 +72,7 @@ namespace VqToolsFramework
         hit = Internal::TryConstrainHitPositionToView(hit, start.m_localHitPosition, worldFromLocal.GetInverse(), cameraState);
 
         const VQ::Vector3 axis = localTransform.GetRotation().TransformVector(fixed.m_axis).GetNormalizedSafe();
-        const VQ::Vector3 unsnapped = axis * ((hit - start.m_localHitPosition) / nonUniformScale).Dot(axis);
+        const VQ::Vector3 unsnapped = axis * DivideOrZero(hit - start.m_localHitPosition, nonUniformScale).Dot(axis);
         const float gridStep = gridSnapParams.m_gridSize * fixed.m_axis.Dot(local.m_inverseNonUniformScale) * local.m_inverseScale;
         // An axis at right angles to the inverse scale gives no step: such a drag stays unsnapped.
         const bool snap = gridSnapParams.m_gridSnap && gridStep != 0.0f;
@@ -82,9 +82,7 @@ namespace VqToolsFramework
         action.m_start = start;
         action.m_current.m_localPositionOffset = snap ? CalculateSnappedAmount(unsnapped, axis, gridStep) : unsnapped;
 
-        const VQ::Vector3 roundedInverseScale(RoundToThreeDecimals(1.0f / nonUniformScale.GetX()),
-            RoundToThreeDecimals(1.0f / nonUniformScale.GetY()), RoundToThreeDecimals(1.0f / nonUniformScale.GetZ()));
-        VQ::Vector3 scaleOffset = unsnapped * transition.m_inverseScreenToWorldMultiplier * roundedInverseScale;
+        VQ::Vector3 scaleOffset = unsnapped * transition.m_inverseScreenToWorldMultiplier * local.m_inverseNonUniformScale;
         if (snap)
         {
             scaleOffset = CalculateSnappedAmount(scaleOffset, axis, gridStep);

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
 
 #include <VqToolsFramework/Manipulators/LinearManipulator.h>
+#include <VqToolsFramework/Manipulators/ManipulatorSnapping.h>
 
 VQ_CVAR(float, ed_planarManipulatorBoundScaleFactor, 1.75f, nullptr, VQ::ConsoleFunctorFlags::Null,
     "The scale factor to apply to the planar manipulator bounds");
@@ -20,7 +21,7 @@ namespace VqToolsFramework
         VQ::Vector3 QuadOrigin(const ManipulatorState& state, const VQ::Vector3& scaledOffset)
         {
             const VQ::Vector3 scales = state.m_nonUniformScale * state.m_worldFromLocal.GetUniformScale();
-            return state.m_worldFromLocal.TransformPoint((state.m_localPosition + scaledOffset / scales) * state.m_nonUniformScale);
+            return state.m_worldFromLocal.TransformPoint((state.m_localPosition + DivideOrZero(scaledOffset, scales)) * state.m_nonUniformScale);
         }
     } // namespace
 

@@ -31,13 +31,23 @@ namespace VqToolsFramework
     {
         const VQ::Quaternion inverseRotation = worldFromLocal.GetRotation().GetConjugate();
         ManipulatorInteraction interaction;
-        interaction.m_localOrigin =
-            inverseRotation.TransformVector(worldRayOrigin - worldFromLocal.GetTranslation()) / worldFromLocal.GetUniformScale();
+        interaction.m_localOrigin = inverseRotation.TransformVector(worldRayOrigin - worldFromLocal.GetTranslation()) *
+            ReciprocalOrZero(worldFromLocal.GetUniformScale());
         interaction.m_localDirection = inverseRotation.TransformVector(worldRayDirection).GetNormalizedSafe();
-        interaction.m_inverseNonUniformScale = VQ::Vector3(RoundToThreeDecimals(1.0f / nonUniformScale.GetX()),
-            RoundToThreeDecimals(1.0f / nonUniformScale.GetY()), RoundToThreeDecimals(1.0f / nonUniformScale.GetZ()));
-        interaction.m_inverseScale = RoundToThreeDecimals(1.0f / worldFromLocal.GetUniformScale());
+        interaction.m_inverseNonUniformScale = VQ::Vector3(RoundToThreeDecimals(ReciprocalOrZero(nonUniformScale.GetX())),
+            RoundToThreeDecimals(ReciprocalOrZero(nonUniformScale.GetY())), RoundToThreeDecimals(ReciprocalOrZero(nonUniformScale.GetZ())));
+        interaction.m_inverseScale = RoundToThreeDecimals(ReciprocalOrZero(worldFromLocal.GetUniformScale()));
         return interaction;
+    }
+
+    float ReciprocalOrZero(float value)
+    {
+        return value != 0.0f ? 1.0f / value : 0.0f;
+    }
+
+    VQ::Vector3 DivideOrZero(const VQ::Vector3& value, const VQ::Vector3& divisor)
+    {
+        return value * VQ::Vector3(ReciprocalOrZero(divisor.GetX()), ReciprocalOrZero(divisor.GetY()), ReciprocalOrZero(divisor.GetZ()));
     }
 
     namespace Internal

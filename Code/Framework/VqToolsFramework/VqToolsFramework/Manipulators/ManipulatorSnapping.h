@@ -34,7 +34,14 @@ namespace VqToolsFramework
     //! Rounds half away from zero at the third decimal (3 -> 1/3 gives 0.333).
     float RoundToThreeDecimals(float value);
 
-    //! The space's inverse applied to the ray; the non-uniform scale is not removed from the origin.
+    //! 1 / value, and 0 for a zero value. A scale of zero flattens its axis: nothing can move along it, so its
+    //! inverse stands for "no movement" rather than an infinity that turns every later product into NaN.
+    float ReciprocalOrZero(float value);
+    //! value / divisor per component, 0 where the divisor's component is 0 (as ReciprocalOrZero).
+    VQ::Vector3 DivideOrZero(const VQ::Vector3& value, const VQ::Vector3& divisor);
+
+    //! The space's inverse applied to the ray; the non-uniform scale is not removed from the origin. A zero scale
+    //! (uniform or a non-uniform component) gives zero inverses: drags along it do not move.
     ManipulatorInteraction BuildManipulatorInteraction(const VQ::Transform& worldFromLocal, const VQ::Vector3& nonUniformScale,
         const VQ::Vector3& worldRayOrigin, const VQ::Vector3& worldRayDirection);
 

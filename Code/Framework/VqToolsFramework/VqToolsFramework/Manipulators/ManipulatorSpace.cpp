@@ -44,7 +44,8 @@ namespace VqToolsFramework
         const VQ::Vector3 position =
             space.GetRotation().TransformVector(local.GetTranslation() * space.GetUniformScale()) + space.GetTranslation();
         const VQ::Vector3 toManipulators = position - worldViewPosition;
-        const VQ::Vector3 forward = toManipulators / toManipulators.GetLength();
+        // A camera standing on the manipulators has no direction to them: zero, not NaN.
+        const VQ::Vector3 forward = toManipulators.GetNormalizedSafe();
         const VQ::Quaternion orientation = space.GetRotation() * local.GetRotation();
         return orientation.GetConjugate().TransformVector(forward).GetNormalizedSafe();
     }

@@ -55,7 +55,7 @@ namespace VqToolsFramework
 
         const VQ::Vector3 axis1 = rotation.TransformVector(fixed.m_axis1).GetNormalizedSafe();
         const VQ::Vector3 axis2 = rotation.TransformVector(fixed.m_axis2).GetNormalizedSafe();
-        const VQ::Vector3 moved = (hit - startInternal.m_localHitPosition) / nonUniformScale;
+        const VQ::Vector3 moved = DivideOrZero(hit - startInternal.m_localHitPosition, nonUniformScale);
         VQ::Vector3 offset = axis1 * moved.Dot(axis1) + axis2 * moved.Dot(axis2);
 
         if (gridSnapParams.m_gridSnap)

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Manipulators/SplineSelectionManipulator.h>
 
+#include <VqToolsFramework/Manipulators/ManipulatorSnapping.h>
 #include <VqToolsFramework/Manipulators/VertexContainerEditing.h>
 
 namespace VqToolsFramework
@@ -19,7 +20,8 @@ namespace VqToolsFramework
             return action;
         }
         const VQ::Quaternion inverseRotation = worldFromLocal.GetRotation().GetConjugate();
-        const VQ::Vector3 localOrigin = inverseRotation.TransformVector(rayOrigin - worldFromLocal.GetTranslation()) / worldFromLocal.GetUniformScale();
+        const VQ::Vector3 localOrigin =
+            inverseRotation.TransformVector(rayOrigin - worldFromLocal.GetTranslation()) * ReciprocalOrZero(worldFromLocal.GetUniformScale());
         const VQ::Vector3 localDirection = inverseRotation.TransformVector(rayDirection);
         action.m_splineAddress = locked->GetNearestAddressRay(localOrigin, localDirection).m_splineAddress;
         action.m_localHitPosition = locked->GetPosition(action.m_splineAddress);

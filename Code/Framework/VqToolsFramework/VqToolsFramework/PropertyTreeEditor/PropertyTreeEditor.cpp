@@ -9,6 +9,7 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 
@@ -33,6 +34,24 @@ namespace VqToolsFramework
                 return "HideChildren";
             }
             return "";
+        }
+
+        //! A script's number as the property's type; a value the type cannot hold is refused rather than wrapped.
+        template<class To, class From>
+        VQ::NumberConversion::Checked<To> ConvertNumber(From source)
+        {
+            if constexpr (!std::is_same_v<To, float>)
+            {
+                return VQ::NumberConversion::ToInteger<To>(source);
+            }
+            else if constexpr (std::is_same_v<From, double>)
+            {
+                return VQ::NumberConversion::ToFloat(source);
+            }
+            else
+            {
+                return VQ::NumberConversion::Checked<float>::Success(static_cast<float>(source));
+            }
         }
 
         bool IsKindOf(const VQ::Serialize::ClassData* classData, const VQ::Uuid& typeId)
@@ -260,22 +279,25 @@ namespace VqToolsFramework
         const VQ::Uuid valueType = VQ::Serialize::GetAnyTypeId(given);
         const void* source = VQ::Serialize::GetAnyValueAddress(given);
         VQStd::any converted;
-        if (const void* toWrite = source ? HandleTypeConversion(valueType, classType, source, converted) : nullptr)
+        VQStd::string refusal;
+        const void* toWrite = source ? HandleTypeConversion(valueType, classType, source, converted, refusal) : nullptr;
+        const VQ::Uuid underlying = m_serializeContext->GetUnderlyingTypeId(classType);
+        if (!toWrite && refusal.empty() && !underlying.IsNull() && underlying != classType && source)
+        {
+            // An enumeration shares its underlying type's bytes.
+            toWrite = HandleTypeConversion(valueType, underlying, source, converted, refusal);
+        }
+        if (toWrite)
         {
             data->WriteRaw(toWrite, classType);
             PropertyNotify(*node, 0);
             return PropertyAccessOutcome::Success(value);
         }
-        const VQ::Uuid underlying = m_serializeContext->GetUnderlyingTypeId(classType);
-        if (!underlying.IsNull() && underlying != classType && source)
+        if (!refusal.empty())
         {
-            if (const void* toWrite = HandleTypeConversion(valueType, underlying, source, converted))
-            {
-                // An enumeration shares its underlying type's bytes.
-                data->WriteRaw(toWrite, classType);
-                PropertyNotify(*node, 0);
-                return PropertyAccessOutcome::Success(value);
-            }
+            const VQStd::string error = "SetProperty - value does not fit the property's type: " + refusal;
+            VQ_Warning("PropertyTreeEditor", false, "%s", error.c_str());
+            return PropertyAccessOutcome::Failure(error);
         }
         VQ_Warning("PropertyTreeEditor", false, "SetProperty - value type cannot be converted to the property's type.");
         return PropertyAccessOutcome::Failure("SetProperty - value type cannot be converted to the property's type.");
@@ -314,8 +336,9 @@ namespace VqToolsFramework
         VQStd::any given = value;
         VQStd::any converted;
         const void* source = VQ::Serialize::GetAnyValueAddress(given);
+        VQStd::string refusal;
         const void* comparable =
-            HandleTypeConversion(VQ::Serialize::GetAnyTypeId(given), classData->m_typeId, source, converted);
+            HandleTypeConversion(VQ::Serialize::GetAnyTypeId(given), classData->m_typeId, source, converted, refusal);
         if (!comparable)
         {
             VQ_Warning("PropertyTreeEditor", false, "CompareProperty - value type cannot be converted to the property's type.");
@@ -499,46 +522,53 @@ namespace VqToolsFramework
     }
 
     template<typename T>
-    void* PropertyTreeEditor::HandleTypeConversion(const void* sourceValuePtr, VQ::Uuid toType, VQStd::any& convertedValue)
+    void* PropertyTreeEditor::HandleTypeConversion(const void* sourceValuePtr, VQ::Uuid toType, VQStd::any& convertedValue, VQStd::string& refusal)
     {
         const T source = *static_cast<const T*>(sourceValuePtr);
-        auto store = [&convertedValue](auto value) -> void*
+        auto store = [&convertedValue, &refusal](const auto& checked) -> void*
         {
-            convertedValue = value;
-            return VQStd::any_cast<decltype(value)>(&convertedValue);
+            if (!checked)
+            {
+                refusal = checked.GetError();
+                return nullptr;
+            }
+            using Value = std::decay_t<decltype(checked.GetValue())>;
+            convertedValue = checked.GetValue();
+            return VQStd::any_cast<Value>(&convertedValue);
         };
         if (toType == VQ::VqTypeInfo<float>::Uuid())
         {
-            return store(static_cast<float>(source));
+            return store(ConvertNumber<float>(source));
         }
         if (toType == VQ::VqTypeInfo<unsigned int>::Uuid())
         {
-            return store(static_cast<unsigned int>(source));
+            return store(ConvertNumber<unsigned int>(source));
         }
         if (toType == VQ::VqTypeInfo<int>::Uuid())
         {
-            return store(static_cast<int>(source));
+            return store(ConvertNumber<int>(source));
         }
         if (toType == VQ::VqTypeInfo<unsigned short>::Uuid())
         {
-            return store(static_cast<unsigned short>(source));
+            return store(ConvertNumber<unsigned short>(source));
         }
         if (toType == VQ::VqTypeInfo<short>::Uuid())
         {
-            return store(static_cast<short>(source));
+            return store(ConvertNumber<short>(source));
         }
         if (toType == VQ::VqTypeInfo<unsigned char>::Uuid())
         {
-            return store(static_cast<unsigned char>(source));
+            return store(ConvertNumber<unsigned char>(source));
         }
         if (toType == VQ::VqTypeInfo<signed char>::Uuid())
         {
-            return store(static_cast<signed char>(source));
+            return store(ConvertNumber<signed char>(source));
         }
         return nullptr;
     }
 
-    void* PropertyTreeEditor::HandleTypeConversion(VQ::Uuid fromType, VQ::Uuid toType, const void* sourceValuePtr, VQStd::any& convertedValue)
+    void* PropertyTreeEditor::HandleTypeConversion(
+        VQ::Uuid fromType, VQ::Uuid toType, const void* sourceValuePtr, VQStd::any& convertedValue, VQStd::string& refusal)
     {
         if (fromType == toType)
         {
@@ -551,11 +581,11 @@ namespace VqToolsFramework
         }
         if (fromType == VQ::VqTypeInfo<double>::Uuid())
         {
-            return HandleTypeConversion<double>(sourceValuePtr, toType, convertedValue);
+            return HandleTypeConversion<double>(sourceValuePtr, toType, convertedValue, refusal);
         }
         if (fromType == VQ::VqTypeInfo<long long>::Uuid())
         {
-            return HandleTypeConversion<long long>(sourceValuePtr, toType, convertedValue);
+            return HandleTypeConversion<long long>(sourceValuePtr, toType, convertedValue, refusal);
         }
         return nullptr;
     }

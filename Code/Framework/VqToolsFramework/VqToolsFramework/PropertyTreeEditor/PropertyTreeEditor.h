@@ -42,13 +42,15 @@ namespace VqToolsFramework
         void SetVisibleEnforcement(bool enforceVisiblity);
         VQStd::string GetPropertyType(std::string_view propertyPath);
         PropertyAccessOutcome GetProperty(std::string_view propertyPath);
-        //! An empty value resets the property to its default.
+        //! An empty value resets the property to its default. A number the property's type cannot hold (NaN,
+        //! an infinity, out of range) fails with the reason and leaves the property as it was.
         PropertyAccessOutcome SetProperty(std::string_view propertyPath, const VQStd::any& value);
         bool CompareProperty(std::string_view propertyPath, const VQStd::any& value);
         bool HasAttribute(std::string_view propertyPath, std::string_view attribute);
 
         // Container properties, on the first instance only. Sequences take an index as the key
-        // (any integer or floating-point number, fraction dropped); sets and maps take a key of
+        // (any integer or floating-point number, fraction dropped; a negative, NaN or infinite one is
+        // refused with the reason); sets and maps take a key of
         // exactly their key type, and values must hold exactly the element type. The paths of
         // added or removed elements are not listed until a new editor is made.
         bool IsContainer(std::string_view propertyPath) const;
@@ -105,10 +107,12 @@ namespace VqToolsFramework
         void PopulateNodeMap(InstanceDataNode::NodeContainer& nodeList, std::string_view previousPath = {});
         void HandleChangeNotifyAttribute(VQ::Attribute* attribute, InstanceDataNode* node, VQStd::vector<ChangeNotification>& notifiers);
         PropertyModificationRefreshLevel PropertyNotify(const PropertyTreeEditorNode& node, std::size_t index = 0);
-        //! The value to write as `toType`: the source itself for equal types, else a converted copy kept in `convertedValue`, else null.
-        void* HandleTypeConversion(VQ::Uuid fromType, VQ::Uuid toType, const void* sourceValuePtr, VQStd::any& convertedValue);
+        //! The value to write as `toType`: the source itself for equal types, else a converted copy kept in `convertedValue`, else
+        //! null. A number the target type cannot hold (NaN, an infinity, out of range) gives null and says why in `refusal`.
+        void* HandleTypeConversion(
+            VQ::Uuid fromType, VQ::Uuid toType, const void* sourceValuePtr, VQStd::any& convertedValue, VQStd::string& refusal);
         template<typename T>
-        void* HandleTypeConversion(const void* sourceValuePtr, VQ::Uuid toType, VQStd::any& convertedValue);
+        void* HandleTypeConversion(const void* sourceValuePtr, VQ::Uuid toType, VQStd::any& convertedValue, VQStd::string& refusal);
         bool SetSimpleAssetPath(const VQ::Data::AssetId& assetId, const PropertyTreeEditorNode& node);
         bool SetAssetData(const VQ::Data::AssetId& assetId, const PropertyTreeEditorNode& node);
 

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/PropertyTreeEditor/PropertyTreeEditor.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -12,39 +13,43 @@ namespace VqToolsFramework
     {
         using Outcome = PropertyTreeEditor::PropertyAccessOutcome;
 
+        using IndexOutcome = VQ::NumberConversion::Checked<std::size_t>;
+
         template<typename T>
-        bool TakeIndex(const VQStd::any& key, std::size_t& index)
+        bool TakeIndex(const VQStd::any& key, std::optional<IndexOutcome>& index)
         {
             if (const T* number = VQStd::any_cast<T>(&key))
             {
-                if constexpr (std::is_floating_point_v<T>)
-                {
-                    index = static_cast<std::size_t>(static_cast<std::uint64_t>(*number));
-                }
-                else
-                {
-                    index = static_cast<std::size_t>(*number);
-                }
+                index = VQ::NumberConversion::ToInteger<std::size_t>(*number);
                 return true;
             }
             return false;
         }
 
-        //! Scripts hand indices over as whatever number type they have at hand.
-        std::optional<std::size_t> KeyToIndex(const VQStd::any& key)
+        //! Scripts hand indices over as whatever number type they have at hand. A negative, NaN or infinite
+        //! number is no index and is refused with the reason; a key that is no number at all gives none.
+        std::optional<IndexOutcome> KeyToIndex(const VQStd::any& key)
         {
-            std::size_t index = 0;
-            const bool converted = TakeIndex<unsigned long>(key, index) || TakeIndex<char>(key, index) || TakeIndex<short>(key, index)
+            std::optional<IndexOutcome> index;
+            (void)(TakeIndex<unsigned long>(key, index) || TakeIndex<char>(key, index) || TakeIndex<short>(key, index)
                 || TakeIndex<int>(key, index) || TakeIndex<long>(key, index) || TakeIndex<long long>(key, index)
                 || TakeIndex<unsigned char>(key, index) || TakeIndex<unsigned short>(key, index) || TakeIndex<unsigned int>(key, index)
-                || TakeIndex<unsigned long long>(key, index) || TakeIndex<float>(key, index) || TakeIndex<double>(key, index);
-            return converted ? std::optional<std::size_t>(index) : std::nullopt;
+                || TakeIndex<unsigned long long>(key, index) || TakeIndex<float>(key, index) || TakeIndex<double>(key, index));
+            return index;
         }
 
         Outcome IndexFailure(const char* text)
         {
             VQ_Error("PropertyTreeEditor", false, "%s", text);
             return Outcome::Failure(text);
+        }
+
+        //! The failure for a key that gave no index: of a type that is no number, or a number that is no index.
+        Outcome IndexFailure(const char* operation, const std::optional<IndexOutcome>& index)
+        {
+            VQStd::string text = operation;
+            text += index ? " - key is not an index: " + index->GetError() : VQStd::string(" - key value type should convert into size_t");
+            return IndexFailure(text.c_str());
         }
 
         //! Whether the key holds exactly the type the element stores, so its bytes may be read as one.
@@ -244,12 +249,12 @@ namespace VqToolsFramework
         VQ::Serialize::IDataContainer* container = data->m_container;
         if (container->CanAccessElementsByIndex())
         {
-            const std::optional<std::size_t> index = KeyToIndex(key);
-            if (!index)
+            const std::optional<IndexOutcome> index = KeyToIndex(key);
+            if (!index || !*index)
             {
-                return IndexFailure("RemoveContainerItem - key value type should convert into size_t");
+                return IndexFailure("RemoveContainerItem", index);
             }
-            if (void* element = container->GetElementByIndex(instance, data->m_element, *index))
+            if (void* element = container->GetElementByIndex(instance, data->m_element, index->GetValue()))
             {
                 return Outcome::Success(VQStd::any(container->RemoveElement(instance, element, m_serializeContext)));
             }
@@ -284,12 +289,12 @@ namespace VqToolsFramework
         VQ::Serialize::IDataContainer* container = data->m_container;
         if (container->CanAccessElementsByIndex())
         {
-            const std::optional<std::size_t> index = KeyToIndex(key);
-            if (!index)
+            const std::optional<IndexOutcome> index = KeyToIndex(key);
+            if (!index || !*index)
             {
-                return IndexFailure("UpdateContainerItem - key value type should convert into size_t");
+                return IndexFailure("UpdateContainerItem", index);
             }
-            if (CloneInto(container->GetElementByIndex(instance, data->m_element, *index), data->m_element, value))
+            if (CloneInto(container->GetElementByIndex(instance, data->m_element, index->GetValue()), data->m_element, value))
             {
                 return Outcome::Success(VQStd::any(true));
             }
@@ -326,13 +331,13 @@ namespace VqToolsFramework
         const void* stored = nullptr;
         if (container->CanAccessElementsByIndex())
         {
-            const std::optional<std::size_t> index = KeyToIndex(key);
-            if (!index)
+            const std::optional<IndexOutcome> index = KeyToIndex(key);
+            if (!index || !*index)
             {
-                return IndexFailure("GetContainerItem - key value type should convert into size_t");
+                return IndexFailure("GetContainerItem", index);
             }
             element = data->m_element;
-            stored = container->GetElementByIndex(instance, element, *index);
+            stored = container->GetElementByIndex(instance, element, index->GetValue());
         }
         else if (VQ::Serialize::IDataContainer::IAssociativeDataContainer* associative = container->GetAssociativeContainerInterface())
         {

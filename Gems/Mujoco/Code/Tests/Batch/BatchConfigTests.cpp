@@ -32,7 +32,8 @@ namespace
         };
         const Case cases[] = {
             { nullptr, 0 }, { "0.5", 0 }, { "12abc", 12 }, { " 7", 7 }, { "-3", -3 }, { "+4", 4 }, { "x", 0 },
-            { "4294967297", 1 }, // truncated from 64 to 32 bits
+            { "4294967297", 0 }, { "-2147483649", 0 }, // no 32-bit value: unreadable, not wrapped to 1
+            { "2147483647", 2147483647 },
         };
         for (const Case& c : cases)
         {

@@ -4,6 +4,7 @@
 // tells the load's issue callback either way; the text readers accept an
 // optional sign and the 0x, 0b and 0 base prefixes.
 
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
 
 #include <cmath>
@@ -20,20 +21,6 @@ namespace VQ::SerializerInternal
     {
         static const TypeNameString s_name = VqTypeInfo<T>::Name();
         return s_name.c_str();
-    }
-
-    //! std::in_range without its refusal of char.
-    template<class Target, class Source>
-    bool IntegerInRange(Source value)
-    {
-        if constexpr (std::is_signed_v<Source>)
-        {
-            if (value < 0)
-            {
-                return std::is_signed_v<Target> && static_cast<long long>(value) >= static_cast<long long>(std::numeric_limits<Target>::min());
-            }
-        }
-        return static_cast<unsigned long long>(value) <= static_cast<unsigned long long>(std::numeric_limits<Target>::max());
     }
 
     template<class Target, class Source>
@@ -54,6 +41,8 @@ namespace VQ::SerializerInternal
             {
                 return false;
             }
+            // Stricter than the integer conversion's own check: a fraction past either bound (127.5 for a char,
+            // -0.5 for an unsigned type) is refused here, not dropped.
             const double upper = static_cast<double>(std::numeric_limits<Target>::max());
             const double lower = static_cast<double>(std::numeric_limits<Target>::min());
             // Past 53 bits the largest value rounds up to the next power of two, which itself no longer fits.
@@ -62,7 +51,7 @@ namespace VQ::SerializerInternal
         }
         else
         {
-            return IntegerInRange<Target>(value);
+            return NumberConversion::Internal::InRange<Target>(value);
         }
     }
 

@@ -114,8 +114,11 @@ namespace
     {
         RecordingHandler<int> ints;
         RpePropertyHandlerWrapper intWrapper(ints, PropertyHandlerDetail::ValueOpsOf<int>());
+        // A number the int cannot hold is refused (it used to keep the low 32 bits) and the value stays.
         intWrapper.SetValueFromDom(Node(VQ::Dom::Value(int64_t(300000000000))));
-        EXPECT_EQ(Held<int>(intWrapper), static_cast<int>(int64_t(300000000000)));
+        EXPECT_EQ(Held<int>(intWrapper), 0);
+        intWrapper.SetValueFromDom(Node(VQ::Dom::Value(2147483647.5)));
+        EXPECT_EQ(Held<int>(intWrapper), 2147483647);
         EXPECT_EQ(intWrapper.GetValueNode().GetElementMetadata()->m_genericClassInfo, nullptr);
 
         intWrapper.SetValueFromDom(Node(VQ::Dom::Value(int64_t(41))));

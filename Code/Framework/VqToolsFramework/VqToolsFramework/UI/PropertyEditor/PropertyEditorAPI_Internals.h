@@ -11,6 +11,7 @@
 
 #include <VqCore/Debug/Profiler.h>
 
+#include <VqCore/DOM/DomNumber.h>
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/DOM/DomValue.h>
 #include <VqCore/Name/Name.h>
@@ -198,29 +199,15 @@ namespace VqToolsFramework
                 target = dom.GetBool();
                 return true;
             }
-            else if constexpr (std::is_floating_point_v<T>)
+            else if constexpr (std::is_floating_point_v<T> || std::is_integral_v<T>)
             {
-                if (!dom.IsNumber())
+                // NaN, an infinity or a value out of the type's range is refused, not cast.
+                const VQ::NumberConversion::Checked<T> number = VQ::Dom::Utils::NumberAs<T>(dom);
+                if (!number)
                 {
                     return false;
                 }
-                target = static_cast<T>(dom.GetDouble());
-                return true;
-            }
-            else if constexpr (std::is_integral_v<T>)
-            {
-                if (!dom.IsNumber())
-                {
-                    return false;
-                }
-                if constexpr (std::is_signed_v<T>)
-                {
-                    target = static_cast<T>(dom.GetInt64());
-                }
-                else
-                {
-                    target = static_cast<T>(dom.GetUint64());
-                }
+                target = number.GetValue();
                 return true;
             }
             else if constexpr (std::is_same_v<T, VQStd::string>)

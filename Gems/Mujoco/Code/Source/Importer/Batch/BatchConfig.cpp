@@ -2,9 +2,10 @@
 
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
 
+#include <VqCore/Math/NumberConversion.h>
+
 #include <tinyxml2.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -17,11 +18,10 @@ namespace Mujoco
 
     std::int32_t ParseConfigInt(const char* value)
     {
-        if (value == nullptr)
-        {
-            return 0;
-        }
-        return static_cast<std::int32_t>(std::strtoll(value, nullptr, 10));
+        std::size_t consumed = 0;
+        const auto parsed = value ? VQ::NumberConversion::ParseLeadingInteger<std::int32_t>(value, consumed)
+                                  : VQ::NumberConversion::Checked<std::int32_t>::Failure();
+        return parsed ? parsed.GetValue() : 0;
     }
 
     bool HasNulCharacterReference(std::string_view text)

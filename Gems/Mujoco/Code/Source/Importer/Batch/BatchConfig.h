@@ -40,6 +40,7 @@ namespace Mujoco
     //! True only for exactly "true" or "1": the file is written by hand and
     //! anything else, "True" and "yes" included, means no.
     bool ParseConfigBool(const char* value);
-    //! Base-10 integer as the C library reads it, truncated to 32 bits; 0 when absent.
+    //! The leading base-10 integer as the C library reads it; 0 when absent, unreadable or beyond 32 bits
+    //! (which the library's reading would wrap to another number).
     std::int32_t ParseConfigInt(const char* value);
 } // namespace Mujoco

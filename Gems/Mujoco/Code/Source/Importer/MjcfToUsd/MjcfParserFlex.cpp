@@ -5,10 +5,10 @@
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/NumberConversion.h>
 
 #include <tinyxml2.h>
 
-#include <cstdio>
 
 namespace mujoco
 {
@@ -21,16 +21,17 @@ namespace mujoco
             {
                 return;
             }
-            // Numbers that do not scan keep their defaults, as with "%u %u %u".
+            // Numbers that do not scan keep their defaults, as with "%u %u %u"; so do a negative count and one
+            // beyond 32 bits, which the scan would wrap.
             for (std::uint32_t& value : count)
             {
-                unsigned int scanned = 0;
-                int consumed = 0;
-                if (std::sscanf(text, "%u%n", &scanned, &consumed) != 1)
+                std::size_t consumed = 0;
+                const auto scanned = VQ::NumberConversion::ParseLeadingInteger<std::uint32_t>(text, consumed);
+                if (!scanned)
                 {
                     break;
                 }
-                value = scanned;
+                value = scanned.GetValue();
                 text += consumed;
             }
         }

@@ -3,6 +3,8 @@
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 
+#include <VqCore/Math/NumberConversion.h>
+
 #include <tinyxml2.h>
 
 #include <atomic>
@@ -124,10 +126,12 @@ namespace mujoco
         {
             return false;
         }
-        int scanned = 0;
-        if (std::sscanf(text, "%d", &scanned) == 1)
+        // As scanning "%d" reads it, but a number no 32-bit integer holds leaves the value as it was, as a
+        // text that is not a number does (the scan's own overflow is undefined).
+        std::size_t consumed = 0;
+        if (const auto scanned = VQ::NumberConversion::ParseLeadingInteger<std::int32_t>(text, consumed))
         {
-            value = scanned;
+            value = scanned.GetValue();
         }
         return true;
     }
