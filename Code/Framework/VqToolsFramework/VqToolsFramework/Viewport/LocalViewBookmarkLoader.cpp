@@ -129,7 +129,7 @@ namespace VqToolsFramework
             VQ::IO::FixedMaxPath path;
             if (!FullPath(path, fileName))
             {
-                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\\n", static_cast<int>(fileName.Native().size()),
+                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\n", static_cast<int>(fileName.Native().size()),
                     fileName.Native().data());
                 return false;
             }
@@ -137,7 +137,7 @@ namespace VqToolsFramework
             const bool written = stream.IsOpen() && writer(stream, VQStd::string(content));
             if (!written)
             {
-                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%s\"\\n", path.c_str());
+                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%s\"\n", path.c_str());
             }
             return written;
         }
@@ -375,7 +375,7 @@ namespace VqToolsFramework
         if (!MakeKey(key, fileName, ""))
         {
             // A key cut short could name other data: neither dump nor remove anything.
-            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\\n", static_cast<int>(name.size()), name.data());
+            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\n", static_cast<int>(name.size()), name.data());
             return;
         }
 
@@ -391,7 +391,7 @@ namespace VqToolsFramework
         };
         if (!VQ::SettingsRegistryMergeUtils::DumpSettingsRegistryToStream(*registry, "", stream, settings))
         {
-            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\\n", static_cast<int>(name.size()), name.data());
+            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\n", static_cast<int>(name.size()), name.data());
             return;
         }
         const VQStd::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -400,7 +400,7 @@ namespace VqToolsFramework
                 [this](VQ::IO::GenericStream& out, const VQStd::string& text) { return Write(out, text); });
         if (!written)
         {
-            VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\\n", static_cast<int>(name.size()), name.data());
+            VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\n", static_cast<int>(name.size()), name.data());
         }
         registry->Remove(keyView);
     }
