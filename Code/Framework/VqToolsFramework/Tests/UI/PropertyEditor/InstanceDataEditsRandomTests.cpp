@@ -231,6 +231,10 @@ namespace
             case Kind::ReplaceItem:
             {
                 Item** slot = reinterpret_cast<Item**>(Element(*container, edit.position)->GetInstanceAddress(0));
+                if (slot != &shelf.m_items[edit.position])
+                {
+                    return "the node's address is not the pointer's slot";
+                }
                 delete *slot;
                 *slot = new Item();
                 (*slot)->m_value = edit.value;
