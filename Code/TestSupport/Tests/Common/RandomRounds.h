@@ -4,12 +4,18 @@
 // rounds for every one of a fixed list of seeds, so a failure is repeatable;
 // the environment variable VQ_RANDOM_ROUNDS asks for that many rounds per
 // seed in a long run. On a mismatch a test shrinks the failing input with
-// ShrinkList and prints the seed, the round and what is left.
+// ShrinkList and prints the seed, the round and what is left; CheckRandomCases
+// does all of that for inputs made of a start and a list of steps.
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace VqTest
@@ -62,5 +68,36 @@ namespace VqTest
             }
         }
         return items;
+    }
+
+    //! Every round of every seed: make(generator, round) gives a pair of a start and a vector of
+    //! steps, mismatch(start, steps) an empty text when the code under test and its oracle agree
+    //! and else what differs, show(start) the start as text. The first mismatch is shrunk to the
+    //! fewest steps that still fail and reported with its seed and round. Prints and returns the
+    //! number of cases run.
+    template<class Make, class Mismatch, class Show>
+    std::size_t CheckRandomCases(std::size_t quickRounds, const Make& make, const Mismatch& mismatch, const Show& show)
+    {
+        const std::size_t rounds = RandomRounds(quickRounds);
+        std::size_t cases = 0;
+        for (const std::uint32_t seed : RandomSeeds())
+        {
+            for (std::size_t round = 0; round < rounds; ++round, ++cases)
+            {
+                std::mt19937 random = RoundGenerator(seed, round);
+                const auto input = make(random, round);
+                if (std::string(mismatch(input.first, input.second)).empty())
+                {
+                    continue;
+                }
+                const auto smallest = ShrinkList(input.second,
+                    [&](const auto& fewer) { return !std::string(mismatch(input.first, fewer)).empty(); });
+                ADD_FAILURE() << "seed " << seed << " round " << round << ", start " << show(input.first) << ", " << smallest.size()
+                              << " steps: " << mismatch(input.first, smallest);
+                return cases;
+            }
+        }
+        std::cout << cases << " cases\n";
+        return cases;
     }
 } // namespace VqTest

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -491,13 +490,10 @@ namespace
 
     TEST(AggregateAdapterRandomTest, EditedSourcesAggregateAsAFreshAggregateOfTheirFinalDocuments)
     {
-        const std::size_t rounds = VqTest::RandomRounds(30);
-        std::size_t cases = 0;
-        for (const std::uint32_t seed : VqTest::RandomSeeds())
-        {
-            for (std::size_t round = 0; round < rounds; ++round, ++cases)
+        VqTest::CheckRandomCases(
+            30,
+            [](std::mt19937& random, std::size_t)
             {
-                std::mt19937 random = VqTest::RoundGenerator(seed, round);
                 std::vector<Value> starts;
                 for (int i = std::uniform_int_distribution<int>(2, 3)(random); i > 0; --i)
                 {
@@ -509,21 +505,17 @@ namespace
                     step = { std::uniform_int_distribution<int>(0, 2)(random), static_cast<std::uint32_t>(random()),
                         static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
                 }
-                if (AggregateMismatch(starts, steps).empty())
-                {
-                    continue;
-                }
-                const std::vector<AggregateStep> smallest = VqTest::ShrinkList(
-                    steps, [&](const std::vector<AggregateStep>& fewer) { return !AggregateMismatch(starts, fewer).empty(); });
+                return std::make_pair(std::move(starts), std::move(steps));
+            },
+            AggregateMismatch,
+            [](const std::vector<Value>& starts)
+            {
                 std::string sources;
                 for (const Value& start : starts)
                 {
-                    sources += " [" + Outline(start) + "]";
+                    sources += "[" + Outline(start) + "]";
                 }
-                FAIL() << "seed " << seed << " round " << round << ", sources" << sources << ", " << smallest.size()
-                       << " steps: " << AggregateMismatch(starts, smallest);
-            }
-        }
-        std::cout << cases << " edit sequences\n";
+                return sources;
+            });
     }
 } // namespace

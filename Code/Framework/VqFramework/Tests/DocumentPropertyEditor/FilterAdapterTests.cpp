@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -392,20 +391,6 @@ namespace
         return Row(s_words[std::uniform_int_distribution<int>(0, 5)(random)], std::move(rows));
     }
 
-    //! The paths of all rows, parents before children.
-    void RowPaths(const Value& value, const Path& path, std::vector<Path>& paths)
-    {
-        for (std::size_t i = 0; i < value.ArraySize(); ++i)
-        {
-            if (DocumentAdapter::IsRow(value[i]))
-            {
-                const Path child = path / static_cast<VQ::u64>(i);
-                paths.push_back(child);
-                RowPaths(value[i], child, paths);
-            }
-        }
-    }
-
     //! Runs the steps on a filter over a copy of the start; empty when every view agrees with the
     //! expected rows after every step, else the first difference.
     std::string FilterMismatch(const Value& start, const std::vector<FilterStep>& steps, bool includeDescendants)
@@ -421,7 +406,7 @@ namespace
             const FilterStep& step = steps[index];
             const Value document = source->GetContents();
             std::vector<Path> rows;
-            RowPaths(document, Path(), rows);
+            VqTest::Dpe::RowPaths(document, Path(), rows);
             std::ostringstream done;
             if (step.m_kind == 0 || rows.empty())
             {
@@ -484,36 +469,26 @@ namespace
 
     TEST(FilterAdapterRandomTest, FilteredViewsEqualTheRowsTheFilterTextSelects)
     {
-        const std::size_t rounds = VqTest::RandomRounds(30);
-        std::size_t cases = 0;
-        for (const std::uint32_t seed : VqTest::RandomSeeds())
-        {
-            for (std::size_t round = 0; round < rounds; ++round, ++cases)
+        // Every fourth round filters without the descendants of matches.
+        using Start = std::pair<Value, bool>;
+        VqTest::CheckRandomCases(
+            30,
+            [](std::mt19937& random, std::size_t round)
             {
-                std::mt19937 random = VqTest::RoundGenerator(seed, round);
                 std::vector<Value> rows;
                 for (int i = std::uniform_int_distribution<int>(1, 4)(random); i > 0; --i)
                 {
                     rows.push_back(RandomRow(random, 2));
                 }
-                const Value start = VqTest::Dpe::AdapterNode(std::move(rows));
                 std::vector<FilterStep> steps(std::uniform_int_distribution<std::size_t>(1, 10)(random));
                 for (FilterStep& step : steps)
                 {
                     step = { std::uniform_int_distribution<int>(0, 4)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
                 }
-                const bool includeDescendants = round % 4 != 3;
-                if (FilterMismatch(start, steps, includeDescendants).empty())
-                {
-                    continue;
-                }
-                const std::vector<FilterStep> smallest = VqTest::ShrinkList(
-                    steps, [&](const std::vector<FilterStep>& fewer) { return !FilterMismatch(start, fewer, includeDescendants).empty(); });
-                FAIL() << "seed " << seed << " round " << round << (includeDescendants ? "" : ", descendants of matches not included")
-                       << ", start \"" << Outline(start) << "\", " << smallest.size() << " steps: " << FilterMismatch(start, smallest, includeDescendants);
-            }
-        }
-        std::cout << cases << " edit sequences\n";
+                return std::make_pair(Start(VqTest::Dpe::AdapterNode(std::move(rows)), round % 4 != 3), std::move(steps));
+            },
+            [](const Start& start, const std::vector<FilterStep>& steps) { return FilterMismatch(start.first, steps, start.second); },
+            [](const Start& start) { return "\"" + Outline(start.first) + "\"" + (start.second ? "" : " without the descendants of matches"); });
     }
 
     //! Counts resets; shows its source unchanged.

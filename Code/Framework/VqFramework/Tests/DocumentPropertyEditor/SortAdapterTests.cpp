@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -254,19 +253,6 @@ namespace
         std::uint32_t m_value = 0;
     };
 
-    void SortRowPaths(const Value& value, const Path& path, std::vector<Path>& paths)
-    {
-        for (std::size_t i = 0; i < value.ArraySize(); ++i)
-        {
-            if (DocumentAdapter::IsRow(value[i]))
-            {
-                const Path child = path / static_cast<VQ::u64>(i);
-                paths.push_back(child);
-                SortRowPaths(value[i], child, paths);
-            }
-        }
-    }
-
     std::string SortMismatch(const Value& start, const std::vector<SortStep>& steps)
     {
         auto source = std::make_shared<BasicAdapter>(start);
@@ -278,7 +264,7 @@ namespace
             const SortStep& step = steps[index];
             const Value document = source->GetContents();
             std::vector<Path> rows;
-            SortRowPaths(document, Path(), rows);
+            VqTest::Dpe::RowPaths(document, Path(), rows);
             std::mt19937 made(step.m_value);
             std::string done;
             if (step.m_kind == 0 || rows.empty())
@@ -333,34 +319,22 @@ namespace
 
     TEST(SortAdapterRandomTest, SortedViewsEqualAStableSortOfTheirSource)
     {
-        const std::size_t rounds = VqTest::RandomRounds(30);
-        std::size_t cases = 0;
-        for (const std::uint32_t seed : VqTest::RandomSeeds())
-        {
-            for (std::size_t round = 0; round < rounds; ++round, ++cases)
+        VqTest::CheckRandomCases(
+            30,
+            [](std::mt19937& random, std::size_t)
             {
-                std::mt19937 random = VqTest::RoundGenerator(seed, round);
                 std::vector<Value> rows;
                 for (int i = std::uniform_int_distribution<int>(1, 5)(random); i > 0; --i)
                 {
                     rows.push_back(RandomSortRow(random, 2));
                 }
-                const Value start = VqTest::Dpe::AdapterNode(std::move(rows));
                 std::vector<SortStep> steps(std::uniform_int_distribution<std::size_t>(1, 10)(random));
                 for (SortStep& step : steps)
                 {
                     step = { std::uniform_int_distribution<int>(0, 4)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
                 }
-                if (SortMismatch(start, steps).empty())
-                {
-                    continue;
-                }
-                const std::vector<SortStep> smallest =
-                    VqTest::ShrinkList(steps, [&](const std::vector<SortStep>& fewer) { return !SortMismatch(start, fewer).empty(); });
-                FAIL() << "seed " << seed << " round " << round << ", start \"" << Order(start) << "\", " << smallest.size()
-                       << " steps: " << SortMismatch(start, smallest);
-            }
-        }
-        std::cout << cases << " edit sequences\n";
+                return std::make_pair(VqTest::Dpe::AdapterNode(std::move(rows)), std::move(steps));
+            },
+            SortMismatch, [](const Value& start) { return "\"" + Order(start) + "\""; });
     }
 } // namespace

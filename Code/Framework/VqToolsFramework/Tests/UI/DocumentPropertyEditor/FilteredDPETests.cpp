@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -223,19 +222,6 @@ namespace
         std::uint32_t m_value = 0;
     };
 
-    void NamedRowPaths(const Value& value, const VQ::Dom::Path& path, std::vector<VQ::Dom::Path>& paths)
-    {
-        for (std::size_t i = 0; i < value.ArraySize(); ++i)
-        {
-            if (VQ::DocumentPropertyEditor::DocumentAdapter::IsRow(value[i]))
-            {
-                const VQ::Dom::Path child = path / static_cast<VQ::u64>(i);
-                paths.push_back(child);
-                NamedRowPaths(value[i], child, paths);
-            }
-        }
-    }
-
     std::string SearchMismatch(const Value& start, const std::vector<SearchStep>& steps)
     {
         using VQ::Dom::Patch;
@@ -248,7 +234,7 @@ namespace
         {
             const SearchStep& step = steps[index];
             std::vector<Path> rows;
-            NamedRowPaths(filtered.m_source->GetContents(), Path(), rows);
+            VqTest::Dpe::RowPaths(filtered.m_source->GetContents(), Path(), rows);
             std::mt19937 made(step.m_value);
             std::string done;
             if (step.m_kind == 0 || rows.empty())
@@ -298,13 +284,10 @@ namespace
 
     TEST_F(ValueStringFilterTest, SearchesAfterEditsShowWhatAFreshSearchOfTheSameRowsShows)
     {
-        const std::size_t rounds = VqTest::RandomRounds(20);
-        std::size_t cases = 0;
-        for (const std::uint32_t seed : VqTest::RandomSeeds())
-        {
-            for (std::size_t round = 0; round < rounds; ++round, ++cases)
+        VqTest::CheckRandomCases(
+            20,
+            [](std::mt19937& random, std::size_t)
             {
-                std::mt19937 random = VqTest::RoundGenerator(seed, round);
                 Value start = Document({});
                 for (int i = std::uniform_int_distribution<int>(1, 4)(random); i > 0; --i)
                 {
@@ -315,16 +298,8 @@ namespace
                 {
                     step = { std::uniform_int_distribution<int>(0, 3)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
                 }
-                if (SearchMismatch(start, steps).empty())
-                {
-                    continue;
-                }
-                const std::vector<SearchStep> smallest =
-                    VqTest::ShrinkList(steps, [&](const std::vector<SearchStep>& fewer) { return !SearchMismatch(start, fewer).empty(); });
-                FAIL() << "seed " << seed << " round " << round << ", start \"" << LabelOutline(start) << "\", " << smallest.size()
-                       << " steps: " << SearchMismatch(start, smallest);
-            }
-        }
-        std::cout << cases << " edit sequences\n";
+                return std::make_pair(std::move(start), std::move(steps));
+            },
+            SearchMismatch, [](const Value& start) { return "\"" + LabelOutline(start) + "\""; });
     }
 } // namespace

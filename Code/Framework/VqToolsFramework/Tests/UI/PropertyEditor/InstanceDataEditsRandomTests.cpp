@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -295,23 +295,20 @@ namespace
 
     TEST_F(InstanceDataEditsRandomTest, EditsThroughTheTreeAndCopiesMatchPlainVectorEdits)
     {
-        const std::size_t rounds = VqTest::RandomRounds(40);
-        std::size_t cases = 0;
-        for (const std::uint32_t seed : VqTest::RandomSeeds())
-        {
-            for (std::size_t round = 0; round < rounds; ++round, ++cases)
+        VqTest::CheckRandomCases(
+            40,
+            [](std::mt19937& random, std::size_t)
             {
-                std::mt19937 random = VqTest::RoundGenerator(seed, round);
                 std::uniform_int_distribution<int> value(0, 99);
-                Shelf start;
+                auto start = std::make_shared<Shelf>();
                 for (int i = std::uniform_int_distribution<int>(0, 5)(random); i > 0; --i)
                 {
-                    start.m_numbers.push_back(value(random));
+                    start->m_numbers.push_back(value(random));
                 }
                 for (int i = std::uniform_int_distribution<int>(0, 5)(random); i > 0; --i)
                 {
-                    start.m_items.push_back(new Item());
-                    start.m_items.back()->m_value = value(random);
+                    start->m_items.push_back(new Item());
+                    start->m_items.back()->m_value = value(random);
                 }
                 std::vector<Edit> edits(std::uniform_int_distribution<std::size_t>(1, 8)(random));
                 for (Edit& edit : edits)
@@ -320,17 +317,14 @@ namespace
                     edit.position = std::uniform_int_distribution<std::size_t>(0, 6)(random);
                     edit.value = value(random);
                 }
-                if (Mismatch(start, edits).empty())
-                {
-                    continue;
-                }
-                const std::vector<Edit> smallest =
-                    VqTest::ShrinkList(edits, [&](const std::vector<Edit>& fewer) { return !Mismatch(start, fewer).empty(); });
-                FAIL() << "seed " << seed << " round " << round << ": " << Mismatch(start, smallest) << "\nstart numbers " << Show(start.m_numbers)
-                       << " items " << Show(start.Items()) << ", edits:" << Describe(smallest);
-            }
-        }
-        std::cout << cases << " edit sequences\n";
+                return std::make_pair(std::shared_ptr<const Shelf>(start), std::move(edits));
+            },
+            [this](const std::shared_ptr<const Shelf>& start, const std::vector<Edit>& edits)
+            {
+                const std::string failure = Mismatch(*start, edits);
+                return failure.empty() ? failure : failure + "; edits:" + Describe(edits);
+            },
+            [](const std::shared_ptr<const Shelf>& start) { return "numbers " + Show(start->m_numbers) + " items " + Show(start->Items()); });
         EXPECT_TRUE(m_trace.Errors().empty());
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
