@@ -205,6 +205,12 @@ namespace
             });
             const VQ::Color result = ColorPicker::getColor(ColorPicker::ConfigurationRGBA, given, "Pick");
             EXPECT_TRUE(near(result, ok ? changed : given)) << ok;
+            // No window of the dialog stays up to block the next one, though no event loop has run.
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << ok;
+            for (QWidget* window : QApplication::topLevelWidgets())
+            {
+                EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+            }
         }
     }
 

@@ -8,6 +8,7 @@
 #include "../../../TestSupport/Tests/Common/ReflectionApplicationStub.h"
 
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabDomPatchAnalysis.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 

@@ -5,12 +5,15 @@
 #include <VqCore/DOM/DomUtils.h>
 
 #include "Common/NameDictionaryScope.h"
+#include <Support/RandomRounds.h>
 #include "Common/RecordingTrace.h"
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -280,6 +283,34 @@ namespace
         EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
     }
 
+    TEST_F(AggregateTest, ARowInsertedBeforeASharedRowLeavesTheSharedRowShown)
+    {
+        auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "e", Value(1)), Row("1", "c", Value(1)) }));
+        auto second = Source(VqTest::Dpe::AdapterNode({ Row("2", "e", Value(1)) }));
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(second);
+        View view(*m_aggregate);
+        EXPECT_EQ(view.Outline(), "e");
+        second->RequestContentChange(Patch{ PatchOperation::AddOperation(Path(std::string_view("/0")), Row("2", "c", Value(1))) });
+        EXPECT_EQ(view.Outline(), "e,c");
+        EXPECT_EQ(Outline(m_aggregate->GetContents()), "e,c");
+    }
+
+    TEST_F(AggregateTest, ARowThatComesBackWithAgreeingValuesNoLongerShowsThatTheyDiffer)
+    {
+        auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "b", Value(0), { Row("1", "a", Value(1)) }) }));
+        auto second = Source(VqTest::Dpe::AdapterNode({ Row("2", "b", Value(0), { Row("2", "a", Value(2)) }) }));
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(second);
+        View view(*m_aggregate);
+        EXPECT_EQ(view.Outline(), "b(a!)");
+        second->RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/0"))) });
+        EXPECT_EQ(view.Outline(), "");
+        second->RequestContentChange(
+            Patch{ PatchOperation::AddOperation(Path(std::string_view("/0")), Row("2", "b", Value(0), { Row("2", "a", Value(1)) })) });
+        EXPECT_EQ(view.Outline(), "b(a)");
+    }
+
     TEST_F(AggregateTest, UnsupportedOperationsAreReportedAndSkipped)
     {
         m_aggregate->m_generateValuesDifferRows = false;
@@ -310,5 +341,181 @@ namespace
         EXPECT_TRUE(m_aggregate->GetContents().IsArrayEmpty());
         m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("2", "b", Value(1)) })));
         EXPECT_EQ(Outline(m_aggregate->GetContents()), "b");
+    }
+
+    //! The outline with the rows of every level in label order: the merged document lists rows in the
+    //! order the tree met them, which depends on the history of the sources, not on their contents.
+    std::string SortedOutline(const Value& value)
+    {
+        std::vector<std::string> rows;
+        for (const Value& child : value.GetArray())
+        {
+            if (!DocumentAdapter::IsRow(child))
+            {
+                continue;
+            }
+            const std::string inner = SortedOutline(child);
+            const std::string whole = Outline(VqTest::Dpe::AdapterNode({ child }));
+            rows.push_back(whole.substr(0, whole.find('(')) + (inner.empty() ? "" : "(" + inner + ")"));
+        }
+        std::sort(rows.begin(), rows.end());
+        std::string text;
+        for (const std::string& row : rows)
+        {
+            text += (text.empty() ? "" : ",") + row;
+        }
+        return text;
+    }
+
+    const char* const s_labels[] = { "a", "b", "c", "d", "e" };
+
+    //! Rows with distinct labels, so that every row has one partner at most in each other source.
+    std::vector<Value> RandomRows(std::mt19937& random, const std::string& source, int depth)
+    {
+        std::vector<std::string> labels(std::begin(s_labels), std::end(s_labels));
+        std::shuffle(labels.begin(), labels.end(), random);
+        labels.resize(std::uniform_int_distribution<std::size_t>(depth > 0 ? 1 : 0, 3)(random));
+        std::vector<Value> rows;
+        for (const std::string& label : labels)
+        {
+            rows.push_back(Row(source, label, Value(std::uniform_int_distribution<int>(0, 1)(random)),
+                depth > 0 ? RandomRows(random, source, depth - 1) : std::vector<Value>{}));
+        }
+        return rows;
+    }
+
+    struct AggregateStep
+    {
+        int m_kind = 0;
+        std::uint32_t m_source = 0;
+        std::uint32_t m_pick = 0;
+        std::uint32_t m_value = 0;
+    };
+
+    //! Where the rows of a document are: the path of each container (the root or a row) with its row labels.
+    void Containers(const Value& value, const Path& path, std::size_t firstRow, std::vector<std::pair<Path, std::size_t>>& containers)
+    {
+        containers.emplace_back(path, firstRow);
+        for (std::size_t i = 0; i < value.ArraySize(); ++i)
+        {
+            if (DocumentAdapter::IsRow(value[i]))
+            {
+                Containers(value[i], path / static_cast<VQ::u64>(i), 2, containers);
+            }
+        }
+    }
+
+    std::string AggregateMismatch(const std::vector<Value>& starts, const std::vector<AggregateStep>& steps)
+    {
+        std::vector<std::shared_ptr<BasicAdapter>> sources;
+        auto aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+        for (const Value& start : starts)
+        {
+            sources.push_back(std::make_shared<BasicAdapter>(start));
+            aggregate->AddAdapter(sources.back());
+        }
+        View view(*aggregate);
+        for (std::size_t index = 0; index < steps.size(); ++index)
+        {
+            const AggregateStep& step = steps[index];
+            const std::size_t which = step.m_source % sources.size();
+            BasicAdapter& source = *sources[which];
+            const Value document = source.GetContents();
+            std::vector<std::pair<Path, std::size_t>> containers;
+            Containers(document, Path(), 0, containers);
+            const auto& [container, firstRow] = containers[step.m_pick % containers.size()];
+            const Value& holder = *document.FindChild(container);
+            std::vector<std::string> present;
+            for (std::size_t i = firstRow; i < holder.ArraySize(); ++i)
+            {
+                present.push_back(FirstLabel(holder[i]));
+            }
+            std::string done = "source " + std::to_string(which) + ": ";
+            if (step.m_kind == 0 || present.empty())
+            {
+                // A row with a label the container lacks, at any row position.
+                std::vector<std::string> missing;
+                for (const char* label : s_labels)
+                {
+                    if (std::find(present.begin(), present.end(), label) == present.end())
+                    {
+                        missing.push_back(label);
+                    }
+                }
+                if (missing.empty())
+                {
+                    continue;
+                }
+                const std::string label = missing[step.m_value % missing.size()];
+                const Path at = container / static_cast<VQ::u64>(firstRow + (step.m_value / 7) % (present.size() + 1));
+                source.RequestContentChange(Patch{ PatchOperation::AddOperation(at, Row(std::to_string(which), label, Value(int(step.m_value % 2)))) });
+                done += "add " + label + " at " + at.ToString();
+            }
+            else
+            {
+                const Path row = container / static_cast<VQ::u64>(firstRow + step.m_value % present.size());
+                if (step.m_kind == 1)
+                {
+                    source.RequestContentChange(Patch{ PatchOperation::RemoveOperation(row) });
+                    done += "remove " + row.ToString();
+                }
+                else
+                {
+                    const Path value(std::string_view(row.ToString() + "/1/Value"));
+                    source.RequestContentChange(Patch{ PatchOperation::ReplaceOperation(value, Value(int((step.m_value / 3) % 2))) });
+                    done += "set " + value.ToString() + " to " + std::to_string((step.m_value / 3) % 2);
+                }
+            }
+            auto fresh = std::make_shared<LabeledRowAggregateAdapter>();
+            std::string contents;
+            for (const auto& each : sources)
+            {
+                fresh->AddAdapter(std::make_shared<BasicAdapter>(each->GetContents()));
+                contents += " [" + Outline(each->GetContents()) + "]";
+            }
+            const std::string expected = SortedOutline(fresh->GetContents());
+            if (SortedOutline(view.m_document) != expected)
+            {
+                return "after step " + std::to_string(index) + " (" + done + ") the view shows \"" + view.Outline() + "\" where a fresh aggregate shows \"" +
+                    Outline(fresh->GetContents()) + "\"; sources" + contents;
+            }
+            if (!VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, aggregate->GetContents()))
+            {
+                return "after step " + std::to_string(index) + " (" + done + ") the view shows \"" + view.Outline() + "\", the aggregate's contents \"" +
+                    Outline(aggregate->GetContents()) + "\"";
+            }
+        }
+        return {};
+    }
+
+    TEST(AggregateAdapterRandomTest, EditedSourcesAggregateAsAFreshAggregateOfTheirFinalDocuments)
+    {
+        VqTest::CheckRandomCases(
+            30,
+            [](std::mt19937& random, std::size_t)
+            {
+                std::vector<Value> starts;
+                for (int i = std::uniform_int_distribution<int>(2, 3)(random); i > 0; --i)
+                {
+                    starts.push_back(VqTest::Dpe::AdapterNode(RandomRows(random, std::to_string(starts.size()), 1)));
+                }
+                std::vector<AggregateStep> steps(std::uniform_int_distribution<std::size_t>(1, 10)(random));
+                for (AggregateStep& step : steps)
+                {
+                    step = { std::uniform_int_distribution<int>(0, 2)(random), static_cast<std::uint32_t>(random()),
+                        static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
+                }
+                return std::make_pair(std::move(starts), std::move(steps));
+            },
+            AggregateMismatch,
+            [](const std::vector<Value>& starts)
+            {
+                std::string sources;
+                for (const Value& start : starts)
+                {
+                    sources += "[" + Outline(start) + "]";
+                }
+                return sources;
+            });
     }
 } // namespace

@@ -3,12 +3,15 @@
 #include <VqFramework/DocumentPropertyEditor/FilterAdapter.h>
 
 #include "Common/NameDictionaryScope.h"
+#include <Support/RandomRounds.h>
 #include "Common/RecordingTrace.h"
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,12 @@ namespace
             }
         }
         return text;
+    }
+
+    //! A document of one row, to outline that row.
+    Value AdapterNodeOf(const Value& row)
+    {
+        return VqTest::Dpe::AdapterNode({ row });
     }
 
     //! Matches rows whose label contains the filter text.
@@ -248,19 +257,54 @@ namespace
         EXPECT_EQ(view.Outline(), "apple(seed,core,pip),seedless,cherry(stone(kernel))");
     }
 
-    TEST_F(FilterAdapterTest, AChangedLabelIsPassedOnWithoutRefiltering)
+    TEST_F(FilterAdapterTest, AChangedLabelIsPassedOnAndItsRowFilteredAnew)
     {
         View view(*m_filter);
         m_filter->SetFilter("seed");
         view.m_patches.clear();
-        const int callsBefore = m_filter->m_matchCalls;
         m_source->RequestContentChange(
-            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/3/0/Value")), Value(std::string_view("pit"), true)) });
+            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/3/0/Value")), Value(std::string_view("seedling"), true)) });
         ASSERT_EQ(view.m_patches.size(), 1u);
         ASSERT_EQ(view.m_patches[0].Size(), 1u);
         EXPECT_EQ(view.m_patches[0][0].GetDestinationPath().ToString(), "/0/2/0/Value");
-        EXPECT_EQ(view.Outline(), "apple(pit)");
-        EXPECT_EQ(m_filter->m_matchCalls, callsBefore);
+        EXPECT_EQ(view.Outline(), "apple(seedling)");
+
+        // A label that stops matching hides its row, and with it the parent shown only for it.
+        m_source->RequestContentChange(
+            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/3/0/Value")), Value(std::string_view("pit"), true)) });
+        EXPECT_EQ(view.Outline(), "");
+        m_source->RequestContentChange(
+            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/1/0/Value")), Value(std::string_view("seedless"), true)) });
+        EXPECT_EQ(view.Outline(), "seedless");
+        EXPECT_EQ(Outline(m_filter->GetContents()), "seedless");
+    }
+
+    TEST_F(FilterAdapterTest, ARowThatStaysShownWhileItsShownRowsChangeIsNotAddedTwice)
+    {
+        m_source->SetContents(VqTest::Dpe::AdapterNode({ Row("pear"), Row("pear"), Row("plum", { Row("fig"), Row("date") }) }));
+        View view(*m_filter);
+        m_filter->SetFilter("f");
+        EXPECT_EQ(view.Outline(), "plum(fig)");
+        // "plum" loses "fig" before it gains "date": hidden for a moment, shown again at the end.
+        m_filter->SetFilter("a");
+        EXPECT_EQ(view.Outline(), "pear,pear,plum(date)");
+        EXPECT_EQ(Outline(m_filter->GetContents()), "pear,pear,plum(date)");
+    }
+
+    TEST_F(FilterAdapterTest, RowsBelowAnAddedRowAreFilteredAndTheDescendantFlagReachesTheView)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        m_source->RequestContentChange(
+            Patch{ PatchOperation::AddOperation(Path(std::string_view("/1")), Row("grape", { Row("seedling"), Row("skin") })) });
+        EXPECT_EQ(view.Outline(), "apple(seed),grape(seedling)");
+
+        m_filter->SetFilter("stone");
+        EXPECT_EQ(view.Outline(), "cherry(stone(kernel))");
+        m_filter->SetIncludeAllMatchDescendants(false);
+        EXPECT_EQ(view.Outline(), "cherry(stone)");
+        m_filter->SetIncludeAllMatchDescendants(true);
+        EXPECT_EQ(view.Outline(), "cherry(stone(kernel))");
     }
 
     TEST_F(FilterAdapterTest, PathsMapBetweenSourceAndFilteredDocuments)
@@ -299,6 +343,152 @@ namespace
         VqTest::RecordingTrace trace;
         m_filter->InvalidateFilter();
         EXPECT_TRUE(trace.Saw("InvalidateFilter is meaningless if the filter is inactive! (m_filterActive == false)"));
+    }
+
+    //! The rows a filter must show, worked out directly from the document: a row is shown when its
+    //! label contains the text, when a row above it does (with descendants included), or when a
+    //! row below it is shown.
+    std::string ExpectedOutline(const Value& value, const std::string& filter, bool includeDescendants, bool ancestorMatches = false)
+    {
+        std::string text;
+        for (const Value& child : value.GetArray())
+        {
+            if (!DocumentAdapter::IsRow(child))
+            {
+                continue;
+            }
+            const std::string label(child[0][VqTest::Dpe::Key("Value")].GetString());
+            const bool matches = label.find(filter) != std::string::npos;
+            const std::string inner = ExpectedOutline(child, filter, includeDescendants, ancestorMatches || (includeDescendants && matches));
+            if (filter.empty() || matches || ancestorMatches || !inner.empty())
+            {
+                text += (text.empty() ? "" : ",") + label + (inner.empty() ? "" : "(" + inner + ")");
+            }
+        }
+        return text;
+    }
+
+    //! One random step, resolved against the document as it is when the step runs, so that any
+    //! subsequence of steps still makes sense while a failure is shrunk.
+    struct FilterStep
+    {
+        int m_kind = 0;
+        std::uint32_t m_pick = 0;
+        std::uint32_t m_value = 0;
+    };
+
+    const char* const s_words[] = { "pear", "plum", "fig", "date", "apple", "seed" };
+    const char* const s_filters[] = { "", "a", "e", "p", "pe", "fi", "da", "zz" };
+
+    Value RandomRow(std::mt19937& random, int depth)
+    {
+        std::vector<Value> rows;
+        const int count = depth > 0 ? std::uniform_int_distribution<int>(0, 3)(random) : 0;
+        for (int i = 0; i < count; ++i)
+        {
+            rows.push_back(RandomRow(random, depth - 1));
+        }
+        return Row(s_words[std::uniform_int_distribution<int>(0, 5)(random)], std::move(rows));
+    }
+
+    //! Runs the steps on a filter over a copy of the start; empty when every view agrees with the
+    //! expected rows after every step, else the first difference.
+    std::string FilterMismatch(const Value& start, const std::vector<FilterStep>& steps, bool includeDescendants)
+    {
+        auto source = std::make_shared<BasicAdapter>(start);
+        auto filter = std::make_shared<LabelFilter>();
+        filter->SetSourceAdapter(source);
+        filter->SetIncludeAllMatchDescendants(includeDescendants);
+        View view(*filter);
+        std::string text;
+        for (std::size_t index = 0; index < steps.size(); ++index)
+        {
+            const FilterStep& step = steps[index];
+            const Value document = source->GetContents();
+            std::vector<Path> rows;
+            VqTest::Dpe::RowPaths(document, Path(), rows);
+            std::ostringstream done;
+            if (step.m_kind == 0 || rows.empty())
+            {
+                text = s_filters[step.m_value % std::size(s_filters)];
+                filter->SetFilter(text);
+                done << "filter \"" << text << "\"";
+            }
+            else
+            {
+                const Path row = rows[step.m_pick % rows.size()];
+                std::mt19937 made(step.m_value);
+                if (step.m_kind == 1)
+                {
+                    // Add a row before a row, or as the last row of a row.
+                    Path at = row;
+                    if (step.m_value % 3 == 0)
+                    {
+                        at = row / static_cast<VQ::u64>(document.FindChild(row)->ArraySize());
+                    }
+                    const Value added = RandomRow(made, 1);
+                    source->RequestContentChange(Patch{ PatchOperation::AddOperation(at, added) });
+                    done << "add " << Outline(AdapterNodeOf(added)) << " at " << at.ToString();
+                }
+                else if (step.m_kind == 2)
+                {
+                    source->RequestContentChange(Patch{ PatchOperation::RemoveOperation(row) });
+                    done << "remove " << row.ToString();
+                }
+                else if (step.m_kind == 3)
+                {
+                    const Value replacement = RandomRow(made, 1);
+                    source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(row, replacement) });
+                    done << "replace " << row.ToString() << " by " << Outline(AdapterNodeOf(replacement));
+                }
+                else
+                {
+                    const char* word = s_words[step.m_value % std::size(s_words)];
+                    source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view(row.ToString() + "/0/Value")), VqTest::Dpe::Text(word)) });
+                    done << "relabel " << row.ToString() << " " << word;
+                }
+            }
+            const std::string expected = ExpectedOutline(source->GetContents(), text, includeDescendants);
+            auto fresh = std::make_shared<LabelFilter>();
+            fresh->SetSourceAdapter(std::make_shared<BasicAdapter>(source->GetContents()));
+            fresh->SetIncludeAllMatchDescendants(includeDescendants);
+            fresh->SetFilter(text);
+            const std::pair<const char*, std::string> seen[] = { { "view", view.Outline() }, { "contents", Outline(filter->GetContents()) },
+                { "fresh filter", Outline(fresh->GetContents()) } };
+            for (const auto& [what, outline] : seen)
+            {
+                if (outline != expected)
+                {
+                    return "after step " + std::to_string(index) + " (" + done.str() + ") the " + what + " shows \"" + outline +
+                        "\" instead of \"" + expected + "\" in \"" + Outline(source->GetContents()) + "\"";
+                }
+            }
+        }
+        return {};
+    }
+
+    TEST(FilterAdapterRandomTest, FilteredViewsEqualTheRowsTheFilterTextSelects)
+    {
+        // Every fourth round filters without the descendants of matches.
+        using Start = std::pair<Value, bool>;
+        VqTest::CheckRandomCases(
+            30,
+            [](std::mt19937& random, std::size_t round)
+            {
+                std::vector<Value> rows;
+                for (int i = std::uniform_int_distribution<int>(1, 4)(random); i > 0; --i)
+                {
+                    rows.push_back(RandomRow(random, 2));
+                }
+                std::vector<FilterStep> steps(std::uniform_int_distribution<std::size_t>(1, 10)(random));
+                for (FilterStep& step : steps)
+                {
+                    step = { std::uniform_int_distribution<int>(0, 4)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
+                }
+                return std::make_pair(Start(VqTest::Dpe::AdapterNode(std::move(rows)), round % 4 != 3), std::move(steps));
+            },
+            [](const Start& start, const std::vector<FilterStep>& steps) { return FilterMismatch(start.first, steps, start.second); },
+            [](const Start& start) { return "\"" + Outline(start.first) + "\"" + (start.second ? "" : " without the descendants of matches"); });
     }
 
     //! Counts resets; shows its source unchanged.

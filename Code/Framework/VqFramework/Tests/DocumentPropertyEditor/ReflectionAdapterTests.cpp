@@ -1,4 +1,4 @@
-#include "DocumentTestSupport.h"
+#include "DocumentPropertyEditor/DocumentTestSupport.h"
 #include "ReflectionFixture.h"
 
 #include <VqFramework/DocumentPropertyEditor/AdapterMessageMatch.h>

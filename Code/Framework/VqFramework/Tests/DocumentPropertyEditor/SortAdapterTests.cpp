@@ -4,11 +4,15 @@
 #include <VqCore/DOM/DomUtils.h>
 
 #include "Common/NameDictionaryScope.h"
+#include <Support/RandomRounds.h>
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,5 +204,137 @@ namespace
         m_sort->SetSortColumn(1);
         m_sort->SetSortAttribute("Shown");
         EXPECT_EQ(Order(m_sort->GetContents()), "b,a");
+    }
+
+    //! The document with the rows of every level stably sorted by their lower-cased label text.
+    Value SortedPlainly(const Value& value)
+    {
+        Value sorted = value;
+        std::vector<std::size_t> places;
+        std::vector<Value> rows;
+        for (std::size_t i = 0; i < value.ArraySize(); ++i)
+        {
+            if (DocumentAdapter::IsRow(value[i]))
+            {
+                places.push_back(i);
+                rows.push_back(SortedPlainly(value[i]));
+            }
+        }
+        const auto key = [](const Value& row)
+        {
+            std::string text(row[0][Key("Value")].GetString());
+            std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return text;
+        };
+        std::stable_sort(rows.begin(), rows.end(), [&key](const Value& a, const Value& b) { return key(a) < key(b); });
+        for (std::size_t i = 0; i < places.size(); ++i)
+        {
+            sorted.MutableArrayAt(places[i]) = rows[i];
+        }
+        return sorted;
+    }
+
+    const char* const s_texts[] = { "pear", "Pear", "apple", "Fig", "fig", "date", "b" };
+
+    Value RandomSortRow(std::mt19937& random, int depth)
+    {
+        std::vector<Value> rows;
+        for (int i = depth > 0 ? std::uniform_int_distribution<int>(0, 3)(random) : 0; i > 0; --i)
+        {
+            rows.push_back(RandomSortRow(random, depth - 1));
+        }
+        return Row(Text(s_texts[std::uniform_int_distribution<std::size_t>(0, std::size(s_texts) - 1)(random)]), std::move(rows));
+    }
+
+    struct SortStep
+    {
+        int m_kind = 0;
+        std::uint32_t m_pick = 0;
+        std::uint32_t m_value = 0;
+    };
+
+    std::string SortMismatch(const Value& start, const std::vector<SortStep>& steps)
+    {
+        auto source = std::make_shared<BasicAdapter>(start);
+        auto sort = std::make_shared<ValueStringSort>();
+        sort->SetSourceAdapter(source);
+        View view(*sort);
+        for (std::size_t index = 0; index < steps.size(); ++index)
+        {
+            const SortStep& step = steps[index];
+            const Value document = source->GetContents();
+            std::vector<Path> rows;
+            VqTest::Dpe::RowPaths(document, Path(), rows);
+            std::mt19937 made(step.m_value);
+            std::string done;
+            if (step.m_kind == 0 || rows.empty())
+            {
+                Path at = rows.empty() ? Path(std::string_view("/0")) : rows[step.m_pick % rows.size()];
+                if (!rows.empty() && step.m_value % 3 == 0)
+                {
+                    at = at / static_cast<VQ::u64>(document.FindChild(at)->ArraySize());
+                }
+                const Value added = RandomSortRow(made, 1);
+                source->RequestContentChange(Patch{ PatchOperation::AddOperation(at, added) });
+                done = "add " + Order(VqTest::Dpe::AdapterNode({ added })) + " at " + at.ToString();
+            }
+            else if (step.m_kind == 1)
+            {
+                const Path row = rows[step.m_pick % rows.size()];
+                source->RequestContentChange(Patch{ PatchOperation::RemoveOperation(row) });
+                done = "remove " + row.ToString();
+            }
+            else if (step.m_kind == 2)
+            {
+                const Path row = rows[step.m_pick % rows.size()];
+                const Value replacement = RandomSortRow(made, 1);
+                source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(row, replacement) });
+                done = "replace " + row.ToString() + " by " + Order(VqTest::Dpe::AdapterNode({ replacement }));
+            }
+            else if (step.m_kind == 3)
+            {
+                const Path row = rows[step.m_pick % rows.size()];
+                const char* text = s_texts[step.m_value % std::size(s_texts)];
+                source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view(row.ToString() + "/0/Value")), Text(text)) });
+                done = "relabel " + row.ToString() + " " + text;
+            }
+            else
+            {
+                sort->SetSortActive(!sort->IsSortActive());
+                done = sort->IsSortActive() ? "sort on" : "sort off";
+            }
+            const Value expected = sort->IsSortActive() ? SortedPlainly(source->GetContents()) : source->GetContents();
+            const std::pair<const char*, std::string> seen[] = { { "view", Order(view.m_document) }, { "contents", Order(sort->GetContents()) } };
+            for (const auto& [what, order] : seen)
+            {
+                if (order != Order(expected))
+                {
+                    return "after step " + std::to_string(index) + " (" + done + ") the " + what + " shows \"" + order + "\" instead of \"" +
+                        Order(expected) + "\" for \"" + Order(source->GetContents()) + "\"";
+                }
+            }
+        }
+        return {};
+    }
+
+    TEST(SortAdapterRandomTest, SortedViewsEqualAStableSortOfTheirSource)
+    {
+        VqTest::CheckRandomCases(
+            30,
+            [](std::mt19937& random, std::size_t)
+            {
+                std::vector<Value> rows;
+                for (int i = std::uniform_int_distribution<int>(1, 5)(random); i > 0; --i)
+                {
+                    rows.push_back(RandomSortRow(random, 2));
+                }
+                std::vector<SortStep> steps(std::uniform_int_distribution<std::size_t>(1, 10)(random));
+                for (SortStep& step : steps)
+                {
+                    step = { std::uniform_int_distribution<int>(0, 4)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
+                }
+                return std::make_pair(VqTest::Dpe::AdapterNode(std::move(rows)), std::move(steps));
+            },
+            SortMismatch, [](const Value& start) { return "\"" + Order(start) + "\""; });
     }
 } // namespace

@@ -229,6 +229,12 @@ namespace VQ::DocumentPropertyEditor
             target = created.get();
         }
         PopulateChildren(adapterIndex, childValue, target);
+        if (target->EntryCount() > 1)
+        {
+            // The agreement kept in the node may predate entries that left with a removed parent
+            // row; weigh every entry the node holds now.
+            EvaluateAllEntriesMatch(target);
+        }
         if (outgoingPatch && IsComplete(target))
         {
             outgoingPatch->PushBack(Dom::PatchOperation::AddOperation(GetPathForNode(target), GetValueHierarchyForNode(target)));
@@ -568,6 +574,16 @@ namespace VQ::DocumentPropertyEditor
                     break;
                 }
             case Dom::PatchOperation::Type::Add:
+                // An add addresses the slot it opens: a row already there moves up, so the new
+                // child belongs to the node that holds the slot, not to the row now in it.
+                {
+                    Dom::Path parentPath = destination;
+                    parentPath.Pop();
+                    Dom::Path parentLeftover;
+                    node = GetNodeAtAdapterPath(adapterIndex, parentPath, parentLeftover);
+                    leftover = parentLeftover;
+                    leftover.Push(destination.Back());
+                }
                 if (leftover.Size() == 1)
                 {
                     if (IsRow(operation.GetValue()))

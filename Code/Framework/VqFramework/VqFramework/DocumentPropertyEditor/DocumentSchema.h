@@ -124,11 +124,12 @@ namespace VQ::DocumentPropertyEditor::Nodes
     {
         static constexpr std::string_view Name = "PropertyEditor";
 
+        //! The numbers the row layout reads; 0 (no enumerator) leaves the editor unaligned.
         enum class Align : u8
         {
-            AlignLeft,
-            AlignCenter,
-            AlignRight,
+            AlignLeft = 1,
+            AlignRight = 2,
+            AlignCenter = 3,
         };
 
         static const CallbackAttributeDefinition<void(const Dom::Value&, ValueChangeType)> OnChanged;

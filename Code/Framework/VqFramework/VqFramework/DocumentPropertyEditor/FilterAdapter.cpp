@@ -48,8 +48,17 @@ namespace VQ::DocumentPropertyEditor
         std::unique_ptr<MatchInfoNode> node(NewMatchInfoNode());
         node->m_parentNode = parentNode;
         node->m_lastUpdateFrame = updateFrame;
-        node->m_creationFrame = updateFrame;
+        node->m_shownAtFrameStart = false;
         return node;
+    }
+
+    void RowFilterAdapter::Stamp(MatchInfoNode* node, bool wasShown) const
+    {
+        if (node->m_lastUpdateFrame != m_updateFrame)
+        {
+            node->m_shownAtFrameStart = wasShown;
+            node->m_lastUpdateFrame = m_updateFrame;
+        }
     }
 
     void RowFilterAdapter::SetFilterActive(bool active)
@@ -102,9 +111,21 @@ namespace VQ::DocumentPropertyEditor
     void RowFilterAdapter::SetIncludeAllMatchDescendants(bool includeAll)
     {
         m_includeAllMatchDescendants = includeAll;
-        if (m_root)
+        if (!m_root)
         {
-            UpdateMatchDescendants(m_root.get());
+            return;
+        }
+        ++m_updateFrame;
+        UpdateMatchDescendants(m_root.get());
+        if (m_filterActive)
+        {
+            // The rows shown change with the flag: a view must hear it like any other change.
+            Dom::Patch patch;
+            GeneratePatch(PatchType::Incremental, patch);
+            if (patch.Size() != 0)
+            {
+                NotifyContentsChanged(patch);
+            }
         }
     }
 
@@ -209,7 +230,7 @@ namespace VQ::DocumentPropertyEditor
             return;
         }
         MatchInfoNode* current = node;
-        current->m_lastUpdateFrame = m_updateFrame;
+        Stamp(current, wasShown);
         while (MatchInfoNode* parent = current->m_parentNode)
         {
             const bool parentWasShown = parent->IsMatch();
@@ -225,7 +246,7 @@ namespace VQ::DocumentPropertyEditor
             {
                 break;
             }
-            parent->m_lastUpdateFrame = m_updateFrame;
+            Stamp(parent, parentWasShown);
             current = parent;
         }
     }
@@ -315,7 +336,7 @@ namespace VQ::DocumentPropertyEditor
             }
             else if (child->IsMatch())
             {
-                if (type == PatchType::Incremental && IsStamped(child))
+                if (type == PatchType::Incremental && !ShownBeforeThisFrame(child))
                 {
                     Dom::Value culled = sourceChild;
                     CullUnmatchedChildRows(culled, child);
@@ -332,9 +353,8 @@ namespace VQ::DocumentPropertyEditor
                 output.PushBack(Dom::PatchOperation::AddOperation(childPath, sourceChild));
                 ++filteredIndex;
             }
-            else if (type == PatchType::FilterApplied || (IsStamped(child) && child->m_creationFrame != m_updateFrame))
+            else if (type == PatchType::FilterApplied || ShownBeforeThisFrame(child))
             {
-                // A row created in this frame that ends hidden never was in the filtered document.
                 output.PushBack(Dom::PatchOperation::RemoveOperation(childPath));
             }
         }
@@ -438,6 +458,8 @@ namespace VQ::DocumentPropertyEditor
                         {
                             output.PushBack(Dom::PatchOperation::ReplaceOperation(filtered, *sourceValue));
                         }
+                        // A changed label or value may change whether its row matches.
+                        queued.insert(deepest.m_node);
                         break;
                     }
                     if (filtered.Size() != 0)
@@ -456,7 +478,7 @@ namespace VQ::DocumentPropertyEditor
                     }
                     if (rowNow)
                     {
-                        if (MatchInfoNode* added = PopulateNodesAtPath(path, false))
+                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true))
                         {
                             queued.insert(added);
                         }
@@ -487,7 +509,8 @@ namespace VQ::DocumentPropertyEditor
                         path.Size() != 0 && container.m_depth == parentPath.Size() && path.Back().IsIndex();
                     if (directChild && sourceValue && IsRow(*sourceValue))
                     {
-                        if (MatchInfoNode* added = PopulateNodesAtPath(path, false))
+                        // The new row's own rows are filtered too, as a fresh filter of the document would.
+                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true))
                         {
                             queued.insert(added);
                         }

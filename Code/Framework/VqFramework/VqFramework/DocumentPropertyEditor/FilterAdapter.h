@@ -35,8 +35,10 @@ namespace VQ::DocumentPropertyEditor
             MatchInfoNode* m_parentNode = nullptr;
             //! The update frame in which the node was created or last changed its shown state.
             u32 m_lastUpdateFrame = 0;
-            //! The update frame in which the node was created: a new row never was in the filtered document.
-            u32 m_creationFrame = 0;
+            //! Whether the row was in the filtered document when the frame of m_lastUpdateFrame began; a
+            //! row created in that frame was not. A row whose state flips and flips back within one frame
+            //! is still where it was, and an incremental patch must neither add nor remove it.
+            bool m_shownAtFrameStart = false;
         };
 
         enum class PatchType
@@ -92,6 +94,10 @@ namespace VQ::DocumentPropertyEditor
         //! The deepest match node along the path's leading index entries.
         NodeAndDepth DeepestNode(const Dom::Path& sourcePath) const;
         bool IsStamped(const MatchInfoNode* node) const { return node->m_lastUpdateFrame == m_updateFrame; }
+        //! Whether the listeners' filtered document holds the row before this frame's incremental patch.
+        bool ShownBeforeThisFrame(const MatchInfoNode* node) const { return IsStamped(node) ? node->m_shownAtFrameStart : node->IsMatch(); }
+        //! Stamps a node whose shown state is about to change from wasShown.
+        void Stamp(MatchInfoNode* node, bool wasShown) const;
 
         u32 m_updateFrame = 0;
         bool m_filterActive = false;

@@ -384,7 +384,7 @@ namespace VQ::DocumentPropertyEditor
             return;
         }
         const bool disabled = FindBool(attributes, s_disabled);
-        constexpr auto right = static_cast<Nodes::PropertyEditor::Align>(2);
+        constexpr auto right = Nodes::PropertyEditor::Align::AlignRight;
         EmitContainerButton(Nodes::ContainerAction::AddElement, disabled, false, -1, right);
         EmitContainerButton(Nodes::ContainerAction::RemoveAllElements, disabled || container->Size(instance) == 0, false, -1, right);
     }
@@ -420,7 +420,7 @@ namespace VQ::DocumentPropertyEditor
             return;
         }
         const bool ancestorDisabled = FindBool(attributes, s_ancestorDisabled);
-        constexpr auto right = static_cast<Nodes::PropertyEditor::Align>(2);
+        constexpr auto right = Nodes::PropertyEditor::Align::AlignRight;
         if (parentInstance && CanReorderElements(container))
         {
             const std::size_t count = container->Size(parentInstance);

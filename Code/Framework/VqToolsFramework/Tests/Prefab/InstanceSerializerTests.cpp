@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
+#include <VqToolsFramework/Prefab/PrefabDomPatchAnalysis.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/Spawnable/EntityIdPathMapperInterface.h>
 
@@ -215,23 +216,38 @@ namespace
         m_trace.Clear();
         const PrefabDomUtils::PatchesMetadata metadata = PrefabDomUtils::IdentifyModifiedInstanceMembers(patch);
         using Set = VQStd::unordered_set<VQStd::string>;
-        EXPECT_EQ(metadata.m_entitiesToReload, (Set{ "E1", "E2" }));
-        EXPECT_EQ(metadata.m_entitiesToRemove, (Set{ "E3" }));
-        EXPECT_EQ(metadata.m_instancesToAdd, (Set{ "I1" }));
-        EXPECT_EQ(metadata.m_instancesToRemove, (Set{ "I2" }));
-        EXPECT_EQ(metadata.m_instancesToReload, (Set{ "I3" }));
-        EXPECT_TRUE(metadata.m_shouldReloadContainerEntity);
-        EXPECT_FALSE(metadata.m_shouldReloadEntities);
-        EXPECT_FALSE(metadata.m_shouldReloadInstances);
+        EXPECT_EQ(metadata.m_changedEntities, (Set{ "E1", "E2" }));
+        EXPECT_EQ(metadata.m_removedEntities, (Set{ "E3" }));
+        EXPECT_EQ(metadata.m_addedInstances, (Set{ "I1" }));
+        EXPECT_EQ(metadata.m_removedInstances, (Set{ "I2" }));
+        EXPECT_EQ(metadata.m_changedInstances, (Set{ "I3" }));
+        EXPECT_TRUE(metadata.m_containerEntityChanged);
+        EXPECT_FALSE(metadata.m_allEntitiesChanged);
+        EXPECT_FALSE(metadata.m_allInstancesChanged);
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: A patch targeting '/Elsewhere' is identified. Patches must be routed to "
                                                                 "Entities, Instances, ContainerEntity, LinkId or Source path." });
 
         const PrefabDom whole = VqTest::ParsePrefabDom(R"([{"op":"replace","path":"/Entities","value":{}},
             {"op":"remove","path":"/Entities/E3"},{"op":"replace","path":"/Instances","value":{}}])");
         const PrefabDomUtils::PatchesMetadata wholeMetadata = PrefabDomUtils::IdentifyModifiedInstanceMembers(whole);
-        EXPECT_TRUE(wholeMetadata.m_shouldReloadEntities);
-        EXPECT_TRUE(wholeMetadata.m_shouldReloadInstances);
-        EXPECT_TRUE(wholeMetadata.m_entitiesToRemove.empty());
+        EXPECT_TRUE(wholeMetadata.m_allEntitiesChanged);
+        EXPECT_TRUE(wholeMetadata.m_allInstancesChanged);
+        EXPECT_TRUE(wholeMetadata.m_removedEntities.empty());
+    }
+
+    TEST_F(InstanceSerializerTest, TheReloadReadsPathsAsTextAsThePatchAnalysisDoes)
+    {
+        // The patch the serializer is handed is a member of a larger document, not a document of its own.
+        const PrefabDom holder = VqTest::ParsePrefabDom(R"({"patch":[
+            {"op":"replace","path":"/Source/Name","value":"x"},
+            {"op":"replace","path":"/ContainerEntityName","value":"y"},
+            {"op":"replace","path":"/Entities/E~1F/Name","value":"z"}]})");
+        m_trace.Clear();
+        const PrefabDomUtils::PatchesMetadata metadata = PrefabDomUtils::IdentifyModifiedInstanceMembers(holder["patch"]);
+        EXPECT_TRUE(metadata.m_containerEntityChanged);
+        EXPECT_EQ(metadata.m_changedEntities, (VQStd::unordered_set<VQStd::string>{ "E~1F" }));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: A patch targeting '/Source/Name' is identified. Patches must be routed to "
+                                                                "Entities, Instances, ContainerEntity, LinkId or Source path." });
     }
 
     TEST_F(InstanceSerializerTest, ABadFieldIsWarnedAboutAndDefaultedWithoutStoppingTheLoad)

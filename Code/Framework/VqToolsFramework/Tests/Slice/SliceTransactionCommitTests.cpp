@@ -5,6 +5,7 @@
 #include <VqToolsFramework/Slice/SliceTransaction.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
 
+#include <Component/ComponentTestTypes.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
@@ -82,6 +83,30 @@ namespace
         ASSERT_NE(component->FindEntity(PanelId), nullptr);
         EXPECT_EQ(component->FindEntity(PanelId)->GetName(), "glass panel");
         EXPECT_EQ(m_door.Get()->GetComponent()->FindEntity(PanelId)->GetName(), "panel") << "the loaded asset is not touched";
+    }
+
+    VQTEST_PLAIN_COMPONENT(HingeComponent, "{3E5C2B71-9A0D-4C8E-B1F4-6D2A7C9E0B15}");
+
+    TEST_F(SliceCommitTest, APushOfAnEntityWithoutOneOfItsComponentsTakesTheComponentOutOfTheSlice)
+    {
+        m_app.Serialize().Class<HingeComponent, VQ::Component>();
+        m_door.Get()->GetComponent()->FindEntity(PanelId)->AddComponent(new HingeComponent());
+        const Address door = Instantiate(m_door);
+        VQ::Entity* live = Live(door, PanelId);
+        ASSERT_EQ(live->GetComponents().size(), 1u);
+        VQ::Component* hinge = live->GetComponents().front();
+        ASSERT_TRUE(live->RemoveComponent(hinge));
+        delete hinge;
+
+        auto transaction = SliceTransaction::BeginSlicePush(m_door);
+        ASSERT_EQ(Error(transaction->UpdateEntity(LiveId(door, PanelId))), "success");
+        EXPECT_EQ(Error(transaction->Commit(m_target.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+
+        auto saved = Load(m_target);
+        ASSERT_TRUE(saved);
+        const VQ::Entity* panel = saved->FindComponent<VQ::SliceComponent>()->FindEntity(PanelId);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->GetComponents().empty());
     }
 
     TEST_F(SliceCommitTest, FailuresBeforeTheSaveLeaveTheTargetAlone)

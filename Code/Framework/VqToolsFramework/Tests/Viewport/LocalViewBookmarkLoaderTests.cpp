@@ -232,6 +232,21 @@ namespace
         }
     }
 
+    TEST_F(LocalViewBookmarkLoaderTest, AFailedWriteIsReportedOnOneLineEndingInANewline)
+    {
+        OpenLevel();
+        VQ::Interface<ViewBookmarkPersistInterface>::Get()->OverrideStreamWriteFn(
+            [](const VQ::IO::PathView&, VQStd::string_view, const VQStd::function<bool(VQ::IO::GenericStream&, const VQStd::string&)>&)
+            { return false; });
+        m_trace.Clear();
+        Bookmarks().SaveBookmarkAtIndex(At(1.0f), 0);
+        ASSERT_FALSE(m_trace.Warnings().empty());
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            EXPECT_EQ(warning, "LocalViewBookmarkLoader: Unable to save Local View Bookmark file to path \"Level_1.setreg\"\n");
+        }
+    }
+
     TEST_F(LocalViewBookmarkLoaderTest, RemovingASlotMovesTheLaterOnesDown)
     {
         OpenLevel();

@@ -48,7 +48,7 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
         }
     } // namespace
 
-    PatchesMetadata IdentifyModifiedInstanceMembers(const PrefabDom& patches)
+    PatchesMetadata IdentifyModifiedInstanceMembers(const PrefabDomValue& patches)
     {
         PatchesMetadata result;
         if (!patches.IsArray())

@@ -32,5 +32,5 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
     //! "/ContainerEntity", "/LinkId" and "/Source" is reported as a warning in
     //! the "Prefab" window and ignored. A value that is not an array reads as
     //! an empty list. Aliases are the raw path segments, not unescaped.
-    PatchesMetadata IdentifyModifiedInstanceMembers(const PrefabDom& patches);
+    PatchesMetadata IdentifyModifiedInstanceMembers(const PrefabDomValue& patches);
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils

@@ -13,7 +13,6 @@
 
 #include <QDebug>
 
-#include <rapidjson/pointer.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -147,92 +146,6 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
 namespace VqToolsFramework::Prefab::PrefabDomUtils
 {
     using namespace VQ::JsonSerializationResult;
-
-    PatchesMetadata IdentifyModifiedInstanceMembers(const PrefabDomValue& patches)
-    {
-        PatchesMetadata metadata;
-        if (!patches.IsArray())
-        {
-            return metadata;
-        }
-        for (const PrefabDomValue& operation : patches.GetArray())
-        {
-            PrefabDomValueConstReference pathValue = FindPrefabDomValue(operation, "path");
-            if (!pathValue || !pathValue->get().IsString())
-            {
-                continue;
-            }
-            const VQStd::string_view path(pathValue->get().GetString(), pathValue->get().GetStringLength());
-            PrefabDomValueConstReference opValue = FindPrefabDomValue(operation, "op");
-            const VQStd::string_view op =
-                opValue && opValue->get().IsString() ? VQStd::string_view(opValue->get().GetString(), opValue->get().GetStringLength()) : "";
-
-            const rapidjson::Pointer pointer(path.data(), path.size());
-            const size_t tokenCount = pointer.IsValid() ? pointer.GetTokenCount() : 0;
-            if (tokenCount == 0)
-            {
-                VQ_Warning("Prefab", false,
-                    "A patch targeting '%.*s' is identified. Patches must be routed to Entities, Instances, ContainerEntity, LinkId or Source path.",
-                    static_cast<int>(path.size()), path.data());
-                continue;
-            }
-            const rapidjson::Pointer::Token* tokens = pointer.GetTokens();
-            const VQStd::string_view first(tokens[0].name, tokens[0].length);
-            const VQStd::string alias = tokenCount > 1 ? VQStd::string(tokens[1].name, tokens[1].length) : VQStd::string();
-            const bool addOrReplace = op == "add" || op == "replace";
-            if (first == EntitiesName)
-            {
-                if (tokenCount == 1)
-                {
-                    metadata.m_shouldReloadEntities = true;
-                }
-                else if (!metadata.m_shouldReloadEntities)
-                {
-                    if (tokenCount > 2 || addOrReplace)
-                    {
-                        metadata.m_entitiesToReload.insert(alias);
-                    }
-                    else if (op == "remove")
-                    {
-                        metadata.m_entitiesToRemove.insert(alias);
-                    }
-                }
-            }
-            else if (first == InstancesName)
-            {
-                if (tokenCount == 1)
-                {
-                    metadata.m_shouldReloadInstances = true;
-                }
-                else if (!metadata.m_shouldReloadInstances)
-                {
-                    if (tokenCount > 2)
-                    {
-                        metadata.m_instancesToReload.insert(alias);
-                    }
-                    else if (addOrReplace)
-                    {
-                        metadata.m_instancesToAdd.insert(alias);
-                    }
-                    else if (op == "remove")
-                    {
-                        metadata.m_instancesToRemove.insert(alias);
-                    }
-                }
-            }
-            else if (first == ContainerEntityName)
-            {
-                metadata.m_shouldReloadContainerEntity = true;
-            }
-            else if (first != LinkIdName && first != SourceName)
-            {
-                VQ_Warning("Prefab", false,
-                    "A patch targeting '%.*s' is identified. Patches must be routed to Entities, Instances, ContainerEntity, LinkId or Source path.",
-                    static_cast<int>(path.size()), path.data());
-            }
-        }
-        return metadata;
-    }
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils
 
 namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal

@@ -65,24 +65,6 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
     VQStd::string PrefabDomValueToString(const PrefabDomValue& prefabDomValue);
     //! Writes the message and the indented text to the debug log.
     void PrintPrefabDomValue(VQStd::string_view message, const PrefabDomValue& prefabDomValue);
-
-    //! What a patch of an instance document touches, so a cached instance
-    //! reloads only those members.
-    struct PatchesMetadata
-    {
-        VQStd::unordered_set<EntityAlias> m_entitiesToReload;
-        VQStd::unordered_set<EntityAlias> m_entitiesToRemove;
-        VQStd::unordered_set<InstanceAlias> m_instancesToRemove;
-        VQStd::unordered_set<InstanceAlias> m_instancesToAdd;
-        VQStd::unordered_set<InstanceAlias> m_instancesToReload;
-        bool m_shouldReloadContainerEntity = false;
-        bool m_shouldReloadEntities = false;
-        bool m_shouldReloadInstances = false;
-    };
-
-    //! Sorts the operations of a patch array by the member of the instance
-    //! document their path reaches; paths outside the format are warned about.
-    PatchesMetadata IdentifyModifiedInstanceMembers(const PrefabDomValue& patches);
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils
 
 namespace VqToolsFramework::Prefab

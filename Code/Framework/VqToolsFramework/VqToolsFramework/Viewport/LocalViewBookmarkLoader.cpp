@@ -131,7 +131,7 @@ namespace VqToolsFramework
             VQ::IO::FixedMaxPath path;
             if (!FullPath(path, fileName))
             {
-                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\\n", static_cast<int>(fileName.Native().size()),
+                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\n", static_cast<int>(fileName.Native().size()),
                     fileName.Native().data());
                 return false;
             }
@@ -143,7 +143,7 @@ namespace VqToolsFramework
                 VQ::IO::WriteContainedFile(BookmarkFolder().c_str(), fileName.Native(), bytes.data(), bytes.size(), error);
             if (!written)
             {
-                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%s\"\\n%s", path.c_str(), error.c_str());
+                VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%s\": %s\n", path.c_str(), error.c_str());
             }
             return written;
         }
@@ -387,7 +387,7 @@ namespace VqToolsFramework
         if (!MakeKey(key, fileName, ""))
         {
             // A key cut short could name other data: neither dump nor remove anything.
-            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\\n", static_cast<int>(name.size()), name.data());
+            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\n", static_cast<int>(name.size()), name.data());
             return;
         }
 
@@ -403,7 +403,7 @@ namespace VqToolsFramework
         };
         if (!VQ::SettingsRegistryMergeUtils::DumpSettingsRegistryToStream(*registry, "", stream, settings))
         {
-            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\\n", static_cast<int>(name.size()), name.data());
+            VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\n", static_cast<int>(name.size()), name.data());
             return;
         }
         const VQStd::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -412,7 +412,7 @@ namespace VqToolsFramework
                 [this](VQ::IO::GenericStream& out, const VQStd::string& text) { return Write(out, text); });
         if (!written)
         {
-            VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\\n", static_cast<int>(name.size()), name.data());
+            VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\n", static_cast<int>(name.size()), name.data());
         }
         registry->Remove(keyView);
     }

@@ -8,7 +8,7 @@
 
 #include <VqCore/Component/ComponentDescriptor.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
-#include <VqToolsFramework/Debug/TraceContextBus.h>
+#include <Common/RecordingTraceContext.h>
 
 namespace
 {
@@ -274,31 +274,9 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Manifest extension was not declared.", "No extensions found for source files." }));
     }
 
-    class RecordingContext : public VqToolsFramework::Debug::TraceContextBus::Handler
-    {
-    public:
-        RecordingContext() { BusConnect(); }
-        ~RecordingContext() override { BusDisconnect(); }
-        void PushStringEntry(VQStd::thread_id, const char* key, const char* value) override
-        {
-            m_events.push_back(std::string(key) + "=" + std::string(value));
-        }
-        void PushIntEntry(VQStd::thread_id, const char* key, VQ::s64 value) override
-        {
-            m_events.push_back(std::string(key) + "=" + std::to_string(value));
-        }
-        void PushBoolEntry(VQStd::thread_id, const char*, bool) override { m_events.push_back("bool"); }
-        void PushUintEntry(VQStd::thread_id, const char*, VQ::u64) override { m_events.push_back("uint"); }
-        void PushFloatEntry(VQStd::thread_id, const char*, float) override { m_events.push_back("float"); }
-        void PushDoubleEntry(VQStd::thread_id, const char*, double) override { m_events.push_back("double"); }
-        void PushUuidEntry(VQStd::thread_id, const char*, const VQ::Uuid*) override { m_events.push_back("uuid"); }
-        void PopEntry(VQStd::thread_id) override { m_events.push_back("pop"); }
-        std::vector<std::string> m_events;
-    };
-
     TEST_F(SceneLoadingTest, InDebugTheManifestUpdateIsTracedHandlerByHandler)
     {
-        RecordingContext context;
+        VqTest::RecordingTraceContext context;
         ScriptedLoader keeps(m_log, "keeps");
         ScriptedLoader adds(m_log, "adds");
         keeps.m_load = LoadingResult::AssetLoaded;

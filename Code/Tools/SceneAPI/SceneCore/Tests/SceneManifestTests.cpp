@@ -1,6 +1,7 @@
 #include "ManifestTestTypes.h"
 #include "ScriptHostFixture.h"
 
+#include <Common/RecordingTraceContext.h>
 #include <Common/TempFolder.h>
 
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -134,6 +135,15 @@ namespace
             EXPECT_EQ(errors[0].rfind("SceneManifest: Unable to deserialize ( bad ) using JSON or XML. \nJSON reported error: ", 0), 0u) << errors[0];
             EXPECT_NE(errors[0].find("\nXML reported error: Unable to load Scene Manifest as XML"), std::string::npos) << errors[0];
         }
+    }
+
+    TEST_F(SceneManifestTest, SavingNamesTheManifestInTheTraceContextUntilItReturns)
+    {
+        const std::string path = (m_folder.Path() / "saved.assetinfo").string();
+        VqTest::RecordingTraceContext context;
+        ASSERT_TRUE(Filled().SaveToFile(path));
+        EXPECT_FALSE(SceneManifest().SaveToFile(""));
+        EXPECT_EQ(context.m_events, (std::vector<std::string>{ "SceneManifest=" + path, "pop", "SceneManifest=", "pop" }));
     }
 
     TEST_F(SceneManifestTest, MissingFilesAndPaths)

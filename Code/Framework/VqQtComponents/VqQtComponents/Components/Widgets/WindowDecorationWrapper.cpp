@@ -242,6 +242,9 @@ namespace VqQtComponents
     void WindowDecorationWrapper::onGuestDestroyed()
     {
         m_guest = nullptr;
+        // Nothing is left to show. Left up until its deferred deletion runs, a modal wrapper
+        // would block every other window meanwhile; its modality only ends once it is hidden.
+        hide();
         if (windowModality() != Qt::NonModal)
         {
             setWindowModality(Qt::NonModal);

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace
 {
     using namespace VqTest::DpeView;
@@ -91,6 +93,43 @@ namespace
         mixed->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
         EXPECT_EQ(mixed->GetDomOrderedChildren()[1]->geometry().left(), 201);
         EXPECT_EQ(mixed->GetDomOrderedChildren()[2]->geometry().right(), 501);
+    }
+
+    TEST_F(DPELayoutTest, EachAlignmentAnAdapterWritesPlacesAMinimumWidthEditorThere)
+    {
+        using Align = Nodes::PropertyEditor::Align;
+        struct Case
+        {
+            Align alignment;
+            const char* where;
+        };
+        for (const Case& testCase : { Case{ Align::AlignLeft, "left" }, Case{ Align::AlignCenter, "centre" }, Case{ Align::AlignRight, "right" } })
+        {
+            SCOPED_TRACE(testCase.where);
+            Value buttonEditor = Node(Nodes::PropertyEditor::Name, { { "ButtonText", Str("Go") }, { "UseMinimumWidth", Value(true) } });
+            buttonEditor[VQ::Name("Type")] = Str("GenericButton");
+            buttonEditor[VQ::Name("Alignment")] = Nodes::PropertyEditor::Alignment.ValueToDom(testCase.alignment);
+            auto editor = Show(Document({ Row({ Label("a"), buttonEditor }) }));
+            DPERowWidget* row = ListedRow(*editor, 0);
+            row->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
+            const QRect placed = row->GetDomOrderedChildren()[1]->geometry();
+            // The column runs from 201 to 501.
+            const int before = placed.left() - 201;
+            const int after = 501 - placed.right();
+            ASSERT_GT(before + after, 100) << "the button is narrower than its column";
+            if (testCase.alignment == Align::AlignLeft)
+            {
+                EXPECT_EQ(before, 0);
+            }
+            else if (testCase.alignment == Align::AlignRight)
+            {
+                EXPECT_EQ(after, 0);
+            }
+            else
+            {
+                EXPECT_LE(std::abs(before - after), 1);
+            }
+        }
     }
 
     TEST_F(DPELayoutTest, MinimumWidthIsZeroOnEveryCallWhenNotEnforced)

@@ -12,6 +12,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <Support/RandomRounds.h>
+#include <DocumentPropertyEditor/DocumentTestSupport.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,5 +156,150 @@ namespace
         widget->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull()) << "deleted when closed";
+    }
+
+    //! "a(b),c": the rows by label, sub-rows in brackets.
+    std::string LabelOutline(const Value& value)
+    {
+        std::string text;
+        for (const Value& row : value.GetArray())
+        {
+            if (!VQ::DocumentPropertyEditor::DocumentAdapter::IsRow(row))
+            {
+                continue;
+            }
+            const std::string inner = LabelOutline(row);
+            text += (text.empty() ? "" : ",") + std::string(row.ArrayAt(0)[VQ::Name("Value")].GetString()) + (inner.empty() ? "" : "(" + inner + ")");
+        }
+        return text;
+    }
+
+    std::string Lower(std::string text)
+    {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    }
+
+    //! The rows a search must show, from the document alone: a row whose lower-cased label holds the
+    //! lower-cased search, everything below such a row, and every row above a shown one.
+    std::string SearchedOutline(const Value& value, const std::string& search, bool belowMatch = false)
+    {
+        std::string text;
+        for (const Value& row : value.GetArray())
+        {
+            if (!VQ::DocumentPropertyEditor::DocumentAdapter::IsRow(row))
+            {
+                continue;
+            }
+            const std::string label(row.ArrayAt(0)[VQ::Name("Value")].GetString());
+            const bool matches = Lower(label).find(Lower(search)) != std::string::npos;
+            const std::string inner = SearchedOutline(row, search, belowMatch || matches);
+            if (search.empty() || matches || belowMatch || !inner.empty())
+            {
+                text += (text.empty() ? "" : ",") + label + (inner.empty() ? "" : "(" + inner + ")");
+            }
+        }
+        return text;
+    }
+
+    const char* const s_names[] = { "Mass", "mass", "Position", "Pose", "Scale", "scaLe" };
+    const char* const s_searches[] = { "", "MA", "pos", "s", "le", "POSE", "x" };
+
+    Value RandomNamedRow(std::mt19937& random, int depth)
+    {
+        Value row = Row({ Label(s_names[std::uniform_int_distribution<std::size_t>(0, std::size(s_names) - 1)(random)]) });
+        for (int i = depth > 0 ? std::uniform_int_distribution<int>(0, 2)(random) : 0; i > 0; --i)
+        {
+            row.ArrayPushBack(RandomNamedRow(random, depth - 1));
+        }
+        return row;
+    }
+
+    struct SearchStep
+    {
+        int m_kind = 0;
+        std::uint32_t m_pick = 0;
+        std::uint32_t m_value = 0;
+    };
+
+    std::string SearchMismatch(const Value& start, const std::vector<SearchStep>& steps)
+    {
+        using VQ::Dom::Patch;
+        using VQ::Dom::PatchOperation;
+        using VQ::Dom::Path;
+        Filtered filtered(start);
+        VqTest::Dpe::DocumentView view(*filtered.m_filter);
+        std::string search;
+        for (std::size_t index = 0; index < steps.size(); ++index)
+        {
+            const SearchStep& step = steps[index];
+            std::vector<Path> rows;
+            VqTest::Dpe::RowPaths(filtered.m_source->GetContents(), Path(), rows);
+            std::mt19937 made(step.m_value);
+            std::string done;
+            if (step.m_kind == 0 || rows.empty())
+            {
+                search = s_searches[step.m_value % std::size(s_searches)];
+                filtered.m_filter->SetFilterString(search);
+                done = "search \"" + search + "\"";
+            }
+            else
+            {
+                const Path row = rows[step.m_pick % rows.size()];
+                if (step.m_kind == 1)
+                {
+                    const Value added = RandomNamedRow(made, 1);
+                    filtered.m_source->RequestContentChange(Patch{ PatchOperation::AddOperation(row, added) });
+                    done = "add " + LabelOutline(Document({ added })) + " at " + row.ToString();
+                }
+                else if (step.m_kind == 2)
+                {
+                    filtered.m_source->RequestContentChange(Patch{ PatchOperation::RemoveOperation(row) });
+                    done = "remove " + row.ToString();
+                }
+                else
+                {
+                    const char* name = s_names[step.m_value % std::size(s_names)];
+                    filtered.m_source->RequestContentChange(
+                        Patch{ PatchOperation::ReplaceOperation(Path(std::string_view(row.ToString() + "/0/Value")), Str(name)) });
+                    done = "rename " + row.ToString() + " " + name;
+                }
+            }
+            const std::string expected = SearchedOutline(filtered.m_source->GetContents(), search);
+            Filtered fresh(filtered.m_source->GetContents());
+            fresh.m_filter->SetFilterString(search);
+            const std::pair<const char*, std::string> seen[] = { { "view", LabelOutline(view.m_document) },
+                { "contents", LabelOutline(filtered.m_filter->GetContents()) }, { "fresh filter", LabelOutline(fresh.m_filter->GetContents()) } };
+            for (const auto& [what, outline] : seen)
+            {
+                if (outline != expected)
+                {
+                    return "after step " + std::to_string(index) + " (" + done + ") the " + what + " shows \"" + outline + "\" instead of \"" +
+                        expected + "\" in \"" + LabelOutline(filtered.m_source->GetContents()) + "\"";
+                }
+            }
+        }
+        return {};
+    }
+
+    TEST_F(ValueStringFilterTest, SearchesAfterEditsShowWhatAFreshSearchOfTheSameRowsShows)
+    {
+        VqTest::CheckRandomCases(
+            20,
+            [](std::mt19937& random, std::size_t)
+            {
+                Value start = Document({});
+                for (int i = std::uniform_int_distribution<int>(1, 4)(random); i > 0; --i)
+                {
+                    start.ArrayPushBack(RandomNamedRow(random, 2));
+                }
+                std::vector<SearchStep> steps(std::uniform_int_distribution<std::size_t>(1, 10)(random));
+                for (SearchStep& step : steps)
+                {
+                    step = { std::uniform_int_distribution<int>(0, 3)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
+                }
+                return std::make_pair(std::move(start), std::move(steps));
+            },
+            SearchMismatch, [](const Value& start) { return "\"" + LabelOutline(start) + "\""; });
     }
 } // namespace

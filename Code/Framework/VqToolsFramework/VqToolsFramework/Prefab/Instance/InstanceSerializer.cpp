@@ -3,6 +3,7 @@
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityScrubber.h>
+#include <VqToolsFramework/Prefab/PrefabDomPatchAnalysis.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoaderInterface.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
@@ -360,18 +361,18 @@ namespace VqToolsFramework::Prefab
     {
         const PrefabDomUtils::PatchesMetadata changes = PrefabDomUtils::IdentifyModifiedInstanceMembers(patch);
 
-        if (changes.m_shouldReloadInstances)
+        if (changes.m_allInstancesChanged)
         {
             ClearAndLoadInstances(inputValue, context, instance, result);
         }
         else if (const rapidjson::Value* instances = FindObjectMember(inputValue, PrefabDomUtils::InstancesName))
         {
             VQ::ScopedContextPath path(context, "m_nestedInstances");
-            for (const InstanceAlias& alias : changes.m_instancesToRemove)
+            for (const InstanceAlias& alias : changes.m_removedInstances)
             {
                 instance.DetachNestedInstance(alias);
             }
-            for (const InstanceAlias& alias : changes.m_instancesToAdd)
+            for (const InstanceAlias& alias : changes.m_addedInstances)
             {
                 auto member = instances->FindMember(alias.c_str());
                 if (member == instances->MemberEnd())
@@ -384,7 +385,7 @@ namespace VqToolsFramework::Prefab
                 result.Combine(ContinueLoading(nested.get(), VQ::VqTypeInfo<Instance>::Uuid(), member->value, context));
                 instance.m_nestedInstances.emplace(alias, std::move(nested));
             }
-            for (const InstanceAlias& alias : changes.m_instancesToReload)
+            for (const InstanceAlias& alias : changes.m_changedInstances)
             {
                 auto nested = instance.m_nestedInstances.find(alias);
                 auto member = instances->FindMember(alias.c_str());
@@ -402,7 +403,7 @@ namespace VqToolsFramework::Prefab
             mapper->SetLoadingInstance(instance);
         }
 
-        if (changes.m_shouldReloadContainerEntity)
+        if (changes.m_containerEntityChanged)
         {
             instance.DestroyContainerEntity();
             instance.m_containerEntity.reset();
@@ -420,20 +421,20 @@ namespace VqToolsFramework::Prefab
             }
         }
 
-        if (changes.m_shouldReloadEntities)
+        if (changes.m_allEntitiesChanged)
         {
             ClearAndLoadEntities(inputValue, context, instance, result);
         }
         else if (const rapidjson::Value* entities = FindObjectMember(inputValue, PrefabDomUtils::EntitiesName))
         {
             VQ::ScopedContextPath path(context, "m_entities");
-            for (const EntityAlias& alias : changes.m_entitiesToRemove)
+            for (const EntityAlias& alias : changes.m_removedEntities)
             {
                 DestroyEntity(instance, alias);
             }
             VQStd::vector<VQ::Entity*> added;
-            added.reserve(changes.m_entitiesToReload.size());
-            for (const EntityAlias& alias : changes.m_entitiesToReload)
+            added.reserve(changes.m_changedEntities.size());
+            for (const EntityAlias& alias : changes.m_changedEntities)
             {
                 DestroyEntity(instance, alias);
                 instance.m_entities.erase(alias);

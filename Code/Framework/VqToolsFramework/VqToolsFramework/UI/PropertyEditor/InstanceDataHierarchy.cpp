@@ -7,13 +7,16 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -36,8 +39,12 @@ namespace VqToolsFramework
 
     void* InstanceDataNode::ResolvedInstance(void* address) const
     {
-        // The enumeration hands every node the object itself, a pointer field
-        // already followed: resolving it again would read the object as a pointer.
+        // A value held through a pointer is stored as the pointer's slot, so that
+        // its container can find it and the pointer can be replaced.
+        if (m_classElement && m_context)
+        {
+            return VQ::Utils::ResolvePointer(address, *m_classElement, *m_context);
+        }
         return address;
     }
 
@@ -140,7 +147,14 @@ namespace VqToolsFramework
                 return BeginNode(ptr, classData, classElement, provider);
             },
             [this]() { return EndNode(); }, m_context, 0, nullptr);
+        callContext.m_elementCallback = [this, &callContext](void* element, const VQ::Uuid& elementType,
+                                            const VQ::Serialize::ClassData* elementClass, const VQ::Serialize::ClassElement* classElement)
+        {
+            m_containerSlot = element;
+            return m_context->EnumerateInstance(&callContext, element, elementType, elementClass, classElement);
+        };
         m_context->EnumerateInstanceConst(&callContext, instance, typeId, nullptr, nullptr);
+        m_containerSlot = nullptr;
     }
 
     void InstanceDataHierarchy::Build(
@@ -216,7 +230,7 @@ namespace VqToolsFramework
         {
             if (VQ::Serialize::PersistentIdFunction persistentId = node.m_classData->GetPersistentId(*m_context))
             {
-                node.m_identifier = persistentId(node.ResolvedInstance(ptr));
+                node.m_identifier = persistentId(ptr);
             }
             else
             {
@@ -250,6 +264,27 @@ namespace VqToolsFramework
         return nullptr;
     }
 
+    void* InstanceDataHierarchy::InstanceAddress(void* value, const VQ::Serialize::ClassElement* classElement)
+    {
+        void* const containerSlot = std::exchange(m_containerSlot, nullptr);
+        if (!classElement || (classElement->m_flags & VQ::Serialize::ClassElement::FLG_POINTER) == 0 || !m_curParentNode ||
+            m_curParentNode->m_instances.empty())
+        {
+            return value;
+        }
+        // The holder's instance of the walk now under way is its last one.
+        void* const holder = m_curParentNode->GetInstance(m_curParentNode->m_instances.size() - 1);
+        if (m_curParentNode->m_classData && m_curParentNode->m_classData->m_container)
+        {
+            return containerSlot ? containerSlot : value;
+        }
+        if (classElement->m_flags & VQ::Serialize::ClassElement::FLG_DYNAMIC_FIELD)
+        {
+            return &static_cast<VQ::DynamicSerializableField*>(holder)->m_data;
+        }
+        return static_cast<char*>(holder) + classElement->m_offset;
+    }
+
     bool InstanceDataHierarchy::BeginNode(void* ptr, const VQ::Serialize::ClassData* classData,
         const VQ::Serialize::ClassElement* classElement, const DynamicEditDataProvider& provider)
     {
@@ -262,6 +297,7 @@ namespace VqToolsFramework
             }
         }
 
+        void* const address = InstanceAddress(ptr, classElement);
         InstanceDataNode* node = nullptr;
         if (!m_isMerging)
         {
@@ -279,7 +315,7 @@ namespace VqToolsFramework
                 }
                 node = &*siblings.emplace(position);
             }
-            node->m_instances.push_back(ptr);
+            node->m_instances.push_back(address);
             node->m_classData = classData;
             node->m_classElement = classElement;
             if (classElement && (classElement->m_flags & VQ::Serialize::ClassElement::FLG_DYNAMIC_FIELD))
@@ -326,7 +362,7 @@ namespace VqToolsFramework
                 m_nodeMismatch = true;
                 return false;
             }
-            node->m_instances.push_back(ptr);
+            node->m_instances.push_back(address);
             node->m_matched = true;
             for (InstanceDataNode& child : node->m_children)
             {

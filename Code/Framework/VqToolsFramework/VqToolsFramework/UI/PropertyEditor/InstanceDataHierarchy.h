@@ -179,12 +179,18 @@ namespace VqToolsFramework
 
     private:
         void Enumerate(void* instance, const VQ::Uuid& typeId, const DynamicEditDataProvider& provider);
+        //! What a node stores for a value the walk met: the value itself, or for a value
+        //! held through a pointer the pointer's slot.
+        void* InstanceAddress(void* value, const VQ::Serialize::ClassElement* classElement);
         InstanceDataNode* MatchChild(const VQ::Serialize::ClassData* classData, const VQ::Serialize::ClassElement* classElement,
             const VQ::Edit::ElementData* editData);
         void AssignIdentifier(InstanceDataNode& node, void* ptr);
         static const VQ::Edit::ElementData* GroupOf(const InstanceDataNode& node);
 
         InstanceDataNode* m_curParentNode = nullptr;
+        //! The element address a container handed out for the element being entered: for a
+        //! container of pointers, the pointer's slot, which the enumeration itself does not pass on.
+        void* m_containerSlot = nullptr;
         bool m_isMerging = false;
         bool m_nodeMismatch = false;
         int m_childIndexOverride = -1;

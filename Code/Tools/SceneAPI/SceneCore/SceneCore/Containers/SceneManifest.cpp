@@ -16,6 +16,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Utils/WholeFile.h>
 
+#include <VqToolsFramework/Debug/TraceContextBus.h>
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -183,6 +185,17 @@ namespace VQ::SceneAPI::Containers
 
     bool SceneManifest::SaveToFile(const VQStd::string& filePath, VQ::SerializeContext* context)
     {
+        // Reports made while saving name the manifest they are about.
+        using VqToolsFramework::Debug::TraceContext;
+        using VqToolsFramework::Debug::TraceContextBus;
+        const VQStd::thread_id thread = VQStd::this_thread::get_id();
+        TraceContextBus::Broadcast(&TraceContext::PushStringEntry, thread, "SceneManifest", filePath.c_str());
+        struct PopOnReturn
+        {
+            VQStd::thread_id m_thread;
+            ~PopOnReturn() { TraceContextBus::Broadcast(&TraceContext::PopEntry, m_thread); }
+        } popOnReturn{ thread };
+
         if (filePath.empty())
         {
             VQ_Error(Window, false, "Unable to save Scene Manifest: no file path was provided.");

@@ -2,8 +2,168 @@
 
 #include <Lumora/RPI.Reflect/Model/ModelKdTree.h>
 
+#include <Support/RandomRounds.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+
 namespace RpiTest
 {
+    namespace
+    {
+        using Triangle = std::array<std::array<float, 3>, 3>;
+
+        struct Ray
+        {
+            std::array<float, 3> start;
+            std::array<float, 3> direction;
+        };
+
+        //! The nearest front face a segment meets, found by testing every triangle in double precision.
+        struct BruteHit
+        {
+            bool ambiguous = false;
+            std::optional<double> distance;
+            std::array<double, 3> normal{};
+        };
+
+        std::array<double, 3> Sub(const std::array<float, 3>& a, const std::array<float, 3>& b)
+        {
+            return { double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2] };
+        }
+        std::array<double, 3> Cross(const std::array<double, 3>& a, const std::array<double, 3>& b)
+        {
+            return { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] };
+        }
+        double Dot(const std::array<double, 3>& a, const std::array<double, 3>& b)
+        {
+            return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        }
+
+        //! Every triangle's plane is met and the point's barycentric coordinates are
+        //! checked; a ray that passes near an edge, grazes a face or meets two faces
+        //! at about the same distance has no single right answer in float and is
+        //! reported as ambiguous rather than judged.
+        BruteHit BruteForce(const std::vector<Triangle>& triangles, const Ray& ray)
+        {
+            constexpr double Edge = 1e-4;
+            const std::array<double, 3> d{ ray.direction[0], ray.direction[1], ray.direction[2] };
+            const double dLength = std::sqrt(Dot(d, d));
+            struct Candidate
+            {
+                double t;
+                double minBarycentric;
+                std::array<double, 3> normal;
+            };
+            std::vector<Candidate> candidates;
+            for (const Triangle& tri : triangles)
+            {
+                const std::array<double, 3> e1 = Sub(tri[1], tri[0]);
+                const std::array<double, 3> e2 = Sub(tri[2], tri[0]);
+                const std::array<double, 3> n = Cross(e1, e2);
+                const double nLength = std::sqrt(Dot(n, n));
+                const double facing = Dot(n, d);
+                if (nLength == 0.0)
+                {
+                    continue;
+                }
+                const double cosine = facing / (nLength * dLength);
+                const std::array<double, 3> s = Sub(ray.start, tri[0]);
+                if (std::abs(cosine) < 1e-3)
+                {
+                    // Grazing: only ambiguous when the segment passes within the triangle's reach.
+                    std::array<double, 3> centre{};
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        centre[axis] = (double(tri[0][axis]) + tri[1][axis] + tri[2][axis]) / 3.0;
+                    }
+                    double radius = 0.0;
+                    for (const auto& v : tri)
+                    {
+                        const std::array<double, 3> r{ v[0] - centre[0], v[1] - centre[1], v[2] - centre[2] };
+                        radius = std::max(radius, std::sqrt(Dot(r, r)));
+                    }
+                    const std::array<double, 3> toCentre{ centre[0] - ray.start[0], centre[1] - ray.start[1], centre[2] - ray.start[2] };
+                    const double along = std::clamp(Dot(toCentre, d) / Dot(d, d), 0.0, 1.0);
+                    const std::array<double, 3> gap{ toCentre[0] - along * d[0], toCentre[1] - along * d[1], toCentre[2] - along * d[2] };
+                    if (std::sqrt(Dot(gap, gap)) <= radius * 1.01 + 1e-3)
+                    {
+                        candidates.push_back({ -1.0, 0.0, {} });
+                    }
+                    continue;
+                }
+                // Solve start + t d = v0 + b1 e1 + b2 e2.
+                const std::array<double, 3> p = Cross(d, e2);
+                const double det = Dot(e1, p);
+                const double b1 = Dot(s, p) / det;
+                const std::array<double, 3> q = Cross(s, e1);
+                const double b2 = Dot(d, q) / det;
+                const double t = Dot(e2, q) / det;
+                const double minBarycentric = std::min({ b1, b2, 1.0 - b1 - b2 });
+                if (facing >= 0.0 || t < -Edge || t > 1.0 + Edge || minBarycentric < -Edge)
+                {
+                    continue;
+                }
+                candidates.push_back({ t, minBarycentric, { n[0] / nLength, n[1] / nLength, n[2] / nLength } });
+            }
+            BruteHit hit;
+            const Candidate* best = nullptr;
+            for (const Candidate& c : candidates)
+            {
+                if (c.t < 0.0)
+                {
+                    hit.ambiguous = true;
+                }
+                else if (c.minBarycentric >= 0.0 && c.t <= 1.0 && (!best || c.t < best->t))
+                {
+                    best = &c;
+                }
+            }
+            for (const Candidate& c : candidates)
+            {
+                const bool nearEdge = c.minBarycentric < Edge || c.t < Edge || c.t > 1.0 - Edge;
+                const bool couldBeNearest = !best || c.t < best->t + Edge;
+                if (nearEdge && couldBeNearest)
+                {
+                    hit.ambiguous = true;
+                }
+                if (best && &c != best && c.minBarycentric >= 0.0 && std::abs(c.t - best->t) < Edge)
+                {
+                    hit.ambiguous = true;
+                }
+            }
+            if (best)
+            {
+                hit.distance = best->t;
+                hit.normal = best->normal;
+            }
+            return hit;
+        }
+
+        std::string Describe(const std::vector<Triangle>& triangles, const Ray& ray)
+        {
+            std::ostringstream text;
+            text.precision(9);
+            text << "ray start (" << ray.start[0] << ", " << ray.start[1] << ", " << ray.start[2] << ") direction ("
+                 << ray.direction[0] << ", " << ray.direction[1] << ", " << ray.direction[2] << "), " << triangles.size()
+                 << " triangles:";
+            for (const Triangle& tri : triangles)
+            {
+                text << "\n ";
+                for (const auto& v : tri)
+                {
+                    text << " (" << v[0] << ", " << v[1] << ", " << v[2] << ")";
+                }
+            }
+            return text.str();
+        }
+    } // namespace
+
     class ModelKdTreeTest : public ModelTest
     {
     protected:
@@ -161,5 +321,133 @@ namespace RpiTest
         EXPECT_FALSE(tree.RayIntersection(VQ::Vector3(0.2f, 0.2f, 1), VQ::Vector3(0, 0, -2), distance, normal));
         EXPECT_TRUE(tree.RayIntersection(VQ::Vector3(1.2f, 0.2f, 1), VQ::Vector3(0, 0, -2), distance, normal));
         EXPECT_FLOAT_EQ(distance, 0.5f);
+    }
+
+    //! Random triangle soups, and rays aimed at random points of them, against every triangle tested in turn.
+    class ModelKdTreeRandomTest : public ModelKdTreeTest
+    {
+    protected:
+        //! Empty when the tree agrees with the brute force (or the ray has no clear answer), else what differs.
+        std::string Mismatch(const std::vector<Triangle>& triangles, const Ray& ray)
+        {
+            const BruteHit expected = BruteForce(triangles, ray);
+            if (expected.ambiguous)
+            {
+                ++m_ambiguous;
+                return {};
+            }
+            MeshSource mesh;
+            for (const Triangle& tri : triangles)
+            {
+                const uint32_t first = static_cast<uint32_t>(mesh.m_positions.size() / 3);
+                for (const auto& v : tri)
+                {
+                    mesh.m_positions.insert(mesh.m_positions.end(), v.begin(), v.end());
+                }
+                mesh.m_indices.insert(mesh.m_indices.end(), { first, first + 1, first + 2 });
+            }
+            ModelKdTree tree;
+            const Asset<ModelAsset> model = Model({ Lod({ mesh }) });
+            if (!tree.Build(model.Get()))
+            {
+                return "the tree was not built";
+            }
+            float distance = -1;
+            VQ::Vector3 normal;
+            const VQ::Vector3 start(ray.start[0], ray.start[1], ray.start[2]);
+            const VQ::Vector3 direction(ray.direction[0], ray.direction[1], ray.direction[2]);
+            const bool hit = tree.RayIntersection(start, direction, distance, normal);
+            std::ostringstream text;
+            if (hit != expected.distance.has_value())
+            {
+                text << "tree " << (hit ? "hits" : "misses") << ", brute force " << (hit ? "misses" : "hits");
+            }
+            else if (hit && std::abs(distance - *expected.distance) > 1e-4)
+            {
+                text << "distance " << distance << ", brute force " << *expected.distance;
+            }
+            else if (
+                hit &&
+                normal.GetX() * expected.normal[0] + normal.GetY() * expected.normal[1] + normal.GetZ() * expected.normal[2] < 0.9999)
+            {
+                text << "normal (" << normal.GetX() << ", " << normal.GetY() << ", " << normal.GetZ() << "), brute force ("
+                     << expected.normal[0] << ", " << expected.normal[1] << ", " << expected.normal[2] << ")";
+            }
+            return text.str();
+        }
+
+        std::size_t m_ambiguous = 0;
+    };
+
+    TEST_F(ModelKdTreeRandomTest, RayQueriesAgreeWithTestingEveryTriangle)
+    {
+        constexpr int RaysPerSoup = 16;
+        const std::size_t rounds = VqTest::RandomRounds(12);
+        std::size_t rays = 0;
+        for (const std::uint32_t seed : VqTest::RandomSeeds)
+        {
+            for (std::size_t round = 0; round < rounds; ++round)
+            {
+                std::mt19937 random = VqTest::RoundGenerator(seed, round);
+                std::uniform_real_distribution<float> place(0.0f, 20.0f);
+                std::uniform_real_distribution<float> offset(-0.6f, 0.6f);
+                std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+                std::vector<Triangle> triangles(std::uniform_int_distribution<int>(31, 200)(random));
+                for (Triangle& tri : triangles)
+                {
+                    const std::array<float, 3> centre{ place(random), place(random), place(random) };
+                    for (auto& v : tri)
+                    {
+                        v = { centre[0] + offset(random), centre[1] + offset(random), centre[2] + offset(random) };
+                    }
+                }
+                // A few sheets across the whole soup lie in many leaves at once, as large faces of a model do.
+                for (int sheet = std::uniform_int_distribution<int>(1, 3)(random); sheet > 0; --sheet)
+                {
+                    const float z = place(random);
+                    Triangle wide{ { { -1.0f, -1.0f, z + offset(random) }, { 41.0f, -1.0f, z + offset(random) }, { -1.0f, 41.0f, z + offset(random) } } };
+                    if (unit(random) < 0.5f)
+                    {
+                        std::swap(wide[1], wide[2]);
+                    }
+                    triangles.push_back(wide);
+                }
+                for (int r = 0; r < RaysPerSoup; ++r, ++rays)
+                {
+                    // Aim at a point inside a random triangle, from anywhere around the soup, reaching past it.
+                    const Triangle& target = triangles[std::uniform_int_distribution<std::size_t>(0, triangles.size() - 1)(random)];
+                    float b1 = unit(random);
+                    float b2 = unit(random);
+                    if (b1 + b2 > 1.0f)
+                    {
+                        b1 = 1.0f - b1;
+                        b2 = 1.0f - b2;
+                    }
+                    const float reach = 1.0f + 2.0f * unit(random);
+                    std::uniform_real_distribution<float> around(-5.0f, 25.0f);
+                    Ray ray;
+                    ray.start = { around(random), around(random), around(random) };
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        const float point = target[0][axis] + b1 * (target[1][axis] - target[0][axis]) + b2 * (target[2][axis] - target[0][axis]);
+                        ray.direction[axis] = (point - ray.start[axis]) * reach;
+                    }
+                    if (Mismatch(triangles, ray).empty())
+                    {
+                        continue;
+                    }
+                    const std::vector<Triangle> smallest = VqTest::ShrinkList(
+                        triangles,
+                        [&](const std::vector<Triangle>& fewer)
+                        {
+                            return !Mismatch(fewer, ray).empty();
+                        });
+                    FAIL() << "seed " << seed << " round " << round << " ray " << r << ": " << Mismatch(smallest, ray) << "\n"
+                           << Describe(smallest, ray);
+                }
+            }
+        }
+        std::cout << rays << " rays, " << m_ambiguous << " without a single right answer skipped\n";
+        EXPECT_LT(m_ambiguous * 20, rays);
     }
 } // namespace RpiTest

@@ -259,7 +259,9 @@ namespace VQ::RPI
             return false;
         }
         const VQ::Intersect::SegmentTriangleHitTester tester(raySrc, raySrc + rayDir);
-        float best = NoHit;
+        // Starts from the walk's best, not the leaf's own: a hit farther than one an
+        // earlier leaf found must not replace that leaf's normal.
+        float best = distance;
         for (const TriangleEntry& entry : pNode->GetTriangles())
         {
             std::array<VQ::Vector3, 3> vertices;

@@ -46,6 +46,20 @@ namespace VqTest::Dpe
         return adapter;
     }
 
+    //! The paths of all rows below the value, parents before their rows.
+    inline void RowPaths(const Value& value, const VQ::Dom::Path& path, std::vector<VQ::Dom::Path>& paths)
+    {
+        for (std::size_t i = 0; i < value.ArraySize(); ++i)
+        {
+            if (DocumentAdapter::IsRow(value[i]))
+            {
+                const VQ::Dom::Path child = path / static_cast<VQ::u64>(i);
+                paths.push_back(child);
+                RowPaths(value[i], child, paths);
+            }
+        }
+    }
+
     //! The document a view of the adapter shows: read once, then patched and re-read as the adapter says.
     struct DocumentView
     {
