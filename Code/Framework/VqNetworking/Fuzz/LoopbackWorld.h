@@ -27,7 +27,10 @@ namespace VqFuzz
     inline void SetUpNetworkingProcess()
     {
         static QuietTrace trace;
-        VQ::NameDictionary::Create();
+        if (!VQ::NameDictionary::IsReady())
+        {
+            VQ::NameDictionary::Create();
+        }
         static VQ::Console console;
         (void)VQ::Interface<VQ::IConsole>::Register(&console);
         VQ::ConsoleFunctorBase::s_deferredHeadInvoked = true;
