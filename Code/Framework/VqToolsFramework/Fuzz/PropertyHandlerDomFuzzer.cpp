@@ -41,6 +41,18 @@ namespace
     {
     }
 
+    //! Made before the members that use names: the property system names its attributes when it is constructed.
+    struct NameDictionaryFirst
+    {
+        NameDictionaryFirst()
+        {
+            if (!VQ::NameDictionary::IsReady())
+            {
+                VQ::NameDictionary::Create();
+            }
+        }
+    };
+
     //! An offscreen application with the property manager's handlers, kept for the process's life.
     struct Handlers
     {
@@ -52,15 +64,12 @@ namespace
             static char name[] = "PropertyHandlerDomFuzzer";
             static char* argv[] = { name, nullptr };
             new QApplication(argc, argv);
-            if (!VQ::NameDictionary::IsReady())
-            {
-                VQ::NameDictionary::Create();
-            }
             VQ::IO::PathReflect(&m_app.Serialize());
             CReflectedVarAudioControl::Reflect(&m_app.Serialize());
             (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_system);
             m_manager.Activate();
         }
+        NameDictionaryFirst m_names;
         VqTest::ReflectionApplicationStub m_app;
         VQ::DocumentPropertyEditor::PropertyEditorSystem m_system;
         Components::PropertyManagerComponent m_manager;

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <typeinfo>
 
 namespace
 {
@@ -67,14 +68,22 @@ namespace
 
     constexpr VQ::u32 ReadOnlyId = 0x3c5ecbf8;
 
-    struct Reflected
+    //! Made before the members that use names: reflection names what it registers.
+    struct NameDictionaryFirst
     {
-        Reflected()
+        NameDictionaryFirst()
         {
             if (!VQ::NameDictionary::IsReady())
             {
                 VQ::NameDictionary::Create();
             }
+        }
+    };
+
+    struct Reflected
+    {
+        Reflected()
+        {
             VQ::SerializeContext& serialize = m_app.Serialize();
             serialize.Enum<Mode>()->Value("Off", Mode::Off)->Value("On", Mode::On);
             serialize.Class<Offset>()->Field("x", &Offset::m_x);
@@ -123,6 +132,7 @@ namespace
                 ->DataElement(0, &Subject::m_byName, "ByName", "")
                 ->DataElement(0, &Subject::m_set, "Set", "");
         }
+        NameDictionaryFirst m_names;
         VqTest::ReflectionApplicationStub m_app;
     };
 
@@ -148,7 +158,8 @@ namespace
         //! Up to 16 bytes of the input as text.
         std::string Text()
         {
-            const std::size_t length = std::min<std::size_t>(Byte() % 17, m_size - std::min(m_offset, m_size));
+            const std::size_t wanted = Byte() % 17;
+            const std::size_t length = std::min(wanted, m_size - std::min(m_offset, m_size));
             std::string text(reinterpret_cast<const char*>(m_data + m_offset), length);
             m_offset += length;
             return text;
@@ -220,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
         {
             const bool written = editor.SetProperty(path, value).IsSuccess();
-            if (written && !value.empty() && value.type() == VQStd::any(int{}).type() && (path == "Numbers|Count" || path == "Secret"))
+            if (written && value.has_value() && value.type() == typeid(int) && (path == "Numbers|Count" || path == "Secret"))
             {
                 auto read = editor.GetProperty(path);
                 if (!read.IsSuccess() || VQStd::any_cast<int>(read.GetValue()) != VQStd::any_cast<int>(value))
