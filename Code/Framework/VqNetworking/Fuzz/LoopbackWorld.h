@@ -11,6 +11,7 @@
 #include <VqCore/Console/Console.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Name/NameDictionary.h>
+#include <VqCore/Time/TimeSystem.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,10 +24,12 @@
 
 namespace VqFuzz
 {
-    //! The console and trace of the process, set up as the application start-up does.
+    //! The console, clock and trace of the process, set up as the application start-up does.
     inline void SetUpNetworkingProcess()
     {
         static QuietTrace trace;
+        // The transports stamp packets and time connections out by the registered clock.
+        static VQ::TimeSystem time;
         if (!VQ::NameDictionary::IsReady())
         {
             VQ::NameDictionary::Create();
