@@ -111,9 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++data;
     --size;
 
-    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    // The listen thread opens the port after Listen returns, so the first connects may be refused.
+    int peer = -1;
     const sockaddr_in address = VqFuzz::LoopbackAddress(server->m_port);
-    VqFuzz::Require(peer >= 0 && ::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0, "a peer connects");
+    VqFuzz::Require(VqFuzz::StepUntil([&] { tcp.Update(); },
+                        [&]
+                        {
+                            peer = ::socket(AF_INET, SOCK_STREAM, 0);
+                            if (peer >= 0 && ::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+                            {
+                                return true;
+                            }
+                            ::close(peer);
+                            return false;
+                        }),
+        "a peer connects");
     VqFuzz::Require(VqFuzz::StepUntil([&] { tcp.Update(); }, [&] { return tcp.GetConnectionSet().GetConnectionCount() == 1; }),
         "the server accepts the peer");
 
