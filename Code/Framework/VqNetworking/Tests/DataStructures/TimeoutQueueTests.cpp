@@ -3,6 +3,9 @@
 #include "Console/ConsoleFixture.h"
 #include "ManualClock.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -127,6 +130,34 @@ namespace
         ASSERT_NE(m_queue.FindItem(1), nullptr);
         EXPECT_EQ(m_queue.FindItem(1)->m_userData, 2u);
         EXPECT_EQ(m_queue.FindItem(0), nullptr);
+    }
+
+    TEST_F(TimeoutQueueTest, AHandlerRunsWithoutTheQueueLockedSoAnotherThreadFindsTimersMeanwhile)
+    {
+        // The owner finds timers while holding a connection's lock that handlers take: were the queue
+        // locked during handlers, the two orders of taking both locks would deadlock.
+        const TimeoutId other = m_queue.RegisterItem(7, TimeMs{ 1000 });
+        m_queue.RegisterItem(1, TimeMs{ 10 });
+        m_clock.SetMs(20);
+        std::atomic<bool> found{ false };
+        bool foundWhileHandling = false;
+        std::thread finder;
+        m_queue.UpdateTimeouts(
+            [&](TimeoutQueue::TimeoutItem&)
+            {
+                finder = std::thread([&] { found = m_queue.FindItem(other) != nullptr; });
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (!found && std::chrono::steady_clock::now() < deadline)
+                {
+                    std::this_thread::yield();
+                }
+                foundWhileHandling = found;
+                return TimeoutResult::Remove;
+            });
+        // Joined only here: a finder kept waiting on the queue gets it once the update is over.
+        finder.join();
+        EXPECT_TRUE(foundWhileHandling);
+        EXPECT_EQ(m_queue.GetItemCount(), 1u);
     }
 
     TEST_F(TimeoutQueueTest, ManyTimersComeOutInExpiryOrder)

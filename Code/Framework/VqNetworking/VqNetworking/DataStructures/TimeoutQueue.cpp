@@ -46,7 +46,7 @@ namespace VqNetworking
 
     void TimeoutQueue::UpdateTimeouts(const TimeoutHandler& handler, VQ::s32 maxTimeouts)
     {
-        std::scoped_lock lock(m_timeoutItemMutex);
+        std::unique_lock lock(m_timeoutItemMutex);
         const VQ::TimeMs now = Now();
         VQ::u32 limit = std::min<VQ::u32>(static_cast<VQ::u32>(maxTimeouts), 0x7FFFFFFFu);
         limit = std::max<VQ::u32>(limit, 1);
@@ -73,7 +73,12 @@ namespace VqNetworking
                 continue;
             }
             TimeoutItem copy = found->second;
-            if (handler(copy) != TimeoutResult::Rearm)
+            // The handler runs without the queue's lock: handlers take their connection's lock, and the
+            // owner finds timers while holding it, so holding both here would invert that order.
+            lock.unlock();
+            const TimeoutResult result = handler(copy);
+            lock.lock();
+            if (result != TimeoutResult::Rearm)
             {
                 VQ_NET_LOG_TAGGED("TimeoutQueue", "Popping timeoutid %u with user data %lu, expire time %d, current time %u",
                     entry.m_timeoutId, static_cast<unsigned long>(copy.m_userData), static_cast<int>(Ms(copy.m_nextTimeoutTimeMs)),

@@ -2,8 +2,9 @@
 // Timers that each carry a 64-bit user value, handled in bounded batches.
 // Re-arming is cheap: the owner moves a timer's next expiry forward through
 // FindItem, and the queue notices when the old heap entry comes due. Every
-// operation holds the queue's recursive mutex, handler calls included, so a
-// handler may register or find timers of the same queue. The clock is the
+// operation holds the queue's recursive mutex, except while a handler runs, so
+// a handler may take other locks and register or find timers of the same queue
+// (also from other threads) without waiting on the queue. The clock is the
 // time system's elapsed milliseconds.
 
 #include <VqCore/Time/ITime.h>

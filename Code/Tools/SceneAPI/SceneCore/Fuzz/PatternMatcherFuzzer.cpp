@@ -7,6 +7,7 @@
 
 #include <SceneCore/Utilities/PatternMatcher.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     matcher.MatchesPattern(text);
     matcher.MatchesPattern(matcher.GetPattern());
-    matcher.MatchesPattern(std::string(size * 64, size ? text[0] : 'a'));
+    // A long name, but bounded: inputs of up to 100 KB would otherwise make names of megabytes.
+    matcher.MatchesPattern(std::string(std::min<std::size_t>(size * 64, 1 << 20), size ? text[0] : 'a'));
     return 0;
 }
