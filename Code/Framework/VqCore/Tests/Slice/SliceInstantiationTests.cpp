@@ -5,8 +5,10 @@
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 #include <VqCore/Slice/SliceRootLoading.h>
 
-#include <algorithm>
+#include <Common/SmallStack.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -218,6 +220,33 @@ namespace
         EXPECT_NE(trace.Errors()[0].find("Cyclic Slice references detected!"), std::string::npos);
         ASSERT_EQ(trace.Warnings().size(), 1u);
         EXPECT_NE(trace.Warnings()[0].find("Slice: Removing 1 instances of slice asset"), std::string::npos);
+    }
+
+    TEST_F(SliceInstantiationTest, AChainOfSlicesPastTheDepthLimitIsCutWithAnError)
+    {
+        // Each slice of the chain instances the next; the last one instances the base slice.
+        constexpr int Length = 300;
+        std::vector<VQ::Data::Asset<VQ::SliceAsset>> chain(Length);
+        for (int level = Length - 1; level >= 0; --level)
+        {
+            char guid[40];
+            std::snprintf(guid, sizeof(guid), "{5E1C0000-0000-4000-8000-%012X}", level);
+            chain[level] = MakeSlice(guid, {});
+            SliceComponent::SliceReference& reference = chain[level].Get()->GetComponent()->GetSlices().emplace_back();
+            reference.m_asset = level + 1 < Length ? chain[level + 1] : m_base;
+            reference.CreateEmptyInstance();
+        }
+        SliceComponent* top = chain.front().Get()->GetComponent();
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { top->Instantiate(); }), ::testing::ExitedWithCode(0), "")
+            << "instantiation recursed once per slice of the chain until the stack ran out";
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(top->Instantiate(), Result::Succeeded) << "as with a cycle, only the level above the cut fails";
+        const SliceComponent* deepest = chain[SliceComponent::MaxNestedSliceDepth - 1].Get()->GetComponent();
+        EXPECT_TRUE(deepest->GetSlices().empty()) << "the reference past the limit is dropped";
+        EXPECT_FALSE(chain[SliceComponent::MaxNestedSliceDepth].Get()->GetComponent()->IsInstantiated()) << "nothing below it is visited";
+        ASSERT_FALSE(trace.Errors().empty());
+        EXPECT_NE(trace.Errors()[0].find("is nested deeper than 64 slices below"), std::string::npos) << trace.Errors()[0];
     }
 
     TEST_F(SliceInstantiationTest, AMissingSliceIsDroppedAndKeptAsInvalidUnlessPartialInstantiationIsOff)

@@ -70,8 +70,12 @@ namespace VQ
         {
             Succeeded = 0,
             DependencyMissing = 1, //!< a referenced slice failed to instantiate
-            DependencyCycle = 2, //!< a referenced slice is already being instantiated further up the chain
+            DependencyCycle = 2, //!< a referenced slice is already being instantiated further up the chain, or nests too deep
         };
+
+        //! Slices instantiated one inside the other: each level recurses, and a chain of distinct
+        //! assets has no loop to stop it.
+        static constexpr unsigned MaxNestedSliceDepth = 64;
 
         class SliceReference;
         class SliceInstance;
@@ -603,6 +607,8 @@ namespace VQ
         void PushInstantiateCycle(const Data::AssetId& assetId);
         //! True, with an error that shows the chain, when the asset is already being instantiated further up.
         bool CheckContainsInstantiateCycle(const Data::AssetId& assetId);
+        //! True, with an error, when instantiating the asset would nest slices deeper than MaxNestedSliceDepth.
+        bool CheckExceedsInstantiateDepth(const Data::AssetId& assetId);
         //! Pops the last asset pushed; asserts when it is not the given one.
         void PopInstantiateCycle(const Data::AssetId& assetId);
 

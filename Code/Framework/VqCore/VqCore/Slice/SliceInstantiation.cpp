@@ -86,7 +86,7 @@ namespace VQ
         for (SliceReference& reference : m_slices)
         {
             reference.m_owner = this;
-            if (CheckContainsInstantiateCycle(reference.m_asset.GetId()))
+            if (CheckContainsInstantiateCycle(reference.m_asset.GetId()) || CheckExceedsInstantiateDepth(reference.m_asset.GetId()))
             {
                 result = InstantiateResult::DependencyCycle;
                 continue;

@@ -1,4 +1,4 @@
-// The instantiate-cycle chain and the removal of instance metadata entities.
+// The instantiate-cycle chain, its depth limit and the removal of instance metadata entities.
 
 #include <VqCore/Slice/SliceComponent.h>
 
@@ -59,6 +59,18 @@ namespace VQ
         text += "\n --> ";
         text += AssetText(assetId);
         VQ_Error("Slice", false, "%s", text.c_str());
+        return true;
+    }
+
+    bool SliceComponent::CheckExceedsInstantiateDepth(const Data::AssetId& assetId)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_instantiateMutex);
+        if (m_instantiateCycleChecker.size() < MaxNestedSliceDepth)
+        {
+            return false;
+        }
+        VQ_Error("Slice", false, "Slice %s is nested deeper than %u slices below %s. It is not instantiated.", AssetText(assetId).c_str(),
+            MaxNestedSliceDepth, AssetText(m_instantiateCycleChecker.front()).c_str());
         return true;
     }
 

@@ -4,6 +4,7 @@
 #include <VqFramework/ProjectManager/ProjectManager.h>
 
 #include <Common/RecordingTrace.h>
+#include <Common/SmallStack.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <VqCore/Settings/SettingsRegistryImpl.h>
@@ -115,6 +116,12 @@ namespace
             { "  key = first-line", "key", nullptr },
             { "other key = 1", "key", nullptr },
             { "k=", "k", "" },
+            { "\n\n \t\nkey\t= v", "key", "v" }, // blank lines before the key line
+            { "key\n=1\n\n key2=2", "key", nullptr },
+            { "x=1\nkey=2\nkey=3", "key", "2" },
+            { "x=1\nkzy = 4", "k.y", "4" }, // the key is an expression
+            { "x=1\nkey = \tv", "(k)ey", " \t" }, // a group in the key takes the value's number
+            { "x=1\nkey=5", "k(", nullptr },
         };
         for (const Case& c : cases)
         {
@@ -129,6 +136,44 @@ namespace
                 ASSERT_FALSE(value) << c.m_text;
                 EXPECT_EQ(std::string(value.GetError().c_str()), std::string("Could not find key ") + c.m_key);
             }
+        }
+    }
+
+    TEST(FileFunc, ValuesForKeysInCfgTextWithLongLines)
+    {
+        constexpr std::size_t Long = 200000;
+        const std::string longValue(Long, 'v');
+        struct Case
+        {
+            std::string m_text;
+            const char* m_key;
+            std::string m_value;
+        };
+        const Case cases[] = {
+            { "x=1\nkey=" + longValue + "\nz=2", "key", longValue },
+            { "x=1\n" + std::string(Long, ' ') + "key=1", "key", "1" },
+            { "x=1\n" + std::string(Long, '\n') + "key=2", "key", "2" },
+            { "key" + std::string(Long, '\t') + "=3", "key", "3" },
+            { "x=1\nk_y=" + longValue, "k.y", longValue },
+        };
+        const auto lookUp = [&](std::vector<std::string>& values)
+        {
+            for (const Case& c : cases)
+            {
+                auto value = FileFunc::GetValueForKeyInCfgFileContents(c.m_text.c_str(), c.m_key);
+                values.push_back(value ? std::string(value.GetValue().c_str()) : "not found: " + std::string(value.GetError().c_str()));
+            }
+        };
+        std::vector<std::string> onSmallStack;
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { lookUp(onSmallStack); }), ::testing::ExitedWithCode(0), "")
+            << "the look-up recursed per character of a line";
+        std::vector<std::string> values;
+        lookUp(values);
+        ASSERT_EQ(values.size(), std::size(cases));
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            EXPECT_EQ(values[i].size(), cases[i].m_value.size()) << i;
+            EXPECT_TRUE(values[i] == cases[i].m_value) << i;
         }
     }
 

@@ -6,6 +6,7 @@
 #include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <cstdio>
+#include <cstring>
 #include <regex>
 
 namespace VqFramework::FileFunc
@@ -13,6 +14,100 @@ namespace VqFramework::FileFunc
     namespace
     {
         constexpr std::size_t LineBufferSize = 512;
+
+        // What a key line means: the key at the very start of the text, or after a
+        // line end and any white space; then spaces or tabs, '=', spaces or tabs,
+        // and the value up to the line end.
+        bool IsSpace(char c)
+        {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        }
+
+        bool IsBlank(char c)
+        {
+            return c == ' ' || c == '\t';
+        }
+
+        //! Where the value that starts at begin ends: before a line feed or carriage return.
+        const char* LineEnd(const char* begin, const char* end)
+        {
+            const char* at = begin;
+            while (at != end && *at != '\n' && *at != '\r')
+            {
+                ++at;
+            }
+            return at;
+        }
+
+        //! A key without expression characters, not starting with white space, is
+        //! matched by hand: the expression would recurse per character of every
+        //! run of white space it crosses.
+        bool IsLiteralKey(const char* key)
+        {
+            if (IsSpace(key[0]))
+            {
+                return false;
+            }
+            for (const char* at = key; *at; ++at)
+            {
+                if (std::strchr("^$\\.*+?()[]{}|", *at))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        //! The value after the key when the key stands at keyBegin, else null.
+        const char* ValueAfterKey(const char* keyBegin, const char* end, const char* key, std::size_t keyLength)
+        {
+            if (static_cast<std::size_t>(end - keyBegin) < keyLength || std::memcmp(keyBegin, key, keyLength) != 0)
+            {
+                return nullptr;
+            }
+            const char* at = keyBegin + keyLength;
+            while (at != end && IsBlank(*at))
+            {
+                ++at;
+            }
+            if (at == end || *at != '=')
+            {
+                return nullptr;
+            }
+            ++at;
+            while (at != end && IsBlank(*at))
+            {
+                ++at;
+            }
+            return at;
+        }
+
+        //! The value of the first line that holds the key, else null.
+        const char* FindValueOfLiteralKey(const char* text, const char* end, const char* key)
+        {
+            const std::size_t keyLength = std::strlen(key);
+            if (const char* value = ValueAfterKey(text, end, key, keyLength))
+            {
+                return value;
+            }
+            const char* at = text;
+            while ((at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr)
+            {
+                // The key cannot start with white space, so it stands after the whole
+                // run; every line end within the run leads to the same place.
+                const char* keyBegin = at;
+                while (keyBegin != end && IsSpace(*keyBegin))
+                {
+                    ++keyBegin;
+                }
+                if (const char* value = ValueAfterKey(keyBegin, end, key, keyLength))
+                {
+                    return value;
+                }
+                at = keyBegin;
+            }
+            return nullptr;
+        }
 
         void FindFilesInPath(const VQStd::string& folder, const VQStd::string& filter, bool recurseSubFolders, VQStd::list<VQStd::string>& found)
         {
@@ -139,28 +234,59 @@ namespace VqFramework::FileFunc
     VQ::Outcome<VQStd::string, VQStd::string> GetValueForKeyInCfgFileContents(const VQStd::string& configFileContents, const char* key)
     {
         using ResultType = VQ::Outcome<VQStd::string, VQStd::string>;
-        const std::string pattern = std::string("(^|\\n\\s*)") + key + "([ \\t]*)=([ \\t]*)(.*)";
-        std::cmatch match;
+        // The text is searched up to its first null, as a C string.
+        const char* const text = configFileContents.c_str();
+        const char* const end = text + std::strlen(text);
+        const char* valueBegin = nullptr;
         bool found = false;
-        try
+        if (IsLiteralKey(key))
         {
-            found = std::regex_search(configFileContents.c_str(), match, std::regex(pattern, std::regex::ECMAScript));
+            valueBegin = FindValueOfLiteralKey(text, end, key);
+            found = valueBegin != nullptr;
         }
-        catch (const std::regex_error&)
+        else
         {
-            // A key that is not a valid regular expression cannot match anything.
-            found = false;
+            // The value is left out of the expression and read by LineEnd: the
+            // standard expressions recurse once per character they take, so a
+            // long value would use up the stack. The empty group stands where the
+            // value's group was, so the groups keep their numbers and the
+            // match stays the same.
+            const std::string pattern = std::string("(^|\\n\\s*)") + key + "([ \\t]*)=([ \\t]*)()";
+            std::cmatch match;
+            try
+            {
+                found = std::regex_search(text, end, match, std::regex(pattern, std::regex::ECMAScript));
+            }
+            catch (const std::regex_error&)
+            {
+                // A key that is not a valid regular expression cannot match anything.
+                found = false;
+            }
+            if (found && match.size() < 5)
+            {
+                return ResultType::Failure(VQStd::string::format("No results for key %s", key));
+            }
+            if (found && match[4].matched && match.size() > 5)
+            {
+                // A key with groups of its own moves the value's group behind the
+                // fourth one, which then is what the key line yields.
+                const std::string value = match[4].str();
+                return ResultType::Success(VQStd::string(value.data(), value.size()));
+            }
+            if (found && match[4].matched)
+            {
+                valueBegin = match[4].first;
+            }
         }
         if (!found)
         {
             return ResultType::Failure(VQStd::string::format("Could not find key %s", key));
         }
-        if (match.size() < 5)
+        if (!valueBegin)
         {
-            return ResultType::Failure(VQStd::string::format("No results for key %s", key));
+            return ResultType::Success(VQStd::string());
         }
-        const std::string value = match[4].matched ? match[4].str() : std::string();
-        return ResultType::Success(VQStd::string(value.data(), value.size()));
+        return ResultType::Success(VQStd::string(valueBegin, LineEnd(valueBegin, end) - valueBegin));
     }
 
     VQ::Outcome<VQStd::string, VQStd::string> GetValueForKeyInCfgFile(const VQStd::string& filePath, const char* key)

@@ -248,6 +248,37 @@ namespace
             << ::testing::PrintToString(errors);
     }
 
+    TEST_F(UsdComposition, ArcsThatFanOutStopAtTheArcLimit)
+    {
+        // Each prim references the next twice, through two references that name it differently:
+        // 2^20 arcs for the first prim, with no cycle and little depth.
+        constexpr int levels = 20;
+        std::string text = "#usda 1.0\n";
+        for (int i = 0; i < levels; ++i)
+        {
+            const std::string next = "P" + std::to_string(i + 1);
+            text += "def \"P" + std::to_string(i) + "\" (\n    references = [</" + next + ">, @./fan.usda@</" + next + ">]\n)\n{\n}\n";
+        }
+        text += "def \"P" + std::to_string(levels) + "\"\n{\n    int bottom = 7\n}\n";
+        Write("fan.usda", text);
+        const auto compose = [this](int* bottom)
+        {
+            UsdStageRefPtr stage = UsdStage::Open(File("fan.usda"), UsdStage::LoadNone);
+            UsdPrim first = stage ? stage->GetPrimAtPath(SdfPath("/P0")) : UsdPrim();
+            *bottom = first && first.GetAttribute(TfToken("bottom")).Get(bottom) ? *bottom : 0;
+        };
+        int bottom = 0;
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { compose(&bottom); }), ::testing::ExitedWithCode(0), "")
+            << "composition did not end in time";
+        TfErrorMark mark;
+        compose(&bottom);
+        EXPECT_EQ(bottom, 7) << "the arcs within the limit compose";
+        const std::vector<std::string> errors = mark.GetErrors();
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_NE(errors.front().find("The composition arcs of /P0 are more than 8192; those past that are not followed"), std::string::npos)
+            << errors.front();
+    }
+
     TEST_F(UsdComposition, AChainOfArcsStopsAtTheDepthLimit)
     {
         // Each prim references the next: no cycle, only depth.

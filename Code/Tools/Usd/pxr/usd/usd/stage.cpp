@@ -140,6 +140,9 @@ namespace pxr
         //! Arcs followed one inside the other for one prim: each level recurses, and a chain of
         //! distinct prims, each referencing the next, has no cycle to stop it.
         constexpr std::size_t MaxArcDepth = 256;
+        //! Arcs followed for one prim in all: a prim that references another twice, over some
+        //! levels, multiplies the arcs without any cycle or depth.
+        constexpr std::size_t MaxArcsPerPrim = 8192;
     } // namespace
 
     void UsdStage::_AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
@@ -207,6 +210,13 @@ namespace pxr
         // Resolves one arc into a node; false when its target cannot be found.
         auto addArc = [&](const std::string& assetPath, const SdfPath& primPath, const SdfLayerHandle& from,
                           Usd_ArcType type) {
+            // Every node but the prim's own came in through an arc.
+            if (index.nodes.size() > MaxArcsPerPrim)
+            {
+                _ReportOnce("The composition arcs of " + stagePath.GetString() + " are more than " +
+                            std::to_string(MaxArcsPerPrim) + "; those past that are not followed");
+                return;
+            }
             Usd_LayerStackPtr targetStack = node.layerStack;
             if (!assetPath.empty())
             {

@@ -211,6 +211,48 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Errors().size(), 2u);
     }
 
+    TEST_F(PassSystemTest, ATemplateThatWouldCreateTooManyOrTooDeeplyNestedPassesIsRefusedAtBuild)
+    {
+        // Each level of "Fan" requests the next one twice: 2^20 passes at the bottom. Each level of
+        // "Deep" requests the next one once, 100 levels down.
+        const auto addLevels = [this](const char* name, int levels, int requestsPerLevel)
+        {
+            for (int level = levels; level >= 0; --level)
+            {
+                auto levelTemplate = MakeTemplate((name + std::to_string(level)).c_str(), "ParentPass");
+                for (int i = 0; level < levels && i < requestsPerLevel; ++i)
+                {
+                    levelTemplate->m_passRequests.push_back(
+                        MakeRequest(("Child" + std::to_string(i)).c_str(), (name + std::to_string(level + 1)).c_str()));
+                }
+                if (level > 0)
+                {
+                    EXPECT_TRUE(m_passSystem.AddPassTemplate(levelTemplate->m_name, levelTemplate));
+                    continue;
+                }
+                return AddPass(levelTemplate, name);
+            }
+            return Ptr<Pass>();
+        };
+        Ptr<Pass> fan = addLevels("Fan", 20, 2);
+        Ptr<Pass> deep = addLevels("Deep", 100, 1);
+        ASSERT_TRUE(fan && deep);
+
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { m_passSystem.ProcessQueuedChanges(); }), testing::ExitedWithCode(0), "")
+            << "the build did not end in time or ran out of stack";
+        m_passSystem.ProcessQueuedChanges();
+
+        EXPECT_TRUE(fan->AsParent()->GetChildren().empty());
+        EXPECT_TRUE(deep->AsParent()->GetChildren().empty());
+        EXPECT_EQ(CountErrors("Pass [Root.PassesWithoutPipeline.Fan] does not create its children: its template [Fan0] would create more "
+                              "than 16384 passes."),
+            1u);
+        EXPECT_EQ(CountErrors("Pass [Root.PassesWithoutPipeline.Deep] does not create its children: the requests of its template [Deep0] "
+                              "nest deeper than 64 levels."),
+            1u);
+        EXPECT_EQ(m_trace.Errors().size(), 2u) << ::testing::PrintToString(m_trace.Errors());
+    }
+
     TEST_F(PassSystemTest, FiltersFindLivePassesThroughTheLibrary)
     {
         auto passTemplate = MakeTemplate("T", "ParentPass");

@@ -19,6 +19,66 @@ namespace VQ::RPI
         //! Pass-change bits a parent marks on its pipeline.
         constexpr uint32_t PassesAdded = 1;
         constexpr uint32_t PassesRemoved = 2;
+
+        //! A template that requests another one twice, over some levels, multiplies the passes
+        //! without any cycle; and each level of requests is one more level of recursion in the build.
+        constexpr std::size_t MaxPassesFromTemplate = 16384;
+        constexpr std::size_t MaxPassTemplateDepth = 64;
+
+        //! Follows the requests of the pass's template as its build would, without creating passes,
+        //! and reports when they would create too many passes or nest too deep.
+        bool TemplateStaysWithinBounds(const Pass& pass, const PassSystemInterface& passSystem)
+        {
+            // The templates the build refuses to request again: those of the pass, its parents and,
+            // during the walk, the levels above the one followed.
+            std::vector<const PassTemplate*> refused;
+            for (const Pass* ancestor = &pass; ancestor; ancestor = ancestor->GetParent())
+            {
+                refused.push_back(ancestor->GetPassTemplate().get());
+            }
+            struct Level
+            {
+                const PassTemplate* m_template;
+                std::size_t m_nextRequest;
+            };
+            std::vector<Level> levels{ { pass.GetPassTemplate().get(), 0 } };
+            std::size_t passes = 0;
+            while (!levels.empty())
+            {
+                Level& level = levels.back();
+                if (level.m_nextRequest == level.m_template->m_passRequests.size())
+                {
+                    levels.pop_back();
+                    if (!levels.empty())
+                    {
+                        refused.pop_back();
+                    }
+                    continue;
+                }
+                const PassRequest& request = level.m_template->m_passRequests[level.m_nextRequest++];
+                const std::shared_ptr<const PassTemplate> requested = passSystem.GetPassTemplate(request.m_templateName);
+                if (!requested || std::find(refused.begin(), refused.end(), requested.get()) != refused.end())
+                {
+                    continue; // creates no pass
+                }
+                if (++passes > MaxPassesFromTemplate)
+                {
+                    VQ_Error("ParentPass", false, "Pass [%s] does not create its children: its template [%s] would create more than %zu passes.",
+                        pass.GetPathName().GetCStr(), pass.GetPassTemplate()->m_name.GetCStr(), MaxPassesFromTemplate);
+                    return false;
+                }
+                if (levels.size() >= MaxPassTemplateDepth)
+                {
+                    VQ_Error("ParentPass", false,
+                        "Pass [%s] does not create its children: the requests of its template [%s] nest deeper than %zu levels.",
+                        pass.GetPathName().GetCStr(), pass.GetPassTemplate()->m_name.GetCStr(), MaxPassTemplateDepth);
+                    return false;
+                }
+                levels.push_back({ requested.get(), 0 });
+                refused.push_back(requested.get());
+            }
+            return true;
+        }
     } // namespace
 
     Ptr<ParentPass> ParentPass::Create(const PassDescriptor& descriptor)
@@ -282,7 +342,7 @@ namespace VQ::RPI
     void ParentPass::CreatePassesFromTemplate()
     {
         PassSystemInterface* passSystem = PassSystemInterface::Get();
-        if (!m_template || !passSystem)
+        if (!m_template || !passSystem || !TemplateStaysWithinBounds(*this, *passSystem))
         {
             return;
         }
