@@ -1689,7 +1689,9 @@ namespace
         EntityPropertyEditor& panel = MakePanel();
         panel.resize(400, 300);
         Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
-        QTest::qWait(50);
+        // The rebuild and the scroll after it run from the event loop; a loaded machine may take long to get there.
+        auto settled = [&panel] { return QTest::qWaitFor([&panel] { return !panel.IsRefreshPending(); }, 10000); };
+        ASSERT_TRUE(settled());
         QScrollArea* list = panel.GetForm()->m_componentList;
         QScrollBar* bar = list->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 0);
@@ -1717,13 +1719,13 @@ namespace
         ASSERT_FALSE(isShown(editorHolding(middle)));
         EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::SetNewComponentId, middle->GetId());
         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTreeNewContent);
-        QTest::qWait(100);
+        ASSERT_TRUE(settled());
         EXPECT_TRUE(isShown(editorHolding(middle)));
         EXPECT_LT(bar->value(), bar->maximum()) << "the list did not run on to the last editor";
 
         // Without a new component id the last editor is the one brought into view.
         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTreeNewContent);
-        QTest::qWait(100);
+        ASSERT_TRUE(settled());
         EXPECT_EQ(bar->value(), bar->maximum());
     }
 

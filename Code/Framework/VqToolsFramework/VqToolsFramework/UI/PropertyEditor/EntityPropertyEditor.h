@@ -195,6 +195,8 @@ namespace VqToolsFramework
         virtual void CloseInspectorWindow();
 
         EntityPropertyEditorUI* GetForm() const { return m_gui; }
+        //! True while a rebuild of the editors or the scroll that follows it is still waiting in the event loop.
+        bool IsRefreshPending() const { return m_isAlreadyQueuedRefresh || m_shouldScrollToNewComponentsQueued; }
         ComponentPaletteWidget* GetComponentPalette() const { return m_componentPalette; }
         const VQStd::vector<ComponentEditor*>& GetComponentEditors() const { return m_componentEditors; }
         int GetComponentEditorsUsed() const { return m_componentEditorsUsed; }
