@@ -2,8 +2,13 @@
 
 #include <VqCore/Utils/TypeHash.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -163,5 +168,55 @@ namespace
         m_logger->EnableLog({ first });
         EXPECT_TRUE(m_logger->IsTagEnabled(Hash(first)));
         EXPECT_FALSE(m_logger->IsTagEnabled(Hash(second)));
+    }
+
+    TEST_F(LoggerTest, EveryMessageLoggedFromManyThreadsAtOnceReachesTheHandler)
+    {
+        constexpr int Threads = 8;
+        const char* rounds = std::getenv("VQ_RANDOM_ROUNDS");
+        const int scale = rounds ? std::max(1, std::atoi(rounds)) : 1;
+        const int perThread = 2000 * scale;
+        // A slow machine logs fewer messages rather than taking longer; each one sent is checked.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(scale);
+        std::vector<int> sent(Threads, 0);
+        {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < Threads; ++t)
+            {
+                threads.emplace_back(
+                    [this, t, perThread, deadline, &sent]
+                    {
+                        int n = 0;
+                        for (; n < perThread && std::chrono::steady_clock::now() < deadline; ++n)
+                        {
+                            m_logger->LogFormatted(VQ::LogLevel::Info, "%d %d", __FILE__, "Worker", __LINE__, t, n);
+                        }
+                        sent[t] = n;
+                    });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+        }
+        // One thread's messages keep their order, whatever the others do meanwhile.
+        std::vector<int> next(Threads, 0);
+        for (const VqTests::LoggedLine& line : m_logged)
+        {
+            int t = -1;
+            int n = -1;
+            ASSERT_EQ(std::sscanf(line.m_message.c_str(), "%d %d", &t, &n), 2) << line.m_message;
+            ASSERT_TRUE(t >= 0 && t < Threads) << line.m_message;
+            ASSERT_EQ(n, next[t]) << "thread " << t;
+            ++next[t];
+        }
+        EXPECT_EQ(next, sent);
+        int total = 0;
+        for (const int count : sent)
+        {
+            EXPECT_GT(count, 0);
+            total += count;
+        }
+        EXPECT_EQ(m_trace.Printfs().size(), static_cast<std::size_t>(total));
     }
 } // namespace

@@ -49,7 +49,11 @@ namespace VQ
     const char* LoggerSystemComponent::GetLogName() const { return m_logName.c_str(); }
     void LoggerSystemComponent::SetLogLevel(LogLevel level) { m_logLevel.store(level); }
     LogLevel LoggerSystemComponent::GetLogLevel() const { return m_logLevel.load(); }
-    void LoggerSystemComponent::BindLogHandler(LogEvent::Handler& handler) { handler.Connect(m_logEvent); }
+    void LoggerSystemComponent::BindLogHandler(LogEvent::Handler& handler)
+    {
+        std::scoped_lock lock(m_signalMutex);
+        handler.Connect(m_logEvent);
+    }
     void LoggerSystemComponent::Flush() {}
 
     bool LoggerSystemComponent::IsTagEnabled(HashValue32 hash)
@@ -69,7 +73,11 @@ namespace VQ
         length = std::clamp(length, 0, static_cast<int>(MaxLogMessageLength));
         message[length] = '\0';
 
-        m_logEvent.Signal(level, message, file, function, line);
+        {
+            // Any thread may log, but the event and its handlers serve one thread at a time.
+            std::scoped_lock lock(m_signalMutex);
+            m_logEvent.Signal(level, message, file, function, line);
+        }
 
         message[length] = '\n';
         message[length + 1] = '\0';

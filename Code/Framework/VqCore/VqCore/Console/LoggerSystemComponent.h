@@ -4,7 +4,9 @@
 // plain output). Tagged ("conditional") messages are logged only while their
 // tag is enabled; a 1024-bit filter of the tags' low hash bits answers most
 // disabled tags without taking the lock. Registered as the ILogger instance
-// and connected to the logger bus for its lifetime.
+// and connected to the logger bus for its lifetime. Any thread may log: the
+// handlers are called one message at a time; a handler disconnects only while
+// no thread logs.
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Console/ConsoleFunctor.h>
@@ -72,6 +74,8 @@ namespace VQ
 
         VQStd::string m_logName;
         std::atomic<LogLevel> m_logLevel{ LogLevel::Info };
+        //! Recursive: a handler may itself log.
+        std::recursive_mutex m_signalMutex;
         LogEvent m_logEvent;
         std::atomic<u32> m_tagFilter[FilterWordCount] = {};
         std::mutex m_tagMutex;
