@@ -210,6 +210,12 @@ namespace
             return *m_panels.back();
         }
 
+        //! The rebuild and the scroll after it run from the event loop; a loaded machine may take long to get there.
+        static bool Settled(const EntityPropertyEditor& panel)
+        {
+            return QTest::qWaitFor([&panel] { return !panel.IsRefreshPending(); }, 10000);
+        }
+
         //! As the host does: the new selection, then the event.
         void Select(const EntityIdList& selected, const EntityIdList& newlySelected, const EntityIdList& newlyDeselected)
         {
@@ -1603,7 +1609,7 @@ namespace
         EntityPropertyEditor& panel = MakePanel();
         panel.resize(400, 300);
         Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
-        QTest::qWait(10);
+        ASSERT_TRUE(Settled(panel));
 
         QScrollArea* list = panel.GetForm()->m_componentList;
         QScrollBar* bar = list->verticalScrollBar();
@@ -1689,9 +1695,7 @@ namespace
         EntityPropertyEditor& panel = MakePanel();
         panel.resize(400, 300);
         Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
-        // The rebuild and the scroll after it run from the event loop; a loaded machine may take long to get there.
-        auto settled = [&panel] { return QTest::qWaitFor([&panel] { return !panel.IsRefreshPending(); }, 10000); };
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(Settled(panel));
         QScrollArea* list = panel.GetForm()->m_componentList;
         QScrollBar* bar = list->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 0);
@@ -1719,13 +1723,13 @@ namespace
         ASSERT_FALSE(isShown(editorHolding(middle)));
         EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::SetNewComponentId, middle->GetId());
         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTreeNewContent);
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(Settled(panel));
         EXPECT_TRUE(isShown(editorHolding(middle)));
         EXPECT_LT(bar->value(), bar->maximum()) << "the list did not run on to the last editor";
 
         // Without a new component id the last editor is the one brought into view.
         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTreeNewContent);
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(Settled(panel));
         EXPECT_EQ(bar->value(), bar->maximum());
     }
 
