@@ -650,15 +650,17 @@ namespace
         MakeEntity(1, { new LampComponent() });
         EntityPropertyEditor& pinned = MakePanel();
         pinned.SetOverrideEntityIds({ VQ::EntityId(1) });
+        ASSERT_TRUE(Settled(pinned));
+        QLineEdit* name = pinned.GetForm()->m_entityNameEditor;
+        ASSERT_TRUE(name->isEnabled());
+        // The panel settles its lock once every listener has heard of the change.
         m_services.m_underClosedContainer = { 1 };
         FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
-        QTest::qWait(20);
-        EXPECT_FALSE(pinned.GetForm()->m_entityNameEditor->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor([name] { return !name->isEnabled(); }, 10000));
 
         m_services.m_underClosedContainer.clear();
         FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
-        QTest::qWait(20);
-        EXPECT_TRUE(pinned.GetForm()->m_entityNameEditor->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor([name] { return name->isEnabled(); }, 10000));
     }
 
     TEST_F(EntityPropertyEditorTest, AContextResetClosesPinnedPanelsButNotTheLevelInspectorOrTheMainOne)
