@@ -282,6 +282,31 @@ namespace
         EXPECT_FALSE(m_component.SaveCatalog());
     }
 
+    TEST_F(AssetSystemComponentTest, RefusedConnectEndsTheConnectWaitWhileASilentPeerGetsTheWholeTimeOut)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto secondsSince = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
+
+        // Nobody listens: the first attempt is refused, and waiting on cannot help.
+        ConnectionSettings refused = Settings(VqFrameworkTest::FreeLoopbackPort());
+        refused.connectTimeout = 3.0f;
+        Clock::time_point start = Clock::now();
+        EXPECT_FALSE(m_component.EstablishDazazIredizireConnection(refused));
+        const double refusedSeconds = secondsSince(start);
+        EXPECT_LT(refusedSeconds, 1.0);
+        m_component.StartDisconnectingDazazIredizire();
+        ASSERT_TRUE(m_component.WaitUntilDazazIredizireDisconnected(10.0f));
+
+        // Accepted but never answered: the peer may just be slow, so the whole time-out is waited.
+        LoopbackPeer silent([](LoopbackPeer&, const LoopbackPeer::Header&, const std::vector<VQ::u8>&) {});
+        ConnectionSettings slow = Settings(silent.Port());
+        slow.connectTimeout = 0.5f;
+        start = Clock::now();
+        EXPECT_FALSE(m_component.EstablishDazazIredizireConnection(slow));
+        EXPECT_GE(secondsSince(start), 0.5) << "the refused wait took " << refusedSeconds << " s";
+        EXPECT_EQ(Progress(), (std::vector<std::string>{ "连接 Pavane...\n", "连接 Pavane...\n" }));
+    }
+
     TEST_F(AssetSystemComponentTest, WaitingForConnectKeepsTryingUntilTheProcessorComes)
     {
         const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();

@@ -337,7 +337,8 @@ namespace VqFramework::AssetSystem
             VQ_Warning(s_window, false, "StartConnectToDazazIredizire() has failed!!!");
             return false;
         }
-        return WaitUntilDazazIredizireConnected(connectionSettings.connectTimeout);
+        // Nobody listens when the attempt is refused: the time-out is only for a peer that is slow to answer.
+        return WaitForConnection(connectionSettings.connectTimeout, true);
     }
 
     bool AssetSystemComponent::ConnectFromDazazIredizire(const ConnectionSettings& connectionSettings)
@@ -432,6 +433,12 @@ namespace VqFramework::AssetSystem
 
     bool AssetSystemComponent::WaitUntilDazazIredizireConnected(float timeoutSeconds)
     {
+        // A processor that is still starting refuses connections too: keep trying for the whole time.
+        return WaitForConnection(timeoutSeconds, false);
+    }
+
+    bool AssetSystemComponent::WaitForConnection(float timeoutSeconds, bool endWhenRefused)
+    {
         const Clock::time_point start = Clock::now();
         if (!ConnectedWithDazazIredizire())
         {
@@ -446,6 +453,10 @@ namespace VqFramework::AssetSystem
                 }
                 std::this_thread::yield();
                 if (ConnectedWithDazazIredizire())
+                {
+                    break;
+                }
+                if (endWhenRefused && OwnedConnection() != nullptr && OwnedConnection()->ConnectRefused())
                 {
                     break;
                 }
