@@ -337,8 +337,10 @@ namespace VqFramework::AssetSystem
             VQ_Warning(s_window, false, "StartConnectToDazazIredizire() has failed!!!");
             return false;
         }
-        // Nobody listens when the attempt is refused: the time-out is only for a peer that is slow to answer.
-        return WaitForConnection(connectionSettings.connectTimeout, true);
+        // A refused attempt means nobody listens: when a launch follows, it should not wait out a
+        // time-out meant for a slow peer. Without a launch the caller may be starting the
+        // processor itself, and the time-out is what it allows for that.
+        return WaitForConnection(connectionSettings.connectTimeout, connectionSettings.launchOnFailedConnect);
     }
 
     bool AssetSystemComponent::ConnectFromDazazIredizire(const ConnectionSettings& connectionSettings)
