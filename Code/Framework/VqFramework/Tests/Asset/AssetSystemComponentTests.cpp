@@ -282,6 +282,50 @@ namespace
         EXPECT_FALSE(m_component.SaveCatalog());
     }
 
+    TEST_F(AssetSystemComponentTest, RefusedConnectEndsTheConnectWaitWhenALaunchFollows)
+    {
+        using Clock = std::chrono::steady_clock;
+        struct Case
+        {
+            const char* m_what;
+            bool m_silentPeer; //!< accepts and never answers; otherwise nobody listens
+            bool m_launchOnFailedConnect;
+            float m_connectTimeout;
+            bool m_endsAtOnce;
+        };
+        const Case cases[] = {
+            { "refused: waiting on cannot help, the launch should follow", false, true, 3.0f, true },
+            { "refused, no launch: the caller may be starting the processor itself", false, false, 0.5f, false },
+            { "accepted, never answered: the peer may just be slow", true, true, 0.5f, false },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_what);
+            std::optional<LoopbackPeer> silent;
+            if (test.m_silentPeer)
+            {
+                silent.emplace([](LoopbackPeer&, const LoopbackPeer::Header&, const std::vector<VQ::u8>&) {});
+            }
+            ConnectionSettings settings = Settings(silent ? silent->Port() : VqFrameworkTest::FreeLoopbackPort());
+            settings.launchOnFailedConnect = test.m_launchOnFailedConnect;
+            settings.connectTimeout = test.m_connectTimeout;
+            const Clock::time_point start = Clock::now();
+            // The connect step alone: what follows it would launch a real processor.
+            EXPECT_FALSE(m_component.ConnectToDazazIredizire(settings));
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (test.m_endsAtOnce)
+            {
+                EXPECT_LT(seconds, 1.0);
+            }
+            else
+            {
+                EXPECT_GE(seconds, test.m_connectTimeout);
+            }
+            m_component.StartDisconnectingDazazIredizire();
+            ASSERT_TRUE(m_component.WaitUntilDazazIredizireDisconnected(10.0f));
+        }
+    }
+
     TEST_F(AssetSystemComponentTest, WaitingForConnectKeepsTryingUntilTheProcessorComes)
     {
         const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();

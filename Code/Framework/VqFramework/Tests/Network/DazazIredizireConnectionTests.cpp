@@ -87,6 +87,7 @@ namespace
             State::Disconnected, State::Connecting };
         EXPECT_EQ(std::vector<State>(seen.begin(), seen.begin() + 6), expected);
         EXPECT_NE(connection.GetLastErrorMessage().find("Network connection attempt failure, Connect returned error"), VQStd::string::npos);
+        EXPECT_TRUE(connection.ConnectRefused());
         EXPECT_FALSE(connection.IsConnected());
 
         // Not connected: a request is refused at once and never waits.
@@ -108,6 +109,7 @@ namespace
         ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
         EXPECT_EQ(connection.GetLastResult(), 0);
         EXPECT_TRUE(connection.GetLastErrorMessage().empty());
+        EXPECT_FALSE(connection.ConnectRefused());
 
         ResponseAssetStatus good;
         ASSERT_TRUE(SendRequestToConnection(RequestAssetStatus("good.usda", false), good, &connection));

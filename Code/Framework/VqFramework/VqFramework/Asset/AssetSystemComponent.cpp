@@ -337,7 +337,10 @@ namespace VqFramework::AssetSystem
             VQ_Warning(s_window, false, "StartConnectToDazazIredizire() has failed!!!");
             return false;
         }
-        return WaitUntilDazazIredizireConnected(connectionSettings.connectTimeout);
+        // A refused attempt means nobody listens: when a launch follows, it should not wait out a
+        // time-out meant for a slow peer. Without a launch the caller may be starting the
+        // processor itself, and the time-out is what it allows for that.
+        return WaitForConnection(connectionSettings.connectTimeout, connectionSettings.launchOnFailedConnect);
     }
 
     bool AssetSystemComponent::ConnectFromDazazIredizire(const ConnectionSettings& connectionSettings)
@@ -432,6 +435,12 @@ namespace VqFramework::AssetSystem
 
     bool AssetSystemComponent::WaitUntilDazazIredizireConnected(float timeoutSeconds)
     {
+        // A processor that is still starting refuses connections too: keep trying for the whole time.
+        return WaitForConnection(timeoutSeconds, false);
+    }
+
+    bool AssetSystemComponent::WaitForConnection(float timeoutSeconds, bool endWhenRefused)
+    {
         const Clock::time_point start = Clock::now();
         if (!ConnectedWithDazazIredizire())
         {
@@ -446,6 +455,10 @@ namespace VqFramework::AssetSystem
                 }
                 std::this_thread::yield();
                 if (ConnectedWithDazazIredizire())
+                {
+                    break;
+                }
+                if (endWhenRefused && OwnedConnection() != nullptr && OwnedConnection()->ConnectRefused())
                 {
                     break;
                 }

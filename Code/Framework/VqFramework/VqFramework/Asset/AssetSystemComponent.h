@@ -99,6 +99,9 @@ namespace VqFramework::AssetSystem
         //! The one exchange behind the ten compile and status operations.
         AssetStatus SendAssetStatusRequest(const class RequestAssetStatus& request, bool isCompileRequest);
         void StoreNegotiationSettings(const ConnectionSettings& connectionSettings);
+        //! Waits for the connection; with endWhenRefused a refused attempt ends the wait at
+        //! once, so that a caller can launch the processor instead of waiting for nobody.
+        bool WaitForConnection(float timeoutSeconds, bool endWhenRefused);
 
         VQStd::unique_ptr<SocketConnection> m_socketConnection;
         VQ::u32 m_assetNotificationHandle = 0;

@@ -68,6 +68,7 @@ namespace VqFramework::AssetSystem
         m_port = port;
         m_listenMode = false;
         m_negotiationFailed = false;
+        m_connectRefused = false;
         m_retryAfterDisconnect = true;
         StartDisconnecting();
         return true;
@@ -79,6 +80,7 @@ namespace VqFramework::AssetSystem
         m_port = port;
         m_listenMode = true;
         m_negotiationFailed = false;
+        m_connectRefused = false;
         m_retryAfterDisconnect = true;
         StartDisconnecting();
         return true;
@@ -431,6 +433,7 @@ namespace VqFramework::AssetSystem
         VQ::s32 result = VQ::VqSock::Connect(m_socket.load(), socketAddress);
         if (result < 0)
         {
+            m_connectRefused = result == static_cast<VQ::s32>(VQ::VqSockError::eVSE_ECONNREFUSED);
             SetLastFailure(result,
                 VQStd::string("Network connection attempt failure, Connect returned error ") + VQ::VqSock::GetStringForError(result));
             if (!self.m_stop)
@@ -450,6 +453,7 @@ namespace VqFramework::AssetSystem
             }
             return;
         }
+        m_connectRefused = false;
         SetLastFailure(0, VQStd::string());
         StartSendRecvThreads();
 

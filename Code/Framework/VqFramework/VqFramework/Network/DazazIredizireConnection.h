@@ -65,6 +65,9 @@ namespace VqFramework::AssetSystem
 
         //! Set when the peer's negotiation was refused.
         bool NegotiationFailed() const { return m_negotiationFailed.load(); }
+        //! Set when the latest connect attempt since Connect was refused: nothing listens
+        //! at the address, so waiting for this attempt to succeed is pointless.
+        bool ConnectRefused() const { return m_connectRefused.load(); }
 
         //! The negotiation as the connecting side; true when the peer is accepted.
         bool NegotiateWithServer();
@@ -116,6 +119,7 @@ namespace VqFramework::AssetSystem
         VQStd::string m_assetPlatform;
         VQStd::string m_identifier;
         std::atomic<bool> m_negotiationFailed{ false };
+        std::atomic<bool> m_connectRefused{ false };
         std::atomic<bool> m_retryAfterDisconnect{ false };
         bool m_listenMode = false;
         bool m_dispatching = false;
