@@ -2,7 +2,8 @@
 # Acceptance of the batch importer on models that would keep MuJoCo's
 # validation busy for minutes, run against the built tool:
 #   hangs.sh <path of the MujocoImporter binary>
-# - each hostile model (80 nested includes, includes that include the next file
+# - each hostile model (80 nested includes, a replicate of 100 around an
+#   included replicate of 1000, includes that include the next file
 #   twice 20 levels deep, a replicate of 100000, a flex grid of 1000 by 1000, an
 #   OBJ face of 100000 corners) ends with exit 1 and a message naming the cause
 #   within 20 s, and nothing is written to the output folder;
@@ -45,6 +46,11 @@ const worldbody = (body) => write('model.xml', `<mujoco><worldbody>${body}</worl
 if (kind === 'chain') includes(80, 1);
 if (kind === 'doubled') includes(20, 2);
 if (kind === 'replicate') worldbody('<replicate count="100000" offset="0.1 0 0"><geom size="0.01"/></replicate>');
+if (kind === 'replinc') {
+  // Each replicate within the limit; together, through the include, 100 times past it.
+  write('inner.xml', '<mujoco><replicate count="1000" offset="0.1 0 0"><geom size="0.01"/></replicate></mujoco>');
+  worldbody('<replicate count="100" offset="0 0.1 0"><include file="inner.xml"/></replicate>');
+}
 if (kind === 'flexgrid') worldbody('<flexcomp name="f" type="grid" count="1000 1000 1" spacing=".01 .01 .01" dim="2"/>');
 const nested = (depth) => worldbody('<body><joint/><geom size=".1"/>'.repeat(depth) + '</body>'.repeat(depth));
 if (kind === 'deep61') nested(61);
@@ -81,6 +87,7 @@ refused() {
 refused chain "includes nest too deeply for MuJoCo's stack"
 refused doubled "includes nest too deeply for MuJoCo's stack"
 refused replicate "/models/replicate/model.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
+refused replinc "/models/replinc/inner.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
 refused flexgrid "/models/flexgrid/model.xml:1: flexcomp makes 1000000 points; MuJoCo validation takes at most 100000"
 refused polygon "/models/polygon/cone.obj:100002: a face has 100000 corners; MuJoCo validation takes at most 10000"
 refused indented "/models/indented/cone.obj:100002: a face has 100000 corners; MuJoCo validation takes at most 10000"

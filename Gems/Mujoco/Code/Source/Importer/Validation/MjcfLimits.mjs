@@ -8,6 +8,7 @@
 // A check returns null when the text is within the limits, else the message
 // naming the file, the line and the limit.
 
+import path from 'node:path';
 import { attributeValue, tags } from './MjcfRewrite.mjs';
 
 export const LIMITS = {
@@ -42,8 +43,17 @@ function flexPoints(text, tag) {
     return 0;
 }
 
-export function checkModelText(text, file) {
+// A file's text is checked as MuJoCo opens it, an included file after the file
+// that includes it. MuJoCo puts an included file's elements where its include
+// stands, so a replicate around an include multiplies every copy inside the
+// included file: the copies in force at each include are kept in
+// context.enclosing under the paths the included file may be opened by (beside
+// the model, and beside the file that includes it), and an included file starts
+// from the most any of its includes gives it.
+export function checkModelText(text, file, context = { enclosing: new Map(), modelFolder: path.posix.dirname(file) }) {
+    const inherited = context.enclosing.get(file) ?? 1;
     const replicates = []; // copies made by each open replicate, outermost first
+    const copiesNow = () => (replicates.length ? replicates[replicates.length - 1] : inherited);
     const stack = [];
     for (const tag of tags(text)) {
         if (tag.kind === 'end') {
@@ -52,15 +62,22 @@ export function checkModelText(text, file) {
         }
         if (tag.name === 'replicate') {
             const [count] = integers(attributeValue(text, tag, 'count'), [1]);
-            const copies = (replicates.length ? replicates[replicates.length - 1] : 1) * (Number.isFinite(count) && count > 0 ? count : 1);
+            const copies = copiesNow() * (Number.isFinite(count) && count > 0 ? count : 1);
             if (copies > LIMITS.replicatedCopies) {
                 return `${file}:${lineAt(text, tag.start)}: replicate makes ${copies} copies; MuJoCo validation takes at most ${LIMITS.replicatedCopies}`;
             }
             if (!tag.selfClosing) replicates.push(copies);
         } else if (tag.name === 'flexcomp') {
-            const points = flexPoints(text, tag) * (replicates.length ? replicates[replicates.length - 1] : 1);
+            const points = flexPoints(text, tag) * copiesNow();
             if (points > LIMITS.flexPoints) {
                 return `${file}:${lineAt(text, tag.start)}: flexcomp makes ${points} points; MuJoCo validation takes at most ${LIMITS.flexPoints}`;
+            }
+        } else if (tag.name === 'include' && copiesNow() > 1) {
+            const named = attributeValue(text, tag, 'file');
+            if (named) {
+                for (const opened of new Set([path.posix.resolve(context.modelFolder, named), path.posix.resolve(path.posix.dirname(file), named)])) {
+                    context.enclosing.set(opened, Math.max(context.enclosing.get(opened) ?? 1, copiesNow()));
+                }
             }
         }
         if (!tag.selfClosing) stack.push(tag.name);

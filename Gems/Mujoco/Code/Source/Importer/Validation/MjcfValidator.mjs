@@ -113,6 +113,7 @@ const mirror = {
     model: null, // the model file's path
     opens: 0, // files MuJoCo opened in the folder, every time counted
     opening: null, // the absolute path MuJoCo is opening or looking at, while it does
+    limitContext: null, // what the limit checks carry from a file to the files it includes
     refusal: null, // why the model is not handed to MuJoCo any further
 };
 
@@ -149,7 +150,7 @@ function memoryIntact() {
 // module's file system names files by their UTF-8 text.
 function rewrite(bytes, memPath) {
     const original = bytes.toString('latin1');
-    const refusal = checkModelText(original, memPath);
+    const refusal = checkModelText(original, memPath, mirror.limitContext);
     if (refusal) {
         throw new Refusal(refusal);
     }
@@ -348,6 +349,7 @@ function openMirror(modelPath, plugins) {
     mirror.model = modelPath;
     mirror.opens = 0;
     mirror.refusal = null;
+    mirror.limitContext = { enclosing: new Map(), modelFolder: path.dirname(modelPath) };
     // Folders above the model's folder stay empty: only the root is mirrored.
     let current = '';
     for (const part of root.split('/').filter(Boolean)) {
