@@ -277,6 +277,22 @@ namespace
         return folder.Write("model.xml", text + "</worldbody></mujoco>");
     }
 
+    TEST(MujocoValidationWorker, EachIncludeCountsOnceTowardsTheFileLimit)
+    {
+        // MuJoCo opens every included file twice in a row: 6000 includes are 6000 files, not 12000.
+        MujocoTest::TempFolder folder;
+        std::string includes;
+        for (int i = 0; i < 6000; ++i)
+        {
+            folder.Write("part" + std::to_string(i) + ".xml", "<mujoco><size memory=\"1M\"/></mujoco>");
+            includes += "<include file=\"part" + std::to_string(i) + ".xml\"/>\n";
+        }
+        const std::string model = folder.Write("model.xml", "<mujoco>\n" + includes + "<worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        MujocoValidationWorker worker;
+        const MujocoValidationWorker::Result result = worker.Validate(model);
+        EXPECT_TRUE(result.m_compiled) << result.m_message;
+    }
+
     TEST(MujocoValidationWorker, ModelsThatWouldRunForMinutesFailAtOnceAndTheWorkerGoesOn)
     {
         struct Case
@@ -286,10 +302,12 @@ namespace
             const char* m_expected;
         };
         const Case cases[] = {
-            {"80 nested includes", [](const auto& folder) { return IncludeTree(folder, 80, 1); }, ".xml: includes nest too deeply for MuJoCo's stack"},
+            // Refusals of includes name the file and line of the include.
+            {"80 nested includes", [](const auto& folder) { return IncludeTree(folder, 80, 1); }, ".xml:1: include of "},
+            {"80 nested includes, the reason", [](const auto& folder) { return IncludeTree(folder, 80, 1); }, ".xml: includes nest too deeply for MuJoCo's stack"},
             {"includes doubling 20 levels deep", [](const auto& folder) { return IncludeTree(folder, 20, 2); }, "includes nest too deeply"},
             {"includes doubling 15 levels deep", [](const auto& folder) { return IncludeTree(folder, 15, 2); },
-             "model.xml: its includes open more than 10000 files, "},
+             ".xml:1: the model's includes open more than 10000 files; MuJoCo validation takes at most 10000"},
             {"replicate of 100000",
              [](const auto& folder) {
                  return folder.Write("model.xml", "<mujoco><worldbody>\n<replicate count=\"1000\" offset=\"1 0 0\"><replicate count=\"100\" "

@@ -50,7 +50,11 @@ function flexPoints(text, tag) {
 // context.enclosing under the paths the included file may be opened by (beside
 // the model, and beside the file that includes it), and an included file starts
 // from the most any of its includes gives it.
-export function checkModelText(text, file, context = { enclosing: new Map(), modelFolder: path.posix.dirname(file) }) {
+//
+// context.includedAt keeps, for every path an include names, where the first
+// such include stands ({ file, text, offset }; see includeLocation), so that a
+// refusal made when MuJoCo opens the file can name that file and line.
+export function checkModelText(text, file, context = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.posix.dirname(file) }) {
     const inherited = context.enclosing.get(file) ?? 1;
     const replicates = []; // copies made by each open replicate, outermost first
     const copiesNow = () => (replicates.length ? replicates[replicates.length - 1] : inherited);
@@ -72,11 +76,16 @@ export function checkModelText(text, file, context = { enclosing: new Map(), mod
             if (points > LIMITS.flexPoints) {
                 return `${file}:${lineAt(text, tag.start)}: flexcomp makes ${points} points; MuJoCo validation takes at most ${LIMITS.flexPoints}`;
             }
-        } else if (tag.name === 'include' && copiesNow() > 1) {
+        } else if (tag.name === 'include') {
             const named = attributeValue(text, tag, 'file');
             if (named) {
                 for (const opened of new Set([path.posix.resolve(context.modelFolder, named), path.posix.resolve(path.posix.dirname(file), named)])) {
-                    context.enclosing.set(opened, Math.max(context.enclosing.get(opened) ?? 1, copiesNow()));
+                    if (copiesNow() > 1) {
+                        context.enclosing.set(opened, Math.max(context.enclosing.get(opened) ?? 1, copiesNow()));
+                    }
+                    if (!context.includedAt.has(opened)) {
+                        context.includedAt.set(opened, { file, text, offset: tag.start });
+                    }
                 }
             }
         }
@@ -104,4 +113,10 @@ export function checkObjText(text, file) {
         start = end + 1;
     }
     return null;
+}
+
+// "<file>:<line>" of the first include that names the path, or null.
+export function includeLocation(context, opened) {
+    const at = context.includedAt.get(opened);
+    return at ? `${at.file}:${lineAt(at.text, at.offset)}` : null;
 }

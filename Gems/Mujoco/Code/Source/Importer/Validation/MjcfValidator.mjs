@@ -31,7 +31,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
 
-import { LIMITS, checkModelText, checkObjText } from './MjcfLimits.mjs';
+import { LIMITS, checkModelText, checkObjText, includeLocation } from './MjcfLimits.mjs';
 import { placeholderCubeObj, rewriteModelText, isUsdFileName, USD_PLACEHOLDER_DIR } from './MjcfRewrite.mjs';
 
 const PACKAGE = 'mujoco-js';
@@ -114,6 +114,7 @@ const mirror = {
     opens: 0, // files MuJoCo opened in the folder, every time counted
     opening: null, // the absolute path MuJoCo is opening or looking at, while it does
     limitContext: null, // what the limit checks carry from a file to the files it includes
+    lastOpened: null, // the path opened last: MuJoCo opens each included file twice in a row
     refusal: null, // why the model is not handed to MuJoCo any further
 };
 
@@ -288,12 +289,17 @@ const openFile = mj.FS.open;
 mj.FS.open = (target, ...rest) => {
     const absolute = typeof target === 'string' ? path.posix.resolve(mj.FS.cwd(), target) : null;
     if (mirror.root && absolute !== null && isInside(absolute, mirror.root)) {
-        if (mirror.refusal === null && ++mirror.opens > LIMITS.fileOpens) {
-            mirror.refusal = `${mirror.model}: its includes open more than ${LIMITS.fileOpens} files, ${target} among them again and again; ` +
+        // A file opened twice in a row is one include read.
+        const counted = absolute !== mirror.lastOpened;
+        mirror.lastOpened = absolute;
+        const where = () => includeLocation(mirror.limitContext, absolute);
+        if (mirror.refusal === null && counted && ++mirror.opens > LIMITS.fileOpens) {
+            mirror.refusal = `${where() ?? mirror.model}: the model's includes open more than ${LIMITS.fileOpens} files; ` +
                 `MuJoCo validation takes at most ${LIMITS.fileOpens}`;
         }
         if (mirror.refusal === null && stackLeft() < STACK_RESERVE) {
-            mirror.refusal = `${target}: includes nest too deeply for MuJoCo's stack`;
+            const at = where();
+            mirror.refusal = `${at ? `${at}: include of ` : ''}${target}: includes nest too deeply for MuJoCo's stack`;
         }
         if (mirror.refusal !== null) {
             throw new mj.FS.ErrnoError(ENOENT);
@@ -349,7 +355,8 @@ function openMirror(modelPath, plugins) {
     mirror.model = modelPath;
     mirror.opens = 0;
     mirror.refusal = null;
-    mirror.limitContext = { enclosing: new Map(), modelFolder: path.dirname(modelPath) };
+    mirror.limitContext = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.dirname(modelPath) };
+    mirror.lastOpened = null;
     // Folders above the model's folder stay empty: only the root is mirrored.
     let current = '';
     for (const part of root.split('/').filter(Boolean)) {
