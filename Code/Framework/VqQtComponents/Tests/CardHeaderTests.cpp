@@ -98,15 +98,15 @@ namespace
         EXPECT_FALSE(icon->isVisible());
         header.setIcon(solidIcon(Qt::red));
         ASSERT_TRUE(icon->isVisible());
-        QImage image = icon->pixmap()->toImage();
+        QImage image = icon->pixmap(Qt::ReturnByValue).toImage();
         EXPECT_EQ(image.size(), QSize(16, 16));
         EXPECT_EQ(image.pixelColor(2, 8), QColor(Qt::blue));
         EXPECT_EQ(image.pixelColor(13, 8), QColor(Qt::red));
 
         CardHeader::setIconSize(24);
-        EXPECT_EQ(icon->pixmap()->size(), QSize(16, 16));
+        EXPECT_EQ(icon->pixmap(Qt::ReturnByValue).size(), QSize(16, 16));
         header.configSettingsChanged();
-        EXPECT_EQ(icon->pixmap()->size(), QSize(24, 24));
+        EXPECT_EQ(icon->pixmap(Qt::ReturnByValue).size(), QSize(24, 24));
     }
 
     TEST_F(CardHeaderTest, DoubleClicksToggleOnlyAnExpandableHeader)

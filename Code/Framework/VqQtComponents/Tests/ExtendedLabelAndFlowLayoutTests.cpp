@@ -45,25 +45,25 @@ namespace
         label.resize(100, 50);
         label.show();
         label.setPixmap(square(200, 200));
-        EXPECT_EQ(label.pixmap()->size(), QSize(50, 50));
+        EXPECT_EQ(label.pixmap(Qt::ReturnByValue).size(), QSize(50, 50));
         EXPECT_EQ(label.alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
         label.setProperty("pixmapSize", QSize(40, 40));
         label.resize(100, 51);
-        EXPECT_EQ(label.pixmap()->size(), QSize(40, 40));
+        EXPECT_EQ(label.pixmap(Qt::ReturnByValue).size(), QSize(40, 40));
 
         ExtendedLabel aspect;
         aspect.resize(100, 50);
         aspect.show();
         aspect.setPixmapKeepAspectRatio(square(10, 10));
-        EXPECT_EQ(aspect.pixmap()->size(), QSize(50, 50));
+        EXPECT_EQ(aspect.pixmap(Qt::ReturnByValue).size(), QSize(50, 50));
         aspect.setPixmapKeepAspectRatio(square(200, 200));
-        EXPECT_EQ(aspect.pixmap()->size(), QSize(200, 200));
+        EXPECT_EQ(aspect.pixmap(Qt::ReturnByValue).size(), QSize(200, 200));
         aspect.resize(100, 51);
-        EXPECT_EQ(aspect.pixmap()->size(), QSize(51, 51));
+        EXPECT_EQ(aspect.pixmap(Qt::ReturnByValue).size(), QSize(51, 51));
 
         aspect.setText("gone");
         aspect.resize(120, 60);
-        EXPECT_TRUE(aspect.pixmap() == nullptr || aspect.pixmap()->isNull());
+        EXPECT_TRUE(aspect.pixmap(Qt::ReturnByValue).isNull());
     }
 
     TEST_F(ExtendedLabelTest, HeightFollowsThePixmapAndPressesClick)

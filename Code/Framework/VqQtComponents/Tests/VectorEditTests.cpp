@@ -79,12 +79,12 @@ namespace
         edit.setFlavor(VectorEditElement::Invalid);
         EXPECT_EQ(flavor.count(), 1);
         EXPECT_TRUE(x->styleSheet().isEmpty());
-        EXPECT_FALSE(iconLabel(edit)->pixmap()->isNull());
+        EXPECT_FALSE(iconLabel(edit)->pixmap(Qt::ReturnByValue).isNull());
         edit.setFlavor(VectorEditElement::Invalid);
         EXPECT_EQ(flavor.count(), 1);
         edit.setFlavor(VectorEditElement::Plain);
         EXPECT_FALSE(x->styleSheet().isEmpty());
-        EXPECT_TRUE(iconLabel(edit)->pixmap() == nullptr || iconLabel(edit)->pixmap()->isNull());
+        EXPECT_TRUE(iconLabel(edit)->pixmap(Qt::ReturnByValue).isNull());
         EXPECT_EQ(edit.xColor(), QColor(Qt::red));
     }
 

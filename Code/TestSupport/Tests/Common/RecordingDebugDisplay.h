@@ -22,7 +22,7 @@ namespace UnitTest
         {
             std::string m_name;
             std::vector<float> m_values;
-            std::string m_text; //!< the text of a text label
+            std::string m_text{}; //!< the text of a text label
         };
 
         const std::vector<Call>& Calls() const { return m_calls; }

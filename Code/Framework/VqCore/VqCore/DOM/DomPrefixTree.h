@@ -150,8 +150,8 @@ namespace VQ::Dom
         void SetValue(const Path& path, T value)
         {
             Node* node = FindOrCreate(path);
-            std::optional<T> previous = std::move(node->m_value);
-            node->m_value.emplace(std::move(value));
+            std::optional<T> replaced(std::in_place, std::move(value));
+            node->m_value.swap(replaced);
         }
 
         //! Erases the node at the path with everything below it; the empty path erases the whole tree.
@@ -178,10 +178,10 @@ namespace VQ::Dom
 
         void Clear()
         {
-            std::unordered_map<PathEntry, std::unique_ptr<Node>, EntryHash> children = std::move(m_root.m_children);
-            std::optional<T> value = std::move(m_root.m_value);
-            m_root.m_children.clear();
-            m_root.m_value.reset();
+            // Taken out first, so that values destroyed with the old tree see an empty one.
+            Node old;
+            old.m_children.swap(m_root.m_children);
+            old.m_value.swap(m_root.m_value);
         }
 
     private:

@@ -51,6 +51,14 @@ namespace VqFramework::ProcessLauncher
             return pointers;
         }
 
+        //! Tells the parent, through the status pipe, why the child could not become the program, and ends the child.
+        [[noreturn]] void ReportAndExit(int statusWrite)
+        {
+            const int error = errno;
+            [[maybe_unused]] const ssize_t ignored = write(statusWrite, &error, sizeof(error));
+            _exit(0);
+        }
+
         //! Runs in the forked child: only async-signal-safe calls until exec.
         [[noreturn]] void RunChild(const ProcessLaunchInfo& info, const ProcessData& data, pid_t parentId, int statusWrite,
             char* const* argv, char* const* envp)
@@ -63,15 +71,9 @@ namespace VqFramework::ProcessLauncher
                     _exit(1);
                 }
             }
-            auto reportAndExit = [statusWrite]()
-            {
-                const int error = errno;
-                [[maybe_unused]] const ssize_t ignored = write(statusWrite, &error, sizeof(error));
-                _exit(0);
-            };
             if (!info.m_workingDirectory.empty() && chdir(info.m_workingDirectory.c_str()) != 0)
             {
-                reportAndExit();
+                ReportAndExit(statusWrite);
             }
             if (info.m_processPriority == PROCESSPRIORITY_BELOWNORMAL)
             {
@@ -102,7 +104,7 @@ namespace VqFramework::ProcessLauncher
                 }
             }
             execvpe(argv[0], argv, envp);
-            reportAndExit();
+            ReportAndExit(statusWrite);
         }
     } // namespace
 

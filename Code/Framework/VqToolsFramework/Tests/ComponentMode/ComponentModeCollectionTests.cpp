@@ -253,7 +253,7 @@ namespace
         };
         const Expected expected[] = {
             { 0xA1EEBD4A, QKeySequence(Qt::Key_Tab), "Move to the next component", "next" },
-            { 0xC8B11964, QKeySequence(Qt::SHIFT + Qt::Key_Tab), "Move to the previous component", "previous" },
+            { 0xC8B11964, QKeySequence(Qt::ShiftModifier | Qt::Key_Tab), "Move to the previous component", "previous" },
             { 0xAD9F4DA7, QKeySequence(Qt::Key_Escape), "Return to normal viewport editing", "end" },
         };
         SystemRecorder system;

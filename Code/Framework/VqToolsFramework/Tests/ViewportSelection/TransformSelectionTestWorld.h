@@ -524,10 +524,10 @@ namespace TransformSelectionWorld
 
         EntityStatePoint(World& world, VQ::EntityId entityId, const VQ::Transform& before)
             : URSequencePoint("Entity State", 0)
-            , m_world(world)
             , m_entityId(entityId)
             , m_before(before)
             , m_after(before)
+            , m_world(world)
         {
         }
         void Undo() override { Apply(m_before); }

@@ -55,7 +55,7 @@ namespace TransformSelectionWorld
             Alignment m_alignment;
             ClusterWidget* m_widget = nullptr;
             //! The buttons in the order they were made.
-            std::vector<ButtonId> m_buttons;
+            std::vector<ButtonId> m_buttons{};
         };
         struct ButtonRecord
         {

@@ -74,13 +74,6 @@ namespace VqToolsFramework::AssetEditor
             }
             return static_cast<VQ::u32>(VQ::Crc32(record, sizeof(record)));
         }
-
-        VQStd::string FolderOf(const VQStd::string& path)
-        {
-            VQStd::string folder;
-            VQ::StringFunc::Path::GetFolderPath(path.c_str(), folder);
-            return folder;
-        }
     } // namespace
 
     AssetEditorTab::AssetEditorTab(QWidget* parent)

@@ -220,7 +220,7 @@ namespace VqToolsFramework::ComponentModeFramework
         {
             common.push_back(CommonOverride(0xA1EEBD4A, QKeySequence(Qt::Key_Tab), "Edit Next", "Move to the next component",
                 []() { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::SelectNextActiveComponentMode); }));
-            common.push_back(CommonOverride(0xC8B11964, QKeySequence(Qt::SHIFT + Qt::Key_Tab), "Edit Previous",
+            common.push_back(CommonOverride(0xC8B11964, QKeySequence(Qt::ShiftModifier | Qt::Key_Tab), "Edit Previous",
                 "Move to the previous component",
                 []() { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::SelectPreviousActiveComponentMode); }));
         }

@@ -91,7 +91,7 @@ namespace VqToolsFramework
             return actionOverride;
         };
         this->m_actionOverrides[static_cast<size_t>(EditorVertexSelectionBase<Vertex>::State::Translating)] = {
-            makeOverride(0xc24a3c41, QKeySequence(Qt::CTRL | Qt::Key_D), "Duplicate Vertices", "Duplicate current vertex selection",
+            makeOverride(0xc24a3c41, QKeySequence(Qt::ControlModifier | Qt::Key_D), "Duplicate Vertices", "Duplicate current vertex selection",
                 [this]() { DuplicateSelected(); }),
             makeOverride(0xaf5df9c7, QKeySequence(Qt::Key_Delete), "Delete Vertices", "Delete current vertex selection",
                 [this]() { DestroySelected(); }),

@@ -76,13 +76,18 @@ namespace VqToolsFramework::Prefab
                 m_prefabFocusPublicInterface->IsOwningPrefabInFocusHierarchy(afterParentId) &&
                 !m_prefabFocusPublicInterface->IsOwningPrefabBeingFocused(entityId);
 
-            InstanceOptionalReference beforeOwner = beforeParentId.IsValid() && m_instanceEntityMapperInterface
-                ? m_instanceEntityMapperInterface->FindOwningInstance(beforeParentId)
-                : std::nullopt;
-            InstanceOptionalReference afterOwner = afterParentId.IsValid() && m_instanceEntityMapperInterface
-                ? m_instanceEntityMapperInterface->FindOwningInstance(afterParentId)
-                : std::nullopt;
-            const bool ownerChanges = beforeParentId != afterParentId && beforeOwner && afterOwner && &beforeOwner->get() != &afterOwner->get();
+            auto owningInstanceOf = [this](VQ::EntityId parentId) -> Instance*
+            {
+                if (!parentId.IsValid() || !m_instanceEntityMapperInterface)
+                {
+                    return nullptr;
+                }
+                InstanceOptionalReference found = m_instanceEntityMapperInterface->FindOwningInstance(parentId);
+                return found ? &found->get() : nullptr;
+            };
+            Instance* const beforeOwner = owningInstanceOf(beforeParentId);
+            Instance* const afterOwner = owningInstanceOf(afterParentId);
+            const bool ownerChanges = beforeParentId != afterParentId && beforeOwner && afterOwner && beforeOwner != afterOwner;
 
             if (ownerChanges)
             {
@@ -91,7 +96,7 @@ namespace VqToolsFramework::Prefab
                 {
                     VQStd::vector<VQ::Entity*> entities;
                     const PrefabOperationResult sorted =
-                        RetrieveAndSortPrefabEntitiesAndInstances({ entity }, beforeOwner->get(), entities, instancesToExamine);
+                        RetrieveAndSortPrefabEntitiesAndInstances({ entity }, *beforeOwner, entities, instancesToExamine);
                     if (!sorted.IsSuccess())
                     {
                         return sorted;
@@ -109,13 +114,13 @@ namespace VqToolsFramework::Prefab
                     {
                         PrefabDomUtils::GetTemplateSourcePaths(m_prefabSystemComponentInterface->FindTemplateDom(examined->GetTemplateId()), sourcePaths);
                     }
-                    if (IsCyclicalDependencyFound(afterOwner->get(), sourcePaths))
+                    if (IsCyclicalDependencyFound(*afterOwner, sourcePaths))
                     {
                         VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, beforeParentId);
                         m_prefabUndoCache.UpdateCache(entityId);
                         char message[1024];
                         std::snprintf(message, sizeof(message), "Reparent Prefab operation aborted - Cyclical dependency detected\n(%s depends on %s).",
-                            examined->GetTemplateSourcePath().c_str(), afterOwner->get().GetTemplateSourcePath().c_str());
+                            examined->GetTemplateSourcePath().c_str(), afterOwner->GetTemplateSourcePath().c_str());
                         return PrefabOperationResult::Failure(message);
                     }
                 }

@@ -129,7 +129,8 @@ namespace
         EXPECT_EQ(converted.m_destinationBuffer, m_buffer->GetDeviceBuffer(0).get());
         EXPECT_TRUE(m_trace.Saw("Not initialized with source Buffer\n"));
 
-        const CopyImageToBufferDescriptor noDestination{ m_image.get() };
+        CopyImageToBufferDescriptor noDestination;
+        noDestination.m_sourceImage = m_image.get();
         EXPECT_EQ(noDestination.GetDeviceCopyImageToBufferDescriptor(0).m_destinationBuffer, nullptr);
         EXPECT_TRUE(m_trace.Saw("Not initialized with destination Buffer\n"));
 

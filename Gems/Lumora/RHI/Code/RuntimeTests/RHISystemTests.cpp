@@ -54,7 +54,7 @@ namespace
             VQStd::vector<VQStd::string> m_arguments;
             std::vector<Adapter> m_adapters;
             std::string m_chosen;
-            std::string m_warning; //!< empty: none
+            std::string m_warning{}; //!< empty: none
         };
         const Case cases[] = {
             { { "app", "--forceAdapter=RADIANT", "--adapterIndex=1" }, adapters, "Radiant Pro" },

@@ -17,7 +17,7 @@ namespace
     {
         Value m_value;
         JSR::ResultCode m_result{ JSR::Tasks::ReadField };
-        std::vector<std::string> m_messages; //!< every report's message, in order
+        std::vector<std::string> m_messages{}; //!< every report's message, in order
     };
 
     class MaterialPropertyValueSerializerTest : public RpiEditTest::MaterialJsonTest

@@ -91,7 +91,7 @@ namespace BaseSerializerTests
         VQ::JsonDeserializerSettings settings;
         int calls = 0;
         std::string message;
-        settings.m_issueCallback = [&](VQStd::string_view text, ResultCode code, VQStd::string_view path)
+        settings.m_issueCallback = [&](VQStd::string_view text, ResultCode, VQStd::string_view path)
         {
             ++calls;
             message = std::string(text) + "@" + std::string(path);

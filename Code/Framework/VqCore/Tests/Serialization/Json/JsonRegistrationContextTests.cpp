@@ -116,7 +116,8 @@ namespace
             rapidjson::Document json;
             json.Parse("[1,2]");
             int target = 5;
-            VQ::JsonDeserializerSettings settings{ record };
+            VQ::JsonDeserializerSettings settings;
+            settings.m_issueCallback = record;
             VQ::JsonDeserializerContext loading(settings);
             const ResultCode loaded = c.serializer->Load(&target, IntId, json, loading);
             EXPECT_EQ(Tasks::ReadField, loaded.GetTask());

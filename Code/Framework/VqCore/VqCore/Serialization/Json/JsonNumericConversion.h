@@ -8,7 +8,6 @@
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -66,8 +65,9 @@ namespace VQ::SerializerInternal
             target = static_cast<Target>(value);
             return reporter("Successfully cast number.", ResultCode(Tasks::Convert, Outcomes::Success), path);
         }
-        char message[256];
-        snprintf(message, sizeof(message), "Casted value could not be fitted in destination type {%s} -> {%s}", sourceName, NumberTypeName<Target>());
+        // Sized to the names, which a fixed buffer could cut short.
+        const VQStd::string message =
+            VQStd::string::format("Casted value could not be fitted in destination type {%s} -> {%s}", sourceName, NumberTypeName<Target>());
         return reporter(message, ResultCode(Tasks::Convert, Outcomes::Unsupported), path);
     }
 

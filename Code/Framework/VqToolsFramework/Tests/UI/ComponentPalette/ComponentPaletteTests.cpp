@@ -198,10 +198,10 @@ namespace
         // The filter follows the typing on the event loop: wait for it, not for a fixed time.
         const std::vector<std::string> matching{ "Meshes", "Meshes/Tools", "Meshes/Tools/Shaper", "Rendering", "Rendering/Geometry",
                                                  "Rendering/Geometry/Mesh" };
-        QTest::qWaitFor([&]() { return Rows() == matching; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return Rows() == matching; }, 5000));
         EXPECT_EQ(Rows(), matching);
         m_palette->GetSearchText()->setText(QStringLiteral("("));
-        QTest::qWaitFor([&]() { return Rows().empty(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return Rows().empty(); }, 5000));
         EXPECT_TRUE(Rows().empty()) << "an invalid expression matches nothing";
     }
 

@@ -30,12 +30,6 @@ namespace
         return label ? label->text() : QStringLiteral("<none>");
     }
 
-    Path WithKey(Path path, std::string_view key)
-    {
-        path.Push(key);
-        return path;
-    }
-
     TEST_F(DPERowPatchTest, ChildrenAreAddedRemovedAndReplacedInPlaceWithinBounds)
     {
         auto editor = Show(Document({ Row({ Label("a"), Label("b") }) }));

@@ -125,9 +125,9 @@ namespace
         auto* icon = qobject_cast<QLabel*>(hidden->layout()->itemAt(0)->widget());
         ASSERT_TRUE(icon);
         EXPECT_NE(icon->objectName(), "tagText");
-        ASSERT_TRUE(icon->pixmap());
-        EXPECT_EQ(icon->pixmap()->size(), QSize(10, 10));
-        EXPECT_EQ(icon->pixmap()->toImage().pixelColor(5, 5), QColor("#808080")) << "the hidden-eye picture";
+        ASSERT_FALSE(icon->pixmap(Qt::ReturnByValue).isNull());
+        EXPECT_EQ(icon->pixmap(Qt::ReturnByValue).size(), QSize(10, 10));
+        EXPECT_EQ(icon->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor("#808080")) << "the hidden-eye picture";
 
         OutlinerCriteriaButton* mesh = CriteriaButton("Mesh");
         ASSERT_TRUE(mesh);

@@ -57,7 +57,7 @@ namespace
 
     TEST_F(ExeSelectPropertyTest, NonAsciiPathsTravelAsUtf8)
     {
-        const VQStd::string path = "/opt/werkzeug/\xc3\xbcbersetzer \xe5\xb7\xa5\xe5\x85\xb7";
+        const VQStd::string path = "/opt/werkzeug/\xc3\xbc" "bersetzer \xe5\xb7\xa5\xe5\x85\xb7";
         m_handler.ReadValuesIntoGUI(0, m_control.get(), path, nullptr);
         VQStd::string written;
         m_handler.WriteGUIValuesIntoProperty(0, m_control.get(), written, nullptr);

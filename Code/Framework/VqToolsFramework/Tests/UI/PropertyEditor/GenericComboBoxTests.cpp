@@ -239,7 +239,7 @@ namespace
         ASSERT_NE(m_control->GetWarningLabel(), nullptr);
         EXPECT_FALSE(m_control->GetWarningLabel()->isHidden());
         EXPECT_EQ(m_control->GetWarningLabel()->toolTip(), "careful");
-        EXPECT_FALSE(m_control->GetWarningLabel()->pixmap()->isNull()) << "the icon is compiled in";
+        EXPECT_FALSE(m_control->GetWarningLabel()->pixmap(Qt::ReturnByValue).isNull()) << "the icon is compiled in";
         m_control->SetWarning("");
         EXPECT_TRUE(m_control->GetWarningLabel()->isHidden());
     }

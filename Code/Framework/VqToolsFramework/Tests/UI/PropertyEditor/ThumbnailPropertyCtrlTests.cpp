@@ -60,7 +60,7 @@ namespace
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         EXPECT_EQ(m_control->size(), QSize(24, 24));
         EXPECT_TRUE(m_control->GetEmptyThumbnail()->isVisible());
-        EXPECT_FALSE(m_control->GetEmptyThumbnail()->pixmap()->isNull()) << "the empty-slot line is compiled in";
+        EXPECT_FALSE(m_control->GetEmptyThumbnail()->pixmap(Qt::ReturnByValue).isNull()) << "the empty-slot line is compiled in";
 
         auto key = std::make_shared<RedKey>();
         m_control->SetThumbnailKey(key);

@@ -38,16 +38,6 @@ namespace VqToolsFramework::Prefab
             return context.GetMetadata().Find<PrefabDomUtils::InstanceDomMetadata>(PrefabDomUtils::InstanceDomMetadata::RTTI_Type()) != nullptr;
         }
 
-        //! A map written empty comes out as an array; the prefab format keeps these members objects.
-        void EmptyArrayToObject(rapidjson::Value& output, const char* memberName)
-        {
-            auto member = output.IsObject() ? output.FindMember(memberName) : output.MemberEnd();
-            if (output.IsObject() && member != output.MemberEnd() && member->value.IsArray() && member->value.Empty())
-            {
-                member->value.SetObject();
-            }
-        }
-
         const rapidjson::Value* FindObjectMember(const rapidjson::Value& value, const char* name)
         {
             if (!value.IsObject())

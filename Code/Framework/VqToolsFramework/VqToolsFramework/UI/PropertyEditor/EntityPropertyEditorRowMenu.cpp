@@ -25,7 +25,7 @@ namespace VqToolsFramework
     {
         constexpr float MoveFadeSeconds = 0.5f;
 
-        const InstanceDataNode* RootOf(const InstanceDataNode* node)
+        InstanceDataNode* RootOf(InstanceDataNode* node)
         {
             while (node && node->GetParent())
             {
@@ -54,11 +54,7 @@ namespace VqToolsFramework
         {
             return;
         }
-        InstanceDataNode* root = node;
-        while (root->GetParent())
-        {
-            root = root->GetParent();
-        }
+        InstanceDataNode* root = RootOf(node);
         VQ::Component* component = ComponentOf(*root);
         const VQ::Serialize::ClassData* classData = component ? GetComponentClassData(component) : nullptr;
         if (!classData)

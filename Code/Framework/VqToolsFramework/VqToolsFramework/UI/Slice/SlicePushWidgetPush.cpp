@@ -337,7 +337,7 @@ namespace VqToolsFramework
             ScopedUndoBatch batch("Slice Push (Advanced)");
             bool undoable = false;
             EditorRequestBus::BroadcastResult(undoable, &EditorRequests::IsSliceSaveUndoable);
-            const VQ::u32 flags = undoable ? 0 : SliceTransaction::CommitWithoutUndo;
+            const VQ::u32 flags = undoable ? 0u : static_cast<VQ::u32>(SliceTransaction::CommitWithoutUndo);
             const SliceTransaction::Result result = transaction->Commit(id, m_config->m_preSaveCallback, m_config->m_postSaveCallback, flags);
             if (result.IsSuccess())
             {

@@ -91,8 +91,8 @@ namespace VQ::RPI
     }
 
     Scene::Scene()
-        : m_id(VQ::Uuid::CreateRandom())
-        , m_cullingScene(new CullingScene())
+        : m_cullingScene(new CullingScene())
+        , m_id(VQ::Uuid::CreateRandom())
         , m_drawFilterTagRegistry(DrawFilterTagRegistry::Create())
     {
         SceneRequestBus::Handler::BusConnect(m_id);

@@ -500,7 +500,7 @@ namespace
 
     TEST_F(MaterialTypePropertyTest, EachLayoutHoldsAtMost512Properties)
     {
-        for (const VQ::Name pipeline : { VQ::Name(), VQ::Name("pipe") })
+        for (const VQ::Name& pipeline : { VQ::Name(), VQ::Name("pipe") })
         {
             for (int i = 0; i < 512; ++i)
             {

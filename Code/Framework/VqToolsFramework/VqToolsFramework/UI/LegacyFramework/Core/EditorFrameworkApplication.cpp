@@ -38,8 +38,11 @@ namespace LegacyFramework
 
         void CopyName(char (&target)[1024], const char* name)
         {
-            std::strncpy(target, name ? name : "", sizeof(target) - 1);
-            target[sizeof(target) - 1] = '\0';
+            // A longer name is cut to what the buffer holds, always terminated.
+            const char* source = name ? name : "";
+            const std::size_t length = strnlen(source, sizeof(target) - 1);
+            std::memcpy(target, source, length);
+            target[length] = '\0';
         }
     } // namespace
 

@@ -158,7 +158,7 @@ namespace SkinnedMeshTest
         //! Where the positions start in their buffer, in elements.
         uint32_t m_positionOffset = 0;
         //! A static "UV0" stream on this buffer, when set.
-        VQ::Data::Asset<VQ::RPI::BufferAsset> m_uv;
+        VQ::Data::Asset<VQ::RPI::BufferAsset> m_uv{};
     };
 
     //! The model product makers of the model runtime tests, called without a fixture of theirs.

@@ -24,7 +24,7 @@ namespace VQ
 
 namespace VQ::RPI
 {
-    class MaterialPropertySourceData
+    class MaterialPropertySourceData final
     {
     public:
         // Run-time type information lets groups hold their properties by owning pointer in the JSON form.

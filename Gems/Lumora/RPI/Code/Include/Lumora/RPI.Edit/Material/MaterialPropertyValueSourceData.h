@@ -22,7 +22,7 @@ namespace VQ
 
 namespace VQ::RPI
 {
-    class MaterialPropertyValueSourceData
+    class MaterialPropertyValueSourceData final
     {
     public:
         VQ_RTTI(VQ::RPI::MaterialPropertyValueSourceData, "{BC6D3B5A-F562-42F2-B806-A356C4FE4BDB}");

@@ -97,7 +97,7 @@ namespace VQ::RPI
             MaterialFunctorSourceDataHolderList m_materialFunctorSourceData;
         };
 
-        class PropertyGroup
+        class PropertyGroup final
         {
             friend class MaterialTypeSourceData;
 
