@@ -1,6 +1,6 @@
 #include "FakeAssetSystem.h"
 
-#include <MaterialProductFixture.h>
+#include <Tests/RPI/MaterialProductFixture.h>
 
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialAsset.h>

@@ -1,7 +1,7 @@
 #include "FakeAssetSystem.h"
 
-#include "MaterialProductSetup.h"
-#include "ShaderAssetTestFixture.h"
+#include <Tests/RPI/MaterialProductSetup.h>
+#include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialSourceData.h>

@@ -1,4 +1,4 @@
-#include <ShaderProductTestFixture.h>
+#include <Tests/RPI/ShaderProductTestFixture.h>
 
 #include <Lumora/RPI.Edit/Shader/ShaderVariantTreeAssetCreator.h>
 

@@ -1,4 +1,4 @@
-#include "SceneTestSupport.h"
+#include <Tests/RPI/SceneTestSupport.h>
 
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
 #include <Lumora/RPI.Public/Scene.h>

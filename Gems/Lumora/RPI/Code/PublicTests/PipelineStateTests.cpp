@@ -1,5 +1,5 @@
-#include "SceneTestSupport.h"
-#include "ShaderRuntimeTestFixture.h"
+#include <Tests/RPI/SceneTestSupport.h>
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
 #include <Lumora/RPI.Public/Pass/RenderPass.h>

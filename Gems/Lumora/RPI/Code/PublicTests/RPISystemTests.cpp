@@ -1,8 +1,8 @@
-#include "SceneTestSupport.h"
+#include <Tests/RPI/SceneTestSupport.h>
 #include "TaggedPipeline.h"
 #include "TestPipelineSystem.h"
-#include "Pass/PassTestFixture.h"
-#include "System/ReflectedClassFields.h"
+#include <Tests/RPI/PassTestFixture.h>
+#include <Tests/RPI/ReflectedClassFields.h>
 
 #include <Lumora/RPI.Public/GpuQuery/GpuQuerySystem.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>

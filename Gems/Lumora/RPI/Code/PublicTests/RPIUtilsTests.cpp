@@ -1,4 +1,4 @@
-#include "ProductAssetFixture.h"
+#include <Tests/RPI/ProductAssetFixture.h>
 
 #include <Lumora/RPI.Public/RPIUtils.h>
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>

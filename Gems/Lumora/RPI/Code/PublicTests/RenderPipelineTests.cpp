@@ -8,7 +8,7 @@
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/ViewProviderBus.h>
 
-#include <ProductAssetFixture.h>
+#include <Tests/RPI/ProductAssetFixture.h>
 
 namespace RpiTest
 {

@@ -1,5 +1,5 @@
 #include "RenderPipelineFixture.h"
-#include "SceneTestSupport.h"
+#include <Tests/RPI/SceneTestSupport.h>
 #include "TaggedPipeline.h"
 #include "TestPipelineSystem.h"
 

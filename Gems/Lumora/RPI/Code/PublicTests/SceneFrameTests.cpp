@@ -1,5 +1,5 @@
 #include "FrameWorkers.h"
-#include "SceneTestSupport.h"
+#include <Tests/RPI/SceneTestSupport.h>
 #include "TaggedPipeline.h"
 
 #include <Lumora/RPI.Public/Pass/RasterPass.h>

@@ -1,4 +1,4 @@
-#include "SceneTestSupport.h"
+#include <Tests/RPI/SceneTestSupport.h>
 #include "TaggedPipeline.h"
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>

@@ -1,4 +1,4 @@
-#include "ShaderProductTestFixture.h"
+#include <Tests/RPI/ShaderProductTestFixture.h>
 
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>

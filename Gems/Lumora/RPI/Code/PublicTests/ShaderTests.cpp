@@ -1,4 +1,4 @@
-#include "ShaderRuntimeTestFixture.h"
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/Shader/Shader.h>
 #include <Lumora/RPI.Public/Shader/ShaderReloadNotificationBus.h>

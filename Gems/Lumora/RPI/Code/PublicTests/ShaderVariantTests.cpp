@@ -1,4 +1,4 @@
-#include "ShaderAssetTestFixture.h"
+#include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <Lumora/RPI.Public/Shader/ShaderVariant.h>
 

@@ -1,4 +1,4 @@
-#include "ShaderRuntimeTestFixture.h"
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 #include "TestPipelineSystem.h"
 
 #include <Lumora/RPI.Public/RPISystemInterface.h>

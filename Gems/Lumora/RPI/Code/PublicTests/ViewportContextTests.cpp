@@ -1,4 +1,4 @@
-#include "SceneTestSupport.h"
+#include <Tests/RPI/SceneTestSupport.h>
 #include "TestPipelineSystem.h"
 #include "TestWindow.h"
 #include "TaggedPipeline.h"

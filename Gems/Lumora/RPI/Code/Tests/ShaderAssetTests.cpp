@@ -1,4 +1,4 @@
-#include "ShaderAssetTestFixture.h"
+#include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <string>
 #include <vector>

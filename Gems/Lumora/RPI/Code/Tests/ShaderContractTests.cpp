@@ -1,7 +1,7 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderInputContract.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOutputContract.h>
 
-#include "ShaderOptionTestFixture.h"
+#include <Tests/RPI/ShaderOptionTestFixture.h>
 
 #include <Lumora/RHI.Reflect/HandleReflect.h>
 

@@ -1,4 +1,4 @@
-#include "ShaderOptionTestFixture.h"
+#include <Tests/RPI/ShaderOptionTestFixture.h>
 
 #include <string>
 #include <vector>

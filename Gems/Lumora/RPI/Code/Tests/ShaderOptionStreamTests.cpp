@@ -1,6 +1,6 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroupHints.h>
 
-#include "ShaderOptionTestFixture.h"
+#include <Tests/RPI/ShaderOptionTestFixture.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>

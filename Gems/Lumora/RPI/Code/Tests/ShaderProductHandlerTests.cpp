@@ -1,4 +1,4 @@
-#include "ShaderProductTestFixture.h"
+#include <Tests/RPI/ShaderProductTestFixture.h>
 
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 

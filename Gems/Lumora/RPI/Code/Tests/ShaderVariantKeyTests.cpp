@@ -1,6 +1,6 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderVariantKey.h>
 
-#include "ShaderOptionTestFixture.h"
+#include <Tests/RPI/ShaderOptionTestFixture.h>
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "BufferTestFixture.h"
+#include <Tests/RPI/BufferTestFixture.h>
 
 #include <Lumora/RPI.Public/Buffer/RingBuffer.h>
 

@@ -1,4 +1,4 @@
-#include "../Buffer/BufferTestFixture.h"
+#include <Tests/RPI/BufferTestFixture.h>
 
 #include <Lumora/RPI.Public/DynamicDraw/DynamicBufferAllocator.h>
 

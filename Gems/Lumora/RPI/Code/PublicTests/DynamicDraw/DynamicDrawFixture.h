@@ -3,8 +3,8 @@
 // renderer, and a scene whose one pipeline has a raster pass drawing the
 // shader's draw list, so that contexts can be made ready against it.
 
-#include "../SceneTestSupport.h"
-#include "../ShaderRuntimeTestFixture.h"
+#include <Tests/RPI/SceneTestSupport.h>
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawContext.h>
 #include <Lumora/RPI.Public/Pass/RasterPass.h>

@@ -3,7 +3,7 @@
 // measurement of a whole tree with its switching of timestamp queries.
 // The test device turns 1000 ticks into one microsecond.
 
-#include "../Pass/PassTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
 
 #include <Lumora/RPI.Public/GpuQuery/GpuPassProfiler.h>
 

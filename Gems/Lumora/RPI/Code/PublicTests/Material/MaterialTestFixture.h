@@ -4,8 +4,8 @@
 // with helpers that build shaders carrying a material SRG, material types
 // (through the material type creator, as the type builder does) and materials.
 
-#include "MaterialProductSetup.h"
-#include "ShaderAssetTestFixture.h"
+#include <Tests/RPI/MaterialProductSetup.h>
+#include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <Lumora/RPI.Public/Buffer/BufferSystem.h>
 #include <Lumora/RPI.Public/Material/Material.h>

@@ -1,4 +1,4 @@
-#include "ModelRuntimeFixture.h"
+#include <Tests/RPI/ModelRuntimeFixture.h>
 
 #include <Lumora/RPI.Public/Model/UvStreamTangentBitmask.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroup.h>

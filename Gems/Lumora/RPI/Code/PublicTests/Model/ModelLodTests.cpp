@@ -1,4 +1,4 @@
-#include "ModelRuntimeFixture.h"
+#include <Tests/RPI/ModelRuntimeFixture.h>
 
 #include <gtest/gtest.h>
 

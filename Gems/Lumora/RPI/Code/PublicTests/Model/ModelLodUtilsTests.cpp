@@ -1,4 +1,4 @@
-#include "ModelRuntimeFixture.h"
+#include <Tests/RPI/ModelRuntimeFixture.h>
 
 #include <Lumora/RPI.Public/Model/ModelLodUtils.h>
 #include <Lumora/RPI.Public/View.h>

@@ -3,9 +3,9 @@
 // buffers imported into one frame graph, the scopes run by hand, and the
 // fence signalled from the CPU as the GPU would once the copies are done.
 
-#include "../ShaderRuntimeTestFixture.h"
-#include "ScopeTestSupport.h"
-#include "PassTestFixture.h"
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
+#include <Tests/RPI/ScopeTestSupport.h>
+#include <Tests/RPI/PassTestFixture.h>
 
 #include <Lumora/RPI.Public/Buffer/BufferSystem.h>
 #include <Lumora/RPI.Public/Pass/AttachmentReadback.h>

@@ -1,6 +1,6 @@
-#include "ScopeTestSupport.h"
+#include <Tests/RPI/ScopeTestSupport.h>
 #include <RHI/TestFrameGraphBuilders.h>
-#include "PassTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
 #include <Lumora/RPI.Reflect/Pass/ComputePassData.h>

@@ -4,9 +4,9 @@
 // scopes are run by hand; a test signals the source device's fence as the GPU
 // would once the device-to-host copies are done.
 
-#include "../Buffer/BufferTestFixture.h"
-#include "PassTestFixture.h"
-#include "ScopeTestSupport.h"
+#include <Tests/RPI/BufferTestFixture.h>
+#include <Tests/RPI/PassTestFixture.h>
+#include <Tests/RPI/ScopeTestSupport.h>
 
 #include <Lumora/RPI.Public/Pass/CopyPass.h>
 #include <Lumora/RPI.Public/Pass/PassAttachment.h>

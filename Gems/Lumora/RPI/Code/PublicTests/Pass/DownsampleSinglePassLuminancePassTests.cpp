@@ -1,6 +1,6 @@
-#include "PassTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
 #include <RHI/TestFrameGraphBuilders.h>
-#include "../ShaderRuntimeTestFixture.h"
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/Specific/DownsampleSinglePassLuminancePass.h>
 #include <Lumora/RPI.Reflect/Pass/ComputePassData.h>

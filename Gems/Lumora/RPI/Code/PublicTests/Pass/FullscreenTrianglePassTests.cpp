@@ -1,4 +1,4 @@
-#include "PassTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
 #include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Pass/FullscreenTrianglePass.h>

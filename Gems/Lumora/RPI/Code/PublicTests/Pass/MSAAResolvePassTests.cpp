@@ -1,4 +1,4 @@
-#include "PassTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/MSAAResolvePass.h>
 #include <Lumora/RPI.Public/Pass/PassAttachment.h>

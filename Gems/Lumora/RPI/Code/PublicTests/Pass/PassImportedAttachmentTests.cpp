@@ -1,4 +1,4 @@
-#include "PassTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
 
 #include "../Image/RuntimeImageFixture.h"
 #include "../Image/TestImageSystem.h"

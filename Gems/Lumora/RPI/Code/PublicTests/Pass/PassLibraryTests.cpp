@@ -3,7 +3,7 @@
 // validation, pass assets, template mappings and their reloads, the pass
 // index and its searches.
 
-#include "PassTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/PassLibrary.h>
 #include <Lumora/RPI.Public/Pass/PassSystemTemplateNotificationBus.h>
@@ -13,7 +13,7 @@
 
 #include <RHI/TestDevice.h>
 
-#include <ProductAssetFixture.h>
+#include <Tests/RPI/ProductAssetFixture.h>
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A running pass system over the test hardware interface.
 
-#include "PassTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/PassSystem.h>
 

@@ -1,4 +1,4 @@
-#include "PassTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
 
 namespace RpiTest
 {

@@ -1,5 +1,5 @@
-#include "PassTestFixture.h"
-#include "../ShaderRuntimeTestFixture.h"
+#include <Tests/RPI/PassTestFixture.h>
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/RenderPass.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>

@@ -6,8 +6,8 @@
 // Scripts run for real; what they report arrives through the recording trace
 // and, for faults of the Lua code itself, the context's error hook.
 
-#include "MaterialProductSetup.h"
-#include "ShaderAssetTestFixture.h"
+#include <Tests/RPI/MaterialProductSetup.h>
+#include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRenderStates.h>
 #include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorShaderItem.h>

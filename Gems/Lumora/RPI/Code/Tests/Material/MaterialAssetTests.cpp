@@ -1,4 +1,4 @@
-#include <MaterialProductFixture.h>
+#include <Tests/RPI/MaterialProductFixture.h>
 
 #include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
 #include <Lumora/RPI.Reflect/Material/MaterialAsset.h>

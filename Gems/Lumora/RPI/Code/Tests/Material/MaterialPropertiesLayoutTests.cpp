@@ -1,7 +1,7 @@
 #include <Lumora/RPI.Reflect/Material/MaterialPropertiesLayout.h>
 
 #include <Tests/RPI/MaterialPropertiesLayoutTester.h>
-#include <ProductAssetFixture.h>
+#include <Tests/RPI/ProductAssetFixture.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>

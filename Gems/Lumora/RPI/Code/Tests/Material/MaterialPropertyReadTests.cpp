@@ -1,4 +1,4 @@
-#include <ProductAssetFixture.h>
+#include <Tests/RPI/ProductAssetFixture.h>
 
 #include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
 

@@ -1,6 +1,6 @@
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
 
-#include <ProductAssetFixture.h>
+#include <Tests/RPI/ProductAssetFixture.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>

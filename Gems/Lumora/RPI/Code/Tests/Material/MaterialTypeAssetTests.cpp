@@ -1,5 +1,5 @@
-#include "MaterialProductSetup.h"
-#include "ShaderAssetTestFixture.h"
+#include <Tests/RPI/MaterialProductSetup.h>
+#include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>

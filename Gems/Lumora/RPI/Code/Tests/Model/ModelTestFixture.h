@@ -3,7 +3,7 @@
 // given as its positions (three floats a vertex) and 32-bit triangle indices,
 // stored in buffer assets of its own and gathered into one LOD.
 
-#include "../ProductAssetFixture.h"
+#include <Tests/RPI/ProductAssetFixture.h>
 
 #include <Lumora/RPI.Reflect/Buffer/BufferAssetCreator.h>
 #include <Lumora/RPI.Reflect/Model/ModelAsset.h>

@@ -1,7 +1,7 @@
 #include <Lumora/RPI.Reflect/System/RenderPipelineDescriptor.h>
 #include <Lumora/RPI.Reflect/System/SceneDescriptor.h>
 
-#include "ReflectedClassFields.h"
+#include <Tests/RPI/ReflectedClassFields.h>
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
 

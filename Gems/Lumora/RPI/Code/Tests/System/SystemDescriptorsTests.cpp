@@ -1,7 +1,7 @@
 #include <Lumora/RPI.Reflect/Asset/AssetReference.h>
 #include <Lumora/RPI.Reflect/System/SystemDescriptors.h>
 
-#include "ReflectedClassFields.h"
+#include <Tests/RPI/ReflectedClassFields.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>

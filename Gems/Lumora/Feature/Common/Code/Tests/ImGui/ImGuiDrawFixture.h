@@ -5,7 +5,7 @@
 
 #include "ImGuiPassFixture.h"
 
-#include <ShaderRuntimeTestFixture.h>
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/Image/ImageSystem.h>

@@ -3,10 +3,10 @@
 #include <RayTracing/RayTracingFeatureProcessorInterface.h>
 #include <RayTracing/RayTracingPass.h>
 
-#include <Pass/PassTestFixture.h>
-#include <Pass/ScopeTestSupport.h>
-#include <SceneTestSupport.h>
-#include <ShaderRuntimeTestFixture.h>
+#include <Tests/RPI/PassTestFixture.h>
+#include <Tests/RPI/ScopeTestSupport.h>
+#include <Tests/RPI/SceneTestSupport.h>
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Scene.h>

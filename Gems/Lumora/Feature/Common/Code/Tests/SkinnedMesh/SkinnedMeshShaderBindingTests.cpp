@@ -2,7 +2,7 @@
 
 #include <SkinnedMesh/SkinnedMeshInputBuffers.h>
 
-#include <ShaderAssetTestFixture.h>
+#include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <Lumora/RPI.Public/Model/ModelSystem.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>

@@ -5,7 +5,7 @@
 // of a pool of a given size and logs every release and whether it signalled;
 // and makers of small skinned models built in memory.
 
-#include <Model/ModelRuntimeFixture.h>
+#include <Tests/RPI/ModelRuntimeFixture.h>
 
 #include <SkinnedMesh/SkinnedMeshOutputStreamManagerInterface.h>
 #include <SkinnedMesh/SkinnedMeshVertexStreamProperties.h>

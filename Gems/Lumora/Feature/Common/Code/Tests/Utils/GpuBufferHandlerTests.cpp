@@ -1,6 +1,6 @@
 #include <Utils/GpuBufferHandler.h>
 
-#include <ShaderAssetTestFixture.h>
+#include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
 

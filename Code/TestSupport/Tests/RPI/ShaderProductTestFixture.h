@@ -5,7 +5,7 @@
 // class. Products are written as object-stream files and entered in the
 // catalog under cache-relative paths with folders.
 
-#include "ShaderOptionTestFixture.h"
+#include <Tests/RPI/ShaderOptionTestFixture.h>
 
 #include <Lumora/RPI.Reflect/Shader/ShaderVariantAsset.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderVariantTreeAsset.h>

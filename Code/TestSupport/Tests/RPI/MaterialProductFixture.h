@@ -3,8 +3,8 @@
 // classes a material type stores, and both material products with their
 // handlers.
 
-#include <MaterialProductSetup.h>
-#include <ProductAssetFixture.h>
+#include <Tests/RPI/MaterialProductSetup.h>
+#include <Tests/RPI/ProductAssetFixture.h>
 
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroupLayout.h>
 

@@ -3,7 +3,7 @@
 // Init and Shutdown, and helpers that build buffer and pool assets in memory.
 // Derived fixtures choose the number of devices.
 
-#include "ProductAssetFixture.h"
+#include <Tests/RPI/ProductAssetFixture.h>
 
 #include <Lumora/RPI.Public/Buffer/Buffer.h>
 #include <Lumora/RPI.Public/Buffer/BufferPool.h>

@@ -3,7 +3,7 @@
 // and a pipeline-state cache, and a shader system whose instance databases
 // serve the runtime shaders, resource groups and pools under test.
 
-#include "ShaderAssetTestFixture.h"
+#include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
 

@@ -3,7 +3,7 @@
 // shader system that record what they are asked and answer what the test
 // sets, and the test back end's factory to select the running API.
 
-#include "ShaderProductTestFixture.h"
+#include <Tests/RPI/ShaderProductTestFixture.h>
 
 #include <Lumora/RPI.Reflect/Shader/ShaderAsset.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderAssetCreator.h>

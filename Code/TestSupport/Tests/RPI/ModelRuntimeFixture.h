@@ -4,7 +4,7 @@
 // buffer and its streams (semantic text, custom name, element format and
 // size), so a test states exactly the streams it needs beside its assertion.
 
-#include "../Buffer/BufferTestFixture.h"
+#include <Tests/RPI/BufferTestFixture.h>
 
 #include <Lumora/RPI.Public/Model/Model.h>
 #include <Lumora/RPI.Public/Model/ModelLod.h>
