@@ -2,15 +2,17 @@
 
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace RpiTest
 {
     namespace
     {
-        VQ::RHI::DeviceImageSubresourceLayout Layout(uint32_t width)
+        //! A layout of the width whose one row holds all of a sub-image's bytes.
+        VQ::RHI::DeviceImageSubresourceLayout Layout(uint32_t width, uint32_t byteCount = 4)
         {
-            return VQ::RHI::DeviceImageSubresourceLayout(VQ::RHI::Size(width, width, 1), width, width * 4, width * width * 4, 1, 1, 0);
+            return VQ::RHI::DeviceImageSubresourceLayout(VQ::RHI::Size(width, width, 1), 1, byteCount, byteCount, 1, 1, 0);
         }
 
         //! A chain of mips × slices sub-images whose bytes are all the sub-image's index + 1, of byteCount bytes each.
@@ -21,7 +23,7 @@ namespace RpiTest
             uint8_t index = 0;
             for (uint16_t mip = 0; mip < mips; ++mip)
             {
-                creator.BeginMip(Layout(8u >> mip));
+                creator.BeginMip(Layout(8u >> mip, static_cast<uint32_t>(byteCount)));
                 for (uint16_t slice = 0; slice < slices; ++slice)
                 {
                     const std::vector<uint8_t> bytes(byteCount, ++index);
@@ -168,6 +170,13 @@ namespace RpiTest
         const std::size_t value = inconsistent.find("value=\"4\"", inconsistent.find(needle));
         ASSERT_NE(value, std::string::npos);
         inconsistent.replace(value, 9, "value=\"9999\"");
+        // A layout that claims more bytes than the slice of its sub-image holds.
+        const std::string layoutNeedle = "m_bytesPerImage";
+        ASSERT_NE(text.find(layoutNeedle), std::string::npos);
+        std::string overclaimed = text;
+        const std::size_t claimed = overclaimed.find("value=\"4\"", overclaimed.find(layoutNeedle));
+        ASSERT_NE(claimed, std::string::npos);
+        overclaimed.replace(claimed, 9, "value=\"4096\"");
 
         struct Case
         {
@@ -179,7 +188,8 @@ namespace RpiTest
             { "empty", "", false },
             { "garbage", "not an object stream", false },
             { "truncated", text.substr(0, text.size() / 2), false },
-            { "offsets outside the data", inconsistent, true },
+            { "offsets outside the data", inconsistent, false },
+            { "a layout claiming more than its slice", overclaimed, false },
         };
         for (const Case& c : cases)
         {
@@ -189,5 +199,11 @@ namespace RpiTest
             EXPECT_EQ(loaded->GetSubImageCount(), 0u) << c.m_name;
             EXPECT_TRUE(loaded->GetMipSlices().empty()) << c.m_name;
         }
+        const std::vector<std::string> errors = m_trace.Errors();
+        const auto reported = [&errors](const std::string& text) {
+            return std::any_of(errors.begin(), errors.end(), [&text](const std::string& error) { return error.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(reported("the layout of mip 0 claims 4096 bytes, but the slice of array slice 0 holds 4.")) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(reported("lies outside its 4 bytes of data.")) << ::testing::PrintToString(errors);
     }
 } // namespace RpiTest
