@@ -190,7 +190,7 @@ TEST_F(ScriptSandboxTest, FunctionsOfAScriptFromDataStayWithinTheLimitsWhenTheEn
                              "Callable = setmetatable({}, { __call = function() while true do end end })\n"
                              "Handler = setmetatable({}, { __index = function() while true do end end })"))
         << m_errors.First();
-    ASSERT_FALSE(ScriptSandbox::IsActive(m_context.NativeContext()));
+    ASSERT_EQ(lua_gethook(m_context.NativeContext()), nullptr) << "no sandbox holds the context now";
     lua_State* l = m_context.NativeContext();
     const std::string stop = "Script 'data.lua' stopped: it ran past the limit of 100000 instructions";
 

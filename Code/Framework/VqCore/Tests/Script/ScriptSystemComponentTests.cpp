@@ -1,5 +1,7 @@
 #include "ScriptApplicationFixture.h"
 
+#include <Common/DumpedLuaChunk.h>
+
 #include <VqCore/Asset/AssetDataStream.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
@@ -23,24 +25,6 @@
 namespace
 {
     using Status = VQ::NativeLoadResult::Status;
-
-    //! A precompiled chunk of the source, as the compile helpers once wrote it.
-    VQStd::vector<char> Compile(const char* source)
-    {
-        VQStd::vector<char> bytes;
-        lua_State* l = luaL_newstate();
-        EXPECT_EQ(luaL_loadstring(l, source), LUA_OK) << source;
-        lua_dump(
-            l,
-            [](lua_State*, const void* data, size_t size, void* out) {
-                auto* target = static_cast<VQStd::vector<char>*>(out);
-                target->insert(target->end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
-                return 0;
-            },
-            &bytes, 1);
-        lua_close(l);
-        return bytes;
-    }
 
     class ScriptSystemComponentTest : public VqScriptTest::ScriptApplicationTest
     {
@@ -70,7 +54,7 @@ namespace
             asset.Get()->m_data.m_debugName = std::string("@") + name;
             if (dumped)
             {
-                asset.Get()->m_data.m_script = Compile(source);
+                asset.Get()->m_data.m_script = VqTest::DumpedLuaChunk(source);
             }
             else
             {
@@ -243,7 +227,8 @@ TEST_F(ScriptSystemComponentTest, HandlesScriptAssetsAndDescribesTheirType)
 
     VQ::LuaScriptData stored;
     stored.m_debugName = "@stored.lua";
-    stored.m_script = Compile("return {}");
+    const char* text = "return {}";
+    stored.m_script.assign(text, text + std::strlen(text));
     VQ::IO::ByteContainerStream::Container bytes;
     VQ::IO::ByteContainerStream out(&bytes);
     ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamBinary, &stored, VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(),
