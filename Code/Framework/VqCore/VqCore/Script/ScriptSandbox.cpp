@@ -687,8 +687,9 @@ namespace VQ
         , m_name(scriptName && *scriptName ? scriptName : "<unnamed script>")
         , m_limits(limits)
     {
-        if (!m_lua)
+        if (!m_lua || !lua_checkstack(m_lua, 8))
         {
+            m_lua = nullptr;
             return;
         }
         // Made with the context's own allocator, before the limits hold: failing here is the process's
@@ -911,21 +912,28 @@ namespace VQ
         }
         BehaviorContext scratch;
         reflect(&scratch);
+        // Only what a Lua context binds at all: items scoped to editor automation never reach Lua.
+        const auto add = [&names](const VQStd::string& name, const BehaviorAttributeList& attributes) {
+            if (Internal::IsAvailableInLua(attributes))
+            {
+                names.push_back(ReplaceCppArtifacts(name));
+            }
+        };
         for (const auto& entry : scratch.m_globalMethods)
         {
-            names.push_back(ReplaceCppArtifacts(entry.first));
+            add(entry.first, entry.second->m_attributes);
         }
         for (const auto& entry : scratch.m_globalProperties)
         {
-            names.push_back(ReplaceCppArtifacts(entry.first));
+            add(entry.first, entry.second->m_attributes);
         }
         for (const auto& entry : scratch.m_classesByName)
         {
-            names.push_back(ReplaceCppArtifacts(entry.first));
+            add(entry.first, entry.second->m_attributes);
         }
         for (const auto& entry : scratch.m_eBusesByName)
         {
-            names.push_back(ReplaceCppArtifacts(entry.first));
+            add(entry.first, entry.second->m_attributes);
         }
         return names;
     }

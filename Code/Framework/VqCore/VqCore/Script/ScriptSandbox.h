@@ -35,6 +35,8 @@
 // or sort) before it runs, and every byte the state allocates is charged too;
 // a call past the remaining count stops like an endless loop. Strings reach
 // the same charged functions through their methods while a sandbox exists.
+// Still not counted: comparing two long strings, one instruction that reads
+// both (their length is bounded by the memory limit).
 
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
