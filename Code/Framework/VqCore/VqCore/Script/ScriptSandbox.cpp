@@ -329,74 +329,93 @@ namespace VQ
             }
         }
 
-        //! Whether a script from data may read the global named at the index from the shared globals:
-        //! not a standard name, and either an engine name it was given (the table at the upvalue) or a
-        //! global that scripts from data defined.
-        bool IsVisibleGlobal(lua_State* l, int key)
+        //! Whether the string key at the index is an engine name the script was given (the table at upvalue 1).
+        bool IsGivenName(lua_State* l, int key)
         {
-            if (lua_type(l, key) != LUA_TSTRING || IsStandardName(l, key))
-            {
-                return false;
-            }
             lua_pushvalue(l, key);
             const bool given = lua_rawget(l, lua_upvalueindex(1)) != LUA_TNIL;
             lua_pop(l, 1);
-            if (given)
-            {
-                return true;
-            }
-            if (lua_rawgetp(l, LUA_REGISTRYINDEX, &DataGlobalsKey) != LUA_TTABLE)
-            {
-                lua_pop(l, 1);
-                return false;
-            }
-            lua_pushvalue(l, key);
-            const bool defined = lua_rawget(l, -2) != LUA_TNIL;
-            lua_pop(l, 2);
-            return defined;
+            return given;
         }
 
-        //! Records that a script from data defined the global named at the index.
-        void RecordDataGlobal(lua_State* l, int key)
+        //! Pushes the global of the key as a script from data sees it: a given engine name from the shared
+        //! globals (through their metatable), any other name from the globals scripts from data defined.
+        //! Reading those from a table of their own means no name a script defines ever reads an engine value.
+        void PushVisibleGlobal(lua_State* l, int key)
         {
-            PushRegistryTable(l, &DataGlobalsKey);
-            lua_pushvalue(l, key);
-            lua_pushboolean(l, 1);
-            lua_rawset(l, -3);
-            lua_pop(l, 1);
-        }
-
-        //! __index of the environment (table, key): a visible shared global, through its own metatable.
-        int EnvironmentIndex(lua_State* l)
-        {
-            if (!IsVisibleGlobal(l, 2))
+            if (lua_type(l, key) != LUA_TSTRING || IsStandardName(l, key))
             {
                 lua_pushnil(l);
-                return 1;
+                return;
             }
+            if (IsGivenName(l, key))
+            {
+                PushSharedGlobals(l);
+                lua_pushvalue(l, key);
+                lua_gettable(l, -2);
+                lua_remove(l, -2);
+                return;
+            }
+            PushRegistryTable(l, &DataGlobalsKey);
+            lua_pushvalue(l, key);
+            lua_rawget(l, -2);
+            lua_remove(l, -2);
+        }
+
+        //! Writes a global a script from data defines (key and value at the indices): into the globals of
+        //! scripts from data and the shared ones, where native code reads it. A standard name, a given
+        //! engine name, or a shared global that scripts from data did not define only shadows it in the
+        //! environment at the index: the context's own names are never overwritten.
+        void SetDataGlobal(lua_State* l, int environment, int key, int value)
+        {
+            bool shadow = lua_type(l, key) != LUA_TSTRING || IsStandardName(l, key) || IsGivenName(l, key);
+            PushRegistryTable(l, &DataGlobalsKey);
+            const int data = lua_gettop(l);
+            if (!shadow)
+            {
+                lua_pushvalue(l, key);
+                const bool defined = lua_rawget(l, data) != LUA_TNIL;
+                lua_pop(l, 1);
+                PushSharedGlobals(l);
+                lua_pushvalue(l, key);
+                const bool taken = lua_rawget(l, -2) != LUA_TNIL;
+                lua_pop(l, 2);
+                shadow = taken && !defined;
+            }
+            if (shadow)
+            {
+                lua_pushvalue(l, key);
+                lua_pushvalue(l, value);
+                lua_rawset(l, environment);
+                lua_pop(l, 1);
+                return;
+            }
+            lua_pushvalue(l, key);
+            lua_pushvalue(l, value);
+            lua_rawset(l, data);
             PushSharedGlobals(l);
-            lua_pushvalue(l, 2);
-            lua_gettable(l, -2);
+            lua_pushvalue(l, key);
+            lua_pushvalue(l, value);
+            lua_rawset(l, -3);
+            lua_pop(l, 2);
+        }
+
+        //! __index of the environment (table, key): what PushVisibleGlobal finds.
+        int EnvironmentIndex(lua_State* l)
+        {
+            PushVisibleGlobal(l, 2);
             return 1;
         }
 
-        //! __newindex of the environment (table, key, value): a standard name shadows in the environment, any other global is shared.
+        //! __newindex of the environment (table, key, value).
         int EnvironmentNewIndex(lua_State* l)
         {
             lua_settop(l, 3);
-            if (lua_type(l, 2) != LUA_TSTRING || IsStandardName(l, 2))
-            {
-                lua_rawset(l, 1);
-                return 0;
-            }
-            RecordDataGlobal(l, 2);
-            PushSharedGlobals(l);
-            lua_insert(l, 2);
-            lua_settable(l, 2);
+            SetDataGlobal(l, 1, 2, 3);
             return 0;
         }
 
-        //! rawget (table, key): on the environment (upvalue 2), a missing key that is visible reads the shared global itself.
+        //! rawget (table, key): on the environment (upvalue 2), a missing key reads what __index would.
         int EnvironmentRawGet(lua_State* l)
         {
             luaL_checktype(l, 1, LUA_TTABLE);
@@ -404,31 +423,24 @@ namespace VQ
             lua_settop(l, 2);
             lua_pushvalue(l, 2);
             lua_rawget(l, 1);
-            if (lua_isnil(l, -1) && lua_rawequal(l, 1, lua_upvalueindex(2)) && IsVisibleGlobal(l, 2))
+            if (lua_isnil(l, -1) && lua_rawequal(l, 1, lua_upvalueindex(2)))
             {
                 lua_pop(l, 1);
-                PushSharedGlobals(l);
-                lua_pushvalue(l, 2);
-                lua_rawget(l, -2);
+                PushVisibleGlobal(l, 2);
             }
             return 1;
         }
 
-        //! rawset (table, key, value): on the environment, writes what __newindex would, without metamethods.
+        //! rawset (table, key, value): on the environment (upvalue 2), writes what __newindex would.
         int EnvironmentRawSet(lua_State* l)
         {
             luaL_checktype(l, 1, LUA_TTABLE);
             luaL_checkany(l, 2);
             luaL_checkany(l, 3);
             lua_settop(l, 3);
-            if (lua_rawequal(l, 1, lua_upvalueindex(1)) && lua_type(l, 2) == LUA_TSTRING && !IsStandardName(l, 2))
+            if (lua_rawequal(l, 1, lua_upvalueindex(2)))
             {
-                RecordDataGlobal(l, 2);
-                PushSharedGlobals(l);
-                lua_pushvalue(l, 2);
-                lua_pushvalue(l, 3);
-                lua_rawset(l, -3);
-                lua_pop(l, 1);
+                SetDataGlobal(l, 1, 2, 3);
             }
             else
             {
@@ -615,8 +627,9 @@ namespace VQ
             lua_pushvalue(l, environment);
             lua_pushcclosure(l, &EnvironmentRawGet, 2);
             lua_setfield(l, environment, "rawget");
+            lua_pushvalue(l, given);
             lua_pushvalue(l, environment);
-            lua_pushcclosure(l, &EnvironmentRawSet, 1);
+            lua_pushcclosure(l, &EnvironmentRawSet, 2);
             lua_setfield(l, environment, "rawset");
             lua_pushcfunction(l, &EnvironmentSetMetatable);
             lua_setfield(l, environment, "setmetatable");
@@ -627,7 +640,8 @@ namespace VQ
             lua_pushvalue(l, given);
             lua_pushcclosure(l, &EnvironmentIndex, 1);
             lua_setfield(l, -2, "__index");
-            lua_pushcfunction(l, &EnvironmentNewIndex);
+            lua_pushvalue(l, given);
+            lua_pushcclosure(l, &EnvironmentNewIndex, 1);
             lua_setfield(l, -2, "__newindex");
             lua_pushboolean(l, 0);
             lua_setfield(l, -2, "__metatable");

@@ -325,6 +325,8 @@ TEST_F(ScriptComponentTest, AScriptReachesNoEngineBusOutsideWhatScriptsAreGiven)
     Run(Script("local S = {}\nfunction S:OnActivate()\n"
                "  consoleBus = type(ConsoleRequestBus) .. type(rawget(_G, 'ConsoleRequestBus'))\n"
                "  reached = pcall(function() ConsoleRequestBus.Broadcast.ExecuteConsoleCommand('quit') end)\n"
+               "  ConsoleRequestBus = 'mine'\n"
+               "  own = ConsoleRequestBus\n"
                "end\nreturn S"));
     const char* consoleBus = nullptr;
     ASSERT_TRUE(Global("consoleBus", consoleBus));
@@ -332,4 +334,12 @@ TEST_F(ScriptComponentTest, AScriptReachesNoEngineBusOutsideWhatScriptsAreGiven)
     bool reached = true;
     ASSERT_TRUE(Global("reached", reached));
     EXPECT_FALSE(reached);
+    // Assigning the name only shadows it for the script: the context's bus stays.
+    const char* own = nullptr;
+    ASSERT_TRUE(Global("own", own));
+    EXPECT_STREQ(own, "mine");
+    ASSERT_TRUE(Default().Execute("consoleType = type(ConsoleRequestBus)"));
+    const char* consoleType = nullptr;
+    ASSERT_TRUE(Global("consoleType", consoleType));
+    EXPECT_STREQ(consoleType, "table");
 }
