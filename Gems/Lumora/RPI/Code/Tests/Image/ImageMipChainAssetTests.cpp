@@ -163,20 +163,23 @@ namespace RpiTest
         const std::vector<VQ::u8> good = Save(handler, *chain.Get());
         std::string text(good.begin(), good.end());
 
-        // Offsets pointing past the data: the load completes, but the chain builds no views.
-        const std::string needle = "m_subImageDataOffsets";
-        ASSERT_NE(text.find(needle), std::string::npos);
-        std::string inconsistent = text;
-        const std::size_t value = inconsistent.find("value=\"4\"", inconsistent.find(needle));
-        ASSERT_NE(value, std::string::npos);
-        inconsistent.replace(value, 9, "value=\"9999\"");
-        // A layout that claims more bytes than the slice of its sub-image holds.
-        const std::string layoutNeedle = "m_bytesPerImage";
-        ASSERT_NE(text.find(layoutNeedle), std::string::npos);
-        std::string overclaimed = text;
-        const std::size_t claimed = overclaimed.find("value=\"4\"", overclaimed.find(layoutNeedle));
-        ASSERT_NE(claimed, std::string::npos);
-        overclaimed.replace(claimed, 9, "value=\"4096\"");
+        // The saved text with the first value "4" after the field changed to the replacement (empty when absent).
+        const auto changed = [&text](const std::string& field, const std::string& replacement) {
+            const std::size_t at = text.find(field);
+            const std::size_t value = at == std::string::npos ? at : text.find("value=\"4\"", at);
+            if (value == std::string::npos)
+            {
+                return std::string();
+            }
+            std::string result = text;
+            result.replace(value, 9, "value=\"" + replacement + "\"");
+            return result;
+        };
+        // Offsets pointing past the data, and a layout that claims more bytes than the slice of its sub-image holds.
+        const std::string inconsistent = changed("m_subImageDataOffsets", "9999");
+        const std::string overclaimed = changed("m_bytesPerImage", "4096");
+        ASSERT_FALSE(inconsistent.empty());
+        ASSERT_FALSE(overclaimed.empty());
 
         struct Case
         {
