@@ -319,7 +319,7 @@ namespace VQ
         }
         // A script asset is data: whatever mode is asked, it loads only as text, in an environment of its own
         // that sees the engine names scripts are given, and runs within the limits of a script from data.
-        (void)mode;
+        static_cast<void>(mode);
         const char* debugName = data->m_data.GetDebugName();
         ScriptSandbox sandbox(context, debugName ? debugName : asset.GetHint().c_str(), ScriptLimits::FromSettings(), l);
         sandbox.SetEngineNames(ScriptAssetEngineNames());
