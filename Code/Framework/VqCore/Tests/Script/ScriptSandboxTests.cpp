@@ -255,6 +255,17 @@ TEST_F(ScriptSandboxTest, WorkInsideOneLibraryCallIsChargedAgainstTheInstruction
         ExpectContextGoesOn(script);
     }
 
+    // A repetition costs what the subject lets it repeat: trimming a long name is cheap, while the same
+    // pattern over a long run of what it repeats is not.
+    m_errors.clear();
+    ASSERT_TRUE(RunSandboxed("local padded = '  ' .. string.rep('ab', 20000) .. '  '\n"
+                             "trimmed = #padded:gsub('^%s*(.-)%s*$', '%1') .. ' ' .. #padded:gsub('[%s,]+', '')",
+        Limits(4000000, ScriptLimits::DefaultMemoryBytes)))
+        << m_errors.First();
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "trimmed"), "40000 40000");
+    EXPECT_FALSE(RunSandboxed("string.find(string.rep(' ', 3000), '^%s*%s*%s*x')", Limits(4000000, ScriptLimits::DefaultMemoryBytes)));
+    EXPECT_TRUE(m_errors.Has("ran past the limit of 4000000 instructions")) << m_errors.First();
+
     // What scripts from data do with short texts and small tables costs little and works as before.
     m_errors.clear();
     ASSERT_TRUE(RunSandboxed("local name = ('  Base Color  '):gsub('^%s*(.-)%s*$', '%1')\n"

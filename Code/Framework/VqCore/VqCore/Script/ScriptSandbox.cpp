@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,47 +138,126 @@ namespace VQ
             return Add(static_cast<u64>(j) - static_cast<u64>(i), 1);
         }
 
-        //! An upper bound of the steps Lua's matcher takes for the pattern over a subject of n bytes:
-        //! each start position, times the subject length for every item that can backtrack (a
-        //! repetition, a balance or a back reference), times the pattern length.
-        u64 PatternSteps(const char* pattern, std::size_t length, u64 subject, bool unanchored)
+        //! Whether the byte matches Lua's class letter (a, c, d, g, l, p, s, u, w, x; upper case for the
+        //! complement; any other letter stands for itself).
+        bool MatchesClass(unsigned char c, unsigned char letter)
         {
+            bool result = false;
+            switch (std::tolower(letter))
+            {
+            case 'a': result = std::isalpha(c); break;
+            case 'c': result = std::iscntrl(c); break;
+            case 'd': result = std::isdigit(c); break;
+            case 'g': result = std::isgraph(c); break;
+            case 'l': result = std::islower(c); break;
+            case 'p': result = std::ispunct(c); break;
+            case 's': result = std::isspace(c); break;
+            case 'u': result = std::isupper(c); break;
+            case 'w': result = std::isalnum(c); break;
+            case 'x': result = std::isxdigit(c); break;
+            default: return c == letter;
+            }
+            return std::isupper(letter) ? !result : result;
+        }
+
+        //! Whether the byte matches one pattern item: '.', a %class, a [set] (begin..end spans it) or a byte.
+        bool MatchesItem(unsigned char c, const char* begin, const char* end)
+        {
+            if (*begin == '.')
+            {
+                return true;
+            }
+            if (*begin == '%' && begin + 1 < end)
+            {
+                return MatchesClass(c, static_cast<unsigned char>(begin[1]));
+            }
+            if (*begin != '[')
+            {
+                return c == static_cast<unsigned char>(*begin);
+            }
+            const char* p = begin + 1;
+            const char* last = end - 1; // the closing ']'
+            bool complement = false;
+            if (p < last && *p == '^')
+            {
+                complement = true;
+                ++p;
+            }
+            bool found = false;
+            while (p < last)
+            {
+                if (*p == '%' && p + 1 < last)
+                {
+                    found = found || MatchesClass(c, static_cast<unsigned char>(p[1]));
+                    p += 2;
+                }
+                else if (p + 2 < last && p[1] == '-')
+                {
+                    found = found || (static_cast<unsigned char>(p[0]) <= c && c <= static_cast<unsigned char>(p[2]));
+                    p += 3;
+                }
+                else
+                {
+                    found = found || c == static_cast<unsigned char>(*p);
+                    ++p;
+                }
+            }
+            return complement ? !found : found;
+        }
+
+        //! The longest run of subject bytes that all match the item.
+        u64 LongestRun(const char* subject, std::size_t size, const char* begin, const char* end)
+        {
+            u64 longest = 0;
+            u64 run = 0;
+            for (std::size_t i = 0; i < size; ++i)
+            {
+                run = MatchesItem(static_cast<unsigned char>(subject[i]), begin, end) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            return longest;
+        }
+
+        //! An upper bound of the steps Lua's matcher takes for the pattern over the subject: each start
+        //! position, times, for every item that can backtrack, the tries it can make there (one more
+        //! than the longest run of subject bytes it matches for a repetition; the subject's length for
+        //! a balance or a back reference), times the pattern's length for the work of one try.
+        u64 PatternSteps(const char* pattern, std::size_t length, const char* subject, std::size_t size, bool unanchored)
+        {
+            // Longer subjects or more repetitions are bounded by the subject's length alone: the runs
+            // would cost more to measure than they save.
+            constexpr std::size_t MeasuredSubject = std::size_t(1) << 20;
+            constexpr int MeasuredRepetitions = 32;
+            const u64 n = static_cast<u64>(size);
             std::size_t i = 0;
             const bool anchored = !unanchored && length > 0 && pattern[0] == '^';
             if (anchored)
             {
                 ++i;
             }
-            u64 backtracking = 0;
-            bool special = false;
+            u64 tries = 1;
+            int measured = 0;
+            bool special = anchored;
             while (i < length)
             {
+                const std::size_t begin = i;
                 const char c = pattern[i];
                 bool item = true;
                 if (c == '%' && i + 1 < length)
                 {
                     special = true;
                     const char next = pattern[i + 1];
-                    if (next == 'b')
+                    if (next == 'b' || (next >= '1' && next <= '9'))
                     {
-                        ++backtracking;
-                        i += 4;
-                        item = false;
-                    }
-                    else if (next >= '1' && next <= '9')
-                    {
-                        ++backtracking;
-                        i += 2;
-                        item = false;
-                    }
-                    else if (next == 'f')
-                    {
-                        i += 2;
+                        tries = Multiply(tries, Add(n, 1));
+                        i += next == 'b' ? 4 : 2;
                         item = false;
                     }
                     else
                     {
                         i += 2;
+                        // A frontier is followed by its set, which it only tests.
+                        item = next != 'f';
                     }
                 }
                 else if (c == '[')
@@ -197,38 +277,39 @@ namespace VQ
                     {
                         i += pattern[i] == '%' ? 2 : 1;
                     }
-                    ++i;
+                    i = std::min(i + 1, length);
                 }
                 else if (c == '(' || c == ')' || c == '$')
                 {
-                    special = special || c != ')';
+                    special = true;
                     ++i;
                     item = false;
                 }
                 else
                 {
-                    special = special || c == '.' || c == '^';
+                    special = special || c == '.';
                     ++i;
                 }
                 if (item && i < length && (pattern[i] == '*' || pattern[i] == '+' || pattern[i] == '-' || pattern[i] == '?'))
                 {
                     special = true;
-                    ++backtracking;
+                    u64 run = n;
+                    if (size <= MeasuredSubject && measured < MeasuredRepetitions)
+                    {
+                        ++measured;
+                        run = LongestRun(subject, size, pattern + begin, pattern + std::min(i, length));
+                    }
+                    tries = Multiply(tries, Add(run, 1));
                     ++i;
                 }
             }
-            const u64 patternLength = static_cast<u64>(length) + 1;
-            const u64 starts = anchored ? 1 : Add(subject, 1);
+            const u64 starts = anchored ? 1 : Add(n, 1);
             if (!special)
             {
-                return Multiply(starts, patternLength);
+                return Multiply(starts, static_cast<u64>(length) + 1);
             }
-            u64 steps = Multiply(starts, patternLength);
-            for (u64 k = 0; k < backtracking && steps < Saturated; ++k)
-            {
-                steps = Multiply(steps, Add(subject, 1));
-            }
-            return steps;
+            // Measuring a repetition's run at a try costs at most what its tries below cost: twice the tries.
+            return Multiply(Multiply(Multiply(starts, tries), static_cast<u64>(length) + 1), 2);
         }
 
         u64 PatternStepsOf(lua_State* l, Work work)
@@ -239,13 +320,15 @@ namespace VQ
             }
             std::size_t length = 0;
             const char* pattern = lua_tolstring(l, 2, &length);
-            const u64 subject = StringLength(l, 1);
+            std::size_t size = 0;
+            const char* text = lua_type(l, 1) == LUA_TSTRING ? lua_tolstring(l, 1, &size) : "";
+            const u64 subject = static_cast<u64>(size);
             if (work == Work::Find && lua_toboolean(l, 4))
             {
                 return Multiply(Add(subject, 1), static_cast<u64>(length) + 1);
             }
             // gmatch tries every start position: a leading '^' does not anchor it.
-            u64 steps = PatternSteps(pattern, length, subject, work == Work::Iterate);
+            u64 steps = PatternSteps(pattern, length, text, size, work == Work::Iterate);
             if (work == Work::Replace)
             {
                 steps = Add(steps, Multiply(Add(subject, 1), Add(StringLength(l, 3), 1)));
