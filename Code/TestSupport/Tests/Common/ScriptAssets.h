@@ -1,7 +1,7 @@
 #pragma once
 // Script assets made in memory for tests that run scripts through the
-// script component: the source compiled as the asset builder would, or kept
-// as plain text to show what a component does with an uncompiled script.
+// script component: the source compiled as the asset builder would (checked
+// text under the builder's name), or kept as bare text without a name.
 
 #include <VqFramework/Script/ScriptCompile.h>
 

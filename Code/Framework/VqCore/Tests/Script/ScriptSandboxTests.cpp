@@ -93,7 +93,7 @@ TEST_F(ScriptSandboxTest, AScriptThatHoardsMemoryStopsAtTheMemoryLimit)
         "Script 'data.lua' stopped: it needed more than the limit of 8388608 bytes of memory (setting /ZENO/Script/DataScripts/MemoryLimitBytes).");
     // One allocation past the limit at once is refused too.
     m_errors.clear();
-    EXPECT_FALSE(RunSandboxed("huge = string.rep('x', 1 << 30)", Limits(ScriptLimits::DefaultInstructions, 8 << 20)));
+    EXPECT_FALSE(RunSandboxed("huge = string.rep('x', 1 << 30)", Limits(VQ::u64(1) << 40, 8 << 20)));
     EXPECT_TRUE(m_errors.Has("needed more than the limit of 8388608 bytes")) << m_errors.First();
     m_context.GarbageCollect();
     ExpectContextGoesOn("memory");
@@ -180,4 +180,101 @@ TEST_F(ScriptSandboxTest, LimitsComeFromTheSettingsRegistry)
     const std::string script = "while true do end";
     EXPECT_FALSE(sandbox.Execute(script.data(), script.size()));
     EXPECT_TRUE(m_errors.Has("ran past the limit of 5000 instructions")) << m_errors.First();
+}
+
+TEST_F(ScriptSandboxTest, FunctionsOfAScriptFromDataStayWithinTheLimitsWhenTheEngineCallsThemLater)
+{
+    VqFrameworkTest::ScopedSettingsRegistry registry;
+    registry->Set(ScriptLimits::InstructionLimitKey, VQ::u64(100000));
+    ASSERT_TRUE(RunSandboxed("function Endless() while true do end end\n"
+                             "Callable = setmetatable({}, { __call = function() while true do end end })\n"
+                             "Handler = setmetatable({}, { __index = function() while true do end end })"))
+        << m_errors.First();
+    ASSERT_EQ(lua_gethook(m_context.NativeContext()), nullptr) << "no sandbox holds the context now";
+    lua_State* l = m_context.NativeContext();
+    const std::string stop = "Script 'data.lua' stopped: it ran past the limit of 100000 instructions";
+
+    // A function called through the context's protected call, as bus events and callbacks are.
+    m_errors.clear();
+    VQ::ScriptDataContext call;
+    ASSERT_TRUE(m_context.Call("Endless", call));
+    EXPECT_FALSE(call.CallExecute());
+    call.Reset();
+    EXPECT_TRUE(m_errors.Has(stop)) << m_errors.First();
+    ExpectContextGoesOn("function");
+
+    // A table it made callable through a metamethod.
+    m_errors.clear();
+    lua_rawgeti(l, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_getfield(l, -1, "Callable");
+    lua_remove(l, -2);
+    EXPECT_FALSE(VQ::Internal::LuaSafeCall(l, 0, 0));
+    EXPECT_TRUE(m_errors.Has(stop)) << m_errors.First();
+    ExpectContextGoesOn("__call");
+
+    // A method looked up on its table by native code, through an endless __index.
+    m_errors.clear();
+    VQ::ScriptDataContext table;
+    ASSERT_TRUE(m_context.InspectTable("Handler", table));
+    VQ::ScriptDataContext method;
+    EXPECT_FALSE(table.Call(0, "OnEvent", method));
+    method.Reset();
+    table.Reset();
+    EXPECT_TRUE(m_errors.Has(stop)) << m_errors.First();
+    lua_settop(l, 0);
+    ExpectContextGoesOn("__index");
+
+    // A function the console defined is not data: it keeps the full context and no limits.
+    ASSERT_TRUE(m_context.Execute("function Console() local n = 0 for i = 1, 300000 do n = n + i end consoleSum = n end"));
+    ASSERT_TRUE(m_context.Call("Console", call));
+    EXPECT_TRUE(call.CallExecute()) << m_errors.First();
+    call.Reset();
+    EXPECT_EQ(VqScriptTest::Global<double>(m_context, "consoleSum"), 45000150000.0);
+}
+
+TEST_F(ScriptSandboxTest, WorkInsideOneLibraryCallIsChargedAgainstTheInstructionLimit)
+{
+    // Each of these spends its time inside C (a loop of empty copies, a backtracking match, a range of
+    // nothing to move or shift, a concatenation that copies megabytes): the count alone never saw them.
+    const char* scripts[] = {
+        "string.rep('', 1e15)",
+        "local s = '' ; s:rep(1e15)",
+        "string.find(string.rep('a', 5000), string.rep('a*', 6) .. 'b')",
+        "string.gsub(string.rep('a', 5000), string.rep('a-', 4) .. 'b', '')",
+        "for _ in string.gmatch(string.rep('a', 5000), string.rep('a*', 4) .. 'b') do end",
+        "table.move({}, 1, 1 << 50, 2)",
+        "table.insert(setmetatable({}, { __len = function() return 1 << 50 end }), 1, 'x')",
+        "local s = string.rep('x', 1 << 22) for i = 1, 100000 do local u = s .. 'y' end",
+    };
+    for (const char* script : scripts)
+    {
+        m_errors.clear();
+        EXPECT_FALSE(RunSandboxed(script, Limits(1000000, ScriptLimits::DefaultMemoryBytes))) << script;
+        EXPECT_TRUE(m_errors.Has("Script 'data.lua' stopped: it ran past the limit of 1000000 instructions")) << script << " -> " << m_errors.First();
+        m_context.GarbageCollect();
+        ExpectContextGoesOn(script);
+    }
+
+    // A repetition costs what the subject lets it repeat: trimming a long name is cheap, while the same
+    // pattern over a long run of what it repeats is not.
+    m_errors.clear();
+    ASSERT_TRUE(RunSandboxed("local padded = '  ' .. string.rep('ab', 20000) .. '  '\n"
+                             "trimmed = #padded:gsub('^%s*(.-)%s*$', '%1') .. ' ' .. #padded:gsub('[%s,]+', '')",
+        Limits(4000000, ScriptLimits::DefaultMemoryBytes)))
+        << m_errors.First();
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "trimmed"), "40000 40000");
+    EXPECT_FALSE(RunSandboxed("string.find(string.rep(' ', 3000), '^%s*%s*%s*x')", Limits(4000000, ScriptLimits::DefaultMemoryBytes)));
+    EXPECT_TRUE(m_errors.Has("ran past the limit of 4000000 instructions")) << m_errors.First();
+
+    // What scripts from data do with short texts and small tables costs little and works as before.
+    m_errors.clear();
+    ASSERT_TRUE(RunSandboxed("local name = ('  Base Color  '):gsub('^%s*(.-)%s*$', '%1')\n"
+                             "local parts = {} for word in name:gmatch('%a+') do parts[#parts + 1] = word:lower() end\n"
+                             "table.sort(parts) seen = table.concat(parts, '.') .. string.format('/%d', #string.rep('ab', 3, ','))",
+        Limits(1000000, ScriptLimits::DefaultMemoryBytes)))
+        << m_errors.First();
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "seen"), "base.color/8");
+    // Outside a sandbox the string methods are the context's own again.
+    ASSERT_TRUE(m_context.Execute("plain = ('x'):rep(3) == 'xxx' and string.rep == ('').rep"));
+    EXPECT_TRUE(VqScriptTest::Global<bool>(m_context, "plain"));
 }

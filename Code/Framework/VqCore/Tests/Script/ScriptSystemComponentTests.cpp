@@ -1,5 +1,7 @@
 #include "ScriptApplicationFixture.h"
 
+#include <Common/DumpedLuaChunk.h>
+
 #include <VqCore/Asset/AssetDataStream.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
@@ -24,24 +26,6 @@ namespace
 {
     using Status = VQ::NativeLoadResult::Status;
 
-    //! A precompiled chunk of the source, as the compile helpers write it.
-    VQStd::vector<char> Compile(const char* source)
-    {
-        VQStd::vector<char> bytes;
-        lua_State* l = luaL_newstate();
-        EXPECT_EQ(luaL_loadstring(l, source), LUA_OK) << source;
-        lua_dump(
-            l,
-            [](lua_State*, const void* data, size_t size, void* out) {
-                auto* target = static_cast<VQStd::vector<char>*>(out);
-                target->insert(target->end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
-                return 0;
-            },
-            &bytes, 1);
-        lua_close(l);
-        return bytes;
-    }
-
     class ScriptSystemComponentTest : public VqScriptTest::ScriptApplicationTest
     {
     protected:
@@ -60,16 +44,17 @@ namespace
             VQ::Data::AssetManager::Destroy();
         }
 
-        //! A script asset held by the test; `compiled` false keeps the source text.
-        VQ::Data::Asset<VQ::ScriptAsset> Script(const char* name, const char* source, bool compiled = true)
+        //! A script asset held by the test, holding the source text as the compile helpers write it, or a
+        //! precompiled chunk of it when `dumped`.
+        VQ::Data::Asset<VQ::ScriptAsset> Script(const char* name, const char* source, bool dumped = false)
         {
             VQ::Data::Asset<VQ::ScriptAsset> asset = VQ::Data::AssetManager::Instance().CreateAsset(
                 VQ::Data::AssetId(VQ::Uuid::CreateName(name), 0), VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid(), VQ::Data::AssetLoadBehavior::Default);
             EXPECT_NE(asset.Get(), nullptr);
             asset.Get()->m_data.m_debugName = std::string("@") + name;
-            if (compiled)
+            if (dumped)
             {
-                asset.Get()->m_data.m_script = Compile(source);
+                asset.Get()->m_data.m_script = VqTest::DumpedLuaChunk(source);
             }
             else
             {
@@ -151,11 +136,18 @@ TEST_F(ScriptSystemComponentTest, LoadsRunAChunkOnceAndServeItsTableFromTheCache
         << "only a cached table is served";
     EXPECT_EQ(lua_gettop(l), 0);
 
-    auto source = Script("source", "return {}", false);
+    // Lua runs bytecode unverified: a product holding a compiled chunk is refused, whatever mode is asked.
+    auto dumped = Script("dumped", "dumpedRan = true; return {}", true);
     VqScriptTest::ErrorLog errors(Default());
-    EXPECT_FALSE(m_system.Load(source, "b", VQ::DefaultScriptContextId)) << "mode b refuses source text";
-    EXPECT_FALSE(errors.empty());
-    EXPECT_EQ(lua_gettop(l), 0);
+    for (const char* mode : { "b", "t", "bt" })
+    {
+        errors.clear();
+        EXPECT_FALSE(m_system.Load(dumped, mode, VQ::DefaultScriptContextId)) << mode;
+        EXPECT_TRUE(errors.Has("Script '@dumped' is a compiled chunk; a script from data runs only from its text.")) << errors.First();
+        EXPECT_EQ(lua_gettop(l), 0);
+    }
+    bool dumpedRan = false;
+    EXPECT_FALSE(VqScriptTest::ReadGlobal(Default(), "dumpedRan", dumpedRan));
     EXPECT_EQ(m_system.LoadAndGetNativeContext(counted, "b", 42).m_status, Status::Failed) << "no such context";
     EXPECT_FALSE(m_system.Load(VQ::Data::Asset<VQ::ScriptAsset>(), "b", VQ::DefaultScriptContextId));
 }
@@ -235,7 +227,8 @@ TEST_F(ScriptSystemComponentTest, HandlesScriptAssetsAndDescribesTheirType)
 
     VQ::LuaScriptData stored;
     stored.m_debugName = "@stored.lua";
-    stored.m_script = Compile("return {}");
+    const char* text = "return {}";
+    stored.m_script.assign(text, text + std::strlen(text));
     VQ::IO::ByteContainerStream::Container bytes;
     VQ::IO::ByteContainerStream out(&bytes);
     ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamBinary, &stored, VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(),
@@ -313,4 +306,49 @@ TEST_F(ScriptSystemComponentTest, EachTickRunsTheDebugCommandCallbackOfDebuggedC
     m_system.OnSystemTick();
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(Default().GetDebugContext(), nullptr);
+}
+
+TEST_F(ScriptSystemComponentTest, AScriptAssetRunsConfinedAndSeesOnlyTheEngineNamesScriptsAreGiven)
+{
+    lua_State* l = Default().NativeContext();
+    VqScriptTest::ErrorLog errors(Default());
+    auto probe = Script("probe", "sharedByData = 'kept'\n"
+                                 "return { io = type(io), os = type(os), load = type(load), dofile = type(dofile), package = type(package),\n"
+                                 "         debug = type(debug), require = type(require), dump = type(string.dump), gauge = type(Gauge),\n"
+                                 "         rawGauge = type(rawget(_G, 'Gauge')), typeid = type(typeid), math = type(math.floor) }");
+    ASSERT_TRUE(m_system.Load(probe, "b", VQ::DefaultScriptContextId)) << errors.First();
+    ASSERT_TRUE(lua_istable(l, -1));
+    const std::pair<const char*, const char*> expected[] = {
+        { "io", "nil" }, { "os", "nil" }, { "load", "nil" }, { "dofile", "nil" }, { "package", "nil" }, { "debug", "nil" },
+        { "require", "nil" }, { "dump", "nil" },
+        // A reflected class that scripts are not given is out of reach, however it is looked up.
+        { "gauge", "nil" }, { "rawGauge", "nil" },
+        { "typeid", "function" }, { "math", "function" },
+    };
+    for (const auto& [field, type] : expected)
+    {
+        lua_getfield(l, -1, field);
+        EXPECT_STREQ(lua_tostring(l, -1), type) << field;
+        lua_pop(l, 1);
+    }
+    lua_settop(l, 0);
+    EXPECT_TRUE(Default().ExistsGlobal("Gauge")) << "the console keeps every reflected name";
+    EXPECT_STREQ(Global<const char*>(Default(), "sharedByData"), "kept");
+
+    // A later script from data reads what one before it defined, and the engine names scripts are given.
+    auto reader = Script("reader", "return { shared = sharedByData, platform = type(Platform), tick = type(TickBus) }");
+    ASSERT_TRUE(m_system.Load(reader, "b", VQ::DefaultScriptContextId)) << errors.First();
+    lua_getfield(l, -1, "shared");
+    EXPECT_STREQ(lua_tostring(l, -1), "kept");
+    lua_pop(l, 1);
+    for (const char* name : { "Platform", "TickBus" })
+    {
+        if (Default().ExistsGlobal(name))
+        {
+            lua_getfield(l, -1, std::strcmp(name, "Platform") == 0 ? "platform" : "tick");
+            EXPECT_STREQ(lua_tostring(l, -1), "table") << name;
+            lua_pop(l, 1);
+        }
+    }
+    lua_settop(l, 0);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A script's stored form (its bytes, source text or a compiled chunk exactly
-// as Lua's loader takes them, the name it is loaded and reported under, and
-// the script assets it requires),
+// A script's stored form (its bytes, the source text the compile helpers
+// keep; a compiled chunk there is refused at load, since Lua runs bytecode
+// unverified; the name it is loaded and reported under, and the script
+// assets it requires),
 // the asset that carries it, and a native handle that keeps one Lua thread
 // alive until it is destroyed.
 

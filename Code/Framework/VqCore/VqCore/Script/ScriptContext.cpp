@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace VQ
 {
@@ -597,6 +598,17 @@ namespace VQ
             const std::size_t debugCallstack = debug ? debug->GetCallstack().size() : 0;
 
             const int base = lua_gettop(l) - numParams;
+            // A function a script from data defined stays data when the engine calls it later (an event,
+            // a callback, a method of its table): each such call is held to limits of its own.
+            std::optional<ScriptSandbox> limits;
+            if (impl && !ScriptSandbox::IsActive(l))
+            {
+                const VQStd::string script = ScriptSandbox::DataScriptOf(l, base);
+                if (!script.empty())
+                {
+                    limits.emplace(*impl->m_owner, script.c_str(), ScriptLimits::FromSettings(), l);
+                }
+            }
             lua_rawgeti(l, LUA_REGISTRYINDEX, LuaRegistryErrorHandler);
             lua_rotate(l, base, 1);
             const int status = lua_pcallk(l, numParams, numResults, base, 0, nullptr);

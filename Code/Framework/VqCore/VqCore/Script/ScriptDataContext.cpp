@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptProperty.h>
+#include <VqCore/Script/ScriptSandbox.h>
 
 #include <cstring>
 
@@ -145,7 +146,7 @@ namespace VQ
         {
             return false;
         }
-        lua_getfield(m_nativeContext, m_startVariableIndex + tableIndex, name);
+        ScriptSandbox::GetField(m_nativeContext, m_startVariableIndex + tableIndex, name);
         const bool exists = !lua_isnil(m_nativeContext, -1);
         lua_pop(m_nativeContext, 1);
         return exists;
@@ -176,7 +177,7 @@ namespace VQ
         {
             return false;
         }
-        lua_getfield(m_nativeContext, m_startVariableIndex + tableIndex, name);
+        ScriptSandbox::GetField(m_nativeContext, m_startVariableIndex + tableIndex, name);
         if (lua_isnil(m_nativeContext, -1))
         {
             lua_pop(m_nativeContext, 1);
@@ -292,7 +293,7 @@ namespace VQ
             return false;
         }
         dc.Reset();
-        lua_getfield(m_nativeContext, m_startVariableIndex + tableIndex, methodName);
+        ScriptSandbox::GetField(m_nativeContext, m_startVariableIndex + tableIndex, methodName);
         if (lua_type(m_nativeContext, -1) != LUA_TFUNCTION)
         {
             lua_pop(m_nativeContext, 1);

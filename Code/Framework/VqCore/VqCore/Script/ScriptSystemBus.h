@@ -57,7 +57,8 @@ namespace VQ
         virtual ScriptContext* GetContext(ScriptContextId id) = 0;
         virtual void GarbageCollect() = 0;
         virtual void GarbageCollectStep(int numberOfSteps) = 0;
-        //! Leaves the module's value on top of the context's stack when it answers true.
+        //! Leaves the module's value on top of the context's stack when it answers true. A script asset
+        //! is data: it loads only as text, in the sandbox of scripts from data, whatever the mode asks.
         virtual bool Load(const Data::Asset<ScriptAsset>& asset, const char* mode, ScriptContextId id) = 0;
         virtual NativeLoadResult LoadAndGetNativeContext(const Data::Asset<ScriptAsset>& asset, const char* mode, ScriptContextId id) = 0;
         //! Forgets the module value cached for the asset in every context.

@@ -52,6 +52,18 @@ namespace VQ
             }
         }
 
+        //! What a script asset sees of the engine: the names the script system reflects for scripts
+        //! (math, debug and trace, the platform, the tick buses and orders, time points) and entity ids.
+        const VQStd::vector<VQStd::string>& ScriptAssetEngineNames()
+        {
+            static const VQStd::vector<VQStd::string> names = [] {
+                VQStd::vector<VQStd::string> reflected = ScriptSandbox::ReflectedNames(&ScriptSystemComponent::Reflect);
+                reflected.push_back("EntityId");
+                return reflected;
+            }();
+            return names;
+        }
+
         void AddModuleName(ScriptSystemComponent::ContextContainer& container, const Uuid& guid, const char* module)
         {
             std::lock_guard<std::recursive_mutex> lock(container.m_mutex);
@@ -305,14 +317,15 @@ namespace VQ
                 return result;
             }
         }
-        IO::MemoryStream stream = data->m_data.CreateScriptReadStream();
-        // A script asset's top level is data run as code: it stays within the limits of a script from data.
+        // A script asset is data: whatever mode is asked, it loads only as text, in an environment of its own
+        // that sees the engine names scripts are given, and runs within the limits of a script from data.
+        static_cast<void>(mode);
         const char* debugName = data->m_data.GetDebugName();
-        ScriptSandbox limits(context, debugName ? debugName : asset.GetHint().c_str());
-        if (!context.LoadFromStream(&stream, debugName, mode, l))
+        ScriptSandbox sandbox(context, debugName ? debugName : asset.GetHint().c_str(), ScriptLimits::FromSettings(), l);
+        sandbox.SetEngineNames(ScriptAssetEngineNames());
+        const VQStd::vector<char>& script = data->m_data.GetScriptBuffer();
+        if (!sandbox.Load(script.empty() ? "" : script.data(), script.size()))
         {
-            context.Error(ScriptContext::ErrorType::Error, true, "%s", lua_tostring(l, -1));
-            lua_pop(l, 1);
             return result;
         }
         if (!Internal::LuaSafeCall(l, 0, 1))
@@ -373,7 +386,7 @@ namespace VQ
                 continue;
             }
             std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
-            if (container->m_assetsInUse.count(asset.GetId().m_guid) && Load(script, "b", container->m_context->GetId()))
+            if (container->m_assetsInUse.count(asset.GetId().m_guid) && Load(script, "t", container->m_context->GetId()))
             {
                 lua_pop(container->m_context->NativeContext(), 1); // the module value is not wanted here
             }
@@ -432,7 +445,7 @@ namespace VQ
             lua_pushfstring(l, "Module \"%s\" failed to load.", path.c_str());
             return 1;
         }
-        if (Load(asset, "b", context->GetId()))
+        if (Load(asset, "t", context->GetId()))
         {
             MoveModuleValue(*context, l);
             PushModuleLoader(l);
@@ -466,7 +479,7 @@ namespace VQ
             return 1;
         }
         lock.unlock();
-        if (Load(pair->second, "b", context->GetId()))
+        if (Load(pair->second, "t", context->GetId()))
         {
             MoveModuleValue(*context, l);
             PushModuleLoader(l);

@@ -21,8 +21,9 @@ namespace
     }
 } // namespace
 
-TEST(ScriptCompile, SourcesBecomeStrippedChunksThatLoadAsBinary)
+TEST(ScriptCompile, SourcesAreCheckedAndKeptAsTheTextAScriptAssetLoads)
 {
+    // Lua runs bytecode unverified, so the product holds the checked text, never a compiled chunk.
     VqTest::RecordingTrace trace;
     const std::string source = "local function f() return 42 end\nanswer = f()";
     VQ::IO::MemoryStream stream(source.data(), source.size());
@@ -30,12 +31,11 @@ TEST(ScriptCompile, SourcesBecomeStrippedChunksThatLoadAsBinary)
     ASSERT_TRUE(VqFramework::CompileScript(request).IsSuccess());
     EXPECT_STREQ(request.m_luaScriptDataOut.GetDebugName(), "@scripts/answer.lua");
     const VQStd::vector<char>& bytes = request.m_luaScriptDataOut.m_script;
-    ASSERT_GT(bytes.size(), 4u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "\x1bLua");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), source);
 
     VQ::ScriptContext context;
     VQ::IO::MemoryStream chunk = request.m_luaScriptDataOut.CreateScriptReadStream();
-    ASSERT_TRUE(context.LoadFromStream(&chunk, request.m_luaScriptDataOut.GetDebugName(), "b"));
+    ASSERT_TRUE(context.LoadFromStream(&chunk, request.m_luaScriptDataOut.GetDebugName(), "t"));
     ASSERT_TRUE(context.Execute(nullptr));
     EXPECT_TRUE(context.ExistsGlobal("answer"));
 }

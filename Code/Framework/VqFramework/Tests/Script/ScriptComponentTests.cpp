@@ -1,6 +1,8 @@
+#include <Common/DumpedLuaChunk.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ScriptAssets.h>
 
+#include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptCompile.h>
 #include <VqFramework/Script/ScriptComponent.h>
 
@@ -11,6 +13,7 @@
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/ScriptSandbox.h>
@@ -77,7 +80,7 @@ namespace
 
         VQ::ScriptContext& Default() { return *m_system.GetContext(VQ::DefaultScriptContextId); }
 
-        //! A script asset compiled from the source; `compiled` false keeps the text, which mode "b" refuses.
+        //! A script asset compiled from the source; `compiled` false keeps the bare text, with no name.
         VQ::Data::Asset<VQ::ScriptAsset> Script(const std::string& source, bool compiled = true)
         {
             VQ::Data::Asset<VQ::ScriptAsset> asset = VqTest::MakeScriptAsset(source, compiled, "myscript.lua");
@@ -175,8 +178,15 @@ TEST_F(ScriptComponentTest, ScriptsThatReturnNoTableOrAreNotCompiledMakeNoEntity
     EXPECT_EQ(m_scriptErrors.back(), "Script Scripts/MyScript.luac is setup incorrectly. Scripts must now return a table (for example, you may "
                                      "need to add \"return myscript\" to the end of the file).");
 
-    auto* source = Run(Script("return {}", false));
-    EXPECT_EQ(source->GetEntityTableReference(), -2) << "mode b refuses source text";
+    // Lua runs bytecode unverified: a product holding a compiled chunk, as the compile helpers once wrote, is refused.
+    auto dumped = Script("return {}");
+    dumped.Get()->m_data.m_script = VqTest::DumpedLuaChunk("return {}");
+    m_scriptErrors.clear();
+    auto* refused = Run(dumped);
+    EXPECT_EQ(refused->GetEntityTableReference(), -2);
+    EXPECT_NE(std::find(m_scriptErrors.begin(), m_scriptErrors.end(),
+                  "Script '@myscript.lua' is a compiled chunk; a script from data runs only from its text."),
+        m_scriptErrors.end());
 
     m_trace.Clear();
     auto* numeric = Run(Script("return { Properties = 3 }"));
@@ -280,4 +290,56 @@ TEST_F(ScriptComponentTest, ComponentDataKeepsItsPropertiesAndGroupsThroughAnObj
     EXPECT_TRUE(other.m_properties.empty());
     EXPECT_TRUE(other.m_groups.empty());
     EXPECT_EQ(other.m_name, "Properties");
+}
+
+TEST_F(ScriptComponentTest, AnEngineEventIntoAnEndlessHandlerOfTheScriptStopsAtTheLimitAndTheTickGoesOn)
+{
+    VQ::ScriptSystemComponent::Reflect(m_application.GetBehaviorContext());
+    ASSERT_TRUE(Default().ExistsGlobal("TickBus"));
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    registry->Set(VQ::ScriptLimits::InstructionLimitKey, VQ::u64(100000));
+    Run(Script("local S = {}\nfunction S:OnActivate() self.tick = TickBus.Connect(self) end\n"
+               "function S:OnTick() ticks = (ticks or 0) + 1 while true do end end\n"
+               "function S:OnDeactivate() self.tick:Disconnect() end\nreturn S"));
+    m_scriptErrors.clear();
+    // The event reaches the handler after activation is over, with no sandbox of its own around it.
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    const auto stops = std::count_if(m_scriptErrors.begin(), m_scriptErrors.end(), [](const std::string& message) {
+        return message.find("Script '@myscript.lua' stopped: it ran past the limit of 100000 instructions") != std::string::npos;
+    });
+    EXPECT_EQ(stops, 2) << "each call has limits of its own";
+    int ticks = 0;
+    EXPECT_TRUE(Global("ticks", ticks));
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
+    m_entities.back()->Deactivate();
+}
+
+TEST_F(ScriptComponentTest, AScriptReachesNoEngineBusOutsideWhatScriptsAreGiven)
+{
+    // The console bus runs commands that change variables and settings: not a script asset's to use.
+    VqFramework::ConsoleRequests::Reflect(m_application.GetBehaviorContext());
+    ASSERT_TRUE(Default().ExistsGlobal("ConsoleRequestBus")) << "the console keeps every reflected bus";
+    Run(Script("local S = {}\nfunction S:OnActivate()\n"
+               "  consoleBus = type(ConsoleRequestBus) .. type(rawget(_G, 'ConsoleRequestBus'))\n"
+               "  reached = pcall(function() ConsoleRequestBus.Broadcast.ExecuteConsoleCommand('quit') end)\n"
+               "  ConsoleRequestBus = 'mine'\n"
+               "  own = ConsoleRequestBus\n"
+               "end\nreturn S"));
+    const char* consoleBus = nullptr;
+    ASSERT_TRUE(Global("consoleBus", consoleBus));
+    EXPECT_STREQ(consoleBus, "nilnil");
+    bool reached = true;
+    ASSERT_TRUE(Global("reached", reached));
+    EXPECT_FALSE(reached);
+    // Assigning the name only shadows it for the script: the context's bus stays.
+    const char* own = nullptr;
+    ASSERT_TRUE(Global("own", own));
+    EXPECT_STREQ(own, "mine");
+    ASSERT_TRUE(Default().Execute("consoleType = type(ConsoleRequestBus)"));
+    const char* consoleType = nullptr;
+    ASSERT_TRUE(Global("consoleType", consoleType));
+    EXPECT_STREQ(consoleType, "table");
 }

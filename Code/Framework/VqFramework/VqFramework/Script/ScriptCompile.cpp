@@ -3,7 +3,9 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
@@ -18,12 +20,19 @@ namespace VqFramework
     {
         bool Verbose() { return VQ::Debug::ITrace::Instance().GetTraceLogLevel() > 2; }
 
-        int AppendChunk(lua_State*, const void* data, std::size_t size, void* userData)
+        //! The rest of the stream, read in pieces: a stream need not know its length.
+        bool ReadAll(VQ::IO::GenericStream& stream, VQStd::vector<char>& bytes)
         {
-            auto* bytes = static_cast<VQStd::vector<char>*>(userData);
-            const char* begin = static_cast<const char*>(data);
-            bytes->insert(bytes->end(), begin, begin + size);
-            return 0;
+            char piece[4096];
+            for (;;)
+            {
+                const VQ::IO::SizeType read = stream.Read(sizeof(piece), piece);
+                bytes.insert(bytes.end(), piece, piece + read);
+                if (read < sizeof(piece))
+                {
+                    return true;
+                }
+            }
         }
 
         VQ::SerializeContext* FindSerializeContext()
@@ -58,7 +67,13 @@ namespace VqFramework
 
         lua_State* l = context.NativeContext();
         const int top = lua_gettop(l);
-        if (!request.m_input || !context.LoadFromStream(request.m_input, debugName.c_str(), "t"))
+        VQStd::vector<char> source;
+        if (request.m_input)
+        {
+            ReadAll(*request.m_input, source);
+        }
+        VQ::IO::MemoryStream sourceStream(source.data(), source.size());
+        if (!request.m_input || !context.LoadFromStream(&sourceStream, debugName.c_str(), "t"))
         {
             const char* text = lua_gettop(l) > top ? lua_tostring(l, -1) : nullptr;
             VQStd::string message = text ? text : "";
@@ -74,9 +89,10 @@ namespace VqFramework
                 VQ_Printf(window, "Top of stack is not function!");
             }
         }
-        const int failed = lua_dump(l, &AppendChunk, &request.m_luaScriptDataOut.m_script, 1);
         lua_settop(l, top);
-        if (failed)
+        // The checked text itself is the product: it is what a script asset loads, as text only.
+        auto output = request.m_luaScriptDataOut.CreateScriptWriteStream();
+        if (output.Write(source.size(), source.data()) != source.size())
         {
             VQ_Error(window, false, "Failed to write lua script to stream.");
             return CompileOutcome::Failure("Failed to write lua script to stream.");

@@ -1,8 +1,11 @@
 #pragma once
 // Compiling a Lua source into the compiled script asset: the source is
-// loaded into a scratch script context, dumped as a stripped Lua 5.4 chunk,
-// wrapped in script data named "@" plus the lower-cased source name, and
-// saved as a binary object stream with the extension "luac".
+// checked by loading it as text into a scratch script context, kept as that
+// text in script data named "@" plus the lower-cased source name, and saved
+// as a binary object stream with the extension "luac". The product holds the
+// text rather than a dumped chunk because Lua runs bytecode unverified: a
+// script asset is loaded as text only, where a crafted product can do no
+// more than the script it claims to be.
 
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/Script/ScriptAsset.h>

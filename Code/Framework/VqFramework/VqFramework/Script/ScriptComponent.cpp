@@ -313,7 +313,7 @@ namespace VqFramework
             return false;
         }
         bool loaded = false;
-        VQ::ScriptSystemRequestBus::BroadcastResult(loaded, &VQ::ScriptSystemRequests::Load, m_script, "b", m_contextId);
+        VQ::ScriptSystemRequestBus::BroadcastResult(loaded, &VQ::ScriptSystemRequests::Load, m_script, "t", m_contextId);
         if (!loaded)
         {
             return false;

@@ -6,6 +6,7 @@
 
 #include <VqFramework/Script/ScriptCompile.h>
 
+#include <Common/DumpedLuaChunk.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ScriptAssets.h>
 
@@ -103,7 +104,7 @@ namespace
             VQ::SystemTickBus::AllowFunctionQueuing(true);
         }
 
-        //! A ready script asset compiled from the source; `compiled` false keeps the text, which the runtime component refuses.
+        //! A ready script asset compiled from the source; `compiled` false keeps the bare text, with no name.
         VQ::Data::Asset<VQ::ScriptAsset> Script(const std::string& source, bool compiled = true)
         {
             VQ::Data::Asset<VQ::ScriptAsset> asset = VqTest::MakeScriptAsset(source, compiled, "mover.lua");
@@ -313,7 +314,10 @@ namespace
     TEST_F(ScriptEditorComponentTest, AScriptThatFailsToLoadLeavesThePropertiesAsTheyWere)
     {
         auto* saved = new VQ::ScriptPropertyNumber("speed", 9.0);
-        ScriptEditorComponent* component = Add(Script(Mover, false), {saved});
+        // A product holding a compiled chunk fails to load: scripts from assets run only from their text.
+        VQ::Data::Asset<VQ::ScriptAsset> dumped = Script(Mover);
+        dumped.Get()->m_data.m_script = VqTest::DumpedLuaChunk(Mover);
+        ScriptEditorComponent* component = Add(dumped, {saved});
         Ready(component->GetScript());
         EXPECT_EQ(Names(component->GetRuntimeComponent().GetProperties()), std::vector<std::string>{"speed"});
         EXPECT_EQ(saved->m_value, 9.0);

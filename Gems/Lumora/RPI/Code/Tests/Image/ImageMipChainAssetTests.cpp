@@ -2,15 +2,17 @@
 
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace RpiTest
 {
     namespace
     {
-        VQ::RHI::DeviceImageSubresourceLayout Layout(uint32_t width)
+        //! A layout of the width whose one row holds all of a sub-image's bytes.
+        VQ::RHI::DeviceImageSubresourceLayout Layout(uint32_t width, uint32_t byteCount = 4)
         {
-            return VQ::RHI::DeviceImageSubresourceLayout(VQ::RHI::Size(width, width, 1), width, width * 4, width * width * 4, 1, 1, 0);
+            return VQ::RHI::DeviceImageSubresourceLayout(VQ::RHI::Size(width, width, 1), 1, byteCount, byteCount, 1, 1, 0);
         }
 
         //! A chain of mips × slices sub-images whose bytes are all the sub-image's index + 1, of byteCount bytes each.
@@ -21,7 +23,7 @@ namespace RpiTest
             uint8_t index = 0;
             for (uint16_t mip = 0; mip < mips; ++mip)
             {
-                creator.BeginMip(Layout(8u >> mip));
+                creator.BeginMip(Layout(8u >> mip, static_cast<uint32_t>(byteCount)));
                 for (uint16_t slice = 0; slice < slices; ++slice)
                 {
                     const std::vector<uint8_t> bytes(byteCount, ++index);
@@ -161,13 +163,23 @@ namespace RpiTest
         const std::vector<VQ::u8> good = Save(handler, *chain.Get());
         std::string text(good.begin(), good.end());
 
-        // Offsets pointing past the data: the load completes, but the chain builds no views.
-        const std::string needle = "m_subImageDataOffsets";
-        ASSERT_NE(text.find(needle), std::string::npos);
-        std::string inconsistent = text;
-        const std::size_t value = inconsistent.find("value=\"4\"", inconsistent.find(needle));
-        ASSERT_NE(value, std::string::npos);
-        inconsistent.replace(value, 9, "value=\"9999\"");
+        // The saved text with the first value "4" after the field changed to the replacement (empty when absent).
+        const auto changed = [&text](const std::string& field, const std::string& replacement) {
+            const std::size_t at = text.find(field);
+            const std::size_t value = at == std::string::npos ? at : text.find("value=\"4\"", at);
+            if (value == std::string::npos)
+            {
+                return std::string();
+            }
+            std::string result = text;
+            result.replace(value, 9, "value=\"" + replacement + "\"");
+            return result;
+        };
+        // Offsets pointing past the data, and a layout that claims more bytes than the slice of its sub-image holds.
+        const std::string inconsistent = changed("m_subImageDataOffsets", "9999");
+        const std::string overclaimed = changed("m_bytesPerImage", "4096");
+        ASSERT_FALSE(inconsistent.empty());
+        ASSERT_FALSE(overclaimed.empty());
 
         struct Case
         {
@@ -179,7 +191,8 @@ namespace RpiTest
             { "empty", "", false },
             { "garbage", "not an object stream", false },
             { "truncated", text.substr(0, text.size() / 2), false },
-            { "offsets outside the data", inconsistent, true },
+            { "offsets outside the data", inconsistent, false },
+            { "a layout claiming more than its slice", overclaimed, false },
         };
         for (const Case& c : cases)
         {
@@ -189,5 +202,11 @@ namespace RpiTest
             EXPECT_EQ(loaded->GetSubImageCount(), 0u) << c.m_name;
             EXPECT_TRUE(loaded->GetMipSlices().empty()) << c.m_name;
         }
+        const std::vector<std::string> errors = m_trace.Errors();
+        const auto reported = [&errors](const std::string& text) {
+            return std::any_of(errors.begin(), errors.end(), [&text](const std::string& error) { return error.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(reported("the layout of mip 0 claims 4096 bytes, but the slice of array slice 0 holds 4.")) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(reported("lies outside its 4 bytes of data.")) << ::testing::PrintToString(errors);
     }
 } // namespace RpiTest

@@ -11,6 +11,7 @@
 #include <Tests/RPI/MaterialPropertiesLayoutTester.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
@@ -39,6 +40,13 @@ namespace
     using Access = LuaMaterialFunctorTestAccess;
     using Status = LuaMaterialFunctor::ScriptStatus;
     using Calls = std::vector<std::string>;
+
+    //! A reflected class outside the functor script API, as an engine bus or a file tool would be.
+    struct OutsideTheApi
+    {
+        VQ_TYPE_INFO(OutsideTheApi, "{3C1F0A52-9D7E-4B68-A2E4-5F0D6C7B8A91}")
+        static int Touch() { return 1; }
+    };
 
     //! A compiled script product that is ready without a load.
     class ReadyScriptAsset : public VQ::ScriptAsset
@@ -364,5 +372,20 @@ namespace
         ProcessRuntime(*compiled);
         EXPECT_EQ(Access::Status(*compiled), Status::Failed);
         EXPECT_TRUE(reported("Script '<built-in functor script>' is a compiled chunk")) << FirstScriptError();
+    }
+
+    TEST_F(LuaFunctorProcessTest, AScriptSeesOfTheEngineOnlyTheFunctorScriptApi)
+    {
+        m_behavior.Class<OutsideTheApi>("OutsideTheApi")->Method("Touch", &OutsideTheApi::Touch);
+        ASSERT_TRUE(m_script->ExistsGlobal("OutsideTheApi")) << "the console sees every reflected name";
+        auto probe = BuiltIn("function Process(context)\n"
+                             "  outside = type(OutsideTheApi) .. type(rawget(_G, 'OutsideTheApi'))\n"
+                             "  api = type(Error) .. type(Warning) .. type(Print) .. type(Image)\n"
+                             "end");
+        ProcessRuntime(*probe);
+        EXPECT_EQ(Access::Status(*probe), Status::Ready);
+        EXPECT_EQ(Text("outside"), "nilnil");
+        EXPECT_EQ(Text("api"), "functionfunctionfunctiontable");
+        EXPECT_TRUE(m_scriptErrors.empty()) << FirstScriptError();
     }
 } // namespace

@@ -126,6 +126,7 @@ namespace VQ::RPI
         // The script comes from a source file: it runs as text in an environment of its own, and it and the two
         // functions asked below stay within the limits of a script from data.
         VQ::ScriptSandbox sandbox(*scriptContext, functor->GetScriptDescription());
+        sandbox.SetEngineNames(LuaMaterialFunctor::ScriptEngineNames());
         if (script.empty() || !sandbox.Execute(script.data(), script.size()))
         {
             VQ_Error(SourceDataWindow, false, "Error initializing script '%s'.", functor->m_scriptAsset.ToString().c_str());

@@ -4,6 +4,9 @@
 
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace VQ::RPI
 {
     namespace
@@ -98,6 +101,43 @@ namespace VQ::RPI
         }
     }
 
+    VQStd::string ImageMipChainAsset::FindStoredLayoutFault() const
+    {
+        char text[256];
+        const std::size_t subImageCount = static_cast<std::size_t>(m_mipLevels) * m_arraySize;
+        // Tables that disagree in size give no views at all (Init); only the slices of agreeing tables are checked.
+        if (m_mipLevels > MaxMipLevels || m_subImageDataOffsets.size() != subImageCount + 1)
+        {
+            return {};
+        }
+        for (std::size_t mip = 0; mip < m_mipLevels; ++mip)
+        {
+            // The upload copies this many bytes from the start of each slice of the mip.
+            const RHI::DeviceImageSubresourceLayout& layout = m_subImageLayouts[mip];
+            const uint64_t perImage = std::max<uint64_t>(layout.m_bytesPerImage, uint64_t(layout.m_bytesPerRow) * layout.m_rowCount);
+            const uint64_t claimed = perImage * std::max<uint32_t>(layout.m_size.m_depth, 1);
+            for (std::size_t slice = 0; slice < m_arraySize; ++slice)
+            {
+                const std::size_t index = mip * m_arraySize + slice;
+                const uint64_t begin = m_subImageDataOffsets[index];
+                const uint64_t end = m_subImageDataOffsets[index + 1];
+                if (begin > end || end > m_imageData.size())
+                {
+                    std::snprintf(text, sizeof(text), "the slice of mip %zu, array slice %zu lies outside its %zu bytes of data.", mip, slice,
+                        m_imageData.size());
+                    return text;
+                }
+                if (claimed > end - begin)
+                {
+                    std::snprintf(text, sizeof(text), "the layout of mip %zu claims %llu bytes, but the slice of array slice %zu holds %llu.", mip,
+                        static_cast<unsigned long long>(claimed), slice, static_cast<unsigned long long>(end - begin));
+                    return text;
+                }
+            }
+        }
+        return {};
+    }
+
     Data::AssetHandler::LoadResult ImageMipChainAssetHandler::LoadAssetData(const Data::Asset<Data::AssetData>& asset,
         std::shared_ptr<Data::AssetDataStream> stream, const Data::AssetFilterCB& assetLoadFilterCB)
     {
@@ -106,6 +146,13 @@ namespace VQ::RPI
         {
             if (auto* chain = VQ::RttiCast<ImageMipChainAsset>(asset.GetData()))
             {
+                // The streaming pools upload each slice by its mip's layout: a product that claims more is refused here.
+                const VQStd::string fault = chain->FindStoredLayoutFault();
+                if (!fault.empty())
+                {
+                    VQ_Error("ImageMipChainAsset", false, "Mip chain %s is refused: %s", asset.GetId().ToString().c_str(), fault.c_str());
+                    return LoadResult::Error;
+                }
                 chain->Init();
             }
         }

@@ -54,6 +54,13 @@ namespace VQ::RPI
         {
             return LoadResult::Error;
         }
+        const VQStd::string tailFault = image->m_tailMipChain.FindStoredLayoutFault();
+        if (!tailFault.empty())
+        {
+            VQ_Error("Streaming Image", false, "Streaming image %s is refused: its tail mip chain is inconsistent: %s", asset.GetId().ToString().c_str(),
+                tailFault.c_str());
+            return LoadResult::Error;
+        }
         image->m_tailMipChain.Init();
         // Everything after this point trusts the chain tables, so a product that breaks them is refused here.
         if (!image->IsConsistent())

@@ -70,6 +70,13 @@ namespace VQ::RPI
         LuaMaterialFunctorAPI::EditorContext::Reflect(context);
     }
 
+    const VQStd::vector<VQStd::string>& LuaMaterialFunctor::ScriptEngineNames()
+    {
+        static const VQStd::vector<VQStd::string> names = VQ::ScriptSandbox::ReflectedNames(
+            [](VQ::ReflectContext* context) { ReflectScriptContext(VQ::RttiCast<VQ::BehaviorContext>(context)); });
+        return names;
+    }
+
     const VQStd::vector<char>& LuaMaterialFunctor::GetScriptBuffer() const
     {
         if (!m_scriptBuffer.empty())
@@ -123,6 +130,7 @@ namespace VQ::RPI
         // An empty buffer defines nothing and is a failed load. The script comes with a material type, so
         // it runs as text in an environment of its own and within the limits of a script from data.
         VQ::ScriptSandbox sandbox(*scriptContext, GetScriptDescription());
+        sandbox.SetEngineNames(ScriptEngineNames());
         const bool executed = !script.empty() && sandbox.Execute(script.data(), script.size());
         if (!executed)
         {

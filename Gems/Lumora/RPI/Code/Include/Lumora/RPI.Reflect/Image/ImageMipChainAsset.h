@@ -69,6 +69,9 @@ namespace VQ::RPI
         void CopyFrom(const ImageMipChainAsset& source);
         //! Builds the sub-image pointers and mip slices from the stored data and offsets.
         void Init();
+        //! Empty when every sub-image's slice of the data holds the bytes its mip's layout claims;
+        //! otherwise what is wrong, for a loader to refuse the product with.
+        VQStd::string FindStoredLayoutFault() const;
 
         void SetReady() { ExchangeStatus(Data::AssetStatus::Ready); }
 

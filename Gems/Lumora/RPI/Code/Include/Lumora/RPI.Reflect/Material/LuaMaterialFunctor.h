@@ -14,8 +14,9 @@
 // the script's functions are reported by the script context and change
 // nothing here. Scripts are outside input: none of their faults ends the
 // call or reaches the caller. They run as scripts from data
-// (VQ::ScriptSandbox): text only, in an environment of their own over the
-// context's globals, and within its instruction and memory limits.
+// (VQ::ScriptSandbox): text only, in an environment of their own that sees
+// of the engine only the script API below, and within its instruction and
+// memory limits.
 //
 // All script functors share one script context and one first-report flag,
 // so their Process calls must not overlap. Only the script asset and the
@@ -61,6 +62,8 @@ namespace VQ::RPI
         //! The script API: "Image", the render-state and shader-item wrappers, "Error", "Warning",
         //! "Print" and the three contexts.
         static void ReflectScriptContext(VQ::BehaviorContext* context);
+        //! The Lua names of that script API: all of the engine a functor script is given to see.
+        static const VQStd::vector<VQStd::string>& ScriptEngineNames();
 
         LuaMaterialFunctor() = default;
 

@@ -1,0 +1,1 @@
+function Process(context) local n = ("  Base Color  "):gsub("^%s*(.-)%s*$", "%1") return n:lower() end

@@ -1,0 +1,1 @@
+setmetatable({}, { __index = function(t, k) return rawget(_G, k) end }).x = io
