@@ -130,4 +130,9 @@ namespace mujoco
             return Identity;
         }
     }
+
+    QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler)
+    {
+        return flex.orientation.type != MJCFOrientation::None ? resolveOrientation(flex.orientation, false, compiler.eulerseq) : flex.quat;
+    }
 } // namespace mujoco

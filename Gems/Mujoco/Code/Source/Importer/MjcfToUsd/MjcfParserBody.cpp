@@ -23,20 +23,30 @@ namespace mujoco
         };
     } // namespace
 
+    void readPoseAttributes(const tinyxml2::XMLElement* element, Vec3& pos, Quat& quat, const MJCFCompiler& compiler)
+    {
+        readFloatsAttribute(element, "pos", pos);
+        readEulerAttribute(element, "euler", quat, compiler.eulerseq, compiler.angle);
+        readAxisAngleAttribute(element, "axisangle", quat, compiler.angle);
+        readZAxisAttribute(element, "zaxis", quat);
+        readQuatAttribute(element, "quat", quat);
+    }
+
     void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer)
     {
-        importer.throwIfStopRequested();
+        ReadBody(element, body, FramePose{}, ReadingContext::Of(importer, config, std::move(className)));
+    }
+
+    void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, ReadingContext context)
+    {
+        context.importer.throwIfStopRequested();
         // The class handed down replaces the one in effect for this whole subtree.
-        readStringAttribute(element, "childclass", className);
+        readStringAttribute(element, "childclass", context.className);
         readBoolAttribute(element, "mocap", body.mocap);
         readStringAttribute(element, "name", body.name);
-        readFloatsAttribute(element, "pos", body.pos);
-
-        const MJCFCompiler& compiler = importer.compiler;
-        readEulerAttribute(element, "euler", body.quat, compiler.eulerseq, compiler.angle);
-        readAxisAngleAttribute(element, "axisangle", body.quat, compiler.angle);
-        readZAxisAttribute(element, "zaxis", body.quat);
-        readQuatAttribute(element, "quat", body.quat);
+        context.Suffix(*element, body.name);
+        readPoseAttributes(element, body.pos, body.quat, context.compiler);
+        frame.Place(body.pos, body.quat);
 
         if (body.name.empty())
         {
@@ -47,7 +57,7 @@ namespace mujoco
             body.inertial = std::make_unique<MJCFInertial>();
             LoadInertial(inertial, *body.inertial);
         }
-        LoadBodyChildren(element, body, body.children, false, FramePose{}, ReadingContext::Of(importer, config, std::move(className)));
+        LoadBodyChildren(element, body, body.children, false, FramePose{}, context);
     }
 
     void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial)
