@@ -2,6 +2,7 @@
 // Turns an alternative MJCF orientation (axis-angle, x and y axes, z axis or
 // Euler angles) into a quaternion, in double precision.
 
+#include <Importer/MjcfToUsd/MjcfCompiler.h>
 #include <Importer/MjcfToUsd/MjcfFlexComp.h>
 #include <Importer/MjcfToUsd/MjcfMath.h>
 
@@ -10,9 +11,11 @@
 
 namespace mujoco
 {
-    //! The rotation as w x y z. Angles are degrees unless radians is set; the
+    //! The rotation. Angles are degrees unless radians is set; the
     //! Euler sequence's lower-case letters turn about the moving axes, upper-case
     //! ones about the fixed axes. Type None gives the identity; a degenerate
     //! direction leaves its turn out.
-    std::array<double, 4> resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
+    QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
+    //! A flex component's rotation: its alternative orientation when it has one, else its quat.
+    QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler);
 } // namespace mujoco

@@ -14,9 +14,11 @@
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
 #include <Importer/MjcfToUsd/MjcfLeftOut.h>
+#include <Importer/MjcfToUsd/MjcfMath.h>
 #include <Importer/MjcfToUsd/MjcfOption.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ namespace tinyxml2
 
 namespace mujoco
 {
+    class IncludedFiles;
     class MJCFImporter;
 
     //! Numbers for unnamed elements. Each document walk restarts them at 0;
@@ -61,6 +64,10 @@ namespace mujoco
     //! A nested default without a class attribute throws MJCFError.
     void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
                      MJCFClassMap& classes);
+    //! The same with the children of included files in place of their includes
+    //! (none are followed when includes is null).
+    void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
+                     MJCFClassMap& classes, IncludedFiles* includes);
     //! Stores every attribute of the element under its name, raw, replacing
     //! inherited values; the attribute named skipped (when given) is left out.
     void readAttributeMap(const tinyxml2::XMLElement* element, MJCFAttributeMap& attributes, const char* skipped = nullptr);
@@ -81,6 +88,9 @@ namespace mujoco
     void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option);
     void LoadKeyframes(const tinyxml2::XMLElement* element, std::vector<MJCFKeyframe>& keyframes);
     void LoadSensors(const tinyxml2::XMLElement* element, std::vector<MJCFSensor>& sensors);
+    //! One key element, and one sensor element, appended to their lists.
+    void LoadKeyframe(const tinyxml2::XMLElement& key, std::vector<MJCFKeyframe>& keyframes);
+    void LoadSensor(const tinyxml2::XMLElement& sensor, std::vector<MJCFSensor>& sensors);
 
     //! noNameGeneration is set for class defaults and world-body sites.
     void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, std::string className, const MJCFCompiler& compiler,
@@ -101,6 +111,70 @@ namespace mujoco
     void loadHfieldFile(MJCFHField& hfield, const std::string& path);
 
     void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer);
+
+    //! The place of a frame in the body it lies in. Children of a frame take
+    //! its pose composed with their own; outside frames it is the identity.
+    struct FramePose
+    {
+        Vec3 pos{};
+        Quat quat;
+
+        bool IsIdentity() const { return pos == Vec3{} && quat == Quat{}; }
+        //! The pose of a frame placed at (pos, quat) in this one.
+        FramePose Then(const Vec3& childPos, const Quat& childQuat) const;
+        //! Places a point or a pose given in this frame into the frame's parent.
+        void Place(Vec3& point) const;
+        void Place(Vec3& point, Quat& rotation) const;
+    };
+
+    //! What the readers below the document walk need besides the element: the
+    //! model's folder, compiler settings and classes, the class in effect, the
+    //! log of what is left out, the file's configuration, and the model the
+    //! element readers of other families take.
+    struct ReadingContext
+    {
+        const std::string& baseDir;
+        const MJCFCompiler& compiler;
+        MJCFClassMap& classes;
+        //! The class of an element that names none: the childclass of the
+        //! nearest enclosing body that has one, else the model's default class.
+        std::string className;
+        LeftOutContent& leftOut;
+        ImportConfig& config;
+        MJCFImporter& importer;
+        IncludedFiles& includes;
+        //! Appended to every name an element gives itself: the separator and
+        //! number of each enclosing replicate copy, innermost first.
+        std::string nameSuffix;
+        //! The copies the enclosing replicates make together.
+        std::int64_t copies = 1;
+
+        //! name followed by nameSuffix when the element names itself.
+        void Suffix(const tinyxml2::XMLElement& element, std::string& name) const;
+
+        //! The context of the importer's model with the class in effect.
+        static ReadingContext Of(MJCFImporter& importer, ImportConfig& config, std::string className);
+    };
+
+    //! The one walk over the children of a body (or of worldbody): every element,
+    //! in document order, goes to the record list of its family in body;
+    //! the child bodies go to children, read after the body's own elements, so
+    //! that unnamed elements are numbered body by body. world marks worldbody,
+    //! whose joints and inertial are not read and whose geoms and sites get no
+    //! generated names.
+    //! The body reader behind LoadBody: the body is placed in frame and read
+    //! with the context's class, name suffix and copies.
+    void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, ReadingContext context);
+    //! pos and the orientation attributes of a body or frame (euler, axisangle,
+    //! zaxis, quat; the last one present wins).
+    void readPoseAttributes(const tinyxml2::XMLElement* element, Vec3& pos, Quat& quat, const MJCFCompiler& compiler);
+
+    //! Most copies that the replicates of one model make together, as the
+    //! validation allows: the copies of nested replicates multiply.
+    constexpr std::int64_t MaxReplicatedCopies = 10000;
+
+    void LoadBodyChildren(const tinyxml2::XMLElement* parent, MJCFBody& body, std::vector<std::unique_ptr<MJCFBody>>& children, bool world,
+                          const FramePose& frame, const ReadingContext& context);
     void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial);
     void LoadJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, const MJCFCompiler& compiler,
                    MJCFClassMap& classes, bool defaultsMode);
