@@ -3,7 +3,7 @@
 #include <VqToolsFramework/Commands/SelectionCommand.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
-#include <VqToolsFramework/ViewportSelection/EditorManipulatorCommandUndoRedoRequestBus.h>
+#include <VqToolsFramework/Commands/EditorManipulatorCommandUndoRedoRequestBus.h>
 
 #include "../Undo/UndoTestHost.h"
 

@@ -1,6 +1,6 @@
 #include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
 #include <VqToolsFramework/Prefab/PrefabSettings.h>
-#include <VqToolsFramework/UI/Prefab/PrefabInstanceContainerNotificationBus.h>
+#include <VqToolsFramework/Prefab/PrefabInstanceContainerNotificationBus.h>
 
 #include "PrefabTestSettings.h"
 

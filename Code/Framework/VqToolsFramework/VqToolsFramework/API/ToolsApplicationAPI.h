@@ -9,7 +9,7 @@
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/std/containers.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+#include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
 #include <functional>
 

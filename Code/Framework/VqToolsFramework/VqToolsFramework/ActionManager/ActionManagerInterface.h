@@ -32,7 +32,7 @@ namespace VqToolsFramework
     {
     public:
         VQ_RTTI(ActionProperties, "{B84A0BDD-4D15-4078-B6AE-240F825358F7}");
-        virtual ~ActionProperties();
+        virtual ~ActionProperties() = default;
 
         VQStd::string m_name;
         VQStd::string m_description;
@@ -47,7 +47,7 @@ namespace VqToolsFramework
     {
     public:
         VQ_RTTI(WidgetActionProperties, "{9A72C602-ABAA-4010-8806-4EEA32D5F716}");
-        virtual ~WidgetActionProperties();
+        virtual ~WidgetActionProperties() = default;
 
         VQStd::string m_name;
         VQStd::string m_category;

@@ -7,9 +7,9 @@
 
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
 
-#include <QPoint>
-
 class QMainWindow;
+// Only named here, so the interface needs no Qt; a caller that positions menus includes <QPoint>.
+class QPoint;
 
 namespace VqToolsFramework
 {

@@ -1,7 +1,7 @@
 #include <VqToolsFramework/Commands/EntityManipulatorCommand.h>
 
+#include <VqToolsFramework/Commands/EditorManipulatorCommandUndoRedoRequestBus.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
-#include <VqToolsFramework/ViewportSelection/EditorManipulatorCommandUndoRedoRequestBus.h>
 
 #include <cmath>
 

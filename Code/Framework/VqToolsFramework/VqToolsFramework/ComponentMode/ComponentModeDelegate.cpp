@@ -4,7 +4,7 @@
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+#include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/RTTI/BehaviorContext.h>

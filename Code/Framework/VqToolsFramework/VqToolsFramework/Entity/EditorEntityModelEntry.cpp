@@ -4,8 +4,6 @@
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/EditorEntitySortComponent.h>
 #include <VqToolsFramework/Slice/SliceUtilities.h>
-#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
@@ -52,48 +50,6 @@ namespace VqToolsFramework
         void RefreshPropertyDisplay(PropertyModificationRefreshLevel level)
         {
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, level);
-        }
-
-        //! Whether the two components differ in a field that could be pushed to the slice and that the
-        //! property editor shows; fields it hides or that never reach a slice do not count.
-        bool HasDifferences(const VQ::Component* component, const VQ::Component* ancestorComponent, bool isSliceRoot,
-            VQ::SerializeContext* serializeContext)
-        {
-            VQ_PROFILE_SCOPE(VqToolsFramework,
-                "bool VqToolsFramework::HasDifferences(const VQ::Component *, const VQ::Component *, bool, VQ::SerializeContext *)");
-            if (!component && !ancestorComponent)
-            {
-                return false;
-            }
-            if (!component || !ancestorComponent)
-            {
-                return true;
-            }
-            InstanceDataHierarchy hierarchy;
-            hierarchy.AddRootInstance(const_cast<VQ::Component*>(component), component->RTTI_GetType());
-            hierarchy.Build(serializeContext, 0);
-            InstanceDataHierarchy ancestorHierarchy;
-            ancestorHierarchy.AddRootInstance(const_cast<VQ::Component*>(ancestorComponent), ancestorComponent->RTTI_GetType());
-            ancestorHierarchy.Build(serializeContext, 0);
-
-            bool differs = false;
-            auto checkNode = [&differs, isSliceRoot](const InstanceDataNode* node)
-            {
-                for (; node && !differs && SliceUtilities::IsNodePushable(*node, isSliceRoot); node = node->GetParent())
-                {
-                    if (CalculateNodeDisplayVisibility(*node, true) == NodeDisplayVisibility::Visible)
-                    {
-                        differs = true;
-                    }
-                }
-            };
-            InstanceDataHierarchy::CompareHierarchies(&ancestorHierarchy, &hierarchy, InstanceDataHierarchy::DefaultValueComparisonFunction,
-                serializeContext,
-                [&checkNode](InstanceDataNode* node, InstanceDataHierarchy::Bytes&) { checkNode(node); },
-                [&checkNode](const InstanceDataNode* node, InstanceDataNode*) { checkNode(node); },
-                [&checkNode](const InstanceDataNode*, InstanceDataNode* node, InstanceDataHierarchy::Bytes&, InstanceDataHierarchy::Bytes&)
-                { checkNode(node); });
-            return differs;
         }
     } // namespace
 
@@ -644,7 +600,7 @@ namespace VqToolsFramework
             "void VqToolsFramework::EditorEntityModel::EditorEntityModelEntry::OnEntityComponentPropertyChanged(VQ::ComponentId)");
         const VQ::Component* component = m_entity->FindComponent(componentId);
         const VQ::Component* ancestorComponent = m_ancestorClone->FindComponent(componentId);
-        if (HasDifferences(component, ancestorComponent, IsSliceRoot(), m_serializeContext))
+        if (SliceUtilities::DoesComponentDifferFromAncestor(component, ancestorComponent, IsSliceRoot(), m_serializeContext))
         {
             const VQ::u8 previousFlags = m_sliceFlags;
             m_overriddenComponents.insert(componentId);
@@ -746,7 +702,7 @@ namespace VqToolsFramework
                 m_overriddenComponents.insert(component->GetId()); // added to the instance
                 continue;
             }
-            if (HasDifferences(component, found->second, IsSliceRoot(), m_serializeContext))
+            if (SliceUtilities::DoesComponentDifferFromAncestor(component, found->second, IsSliceRoot(), m_serializeContext))
             {
                 m_overriddenComponents.insert(component->GetId());
             }

@@ -1,6 +1,6 @@
 #include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
 
-#include <VqToolsFramework/UI/Prefab/PrefabInstanceContainerNotificationBus.h>
+#include <VqToolsFramework/Prefab/PrefabInstanceContainerNotificationBus.h>
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>

@@ -6,7 +6,7 @@
 // must outlive the editor. One thread at a time.
 
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+#include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/RTTI/RTTI.h>

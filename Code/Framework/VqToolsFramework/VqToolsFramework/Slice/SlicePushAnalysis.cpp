@@ -10,6 +10,7 @@
 
 #include <VqFramework/Entity/SliceEntityOwnershipServiceBus.h>
 
+#include <VqCore/Component/Component.h>
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/TransformBus.h>
@@ -55,6 +56,38 @@ namespace VqToolsFramework::SliceUtilities
             return answer;
         }
 
+        //! The first node from `node` up that the property editor shows, unless a field that may not be pushed comes first.
+        const InstanceDataNode* ShownPushableNodeOf(const InstanceDataNode* node, bool isRoot)
+        {
+            for (; node && IsNodePushable(*node, isRoot); node = node->GetParent())
+            {
+                if (CalculateNodeDisplayVisibility(*node, true) == NodeDisplayVisibility::Visible)
+                {
+                    return node;
+                }
+            }
+            return nullptr;
+        }
+
+        //! Calls `visit` with each node the comparison of the two instances reports: the added
+        //! and changed nodes of the second, the removed nodes of the first.
+        template<class Visit>
+        void VisitDifferingNodes(void* first, const VQ::Uuid& firstType, void* second, const VQ::Uuid& secondType,
+            VQ::SerializeContext* serializeContext, const Visit& visit)
+        {
+            InstanceDataHierarchy firstHierarchy;
+            firstHierarchy.AddRootInstance(first, firstType);
+            firstHierarchy.Build(serializeContext, 0);
+            InstanceDataHierarchy secondHierarchy;
+            secondHierarchy.AddRootInstance(second, secondType);
+            secondHierarchy.Build(serializeContext, 0);
+            InstanceDataHierarchy::CompareHierarchies(&firstHierarchy, &secondHierarchy, InstanceDataHierarchy::DefaultValueComparisonFunction,
+                serializeContext, [&visit](InstanceDataNode* node, InstanceDataHierarchy::Bytes&) { visit(node); },
+                [&visit](const InstanceDataNode* node, InstanceDataNode*) { visit(node); },
+                [&visit](const InstanceDataNode*, InstanceDataNode* node, InstanceDataHierarchy::Bytes&, InstanceDataHierarchy::Bytes&)
+                { visit(node); });
+        }
+
         //! Distinct shown nodes whose difference may be pushed.
         VQ::u64 CountEntityOverrides(const VQ::EntityId& entityId, VQ::Entity* comparison, VQ::SerializeContext& serializeContext)
         {
@@ -64,34 +97,15 @@ namespace VqToolsFramework::SliceUtilities
                 return 0;
             }
             const bool isRoot = IsRootEntity(*comparison);
-            InstanceDataHierarchy liveHierarchy;
-            liveHierarchy.AddRootInstance(live, VQ::VqTypeInfo<VQ::Entity>::Uuid());
-            liveHierarchy.Build(&serializeContext, 0);
-            InstanceDataHierarchy comparisonHierarchy;
-            comparisonHierarchy.AddRootInstance(comparison, VQ::VqTypeInfo<VQ::Entity>::Uuid());
-            comparisonHierarchy.Build(&serializeContext, 0);
-
             VQStd::unordered_set<const InstanceDataNode*> overridden;
-            const auto check = [&overridden, isRoot](const InstanceDataNode* node)
-            {
-                for (; node; node = node->GetParent())
+            VisitDifferingNodes(live, VQ::VqTypeInfo<VQ::Entity>::Uuid(), comparison, VQ::VqTypeInfo<VQ::Entity>::Uuid(), &serializeContext,
+                [&overridden, isRoot](const InstanceDataNode* node)
                 {
-                    if (node->GetClassMetadata() && !IsNodePushable(*node, isRoot))
+                    if (const InstanceDataNode* shown = ShownPushableNodeOf(node, isRoot))
                     {
-                        return;
+                        overridden.insert(shown);
                     }
-                    if (CalculateNodeDisplayVisibility(*node, true) == NodeDisplayVisibility::Visible)
-                    {
-                        overridden.insert(node);
-                        return;
-                    }
-                }
-            };
-            InstanceDataHierarchy::CompareHierarchies(&liveHierarchy, &comparisonHierarchy, InstanceDataHierarchy::DefaultValueComparisonFunction,
-                &serializeContext, [&check](InstanceDataNode* node, InstanceDataHierarchy::Bytes&) { check(node); },
-                [&check](const InstanceDataNode* node, InstanceDataNode*) { check(node); },
-                [&check](const InstanceDataNode*, InstanceDataNode* node, InstanceDataHierarchy::Bytes&, InstanceDataHierarchy::Bytes&)
-                { check(node); });
+                });
             return overridden.size();
         }
 
@@ -226,6 +240,24 @@ namespace VqToolsFramework::SliceUtilities
         hasExternalReferences = entitiesAndReferencedEntities.size() > entities.size() ||
             std::any_of(entitiesAndReferencedEntities.begin(), entitiesAndReferencedEntities.end(),
                 [&entities](const VQ::EntityId& id) { return entities.count(id) == 0; });
+    }
+
+    bool DoesComponentDifferFromAncestor(const VQ::Component* component, const VQ::Component* ancestorComponent, bool isSliceRoot,
+        VQ::SerializeContext* serializeContext)
+    {
+        VQ_PROFILE_SCOPE(VqToolsFramework, VQ_FUNCTION_SIGNATURE);
+        if (!component || !ancestorComponent)
+        {
+            return component || ancestorComponent;
+        }
+        bool differs = false;
+        VisitDifferingNodes(const_cast<VQ::Component*>(ancestorComponent), ancestorComponent->RTTI_GetType(),
+            const_cast<VQ::Component*>(component), component->RTTI_GetType(), serializeContext,
+            [&differs, isSliceRoot](const InstanceDataNode* node)
+            {
+                differs = differs || ShownPushableNodeOf(node, isSliceRoot);
+            });
+        return differs;
     }
 
     bool DoEntitiesHaveOverrides(const EntityIdList& entityIds)

@@ -18,6 +18,7 @@
 
 namespace VQ
 {
+    class Component;
     class Entity;
     class SerializeContext;
     namespace Edit
@@ -83,6 +84,10 @@ namespace VqToolsFramework
         //! Whether any of the live entities differs from its slice asset entity in a
         //! field that may be pushed and that the property editor shows.
         bool DoEntitiesHaveOverrides(const EntityIdList& entityIds);
+        //! Whether a live component differs from its slice ancestor's in a field that may be
+        //! pushed and that the property editor shows; one of the two missing is a difference.
+        bool DoesComponentDifferFromAncestor(const VQ::Component* component, const VQ::Component* ancestorComponent, bool isSliceRoot,
+            VQ::SerializeContext* serializeContext);
 
         //! Sorts the entities that were added below another slice instance's entity:
         //! plain entities and safe nested instances go to `newChildEntityIdAncestorPairs`

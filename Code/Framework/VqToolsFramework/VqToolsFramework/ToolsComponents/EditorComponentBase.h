@@ -10,7 +10,7 @@
 #include <VqCore/Component/Component.h>
 #include <VqCore/Math/Transform.h>
 #include <VqCore/std/string/string.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+#include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
 class QMenu;
 

@@ -19,6 +19,7 @@
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ActionManager/ActionManagerRegistrationNotificationBus.h>
+#include <VqToolsFramework/Commands/EditorManipulatorCommandUndoRedoRequestBus.h>
 #include <VqToolsFramework/Commands/EntityManipulatorCommand.h>
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
@@ -30,7 +31,6 @@
 #include <VqToolsFramework/Viewport/ViewportMessages.h>
 #include <VqToolsFramework/ViewportSelection/EditorBoxSelect.h>
 #include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
-#include <VqToolsFramework/ViewportSelection/EditorManipulatorCommandUndoRedoRequestBus.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionPivot.h>
 #include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelectionRequestBus.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiIds.h>

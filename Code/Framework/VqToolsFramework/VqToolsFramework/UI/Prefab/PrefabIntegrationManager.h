@@ -19,7 +19,7 @@
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
 #include <VqToolsFramework/UI/Outliner/LevelRootUiHandler.h>
-#include <VqToolsFramework/UI/Prefab/PrefabInstanceContainerNotificationBus.h>
+#include <VqToolsFramework/Prefab/PrefabInstanceContainerNotificationBus.h>
 #include <VqToolsFramework/UI/Prefab/PrefabIntegrationInterface.h>
 #include <VqToolsFramework/UI/Prefab/PrefabSaveHandler.h>
 #include <VqToolsFramework/UI/Prefab/PrefabUiHandler.h>

@@ -17,7 +17,7 @@
 
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentOverrideListener.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+#include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
 #include <VqQtComponents/Components/Widgets/Card.h>
 

@@ -6,7 +6,7 @@
 // unless the editor replaces it. GUI thread only.
 
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+#include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
 #include <VqCore/base.h>
 #include <VqCore/RTTI/RTTI.h>

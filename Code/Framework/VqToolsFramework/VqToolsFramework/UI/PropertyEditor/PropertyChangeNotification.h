@@ -8,7 +8,7 @@
 // process each.
 
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+#include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
 #include <string_view>
 

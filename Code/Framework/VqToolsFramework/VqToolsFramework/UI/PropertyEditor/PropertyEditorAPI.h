@@ -6,7 +6,7 @@
 // Everything here is used on the Qt UI thread only; the buses have no mutex.
 
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+#include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 

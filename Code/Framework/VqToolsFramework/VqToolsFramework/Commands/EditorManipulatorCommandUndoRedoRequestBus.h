@@ -1,7 +1,7 @@
 #pragma once
-// Puts the viewport's entity manipulator back into a recorded state. The
-// transform selection of the editor entity context answers, addressed by that
-// context's id.
+// Asked by the entity manipulator command to put the viewport's entity
+// manipulator back into a recorded state. The transform selection of the
+// editor entity context answers, addressed by that context's id.
 
 #include <VqFramework/Entity/EntityContextTypes.h>
 
