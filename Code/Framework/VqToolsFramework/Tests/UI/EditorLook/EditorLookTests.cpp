@@ -225,37 +225,64 @@ namespace
         EXPECT_TRUE(m_trace.Warnings().empty()) << m_trace.Warnings().front();
     }
 
-    TEST_F(EditorLookTest, TheInspectorAt240PixelsShowsEveryValueField)
+    //! Where each value field of the inspector lies in its scroll area's viewport, and whether the
+    //! number of a spin box shows whole in its edit field.
+    struct Field
     {
-        ASSERT_TRUE(m_window->Show());
-        ASSERT_TRUE(m_window->SetInspectorWidth(240));
-        auto& inspector = m_window->Inspector();
-        const auto* scroll = inspector.findChild<QScrollArea*>();
-        ASSERT_NE(scroll, nullptr);
-        const QRect visible = scroll->viewport()->rect();
-        int fields = 0;
+        std::string kind;
+        QRect where;
+        bool wholeText = true;
+    };
+
+    std::vector<Field> ValueFields(VqToolsFramework::ReflectedPropertyEditor& inspector, const QWidget* viewport)
+    {
+        std::vector<Field> fields;
         for (QWidget* field : inspector.GetContainerWidget()->findChildren<QWidget*>())
         {
-            const bool isField = qobject_cast<QAbstractSpinBox*>(field) || qobject_cast<QComboBox*>(field) ||
-                (qobject_cast<QLineEdit*>(field) && !qobject_cast<QAbstractSpinBox*>(field->parentWidget()) &&
-                 !qobject_cast<QComboBox*>(field->parentWidget()));
+            const bool inBox = qobject_cast<QAbstractSpinBox*>(field->parentWidget()) || qobject_cast<QComboBox*>(field->parentWidget());
+            const bool isField = qobject_cast<QAbstractSpinBox*>(field) || qobject_cast<QComboBox*>(field) || (qobject_cast<QLineEdit*>(field) && !inBox);
             if (!isField || !field->isVisible())
             {
                 continue;
             }
-            ++fields;
-            const QRect where(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
-            EXPECT_GE(where.left(), visible.left()) << field->metaObject()->className();
-            EXPECT_LE(where.right(), visible.right()) << field->metaObject()->className() << " cut off at the right";
-            if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+            Field found{ field->metaObject()->className(), QRect(field->mapTo(viewport, QPoint(0, 0)), field->size()) };
+            if (qobject_cast<QAbstractSpinBox*>(field))
             {
-                // The value shows whole.
-                const QString text = spin->text();
-                EXPECT_GE(spin->width(), spin->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+                // Qt's line edit keeps two pixels free on either side of its text.
+                const auto* edit = field->findChild<QLineEdit*>();
+                found.wholeText = edit && edit->width() >= edit->fontMetrics().horizontalAdvance(edit->text()) + 4;
+                found.kind += " " + (edit ? edit->text().toStdString() : std::string());
             }
+            fields.push_back(found);
         }
-        EXPECT_EQ(fields, 9) << "name, three position, three scale, mass and finish";
+        return fields;
+    }
+
+    TEST_F(EditorLookTest, TheInspectorAt240PixelsShowsEveryValueFieldAndScrollsWhereARowCannotShrink)
+    {
+        ASSERT_TRUE(m_window->Show());
+        auto& inspector = m_window->Inspector();
+        const auto* scroll = inspector.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+
+        ASSERT_TRUE(m_window->SetInspectorWidth(240));
+        const std::vector<Field> fields = ValueFields(inspector, scroll->viewport());
+        EXPECT_EQ(fields.size(), 9u) << "name, three position, three scale, mass and finish";
+        const QRect visible = scroll->viewport()->rect();
+        for (const Field& field : fields)
+        {
+            EXPECT_TRUE(visible.contains(field.where)) << field.kind << " lies outside the dock's view";
+            EXPECT_TRUE(field.wholeText) << field.kind << " is cut";
+        }
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "every row fits 240 px";
+
+        // Three numbers side by side cannot shrink to 150 px: the inspector scrolls rather than cutting them.
+        ASSERT_TRUE(m_window->SetInspectorWidth(150));
+        EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+        for (const Field& field : ValueFields(inspector, scroll->viewport()))
+        {
+            EXPECT_TRUE(field.wholeText) << field.kind << " is cut";
+        }
     }
 
     TEST_F(EditorLookTest, WritesThePicturesOfTheREADMEWhenAsked)

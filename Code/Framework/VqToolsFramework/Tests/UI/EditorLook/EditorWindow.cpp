@@ -81,7 +81,7 @@ namespace VqTest
         m_inspectorDock = new VqQtComponents::StyledDockWidget(QStringLiteral("Inspector"), m_window.get());
         m_inspectorDock->setObjectName(QStringLiteral("Inspector"));
         m_inspector = new ReflectedPropertyEditor(m_inspectorDock);
-        m_inspector->Setup(&m_app.Serialize(), &s_noNotify, true, 90);
+        m_inspector->Setup(&m_app.Serialize(), &s_noNotify, true, 160);
         m_inspector->AddInstance(&m_part, VQ::VqTypeInfo<RobotPart>::Uuid());
         m_inspector->InvalidateAll();
         m_inspector->ExpandAll();
@@ -152,6 +152,11 @@ namespace VqTest
         {
             return false;
         }
+        return WaitForLabels();
+    }
+
+    bool EditorWindow::WaitForLabels()
+    {
         // Labels elide, and so show their text, a moment after they are laid out.
         return QTest::qWaitFor([this]() {
             for (const auto* label : m_window->findChildren<VqQtComponents::ElidingLabel*>())
@@ -171,6 +176,16 @@ namespace VqTest
         return QTest::qWaitFor([this, width]() {
             QApplication::processEvents();
             return m_inspectorDock->width() == width;
+        }) && QTest::qWaitFor([this]() {
+            // The labels elide again for their new width.
+            for (const auto* label : m_inspector->findChildren<VqQtComponents::ElidingLabel*>())
+            {
+                if (label->isVisible() && label->elidedText() != label->fontMetrics().elidedText(label->text(), label->elideMode(), label->contentsRect().width()))
+                {
+                    return false;
+                }
+            }
+            return true;
         });
     }
 

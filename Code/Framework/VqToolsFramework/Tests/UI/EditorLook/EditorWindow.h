@@ -79,6 +79,7 @@ namespace VqTest
 
     private:
         void Reflect();
+        bool WaitForLabels();
 
         ReflectionApplicationStub m_app;
         VQ::UserSettingsProvider m_logSettings;
