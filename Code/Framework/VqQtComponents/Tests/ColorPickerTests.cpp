@@ -136,6 +136,26 @@ namespace
         }
     }
 
+    TEST_F(ColorPickerTest, TheRingOfAColourOnTheGridsEdgeShowsWhole)
+    {
+        ColorPicker picker(ColorPicker::ConfigurationRGB);
+        picker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        auto* grid = picker.findChild<ColorGrid*>();
+        ASSERT_NE(grid, nullptr);
+        // Full saturation and value: the top right corner of the plane; black, its bottom left.
+        for (const VQ::Color& colour : { VQ::Color(1.0f, 0.0f, 0.0f, 1.0f), VQ::Color(0.0f, 0.0f, 0.0f, 1.0f) })
+        {
+            picker.setCurrentColor(colour);
+            QCoreApplication::processEvents();
+            const QPoint centre = grid->cursorCenter();
+            const QRect ring(centre - QPoint(ColorGrid::RingRadius, ColorGrid::RingRadius),
+                             centre + QPoint(ColorGrid::RingRadius - 1, ColorGrid::RingRadius - 1));
+            EXPECT_TRUE(grid->rect().contains(ring)) << "ring " << ring.x() << "," << ring.y() << " in a grid of "
+                                                     << grid->width() << "x" << grid->height();
+        }
+    }
+
     TEST_F(ColorPickerTest, ApplyingAConfigurationAgainKeepsOneWidgetPerCell)
     {
         ColorPicker picker(ColorPicker::ConfigurationRGBA);

@@ -101,6 +101,25 @@ namespace
         }
     }
 
+    TEST_F(SpinBoxTest, ABoxAsksForTheRoomOfTheTextItShowsNotOfItsRange)
+    {
+        // A reflected float's range, for which Qt asks room for an 18-digit text.
+        real->setRange(-3.4e38, 3.4e38);
+        real->setValue(1.0);
+        const int forRange = real->QDoubleSpinBox::sizeHint().width();
+        EXPECT_LT(real->sizeHint().width(), forRange - 60);
+        EXPECT_GE(real->sizeHint().width(), real->fontMetrics().horizontalAdvance(textOf(real)->text()));
+        const int small = real->sizeHint().width();
+        real->setValue(12345678.5);
+        EXPECT_GT(real->sizeHint().width(), small) << "a longer text asks for more";
+        EXPECT_GE(real->sizeHint().width(), real->fontMetrics().horizontalAdvance(textOf(real)->text()));
+        EXPECT_EQ(real->minimumSizeHint(), real->sizeHint()) << "it never cuts its number";
+
+        box->setRange(-2000000000, 2000000000);
+        box->setValue(7);
+        EXPECT_LT(box->sizeHint().width(), box->QSpinBox::sizeHint().width() - 20);
+    }
+
     TEST_F(SpinBoxTest, TheSuffixHidesWhileFocused)
     {
         box->setSuffix(QStringLiteral(" cm"));

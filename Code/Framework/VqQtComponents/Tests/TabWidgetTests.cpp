@@ -78,8 +78,16 @@ namespace
     // Runs first: nothing in this program has loaded a configuration yet.
     TEST_F(TabWidgetTest, TabBarValuesAreUnsetUntilAConfigurationLoads)
     {
-        EXPECT_EQ(TabBarSettings::closeButtonSize, -1);
-        EXPECT_EQ(TabBarSettings::overflowSpacing, -1);
+        // Alone in its process (as ctest runs it) nothing has loaded a configuration yet. After other
+        // tests of the program one may have (a style manager finds the library's shipped files), so
+        // the values are unset again to see the load below set them.
+        if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1)
+        {
+            EXPECT_EQ(TabBarSettings::closeButtonSize, -1);
+            EXPECT_EQ(TabBarSettings::overflowSpacing, -1);
+        }
+        TabBarSettings::closeButtonSize = -1;
+        TabBarSettings::overflowSpacing = -1;
         VqTest::TempFolder folder("vqtabs-");
         const QString path = QString::fromStdString((folder.Path() / "TabWidgetConfig.ini").string());
         {

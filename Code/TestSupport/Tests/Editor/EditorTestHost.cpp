@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace VqTest
 {
@@ -67,5 +69,19 @@ namespace VqTest
             QApplication::setStyle(QStyleFactory::create("Fusion"));
         }
         return *app;
+    }
+
+    QString PicturesFolder()
+    {
+        // GoogleTest keeps the program's arguments as they were given, its own flags included.
+        const std::vector<std::string> arguments = ::testing::internal::GetArgvs();
+        for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
+        {
+            if (arguments[i] == "--write-pictures")
+            {
+                return QString::fromStdString(arguments[i + 1]);
+            }
+        }
+        return QString();
     }
 } // namespace VqTest

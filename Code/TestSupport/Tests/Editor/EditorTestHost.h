@@ -10,8 +10,14 @@
 // The application is made on first use, on the calling thread, which must be
 // the thread that runs the tests; it ends after the last test of the program.
 // Widgets a test makes must be gone by the end of that test.
+//
+// A test program that draws pictures for people (the README's screenshots) writes
+// them only when it is started with "--write-pictures <folder>"; GoogleTest leaves
+// that argument alone, and PicturesFolder() gives the folder.
 
 #include <gtest/gtest.h>
+
+#include <QString>
 
 class QApplication;
 
@@ -19,6 +25,9 @@ namespace VqTest
 {
     //! The test program's application, made on the first call.
     QApplication& EditorApplication();
+
+    //! The folder named after "--write-pictures" on the test program's command line, or empty.
+    QString PicturesFolder();
 
     //! Base fixture of widget tests: the application exists before the first test of the suite.
     class EditorTest : public ::testing::Test

@@ -1,5 +1,6 @@
 #include "SearchFilterFixtures.h"
 
+#include <VqQtComponents/Components/Search/FilteredSearchItemDelegate.h>
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 
 #include <Editor/EditorTestHost.h>
@@ -11,9 +12,16 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTreeView>
+#include <QImage>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -142,6 +150,86 @@ namespace
         selector.Setup({});
         selector.maximizeGeometryToFitScreen();
         EXPECT_EQ(selector.minimumHeight(), 0) << "no field, no rows, no padding";
+    }
+
+    TEST_F(SearchTypeSelectorTest, EachCheckBoxStandsLevelWithItsLabel)
+    {
+        SearchTypeSelector selector;
+        selector.Setup(filters);
+        selector.resize(selector.fixedWidth(), 200);
+        selector.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector));
+        QTreeView* tree = selector.GetTree();
+        // The search widget's painter of these rows.
+        tree->setItemDelegate(new FilteredSearchItemDelegate(tree));
+        tree->expandAll();
+        QCoreApplication::processEvents();
+        const QModelIndex mesh = tree->model()->index(0, 0, tree->model()->index(0, 0));
+        ASSERT_EQ(mesh.data().toString(), QStringLiteral("Mesh"));
+        const QRect row = tree->visualRect(mesh);
+        const QImage image = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // Columns with ink, left to right, split where at least three columns stay blank: the first
+        // run is the check box, the rest the label. Each run's ink spans some rows; their middles must meet.
+        const QRgb background = image.pixel(row.right() - 1, row.center().y());
+        struct Run
+        {
+            int top = INT_MAX;
+            int bottom = INT_MIN;
+        };
+        std::vector<Run> runs;
+        int blank = 3;
+        for (int x = row.left(); x <= row.right(); ++x)
+        {
+            Run column;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+            {
+                if (qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 40)
+                {
+                    column.top = std::min(column.top, y);
+                    column.bottom = std::max(column.bottom, y);
+                }
+            }
+            if (column.top == INT_MAX)
+            {
+                ++blank;
+                continue;
+            }
+            if (blank >= 3)
+            {
+                runs.emplace_back();
+            }
+            blank = 0;
+            runs.back().top = std::min(runs.back().top, column.top);
+            runs.back().bottom = std::max(runs.back().bottom, column.bottom);
+        }
+        ASSERT_GE(runs.size(), 2u) << "a check box and a label";
+        const double box = (runs[0].top + runs[0].bottom) / 2.0;
+        Run label;
+        for (std::size_t i = 1; i < runs.size(); ++i)
+        {
+            label.top = std::min(label.top, runs[i].top);
+            label.bottom = std::max(label.bottom, runs[i].bottom);
+        }
+        EXPECT_LE(std::abs(box - (label.top + label.bottom) / 2.0), 2.0) << "box rows " << runs[0].top << "-" << runs[0].bottom
+                                                                         << ", label rows " << label.top << "-" << label.bottom;
+    }
+
+    TEST_F(SearchTypeSelectorTest, OpensInsideTheWindowOfAButtonAtItsRightEdge)
+    {
+        QWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        window.setGeometry(100, 100, 500, 300);
+        auto* button = new QPushButton("Types", &window);
+        button->setGeometry(440, 10, 60, 24);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SearchTypeSelector selector(button);
+        selector.Setup(filters);
+        selector.maximizeGeometryToFitScreen();
+        EXPECT_LE(selector.x() + selector.fixedWidth(), window.frameGeometry().right() + 1);
+        EXPECT_GE(selector.x(), window.frameGeometry().left());
+        EXPECT_EQ(selector.y(), button->mapToGlobal(QPoint(0, button->height() - 1)).y());
     }
 
     TEST_F(SearchTypeSelectorTest, OpensAboveAButtonNearTheScreenBottom)

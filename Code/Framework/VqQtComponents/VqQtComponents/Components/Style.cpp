@@ -23,6 +23,7 @@ static void registerComponentResources()
     static const bool registered = [] {
         Q_INIT_RESOURCE(VqQtComponents);
         Q_INIT_RESOURCE(StyleWidgets);
+        Q_INIT_RESOURCE(VqQtComponentWidgets);
         return true;
     }();
     (void)registered;

@@ -89,6 +89,11 @@ namespace VqQtComponents
             delete m_style.data();
         }
         m_baseStyle = nullptr;
+        // A palette another owner set since stays; the manager's own goes with it.
+        if (m_paletteSet && qApp && QApplication::palette() == editorPalette())
+        {
+            QApplication::setPalette(m_replacedPalette);
+        }
     }
 
     StyleManager* StyleManager::instance()
@@ -121,6 +126,12 @@ namespace VqQtComponents
         m_style = new Style(m_baseStyle);
         QApplication::setStyle(m_style.data());
         m_style->setParent(this);
+
+        // After the style: setting a style replaces an application palette nobody set with the
+        // style's own light one, over which the widgets' light text would be unreadable.
+        m_replacedPalette = QApplication::palette();
+        QApplication::setPalette(editorPalette());
+        m_paletteSet = true;
 
         refresh();
         connect(m_styleSheetCache, &StyleSheetCache::styleSheetsChanged, this, [this]() { refresh(); });
@@ -253,6 +264,48 @@ namespace VqQtComponents
             qFatal("StyleManager::addSearchPaths called before instance was created");
         }
         s_instance->m_styleSheetCache->addSearchPaths(searchPrefix, pathOnDisk, qrcPrefix, engineRootPath);
+    }
+
+    QPalette StyleManager::editorPalette()
+    {
+        struct Role
+        {
+            QPalette::ColorRole role;
+            const char* active;
+            const char* disabled;
+        };
+        // Text on its background stays at a contrast of 4.5:1 or more in every pair the widgets
+        // show (text on window, base, button, highlight, tool tip).
+        static const Role roles[] = {
+            { QPalette::Window, "#333333", "#333333" },
+            { QPalette::WindowText, "#DDDDDD", "#808080" },
+            { QPalette::Base, "#262626", "#2B2B2B" },
+            { QPalette::AlternateBase, "#2D2D2D", "#2D2D2D" },
+            { QPalette::ToolTipBase, "#222222", "#222222" },
+            { QPalette::ToolTipText, "#DDDDDD", "#808080" },
+            { QPalette::PlaceholderText, "#8C8C8C", "#666666" },
+            { QPalette::Text, "#DDDDDD", "#808080" },
+            { QPalette::Button, "#444444", "#3A3A3A" },
+            { QPalette::ButtonText, "#DDDDDD", "#808080" },
+            { QPalette::BrightText, "#FFFFFF", "#FFFFFF" },
+            { QPalette::Light, "#5A5A5A", "#4A4A4A" },
+            { QPalette::Midlight, "#4A4A4A", "#404040" },
+            { QPalette::Mid, "#2A2A2A", "#2A2A2A" },
+            { QPalette::Dark, "#1E1E1E", "#1E1E1E" },
+            { QPalette::Shadow, "#111111", "#111111" },
+            { QPalette::Highlight, "#1E70EB", "#3A3A3A" },
+            { QPalette::HighlightedText, "#FFFFFF", "#808080" },
+            { QPalette::Link, "#94D2FF", "#6A8CA8" },
+            { QPalette::LinkVisited, "#C0A6FF", "#7F73A3" },
+        };
+        QPalette palette;
+        for (const Role& role : roles)
+        {
+            palette.setColor(QPalette::Active, role.role, QColor(QLatin1String(role.active)));
+            palette.setColor(QPalette::Inactive, role.role, QColor(QLatin1String(role.active)));
+            palette.setColor(QPalette::Disabled, role.role, QColor(QLatin1String(role.disabled)));
+        }
+        return palette;
     }
 
     const QColor& StyleManager::getColorByName(const QString& name)

@@ -1,9 +1,11 @@
 #pragma once
 // The one object per editor application that gives every window the library's
 // look. initialize() installs the library's proxy style (Style) over Qt's "Fusion"
-// style as the application style, the application font, the search prefixes of the
+// style as the application style, the dark application palette that the widgets'
+// own colours are chosen for, the application font, the search prefixes of the
 // widget configuration files and of style-sheet images, and the base sheet
-// "BaseStyleSheet.qss". Widgets ask it by name for a sheet (setStyleSheet); it
+// "BaseStyleSheet.qss". The manager's destructor gives the application back the
+// palette it had, while nothing else has replaced the manager's. Widgets ask it by name for a sheet (setStyleSheet); it
 // remembers which widget got which sheet and applies every sheet again when a
 // sheet file changes on disk.
 //
@@ -20,6 +22,7 @@
 #include <QColor>
 #include <QHash>
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 
@@ -67,6 +70,10 @@ namespace VqQtComponents
         //! The installed manager, or null.
         static StyleManager* instance();
 
+        //! The dark palette initialize() sets on the application: light text on dark greys,
+        //! the greys and text colours the widgets draw with in their own code.
+        static QPalette editorPalette();
+
     private Q_SLOTS:
         void cleanupStyles();
         void stopTrackingWidget(QObject* object);
@@ -87,6 +94,9 @@ namespace VqQtComponents
         QPointer<Style> m_style;
         TitleBarOverdrawHandler* m_titleBarOverdrawHandler = nullptr;
         AutoCustomWindowDecorations* m_autoCustomWindowDecorations = nullptr;
+        //! The application palette before initialize, given back by the destructor.
+        QPalette m_replacedPalette;
+        bool m_paletteSet = false;
         // Debian's Qt has no application attribute saying that the application builds its own
         // style-sheet style; initialize sets this in its place.
         bool m_ownsStyleSheetStyle = false;

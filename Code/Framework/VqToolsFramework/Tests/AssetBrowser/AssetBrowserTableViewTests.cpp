@@ -223,6 +223,29 @@ namespace
         EXPECT_FALSE(Widget().rootIndex().isValid()) << "a detached table no longer follows";
     }
 
+    TEST_F(AssetBrowserTableViewTest, TheNameColumnShowsItsNamesWholeUntilTheUserSizesIt)
+    {
+        AddFile(16, "sub/deep/robot_arm_gripper_finger_pad.png", "e");
+        m_table->resize(900, 300);
+        m_table->SetAssetTreeView(m_tree.get());
+        SelectInTree("deep");
+        QApplication::processEvents();
+        QHeaderView* header = Widget().header();
+        const int names = static_cast<const QAbstractItemView&>(Widget()).sizeHintForColumn(0);
+        EXPECT_GT(names, header->defaultSectionSize()) << "the long name needs more than the default width";
+        EXPECT_GE(header->sectionSize(0), names);
+        const QModelIndex row = RowOf("robot_arm_gripper_finger_pad.png");
+        ASSERT_TRUE(row.isValid());
+        EXPECT_GE(header->sectionSize(0), Widget().fontMetrics().horizontalAdvance(QStringLiteral("robot_arm_gripper_finger_pad.png")));
+        EXPECT_LE(header->sectionSize(0), Widget().viewport()->width() / 2) << "the other columns keep their room";
+
+        // Sized by hand, the column keeps the width its user gave it.
+        header->resizeSection(0, 120);
+        SelectInTree("sub");
+        QApplication::processEvents();
+        EXPECT_EQ(header->sectionSize(0), 120);
+    }
+
     TEST_F(AssetBrowserTableViewTest, ATextSearchFlattensTheMatchingFilesWithTheirPathsAndClearingItRestoresTheFolder)
     {
         m_table->SetAssetTreeView(m_tree.get());

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace VqQtComponents
 {
     namespace
@@ -84,9 +86,13 @@ namespace VqQtComponents
         document.setHtml(QStringLiteral("<body>%1</body>").arg(text));
         const QStyle* proxy = item.widget ? item.widget->style()->proxy() : style;
         const QRect textRect = proxy->subElementRect(QStyle::SE_ItemViewItemText, &item, nullptr);
-        painter->translate(textRect.left() + 2, textRect.top() + 1);
+        // Centred in the row like the check box beside it; the document's own margin would put the
+        // text several pixels below the box.
+        document.setDocumentMargin(0);
         document.setTextWidth(textRect.width());
-        document.drawContents(painter, QRectF(0, 3, textRect.width(), textRect.height() + 3));
+        const qreal top = textRect.top() + std::max<qreal>(0.0, (textRect.height() - document.size().height()) / 2.0);
+        painter->translate(textRect.left() + 2, top);
+        document.drawContents(painter, QRectF(0, 0, textRect.width(), textRect.height()));
         painter->restore();
     }
 

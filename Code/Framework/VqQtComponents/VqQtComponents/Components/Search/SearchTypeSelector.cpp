@@ -11,6 +11,8 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace VqQtComponents
 {
     // ---- filter model
@@ -328,7 +330,15 @@ namespace VqQtComponents
         setMinimumSize(m_fixedWidth, height);
         setMaximumSize(m_fixedWidth, height);
 
+        // Inside the window of the button where the window is wide enough, and always on the screen:
+        // a button at the window's right edge opens the list leftwards instead of past the edge.
         int x = anchor.x();
+        const QWidget* window = parent ? parent->window() : nullptr;
+        if (window && window->frameGeometry().width() >= m_fixedWidth)
+        {
+            x = std::min(x, window->frameGeometry().right() + 1 - m_fixedWidth);
+            x = std::max(x, window->frameGeometry().left());
+        }
         if (x < area.left())
         {
             x = area.left();

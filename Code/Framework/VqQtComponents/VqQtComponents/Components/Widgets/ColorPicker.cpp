@@ -252,6 +252,8 @@ namespace VqQtComponents
                 [this](float alpha) { setSliderValueSilently(m_alphaSlider, qRound(alpha * 255.0f)); });
 
         m_colorGrid = new ColorGrid(this);
+        // Room for the whole ring when the colour lies on the plane's edge (full value is its top).
+        m_colorGrid->setContentsMargins(ColorGrid::RingRadius, ColorGrid::RingRadius, ColorGrid::RingRadius, ColorGrid::RingRadius);
         m_colorGrid->setDefaultVForHsMode(m_defaultVForHsMode);
         connect(m_colorGrid, &ColorGrid::hsvChanged, controller,
                 [controller](double hue, double saturation, double value) { controller->setHSV(float(hue), float(saturation), float(value)); });

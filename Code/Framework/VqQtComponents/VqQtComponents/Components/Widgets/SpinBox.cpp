@@ -8,6 +8,7 @@
 #include <VqQtComponents/Components/Widgets/SpinBoxWatcher.h>
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QProxyStyle>
@@ -15,6 +16,7 @@
 #include <QStyleOptionSpinBox>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VqQtComponents
@@ -70,6 +72,29 @@ namespace VqQtComponents
                 lineEdit->setProperty(InitializedProperty, true);
                 lineEdit->del();
             });
+            // The size asked for follows the text shown (shownTextSizeHint).
+            QObject::connect(lineEdit, &QLineEdit::textChanged, box, [box]() { box->updateGeometry(); });
+        }
+
+        // Qt asks room for the longest text of the range: 150 px for the +-3.4e38 range and 7 decimals
+        // of a reflected float, which no row of three boxes in a narrow panel can give. The boxes ask
+        // for the text they show instead (at least a few digits), measured the way Qt measures.
+        template<class Box>
+        QSize shownTextSizeHint(const Box* box, const QSize& rangeHint, const QString& minimumText, const QString& maximumText)
+        {
+            const QFontMetrics metrics = box->fontMetrics();
+            const QString fixed = box->prefix() + box->suffix() + QLatin1Char(' ');
+            const auto advance = [&metrics, &fixed](QString text) {
+                text.truncate(18);
+                return metrics.horizontalAdvance(text + fixed);
+            };
+            int range = std::max(advance(minimumText), advance(maximumText));
+            if (!box->specialValueText().isEmpty())
+            {
+                range = std::max(range, metrics.horizontalAdvance(box->specialValueText()));
+            }
+            const int shown = std::max(advance(box->cleanText()), advance(QStringLiteral("0.00")));
+            return QSize(rangeHint.width() - std::max(range - shown, 0), rangeHint.height());
         }
 
         template<class Box>
@@ -482,9 +507,15 @@ namespace VqQtComponents
         return m_lineEdit->isRedoAvailable();
     }
 
+    QSize SpinBox::sizeHint() const
+    {
+        return shownTextSizeHint(this, QSpinBox::sizeHint(), textFromValue(minimum()), textFromValue(maximum()));
+    }
+
     QSize SpinBox::minimumSizeHint() const
     {
-        return QSize(minimumSize().width(), sizeHint().height());
+        // Narrower than its text, the box would cut the number it shows.
+        return QSize(std::max(minimumSize().width(), sizeHint().width()), sizeHint().height());
     }
 
     void SpinBox::stepBy(int steps)
@@ -609,9 +640,15 @@ namespace VqQtComponents
         return m_lineEdit->isRedoAvailable();
     }
 
+    QSize DoubleSpinBox::sizeHint() const
+    {
+        return shownTextSizeHint(this, QDoubleSpinBox::sizeHint(), textFromValue(minimum()), textFromValue(maximum()));
+    }
+
     QSize DoubleSpinBox::minimumSizeHint() const
     {
-        return QSize(minimumSize().width(), sizeHint().height());
+        // Narrower than its text, the box would cut the number it shows.
+        return QSize(std::max(minimumSize().width(), sizeHint().width()), sizeHint().height());
     }
 
     void DoubleSpinBox::stepBy(int steps)

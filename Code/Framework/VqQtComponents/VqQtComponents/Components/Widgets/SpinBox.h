@@ -95,6 +95,9 @@ namespace VqQtComponents
         void setInitialValueWasSetting(bool set);
         bool isUndoAvailable() const;
         bool isRedoAvailable() const;
+        //! Qt's size for the text shown now rather than for the longest text of the range.
+        QSize sizeHint() const override;
+        //! The room of the text shown: a row that cannot give it scrolls instead of cutting the number.
         QSize minimumSizeHint() const override;
         void stepBy(int steps) override;
 
@@ -160,6 +163,9 @@ namespace VqQtComponents
         bool isEditing() const;
         bool isUndoAvailable() const;
         bool isRedoAvailable() const;
+        //! Qt's size for the text shown now rather than for the longest text of the range.
+        QSize sizeHint() const override;
+        //! The room of the text shown: a row that cannot give it scrolls instead of cutting the number.
         QSize minimumSizeHint() const override;
         void stepBy(int steps) override;
 

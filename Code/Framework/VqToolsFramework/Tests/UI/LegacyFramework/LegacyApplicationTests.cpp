@@ -15,6 +15,7 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
+#include <QStyleFactory>
 #include <QDir>
 #include <QFile>
 #include <QSharedMemory>
@@ -102,6 +103,10 @@ namespace
             // function queues; later tests in this process expect them as a process starts.
             VQ::SystemTickBus::AllowFunctionQueuing(true);
             VQ::TickBus::AllowFunctionQueuing(true);
+            // A run sets the tools' dark sheet and style on the shared application; later tests of
+            // this process draw on plain Fusion.
+            qApp->setStyleSheet(QString());
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
             for (const std::string& path : m_files)
             {
                 std::error_code ignored;

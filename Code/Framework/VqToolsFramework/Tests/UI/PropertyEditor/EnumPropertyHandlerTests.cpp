@@ -127,6 +127,25 @@ namespace
             "pair<IntegerType, VQStd::string>, where IntegerType is int or u32 ");
     }
 
+    TEST_F(EnumHandlerTest, TheValuesAnEnumClassFieldIsReflectedWithFillTheList)
+    {
+        // EnumAttribute gives each value as a constant typed by the enumeration and as its generic pair.
+        m_app.Serialize().GetEditContext()->Class<Paint>("Paint", "")
+            ->DataElement(ComboBoxId, &Paint::m_tone, "Tone", "")
+            ->EnumAttribute(Shade::Light, "Light")
+            ->EnumAttribute(Shade::Dark, "Dark");
+        const VQ::Edit::ElementData& tone =
+            m_app.Serialize().FindClassData(VQ::VqTypeInfo<Paint>::Uuid())->m_editData->m_elements.front();
+        ASSERT_EQ(tone.m_attributes.size(), 4u);
+        for (const auto& [id, attribute] : tone.m_attributes)
+        {
+            PropertyAttributeReader reader(nullptr, attribute);
+            m_handler.ConsumeAttribute(m_control.get(), VQ::u32(id), &reader, "Tone");
+        }
+        EXPECT_EQ(Shown(), (Entries{ { 1, "Light" }, { 2, "Dark" } }));
+        EXPECT_TRUE(m_trace.Warnings().empty()) << m_trace.Warnings().front();
+    }
+
     TEST_F(EnumHandlerTest, AListReplacesTheEntriesAndAnUnreadableListEmptiesThem)
     {
         m_handler.ConsumeAttribute(

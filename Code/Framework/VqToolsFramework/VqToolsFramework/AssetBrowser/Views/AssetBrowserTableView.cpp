@@ -23,6 +23,8 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace VqToolsFramework::AssetBrowser
 {
     AssetBrowserTableView::AssetBrowserTableView(QWidget* parent)
@@ -52,6 +54,16 @@ namespace VqToolsFramework::AssetBrowser
         }
         header->setStretchLastSection(true);
         SetSortMode(SortMode::Name);
+        // The header's default width cut most names; the column follows its names until the user sizes it.
+        connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int) {
+            m_nameColumnSizedByUser = m_nameColumnSizedByUser || (section == 0 && !m_fittingNameColumn);
+        });
+        for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        {
+            connect(m_tableViewProxyModel, signal, this, [this]() { FitNameColumn(); });
+        }
+        connect(m_tableViewProxyModel, &QAbstractItemModel::modelReset, this, &AssetBrowserTableView::FitNameColumn);
+        connect(m_tableViewProxyModel, &QAbstractItemModel::layoutChanged, this, &AssetBrowserTableView::FitNameColumn);
 
         connect(header, &QHeaderView::sortIndicatorChanged, m_filterModel, [this](int column, Qt::SortOrder order)
             { m_filterModel->sort(column, order); });
@@ -68,7 +80,10 @@ namespace VqToolsFramework::AssetBrowser
         connect(m_tableViewWidget, &VqQtComponents::AssetFolderTableView::showInTableFolderTriggered, this,
             [this](const QModelIndex& index) { Q_EMIT showInFolderTriggered(EntryOf(index)); });
         connect(m_tableViewWidget, &VqQtComponents::AssetFolderTableView::tableRootIndexChanged, this,
-            [this](const QModelIndex& index) { m_tableViewProxyModel->SetRootIndex(index); });
+            [this](const QModelIndex& index) {
+                m_tableViewProxyModel->SetRootIndex(index);
+                FitNameColumn();
+            });
 
         AssignWidgetToActionContextHelper(AssetBrowserTreeView::ActionContextIdentifier, this);
 
@@ -95,6 +110,21 @@ namespace VqToolsFramework::AssetBrowser
         // An open name editor loses its focus while the widget goes and would report the typed name to a view half gone.
         disconnect(m_delegate, nullptr, this, nullptr);
         RemoveWidgetFromActionContextHelper(AssetBrowserTreeView::ActionContextIdentifier, this);
+    }
+
+    void AssetBrowserTableView::FitNameColumn()
+    {
+        QHeaderView* header = m_tableViewWidget->header();
+        if (m_nameColumnSizedByUser || header->count() == 0)
+        {
+            return;
+        }
+        // Public on the item view only; the tree view measures its rows.
+        const int names = static_cast<const QAbstractItemView*>(m_tableViewWidget)->sizeHintForColumn(0);
+        const int room = std::max(header->defaultSectionSize(), m_tableViewWidget->viewport()->width() / 2);
+        m_fittingNameColumn = true;
+        header->resizeSection(0, std::clamp(names, header->defaultSectionSize(), room));
+        m_fittingNameColumn = false;
     }
 
     const AssetBrowserEntry* AssetBrowserTableView::EntryOf(const QModelIndex& index) const

@@ -101,6 +101,8 @@ namespace VqToolsFramework::AssetBrowser
     private:
         void OnContextMenu(const QPoint& point);
         const AssetBrowserEntry* EntryOf(const QModelIndex& index) const;
+        //! Widens the name column to its names (at most half the table) until the user sizes it.
+        void FitNameColumn();
 
         QPointer<AssetBrowserTreeView> m_treeView;
         VqQtComponents::AssetFolderTableView* m_tableViewWidget;
@@ -110,5 +112,7 @@ namespace VqToolsFramework::AssetBrowser
         TableViewDelegate* m_delegate;
         QString m_name;
         bool m_tableViewActive = false;
+        bool m_nameColumnSizedByUser = false;
+        bool m_fittingNameColumn = false;
     };
 } // namespace VqToolsFramework::AssetBrowser

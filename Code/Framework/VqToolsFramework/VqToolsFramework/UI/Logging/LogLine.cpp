@@ -253,7 +253,8 @@ namespace VqToolsFramework::Logging
             switch (m_type)
             {
             case Debug:
-                return QColor(128, 128, 128);
+                // Grey enough to stand back from the messages, light enough to read on the dark base (5.8:1).
+                return QColor(160, 160, 160);
             case Info:
                 return QColor(255, 255, 255);
             case Warn:

@@ -8,9 +8,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace VqToolsFramework::LogPanel
 {
@@ -189,6 +194,32 @@ namespace VqToolsFramework::LogPanel
         setExpandOnSelection(true);
         CreateActions();
         setContextMenuPolicy(Qt::DefaultContextMenu);
+        FitTimeColumn();
+    }
+
+    void StyledLogTab::changeEvent(QEvent* event)
+    {
+        VqQtComponents::TableView::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        {
+            FitTimeColumn();
+        }
+    }
+
+    void StyledLogTab::FitTimeColumn()
+    {
+        // Measured as the delegate measures a cell, so that no time is elided: the header's
+        // default width cut the short date-and-time form before its time.
+        constexpr int TimeColumn = 0;
+        QStyleOptionViewItem option = viewOptions();
+        option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        int widest = 0;
+        for (int month = 1; month <= 12; ++month)
+        {
+            option.text = QLocale::system().toString(QDateTime(QDate(2000, month, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+            widest = std::max(widest, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width());
+        }
+        header()->resizeSection(TimeColumn, widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this));
     }
 
     void StyledLogTab::CreateActions()

@@ -94,7 +94,10 @@ namespace VqToolsFramework::LogPanel
 
     protected:
         void contextMenuEvent(QContextMenuEvent* event) override;
+        void changeEvent(QEvent* event) override;
         void CreateActions();
+        //! Makes the first column, icon and time, wide enough for any time of the locale's short form.
+        void FitTimeColumn();
 
         QAction* m_actionSelectAll = nullptr;
         QAction* m_actionSelectNone = nullptr;

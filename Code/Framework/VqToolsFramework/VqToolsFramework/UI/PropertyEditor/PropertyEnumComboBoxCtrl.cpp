@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace VqToolsFramework
 {
@@ -15,6 +17,23 @@ namespace VqToolsFramework
             VQ::SerializeContext* context = nullptr;
             VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
             return context;
+        }
+
+        bool HoldsTypedEnumConstant(const PropertyAttributeReader* reader)
+        {
+            const VQ::Attribute* attribute = reader ? reader->GetAttribute() : nullptr;
+            if (!attribute)
+            {
+                return false;
+            }
+            // "AttributeData<EnumConstant<", taken from one instance so that it follows the type names.
+            static const std::string prefix = [] {
+                const std::string name = VQ::AttributeData<VQ::Edit::EnumConstant<int>>::TYPEINFO_Name();
+                const std::size_t inner = name.find('<', name.find('<') + 1);
+                return inner == std::string::npos ? name : name.substr(0, inner + 1);
+            }();
+            const char* name = attribute->RTTI_GetTypeName();
+            return name && std::string_view(name).substr(0, prefix.size()) == prefix;
         }
     } // namespace EnumHandlerDetail
 

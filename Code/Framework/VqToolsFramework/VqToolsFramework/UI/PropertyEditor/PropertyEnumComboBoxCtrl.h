@@ -2,7 +2,10 @@
 // Integer fields, and enumerations stored as integers, edit in the generic
 // combo box filled with named values: single values ("EnumValue"), whole
 // lists ("EnumValues") or the reflected enumeration's own values
-// ("EnumType"). One handler per integer type; each also serves every
+// ("EnumType"). A value given with EnumAttribute comes twice: as an
+// "EnumValue" constant typed by its enumeration, which no integer handler can
+// read, and as a "GenericValue" pair of the underlying integer and the label;
+// the handler takes the pair and passes over the typed constant. One handler per integer type; each also serves every
 // enumeration whose underlying type is its integer type. Parent attributes
 // fill the list like the field's own. Everything else is the generic combo
 // box handler's. GUI thread only.
@@ -26,6 +29,7 @@ namespace VqToolsFramework
         inline constexpr VQ::u32 EnumValueId = 0xE4F32EED;
         inline constexpr VQ::u32 EnumValuesId = 0xC551A2E0;
         inline constexpr VQ::u32 EnumTypeId = 0xB177E1B5;
+        inline constexpr VQ::u32 GenericValueId = 0x7A28C4BC;
 
         VQ::SerializeContext* SerializeContext();
 
@@ -51,6 +55,10 @@ namespace VqToolsFramework
             }
             return false;
         }
+
+        //! Whether the attribute holds an enumeration constant typed by its enumeration (EnumAttribute's
+        //! "EnumValue"); every such constant has the type name "EnumConstant<...>".
+        bool HoldsTypedEnumConstant(const PropertyAttributeReader* reader);
 
         //! The list forms of ReadEntry, converted element by element in order.
         template<class T>
@@ -122,7 +130,7 @@ namespace VqToolsFramework
                     const QSignalBlocker blocker(control->GetComboBox());
                     control->AddElement(entry);
                 }
-                else
+                else if (!EnumHandlerDetail::HoldsTypedEnumConstant(attrValue))
                 {
                     static bool warned = false;
                     VQ_Warning(GenericComboBoxDetail::Window, warned,
@@ -131,6 +139,22 @@ namespace VqToolsFramework
                         name);
                     warned = true;
                 }
+            }
+            else if (attrib == EnumHandlerDetail::GenericValueId)
+            {
+                // Only the pair form: a bare generic value is no entry of a list.
+                VQStd::pair<T, const char*> chars;
+                typename Control::Entry entry;
+                if (attrValue->Read(chars))
+                {
+                    entry = { chars.first, chars.second ? chars.second : "" };
+                }
+                else if (!attrValue->Read(entry))
+                {
+                    return;
+                }
+                const QSignalBlocker blocker(control->GetComboBox());
+                control->AddElement(entry);
             }
             else if (attrib == EnumHandlerDetail::EnumValuesId)
             {

@@ -85,8 +85,9 @@ namespace VqToolsFramework
         m_mainLayout->setContentsMargins(0, 1, 0, 1);
 
         m_leftAreaContainer = new QWidget(this);
+        // The value area is as narrow as its fields allow (no fixed minimum): in a narrow dock the
+        // label elides first, and a row whose fields cannot fit makes the editor scroll.
         m_middleAreaContainer = new QWidget(this);
-        m_middleAreaContainer->setMinimumWidth(142);
 
         m_leftHandSideLayout = new QVBoxLayout(m_leftAreaContainer);
         m_leftHandSideLayout->setSpacing(0);

@@ -13,8 +13,6 @@ namespace VqQtComponents
 {
     namespace
     {
-        constexpr int RingRadius = 5;
-
         // The fraction of a position along a span of pixels; a span of one pixel is 0.
         double fractionOf(double offset, int span)
         {
@@ -223,6 +221,9 @@ namespace VqQtComponents
                                   QPoint(centre.x() + RingRadius - 1, centre.y() + RingRadius - 1)));
         QStyleOptionFrame option;
         option.initFrom(this);
+        // Around the plane, inside any margins left for the ring.
+        const int frame = frameWidth();
+        option.rect = contentsRect().adjusted(-frame, -frame, frame, frame);
         style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
     }
 

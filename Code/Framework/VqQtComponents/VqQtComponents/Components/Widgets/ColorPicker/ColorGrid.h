@@ -28,6 +28,10 @@ namespace VqQtComponents
         };
         Q_ENUM(Mode)
 
+        //! The radius of the ring that marks the chosen colour. The plane fills the contents
+        //! rectangle; contents margins this wide let the ring show whole at the plane's edges.
+        static constexpr int RingRadius = 5;
+
         explicit ColorGrid(QWidget* parent = nullptr);
 
         double hue() const;

@@ -1,0 +1,205 @@
+#include "EditorWindow.h"
+
+#include <VqToolsFramework/UI/Logging/LogLine.h>
+#include <VqToolsFramework/UI/Logging/LogTableModel.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
+
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/MathReflection.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace VqTest
+{
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Finish>) { return VQ::Uuid::CreateString("{5C1E0F3A-7B2D-4E69-9A48-3D2C1B0A9F02}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Finish>) { return VQ::TypeNameString("Finish"); }
+
+    namespace
+    {
+        constexpr VQ::u32 ComboBoxHandler = 0x858D0AE9;
+
+        class NoNotify : public VqToolsFramework::IPropertyEditorNotify
+        {
+        public:
+            void BeforePropertyModified(VqToolsFramework::InstanceDataNode*) override {}
+            void AfterPropertyModified(VqToolsFramework::InstanceDataNode*) override {}
+            void SetPropertyEditingActive(VqToolsFramework::InstanceDataNode*) override {}
+            void SetPropertyEditingComplete(VqToolsFramework::InstanceDataNode*) override {}
+            void SealUndoStack() override {}
+        };
+        NoNotify s_noNotify;
+    } // namespace
+
+    EditorWindow::EditorWindow()
+    {
+        using namespace VqToolsFramework;
+        m_logSettings.Activate(VQ::UserSettings::CT_LOCAL);
+        m_expansionSettings.Activate(VqToolsFramework::SavedExpansion::ProviderId);
+        (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_editorSystem);
+        m_handlers = std::make_unique<Components::PropertyManagerComponent>();
+        m_handlers->Activate();
+        Reflect();
+
+        m_window = std::make_unique<VqQtComponents::DockMainWindow>();
+        m_window->setWindowTitle(QStringLiteral("Robot import"));
+        m_window->resize(1100, 720);
+
+        QMenuBar* menuBar = m_window->menuBar();
+        m_menu = menuBar->addMenu(QStringLiteral("Edit"));
+        m_menu->addAction(QStringLiteral("Undo import"));
+        m_menu->addAction(QStringLiteral("Redo"));
+        m_menu->addSeparator();
+        m_menu->addAction(QStringLiteral("Preferences..."));
+        menuBar->addMenu(QStringLiteral("View"));
+
+        m_centre = new VqQtComponents::TabWidget(m_window.get());
+        auto* scene = new QWidget(m_centre);
+        auto* sceneLayout = new QVBoxLayout(scene);
+        auto* crumbsRow = new QHBoxLayout();
+        m_crumbs = new VqQtComponents::BreadCrumbs(scene);
+        m_crumbs->pushPath(QStringLiteral("Assets/Robots/Arm"));
+        crumbsRow->addWidget(m_crumbs->createBackForwardToolBar());
+        crumbsRow->addWidget(m_crumbs, 1);
+        m_button = new QPushButton(QStringLiteral("Import model"), scene);
+        crumbsRow->addWidget(m_button);
+        sceneLayout->addLayout(crumbsRow);
+        sceneLayout->addStretch(1);
+        m_centre->addTab(scene, QStringLiteral("Scene"));
+        m_centre->addTab(new QWidget(m_centre), QStringLiteral("Assets"));
+        m_centre->setCurrentIndex(0);
+        m_window->setCentralWidget(m_centre);
+
+        m_inspectorDock = new VqQtComponents::StyledDockWidget(QStringLiteral("Inspector"), m_window.get());
+        m_inspectorDock->setObjectName(QStringLiteral("Inspector"));
+        m_inspector = new ReflectedPropertyEditor(m_inspectorDock);
+        m_inspector->Setup(&m_app.Serialize(), &s_noNotify, true, 160);
+        m_inspector->AddInstance(&m_part, VQ::VqTypeInfo<RobotPart>::Uuid());
+        m_inspector->InvalidateAll();
+        m_inspector->ExpandAll();
+        m_inspectorDock->setWidget(m_inspector);
+        m_window->addDockWidget(Qt::RightDockWidgetArea, m_inspectorDock);
+
+        m_consoleDock = new VqQtComponents::StyledDockWidget(QStringLiteral("Console"), m_window.get());
+        m_consoleDock->setObjectName(QStringLiteral("Console"));
+        m_console = new LogPanel::StyledLogPanel(m_consoleDock);
+        m_console->AddLogTab(LogPanel::TabSettings("Log", "", ""));
+        m_consoleTab = qobject_cast<LogPanel::StyledLogTab*>(m_console->widget(0));
+        if (auto* model = m_consoleTab ? qobject_cast<Logging::LogTableModel*>(m_consoleTab->model()) : nullptr)
+        {
+            using Type = Logging::LogLine::LogType;
+            const VQ::u64 time = 1798588800000ull; // 2026-12-30 00:00 UTC, in milliseconds
+            model->AppendLine(Logging::LogLine("Reading arm.xml: 14 bodies, 13 joints", "Import", Type::Debug, time));
+            model->AppendLine(Logging::LogLine("Wrote Assets/Robots/Arm/arm.usda", "Import", Type::Info, time + 1000));
+            model->AppendLine(Logging::LogLine("Mesh gripper.obj has no normals; they were computed", "Import", Type::Warn, time + 2000));
+            model->AppendLine(Logging::LogLine("Texture wrist.png could not be read", "Import", Type::Error, time + 3000));
+        }
+        m_consoleDock->setWidget(m_console);
+        m_window->addDockWidget(Qt::BottomDockWidgetArea, m_consoleDock);
+
+        m_window->statusBar()->showMessage(QStringLiteral("Ready: 1 model imported"));
+    }
+
+    EditorWindow::~EditorWindow()
+    {
+        m_toast.reset();
+        m_window.reset();
+        m_handlers->Deactivate();
+        m_handlers.reset();
+        (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_editorSystem);
+        m_expansionSettings.Deactivate();
+        m_logSettings.Deactivate();
+    }
+
+    void EditorWindow::Reflect()
+    {
+        VQ::SerializeContext& serialize = m_app.Serialize();
+        VQ::MathReflect(&serialize);
+        serialize.Enum<Finish>()->Value("Matte", Finish::Matte)->Value("Gloss", Finish::Gloss)->Value("Brushed", Finish::Brushed);
+        serialize.Class<RobotPart>()
+            ->Field("position", &RobotPart::m_position)
+            ->Field("scale", &RobotPart::m_scale)
+            ->Field("mass", &RobotPart::m_mass)
+            ->Field("fixed", &RobotPart::m_fixed)
+            ->Field("name", &RobotPart::m_name)
+            ->Field("finish", &RobotPart::m_finish);
+        serialize.CreateEditContext()
+            ->Class<RobotPart>("Robot part", "")
+            ->DataElement(0, &RobotPart::m_name, "Name", "")
+            ->DataElement(0, &RobotPart::m_position, "Position", "")
+            ->DataElement(0, &RobotPart::m_scale, "Scale", "")
+            ->DataElement(0, &RobotPart::m_mass, "Mass", "")
+            ->DataElement(0, &RobotPart::m_fixed, "Fixed", "")
+            ->DataElement(ComboBoxHandler, &RobotPart::m_finish, "Finish", "")
+            ->EnumAttribute(Finish::Matte, "Matte")
+            ->EnumAttribute(Finish::Gloss, "Gloss")
+            ->EnumAttribute(Finish::Brushed, "Brushed");
+    }
+
+    bool EditorWindow::Show()
+    {
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+        {
+            return false;
+        }
+        return WaitForLabels();
+    }
+
+    bool EditorWindow::WaitForLabels()
+    {
+        // Labels elide, and so show their text, a moment after they are laid out.
+        return QTest::qWaitFor([this]() {
+            for (const auto* label : m_window->findChildren<VqQtComponents::ElidingLabel*>())
+            {
+                if (label->isVisible() && !label->text().isEmpty() && label->elidedText().isEmpty())
+                {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    bool EditorWindow::SetInspectorWidth(int width)
+    {
+        m_window->resizeDocks({ m_inspectorDock }, { width }, Qt::Horizontal);
+        return QTest::qWaitFor([this, width]() {
+            QApplication::processEvents();
+            return m_inspectorDock->width() == width;
+        }) && QTest::qWaitFor([this]() {
+            // The labels elide again for their new width.
+            for (const auto* label : m_inspector->findChildren<VqQtComponents::ElidingLabel*>())
+            {
+                if (label->isVisible() && label->elidedText() != label->fontMetrics().elidedText(label->text(), label->elideMode(), label->contentsRect().width()))
+                {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    VqQtComponents::ToastNotification& EditorWindow::ShowToast()
+    {
+        VqQtComponents::ToastConfiguration configuration(VqQtComponents::ToastType::Information, QStringLiteral("Import finished"),
+                                                         QStringLiteral("arm.xml became Assets/Robots/Arm/arm.usda"));
+        configuration.m_cornerRadius = 4;
+        configuration.m_displayTime = std::chrono::milliseconds(0);
+        configuration.m_fadeTime = std::chrono::milliseconds(0);
+        m_toast = std::make_unique<VqQtComponents::ToastNotification>(m_window.get(), configuration);
+        m_toast->ShowToastAtPoint(m_window->mapToGlobal(m_window->rect().center()), QPointF(0.5, 0.5));
+        (void)QTest::qWaitForWindowExposed(m_toast.get());
+        QApplication::processEvents();
+        return *m_toast;
+    }
+} // namespace VqTest
