@@ -355,7 +355,7 @@ function openMirror(modelPath, plugins) {
     mirror.model = modelPath;
     mirror.opens = 0;
     mirror.refusal = null;
-    mirror.limitContext = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.dirname(modelPath) };
+    mirror.limitContext = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.dirname(modelPath), elements: 0 };
     mirror.lastOpened = null;
     // Folders above the model's folder stay empty: only the root is mirrored.
     let current = '';
