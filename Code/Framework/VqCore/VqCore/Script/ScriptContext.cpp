@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace VQ
 {
@@ -225,8 +226,18 @@ namespace VQ
         return m_scriptNames.emplace(replaced.c_str()).first->c_str();
     }
 
+    lua_State* ScriptContextImpl::BoundLua()
+    {
+        if (BehaviorContext* pending = std::exchange(m_pendingBinding, nullptr))
+        {
+            BindTo(pending);
+        }
+        return m_lua;
+    }
+
     void ScriptContextImpl::BindTo(BehaviorContext* behaviorContext)
     {
+        m_pendingBinding = nullptr;
         Locale::ScopedSerializationLocale locale;
         if (m_context)
         {
@@ -279,8 +290,19 @@ namespace VQ
     ScriptContext::~ScriptContext() { delete m_impl; }
 
     void ScriptContext::BindTo(BehaviorContext* behaviorContext) { m_impl->BindTo(behaviorContext); }
-    BehaviorContext* ScriptContext::GetBoundContext() const { return m_impl->m_context; }
-    lua_State* ScriptContext::NativeContext() const { return m_impl->m_lua; }
+    void ScriptContext::BindWhenFirstUsed(BehaviorContext* behaviorContext)
+    {
+        if (behaviorContext != m_impl->m_context)
+        {
+            m_impl->m_pendingBinding = behaviorContext;
+        }
+    }
+    BehaviorContext* ScriptContext::GetBoundContext() const
+    {
+        m_impl->BoundLua();
+        return m_impl->m_context;
+    }
+    lua_State* ScriptContext::NativeContext() const { return m_impl->BoundLua(); }
 
     ScriptContext* ScriptContext::FromNativeContext(lua_State* nativeContext)
     {
@@ -296,7 +318,7 @@ namespace VQ
 
     bool ScriptContext::Execute(const char* script, const char* debugName, std::size_t dataSize)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         if (!l)
         {
             return false;
@@ -331,6 +353,7 @@ namespace VQ
 
     void ScriptContext::EnableDebug()
     {
+        m_impl->BoundLua();
         if (!m_impl->m_debug)
         {
             m_impl->m_debug = new ScriptContextDebug(*this, false);
@@ -347,7 +370,7 @@ namespace VQ
 
     bool ScriptContext::LoadFromStream(IO::GenericStream* stream, const char* debugName, const char* mode, lua_State* thread)
     {
-        lua_State* l = thread ? thread : m_impl->m_lua;
+        lua_State* l = thread ? thread : m_impl->BoundLua();
         if (!l || !stream)
         {
             return false;
@@ -380,28 +403,30 @@ namespace VQ
 
     bool ScriptContext::ExistsGlobal(const char* name)
     {
-        Internal::vqlua_getglobal(m_impl->m_lua, name);
-        const bool exists = !lua_isnil(m_impl->m_lua, -1);
-        lua_pop(m_impl->m_lua, 1);
+        lua_State* l = m_impl->BoundLua();
+        Internal::vqlua_getglobal(l, name);
+        const bool exists = !lua_isnil(l, -1);
+        lua_pop(l, 1);
         return exists;
     }
 
     void ScriptContext::RemoveGlobal(const char* name)
     {
-        lua_pushnil(m_impl->m_lua);
-        Internal::vqlua_setglobal(m_impl->m_lua, name);
+        lua_State* l = m_impl->BoundLua();
+        lua_pushnil(l);
+        Internal::vqlua_setglobal(l, name);
     }
 
     int ScriptContext::CacheGlobal(const char* name)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         Internal::vqlua_getglobal(l, name);
         const int index = Internal::LuaCacheValue(l, -1);
         lua_pop(l, 1);
         return index;
     }
 
-    void ScriptContext::ReleaseCached(int cachedIndex) { Internal::LuaReleaseCached(m_impl->m_lua, cachedIndex); }
+    void ScriptContext::ReleaseCached(int cachedIndex) { Internal::LuaReleaseCached(m_impl->BoundLua(), cachedIndex); }
 
     namespace
     {
@@ -420,7 +445,7 @@ namespace VQ
 
     bool ScriptContext::FindGlobal(const char* name, ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         Internal::vqlua_getglobal(l, name);
         return AcceptTop(l, dc, !lua_isnil(l, -1), ScriptDataContext::Mode::Inspect);
@@ -428,7 +453,7 @@ namespace VQ
 
     bool ScriptContext::FindGlobal(int cachedIndex, ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         if (cachedIndex < 0)
         {
@@ -440,7 +465,7 @@ namespace VQ
 
     bool ScriptContext::Call(const char* functionName, ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         Internal::vqlua_getglobal(l, functionName);
         return AcceptTop(l, dc, lua_isfunction(l, -1), ScriptDataContext::Mode::Caller);
@@ -448,7 +473,7 @@ namespace VQ
 
     bool ScriptContext::CallCached(int cachedIndex, ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         Internal::LuaLoadCached(l, cachedIndex);
         return AcceptTop(l, dc, lua_isfunction(l, -1), ScriptDataContext::Mode::Caller);
@@ -472,8 +497,9 @@ namespace VQ
     bool ScriptContext::InspectTable(const char* tableName, ScriptDataContext& dc)
     {
         dc.Reset();
-        Internal::vqlua_getglobal(m_impl->m_lua, tableName);
-        if (!InspectTop(m_impl->m_lua, dc))
+        lua_State* l = m_impl->BoundLua();
+        Internal::vqlua_getglobal(l, tableName);
+        if (!InspectTop(l, dc))
         {
             VQ_Warning("Script", false, "Table %s doesn't exist!", tableName);
             return false;
@@ -484,8 +510,9 @@ namespace VQ
     bool ScriptContext::InspectTableCached(int cachedIndex, ScriptDataContext& dc)
     {
         dc.Reset();
-        Internal::LuaLoadCached(m_impl->m_lua, cachedIndex);
-        if (!InspectTop(m_impl->m_lua, dc))
+        lua_State* l = m_impl->BoundLua();
+        Internal::LuaLoadCached(l, cachedIndex);
+        if (!InspectTop(l, dc))
         {
             VQ_Warning("Script", false, "CacheIndex %d is not a table!", cachedIndex);
             return false;
@@ -495,7 +522,7 @@ namespace VQ
 
     bool ScriptContext::ReadStack(ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         if (lua_gettop(l) == 0)
         {
