@@ -103,7 +103,7 @@ write_config() {
 # stopped.
 run_tool() {
   local started=$SECONDS
-  (cd "$work/cwd" && timeout 600 /usr/bin/time -q -f '%M' -o "$work/peak" "$tool" "$@" >"$work/stdout" 2>"$work/stderr")
+  (cd "$work/cwd" && /usr/bin/time -q -f '%M' -o "$work/peak" timeout 600 "$tool" "$@" >"$work/stdout" 2>"$work/stderr")
   rc=$?
   seconds=$((SECONDS - started))
   out="$(cat "$work/stdout")"
