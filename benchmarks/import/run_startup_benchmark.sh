@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The start-up benchmark: the wall time of a one-model batch import (use_hub_cli
 # on, so no wait for the asset processor), from start to exit, beside the time
-# MuJoCo 3 alone takes in a fresh node process to load the package as shipped
-# (mujoco-js) and parse and compile the same file. The two run interleaved,
-# RUNS times each (default 5); the table gives each run, the medians and the
-# ratio of the medians. COMPARE_WITH may name a second MujocoImporter binary
+# MuJoCo 3 alone takes in a fresh node process to load the module and parse
+# and compile the same file: once from the package as shipped (mujoco-js, the
+# WebAssembly binary inside 11 MB of JavaScript) and once as the validator
+# loads it (the binary the build extracted, handed to the module's factory),
+# the fair peer. The three run interleaved, RUNS times each (default 5); the
+# table gives each run, the medians and the ratios of the medians. COMPARE_WITH may name a second MujocoImporter binary
 # (an earlier build), run interleaved with the others and shown beside them.
 #   benchmarks/import/run_startup_benchmark.sh [model.xml]
 # Default model: MuJoCo's sample humanoid. BUILD_DIR names the build folder
@@ -26,6 +28,7 @@ fi
 model="$(cd "$(dirname "$model")" && pwd)/$(basename "$model")"
 runs="${RUNS:-5}"
 package="$root/Gems/Mujoco/Code/Source/Importer/Validation/node_modules/mujoco-js/dist/mujoco_wasm.js"
+extracted="$(dirname "$tool")/mujoco-wasm"
 source "$root/Gems/Mujoco/Code/Tests/Acceptance/acceptance_lib.sh"
 make_sandbox
 
@@ -34,9 +37,12 @@ make_sandbox
 cat >"$work/mujoco_alone.mjs" <<'EOF'
 import fs from 'node:fs';
 import path from 'node:path';
-const [packagePath, model] = process.argv.slice(2);
-const { default: loadMujoco } = await import(packagePath);
-const mj = await loadMujoco({ print() {}, printErr() {} });
+// With a third argument, the folder of the extracted module: its loader is
+// given the binary's bytes, as the validator gives them.
+const [packagePath, model, extracted] = process.argv.slice(2);
+const { default: loadMujoco } = await import(extracted ? path.join(extracted, 'mujoco_wasm.js') : packagePath);
+const wasm = extracted ? { wasmBinary: fs.readFileSync(path.join(extracted, 'mujoco_wasm.wasm')) } : {};
+const mj = await loadMujoco({ ...wasm, print() {}, printErr() {} });
 const copy = (host) => {
   const stat = fs.statSync(host);
   if (stat.isDirectory()) {
@@ -69,9 +75,10 @@ median() {
   printf '%s\n' "$@" | LC_ALL=C sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%d\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-sides=("import" "mujoco")
+sides=("import" "mujoco" "validator")
 commands_import=("$tool" --project-path="$project" "$work/configs/bench.xml")
 commands_mujoco=(node "$work/mujoco_alone.mjs" "$package" "$model")
+commands_validator=(node "$work/mujoco_alone.mjs" "$package" "$model" "$extracted")
 if [ -n "${COMPARE_WITH:-}" ]; then
   sides+=("compare")
   commands_compare=("$(cd "$(dirname "$COMPARE_WITH")" && pwd)/$(basename "$COMPARE_WITH")" --project-path="$project" "$work/configs/bench.xml")
@@ -89,6 +96,7 @@ echo "model: $model ($runs runs of each, interleaved)"
 printf '%-44s %s\n' "side" "wall ms of each run; median"
 label_import="import, this build"
 label_mujoco="MuJoCo 3 alone (fresh node, package as shipped)"
+label_validator="MuJoCo 3 alone (fresh node, as the validator loads it)"
 label_compare="import, ${COMPARE_WITH:-}"
 for side in "${sides[@]}"; do
   declare -n label="label_$side"
@@ -104,6 +112,10 @@ done
 for side in import compare; do
   declare -n middle="median_$side"
   declare -n label="label_$side"
-  [ -n "${middle:-}" ] && [ -n "${median_mujoco:-}" ] &&
-    awk -v a="$middle" -v b="$median_mujoco" -v l="$label" 'BEGIN { printf "ratio %s / MuJoCo alone: %.2f\n", l, a / b }'
+  for peer in validator mujoco; do
+    declare -n peer_middle="median_$peer"
+    [ -n "${middle:-}" ] && [ -n "${peer_middle:-}" ] &&
+      awk -v a="$middle" -v b="$peer_middle" -v l="$label" -v p="$peer" 'BEGIN {
+        printf "ratio %s / MuJoCo alone (%s): %.2f\n", l, p == "validator" ? "the validator'"'"'s way" : "package as shipped", a / b }'
+  done
 done

@@ -10,6 +10,7 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Script/ScriptAsset.h>
 #include <VqCore/Script/ScriptContextDebug.h>
+#include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptPropertySerializer.h>
 #include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
@@ -25,6 +26,12 @@
 namespace
 {
     using Status = VQ::NativeLoadResult::Status;
+
+    //! A class reflected after the script system started.
+    struct Later
+    {
+        VQ_TYPE_INFO(Later, "{0C7D7B0E-51B6-4E3A-8F57-2D7F1B7A9E11}")
+    };
 
     class ScriptSystemComponentTest : public VqScriptTest::ScriptApplicationTest
     {
@@ -112,6 +119,40 @@ TEST_F(ScriptSystemComponentTest, ContextsAreKeptByIdAndOnlyIdOneStaysUnbound)
     EXPECT_TRUE(handed->Execute("alive = true")) << "a context handed in outlives the component";
     EXPECT_EQ(m_system.GetContext(9), nullptr);
     m_system.Activate();
+}
+
+// Binding every reflected class to Lua is most of a tool's start-up: the
+// default context is bound when something first uses it, not on activation,
+// and what was reflected in between is bound with the rest.
+TEST_F(ScriptSystemComponentTest, TheDefaultContextIsBoundWhenFirstUsed)
+{
+    VQ::ScriptContext* context = m_system.GetContext(VQ::DefaultScriptContextId);
+    ASSERT_NE(context, nullptr);
+    m_system.OnSystemTick();
+    m_system.GarbageCollect();
+    EXPECT_EQ(context->GetImplementation()->m_context, nullptr) << "handing out, ticks and collection do not bind";
+
+    m_application.GetBehaviorContext()->Class<Later>("Later");
+    EXPECT_TRUE(context->Execute("found = Gauge ~= nil and Later ~= nil"));
+    EXPECT_TRUE(Global<bool>(*context, "found"));
+    EXPECT_EQ(context->GetImplementation()->m_context, m_application.GetBehaviorContext());
+    EXPECT_EQ(context->GetBoundContext(), m_application.GetBehaviorContext());
+
+    // Every other way into the state binds it as well.
+    VQ::ScriptContext* other = m_system.AddContextWithId(7);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetImplementation()->m_context, m_application.GetBehaviorContext()) << "contexts added later bind at once";
+    m_system.Deactivate();
+    m_system.Activate();
+    context = m_system.GetContext(VQ::DefaultScriptContextId);
+    EXPECT_NE(context->NativeContext(), nullptr);
+    EXPECT_EQ(context->GetImplementation()->m_context, m_application.GetBehaviorContext());
+    m_system.Deactivate();
+    m_system.Activate();
+    context = m_system.GetContext(VQ::DefaultScriptContextId);
+    context->EnableDebug();
+    EXPECT_EQ(context->GetImplementation()->m_context, m_application.GetBehaviorContext());
+    context->DisableDebug();
 }
 
 TEST_F(ScriptSystemComponentTest, LoadsRunAChunkOnceAndServeItsTableFromTheCache)

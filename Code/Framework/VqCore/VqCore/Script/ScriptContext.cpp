@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace VQ
 {
@@ -226,8 +227,18 @@ namespace VQ
         return m_scriptNames.emplace(replaced.c_str()).first->c_str();
     }
 
+    lua_State* ScriptContextImpl::BoundLua()
+    {
+        if (BehaviorContext* pending = std::exchange(m_pendingBinding, nullptr))
+        {
+            BindTo(pending);
+        }
+        return m_lua;
+    }
+
     void ScriptContextImpl::BindTo(BehaviorContext* behaviorContext)
     {
+        m_pendingBinding = nullptr;
         Locale::ScopedSerializationLocale locale;
         if (m_context)
         {
@@ -280,8 +291,19 @@ namespace VQ
     ScriptContext::~ScriptContext() { delete m_impl; }
 
     void ScriptContext::BindTo(BehaviorContext* behaviorContext) { m_impl->BindTo(behaviorContext); }
-    BehaviorContext* ScriptContext::GetBoundContext() const { return m_impl->m_context; }
-    lua_State* ScriptContext::NativeContext() const { return m_impl->m_lua; }
+    void ScriptContext::BindWhenFirstUsed(BehaviorContext* behaviorContext)
+    {
+        if (behaviorContext != m_impl->m_context)
+        {
+            m_impl->m_pendingBinding = behaviorContext;
+        }
+    }
+    BehaviorContext* ScriptContext::GetBoundContext() const
+    {
+        m_impl->BoundLua();
+        return m_impl->m_context;
+    }
+    lua_State* ScriptContext::NativeContext() const { return m_impl->BoundLua(); }
 
     ScriptContext* ScriptContext::FromNativeContext(lua_State* nativeContext)
     {
@@ -297,7 +319,7 @@ namespace VQ
 
     bool ScriptContext::Execute(const char* script, const char* debugName, std::size_t dataSize)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         if (!l)
         {
             return false;
@@ -332,6 +354,7 @@ namespace VQ
 
     void ScriptContext::EnableDebug()
     {
+        m_impl->BoundLua();
         if (!m_impl->m_debug)
         {
             m_impl->m_debug = new ScriptContextDebug(*this, false);
@@ -348,7 +371,7 @@ namespace VQ
 
     bool ScriptContext::LoadFromStream(IO::GenericStream* stream, const char* debugName, const char* mode, lua_State* thread)
     {
-        lua_State* l = thread ? thread : m_impl->m_lua;
+        lua_State* l = thread ? thread : m_impl->BoundLua();
         if (!l || !stream)
         {
             return false;
@@ -381,28 +404,30 @@ namespace VQ
 
     bool ScriptContext::ExistsGlobal(const char* name)
     {
-        Internal::vqlua_getglobal(m_impl->m_lua, name);
-        const bool exists = !lua_isnil(m_impl->m_lua, -1);
-        lua_pop(m_impl->m_lua, 1);
+        lua_State* l = m_impl->BoundLua();
+        Internal::vqlua_getglobal(l, name);
+        const bool exists = !lua_isnil(l, -1);
+        lua_pop(l, 1);
         return exists;
     }
 
     void ScriptContext::RemoveGlobal(const char* name)
     {
-        lua_pushnil(m_impl->m_lua);
-        Internal::vqlua_setglobal(m_impl->m_lua, name);
+        lua_State* l = m_impl->BoundLua();
+        lua_pushnil(l);
+        Internal::vqlua_setglobal(l, name);
     }
 
     int ScriptContext::CacheGlobal(const char* name)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         Internal::vqlua_getglobal(l, name);
         const int index = Internal::LuaCacheValue(l, -1);
         lua_pop(l, 1);
         return index;
     }
 
-    void ScriptContext::ReleaseCached(int cachedIndex) { Internal::LuaReleaseCached(m_impl->m_lua, cachedIndex); }
+    void ScriptContext::ReleaseCached(int cachedIndex) { Internal::LuaReleaseCached(m_impl->BoundLua(), cachedIndex); }
 
     namespace
     {
@@ -421,7 +446,7 @@ namespace VQ
 
     bool ScriptContext::FindGlobal(const char* name, ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         Internal::vqlua_getglobal(l, name);
         return AcceptTop(l, dc, !lua_isnil(l, -1), ScriptDataContext::Mode::Inspect);
@@ -429,7 +454,7 @@ namespace VQ
 
     bool ScriptContext::FindGlobal(int cachedIndex, ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         if (cachedIndex < 0)
         {
@@ -441,7 +466,7 @@ namespace VQ
 
     bool ScriptContext::Call(const char* functionName, ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         Internal::vqlua_getglobal(l, functionName);
         return AcceptTop(l, dc, lua_isfunction(l, -1), ScriptDataContext::Mode::Caller);
@@ -449,7 +474,7 @@ namespace VQ
 
     bool ScriptContext::CallCached(int cachedIndex, ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         Internal::LuaLoadCached(l, cachedIndex);
         return AcceptTop(l, dc, lua_isfunction(l, -1), ScriptDataContext::Mode::Caller);
@@ -473,8 +498,9 @@ namespace VQ
     bool ScriptContext::InspectTable(const char* tableName, ScriptDataContext& dc)
     {
         dc.Reset();
-        Internal::vqlua_getglobal(m_impl->m_lua, tableName);
-        if (!InspectTop(m_impl->m_lua, dc))
+        lua_State* l = m_impl->BoundLua();
+        Internal::vqlua_getglobal(l, tableName);
+        if (!InspectTop(l, dc))
         {
             VQ_Warning("Script", false, "Table %s doesn't exist!", tableName);
             return false;
@@ -485,8 +511,9 @@ namespace VQ
     bool ScriptContext::InspectTableCached(int cachedIndex, ScriptDataContext& dc)
     {
         dc.Reset();
-        Internal::LuaLoadCached(m_impl->m_lua, cachedIndex);
-        if (!InspectTop(m_impl->m_lua, dc))
+        lua_State* l = m_impl->BoundLua();
+        Internal::LuaLoadCached(l, cachedIndex);
+        if (!InspectTop(l, dc))
         {
             VQ_Warning("Script", false, "CacheIndex %d is not a table!", cachedIndex);
             return false;
@@ -496,7 +523,7 @@ namespace VQ
 
     bool ScriptContext::ReadStack(ScriptDataContext& dc)
     {
-        lua_State* l = m_impl->m_lua;
+        lua_State* l = m_impl->BoundLua();
         dc.Reset();
         if (lua_gettop(l) == 0)
         {

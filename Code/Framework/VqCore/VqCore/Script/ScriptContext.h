@@ -67,6 +67,11 @@ namespace VQ
 
         //! Binds every reflected element and follows later reflection; null unbinds.
         void BindTo(BehaviorContext* behaviorContext);
+        //! BindTo, done when the state is first used: by a script, a call, a
+        //! look at its globals, the debugger or a caller of NativeContext.
+        //! Binding every reflected class is most of a tool's start-up, and
+        //! most tools never run a script.
+        void BindWhenFirstUsed(BehaviorContext* behaviorContext);
         BehaviorContext* GetBoundContext() const;
         lua_State* NativeContext() const;
         static ScriptContext* FromNativeContext(lua_State* nativeContext);

@@ -31,6 +31,8 @@ namespace VQ
         ~ScriptContextImpl() override;
 
         void BindTo(BehaviorContext* behaviorContext);
+        //! The state, bound first to the behavior context a binding waits for.
+        lua_State* BoundLua();
 
         // BehaviorContextEvents; removed global members stay bound until the context dies.
         void OnAddGlobalMethod(const char* name, BehaviorMethod* method) override;
@@ -68,6 +70,8 @@ namespace VQ
         std::unordered_set<LuaCaller*> m_typedCallers;
         std::unordered_set<std::string> m_scriptNames;
         BehaviorContext* m_context = nullptr;
+        //! Set by ScriptContext::BindWhenFirstUsed until BoundLua binds it.
+        BehaviorContext* m_pendingBinding = nullptr;
         lua_State* m_lua = nullptr;
         bool m_isExternal = false;
         ScriptContext::ErrorHook m_errorHook;

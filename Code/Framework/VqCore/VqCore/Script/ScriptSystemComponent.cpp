@@ -104,7 +104,7 @@ namespace VQ
 
     void ScriptSystemComponent::Activate()
     {
-        AddContextWithId(DefaultScriptContextId);
+        AddOwnedContext(DefaultScriptContextId, true);
         ScriptSystemRequestBus::Handler::BusConnect();
         SystemTickBus::Handler::BusConnect();
         Data::AssetCatalogRequestBus::Broadcast(&Data::AssetCatalogRequests::AddExtension, "lua");
@@ -175,7 +175,9 @@ namespace VQ
         return context;
     }
 
-    ScriptContext* ScriptSystemComponent::AddContextWithId(ScriptContextId id)
+    ScriptContext* ScriptSystemComponent::AddContextWithId(ScriptContextId id) { return AddOwnedContext(id, false); }
+
+    ScriptContext* ScriptSystemComponent::AddOwnedContext(ScriptContextId id, bool bindWhenFirstUsed)
     {
         VQ_Assert(id != DefaultScriptContextId || m_contexts.empty(),
                   "Default script context ID is reserved! Please provide a Unique context ID for you ScriptContext!");
@@ -202,7 +204,7 @@ namespace VQ
         }
         if (BehaviorContext* behaviorContext = application->GetBehaviorContext())
         {
-            context->BindTo(behaviorContext);
+            bindWhenFirstUsed ? context->BindWhenFirstUsed(behaviorContext) : context->BindTo(behaviorContext);
         }
         else
         {
@@ -263,7 +265,8 @@ namespace VQ
                     callback(debug);
                 }
             }
-            lua_gc(container->m_context->NativeContext(), LUA_GCSTEP, container->m_garbageCollectorSteps);
+            // Collecting needs no binding: a context no script has used stays unbound.
+            container->m_context->GarbageCollectStep(container->m_garbageCollectorSteps);
         }
     }
 
@@ -271,7 +274,7 @@ namespace VQ
     {
         for (auto& container : m_contexts)
         {
-            lua_gc(container->m_context->NativeContext(), LUA_GCCOLLECT, 0);
+            container->m_context->GarbageCollect();
         }
     }
 
@@ -279,7 +282,7 @@ namespace VQ
     {
         for (auto& container : m_contexts)
         {
-            lua_gc(container->m_context->NativeContext(), LUA_GCSTEP, numberOfSteps);
+            container->m_context->GarbageCollectStep(numberOfSteps);
         }
     }
 

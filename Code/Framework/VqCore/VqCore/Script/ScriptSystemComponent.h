@@ -1,6 +1,7 @@
 #pragma once
 // The system component that owns the process's script contexts. It creates
-// the default context on activation, caches per context the value each
+// the default context on activation, bound to the behavior context when it is
+// first used (ScriptContext::BindWhenFirstUsed), caches per context the value each
 // loaded script module returned, answers Lua's `require` from script assets,
 // steps every context's garbage collector on each system tick and is the
 // asset handler of script assets. Other code reaches it through the script
@@ -113,6 +114,7 @@ namespace VQ
 
     private:
         void InstallRequireHook(ScriptContext* context, bool inMemory);
+        ScriptContext* AddOwnedContext(ScriptContextId id, bool bindWhenFirstUsed);
 
         VQStd::vector<VQStd::pair<VQStd::string, Data::Asset<ScriptAsset>>> m_inMemoryModules;
         VQStd::vector<std::unique_ptr<ContextContainer>> m_contexts;

@@ -97,15 +97,18 @@ write_config() {
   } >"$file"
 }
 
-# run_tool ARG...: runs the importer in $work/cwd; sets $rc, $out, $err and
-# $seconds. A run that does not end within 10 minutes is stopped.
+# run_tool ARG...: runs the importer in $work/cwd; sets $rc, $out, $err,
+# $seconds and $peak_kb (the importer's peak resident memory in kB, by GNU
+# time of the package "time"). A run that does not end within 10 minutes is
+# stopped.
 run_tool() {
   local started=$SECONDS
-  (cd "$work/cwd" && timeout 600 "$tool" "$@" >"$work/stdout" 2>"$work/stderr")
+  (cd "$work/cwd" && /usr/bin/time -q -f '%M' -o "$work/peak" timeout 600 "$tool" "$@" >"$work/stdout" 2>"$work/stderr")
   rc=$?
   seconds=$((SECONDS - started))
   out="$(cat "$work/stdout")"
   err="$(cat "$work/stderr")"
+  peak_kb="$(tail -1 "$work/peak")"
 }
 
 # MuJoCo 3's own message for a model it refuses, the model path taken as the

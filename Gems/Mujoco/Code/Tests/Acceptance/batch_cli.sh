@@ -22,9 +22,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/acceptance_lib.sh"
 make_sandbox
 
 # Everything in the sandbox except the importer's temporary folders, the home
-# folder (the framework's user data) and the captured output.
+# folder (the framework's user data) and the captured output and peak memory.
 snapshot() {
-  find "$work" \( -path "$work/tmp" -o -path "$work/home" -o -path "$work/stdout" -o -path "$work/stderr" \) -prune \
+  find "$work" \( -path "$work/tmp" -o -path "$work/home" -o -path "$work/stdout" -o -path "$work/stderr" -o -path "$work/peak" \) -prune \
     -o -printf '%p %y %s %T@\n' | LC_ALL=C sort | md5sum
 }
 

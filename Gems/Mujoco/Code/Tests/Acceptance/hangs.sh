@@ -7,6 +7,9 @@
 #   twice 20 levels deep, a replicate of 100000, a flex grid of 1000 by 1000, an
 #   OBJ face of 100000 corners) ends with exit 1 and a message naming the cause
 #   within 20 s, and nothing is written to the output folder;
+# - a model of 2.6 million plain geoms (131 MB) is refused for its size at
+#   once, within twice its size and 150 MB of memory, and one whose files are
+#   each within the element limit, but not together, is refused too;
 # - a model MuJoCo compiles for minutes fails once the validation time limit
 #   given on the command line (the settings registry) has passed, with a
 #   message naming the limit and its setting;
@@ -51,6 +54,17 @@ if (kind === 'replinc') {
   write('inner.xml', '<mujoco><replicate count="1000" offset="0.1 0 0"><geom size="0.01"/></replicate></mujoco>');
   worldbody('<replicate count="100" offset="0 0.1 0"><include file="inner.xml"/></replicate>');
 }
+if (kind === 'manygeoms') {
+  // 2.6 million plain geoms, 131 MB of text.
+  const geoms = Array.from({ length: 2600000 }, (_, i) => `<geom type="sphere" size="0.1" pos="${i} 0 0"/>`);
+  write('model.xml', `<mujoco model="g"><worldbody>\n${geoms.join('\n')}\n</worldbody></mujoco>\n`);
+}
+if (kind === 'manyparts') {
+  // Each file within the element limit, the model past it.
+  const part = `<mujoco><worldbody>${'<geom size="0.01"/>'.repeat(8000)}</worldbody></mujoco>`;
+  for (const name of ['a', 'b', 'c']) write(`${name}.xml`, part);
+  write('model.xml', '<mujoco><include file="a.xml"/><include file="b.xml"/><include file="c.xml"/></mujoco>');
+}
 if (kind === 'flexgrid') worldbody('<flexcomp name="f" type="grid" count="1000 1000 1" spacing=".01 .01 .01" dim="2"/>');
 const nested = (depth) => worldbody('<body><joint/><geom size=".1"/>'.repeat(depth) + '</body>'.repeat(depth));
 if (kind === 'deep61') nested(61);
@@ -88,6 +102,13 @@ refused chain "includes nest too deeply for MuJoCo's stack"
 refused doubled "includes nest too deeply for MuJoCo's stack"
 refused replicate "/models/replicate/model.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
 refused replinc "/models/replinc/inner.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
+# A model of millions of plain geoms is refused at once for its size, and its
+# reading takes no more memory than twice its text and the tool's own.
+refused manygeoms "/models/manygeoms/model.xml:20000: the model has more than 20000 elements; MuJoCo validation takes at most 20000"
+size_kb=$(( $(stat -c %s "$work/models/manygeoms/model.xml") / 1024 ))
+expect "manygeoms: peak memory $peak_kb kB for a model of $size_kb kB" $([ "$peak_kb" -le $((2 * size_kb + 150000)) ]; echo $?)
+rm -rf "$work/models/manygeoms"
+refused manyparts "/models/manyparts/c.xml:1: the model has more than 20000 elements; MuJoCo validation takes at most 20000"
 refused flexgrid "/models/flexgrid/model.xml:1: flexcomp makes 1000000 points; MuJoCo validation takes at most 100000"
 refused polygon "/models/polygon/cone.obj:100002: a face has 100000 corners; MuJoCo validation takes at most 10000"
 refused indented "/models/indented/cone.obj:100002: a face has 100000 corners; MuJoCo validation takes at most 10000"

@@ -1,6 +1,7 @@
 #include "MjcfTestModel.h"
 
 #include <Importer/Batch/BatchConfig.h>
+#include <Importer/MjcfToUsd/MjcfElementLimit.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
 
@@ -118,5 +119,60 @@ namespace
         EXPECT_EQ(4u, std::fread(buffer, 1, sizeof buffer, opened.file.get()));
         EXPECT_STREQ("text", buffer);
         EXPECT_EQ(0, ::fcntl(::fileno(opened.file.get()), F_GETFL) & O_NONBLOCK);
+    }
+
+    //! A model file past the element limit is refused before its document
+    //! tree is built, naming the line of the first element past it; markup
+    //! that holds '<' without starting an element is not counted.
+    TEST(MjcfFileRead, AModelOfMoreElementsThanTheLimitIsRefusedAtItsLine)
+    {
+        const auto geoms = [](std::size_t count) {
+            std::string text;
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                text += "<geom size=\"1\"/>\n";
+            }
+            return text;
+        };
+        const std::string limit = std::to_string(mujoco::MaxModelElements);
+        struct Case
+        {
+            const char* what;
+            std::string model;
+            std::string error; // empty: read
+        };
+        const Case cases[] = {
+            { "at the limit", "<mujoco><worldbody>\n" + geoms(mujoco::MaxModelElements - 2) + "</worldbody></mujoco>", "" },
+            { "one past it", "<mujoco><worldbody>\n" + geoms(mujoco::MaxModelElements - 1) + "</worldbody></mujoco>",
+              "model.xml:" + limit + ": the model has more than " + limit + " elements; the importer reads at most " + limit },
+            { "tags in comments, CDATA and declarations",
+              "<?xml version=\"1.0\"?><!DOCTYPE mujoco><mujoco><!-- " + geoms(10) + " --><worldbody>\n" +
+                  geoms(mujoco::MaxModelElements - 2) + "</worldbody><![CDATA[" + geoms(10) + "]]></mujoco>",
+              "" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParsedModel model;
+            std::string error = "read";
+            try
+            {
+                model.Parse(c.model);
+            }
+            catch (const mujoco::MJCFError& refused)
+            {
+                error = refused.what();
+            }
+            if (c.error.empty())
+            {
+                EXPECT_EQ("read", error);
+                EXPECT_TRUE(model.importer.parsed);
+            }
+            else
+            {
+                EXPECT_THAT(error, testing::EndsWith(c.error));
+                EXPECT_FALSE(model.importer.parsed);
+            }
+        }
     }
 } // namespace

@@ -293,6 +293,19 @@ namespace
         EXPECT_TRUE(temp.Entries().empty());
     }
 
+    TEST_F(PipelineFixture, ModelAndMeshFileNamesThatAreNotUtf8AreRead)
+    {
+        // Latin-1 names: 0xE9 is 'é', and no UTF-8 sequence.
+        folder.Write("models/t\xe9t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+        Use("mod\xe9l", "<mujoco><asset><mesh name=\"m\" file=\"t\xe9t.obj\"/></asset>"
+                        "<worldbody><body><freejoint/><geom type=\"mesh\" mesh=\"m\"/></body></worldbody></mujoco>");
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        EXPECT_TRUE(std::filesystem::exists(Output()));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config.output_dir) / config.model_name / "meshes" / "t\xe9t.obj"));
+        EXPECT_TRUE(temp.Entries().empty());
+    }
+
     TEST_F(PipelineFixture, ImportsOfSameNamedModelsRunAtOnce)
     {
         constexpr int Imports = 6;

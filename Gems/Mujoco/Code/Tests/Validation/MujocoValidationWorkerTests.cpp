@@ -82,7 +82,7 @@ namespace
         // The validator alone, without the npm package beside it.
         MujocoTest::TempFolder folder;
         const std::filesystem::path installed = std::filesystem::path(InstalledScript()).parent_path();
-        for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs"})
+        for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs"})
         {
             std::filesystem::copy_file(installed / script, folder.Path() / script);
         }

@@ -6,6 +6,8 @@
 #include <pxr/usd/sdf/propertySpec.h>
 #include <pxr/usd/sdf/valueTypeName.h>
 
+#include <memory>
+
 namespace pxr
 {
     class SdfPrimSpec;
@@ -37,21 +39,36 @@ namespace pxr
         bool SetDefaultValue(const VtValue& value);
         void ClearDefaultValue() { _default = VtValue(); }
 
-        const SdfTimeSampleMap& GetTimeSampleMap() const { return _samples; }
+        const SdfTimeSampleMap& GetTimeSampleMap() const { return _Rare().samples; }
         bool SetTimeSample(double time, const VtValue& value);
-        void ClearTimeSamples() { _samples.clear(); }
+        void ClearTimeSamples()
+        {
+            if (_rare)
+            {
+                _rare->samples.clear();
+            }
+        }
 
-        const SdfPathListOp& GetConnectionPathList() const { return _connections; }
-        SdfPathListOp& GetConnectionPathList() { return _connections; }
-        bool HasConnectionPaths() const { return _connections.HasKeys(); }
+        const SdfPathListOp& GetConnectionPathList() const { return _Rare().connections; }
+        SdfPathListOp& GetConnectionPathList() { return _RareForWriting().connections; }
+        bool HasConnectionPaths() const { return _rare && _rare->connections.HasKeys(); }
 
     private:
+        // Time samples and connections are authored on few attributes, and a
+        // large stage holds hundreds of thousands of attributes: they are
+        // kept apart, made when first written.
+        struct Rare
+        {
+            SdfTimeSampleMap samples;
+            SdfPathListOp connections;
+        };
+        const Rare& _Rare() const;
+        Rare& _RareForWriting();
         bool _Accepts(const VtValue& value) const;
 
         SdfValueTypeName _typeName;
         VtValue _default;
-        SdfTimeSampleMap _samples;
-        SdfPathListOp _connections;
+        std::unique_ptr<Rare> _rare;
     };
 
     using SdfAttributeSpecHandle = std::shared_ptr<SdfAttributeSpec>;

@@ -143,8 +143,23 @@ namespace pxr
         {
             return false;
         }
-        _samples[time] = value;
+        _RareForWriting().samples[time] = value;
         return true;
+    }
+
+    const SdfAttributeSpec::Rare& SdfAttributeSpec::_Rare() const
+    {
+        static const Rare none;
+        return _rare ? *_rare : none;
+    }
+
+    SdfAttributeSpec::Rare& SdfAttributeSpec::_RareForWriting()
+    {
+        if (!_rare)
+        {
+            _rare = std::make_unique<Rare>();
+        }
+        return *_rare;
     }
 
     SdfRelationshipSpecHandle SdfRelationshipSpec::New(const SdfPrimSpecHandle& owner, const std::string& name,

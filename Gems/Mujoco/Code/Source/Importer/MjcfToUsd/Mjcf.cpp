@@ -225,11 +225,16 @@ namespace mujoco
                 options.lodMinTriangleCount = PostProcessSize;
                 UsdImport::RunOnStage(stage, options);
 
+                // Saved into the temporary folder while MuJoCo may still be
+                // compiling: only the copy into the project waits for its verdict.
+                if (!verdict.RefusedAlready())
+                {
+                    stage->Save();
+                }
                 if (refused())
                 {
                     return false;
                 }
-                stage->Save();
             }
 
             step = QString("cannot copy folder %1 into %2").arg(pathText(tempFolder.output()), QString::fromStdString(config.output_dir));

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
 
+#include <Importer/MjcfToUsd/MjcfElementLimit.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 
 #include <tinyxml2.h>
@@ -84,6 +85,10 @@ namespace mujoco
     {
         std::string bytes;
         const FileOpenStatus status = ReadRegularFile(path, bytes);
+        if (status == FileOpenStatus::Opened)
+        {
+            RequireElementsWithinLimit(path, bytes);
+        }
         ParseXmlFile(document, path, status, bytes);
         return status;
     }

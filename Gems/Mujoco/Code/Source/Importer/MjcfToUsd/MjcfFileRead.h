@@ -53,7 +53,8 @@ namespace mujoco
     //! Loads the document from the path when it is a regular file (then, and
     //! when the path cannot be opened, document.Error() tells whether tinyxml2
     //! read it, with tinyxml2's usual message naming the file). NotRegular
-    //! leaves the document untouched.
+    //! leaves the document untouched. A model file of more elements than the
+    //! importer reads throws MJCFError before its tree is built.
     FileOpenStatus LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path);
     //! The same, for a document whose bytes were read already (status Opened) or not.
     void ParseXmlFile(tinyxml2::XMLDocument& document, const std::string& path, FileOpenStatus status, const std::string& bytes);

@@ -16,6 +16,11 @@ export const LIMITS = {
     flexPoints: 100000, // points of one generated flex component
     faceCorners: 10000, // corners of one OBJ face
     fileOpens: 10000, // files MuJoCo opens for one model, an included file counted every time
+    // Elements of the whole model, the copies of replicates counted: MuJoCo
+    // compiles 20000 plain sites in over a minute, and the importer's stage
+    // takes tens of kilobytes per element, so past this a model would only
+    // hold the validation and the importer's memory until the time limit.
+    modelElements: 20000,
 };
 
 // Flex component types whose points are laid out on a grid of `count`.
@@ -54,7 +59,10 @@ function flexPoints(text, tag) {
 // context.includedAt keeps, for every path an include names, where the first
 // such include stands ({ file, text, offset }; see includeLocation), so that a
 // refusal made when MuJoCo opens the file can name that file and line.
-export function checkModelText(text, file, context = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.posix.dirname(file) }) {
+//
+// context.elements counts the elements of the files checked so far, each
+// multiplied by the copies the replicates around it make.
+export function checkModelText(text, file, context = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.posix.dirname(file), elements: 0 }) {
     const inherited = context.enclosing.get(file) ?? 1;
     const replicates = []; // copies made by each open replicate, outermost first
     const copiesNow = () => (replicates.length ? replicates[replicates.length - 1] : inherited);
@@ -63,6 +71,10 @@ export function checkModelText(text, file, context = { enclosing: new Map(), inc
         if (tag.kind === 'end') {
             if (stack.pop() === 'replicate') replicates.pop();
             continue;
+        }
+        context.elements = (context.elements ?? 0) + copiesNow();
+        if (context.elements > LIMITS.modelElements) {
+            return `${file}:${lineAt(text, tag.start)}: the model has more than ${LIMITS.modelElements} elements; MuJoCo validation takes at most ${LIMITS.modelElements}`;
         }
         if (tag.name === 'replicate') {
             const [count] = integers(attributeValue(text, tag, 'count'), [1]);

@@ -29,8 +29,8 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import readline from 'node:readline';
 
+import { aliasedBytes, bytesOfText, textOfBytes } from './HostNames.mjs';
 import { LIMITS, checkModelText, checkObjText, includeLocation } from './MjcfLimits.mjs';
 import { placeholderCubeObj, rewriteModelText, isUsdFileName, USD_PLACEHOLDER_DIR } from './MjcfRewrite.mjs';
 
@@ -44,9 +44,19 @@ const ENOENT = 44; // the module's file-system error number
 const EXTRACTED_JS = new URL('./mujoco-wasm/mujoco_wasm.js', import.meta.url);
 const EXTRACTED_WASM = new URL('./mujoco-wasm/mujoco_wasm.wasm', import.meta.url);
 
+// Names of the host's files are handed on as the bytes they are (HostNames.mjs).
 function send(object) {
-    process.stdout.write(JSON.stringify(object) + '\n');
+    process.stdout.write(bytesOfText(JSON.stringify(object) + '\n'));
 }
+
+// The host's file system, by the names the validator uses (HostNames.mjs).
+const host = {
+    exists: (name) => fs.existsSync(bytesOfText(name)),
+    // realpathSync turns a name given as bytes into text on its way; realpath(3) does not.
+    realpath: (name) => textOfBytes(fs.realpathSync.native(bytesOfText(name), { encoding: 'buffer' })),
+    stat: (name) => fs.statSync(bytesOfText(name)),
+    read: (name) => fs.readFileSync(bytesOfText(name)),
+};
 
 // The module keeps its linear memory and its stack bounds to itself; MuJoCo's
 // error text of a thrown mjXError or mjCError lies in that memory, so keep the
@@ -150,7 +160,7 @@ function memoryIntact() {
 // The text is handled as Latin-1 so that every byte comes back unchanged; the
 // module's file system names files by their UTF-8 text.
 function rewrite(bytes, memPath) {
-    const original = bytes.toString('latin1');
+    const original = aliasedBytes(bytes).toString('latin1');
     const refusal = checkModelText(original, memPath, mirror.limitContext);
     if (refusal) {
         throw new Refusal(refusal);
@@ -183,7 +193,7 @@ function hostContent(hostPath, memPath) {
     if (isUsdFileName(hostPath)) {
         return Buffer.from(placeholderCubeObj, 'latin1');
     }
-    const bytes = fs.readFileSync(hostPath);
+    const bytes = host.read(hostPath);
     if (looksLikeXml(hostPath, bytes)) {
         return rewrite(bytes, memPath);
     }
@@ -223,21 +233,21 @@ function copyFromHost(memPath) {
     }
     if (!isInside(memPath, mirror.root)) {
         // The folders above the root are looked up on the way to it.
-        if (!isInside(mirror.root, memPath) && fs.existsSync(memPath)) {
+        if (!isInside(mirror.root, memPath) && host.exists(memPath)) {
             throw outsideTheFolder(memPath);
         }
         return false;
     }
     let real;
     try {
-        real = fs.realpathSync(memPath);
+        real = host.realpath(memPath);
     } catch {
         return false;
     }
     if (!isInside(real, mirror.realRoot)) {
         throw outsideTheFolder(memPath);
     }
-    const stat = fs.statSync(real);
+    const stat = host.stat(real);
     if (stat.isDirectory()) {
         mj.FS.mkdir(memPath);
     } else if (stat.isFile()) {
@@ -355,7 +365,7 @@ function openMirror(modelPath, plugins) {
     mirror.model = modelPath;
     mirror.opens = 0;
     mirror.refusal = null;
-    mirror.limitContext = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.dirname(modelPath) };
+    mirror.limitContext = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.dirname(modelPath), elements: 0 };
     mirror.lastOpened = null;
     // Folders above the model's folder stay empty: only the root is mirrored.
     let current = '';
@@ -366,12 +376,12 @@ function openMirror(modelPath, plugins) {
             mirror.created.push(current);
         }
     }
-    mirror.realRoot = fs.realpathSync(root);
+    mirror.realRoot = host.realpath(root);
     // The model file itself is named by the caller, so it is taken even when
     // it is a link to a file elsewhere.
-    const real = fs.realpathSync(modelPath);
-    if (fs.statSync(real).isFile()) {
-        writeCopy(modelPath, rewrite(fs.readFileSync(real), modelPath));
+    const real = host.realpath(modelPath);
+    if (host.stat(real).isFile()) {
+        writeCopy(modelPath, rewrite(host.read(real), modelPath));
         mirror.copied.push(modelPath);
     }
     mirror.root = root;
@@ -484,8 +494,19 @@ function builtinPlugins() {
 
 send({ ready: true, version: mj.mj_versionString(), plugins: builtinPlugins() });
 
-const input = readline.createInterface({ input: process.stdin, crlfDelay: Infinity, terminal: false });
-input.on('line', (line) => {
+// Requests are split into lines as bytes: a name that is not UTF-8 keeps its
+// bytes as aliases (HostNames.mjs).
+let pending = Buffer.alloc(0);
+process.stdin.on('data', (chunk) => {
+    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
+    for (let end = pending.indexOf(0x0a); end >= 0; end = pending.indexOf(0x0a)) {
+        const line = textOfBytes(pending.subarray(0, end)).replace(/\r$/, '');
+        pending = pending.subarray(end + 1);
+        serve(line);
+    }
+});
+
+function serve(line) {
     if (!line.trim()) {
         return;
     }
@@ -511,4 +532,4 @@ input.on('line', (line) => {
         send({ compiled: false, message: `MuJoCo failed: ${error?.message ?? error}`, fatal: true });
         process.exit(2);
     }
-});
+}

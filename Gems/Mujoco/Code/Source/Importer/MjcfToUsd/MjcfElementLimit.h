@@ -1,0 +1,23 @@
+#pragma once
+// The bound on the size of a model the importer reads. MuJoCo compiles a
+// model in time that grows faster than its elements (20000 plain sites take
+// over a minute), and a document tree and a stage take hundreds of bytes to
+// tens of kilobytes per element: a model of millions of plain geoms would hold
+// gigabytes until the validation's time limit refused it. The validator
+// refuses a model of more elements at once, and the reader counts the start
+// tags of each file before it builds the file's document tree, so that such a
+// file never costs more than its own bytes.
+
+#include <cstddef>
+#include <string>
+
+namespace mujoco
+{
+    //! Elements a model may have, the copies of replicates counted.
+    constexpr std::size_t MaxModelElements = 20000;
+
+    //! Throws MJCFError naming the path and the line of the first start tag
+    //! past MaxModelElements in the XML text; comments, CDATA sections,
+    //! processing instructions and declarations are not counted.
+    void RequireElementsWithinLimit(const std::string& path, const std::string& text);
+} // namespace mujoco
