@@ -32,25 +32,16 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { ROOT_PRIM, validUsdName } from './PrimNames.mjs';
+import { compareFrames } from './StageFrames.mjs';
 import { openLayer } from './UsdaLayer.mjs';
 
-export const ROOT_PRIM = '/rootPrim';
+export { ROOT_PRIM, validUsdName };
+
 const LOD_SUFFIXES = ['_lod0', '_lod1', '_lod2', '_lod3', '_lod4', '_lod5'];
 const GEOM_TYPE_TEXT = { plane: 'plane', hfield: 'hfield', sphere: 'sphere', capsule: 'capsule', ellipsoid: 'ellipsoid', cylinder: 'cylinder', box: 'box', mesh: 'mesh', sdf: 'other' };
 const JOINT_PRIM_TYPES = { PhysicsRevoluteJoint: 'hinge', PhysicsPrismaticJoint: 'slide', PhysicsSphericalJoint: 'ball' };
 const EQUALITY_CODES = ['connect', 'weld', 'joint', 'tendon', 'flex', 'distance', 'other'];
-
-// The importer's rule for prim names: bytes other than ASCII letters, digits
-// and '_' become '_', and a leading digit gets a '_' in front.
-export function validUsdName(name) {
-    const bytes = Buffer.from(name, 'utf8');
-    let out = bytes.length && bytes[0] >= 0x30 && bytes[0] <= 0x39 ? '_' : '';
-    for (const byte of bytes) {
-        const c = String.fromCharCode(byte);
-        out += /[A-Za-z0-9_]/.test(c) ? c : '_';
-    }
-    return out;
-}
 
 function value(prim, name) {
     return prim.attributes[name]?.value;
@@ -177,9 +168,10 @@ export function compareWithModel(compiled, stages, summary) {
     check('default prim', ROOT_PRIM.slice(1), meta.defaultPrim);
     check('up axis', 'Z', meta.upAxis);
 
+    // Not de-duplicated: two bodies written into one prim are one prim short.
     const bodyPaths = expectedBodyPaths(compiled.bodies);
-    const expectedPaths = [...new Set(bodyPaths.values())].sort();
-    const foundPaths = [...new Set(summary.bodyPaths)].sort();
+    const expectedPaths = [...bodyPaths.values()].sort();
+    const foundPaths = [...summary.bodyPaths].sort();
     check('body prims', expectedPaths.join(' '), foundPaths.join(' '));
     check('body prim count', expectedPaths.length, summary.bodies);
 
@@ -210,6 +202,7 @@ export function compareWithModel(compiled, stages, summary) {
         const ok = typeof mass === 'number' && Math.abs(mass - body.mass) <= 1e-5 * Math.abs(body.mass);
         check(`mass of ${primPath}`, body.mass, mass ?? 'none', ok);
     }
+    findings.push(...compareFrames(compiled, stages, bodyPaths));
     return findings;
 }
 
