@@ -60,6 +60,7 @@ function copyTree(mj, hostPath) {
 const GEOM_TYPES = ['plane', 'hfield', 'sphere', 'capsule', 'ellipsoid', 'cylinder', 'box', 'mesh', 'sdf'];
 const JOINT_TYPES = ['free', 'ball', 'slide', 'hinge'];
 const WRAP_JOINT = 1;
+const CAMERA_MODES = ['fixed', 'track', 'trackcom', 'targetbody', 'targetbodycom'];
 
 function histogram(values, names) {
     const counts = {};
@@ -119,7 +120,7 @@ function givenMeshFrame(xpos, xmat, meshPos, meshQuat) {
     return { xpos: pos, xmat: r };
 }
 
-// The world frames of geoms, sites and cameras at the reference pose, with
+// The world frames of bodies, geoms, sites and cameras at the reference pose, with
 // what the stage shows of each geom: its size, its colour and its material.
 function compiledFrames(mj, model, nameAt) {
     const data = new mj.MjData(model);
@@ -160,9 +161,11 @@ function compiledFrames(mj, model, nameAt) {
         }
         const cameras = [];
         for (let c = 0; c < model.ncam; c++) {
-            cameras.push({ id: c, body: model.cam_bodyid[c], name: nameAt(model.name_camadr[c]), xpos: slice(data.cam_xpos, c, 3), xmat: slice(data.cam_xmat, c, 9) });
+            cameras.push({ id: c, body: model.cam_bodyid[c], name: nameAt(model.name_camadr[c]), mode: CAMERA_MODES[model.cam_mode[c]], xpos: slice(data.cam_xpos, c, 3), xmat: slice(data.cam_xmat, c, 9) });
         }
-        return { geoms, sites, cameras };
+        const bodyFrames = [];
+        for (let b = 0; b < model.nbody; b++) bodyFrames.push({ xpos: slice(data.xpos, b, 3), xmat: slice(data.xmat, b, 9) });
+        return { geoms, sites, cameras, bodyFrames };
     } finally {
         data.delete();
     }

@@ -1,4 +1,4 @@
-// Compares where the stages put each geom, site and camera, and what they
+// Compares where the stages put each body, geom, site and camera, and what they
 // show of each geom (size, colour, material), with the frames MuJoCo 3
 // computes for the compiled model at its reference pose.
 //
@@ -13,7 +13,9 @@
 //   nothing, so only the axis is compared. A sphere shows no turn at all.
 // - A site is the prim carrying "mjcfSite"; only its position is compared.
 // - A camera is an Xform child of the typeless "cameras" prim of its body;
-//   it looks along its -z axis with y up, as MuJoCo's camera does.
+//   it looks along its -z axis with y up, as MuJoCo's camera does. MuJoCo
+//   turns a targetbody camera towards its target, so only its position is
+//   compared.
 // - Sizes: the radius and height of spheres, capsules and cylinders, the
 //   extent of boxes, the corners of planes of finite size.
 // - Colours: the "rgba" attribute holds the geom's compiled rgba; the bound
@@ -233,7 +235,7 @@ function finding(what, differences, count) {
 
 // Compares; returns findings { what, ok, expected, found }, one per kind.
 export function compareFrames(compiled, stages, bodyPaths) {
-    const { prims } = composedPrims(stages);
+    const { prims, byPath } = composedPrims(stages);
     const label = (kind, element, prim) => `${kind} ${element.name || `#${element.id}`}${prim ? ` (${prim.path})` : ''}`;
 
     const geomPrims = prims.filter((p) => isTrue(p, 'mjcfGeom'));
@@ -267,11 +269,27 @@ export function compareFrames(compiled, stages, bodyPaths) {
         const position = prim.world[3].slice(0, 3);
         const rows = normalizedRows(prim.world);
         if (!camera.xpos.every((v, i) => near(position[i], v, POSITION_TOLERANCE))) cameraDiffs.push(`${label('camera', camera, prim)}: position ${text(position)}, MuJoCo ${text(camera.xpos)}`);
-        const same = [0, 1, 2].every((i) => column(camera.xmat, i).every((v, k) => Math.abs(rows[i][k] - v) <= ROTATION_TOLERANCE));
+        // MuJoCo turns a targeting camera towards its target as it runs; the stage keeps the turn the MJCF gives.
+        const aimed = camera.mode === 'targetbody' || camera.mode === 'targetbodycom';
+        const same = aimed || [0, 1, 2].every((i) => column(camera.xmat, i).every((v, k) => Math.abs(rows[i][k] - v) <= ROTATION_TOLERANCE));
         if (!same) cameraDiffs.push(`${label('camera', camera, prim)}: axes ${text(rows.flat())}, MuJoCo ${text([0, 1, 2].flatMap((i) => column(camera.xmat, i)))}`);
     }
 
+    const bodyDiffs = [];
+    for (const [id, primPath] of bodyPaths) {
+        const frame = compiled.bodyFrames?.[id];
+        const prim = byPath.get(primPath);
+        if (!frame || !prim) continue;
+        const position = prim.world[3].slice(0, 3);
+        const rows = normalizedRows(prim.world);
+        if (!frame.xpos.every((v, i) => near(position[i], v, POSITION_TOLERANCE))) bodyDiffs.push(`body ${primPath}: position ${text(position)}, MuJoCo ${text(frame.xpos)}`);
+        if (![0, 1, 2].every((i) => column(frame.xmat, i).every((v, k) => Math.abs(rows[i][k] - v) <= ROTATION_TOLERANCE))) {
+            bodyDiffs.push(`body ${primPath}: axes ${text(rows.flat())}, MuJoCo ${text([0, 1, 2].flatMap((i) => column(frame.xmat, i)))}`);
+        }
+    }
+
     return [
+        finding('body poses', bodyDiffs, bodyPaths.size),
         finding('geom poses, sizes and colours', geomDiffs, compiled.geoms.length),
         finding('site positions', siteDiffs, compiled.sites.length),
         finding('camera poses', cameraDiffs, compiled.cameras.length),

@@ -61,7 +61,7 @@ namespace
     {
         CameraStage s(R"(<camera name="t" mode="targetbody" target="base" resolution="640 480" output="rgb depth"/>
             <camera name="lost" mode="targetbodycom" target="nowhere" resolution="640 480"/>
-            <camera name="bare" mode="track"/>)");
+            <camera name="bare" mode="track" pos="1 2 3" fovy="30"/>)");
         EXPECT_EQ("/rootPrim/base", s.Get<std::string>("/rootPrim/arm/cameras/t", "target"));
         EXPECT_EQ(640, s.Get<int>("/rootPrim/arm/cameras/t", "width"));
         EXPECT_EQ(480, s.Get<int>("/rootPrim/arm/cameras/t", "height"));
@@ -71,9 +71,11 @@ namespace
         EXPECT_FALSE(s.Has("/rootPrim/arm/cameras/lost", "output"));
         EXPECT_EQ(1u, s.Importer().bodyPrims.count("nowhere"));
 
-        // Following without a target: the prim alone, no settings and no transform.
+        // A camera that follows its own body names no target, and keeps its pose and settings.
         ASSERT_TRUE(s.Prim("/rootPrim/arm/cameras/bare").IsValid());
-        EXPECT_EQ(0u, s.AttributeCount("/rootPrim/arm/cameras/bare"));
+        EXPECT_FALSE(s.Has("/rootPrim/arm/cameras/bare", "target"));
+        EXPECT_EQ(30.0f, s.Get<float>("/rootPrim/arm/cameras/bare", "fovy"));
+        EXPECT_EQ(pxr::GfVec3d(1, 2, 3), s.Transform("/rootPrim/arm/cameras/bare").ExtractTranslation());
     }
 
     TEST(MjcfWriterCamera, NamesThatNormaliseAlikeShareOnePrim)

@@ -53,13 +53,9 @@ namespace mujoco
             const pxr::UsdGeomXform xform = pxr::UsdGeomXform::Define(usdStage, path);
             const pxr::UsdPrim prim = xform.GetPrim();
 
-            if (camera->mode != CameraFixed)
+            // A camera that tracks its own body names no target, and still has its pose.
+            if (camera->mode != CameraFixed && !camera->target.empty())
             {
-                if (camera->target.empty())
-                {
-                    // A following camera without a target keeps only its prim.
-                    continue;
-                }
                 // A body that was not written is recorded with no prim, whose path text is empty.
                 const pxr::UsdPrim& target = bodyPrims[camera->target];
                 const std::string targetPath = target.IsValid() ? target.GetPath().GetString() : std::string();

@@ -2,11 +2,17 @@
 // Turns an alternative MJCF orientation (axis-angle, x and y axes, z axis or
 // Euler angles) into a quaternion, in double precision.
 
+#include <Importer/MjcfToUsd/MjcfCompiler.h>
 #include <Importer/MjcfToUsd/MjcfFlexComp.h>
 #include <Importer/MjcfToUsd/MjcfMath.h>
 
 #include <array>
 #include <string>
+
+namespace tinyxml2
+{
+    class XMLElement;
+}
 
 namespace mujoco
 {
@@ -15,4 +21,15 @@ namespace mujoco
     //! ones about the fixed axes. Type None gives the identity; a degenerate
     //! direction leaves its turn out.
     std::array<double, 4> resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
+
+    //! The rotation whose x and y axes the attribute's six numbers give (y is
+    //! first made square to x). False, and the quaternion unchanged, when the
+    //! attribute is missing or has fewer than six numbers or a degenerate axis.
+    bool readXYAxesAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat);
+
+    //! The orientation of an element with a frame of its own (body, site,
+    //! camera), in every form MJCF gives one: quat, axisangle, xyaxes, zaxis or
+    //! euler, with the compiler's angle unit and Euler sequence. An element
+    //! that gives none keeps the quaternion it has; MJCF allows one form only.
+    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat);
 } // namespace mujoco

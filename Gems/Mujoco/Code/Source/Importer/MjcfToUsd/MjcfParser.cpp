@@ -126,7 +126,7 @@ namespace mujoco
                  camera = camera->NextSiblingElement("camera"))
             {
                 importer.worldBody.cameras.push_back(std::make_unique<MJCFCamera>());
-                LoadCamera(camera, *importer.worldBody.cameras.back());
+                LoadCamera(camera, *importer.worldBody.cameras.back(), importer.compiler);
             }
             for (const tinyxml2::XMLElement* flexComp = worldbody->FirstChildElement("flexcomp"); flexComp != nullptr;
                  flexComp = flexComp->NextSiblingElement("flexcomp"))

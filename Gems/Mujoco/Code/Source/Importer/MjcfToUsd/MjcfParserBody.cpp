@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <tinyxml2.h>
@@ -26,10 +27,7 @@ namespace mujoco
         readFloatsAttribute(element, "pos", body.pos);
 
         const MJCFCompiler& compiler = importer.compiler;
-        readEulerAttribute(element, "euler", body.quat, compiler.eulerseq, compiler.angle);
-        readAxisAngleAttribute(element, "axisangle", body.quat, compiler.angle);
-        readZAxisAttribute(element, "zaxis", body.quat);
-        readQuatAttribute(element, "quat", body.quat);
+        readFrameOrientation(element, compiler, body.quat);
 
         UnnamedCounters& counters = unnamedCounters();
         if (body.name.empty())
@@ -62,7 +60,7 @@ namespace mujoco
              camera = camera->NextSiblingElement("camera"))
         {
             body.cameras.push_back(std::make_unique<MJCFCamera>());
-            LoadCamera(camera, *body.cameras.back());
+            LoadCamera(camera, *body.cameras.back(), compiler);
         }
         if (const tinyxml2::XMLElement* freeJoint = element->FirstChildElement("freejoint"))
         {

@@ -266,7 +266,7 @@ test('each fault is caught by its own comparison', async () => {
         { name: 'another up axis', edit: (t) => t.replace('upAxis = "Z"', 'upAxis = "Y"'), expect: ['up axis'] },
         { name: 'a mesh file that is not there', files: false, expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
         { name: 'a mesh file outside the output folder', edit: (t) => t.replace('"/tiny/meshes/cube.obj"', '"/../cube.obj"'), expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
-        { name: 'a body moved', edit: (t) => t.replace('(0, 0, 1, 1))\n            custom int keyframeIndex', '(0, 0, 1.001, 1))\n            custom int keyframeIndex'), expect: ['geom poses, sizes and colours', 'site positions', 'camera poses'] },
+        { name: 'a body moved', edit: (t) => t.replace('(0, 0, 1, 1))\n            custom int keyframeIndex', '(0, 0, 1.001, 1))\n            custom int keyframeIndex'), expect: ['body poses', 'geom poses, sizes and colours', 'site positions', 'camera poses'] },
         { name: 'a camera turned', edit: (t) => t.replace('((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 1, 1)) }', '((0, 1, 0, 0), (-1, 0, 0, 0), (0, 0, 1, 0), (0, 0, 1, 1)) }'), expect: ['camera poses'] },
         { name: 'a capsule along another axis', edit: (t) => t.replace('uniform token axis = "Z"', 'uniform token axis = "X"'), expect: ['geom poses, sizes and colours'] },
         { name: 'a capsule of another length', edit: (t) => t.replace('double height = 0.4', 'double height = 0.5'), expect: ['geom poses, sizes and colours'] },
