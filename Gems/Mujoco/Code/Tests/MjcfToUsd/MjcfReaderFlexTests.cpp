@@ -59,7 +59,8 @@ namespace
         EXPECT_EQ(2.0f, flex.mass);
         EXPECT_TRUE(flex.rigid);
         EXPECT_TRUE(flex.flatskin);
-        EXPECT_EQ((std::array<double, 4>{ 0, 1, 0, 0 }), flex.quat);
+        // MJCF's w x y z 0 1 0 0: half a turn about x.
+        EXPECT_EQ((mujoco::QuatD{ 1, 0, 0, 0 }), flex.quat);
         EXPECT_EQ("m", flex.material);
         EXPECT_EQ(3, flex.group);
         EXPECT_NE(std::string::npos, flex.xml.find("\n    <edge equality=\"true\"/>\n"));

@@ -108,8 +108,9 @@ namespace
           { R"(parts/top.xml:2: frame "top" left out; it held no elements)",
             R"(parts/assets.xml:3: texture "grid" left out; it held builtin "checker")",
             "parts/arm.xml:5: replicate left out; it held 2 copies of 1 body",
-            R"(parts/arm.xml:3: frame "inner" left out; it held 1 geom)",
-            R"(@:5: frame "main" left out; it held no elements)" } },
+            // A body's own content is reported when the body is read, after the world body's.
+            R"(@:5: frame "main" left out; it held no elements)",
+            R"(parts/arm.xml:3: frame "inner" left out; it held 1 geom)" } },
     };
 
     TEST(MjcfReaderLeftOut, EachElementLeftOutIsOneWarningAndCounted)

@@ -192,7 +192,8 @@ namespace
         };
         for (const Case& c : cases)
         {
-            const std::array<double, 4> q = mujoco::resolveOrientation(c.orientation, false, c.eulerseq);
+            const mujoco::QuatD r = mujoco::resolveOrientation(c.orientation, false, c.eulerseq);
+            const double q[4] = { r.w, r.x, r.y, r.z };
             for (int i = 0; i < 4; ++i)
             {
                 EXPECT_NEAR(c.expected[i], q[i], 1e-9) << "type " << c.orientation.type << " " << c.eulerseq << " component " << i;

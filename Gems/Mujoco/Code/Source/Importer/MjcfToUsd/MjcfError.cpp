@@ -66,20 +66,4 @@ namespace mujoco
         }
         m_text += m_reason;
     }
-
-    float toFloat(const tinyxml2::XMLElement* element, const char* attribute, const std::string& text)
-    {
-        try
-        {
-            return std::stof(text);
-        }
-        catch (const std::invalid_argument&)
-        {
-            throw MJCFError(element, std::string(attribute) + " value '" + text + "' is not a number");
-        }
-        catch (const std::out_of_range&)
-        {
-            throw MJCFError(element, std::string(attribute) + " value '" + text + "' is out of float range");
-        }
-    }
 } // namespace mujoco

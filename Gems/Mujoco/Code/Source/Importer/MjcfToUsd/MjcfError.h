@@ -82,9 +82,9 @@ namespace mujoco
         }
     }
 
-    //! One number of the element's attribute, converted as std::stof does (leading
-    //! blanks skipped, conversion up to the first character that is no part of a
-    //! number); a text without a number, or one beyond float range, throws
-    //! MJCFError naming the attribute and the text.
+    //! One number of the element's attribute under the Refuse policy of
+    //! MjcfAttributes.h (leading blanks skipped, conversion up to the first
+    //! character that is no part of a number); a text without a number, or one
+    //! beyond float range, throws MJCFError naming the attribute and the text.
     float toFloat(const tinyxml2::XMLElement* element, const char* attribute, const std::string& text);
 } // namespace mujoco

@@ -2,6 +2,8 @@
 // One MJCF flex component: the few values the conversion builds its surface
 // from, and the element's whole text, which carries everything else to the stage.
 
+#include <Importer/MjcfToUsd/MjcfMath.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -41,7 +43,7 @@ namespace mujoco
         std::string file;
         bool rigid = false;
         std::array<float, 3> pos{};
-        std::array<double, 4> quat{ 1.0, 0.0, 0.0, 0.0 }; //!< w x y z, as MJCF gives it
+        QuatD quat;
         MJCFOrientation orientation;
         std::array<float, 3> scale{ 1.0f, 1.0f, 1.0f };
         float radius = 0.005f;

@@ -74,8 +74,7 @@ namespace mujoco
             setCustomAttribute(prim, "fovy", pxr::SdfValueTypeNames->Float, pxr::VtValue(camera->fovy));
             addCameraImageAttributes(prim, *camera);
 
-            const Quat& q = camera->quat;
-            setTransformOp(xform, poseMatrix(camera->pos, pxr::GfQuatd(q.w, q.x, q.y, q.z)), true);
+            setTransformOp(xform, poseMatrix(camera->pos, toUsdQuat<pxr::GfQuatd>(camera->quat)), true);
         }
     }
 } // namespace mujoco

@@ -31,12 +31,9 @@ namespace mujoco
         //! The component's rotation: its alternative orientation when it has one, else its quat.
         pxr::GfQuatd FlexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler)
         {
-            std::array<double, 4> q = flex.quat;
-            if (flex.orientation.type != MJCFOrientation::None)
-            {
-                q = resolveOrientation(flex.orientation, false, compiler.eulerseq);
-            }
-            return pxr::GfQuatd(q[0], q[1], q[2], q[3]);
+            const QuatD q = flex.orientation.type != MJCFOrientation::None ? resolveOrientation(flex.orientation, false, compiler.eulerseq)
+                                                                          : flex.quat;
+            return toUsdQuat<pxr::GfQuatd>(q);
         }
 
         //! Half the extent of the component's lattice along each axis.

@@ -497,7 +497,7 @@ namespace mujoco
             pxr::GfMatrix4d matrix;
             matrix.SetIdentity();
             matrix.SetTranslateOnly(pxr::GfVec3d(translation[0], translation[1], translation[2]) * static_cast<double>(scale));
-            matrix.SetRotateOnly(pxr::GfQuatd(rotation.w, rotation.x, rotation.y, rotation.z));
+            matrix.SetRotateOnly(toUsdQuat<pxr::GfQuatd>(rotation));
             setTransformOp(pxr::UsdGeomXformable(prim), matrix, true);
         }
         return prim;

@@ -117,34 +117,32 @@ namespace mujoco
         return text;
     }
 
-    void reportUnreadBodyChildren(const tinyxml2::XMLElement& parent, LeftOutContent& leftOut)
+    void reportUnreadBodyChild(const tinyxml2::XMLElement& element, LeftOutContent& leftOut)
     {
-        for (const tinyxml2::XMLElement* child = parent.FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+        const tinyxml2::XMLElement* child = &element;
+        const std::string_view tag(child->Name());
+        if (tag == "frame")
         {
-            const std::string_view tag(child->Name());
-            if (tag == "frame")
+            leftOut.report(*child, describeSubtree(*child));
+        }
+        else if (tag == "replicate")
+        {
+            leftOut.report(*child, std::string(child->Attribute("count") ? child->Attribute("count") : "?") + " copies of " +
+                                       describeSubtree(*child));
+        }
+        else if (tag == "composite")
+        {
+            std::string held = attributesText(*child, { "type", "count" });
+            if (child->FirstChildElement() != nullptr)
             {
-                leftOut.report(*child, describeSubtree(*child));
+                held += (held.empty() ? "" : ", ") + describeSubtree(*child);
             }
-            else if (tag == "replicate")
-            {
-                leftOut.report(*child, std::string(child->Attribute("count") ? child->Attribute("count") : "?") + " copies of " +
-                                           describeSubtree(*child));
-            }
-            else if (tag == "composite")
-            {
-                std::string held = attributesText(*child, { "type", "count" });
-                if (child->FirstChildElement() != nullptr)
-                {
-                    held += (held.empty() ? "" : ", ") + describeSubtree(*child);
-                }
-                leftOut.report(*child, held.empty() ? "no elements" : held);
-            }
-            else if (tag == "attach")
-            {
-                const std::string held = attributesText(*child, { "model", "body", "prefix" });
-                leftOut.report(*child, held.empty() ? "no elements" : held);
-            }
+            leftOut.report(*child, held.empty() ? "no elements" : held);
+        }
+        else if (tag == "attach")
+        {
+            const std::string held = attributesText(*child, { "model", "body", "prefix" });
+            leftOut.report(*child, held.empty() ? "no elements" : held);
         }
     }
 

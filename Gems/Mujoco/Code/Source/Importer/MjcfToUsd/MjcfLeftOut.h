@@ -46,9 +46,10 @@ namespace mujoco
     //! appear: "2 bodies, 3 geoms, 1 joint"; "no elements" for none.
     std::string describeSubtree(const tinyxml2::XMLElement& element);
 
-    //! Reports the children of a body, of worldbody or of an included body
-    //! file that the reader does not read: frame, replicate, attach and composite.
-    void reportUnreadBodyChildren(const tinyxml2::XMLElement& parent, LeftOutContent& leftOut);
+    //! Reports a child of a body, of worldbody or of an included body file
+    //! that the reader does not read (frame, replicate, attach and composite);
+    //! nothing for a child the reader reads.
+    void reportUnreadBodyChild(const tinyxml2::XMLElement& child, LeftOutContent& leftOut);
     //! Reports the model children of an asset element.
     void reportUnreadAssets(const tinyxml2::XMLElement& asset, LeftOutContent& leftOut);
     //! What a texture that is generated rather than read from a file holds

@@ -114,34 +114,25 @@ namespace mujoco
         }
     } // namespace
 
-    namespace
+    QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq)
     {
-        QuatD Resolve(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq)
+        const double toRadians = radians ? 1.0 : Pi / 180.0;
+        switch (orientation.type)
         {
-            const double toRadians = radians ? 1.0 : Pi / 180.0;
-            switch (orientation.type)
-            {
-            case MJCFOrientation::AxisAngle:
-            {
-                const auto& a = orientation.axisangle;
-                return AxisAngle(Vec3d{ a[0], a[1], a[2] }, a[3] * toRadians);
-            }
-            case MJCFOrientation::XYAxes:
-                return XYAxes(orientation.xyaxes);
-            case MJCFOrientation::ZAxis:
-                return ZAxis(orientation.zaxis);
-            case MJCFOrientation::Euler:
-                return Euler(orientation.euler, toRadians, eulerseq);
-            default:
-                return Identity;
-            }
+        case MJCFOrientation::AxisAngle:
+        {
+            const auto& a = orientation.axisangle;
+            return AxisAngle(Vec3d{ a[0], a[1], a[2] }, a[3] * toRadians);
         }
-    } // namespace
-
-    std::array<double, 4> resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq)
-    {
-        const QuatD q = Resolve(orientation, radians, eulerseq);
-        return std::array<double, 4>{ q.w, q.x, q.y, q.z };
+        case MJCFOrientation::XYAxes:
+            return XYAxes(orientation.xyaxes);
+        case MJCFOrientation::ZAxis:
+            return ZAxis(orientation.zaxis);
+        case MJCFOrientation::Euler:
+            return Euler(orientation.euler, toRadians, eulerseq);
+        default:
+            return Identity;
+        }
     }
 
     bool readXYAxesAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)

@@ -16,11 +16,11 @@ namespace tinyxml2
 
 namespace mujoco
 {
-    //! The rotation as w x y z. Angles are degrees unless radians is set; the
+    //! The rotation. Angles are degrees unless radians is set; the
     //! Euler sequence's lower-case letters turn about the moving axes, upper-case
     //! ones about the fixed axes. Type None gives the identity; a degenerate
     //! direction leaves its turn out.
-    std::array<double, 4> resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
+    QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
 
     //! The rotation whose x and y axes the attribute's six numbers give (y is
     //! first made square to x). False, and the quaternion unchanged, when the

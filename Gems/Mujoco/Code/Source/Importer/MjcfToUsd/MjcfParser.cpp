@@ -75,67 +75,6 @@ namespace mujoco
 
     namespace
     {
-        void LoadWorldBody(const tinyxml2::XMLElement* worldbody, ImportConfig& config, MJCFImporter& importer)
-        {
-            tinyxml2::XMLDocument includeDocument(true, tinyxml2::PRESERVE_WHITESPACE);
-            for (const tinyxml2::XMLElement* include = worldbody->FirstChildElement("include"); include != nullptr;
-                 include = include->NextSiblingElement("include"))
-            {
-                const tinyxml2::XMLElement* included = LoadInclude(includeDocument, include, importer.baseDir);
-                if (included == nullptr)
-                {
-                    break;
-                }
-                importer.leftOut.setSource(includeDocument, include->Attribute("file"));
-                readInFile(IncludePath(include, importer.baseDir), [&]() {
-                    reportUnreadBodyChildren(*included, importer.leftOut);
-                    for (const tinyxml2::XMLElement* body = included->FirstChildElement("body"); body != nullptr;
-                         body = body->NextSiblingElement("body"))
-                    {
-                        importer.bodies.push_back(std::make_unique<MJCFBody>());
-                        LoadBody(body, *importer.bodies.back(), importer.defaultClassName, config, importer);
-                    }
-                });
-            }
-            reportUnreadBodyChildren(*worldbody, importer.leftOut);
-            for (const tinyxml2::XMLElement* body = worldbody->FirstChildElement("body"); body != nullptr;
-                 body = body->NextSiblingElement("body"))
-            {
-                importer.bodies.push_back(std::make_unique<MJCFBody>());
-                LoadBody(body, *importer.bodies.back(), importer.defaultClassName, config, importer);
-            }
-            auto& worldGeoms = importer.worldBody.geoms;
-            for (const tinyxml2::XMLElement* geom = worldbody->FirstChildElement("geom"); geom != nullptr;
-                 geom = geom->NextSiblingElement("geom"))
-            {
-                worldGeoms.push_back(std::make_unique<MJCFGeom>());
-                LoadGeom(geom, *worldGeoms.back(), importer.defaultClassName, importer.compiler, importer.classes, true, &importer, std::string());
-                if (worldGeoms.back()->type == GeomUnsupported)
-                {
-                    worldGeoms.pop_back();
-                }
-            }
-            auto& worldSites = importer.worldBody.sites;
-            for (const tinyxml2::XMLElement* site = worldbody->FirstChildElement("site"); site != nullptr;
-                 site = site->NextSiblingElement("site"))
-            {
-                worldSites.push_back(std::make_unique<MJCFSite>());
-                LoadSite(site, *worldSites.back(), importer.defaultClassName, importer.compiler, importer.classes, true);
-            }
-            for (const tinyxml2::XMLElement* camera = worldbody->FirstChildElement("camera"); camera != nullptr;
-                 camera = camera->NextSiblingElement("camera"))
-            {
-                importer.worldBody.cameras.push_back(std::make_unique<MJCFCamera>());
-                LoadCamera(camera, *importer.worldBody.cameras.back(), importer.compiler);
-            }
-            for (const tinyxml2::XMLElement* flexComp = worldbody->FirstChildElement("flexcomp"); flexComp != nullptr;
-                 flexComp = flexComp->NextSiblingElement("flexcomp"))
-            {
-                importer.worldBody.flexcomps.emplace_back();
-                LoadFlexComp(flexComp, config, importer, importer.worldBody.flexcomps.back());
-            }
-        }
-
         //! Every element of a section, in document order, for each such section of the root.
         template<typename Visit>
         void ForEachSectionChild(const tinyxml2::XMLElement* root, const char* section, const char* tag, Visit&& visit)
@@ -253,7 +192,8 @@ namespace mujoco
 
         if (const tinyxml2::XMLElement* worldbody = root->FirstChildElement("worldbody"))
         {
-            LoadWorldBody(worldbody, config, importer);
+            LoadBodyChildren(worldbody, importer.worldBody, importer.bodies, true, FramePose{},
+                             ReadingContext::Of(importer, config, importer.defaultClassName));
         }
         LoadActuatorSections(root, importer);
         LoadTendonSections(root, importer);

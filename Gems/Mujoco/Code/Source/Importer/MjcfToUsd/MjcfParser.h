@@ -14,9 +14,11 @@
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
 #include <Importer/MjcfToUsd/MjcfLeftOut.h>
+#include <Importer/MjcfToUsd/MjcfMath.h>
 #include <Importer/MjcfToUsd/MjcfOption.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,50 @@ namespace mujoco
     void loadHfieldFile(MJCFHField& hfield, const std::string& path);
 
     void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer);
+
+    //! The place of a frame in the body it lies in. Children of a frame take
+    //! its pose composed with their own; outside frames it is the identity.
+    struct FramePose
+    {
+        Vec3 pos{};
+        Quat quat;
+
+        bool IsIdentity() const { return pos == Vec3{} && quat == Quat{}; }
+        //! The pose of a frame placed at (pos, quat) in this one.
+        FramePose Then(const Vec3& childPos, const Quat& childQuat) const;
+        //! Places a point or a pose given in this frame into the frame's parent.
+        void Place(Vec3& point) const;
+        void Place(Vec3& point, Quat& rotation) const;
+    };
+
+    //! What the readers below the document walk need besides the element: the
+    //! model's folder, compiler settings and classes, the class in effect, the
+    //! log of what is left out, the file's configuration, and the model the
+    //! element readers of other families take.
+    struct ReadingContext
+    {
+        const std::string& baseDir;
+        const MJCFCompiler& compiler;
+        MJCFClassMap& classes;
+        //! The class of an element that names none: the childclass of the
+        //! nearest enclosing body that has one, else the model's default class.
+        std::string className;
+        LeftOutContent& leftOut;
+        ImportConfig& config;
+        MJCFImporter& importer;
+
+        //! The context of the importer's model with the class in effect.
+        static ReadingContext Of(MJCFImporter& importer, ImportConfig& config, std::string className);
+    };
+
+    //! The one walk over the children of a body (or of worldbody): every element,
+    //! in document order, goes to the record list of its family in body;
+    //! the child bodies go to children, read after the body's own elements, so
+    //! that unnamed elements are numbered body by body. world marks worldbody,
+    //! whose joints and inertial are not read and whose geoms and sites get no
+    //! generated names.
+    void LoadBodyChildren(const tinyxml2::XMLElement* parent, MJCFBody& body, std::vector<std::unique_ptr<MJCFBody>>& children, bool world,
+                          const FramePose& frame, const ReadingContext& context);
     void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial);
     void LoadJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, const MJCFCompiler& compiler,
                    MJCFClassMap& classes, bool defaultsMode);

@@ -15,7 +15,14 @@ namespace mujoco
     namespace
     {
         constexpr float Pi = 3.1415927f;
-    }
+
+        constexpr NamedCode JointTypes[] = {
+            { "hinge", JointHinge },
+            { "slide", JointSlide },
+            { "ball", JointBall },
+            { "free", JointFree },
+        };
+    } // namespace
 
     void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer)
     {
@@ -29,75 +36,16 @@ namespace mujoco
         const MJCFCompiler& compiler = importer.compiler;
         readFrameOrientation(element, compiler, body.quat);
 
-        UnnamedCounters& counters = unnamedCounters();
         if (body.name.empty())
         {
-            body.name = "_body_" + std::to_string(counters.bodies++);
+            body.name = "_body_" + std::to_string(unnamedCounters().bodies++);
         }
-        reportUnreadBodyChildren(*element, importer.leftOut);
-
         if (const tinyxml2::XMLElement* inertial = element->FirstChildElement("inertial"))
         {
             body.inertial = std::make_unique<MJCFInertial>();
             LoadInertial(inertial, *body.inertial);
         }
-        for (const tinyxml2::XMLElement* geom = element->FirstChildElement("geom"); geom != nullptr; geom = geom->NextSiblingElement("geom"))
-        {
-            body.geoms.push_back(std::make_unique<MJCFGeom>());
-            LoadGeom(geom, *body.geoms.back(), className, compiler, importer.classes, false, &importer, body.name);
-        }
-        for (const tinyxml2::XMLElement* site = element->FirstChildElement("site"); site != nullptr; site = site->NextSiblingElement("site"))
-        {
-            body.sites.push_back(std::make_unique<MJCFSite>());
-            LoadSite(site, *body.sites.back(), className, compiler, importer.classes, false);
-        }
-        for (const tinyxml2::XMLElement* joint = element->FirstChildElement("joint"); joint != nullptr; joint = joint->NextSiblingElement("joint"))
-        {
-            body.joints.push_back(std::make_unique<MJCFJoint>());
-            LoadJoint(joint, *body.joints.back(), className, compiler, importer.classes, false);
-        }
-        for (const tinyxml2::XMLElement* camera = element->FirstChildElement("camera"); camera != nullptr;
-             camera = camera->NextSiblingElement("camera"))
-        {
-            body.cameras.push_back(std::make_unique<MJCFCamera>());
-            LoadCamera(camera, *body.cameras.back(), compiler);
-        }
-        if (const tinyxml2::XMLElement* freeJoint = element->FirstChildElement("freejoint"))
-        {
-            body.joints.push_back(std::make_unique<MJCFJoint>());
-            LoadFreeJoint(freeJoint, *body.joints.back(), className, importer.classes, false);
-        }
-        for (const tinyxml2::XMLElement* flexComp = element->FirstChildElement("flexcomp"); flexComp != nullptr;
-             flexComp = flexComp->NextSiblingElement("flexcomp"))
-        {
-            body.flexcomps.emplace_back();
-            LoadFlexComp(flexComp, config, importer, body.flexcomps.back());
-        }
-        for (const tinyxml2::XMLElement* include = element->FirstChildElement("include"); include != nullptr;
-             include = include->NextSiblingElement("include"))
-        {
-            tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-            const tinyxml2::XMLElement* included = LoadInclude(document, include, importer.baseDir);
-            if (included == nullptr)
-            {
-                continue;
-            }
-            importer.leftOut.setSource(document, include->Attribute("file"));
-            readInFile(IncludePath(include, importer.baseDir), [&]() {
-                reportUnreadBodyChildren(*included, importer.leftOut);
-                for (const tinyxml2::XMLElement* child = included->FirstChildElement("body"); child != nullptr;
-                     child = child->NextSiblingElement("body"))
-                {
-                    body.children.push_back(std::make_unique<MJCFBody>());
-                    LoadBody(child, *body.children.back(), className, config, importer);
-                }
-            });
-        }
-        for (const tinyxml2::XMLElement* child = element->FirstChildElement("body"); child != nullptr; child = child->NextSiblingElement("body"))
-        {
-            body.children.push_back(std::make_unique<MJCFBody>());
-            LoadBody(child, *body.children.back(), className, config, importer);
-        }
+        LoadBodyChildren(element, body, body.children, false, FramePose{}, ReadingContext::Of(importer, config, std::move(className)));
     }
 
     void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial)
@@ -126,17 +74,15 @@ namespace mujoco
 
         if (const char* type = element->Attribute("type"); type != nullptr && *type != '\0')
         {
-            const std::string_view text(type);
-            if (text == "hinge")
-                joint.type = JointHinge;
-            else if (text == "slide")
-                joint.type = JointSlide;
-            else if (text == "ball")
-                joint.type = JointBall;
-            else if (text == "free")
-                joint.type = JointFree;
+            const std::int32_t known = codeByName(JointTypes, type, -1);
+            if (known >= 0)
+            {
+                joint.type = known;
+            }
             else
-                std::cout << "JointSpec type " << text << " not yet supported!" << std::endl;
+            {
+                std::cout << "JointSpec type " << type << " not yet supported!" << std::endl;
+            }
         }
 
         readFloatAttribute(element, "ref", joint.ref);

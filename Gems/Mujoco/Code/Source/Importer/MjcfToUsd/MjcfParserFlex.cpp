@@ -5,7 +5,6 @@
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
-#include <VqCore/Math/NumberConversion.h>
 
 #include <tinyxml2.h>
 
@@ -14,28 +13,6 @@ namespace mujoco
 {
     namespace
     {
-        void ReadCount(const tinyxml2::XMLElement* element, std::array<std::uint32_t, 3>& count)
-        {
-            const char* text = element->Attribute("count");
-            if (text == nullptr)
-            {
-                return;
-            }
-            // Numbers that do not scan keep their defaults, as with "%u %u %u"; so do a negative count and one
-            // beyond 32 bits, which the scan would wrap.
-            for (std::uint32_t& value : count)
-            {
-                std::size_t consumed = 0;
-                const auto scanned = VQ::NumberConversion::ParseLeadingInteger<std::uint32_t>(text, consumed);
-                if (!scanned)
-                {
-                    break;
-                }
-                value = scanned.GetValue();
-                text += consumed;
-            }
-        }
-
         template<std::size_t N>
         void ReadOrientation(const tinyxml2::XMLElement* element, const char* name, std::int32_t type, std::array<double, N>& values,
                              MJCFOrientation& orientation)
@@ -96,14 +73,20 @@ namespace mujoco
         readIntAttribute(element, "dim", flexComp.dim);
         readStringAttribute(element, "dof", flexComp.dof);
         readStringAttribute(element, "type", flexComp.type);
-        ReadCount(element, flexComp.count);
+        // Numbers that do not scan keep their defaults, as with "%u %u %u"; so do a negative count and one
+        // beyond 32 bits, which the scan would wrap.
+        readNumbersAttribute(element, "count", std::span<std::uint32_t>(flexComp.count), NumberPolicy::KeepUnread);
         readFloatsAttribute(element, "spacing", flexComp.spacing);
         readFloatAttribute(element, "mass", flexComp.mass);
         readFloatAttribute(element, "inertiabox", flexComp.inertiabox);
         readStringAttribute(element, "file", flexComp.file);
         readBoolAttribute(element, "rigid", flexComp.rigid);
         readFloatsAttribute(element, "pos", flexComp.pos);
-        readAttributeArray(element, "quat", 4, flexComp.quat.data());
+        // MJCF gives w x y z.
+        if (double wxyz[4]; readAttributeArray(element, "quat", 4, wxyz))
+        {
+            flexComp.quat = QuatD{ wxyz[1], wxyz[2], wxyz[3], wxyz[0] };
+        }
         // Each alternative read replaces the one before: the last given wins.
         MJCFOrientation& orientation = flexComp.orientation;
         ReadOrientation(element, "axisangle", MJCFOrientation::AxisAngle, orientation.axisangle, orientation);

@@ -14,12 +14,7 @@ namespace mujoco
 {
     namespace
     {
-        struct GeomTypeName
-        {
-            std::string_view text;
-            std::int32_t type;
-        };
-        constexpr GeomTypeName GeomTypeNames[] = {
+        constexpr NamedCode GeomTypeNames[] = {
             { "box", GeomBox },         { "sphere", GeomSphere }, { "capsule", GeomCapsule }, { "cylinder", GeomCylinder },
             { "ellipsoid", GeomEllipsoid }, { "mesh", GeomMesh },   { "plane", GeomPlane },     { "hfield", GeomHField },
         };
@@ -96,18 +91,10 @@ namespace mujoco
 
         if (const char* type = element->Attribute("type"); type != nullptr && *type != '\0')
         {
-            const std::string_view text(type);
-            geom.type = GeomUnsupported;
-            for (const GeomTypeName& known : GeomTypeNames)
-            {
-                if (known.text == text)
-                {
-                    geom.type = known.type;
-                }
-            }
+            geom.type = codeByName(GeomTypeNames, type, GeomUnsupported);
             if (geom.type == GeomUnsupported)
             {
-                std::cout << "Geom type " << text << " not yet supported!" << std::endl;
+                std::cout << "Geom type " << type << " not yet supported!" << std::endl;
             }
         }
 

@@ -10,6 +10,14 @@
 
 namespace mujoco
 {
+    namespace
+    {
+        constexpr NamedCode SiteTypes[] = {
+            { "capsule", GeomCapsule }, { "sphere", GeomSphere }, { "ellipsoid", GeomEllipsoid },
+            { "cylinder", GeomCylinder }, { "box", GeomBox },
+        };
+    } // namespace
+
     void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, std::string className, const MJCFCompiler& compiler,
                   MJCFClassMap& classes, bool noNameGeneration)
     {
@@ -38,19 +46,15 @@ namespace mujoco
 
         if (const char* type = element->Attribute("type"); type != nullptr && *type != '\0')
         {
-            const std::string_view text(type);
-            if (text == "capsule")
-                site.type = GeomCapsule;
-            else if (text == "sphere")
-                site.type = GeomSphere;
-            else if (text == "ellipsoid")
-                site.type = GeomEllipsoid;
-            else if (text == "cylinder")
-                site.type = GeomCylinder;
-            else if (text == "box")
-                site.type = GeomBox;
+            const std::int32_t known = codeByName(SiteTypes, type, -1);
+            if (known >= 0)
+            {
+                site.type = known;
+            }
             else
-                std::cout << "Site type " << text << " not yet supported!" << std::endl;
+            {
+                std::cout << "Site type " << type << " not yet supported!" << std::endl;
+            }
         }
     }
 } // namespace mujoco

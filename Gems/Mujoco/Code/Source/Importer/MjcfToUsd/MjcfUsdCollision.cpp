@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfUsdCollision.h>
 
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUsdTransform.h>
 
 #include <VqCore/Debug/ITrace.h>
 
@@ -95,7 +96,7 @@ namespace mujoco
         Write(prim, "geomSize", types->Float3, pxr::VtValue(Vec3f(geom.size.data())));
         Write(prim, "name", types->String, pxr::VtValue(geom.name));
         Write(prim, "pos", types->Float3, pxr::VtValue(Vec3f(geom.pos.data())));
-        Write(prim, "quat", types->Quatf, pxr::VtValue(pxr::GfQuatf(geom.quat.w, geom.quat.x, geom.quat.y, geom.quat.z)));
+        Write(prim, "quat", types->Quatf, pxr::VtValue(toUsdQuat<pxr::GfQuatf>(geom.quat)));
         Write(prim, "axisangle", types->Float4,
               pxr::VtValue(pxr::GfVec4f(geom.axisangle[0], geom.axisangle[1], geom.axisangle[2], geom.axisangle[3])));
         Write(prim, "zaxis", types->Float3, pxr::VtValue(Vec3f(geom.zaxis.data())));

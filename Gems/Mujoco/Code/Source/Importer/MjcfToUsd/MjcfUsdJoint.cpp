@@ -1,5 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfUsdJoint.h>
 
+#include <Importer/MjcfToUsd/MjcfUsdTransform.h>
+
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
 #include <pxr/usd/usd/prim.h>
@@ -31,7 +33,6 @@ namespace mujoco
             return pxr::GfVec3f(pos[0] * unitsPerMeter, pos[1] * unitsPerMeter, pos[2] * unitsPerMeter);
         }
 
-        pxr::GfQuatf Rotation(const Quat& q) { return pxr::GfQuatf(q.w, q.x, q.y, q.z); }
 
         void SetTarget(const pxr::UsdRelationship& relationship, const std::string& path)
         {
@@ -67,10 +68,10 @@ namespace mujoco
     {
         SetTarget(joint.CreateBody0Rel(), body0);
         joint.CreateLocalPos0Attr().Set(ScaledPosition(frame0.pos, unitsPerMeter));
-        joint.CreateLocalRot0Attr().Set(Rotation(frame0.quat));
+        joint.CreateLocalRot0Attr().Set(toUsdQuat<pxr::GfQuatf>(frame0.quat));
         SetTarget(joint.CreateBody1Rel(), body1);
         joint.CreateLocalPos1Attr().Set(ScaledPosition(frame1.pos, unitsPerMeter));
-        joint.CreateLocalRot1Attr().Set(Rotation(frame1.quat));
+        joint.CreateLocalRot1Attr().Set(toUsdQuat<pxr::GfQuatf>(frame1.quat));
         joint.CreateBreakForceAttr().Set(std::numeric_limits<float>::max());
         joint.CreateBreakTorqueAttr().Set(std::numeric_limits<float>::max());
     }

@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfUsdMass.h>
 
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUsdTransform.h>
 
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
@@ -33,7 +34,7 @@ namespace mujoco
                 const float scale2 = scale * scale;
                 mass.CreateDiagonalInertiaAttr().Set(pxr::GfVec3f(
                     inertial.diaginertia[0] * scale2, inertial.diaginertia[1] * scale2, inertial.diaginertia[2] * scale2));
-                mass.CreatePrincipalAxesAttr().Set(pxr::GfQuatf(inertial.quat.w, inertial.quat.x, inertial.quat.y, inertial.quat.z));
+                mass.CreatePrincipalAxesAttr().Set(toUsdQuat<pxr::GfQuatf>(inertial.quat));
             }
             return;
         }

@@ -34,7 +34,7 @@ namespace mujoco
         matrix.SetIdentity();
         matrix.SetTranslateOnly(pxr::GfVec3d(static_cast<double>(pose.pos[0]) * scale, static_cast<double>(pose.pos[1]) * scale,
                                              static_cast<double>(pose.pos[2]) * scale));
-        matrix.SetRotateOnly(pxr::GfQuatd(pose.quat.w, pose.quat.x, pose.quat.y, pose.quat.z));
+        matrix.SetRotateOnly(toUsdQuat<pxr::GfQuatd>(pose.quat));
 
         setTransformOp(xform, matrix, true);
         return xform;

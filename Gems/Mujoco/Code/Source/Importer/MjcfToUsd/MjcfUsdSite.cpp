@@ -158,7 +158,7 @@ namespace mujoco
         }
         const Vec3 scaled{ static_cast<float>(translation[0] * scale), static_cast<float>(translation[1] * scale),
                            static_cast<float>(translation[2] * scale) };
-        setTransformOp(pxr::UsdGeomXformable(prim), poseMatrix(scaled, pxr::GfQuatd(rotation.w, rotation.x, rotation.y, rotation.z)), true);
+        setTransformOp(pxr::UsdGeomXformable(prim), poseMatrix(scaled, toUsdQuat<pxr::GfQuatd>(rotation)), true);
         return prim;
     }
 
@@ -172,7 +172,7 @@ namespace mujoco
         setCustomAttribute(prim, "group", names->Int, pxr::VtValue(static_cast<int>(site.group)));
         setCustomAttribute(prim, "name", names->String, pxr::VtValue(site.name));
         SetFloat3(prim, "pos", site.pos);
-        setCustomAttribute(prim, "quat", names->Quatf, pxr::VtValue(pxr::GfQuatf(site.quat.w, site.quat.x, site.quat.y, site.quat.z)));
+        setCustomAttribute(prim, "quat", names->Quatf, pxr::VtValue(toUsdQuat<pxr::GfQuatf>(site.quat)));
         SetFloat3(prim, "siteSize", site.size);
         setCustomAttribute(prim, "hasFromto", names->Bool, pxr::VtValue(site.hasFromto));
         setCustomAttribute(prim, "material", names->String, pxr::VtValue(site.material));

@@ -3,13 +3,10 @@
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 
-#include <VqCore/Math/NumberConversion.h>
-
 #include <tinyxml2.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 namespace mujoco
@@ -71,80 +68,6 @@ namespace mujoco
         {
             found->second = makeValidUsdName(found->second);
         }
-    }
-
-    void readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value)
-    {
-        const char* text = element ? element->Attribute(name) : nullptr;
-        if (text == nullptr)
-        {
-            return;
-        }
-        const std::string_view view(text);
-        if (view == "true" || view == "1")
-        {
-            value = true;
-        }
-        else if (view == "false" || view == "0")
-        {
-            value = false;
-        }
-    }
-
-    bool readFloatsAttribute(const tinyxml2::XMLElement* element, const char* name, float* values, std::size_t count)
-    {
-        const char* text = element ? element->Attribute(name) : nullptr;
-        if (text == nullptr)
-        {
-            return false;
-        }
-        // The same as scanning "%f %f ...": each number may follow any white space,
-        // and the first text that is not a number ends the list.
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            float value = 0.0f;
-            int consumed = 0;
-            if (std::sscanf(text, "%f%n", &value, &consumed) != 1)
-            {
-                break;
-            }
-            values[i] = value;
-            text += consumed;
-        }
-        return true;
-    }
-
-    bool readFloatAttribute(const tinyxml2::XMLElement* element, const char* name, float& value)
-    {
-        return readFloatsAttribute(element, name, &value, 1);
-    }
-
-    bool readIntAttribute(const tinyxml2::XMLElement* element, const char* name, std::int32_t& value)
-    {
-        const char* text = element ? element->Attribute(name) : nullptr;
-        if (text == nullptr)
-        {
-            return false;
-        }
-        // As scanning "%d" reads it, but a number no 32-bit integer holds leaves the value as it was, as a
-        // text that is not a number does (the scan's own overflow is undefined).
-        std::size_t consumed = 0;
-        if (const auto scanned = VQ::NumberConversion::ParseLeadingInteger<std::int32_t>(text, consumed))
-        {
-            value = scanned.GetValue();
-        }
-        return true;
-    }
-
-    bool readStringAttribute(const tinyxml2::XMLElement* element, const char* name, std::string& value)
-    {
-        const char* text = element ? element->Attribute(name) : nullptr;
-        if (text == nullptr)
-        {
-            return false;
-        }
-        value = text;
-        return true;
     }
 
     bool readQuatAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
@@ -404,6 +327,20 @@ namespace mujoco
             }
         }
         return pieces;
+    }
+
+    std::filesystem::path resolveModelFilePath(const std::filesystem::path& modelFilePath, const std::string& directory, const std::string& file)
+    {
+        if (file.empty())
+        {
+            return {};
+        }
+        const std::filesystem::path named(file);
+        if (named.has_root_directory())
+        {
+            return named.lexically_normal();
+        }
+        return (modelFilePath.parent_path() / directory / named).lexically_normal();
     }
 
     bool isPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder)

@@ -5,6 +5,7 @@
 // a full inertia. A missing attribute never changes its target; numbers that
 // do not scan leave the previous values.
 
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfMath.h>
 
 #include <array>
@@ -57,8 +58,8 @@ namespace mujoco
     //! so M = R(quat) diag(moments) R(quat)^T.
     Vec3 diagonalizeInertia(const std::array<std::array<float, 3>, 3>& matrix, Quat& quat);
 
-    //! Scans up to count numbers of the attribute with "%f %f ..." into values;
-    //! the values not scanned keep what they held. False when the attribute is absent.
+    //! Up to count numbers of the attribute, under the KeepUnread policy of
+    //! MjcfAttributes.h; false when the attribute is absent.
     bool readFloatsAttribute(const tinyxml2::XMLElement* element, const char* name, float* values, std::size_t count);
     template<std::size_t N>
     bool readFloatsAttribute(const tinyxml2::XMLElement* element, const char* name, std::array<float, N>& values)
@@ -80,8 +81,9 @@ namespace mujoco
     std::vector<std::string> splitNumberList(const std::string& text);
 
     //! The first count numbers (at most 15) of the attribute, split at single
-    //! spaces only. False, leaving values unchanged, when the attribute is absent,
-    //! shorter than count characters, has fewer pieces or a piece is no number.
+    //! spaces only, under the AllOrNothing policy. False, leaving values
+    //! unchanged, when the attribute is absent, shorter than count characters,
+    //! has fewer pieces or a piece is no number.
     bool readAttributeArray(const tinyxml2::XMLElement* element, const char* name, std::size_t count, double* values);
     //! Appends the attribute's integers up to the first text that is none.
     void readIntList(const tinyxml2::XMLElement* element, const char* name, std::vector<std::int32_t>& values);
