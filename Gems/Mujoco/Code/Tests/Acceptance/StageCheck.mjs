@@ -32,7 +32,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { ROOT_PRIM, validUsdName } from './PrimNames.mjs';
+import { ROOT_PRIM, uniqueName, validUsdName } from './PrimNames.mjs';
 import { compareFrames } from './StageFrames.mjs';
 import { openLayer } from './UsdaLayer.mjs';
 
@@ -133,18 +133,27 @@ export function summarizeStages({ main, splits }) {
 // ---- what MuJoCo's model says the stages must hold ------------------------
 
 // The body prims the importer writes for the compiled bodies, by body id.
-// Unnamed bodies are numbered as the importer's reader numbers them.
+// Unnamed bodies are numbered as the importer's reader numbers them; bodies
+// whose names give one prim name below one parent keep a prim each, the later
+// ones numbered in document order.
 export function expectedBodyPaths(bodies) {
     const paths = new Map();
+    const taken = new Map([[ROOT_PRIM, new Set(['worldBody'])]]);
     let unnamed = 0;
     for (const body of bodies) {
         if (body.id === 0) continue;
         const name = validUsdName(body.name || `_body_${unnamed++}`);
         const written = body.explicitInertial || body.geoms > 0 || body.sites > 0 || body.children > 0 || body.cameras > 0;
         if (!written) continue;
-        const parent = body.parent === 0 ? `${ROOT_PRIM}/${name}` : paths.get(body.parent);
-        if (parent === undefined) continue;
-        paths.set(body.id, `${parent}/${name}`);
+        if (body.parent === 0) {
+            const outer = `${ROOT_PRIM}/${uniqueName(name, taken.get(ROOT_PRIM))}`;
+            paths.set(body.id, `${outer}/${name}`);
+        } else {
+            const parent = paths.get(body.parent);
+            if (parent === undefined) continue;
+            if (!taken.has(parent)) taken.set(parent, new Set());
+            paths.set(body.id, `${parent}/${uniqueName(name, taken.get(parent))}`);
+        }
     }
     return paths;
 }

@@ -12,7 +12,8 @@
 //   "axis" token, which is the geom's z axis; its turn about that axis shows in
 //   nothing, so only the axis is compared. A sphere shows no turn at all.
 // - A site is the prim carrying "mjcfSite"; only its position is compared.
-// - A camera is an Xform child of the typeless "cameras" prim of its body;
+// - A camera is an Xform child of the typeless "cameras" prim of its body,
+//   named by its display name where it has one, else by its prim name;
 //   it looks along its -z axis with y up, as MuJoCo's camera does. MuJoCo
 //   turns a targetbody camera towards its target, so only its position is
 //   compared.
@@ -103,7 +104,7 @@ export function composedPrims(stages) {
         }
         const parent = byPath.get(prim.path.slice(0, prim.path.lastIndexOf('/')));
         const world = multiply(localMatrix({ ...attributes }), parent ? parent.world : IDENTITY);
-        const composed = { path: prim.path, name: prim.name, type: prim.type, attributes, relationships, layer, world, parent };
+        const composed = { path: prim.path, name: prim.name, displayName: prim.displayName, type: prim.type, attributes, relationships, layer, world, parent };
         byPath.set(prim.path, composed);
         prims.push(composed);
     }
@@ -261,7 +262,7 @@ export function compareFrames(compiled, stages, bodyPaths) {
 
     const cameraPrims = prims.filter((p) => p.type === 'Xform' && p.parent?.name === 'cameras' && p.parent.type === '');
     const cameraDiffs = [];
-    for (const [camera, prim] of pair(compiled.cameras, cameraPrims, bodyPaths, (p) => p.name, (c) => validUsdName(c.name))) {
+    for (const [camera, prim] of pair(compiled.cameras, cameraPrims, bodyPaths, (p) => p.displayName ?? p.name)) {
         if (!prim) {
             cameraDiffs.push(`${label('camera', camera)}: no prim`);
             continue;

@@ -214,6 +214,7 @@ class Parser {
             const meta = this.metadata();
             prim.references = assetList(meta.references?.value);
             prim.payloads = assetList(meta.payload?.value);
+            if (typeof meta.displayName?.value === 'string') prim.displayName = meta.displayName.value;
         }
         out.push(prim);
         this.expect('{');

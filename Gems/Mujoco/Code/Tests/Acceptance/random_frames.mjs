@@ -1,6 +1,7 @@
 // Random body trees, each body, geom, site and camera turned by one of the
 // orientation forms MJCF has (quat, axisangle, euler in any of the 24 axis
-// sequences, xyaxes, zaxis, none), with angles in degrees or radians; every
+// sequences, xyaxes, zaxis, none), with angles in degrees or radians, and body
+// names that collide once made prim names or are written in another script; every
 // tree is imported in one batch and each pose in its stage is compared with the
 // pose MuJoCo 3 computes for the same file:
 //   node random_frames.mjs <MujocoImporter binary>
@@ -66,12 +67,15 @@ function makeTree(seed) {
         }
     };
     const position = () => `pos="${vector().join(' ')}"`;
+    // Bodies 2k and 2k+1 have names that give one prim name (q-k, q_k), or a
+    // name in another script: each must still get a prim of its own.
+    const bodyName = (id) => (random() < 0.2 ? `腿${id}` : `q${id % 2 ? '_' : '-'}${id >> 1}`);
     let bodies = 0;
     const body = (depth) => {
         const id = bodies++;
         const node = {
             id,
-            open: `<body name="b${id}" ${position()} ${orientation()}>`,
+            open: `<body name="${bodyName(id)}" ${position()} ${orientation()}>`,
             inner: [
                 `<joint name="j${id}" type="hinge" axis="${vector().join(' ')}"/>`,
                 `<geom name="g${id}" type="${pick(['box', 'ellipsoid', 'capsule', 'cylinder', 'sphere'])}" size="0.1 0.2 0.3" ${position()} ${orientation()}/>`,

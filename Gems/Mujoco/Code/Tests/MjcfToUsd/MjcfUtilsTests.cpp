@@ -29,7 +29,10 @@ namespace
             const char* expected;
         };
         const Case cases[] = {
-            { "1 arm", "_1_arm" }, { "j-1", "j_1" }, { "9lives", "_9lives" }, { "a.b c", "a_b_c" }, { "\xc3\xbc", "__" }, { "ok_Name2", "ok_Name2" },
+            { "1 arm", "_1_arm" }, { "j-1", "j_1" }, { "9lives", "_9lives" }, { "a.b c", "a_b_c" }, { "ok_Name2", "ok_Name2" },
+            // A character outside ASCII keeps its code point; bytes that are not UTF-8 become "_".
+            { "\xc3\xbc", "_u00FC" }, { "\xe5\xb7\xa6\xe8\x85\xbf", "_u5DE6_u817F" }, { "\xf0\x9f\xa4\x96x", "_u1F916x" },
+            { "a\xff", "a_" }, { "\xe5\xb7", "__" }, { "\xc0\xaf", "__" }, { "\xed\xa0\x80", "___" },
         };
         for (const Case& c : cases)
         {

@@ -78,13 +78,17 @@ namespace
         EXPECT_EQ(pxr::GfVec3d(1, 2, 3), s.Transform("/rootPrim/arm/cameras/bare").ExtractTranslation());
     }
 
-    TEST(MjcfWriterCamera, NamesThatNormaliseAlikeShareOnePrim)
+    TEST(MjcfWriterCamera, NamesThatNormaliseAlikeKeepAPrimEach)
     {
         CameraStage s(R"(<camera name="a b" fovy="10"/><camera name="a-b" fovy="20"/><camera/>)");
         const auto children = s.Prim("/rootPrim/arm/cameras").GetChildrenNames();
-        ASSERT_EQ(2u, children.size());
-        EXPECT_EQ(20.0f, s.Get<float>("/rootPrim/arm/cameras/a_b", "fovy"));
-        EXPECT_EQ('_', children[1].GetString()[0]);
+        ASSERT_EQ(3u, children.size());
+        EXPECT_EQ(10.0f, s.Get<float>("/rootPrim/arm/cameras/a_b", "fovy"));
+        EXPECT_EQ(20.0f, s.Get<float>("/rootPrim/arm/cameras/a_b_1", "fovy"));
+        EXPECT_EQ('_', children[2].GetString()[0]);
+        pxr::VtValue shown;
+        s.Prim("/rootPrim/arm/cameras/a_b_1").GetMetadata(pxr::TfToken("displayName"), &shown);
+        EXPECT_EQ("a-b", shown.GetWithDefault<std::string>());
         EXPECT_EQ(1u, s.Get<pxr::VtTokenArray>("/rootPrim/arm/cameras/a_b", "xformOpOrder").size());
     }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
+#include <Importer/MjcfToUsd/MjcfPrimNames.h>
 
 #include <tinyxml2.h>
 
@@ -54,9 +55,19 @@ namespace mujoco
         {
             result += '_';
         }
-        for (const char c : name)
+        for (std::size_t at = 0; at < name.size();)
         {
+            const char c = name[at];
+            if (static_cast<unsigned char>(c) >= 0x80)
+            {
+                // Names in other scripts stay apart: each character keeps its code point.
+                std::size_t length = 1;
+                result += encodeNonAsciiCharacter(name, at, length);
+                at += length;
+                continue;
+            }
             result += (c == '_' || IsAsciiAlnum(static_cast<unsigned char>(c))) ? c : '_';
+            ++at;
         }
         return result;
     }

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { compileModel } from '../CompiledModel.mjs';
-import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
+import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, expectedBodyPaths, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
 import { parseLayerText } from '../UsdaLayer.mjs';
 
 const MODEL = `<mujoco model="tiny">
@@ -343,7 +343,7 @@ def Xform "r" (
 });
 
 test('prim names follow the importer rule', () => {
-    for (const [name, valid] of [['arm', 'arm'], ['1 arm', '_1_arm'], ['j-1', 'j_1'], ['é', '__'], ['_body_3', '_body_3']]) {
+    for (const [name, valid] of [['arm', 'arm'], ['1 arm', '_1_arm'], ['j-1', 'j_1'], ['é', '_u00E9'], ['左腿', '_u5DE6_u817F'], ['🤖x', '_u1F916x'], ['_body_3', '_body_3']]) {
         assert.equal(validUsdName(name), valid);
     }
 });
@@ -372,5 +372,7 @@ def Xform "rootPrim" { def Xform "worldBody" {}
 `);
     const stages = await openStages(path.join(dir, 'merged.usda'));
     const found = failures(compareWithModel(merged, stages, summarizeStages(stages)));
-    assert.deepEqual(found, ['body prims', 'body prim count', 'fixed joints of bodies without joints']);
+    // The second body's prim is expected at /rootPrim/arm_left_1/arm_left, so its geom has none.
+    assert.deepEqual(found, ['body prims', 'body prim count', 'fixed joints of bodies without joints', 'geom poses, sizes and colours']);
+    assert.deepEqual([...expectedBodyPaths(merged.bodies).values()], ['/rootPrim/arm_left/arm_left', '/rootPrim/arm_left_1/arm_left']);
 });
