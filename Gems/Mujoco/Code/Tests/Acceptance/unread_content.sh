@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Models holding content the reader does not read: frames, replicate, builtin
-# textures, attach with its model asset, composite, and a frame inside an
-# included file; and models with .msh meshes and .bin height fields, which it
-# reads:
+# Models holding content the reader does not read (builtin textures, attach
+# with its model asset, composite), and models with frames and replicates, in
+# bodies and in included files, and with .msh meshes and .bin height fields,
+# which it reads:
 #   unread_content.sh <path of the MujocoImporter binary>
 # Each import must still succeed (exit 0, "Import successful."), warn once per
 # element left out with its file, line and contents, close the model with one
@@ -58,16 +58,6 @@ write "$m/frame/frame.xml" <<'EOF'
   </worldbody>
 </mujoco>
 EOF
-write "$m/frame/rest/frame.xml" <<'EOF'
-<mujoco>
-  <worldbody>
-    <geom name="floor" type="plane" size="1 1 0.1"/>
-    <body name="kept" pos="1 0 0">
-      <geom type="capsule" size="0.1 0.2"/>
-    </body>
-  </worldbody>
-</mujoco>
-EOF
 
 write "$m/replicate/particles.xml" <<'EOF'
 <mujoco>
@@ -76,14 +66,6 @@ write "$m/replicate/particles.xml" <<'EOF'
     <replicate count="1000" offset="0.01 0 0">
       <body name="p" pos="0 0 0.5"><freejoint/><geom type="sphere" size="0.004"/></body>
     </replicate>
-    <body name="lid" pos="0 0 1"><geom type="box" size="0.5 0.5 0.01"/></body>
-  </worldbody>
-</mujoco>
-EOF
-write "$m/replicate/rest/particles.xml" <<'EOF'
-<mujoco>
-  <worldbody>
-    <geom name="floor" type="plane" size="1 1 0.1"/>
     <body name="lid" pos="0 0 1"><geom type="box" size="0.5 0.5 0.01"/></body>
   </worldbody>
 </mujoco>
@@ -194,16 +176,6 @@ write "$m/include/walker.xml" <<'EOF'
   </worldbody>
 </mujoco>
 EOF
-write "$m/include/rest/walker.xml" <<'EOF'
-<mujoco>
-  <worldbody>
-    <geom name="floor" type="plane" size="1 1 0.1"/>
-    <body name="leg">
-      <geom type="capsule" size="0.05 0.2"/>
-    </body>
-  </worldbody>
-</mujoco>
-EOF
 
 write "$m/plain/plain.xml" <<'EOF'
 <mujoco>
@@ -257,11 +229,9 @@ run_case() {
   expect "$what (${seconds} s)" $ok
 }
 
-run_case "frames in worldbody and in a body" "$m/frame/frame.xml" 2 "$m/frame/rest/frame.xml" \
-  '@:4: frame "rig" left out; it held 2 bodies, 1 joint, 2 geoms' \
-  '@:10: frame left out; it held 1 geom'
-run_case "replicate of 1000 particle bodies" "$m/replicate/particles.xml" 1 "$m/replicate/rest/particles.xml" \
-  '@:4: replicate left out; it held 1000 copies of 1 body, 1 freejoint, 1 geom'
+# Frames and replicates leave nothing out: the stage holds what MuJoCo compiles.
+run_case "frames in worldbody and in a body" "$m/frame/frame.xml" 0 "$m/frame/frame.xml"
+run_case "replicate of 1000 particle bodies" "$m/replicate/particles.xml" 0 "$m/replicate/particles.xml"
 run_case "builtin checker and gradient textures" "$m/texture/checker.xml" 2 "$m/texture/checker.xml" \
   '@:3: texture "grid" left out; it held builtin "checker"' \
   '@:4: texture "sky" left out; it held builtin "gradient"'
@@ -273,18 +243,17 @@ run_case "attach and its model asset" "$m/attach/arm.xml" 2 "$m/attach/rest/arm.
   '@:8: attach left out; it held model "gripper", body "finger", prefix "g_"'
 run_case "composite" "$m/composite/cable.xml" 1 "$m/composite/rest/cable.xml" \
   '@:4: composite left out; it held type "cable", count "6 1 1", 1 geom'
-run_case "a frame inside an included file" "$m/include/walker.xml" 1 "$m/include/rest/walker.xml" \
-  'parts/leg.xml:4: frame "foot" left out; it held 1 geom'
+run_case "a frame inside an included file" "$m/include/walker.xml" 0 "$m/include/walker.xml"
 run_case "a model without such content" "$m/plain/plain.xml" 0 "$m/plain/plain.xml"
 
 # One run over several models: one closing line per model that lost content,
 # none for the model that lost nothing, and still a success.
 project="$(make_project "together")"
-write_config "$work/configs/together.xml" false false true "$m/frame/frame.xml" "$m/plain/plain.xml" "$m/attach/arm.xml"
+write_config "$work/configs/together.xml" false false true "$m/composite/cable.xml" "$m/plain/plain.xml" "$m/attach/arm.xml"
 run_tool --project-path="$project" "$work/configs/together.xml"
 ok=0
 [ $rc -eq 0 ] || { echo "     exit code $rc"; ok=1; }
-expected_lines="$(closing_line "$m/frame/frame.xml" 2)"$'\n'"$(closing_line "$m/attach/arm.xml" 2)"
+expected_lines="$(closing_line "$m/composite/cable.xml" 1)"$'\n'"$(closing_line "$m/attach/arm.xml" 2)"
 [ "$(grep 'left out (see warnings)$' <<<"$out")" = "$expected_lines" ] || { echo "     closing lines: $(grep 'left out' <<<"$out")"; ok=1; }
 # Shut-down reports may follow; the success line comes after the last closing line.
 last_closing="$(grep -n 'left out (see warnings)$' <<<"$out" | tail -1 | cut -d: -f1)"

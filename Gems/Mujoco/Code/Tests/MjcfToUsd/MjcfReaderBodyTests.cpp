@@ -175,15 +175,40 @@ namespace
         EXPECT_EQ(mujoco::JointFree, joint.type);
     }
 
-    TEST(MjcfReaderBody, BodyIncludesAddChildrenAndSkipMissingFiles)
+    TEST(MjcfReaderBody, BodyIncludesAddEverythingTheyHoldWhereTheyStand)
+    {
+        // As MuJoCo compiles it: the included geom and joint belong to arm, the
+        // included body comes between the bodies around the include, and the
+        // include nested in the included file is read as well.
+        ParsedModel model;
+        model.folder.Write("parts/hand.xml", R"(<mujoco><geom name="palm"/><joint name="wrist"/><body name="hand"/><include file="parts/finger.xml"/></mujoco>)");
+        model.folder.Write("parts/finger.xml", R"(<mujoco><body name="finger"/></mujoco>)");
+        model.Parse(InWorld(R"(<body name="arm"><body name="elbow"/><include file="parts/hand.xml"/><body name="tip"/></body>)"));
+        const mujoco::MJCFBody& arm = *model.importer.bodies[0];
+        ASSERT_EQ(4u, arm.children.size());
+        EXPECT_EQ("elbow", arm.children[0]->name);
+        EXPECT_EQ("hand", arm.children[1]->name);
+        EXPECT_EQ("finger", arm.children[2]->name);
+        EXPECT_EQ("tip", arm.children[3]->name);
+        ASSERT_EQ(1u, arm.geoms.size());
+        EXPECT_EQ("palm", arm.geoms[0]->name);
+        ASSERT_EQ(1u, arm.joints.size());
+        EXPECT_EQ("wrist", arm.joints[0]->name);
+    }
+
+    TEST(MjcfReaderBody, AnIncludeThatDoesNotLoadIsRefusedAtItsLine)
     {
         ParsedModel model;
-        model.folder.Write("parts/hand.xml", R"(<mujoco><body name="hand"/></mujoco>)");
-        model.Parse(InWorld(R"(<body name="arm"><include file="missing.xml"/><include file="parts/hand.xml"/><body name="elbow"/></body>)"));
-        const mujoco::MJCFBody& arm = *model.importer.bodies[0];
-        ASSERT_EQ(2u, arm.children.size());
-        EXPECT_EQ("hand", arm.children[0]->name);
-        EXPECT_EQ("elbow", arm.children[1]->name);
+        try
+        {
+            model.Parse("<mujoco><worldbody><body name=\"arm\">\n<include file=\"missing.xml\"/></body></worldbody></mujoco>");
+            ADD_FAILURE() << "parsed";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_THAT(error.what(), testing::StartsWith((model.folder.Path() / "model.xml").string() + ":2: include: file 'missing.xml' does not load"));
+        }
+        EXPECT_FALSE(model.importer.parsed);
     }
 
     TEST(MjcfReaderBody, CountersRestartInTheNextModel)

@@ -41,22 +41,6 @@ namespace
     }
 
     const Case LeftOutCases[] = {
-        { "frames in worldbody and in a body",
-          {},
-          R"(<mujoco><worldbody>
-  <frame name="rig" pos="0 0 1">
-    <body name="a"><geom size=".1"/><joint/>
-      <body name="b"><geom size=".1"/></body></body>
-  </frame>
-  <body name="kept"><frame/><geom size=".1"/></body>
-</worldbody></mujoco>)",
-          { R"(@:2: frame "rig" left out; it held 2 bodies, 2 geoms, 1 joint)", "@:6: frame left out; it held no elements" } },
-        { "replicate",
-          {},
-          R"(<mujoco><worldbody>
-  <replicate count="1000" offset=".01 0 0"><body name="p"><freejoint/><geom size=".005"/></body></replicate>
-</worldbody></mujoco>)",
-          { "@:2: replicate left out; it held 1000 copies of 1 body, 1 freejoint, 1 geom" } },
         { "builtin checker and gradient textures",
           {},
           R"(<mujoco><asset>
@@ -80,23 +64,24 @@ namespace
 </worldbody></mujoco>)",
           { R"(@:2: composite left out; it held type "cable", count "6 1 1", 1 geom)" } },
         { "elements of included files name the included file and its line",
-          { { "parts/arm.xml", "<mujoco>\n  <body name=\"arm\">\n    <frame name=\"inner\"><geom size=\".1\"/></frame>\n  </body>\n"
-                               "  <replicate count=\"2\"><body/></replicate>\n</mujoco>" },
+          { { "parts/arm.xml", "<mujoco>\n  <body name=\"arm\">\n    <attach name=\"inner\"/>\n  </body>\n"
+                               "  <composite type=\"cable\"/>\n</mujoco>" },
             { "parts/assets.xml", "<mujoco>\n\n  <texture name=\"grid\" builtin=\"checker\"/>\n</mujoco>" },
-            { "parts/top.xml", "<mujoco><worldbody>\n<frame name=\"top\"/>\n</worldbody></mujoco>" } },
+            { "parts/top.xml", "<mujoco><worldbody>\n<attach name=\"top\"/>\n</worldbody></mujoco>" } },
           R"(<mujoco>
   <include file="parts/top.xml"/>
   <asset><include file="parts/assets.xml"/></asset>
   <worldbody><include file="parts/arm.xml"/>
-    <frame name="main"/>
+    <attach name="main"/>
   </worldbody>
 </mujoco>)",
-          { R"(parts/top.xml:2: frame "top" left out; it held no elements)",
-            R"(parts/assets.xml:3: texture "grid" left out; it held builtin "checker")",
-            "parts/arm.xml:5: replicate left out; it held 2 copies of 1 body",
-            // A body's own content is reported when the body is read, after the world body's.
-            R"(@:5: frame "main" left out; it held no elements)",
-            R"(parts/arm.xml:3: frame "inner" left out; it held 1 geom)" } },
+          // Assets are read before the world body, wherever their sections stand;
+          // a body's own content is reported when the body is read, after the world body's.
+          { R"(parts/assets.xml:3: texture "grid" left out; it held builtin "checker")",
+            R"(parts/top.xml:2: attach "top" left out; it held no elements)",
+            R"(parts/arm.xml:5: composite left out; it held type "cable")",
+            R"(@:5: attach "main" left out; it held no elements)",
+            R"(parts/arm.xml:3: attach "inner" left out; it held no elements)" } },
     };
 
     TEST(MjcfReaderLeftOut, EachElementLeftOutIsOneWarningAndCounted)
@@ -138,7 +123,7 @@ namespace
         EXPECT_TRUE(trace.Warnings().empty());
     }
 
-    // A builtin texture keeps a record without a file, and framed bodies stay out.
+    // A builtin texture keeps a record without a file; framed bodies are read.
     TEST(MjcfReaderLeftOut, WhatTheReaderKeepsOfTheModel)
     {
         VqTest::RecordingTrace trace;
@@ -153,15 +138,17 @@ namespace
   </worldbody>
 </mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
-        EXPECT_EQ(3u, model.importer.leftOut.count());
+        EXPECT_EQ(1u, model.importer.leftOut.count());
         ASSERT_EQ(1u, model.importer.textures.count("grid"));
         EXPECT_EQ("", model.importer.textures.at("grid").file);
         EXPECT_EQ(1u, model.importer.textures.count("wood"));
         EXPECT_TRUE(trace.Errors().empty());
-        ASSERT_EQ(1u, model.importer.bodies.size());
-        EXPECT_EQ("kept", model.importer.bodies[0]->name);
-        ASSERT_EQ(1u, model.importer.bodies[0]->children.size());
-        EXPECT_EQ("child", model.importer.bodies[0]->children[0]->name);
+        ASSERT_EQ(2u, model.importer.bodies.size());
+        EXPECT_EQ("framed", model.importer.bodies[0]->name);
+        EXPECT_EQ("kept", model.importer.bodies[1]->name);
+        ASSERT_EQ(2u, model.importer.bodies[1]->children.size());
+        EXPECT_EQ("inner", model.importer.bodies[1]->children[0]->name);
+        EXPECT_EQ("child", model.importer.bodies[1]->children[1]->name);
     }
 
     TEST(MjcfReaderLeftOut, TheClosingLineCountsTheElementsOfOneFile)

@@ -22,7 +22,9 @@ namespace
             { "<mujoco/>", 0.001f, 0, "Euler" },
             { R"(<mujoco><option timestep="0.002" integrator="RK4"/></mujoco>)", 0.002f, 0, "RK4" },
             { R"(<mujoco><option timestep="fast" density="1.2" integrator=""/></mujoco>)", 0.001f, 1.2f, "" },
-            { R"(<mujoco><option density="2"/><option density="3"/></mujoco>)", 0.001f, 2, "Euler" },
+            // Every option section counts; per attribute the last one read wins.
+            { R"(<mujoco><option density="2"/><option density="3"/></mujoco>)", 0.001f, 3, "Euler" },
+            { R"(<mujoco><option density="2" integrator="RK4"/><option timestep="0.005"/></mujoco>)", 0.005f, 2, "RK4" },
         };
         for (const Case& c : cases)
         {
@@ -49,9 +51,11 @@ namespace
     TEST(MjcfReaderOption, Keyframes)
     {
         ParsedModel model(R"(<mujoco><keyframe><key qpos=" 0 0 1 " ctrl="1" time="2.5" mquat="1 0 0 0"/><other/><key/></keyframe>
-            <keyframe><key name="ignored"/></keyframe></mujoco>)");
+            <keyframe><key name="second"/></keyframe></mujoco>)");
+        // MuJoCo merges every keyframe section: this model has three keys.
         const auto& keys = model.importer.keyframes;
-        ASSERT_EQ(2u, keys.size());
+        ASSERT_EQ(3u, keys.size());
+        EXPECT_EQ("second", keys[2].name);
         EXPECT_EQ(" 0 0 1 ", keys[0].qpos);
         EXPECT_EQ("1", keys[0].ctrl);
         EXPECT_EQ("1 0 0 0", keys[0].mquat);
@@ -62,14 +66,18 @@ namespace
 
     TEST(MjcfReaderOption, Sensors)
     {
-        ParsedModel model(R"(<mujoco><sensor>
+        ParsedModel model;
+        model.folder.Write("more.xml", R"(<mujoco><gyro name="more"/></mujoco>)");
+        model.Parse(R"(<mujoco><sensor>
             <touch name="t" site="s"/>
             <user sensorType="fake"><config key="a" value="1"/><config key="b"/><config value="3"/><config key="a" value="2"/></user>
-            <accelerometer/></sensor></mujoco>)");
+            <accelerometer/></sensor><sensor><include file="more.xml"/></sensor></mujoco>)");
         const auto& sensors = model.importer.sensors;
-        ASSERT_EQ(3u, sensors.size());
+        ASSERT_EQ(4u, sensors.size());
         EXPECT_THAT(sensors[0], ElementsAre(Pair("name", "t"), Pair("sensorType", "touch"), Pair("site", "s")));
         EXPECT_THAT(sensors[1], ElementsAre(Pair("config:a", "2"), Pair("sensorType", "user")));
         EXPECT_THAT(sensors[2], ElementsAre(Pair("sensorType", "accelerometer")));
+        // A second section counts, and so do the sensors of a file it includes.
+        EXPECT_THAT(sensors[3], ElementsAre(Pair("name", "more"), Pair("sensorType", "gyro")));
     }
 } // namespace

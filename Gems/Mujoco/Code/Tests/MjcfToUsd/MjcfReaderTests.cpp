@@ -206,34 +206,72 @@ namespace
         }
     }
 
-    TEST(MjcfReader, TopLevelIncludesAreWalkedFirstAndStopAtTheFirstThatFails)
+    TEST(MjcfReader, EverySectionAndIncludeIsReadWhereItStands)
     {
+        // As MuJoCo merges them: a second worldbody, the includes of included
+        // files, a second include under asset and an include inside actuator.
         ParsedModel model;
-        model.folder.Write("a.xml", R"(<mujoco><worldbody><body name="a"/></worldbody></mujoco>)");
+        model.folder.Write("a.xml", R"(<mujoco><worldbody><body name="a"/></worldbody><include file="nested.xml"/></mujoco>)");
+        model.folder.Write("nested.xml", R"(<mujoco><worldbody><body name="nested"/></worldbody></mujoco>)");
         model.folder.Write("c.xml", R"(<mujoco><worldbody><body name="c"/></worldbody></mujoco>)");
+        model.folder.Write("m1.xml", R"(<mujoco><material name="m1"/></mujoco>)");
+        model.folder.Write("m2.xml", R"(<mujoco><material name="m2"/></mujoco>)");
+        model.folder.Write("motors.xml", R"(<mujoco><motor name="included" joint="j"/></mujoco>)");
         model.Parse(R"(<mujoco>
-            <include file="a.xml"/><include/><include file="c.xml"/>
-            <worldbody><body name="main"/></worldbody></mujoco>)");
+            <worldbody><body name="first"/></worldbody>
+            <include file="a.xml"/>
+            <asset><include file="m1.xml"/><include file="m2.xml"/></asset>
+            <worldbody><body name="second"><joint name="j"/></body><geom name="floor" type="plane"/></worldbody>
+            <include file="c.xml"/>
+            <asset><material name="m3"/></asset>
+            <actuator><motor name="own" joint="j"/><include file="motors.xml"/></actuator></mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
-        EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("a", "main"));
+        EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("first", "a", "nested", "second", "c"));
+        ASSERT_EQ(1u, model.importer.worldBody.geoms.size());
+        EXPECT_EQ(3u, model.importer.materials.size());
+        ASSERT_EQ(2u, model.importer.actuators.size());
     }
 
-    TEST(MjcfReader, IncludesOfIncludedFilesAreNotFollowedSoTheirCountCannotMultiply)
+    TEST(MjcfReader, IncludesThatDoNotLoadOrRepeatAFileAreRefusedAtTheirLine)
     {
-        // Every file includes the next one twice, 20 levels deep: followed,
-        // that would be a million files.
-        ParsedModel model;
-        for (int level = 1; level <= 20; ++level)
+        // MuJoCo refuses them too; a file included once only also keeps
+        // includes that include each other twice from multiplying.
+        struct Case
         {
-            const std::string next = "<include file=\"inc" + std::to_string(level + 1) + ".xml\"/>";
-            model.folder.Write("inc" + std::to_string(level) + ".xml",
-                "<mujoco>" + next + next + "<worldbody><body name=\"b" + std::to_string(level) + "\"/></worldbody></mujoco>");
+            const char* model;
+            const char* expected; // after the folder
+        };
+        const Case cases[] = {
+            { "<mujoco>\n<include/></mujoco>", "/model.xml:2: include: names no file" },
+            { "<mujoco>\n<include file=\"a.xml\"/>\n<include file=\"a.xml\"/></mujoco>", "/model.xml:3: include: file 'a.xml' is already included" },
+            { "<mujoco>\n<include file=\"inc1.xml\"/></mujoco>", "/inc19.xml:1: include: file 'inc20.xml' is already included" },
+            { "<mujoco>\n<include file=\"self.xml\"/></mujoco>", "/self.xml:1: include: file 'self.xml' is already included" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.model);
+            ParsedModel model;
+            model.folder.Write("a.xml", "<mujoco/>");
+            model.folder.Write("self.xml", R"(<mujoco><include file="self.xml"/></mujoco>)");
+            for (int level = 1; level <= 20; ++level)
+            {
+                // Each file includes the next one twice: followed, that would be a million files.
+                const std::string next = level < 20 ? "<include file=\"inc" + std::to_string(level + 1) + ".xml\"/>" : "";
+                model.folder.Write("inc" + std::to_string(level) + ".xml", "<mujoco>" + next + next + "</mujoco>");
+            }
+            const auto started = std::chrono::steady_clock::now();
+            try
+            {
+                model.Parse(c.model);
+                ADD_FAILURE() << "parsed";
+            }
+            catch (const mujoco::MJCFError& error)
+            {
+                EXPECT_EQ(model.folder.Path().string() + c.expected, error.what());
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+            EXPECT_FALSE(model.importer.parsed);
         }
-        const auto started = std::chrono::steady_clock::now();
-        model.Parse(R"(<mujoco><include file="inc1.xml"/><worldbody><body name="main"/></worldbody></mujoco>)");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-        ASSERT_TRUE(model.importer.parsed);
-        EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("b1", "main"));
     }
 
     TEST(MjcfReader, IncludedFilesUseTheMainFilesCompilerSettings)
@@ -245,13 +283,15 @@ namespace
         EXPECT_NEAR(0.4794255f, model.importer.bodies[0]->quat.x, 1e-6f);
     }
 
-    TEST(MjcfReader, WorldBodyIncludesAddTheirBodies)
+    TEST(MjcfReader, WorldBodyIncludesAddEverythingTheyHold)
     {
         ParsedModel model;
-        model.folder.Write("parts/arm.xml", R"(<mujoco><body name="arm"/><geom name="ignored"/></mujoco>)");
-        model.Parse(R"(<mujoco><worldbody><include file="parts/arm.xml"/><body name="base"/></worldbody></mujoco>)");
-        EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("arm", "base"));
-        EXPECT_TRUE(model.importer.worldBody.geoms.empty());
+        model.folder.Write("parts/arm.xml", R"(<mujoco><body name="arm"/><geom name="floor" type="plane"/><site name="s"/></mujoco>)");
+        model.Parse(R"(<mujoco><worldbody><body name="base"/><include file="parts/arm.xml"/></worldbody></mujoco>)");
+        EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("base", "arm"));
+        ASSERT_EQ(1u, model.importer.worldBody.geoms.size());
+        EXPECT_EQ("floor", model.importer.worldBody.geoms[0]->name);
+        EXPECT_EQ(1u, model.importer.worldBody.sites.size());
     }
 
     TEST(MjcfReader, IncludesOutsideTheModelFolderAreRefused)
@@ -279,11 +319,37 @@ namespace
         }
     }
 
-    TEST(MjcfReader, SecondTopLevelDefaultEndsTheWalkOfItsDocument)
+    TEST(MjcfReader, EveryTopLevelDefaultAddsToTheMainClass)
     {
-        ParsedModel model(R"(<mujoco><default/><default/><worldbody><body name="b"/></worldbody></mujoco>)");
-        EXPECT_TRUE(model.importer.parsed);
-        EXPECT_TRUE(model.importer.bodies.empty());
+        // MuJoCo compiles both geoms with size 0.25 (the second default) and red (the first).
+        ParsedModel model(R"(<mujoco>
+            <default><geom size="0.5" rgba="1 0 0 1"/></default>
+            <default><geom size="0.25"/><default class="x"><geom size="0.3"/></default></default>
+            <worldbody><body name="a"><geom/></body></worldbody>
+            <worldbody><body name="b"><geom class="x"/></body></worldbody></mujoco>)");
+        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_EQ(2u, model.importer.bodies.size());
+        const mujoco::MJCFGeom& a = *model.importer.bodies[0]->geoms[0];
+        const mujoco::MJCFGeom& b = *model.importer.bodies[1]->geoms[0];
+        EXPECT_EQ(0.25f, a.size[0]);
+        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), a.rgba);
+        EXPECT_EQ(0.3f, b.size[0]);
+        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), b.rgba);
+    }
+
+    TEST(MjcfReader, DefaultsReachBodiesOfIncludedFiles)
+    {
+        // The included file stands before the main file's defaults; MuJoCo
+        // applies them all the same: size 0.5, red, joint axis x.
+        ParsedModel model;
+        model.folder.Write("robot.xml", R"(<mujoco><worldbody><body name="arm" childclass="big"><geom/><joint/></body></worldbody></mujoco>)");
+        model.Parse(R"(<mujoco><include file="robot.xml"/>
+            <default><default class="big"><geom size="0.5" rgba="1 0 0 1"/><joint axis="1 0 0"/></default></default></mujoco>)");
+        ASSERT_EQ(1u, model.importer.bodies.size());
+        const mujoco::MJCFBody& arm = *model.importer.bodies[0];
+        EXPECT_EQ(0.5f, arm.geoms[0]->size[0]);
+        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), arm.geoms[0]->rgba);
+        EXPECT_EQ((mujoco::Vec3{ 1, 0, 0 }), arm.joints[0]->axis);
     }
 
     TEST(MjcfReader, TopLevelDefaultClassBecomesTheDefaultClassName)
@@ -309,16 +375,18 @@ namespace
         EXPECT_EQ("", model.importer.worldBody.geoms[1]->name);
     }
 
-    TEST(MjcfReader, UnnamedElementsAreNumberedFromZeroInEachDocument)
+    TEST(MjcfReader, UnnamedElementsAreNumberedOnceOverTheWholeModel)
     {
+        // An included file is part of the one model: numbering it apart would
+        // give two of its elements the same name.
         ParsedModel model;
         model.folder.Write("inc.xml", R"(<mujoco><worldbody><body><geom/></body></worldbody></mujoco>)");
         model.Parse(R"(<mujoco><include file="inc.xml"/><worldbody><body><geom/><geom/></body></worldbody></mujoco>)");
         ASSERT_EQ(2u, model.importer.bodies.size());
         EXPECT_EQ("_body_0", model.importer.bodies[0]->name);
         EXPECT_EQ("_geom_0", model.importer.bodies[0]->geoms[0]->name);
-        EXPECT_EQ("_body_0", model.importer.bodies[1]->name);
-        EXPECT_EQ("_geom_1", model.importer.bodies[1]->geoms[1]->name);
+        EXPECT_EQ("_body_1", model.importer.bodies[1]->name);
+        EXPECT_EQ("_geom_2", model.importer.bodies[1]->geoms[1]->name);
     }
 
     TEST(MjcfReader, IndexingListsCollisionGeomsAndBodies)

@@ -20,6 +20,15 @@ namespace mujoco
     {
     }
 
+    IncludedFiles& MJCFImporter::includedFiles()
+    {
+        if (!m_includedFiles)
+        {
+            m_includedFiles = std::make_unique<IncludedFiles>(baseDir, leftOut);
+        }
+        return *m_includedFiles;
+    }
+
     void MJCFImporter::throwIfStopRequested()
     {
         if (stopRequested && (stopChecks++ % 64) == 0 && stopRequested())
@@ -61,22 +70,8 @@ namespace mujoco
         }
         leftOut.setSource(document, path);
 
-        readInFile(path, [&]() {
-            // Included files are read with the main file's compiler settings.
-            LoadCompiler(root->FirstChildElement("compiler"), compiler);
-
-            tinyxml2::XMLDocument includeDocument(true, tinyxml2::PRESERVE_WHITESPACE);
-            const tinyxml2::XMLElement* include = root->FirstChildElement("include");
-            for (tinyxml2::XMLElement* included = LoadInclude(includeDocument, include, baseDir); included != nullptr;
-                 included = LoadInclude(includeDocument, include, baseDir))
-            {
-                leftOut.setSource(includeDocument, include->Attribute("file"));
-                readInFile(IncludePath(include, baseDir), [&]() { LoadModelElement(included, config, *this); });
-                include = include->NextSiblingElement("include");
-            }
-
-            LoadModelElement(root, config, *this);
-        });
+        // Included files are part of the one model, read where they stand.
+        readInFile(path, [&]() { LoadModelElement(root, config, *this); });
 
         for (const auto& body : bodies)
         {

@@ -12,6 +12,7 @@
 #include <Importer/MjcfToUsd/MjcfCompiler.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/MjcfIncludes.h>
 #include <Importer/MjcfToUsd/MjcfLeftOut.h>
 #include <Importer/MjcfToUsd/MjcfOption.h>
 
@@ -91,7 +92,13 @@ namespace mujoco
         ImportConfig& config;
         //! What the readers leave out of the model, each element reported as met.
         LeftOutContent leftOut;
+        //! The files the model includes, loaded once each while it is read.
+        IncludedFiles& includedFiles();
 
+    private:
+        std::unique_ptr<IncludedFiles> m_includedFiles;
+
+    public:
         // Filled by the passes after reading.
         std::vector<MJCFGeom*> collisionGeoms;
         std::vector<CollisionNode> collisionNodes;

@@ -28,14 +28,6 @@ namespace mujoco
             setCustomAttribute(prim, name, pxr::SdfValueTypeNames->String, pxr::VtValue(value));
         }
 
-        //! The component's rotation: its alternative orientation when it has one, else its quat.
-        pxr::GfQuatd FlexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler)
-        {
-            const QuatD q = flex.orientation.type != MJCFOrientation::None ? resolveOrientation(flex.orientation, false, compiler.eulerseq)
-                                                                          : flex.quat;
-            return toUsdQuat<pxr::GfQuatd>(q);
-        }
-
         //! Half the extent of the component's lattice along each axis.
         std::array<float, 3> FlexHalfSizes(const MJCFFlexComp& flex)
         {
@@ -136,7 +128,7 @@ namespace mujoco
                 SetText(prim, "mujoco:file", file.lexically_normal().generic_string());
             }
 
-            setTransformOp(mesh, poseMatrix(flex.pos, FlexRotation(flex, compiler)), false);
+            setTransformOp(mesh, poseMatrix(flex.pos, toUsdQuat<pxr::GfQuatd>(flexRotation(flex, compiler))), false);
 
             // Only a material of the model gives a look; the component's colour does not.
             if (const auto found = materials.find(flex.material); !flex.material.empty() && found != materials.end())

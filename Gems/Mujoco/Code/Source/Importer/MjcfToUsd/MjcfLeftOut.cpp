@@ -113,16 +113,7 @@ namespace mujoco
     {
         const tinyxml2::XMLElement* child = &element;
         const std::string_view tag(child->Name());
-        if (tag == "frame")
-        {
-            leftOut.report(*child, describeSubtree(*child));
-        }
-        else if (tag == "replicate")
-        {
-            leftOut.report(*child, std::string(child->Attribute("count") ? child->Attribute("count") : "?") + " copies of " +
-                                       describeSubtree(*child));
-        }
-        else if (tag == "composite")
+        if (tag == "composite")
         {
             std::string held = attributesText(*child, { "type", "count" });
             if (child->FirstChildElement() != nullptr)

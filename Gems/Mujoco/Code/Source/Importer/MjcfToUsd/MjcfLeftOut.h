@@ -1,6 +1,6 @@
 #pragma once
-// Content of an MJCF model that the reader does not read: frames, replicated
-// and attached subtrees, composites, model assets, builtin textures, meshes in
+// Content of an MJCF model that the reader does not read: attached subtrees,
+// composites, model assets, builtin textures, meshes in
 // the binary .msh form and height fields in the binary .bin form. The reader
 // leaves them out, and the stage comes out without them; so that a user learns
 // the stage is incomplete, every element left out goes through
@@ -47,8 +47,8 @@ namespace mujoco
     std::string describeSubtree(const tinyxml2::XMLElement& element);
 
     //! Reports a child of a body, of worldbody or of an included body file
-    //! that the reader does not read (frame, replicate, attach and composite);
-    //! nothing for a child the reader reads.
+    //! that the reader does not read (attach and composite); nothing for a
+    //! child the reader reads.
     void reportUnreadBodyChild(const tinyxml2::XMLElement& child, LeftOutContent& leftOut);
     //! Reports the model children of an asset element.
     void reportUnreadAssets(const tinyxml2::XMLElement& asset, LeftOutContent& leftOut);

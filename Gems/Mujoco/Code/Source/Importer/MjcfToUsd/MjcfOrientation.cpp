@@ -135,6 +135,11 @@ namespace mujoco
         }
     }
 
+    QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler)
+    {
+        return flex.orientation.type != MJCFOrientation::None ? resolveOrientation(flex.orientation, compiler.angle, compiler.eulerseq) : flex.quat;
+    }
+
     bool readXYAxesAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
     {
         std::array<float, 6> numbers{};

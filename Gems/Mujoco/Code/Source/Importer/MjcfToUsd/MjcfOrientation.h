@@ -21,6 +21,8 @@ namespace mujoco
     //! ones about the fixed axes. Type None gives the identity; a degenerate
     //! direction leaves its turn out.
     QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
+    //! A flex component's rotation: its alternative orientation when it has one, else its quat.
+    QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler);
 
     //! The rotation whose x and y axes the attribute's six numbers give (y is
     //! first made square to x). False, and the quaternion unchanged, when the

@@ -3,6 +3,7 @@
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/MjcfIncludes.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <tinyxml2.h>
@@ -75,129 +76,169 @@ namespace mujoco
 
     namespace
     {
-        //! Every element of a section, in document order, for each such section of the root.
-        template<typename Visit>
-        void ForEachSectionChild(const tinyxml2::XMLElement* root, const char* section, const char* tag, Visit&& visit)
+        //! One section element of the model and the included file it comes from
+        //! (empty for the model file).
+        struct Section
         {
-            for (const tinyxml2::XMLElement* node = root->FirstChildElement(section); node != nullptr; node = node->NextSiblingElement(section))
+            const tinyxml2::XMLElement* element = nullptr;
+            std::string file;
+        };
+
+        //! The model's top-level sections by tag, each in document order, with
+        //! the sections of included files in place of their includes.
+        class Sections
+        {
+        public:
+            Sections(const tinyxml2::XMLElement& root, IncludedFiles& includes)
+                : m_includes(includes)
             {
-                for (const tinyxml2::XMLElement* child = node->FirstChildElement(tag); child != nullptr; child = child->NextSiblingElement(tag))
-                {
-                    visit(child);
-                }
+                includes.ForEachChild(root, [&](const tinyxml2::XMLElement& child, const std::string& file) {
+                    m_sections.push_back(Section{ &child, file });
+                });
             }
-        }
 
-        void LoadActuatorSections(const tinyxml2::XMLElement* root, MJCFImporter& importer)
-        {
-            ForEachSectionChild(root, "actuator", nullptr, [&](const tinyxml2::XMLElement* child) {
-                const std::int32_t type = actuatorTypeFromTag(child->Name());
-                if (type == ActuatorNone)
-                {
-                    return;
-                }
-                auto actuator = std::make_unique<MJCFActuator>();
-                std::string className = importer.defaultClassName;
-                LoadActuator(child, *actuator, className, type, importer.classes);
-                importer.actuators.push_back(std::move(actuator));
-            });
-        }
-
-        void LoadTendonSections(const tinyxml2::XMLElement* root, MJCFImporter& importer)
-        {
-            // Within one section every fixed tendon precedes every spatial one.
-            for (const tinyxml2::XMLElement* node = root->FirstChildElement("tendon"); node != nullptr; node = node->NextSiblingElement("tendon"))
+            //! Calls visit(section) for every section of the tag, under readInFile of its file.
+            template<typename Visit>
+            void ForEach(std::string_view tag, Visit&& visit) const
             {
-                for (const auto& [tag, type] : { std::pair{ "fixed", TendonFixed }, std::pair{ "spatial", TendonSpatial } })
+                for (const Section& section : m_sections)
                 {
-                    for (const tinyxml2::XMLElement* child = node->FirstChildElement(tag); child != nullptr; child = child->NextSiblingElement(tag))
+                    if (tag == section.element->Name())
                     {
-                        auto tendon = std::make_unique<MJCFTendon>();
-                        std::string className = importer.defaultClassName;
-                        LoadTendon(child, *tendon, className, type, importer.classes);
-                        importer.tendons.push_back(std::move(tendon));
+                        InFile(section.file, [&]() { visit(*section.element); });
                     }
                 }
             }
-        }
 
-        void LoadContactSections(const tinyxml2::XMLElement* root, MJCFImporter& importer)
-        {
-            ForEachSectionChild(root, "contact", nullptr, [&](const tinyxml2::XMLElement* child) {
-                const std::string_view tag(child->Name());
-                const std::int32_t type = tag == "pair" ? ContactPair : (tag == "exclude" ? ContactExclude : ContactNone);
-                if (type == ContactNone)
+            //! Calls visit(child) for every child element of every section of the
+            //! tag, in document order, with included children in place.
+            template<typename Visit>
+            void ForEachChild(std::string_view tag, Visit&& visit) const
+            {
+                ForEach(tag, [&](const tinyxml2::XMLElement& section) {
+                    m_includes.ForEachChild(section, [&](const tinyxml2::XMLElement& child, const std::string&) { visit(child); });
+                });
+            }
+
+        private:
+            template<typename Walk>
+            static void InFile(const std::string& file, Walk&& walk)
+            {
+                if (file.empty())
                 {
-                    return;
+                    walk();
                 }
-                auto contact = std::make_unique<MJCFContactPair>();
-                LoadContact(child, *contact, type);
-                importer.contactPairs.push_back(std::move(contact));
-            });
-        }
+                else
+                {
+                    readInFile(file, walk);
+                }
+            }
 
-        void LoadEqualitySections(const tinyxml2::XMLElement* root, MJCFImporter& importer)
+            IncludedFiles& m_includes;
+            std::vector<Section> m_sections;
+        };
+
+        constexpr NamedCode ContactTags[] = { { "pair", ContactPair }, { "exclude", ContactExclude } };
+
+        //! The assets of an asset section: those of its included files first, then its own.
+        void LoadAssetNode(const tinyxml2::XMLElement& node, ImportConfig& config, MJCFImporter& importer)
         {
-            ForEachSectionChild(root, "equality", nullptr, [&](const tinyxml2::XMLElement* child) {
-                auto equality = std::make_unique<MJCFEquality>();
-                std::string className = importer.defaultClassName;
-                LoadEquality(child, *equality, className, importer.classes);
-                importer.equalities.push_back(std::move(equality));
-            });
+            IncludedFiles& includes = importer.includedFiles();
+            for (const tinyxml2::XMLElement* include = node.FirstChildElement("include"); include != nullptr;
+                 include = include->NextSiblingElement("include"))
+            {
+                std::string path;
+                const tinyxml2::XMLElement& included = includes.Open(*include, path);
+                readInFile(path, [&]() { LoadAssetNode(included, config, importer); });
+            }
+            LoadAssets(&node, importer.baseDir, importer.compiler, importer.meshes, importer.assetFiles, importer.materials, importer.textures,
+                       importer.hfields, importer.defaultClassName, importer.classes, config, importer.leftOut);
+            reportUnreadAssets(node, importer.leftOut);
         }
     } // namespace
 
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer)
     {
-        LoadCompiler(root->FirstChildElement("compiler"), importer.compiler);
-        LoadOption(root->FirstChildElement("option"), importer.option);
-        LoadKeyframes(root->FirstChildElement("keyframe"), importer.keyframes);
-        LoadSensors(root->FirstChildElement("sensor"), importer.sensors);
+        // Every occurrence of a section counts, in document order, as MuJoCo
+        // merges them; sections are read in MuJoCo's order, so the default
+        // classes reach every body and element wherever it comes from.
+        IncludedFiles& includes = importer.includedFiles();
+        const Sections sections(*root, includes);
+
+        sections.ForEach("compiler", [&](const tinyxml2::XMLElement& element) { LoadCompiler(&element, importer.compiler); });
+        sections.ForEach("option", [&](const tinyxml2::XMLElement& element) { LoadOption(&element, importer.option); });
 
         unnamedCounters() = UnnamedCounters{};
 
-        if (const tinyxml2::XMLElement* defaults = root->FirstChildElement("default"))
-        {
-            readStringAttribute(defaults, "class", importer.defaultClassName);
+        // A later top-level default adds to the default class instead of replacing it.
+        bool firstDefault = true;
+        sections.ForEach("default", [&](const tinyxml2::XMLElement& element) {
+            readStringAttribute(&element, "class", importer.defaultClassName);
             MJCFClass& defaultClass = importer.classes[importer.defaultClassName];
-            defaultClass = MJCFClass{};
-            LoadDefault(defaults, importer.defaultClassName, defaultClass, importer.compiler, importer.classes);
-            // A second top-level default ends the walk of this document.
-            if (defaults->NextSiblingElement("default") != nullptr)
+            if (firstDefault)
+            {
+                defaultClass = MJCFClass{};
+                firstDefault = false;
+            }
+            LoadDefault(&element, importer.defaultClassName, defaultClass, importer.compiler, importer.classes);
+        });
+        lookupClass(importer.classes, importer.defaultClassName);
+
+        sections.ForEach("asset", [&](const tinyxml2::XMLElement& element) { LoadAssetNode(element, config, importer); });
+        sections.ForEach("worldbody", [&](const tinyxml2::XMLElement& element) {
+            LoadBodyChildren(&element, importer.worldBody, importer.bodies, true, FramePose{},
+                             ReadingContext::Of(importer, config, importer.defaultClassName));
+        });
+
+        sections.ForEachChild("actuator", [&](const tinyxml2::XMLElement& child) {
+            const std::int32_t type = actuatorTypeFromTag(child.Name());
+            if (type == ActuatorNone)
             {
                 return;
             }
-        }
-        else
-        {
-            lookupClass(importer.classes, importer.defaultClassName);
-        }
-
-        if (const tinyxml2::XMLElement* asset = root->FirstChildElement("asset"))
-        {
-            auto loadAssets = [&](const tinyxml2::XMLElement* node) {
-                LoadAssets(node, importer.baseDir, importer.compiler, importer.meshes, importer.assetFiles, importer.materials, importer.textures,
-                           importer.hfields, importer.defaultClassName, importer.classes, config, importer.leftOut);
-                reportUnreadAssets(*node, importer.leftOut);
-            };
-            tinyxml2::XMLDocument includeDocument(true, tinyxml2::PRESERVE_WHITESPACE);
-            const tinyxml2::XMLElement* include = asset->FirstChildElement("include");
-            if (const tinyxml2::XMLElement* included = LoadInclude(includeDocument, include, importer.baseDir))
+            auto actuator = std::make_unique<MJCFActuator>();
+            std::string className = importer.defaultClassName;
+            LoadActuator(&child, *actuator, className, type, importer.classes);
+            importer.actuators.push_back(std::move(actuator));
+        });
+        sections.ForEach("tendon", [&](const tinyxml2::XMLElement& section) {
+            // Within one section every fixed tendon precedes every spatial one.
+            for (const auto& [tag, type] : { std::pair{ std::string_view("fixed"), TendonFixed }, std::pair{ std::string_view("spatial"), TendonSpatial } })
             {
-                importer.leftOut.setSource(includeDocument, include->Attribute("file"));
-                readInFile(IncludePath(include, importer.baseDir), [&]() { loadAssets(included); });
+                includes.ForEachChild(section, [&, tag = tag, type = type](const tinyxml2::XMLElement& child, const std::string&) {
+                    if (tag != child.Name())
+                    {
+                        return;
+                    }
+                    auto tendon = std::make_unique<MJCFTendon>();
+                    std::string className = importer.defaultClassName;
+                    LoadTendon(&child, *tendon, className, type, importer.classes);
+                    importer.tendons.push_back(std::move(tendon));
+                });
             }
-            loadAssets(asset);
-        }
-
-        if (const tinyxml2::XMLElement* worldbody = root->FirstChildElement("worldbody"))
-        {
-            LoadBodyChildren(worldbody, importer.worldBody, importer.bodies, true, FramePose{},
-                             ReadingContext::Of(importer, config, importer.defaultClassName));
-        }
-        LoadActuatorSections(root, importer);
-        LoadTendonSections(root, importer);
-        LoadContactSections(root, importer);
-        LoadEqualitySections(root, importer);
+        });
+        sections.ForEachChild("contact", [&](const tinyxml2::XMLElement& child) {
+            const std::int32_t type = codeByName(ContactTags, child.Name(), ContactNone);
+            if (type == ContactNone)
+            {
+                return;
+            }
+            auto contact = std::make_unique<MJCFContactPair>();
+            LoadContact(&child, *contact, type);
+            importer.contactPairs.push_back(std::move(contact));
+        });
+        sections.ForEachChild("equality", [&](const tinyxml2::XMLElement& child) {
+            auto equality = std::make_unique<MJCFEquality>();
+            std::string className = importer.defaultClassName;
+            LoadEquality(&child, *equality, className, importer.classes);
+            importer.equalities.push_back(std::move(equality));
+        });
+        sections.ForEachChild("sensor", [&](const tinyxml2::XMLElement& child) { LoadSensor(child, importer.sensors); });
+        sections.ForEachChild("keyframe", [&](const tinyxml2::XMLElement& child) {
+            if (std::string_view(child.Name()) == "key")
+            {
+                LoadKeyframe(child, importer.keyframes);
+            }
+        });
     }
 } // namespace mujoco

@@ -30,6 +30,7 @@ namespace tinyxml2
 
 namespace mujoco
 {
+    class IncludedFiles;
     class MJCFImporter;
 
     //! Numbers for unnamed elements. Each document walk restarts them at 0;
@@ -85,6 +86,9 @@ namespace mujoco
     void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option);
     void LoadKeyframes(const tinyxml2::XMLElement* element, std::vector<MJCFKeyframe>& keyframes);
     void LoadSensors(const tinyxml2::XMLElement* element, std::vector<MJCFSensor>& sensors);
+    //! One key element, and one sensor element, appended to their lists.
+    void LoadKeyframe(const tinyxml2::XMLElement& key, std::vector<MJCFKeyframe>& keyframes);
+    void LoadSensor(const tinyxml2::XMLElement& sensor, std::vector<MJCFSensor>& sensors);
 
     //! noNameGeneration is set for class defaults and world-body sites.
     void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, std::string className, const MJCFCompiler& compiler,
@@ -136,6 +140,15 @@ namespace mujoco
         LeftOutContent& leftOut;
         ImportConfig& config;
         MJCFImporter& importer;
+        IncludedFiles& includes;
+        //! Appended to every name an element gives itself: the separator and
+        //! number of each enclosing replicate copy, innermost first.
+        std::string nameSuffix;
+        //! The copies the enclosing replicates make together.
+        std::int64_t copies = 1;
+
+        //! name followed by nameSuffix when the element names itself.
+        void Suffix(const tinyxml2::XMLElement& element, std::string& name) const;
 
         //! The context of the importer's model with the class in effect.
         static ReadingContext Of(MJCFImporter& importer, ImportConfig& config, std::string className);
@@ -147,6 +160,17 @@ namespace mujoco
     //! that unnamed elements are numbered body by body. world marks worldbody,
     //! whose joints and inertial are not read and whose geoms and sites get no
     //! generated names.
+    //! The body reader behind LoadBody: the body is placed in frame and read
+    //! with the context's class, name suffix and copies.
+    void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, ReadingContext context);
+    //! pos and the orientation attributes of a body or frame (euler, axisangle,
+    //! zaxis, quat; the last one present wins).
+    void readPoseAttributes(const tinyxml2::XMLElement* element, Vec3& pos, Quat& quat, const MJCFCompiler& compiler);
+
+    //! Most copies that the replicates of one model make together, as the
+    //! validation allows: the copies of nested replicates multiply.
+    constexpr std::int64_t MaxReplicatedCopies = 10000;
+
     void LoadBodyChildren(const tinyxml2::XMLElement* parent, MJCFBody& body, std::vector<std::unique_ptr<MJCFBody>>& children, bool world,
                           const FramePose& frame, const ReadingContext& context);
     void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial);

@@ -24,17 +24,27 @@ namespace mujoco
         };
     } // namespace
 
+    void readPoseAttributes(const tinyxml2::XMLElement* element, Vec3& pos, Quat& quat, const MJCFCompiler& compiler)
+    {
+        readFloatsAttribute(element, "pos", pos);
+        readFrameOrientation(element, compiler, quat);
+    }
+
     void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer)
     {
-        importer.throwIfStopRequested();
+        ReadBody(element, body, FramePose{}, ReadingContext::Of(importer, config, std::move(className)));
+    }
+
+    void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, ReadingContext context)
+    {
+        context.importer.throwIfStopRequested();
         // The class handed down replaces the one in effect for this whole subtree.
-        readStringAttribute(element, "childclass", className);
+        readStringAttribute(element, "childclass", context.className);
         readBoolAttribute(element, "mocap", body.mocap);
         readStringAttribute(element, "name", body.name);
-        readFloatsAttribute(element, "pos", body.pos);
-
-        const MJCFCompiler& compiler = importer.compiler;
-        readFrameOrientation(element, compiler, body.quat);
+        context.Suffix(*element, body.name);
+        readPoseAttributes(element, body.pos, body.quat, context.compiler);
+        frame.Place(body.pos, body.quat);
 
         if (body.name.empty())
         {
@@ -45,7 +55,7 @@ namespace mujoco
             body.inertial = std::make_unique<MJCFInertial>();
             LoadInertial(inertial, *body.inertial);
         }
-        LoadBodyChildren(element, body, body.children, false, FramePose{}, ReadingContext::Of(importer, config, std::move(className)));
+        LoadBodyChildren(element, body, body.children, false, FramePose{}, context);
     }
 
     void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial)

@@ -2,11 +2,15 @@
 
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/MjcfIncludes.h>
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <tinyxml2.h>
 
-#include <string_view>
+#include <array>
+#include <optional>
+#include <string>
 
 namespace mujoco
 {
@@ -39,7 +43,19 @@ namespace mujoco
 
     ReadingContext ReadingContext::Of(MJCFImporter& importer, ImportConfig& config, std::string className)
     {
-        return ReadingContext{ importer.baseDir, importer.compiler, importer.classes, std::move(className), importer.leftOut, config, importer };
+        return ReadingContext{ importer.baseDir, importer.compiler, importer.classes, std::move(className), importer.leftOut, config, importer,
+                               importer.includedFiles() };
+    }
+
+    void ReadingContext::Suffix(const tinyxml2::XMLElement& element, std::string& name) const
+    {
+        if (!nameSuffix.empty())
+        {
+            if (const char* own = element.Attribute("name"); own != nullptr && *own != '\0')
+            {
+                name += nameSuffix;
+            }
+        }
     }
 
     namespace
@@ -53,8 +69,9 @@ namespace mujoco
             FreeJoint,
             Camera,
             FlexComp,
-            Include,
             Body,
+            Frame,
+            Replicate,
             LeftOut,
         };
 
@@ -65,13 +82,30 @@ namespace mujoco
             { "freejoint", static_cast<std::int32_t>(Child::FreeJoint) },
             { "camera", static_cast<std::int32_t>(Child::Camera) },
             { "flexcomp", static_cast<std::int32_t>(Child::FlexComp) },
-            { "include", static_cast<std::int32_t>(Child::Include) },
             { "body", static_cast<std::int32_t>(Child::Body) },
-            { "frame", static_cast<std::int32_t>(Child::LeftOut) },
-            { "replicate", static_cast<std::int32_t>(Child::LeftOut) },
+            { "frame", static_cast<std::int32_t>(Child::Frame) },
+            { "replicate", static_cast<std::int32_t>(Child::Replicate) },
             { "composite", static_cast<std::int32_t>(Child::LeftOut) },
             { "attach", static_cast<std::int32_t>(Child::LeftOut) },
         };
+
+        //! A fromto segment given in a frame, placed in the frame's parent.
+        void PlaceSegment(const FramePose& frame, std::array<float, 6>& fromto)
+        {
+            Vec3 from{ fromto[0], fromto[1], fromto[2] };
+            Vec3 to{ fromto[3], fromto[4], fromto[5] };
+            frame.Place(from);
+            frame.Place(to);
+            fromto = { from[0], from[1], from[2], to[0], to[1], to[2] };
+        }
+
+        //! The number of a replicate copy, as wide as the count needs.
+        std::string CopyNumber(std::int64_t index, std::int64_t count)
+        {
+            std::string text = std::to_string(index);
+            const std::size_t width = std::to_string(count).size();
+            return std::string(width > text.size() ? width - text.size() : 0, '0') + text;
+        }
 
         //! One walk over a body's children; the child bodies wait until the
         //! body's own elements are read.
@@ -85,27 +119,29 @@ namespace mujoco
             {
             }
 
-            void Walk(const tinyxml2::XMLElement* parent, const FramePose& frame, const ReadingContext& context)
+            void Walk(const tinyxml2::XMLElement& parent, const FramePose& frame, const ReadingContext& context)
             {
-                for (const tinyxml2::XMLElement* child = parent->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
-                {
-                    Read(*child, frame, context);
-                }
+                // The children of included files stand in place of their includes.
+                context.includes.ForEachChild(parent, [&](const tinyxml2::XMLElement& child, const std::string& file) {
+                    Read(child, frame, context, file);
+                });
             }
 
             //! The free joint after the joints, then the child bodies, in document order.
-            void Finish(const ReadingContext& context)
+            void Finish()
             {
-                if (m_freeJoint.element != nullptr)
+                if (m_freeJoint)
                 {
                     m_body.joints.push_back(std::make_unique<MJCFJoint>());
-                    LoadFreeJoint(m_freeJoint.element, *m_body.joints.back(), m_freeJoint.className, context.classes, false);
+                    MJCFJoint& joint = *m_body.joints.back();
+                    LoadFreeJoint(m_freeJoint->element, joint, m_freeJoint->context.className, m_freeJoint->context.classes, false);
+                    m_freeJoint->context.Suffix(*m_freeJoint->element, joint.name);
                 }
                 for (const PendingBody& pending : m_pendingBodies)
                 {
                     m_children.push_back(std::make_unique<MJCFBody>());
                     MJCFBody& child = *m_children.back();
-                    const auto read = [&]() { LoadBody(pending.element, child, pending.className, context.config, context.importer); };
+                    const auto read = [&]() { ReadBody(pending.element, child, pending.frame, pending.context); };
                     if (pending.file.empty())
                     {
                         read();
@@ -120,51 +156,88 @@ namespace mujoco
         private:
             struct PendingBody
             {
-                const tinyxml2::XMLElement* element = nullptr;
-                std::string className;
+                const tinyxml2::XMLElement* element;
+                FramePose frame;
+                ReadingContext context;
                 //! The included file the element came from; empty for the walk's own document.
                 std::string file;
             };
 
-            void Read(const tinyxml2::XMLElement& child, const FramePose& frame, const ReadingContext& context)
+            void Read(const tinyxml2::XMLElement& child, const FramePose& frame, const ReadingContext& context, const std::string& file)
             {
                 const auto tag = static_cast<Child>(codeByName(ChildTags, child.Name(), static_cast<std::int32_t>(Child::Other)));
                 switch (tag)
                 {
                 case Child::Geom:
-                    ReadGeom(child, context);
+                    ReadGeom(child, frame, context);
                     break;
                 case Child::Site:
+                {
                     m_body.sites.push_back(std::make_unique<MJCFSite>());
-                    LoadSite(&child, *m_body.sites.back(), context.className, context.compiler, context.classes, m_world);
+                    MJCFSite& site = *m_body.sites.back();
+                    LoadSite(&child, site, context.className, context.compiler, context.classes, m_world);
+                    context.Suffix(child, site.name);
+                    frame.Place(site.pos, site.quat);
+                    if (!frame.IsIdentity())
+                    {
+                        PlaceSegment(frame, site.fromto);
+                    }
                     break;
+                }
                 case Child::Joint:
                     if (!m_world)
                     {
                         m_body.joints.push_back(std::make_unique<MJCFJoint>());
-                        LoadJoint(&child, *m_body.joints.back(), context.className, context.compiler, context.classes, false);
+                        MJCFJoint& joint = *m_body.joints.back();
+                        LoadJoint(&child, joint, context.className, context.compiler, context.classes, false);
+                        context.Suffix(child, joint.name);
+                        if (!frame.IsIdentity())
+                        {
+                            frame.Place(joint.pos);
+                            joint.axis = QuatRotate(frame.quat, joint.axis);
+                        }
                     }
                     break;
                 case Child::FreeJoint:
                     // Only the first counts, and it follows the joints.
-                    if (!m_world && m_freeJoint.element == nullptr)
+                    if (!m_world && !m_freeJoint)
                     {
-                        m_freeJoint = PendingBody{ &child, context.className, std::string() };
+                        m_freeJoint.emplace(PendingBody{ &child, frame, context, std::string() });
                     }
                     break;
                 case Child::Camera:
+                {
                     m_body.cameras.push_back(std::make_unique<MJCFCamera>());
-                    LoadCamera(&child, *m_body.cameras.back(), context.compiler);
+                    MJCFCamera& camera = *m_body.cameras.back();
+                    LoadCamera(&child, camera, context.compiler);
+                    context.Suffix(child, camera.name);
+                    frame.Place(camera.pos, camera.quat);
                     break;
+                }
                 case Child::FlexComp:
-                    m_body.flexcomps.emplace_back();
-                    LoadFlexComp(&child, context.config, context.importer, m_body.flexcomps.back());
+                {
+                    MJCFFlexComp& flex = m_body.flexcomps.emplace_back();
+                    LoadFlexComp(&child, context.config, context.importer, flex);
+                    context.Suffix(child, flex.name);
+                    if (!frame.IsIdentity())
+                    {
+                        // The rotation the writer would give it, turned by the frame.
+                        const QuatD own = flexRotation(flex, context.compiler);
+                        const QuatD turn{ frame.quat.x, frame.quat.y, frame.quat.z, frame.quat.w };
+                        frame.Place(flex.pos);
+                        flex.quat = QuatMultiply(turn, own);
+                        flex.orientation.type = MJCFOrientation::None;
+                    }
                     break;
-                case Child::Include:
-                    ReadInclude(child, context);
-                    break;
+                }
                 case Child::Body:
-                    m_pendingBodies.push_back(PendingBody{ &child, context.className, m_file });
+                    m_pendingBodies.push_back(PendingBody{ &child, frame, context, file });
+                    break;
+                case Child::Frame:
+                    ReadFrame(child, frame, context);
+                    break;
+                case Child::Replicate:
+                    ReadReplicate(child, frame, context);
                     break;
                 case Child::LeftOut:
                     reportUnreadBodyChild(child, context.leftOut);
@@ -172,59 +245,79 @@ namespace mujoco
                 case Child::Other:
                     break;
                 }
-                (void)frame;
             }
 
-            void ReadGeom(const tinyxml2::XMLElement& element, const ReadingContext& context)
+            void ReadGeom(const tinyxml2::XMLElement& element, const FramePose& frame, const ReadingContext& context)
             {
                 auto& geoms = m_body.geoms;
                 geoms.push_back(std::make_unique<MJCFGeom>());
+                MJCFGeom& geom = *geoms.back();
                 // World geoms are named by the writers and make no SPH connector.
-                LoadGeom(&element, *geoms.back(), context.className, context.compiler, context.classes, m_world, &context.importer,
+                LoadGeom(&element, geom, context.className, context.compiler, context.classes, m_world, &context.importer,
                          m_world ? std::string() : m_body.name);
-                if (m_world && geoms.back()->type == GeomUnsupported)
+                if (m_world && geom.type == GeomUnsupported)
                 {
                     geoms.pop_back();
+                    return;
+                }
+                context.Suffix(element, geom.name);
+                frame.Place(geom.pos, geom.quat);
+                if (!frame.IsIdentity() && geom.hasFromto)
+                {
+                    PlaceSegment(frame, geom.fromto);
                 }
             }
 
-            //! The bodies of the included file, read where the include stands.
-            void ReadInclude(const tinyxml2::XMLElement& include, const ReadingContext& context)
+            //! Its children take its pose composed with their own, and its childclass.
+            void ReadFrame(const tinyxml2::XMLElement& element, const FramePose& frame, const ReadingContext& context)
             {
-                auto document = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
-                const tinyxml2::XMLElement* included = LoadInclude(*document, &include, context.baseDir);
-                if (included == nullptr)
+                Vec3 pos{};
+                Quat quat;
+                readPoseAttributes(&element, pos, quat, context.compiler);
+                ReadingContext inner = context;
+                readStringAttribute(&element, "childclass", inner.className);
+                Walk(element, frame.Then(pos, quat), inner);
+            }
+
+            //! count copies of the children, each placed by offset and euler once
+            //! more than the one before and named with sep and its number.
+            void ReadReplicate(const tinyxml2::XMLElement& element, const FramePose& frame, const ReadingContext& context)
+            {
+                std::int32_t count = 1;
+                readIntAttribute(&element, "count", count);
+                if (count < 1)
                 {
-                    return;
+                    throw MJCFError(&element, "count must be at least 1");
                 }
-                context.leftOut.setSource(*document, include.Attribute("file"));
-                const std::string file = IncludePath(&include, context.baseDir);
-                readInFile(file, [&]() {
-                    for (const tinyxml2::XMLElement* child = included->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
-                    {
-                        const std::string_view tag(child->Name());
-                        if (tag == "body")
-                        {
-                            m_pendingBodies.push_back(PendingBody{ child, context.className, file });
-                        }
-                        else if (codeByName(ChildTags, tag, 0) == static_cast<std::int32_t>(Child::LeftOut))
-                        {
-                            reportUnreadBodyChild(*child, context.leftOut);
-                        }
-                    }
-                });
-                m_documents.push_back(std::move(document));
+                const std::int64_t copies = context.copies * count;
+                if (copies > MaxReplicatedCopies)
+                {
+                    throw MJCFError(&element, "makes " + std::to_string(copies) + " copies; at most " + std::to_string(MaxReplicatedCopies) +
+                                                  " are read");
+                }
+                Vec3 offset{};
+                Quat turn;
+                readFloatsAttribute(&element, "offset", offset);
+                readEulerAttribute(&element, "euler", turn, context.compiler.eulerseq, context.compiler.angle);
+                std::string separator;
+                readStringAttribute(&element, "sep", separator);
+
+                FramePose step;
+                for (std::int32_t index = 0; index < count; ++index)
+                {
+                    ReadingContext copy = context;
+                    copy.copies = copies;
+                    copy.nameSuffix = separator + CopyNumber(index, count) + context.nameSuffix;
+                    Walk(element, frame.Then(step.pos, step.quat), copy);
+                    step = step.Then(offset, turn);
+                }
             }
 
             MJCFBody& m_body;
             std::vector<std::unique_ptr<MJCFBody>>& m_children;
             const bool m_world;
-            //! The included file of the document being walked; empty for the walk's own.
-            std::string m_file;
-            PendingBody m_freeJoint;
+            std::optional<PendingBody> m_freeJoint;
             std::vector<PendingBody> m_pendingBodies;
-            //! Included documents stay loaded until their bodies are read.
-            std::vector<std::unique_ptr<tinyxml2::XMLDocument>> m_documents;
         };
     } // namespace
 
@@ -232,7 +325,7 @@ namespace mujoco
                           const FramePose& frame, const ReadingContext& context)
     {
         BodyChildWalk walk(body, children, world);
-        walk.Walk(parent, frame, context);
-        walk.Finish(context);
+        walk.Walk(*parent, frame, context);
+        walk.Finish();
     }
 } // namespace mujoco
