@@ -1,7 +1,9 @@
 // Random body trees, each body, geom, site and camera turned by one of the
 // orientation forms MJCF has (quat, axisangle, euler in any of the 24 axis
 // sequences, xyaxes, zaxis, none), with angles in degrees or radians, and body
-// names that collide once made prim names or are written in another script; every
+// names that collide once made prim names or are written in another script,
+// and frames (nested, posed in any form) around bodies, geoms, sites and
+// cameras; every
 // tree is imported in one batch and each pose in its stage is compared with the
 // pose MuJoCo 3 computes for the same file:
 //   node random_frames.mjs <MujocoImporter binary>
@@ -67,6 +69,16 @@ function makeTree(seed) {
         }
     };
     const position = () => `pos="${vector().join(' ')}"`;
+    // Frames, nested up to twice, each with a pose in any form, around some elements.
+    const framesAround = () => {
+        const frames = [];
+        while (frames.length < 2 && random() < 0.25) frames.push(`<frame ${position()} ${orientation()}>`);
+        return frames;
+    };
+    const framed = (text) => {
+        const frames = framesAround();
+        return `${frames.join('')}${text}${'</frame>'.repeat(frames.length)}`;
+    };
     // Bodies 2k and 2k+1 have names that give one prim name (q-k, q_k), or a
     // name in another script: each must still get a prim of its own.
     const bodyName = (id) => (random() < 0.2 ? `腿${id}` : `q${id % 2 ? '_' : '-'}${id >> 1}`);
@@ -78,10 +90,12 @@ function makeTree(seed) {
             open: `<body name="${bodyName(id)}" ${position()} ${orientation()}>`,
             inner: [
                 `<joint name="j${id}" type="hinge" axis="${vector().join(' ')}"/>`,
-                `<geom name="g${id}" type="${pick(['box', 'ellipsoid', 'capsule', 'cylinder', 'sphere'])}" size="0.1 0.2 0.3" ${position()} ${orientation()}/>`,
-                ...(random() < 0.5 ? [`<site name="s${id}" ${position()} ${orientation()}/>`] : []),
-                ...(random() < 0.4 ? [`<camera name="c${id}" ${position()} ${orientation()}/>`] : []),
+                framed(`<geom name="g${id}" type="${pick(['box', 'ellipsoid', 'capsule', 'cylinder', 'sphere'])}" size="0.1 0.2 0.3" ${position()} ${orientation()}/>`),
+                ...(random() < 0.5 ? [framed(`<site name="s${id}" ${position()} ${orientation()}/>`)] : []),
+                ...(random() < 0.4 ? [framed(`<camera name="c${id}" ${position()} ${orientation()}/>`)] : []),
             ],
+            // A body in frames: the opening and closing tags around it.
+            frames: framesAround(),
             children: [],
         };
         while (depth < 4 && bodies < 10 && random() < 0.6) node.children.push(body(depth + 1));
@@ -100,7 +114,7 @@ function makeTree(seed) {
 function modelText(tree, dropped = new Set()) {
     const write = (node, indent) => {
         if (dropped.has(node.id)) return '';
-        return `${indent}${node.open}\n${node.inner.map((line) => `${indent}  ${line}\n`).join('')}${node.children.map((c) => write(c, `${indent}  `)).join('')}${indent}</body>\n`;
+        return `${indent}${node.frames.join('')}${node.open}\n${node.inner.map((line) => `${indent}  ${line}\n`).join('')}${node.children.map((c) => write(c, `${indent}  `)).join('')}${indent}</body>${'</frame>'.repeat(node.frames.length)}\n`;
     };
     return `<mujoco model="t${tree.seed}">\n  ${tree.compiler}\n  <worldbody>\n${tree.world.map((line) => `    ${line}\n`).join('')}${tree.roots.map((r) => write(r, '    ')).join('')}  </worldbody>\n</mujoco>\n`;
 }
