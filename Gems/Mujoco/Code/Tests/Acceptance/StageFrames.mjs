@@ -162,20 +162,29 @@ const text = (v) => (Array.isArray(v) ? `(${v.map((x) => Number(x.toPrecision(6)
 const column = (xmat, j) => [xmat[j], xmat[3 + j], xmat[6 + j]];
 const AXIS_ROW = { X: 0, Y: 1, Z: 2 };
 
+// The difference between a prim's world position and MuJoCo's, as a text; empty when they agree.
+function positionDifference(prim, xpos) {
+    const position = prim.world[3].slice(0, 3);
+    return xpos.every((v, i) => near(position[i], v, POSITION_TOLERANCE)) ? '' : `position ${text(position)}, MuJoCo ${text(xpos)}`;
+}
+
+// The same for the axes: row i of the prim's matrix is its axis i, column i of MuJoCo's xmat.
+function axesDifference(prim, xmat) {
+    const rows = normalizedRows(prim.world);
+    const same = [0, 1, 2].every((i) => column(xmat, i).every((v, k) => Math.abs(rows[i][k] - v) <= ROTATION_TOLERANCE));
+    return same ? '' : `axes ${text(rows.flat())}, MuJoCo ${text([0, 1, 2].flatMap((i) => column(xmat, i)))}`;
+}
+
 // The differences between one geom and its prim, as texts.
 function geomDifferences(geom, prim, material) {
     const found = [];
-    const rows = normalizedRows(prim.world);
-    const position = prim.world[3].slice(0, 3);
-    if (!geom.xpos.every((v, i) => near(position[i], v, POSITION_TOLERANCE))) found.push(`position ${text(position)}, MuJoCo ${text(geom.xpos)}`);
+    found.push(positionDifference(prim, geom.xpos));
     if (geom.type === 'capsule' || geom.type === 'cylinder') {
-        const axis = rows[AXIS_ROW[value(prim, 'axis')] ?? 2];
+        const axis = normalizedRows(prim.world)[AXIS_ROW[value(prim, 'axis')] ?? 2];
         const z = column(geom.xmat, 2);
         if (Math.abs(Math.abs(axis[0] * z[0] + axis[1] * z[1] + axis[2] * z[2]) - 1) > ROTATION_TOLERANCE) found.push(`axis ${text(axis)}, MuJoCo ${text(z)}`);
     } else if (geom.type !== 'sphere') {
-        // Row i of the prim's matrix is its axis i, column i of MuJoCo's xmat.
-        const same = [0, 1, 2].every((i) => column(geom.xmat, i).every((v, k) => Math.abs(rows[i][k] - v) <= ROTATION_TOLERANCE));
-        if (!same) found.push(`axes ${text(rows.flat())}, MuJoCo ${text([0, 1, 2].flatMap((i) => column(geom.xmat, i)))}`);
+        found.push(axesDifference(prim, geom.xmat));
     }
     const size = shownSize(geom, prim);
     if (size && !size.found.every((v, i) => near(v, size.expected[i], SIZE_TOLERANCE))) found.push(`size ${text(size.found)}, MuJoCo ${text(size.expected)}`);
@@ -188,7 +197,7 @@ function geomDifferences(geom, prim, material) {
     if (!geom.textured && Array.isArray(diffuse) && !geom.shownRgba.slice(0, 3).every((v, i) => near(diffuse[i], v, COLOUR_TOLERANCE))) {
         found.push(`colour ${text(diffuse)}, MuJoCo ${text(geom.shownRgba.slice(0, 3))}`);
     }
-    return found;
+    return found.filter(Boolean);
 }
 
 // The size a geom's prim shows, beside the compiled size it must equal; null
@@ -256,8 +265,8 @@ export function compareFrames(compiled, stages, bodyPaths) {
             siteDiffs.push(`${label('site', site)}: no prim`);
             continue;
         }
-        const position = prim.world[3].slice(0, 3);
-        if (!site.xpos.every((v, i) => near(position[i], v, POSITION_TOLERANCE))) siteDiffs.push(`${label('site', site, prim)}: position ${text(position)}, MuJoCo ${text(site.xpos)}`);
+        const moved = positionDifference(prim, site.xpos);
+        if (moved) siteDiffs.push(`${label('site', site, prim)}: ${moved}`);
     }
 
     const cameraPrims = prims.filter((p) => p.type === 'Xform' && p.parent?.name === 'cameras' && p.parent.type === '');
@@ -267,13 +276,11 @@ export function compareFrames(compiled, stages, bodyPaths) {
             cameraDiffs.push(`${label('camera', camera)}: no prim`);
             continue;
         }
-        const position = prim.world[3].slice(0, 3);
-        const rows = normalizedRows(prim.world);
-        if (!camera.xpos.every((v, i) => near(position[i], v, POSITION_TOLERANCE))) cameraDiffs.push(`${label('camera', camera, prim)}: position ${text(position)}, MuJoCo ${text(camera.xpos)}`);
         // MuJoCo turns a targeting camera towards its target as it runs; the stage keeps the turn the MJCF gives.
         const aimed = camera.mode === 'targetbody' || camera.mode === 'targetbodycom';
-        const same = aimed || [0, 1, 2].every((i) => column(camera.xmat, i).every((v, k) => Math.abs(rows[i][k] - v) <= ROTATION_TOLERANCE));
-        if (!same) cameraDiffs.push(`${label('camera', camera, prim)}: axes ${text(rows.flat())}, MuJoCo ${text([0, 1, 2].flatMap((i) => column(camera.xmat, i)))}`);
+        for (const d of [positionDifference(prim, camera.xpos), aimed ? '' : axesDifference(prim, camera.xmat)]) {
+            if (d) cameraDiffs.push(`${label('camera', camera, prim)}: ${d}`);
+        }
     }
 
     const bodyDiffs = [];
@@ -281,11 +288,8 @@ export function compareFrames(compiled, stages, bodyPaths) {
         const frame = compiled.bodyFrames?.[id];
         const prim = byPath.get(primPath);
         if (!frame || !prim) continue;
-        const position = prim.world[3].slice(0, 3);
-        const rows = normalizedRows(prim.world);
-        if (!frame.xpos.every((v, i) => near(position[i], v, POSITION_TOLERANCE))) bodyDiffs.push(`body ${primPath}: position ${text(position)}, MuJoCo ${text(frame.xpos)}`);
-        if (![0, 1, 2].every((i) => column(frame.xmat, i).every((v, k) => Math.abs(rows[i][k] - v) <= ROTATION_TOLERANCE))) {
-            bodyDiffs.push(`body ${primPath}: axes ${text(rows.flat())}, MuJoCo ${text([0, 1, 2].flatMap((i) => column(frame.xmat, i)))}`);
+        for (const d of [positionDifference(prim, frame.xpos), axesDifference(prim, frame.xmat)]) {
+            if (d) bodyDiffs.push(`body ${primPath}: ${d}`);
         }
     }
 

@@ -55,6 +55,23 @@ namespace
         }
     };
 
+    //! The reading throws std::runtime_error whose text starts with the file's name and holds the message.
+    template<typename Read>
+    void ExpectRefused(Read read, const std::string& file, const std::string& message)
+    {
+        try
+        {
+            read();
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const std::runtime_error& error)
+        {
+            const std::string text = error.what();
+            EXPECT_EQ(0u, text.find(file)) << text;
+            EXPECT_NE(std::string::npos, text.find(message)) << text;
+        }
+    }
+
     const std::initializer_list<float> Tetrahedron = { 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1 };
     const std::initializer_list<std::int32_t> TetrahedronFaces = { 0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3 };
 
@@ -115,16 +132,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.what);
-            try
-            {
-                mujoco::ReadMshMesh(c.file.data, "bad.msh");
-                ADD_FAILURE() << "accepted";
-            }
-            catch (const std::runtime_error& error)
-            {
-                EXPECT_NE(std::string::npos, std::string(error.what()).find(c.message)) << error.what();
-                EXPECT_EQ(0u, std::string(error.what()).find("bad.msh: ")) << error.what();
-            }
+            ExpectRefused([&] { mujoco::ReadMshMesh(c.file.data, "bad.msh"); }, "bad.msh: ", c.message);
         }
     }
 
@@ -158,15 +166,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.what);
-            try
-            {
-                mujoco::ReadBinHField(c.file.data, "bad.bin");
-                ADD_FAILURE() << "accepted";
-            }
-            catch (const std::runtime_error& error)
-            {
-                EXPECT_NE(std::string::npos, std::string(error.what()).find(c.message)) << error.what();
-            }
+            ExpectRefused([&] { mujoco::ReadBinHField(c.file.data, "bad.bin"); }, "bad.bin: ", c.message);
         }
     }
 
