@@ -177,6 +177,31 @@ write "$m/include/walker.xml" <<'EOF'
 </mujoco>
 EOF
 
+write "$m/nested/parts/part.xml" <<'EOF'
+<mujoco>
+  <frame pos="0 0 1" euler="0 0 90">
+    <body name="part"><geom size="0.1"/><joint/></body>
+  </frame>
+</mujoco>
+EOF
+write "$m/nested/rig.xml" <<'EOF'
+<mujoco>
+  <default><default class="red"><geom rgba="1 0 0 1"/></default></default>
+  <worldbody>
+    <frame pos="0 0 1" quat="1 0 0 1" childclass="red">
+      <geom name="floor" type="plane" size="1 1 0.1"/>
+      <replicate count="3" offset="0.5 0 0" euler="0 0 30" sep="-">
+        <body name="b"><geom size="0.1"/><joint/>
+          <replicate count="2" offset="0 0.2 0"><frame axisangle="0 1 0 45"><geom name="g" type="capsule" fromto="0 0 0 0.1 0 0" size="0.01"/></frame></replicate>
+        </body>
+      </replicate>
+      <replicate count="2" offset="0 1 0"><include file="parts/part.xml"/></replicate>
+    </frame>
+  </worldbody>
+  <worldbody><body name="second" pos="0 0 2"><camera name="c"/><freejoint/><geom size="0.1"/></body></worldbody>
+</mujoco>
+EOF
+
 write "$m/plain/plain.xml" <<'EOF'
 <mujoco>
   <worldbody>
@@ -244,6 +269,7 @@ run_case "attach and its model asset" "$m/attach/arm.xml" 2 "$m/attach/rest/arm.
 run_case "composite" "$m/composite/cable.xml" 1 "$m/composite/rest/cable.xml" \
   '@:4: composite left out; it held type "cable", count "6 1 1", 1 geom'
 run_case "a frame inside an included file" "$m/include/walker.xml" 0 "$m/include/walker.xml"
+run_case "nested frames and replicates around an include, in two world bodies" "$m/nested/rig.xml" 0 "$m/nested/rig.xml"
 run_case "a model without such content" "$m/plain/plain.xml" 0 "$m/plain/plain.xml"
 
 # One run over several models: one closing line per model that lost content,

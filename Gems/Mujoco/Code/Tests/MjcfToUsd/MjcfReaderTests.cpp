@@ -337,6 +337,24 @@ namespace
         EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), b.rgba);
     }
 
+    TEST(MjcfReader, IncludesInsideDefaultsAddToTheirClass)
+    {
+        // MuJoCo compiles a's geom with size 0.5 and red, b's (class x, nested
+        // in a file included inside the main default) with size 0.3 and red.
+        ParsedModel model;
+        model.folder.Write("look.xml", R"(<mujoco><geom size="0.5" rgba="1 0 0 1"/><include file="nested.xml"/></mujoco>)");
+        model.folder.Write("nested.xml", R"(<mujoco><default class="x"><geom size="0.3"/></default></mujoco>)");
+        model.Parse(R"(<mujoco><default><include file="look.xml"/></default>
+            <worldbody><body name="a"><geom/></body><body name="b"><geom class="x"/></body></worldbody></mujoco>)");
+        ASSERT_EQ(2u, model.importer.bodies.size());
+        const mujoco::MJCFGeom& a = *model.importer.bodies[0]->geoms[0];
+        const mujoco::MJCFGeom& b = *model.importer.bodies[1]->geoms[0];
+        EXPECT_EQ(0.5f, a.size[0]);
+        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), a.rgba);
+        EXPECT_EQ(0.3f, b.size[0]);
+        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), b.rgba);
+    }
+
     TEST(MjcfReader, DefaultsReachBodiesOfIncludedFiles)
     {
         // The included file stands before the main file's defaults; MuJoCo

@@ -180,7 +180,7 @@ namespace mujoco
                 defaultClass = MJCFClass{};
                 firstDefault = false;
             }
-            LoadDefault(&element, importer.defaultClassName, defaultClass, importer.compiler, importer.classes);
+            LoadDefault(&element, importer.defaultClassName, defaultClass, importer.compiler, importer.classes, &includes);
         });
         lookupClass(importer.classes, importer.defaultClassName);
 

@@ -64,6 +64,10 @@ namespace mujoco
     //! A nested default without a class attribute throws MJCFError.
     void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
                      MJCFClassMap& classes);
+    //! The same with the children of included files in place of their includes
+    //! (none are followed when includes is null).
+    void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
+                     MJCFClassMap& classes, IncludedFiles* includes);
     //! Stores every attribute of the element under its name, raw, replacing
     //! inherited values; the attribute named skipped (when given) is left out.
     void readAttributeMap(const tinyxml2::XMLElement* element, MJCFAttributeMap& attributes, const char* skipped = nullptr);
