@@ -60,6 +60,7 @@ function copyTree(mj, hostPath) {
 const GEOM_TYPES = ['plane', 'hfield', 'sphere', 'capsule', 'ellipsoid', 'cylinder', 'box', 'mesh', 'sdf'];
 const JOINT_TYPES = ['free', 'ball', 'slide', 'hinge'];
 const WRAP_JOINT = 1;
+const CAMERA_MODES = ['fixed', 'track', 'trackcom', 'targetbody', 'targetbodycom'];
 
 function histogram(values, names) {
     const counts = {};
@@ -90,6 +91,84 @@ function explicitInertials(mj, text, folder, nbody) {
         spec.delete?.();
     }
     return { flags, keyframes };
+}
+
+const DEFAULT_RGBA = [0.5, 0.5, 0.5, 1];
+
+function slice(array, index, width) {
+    return Array.from(array.subarray(index * width, index * width + width));
+}
+
+// q's rotation matrix, row-major as MuJoCo's xmat.
+function quatMatrix([w, x, y, z]) {
+    return [
+        1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y),
+        2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
+        2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y),
+    ];
+}
+
+// The frame the MJCF gives a mesh geom. MuJoCo moves a mesh geom's frame onto
+// the mesh's own inertial frame (mesh_pos, mesh_quat, in the geom's given frame)
+// while the stage keeps the mesh's vertices as the file has them: undo the move.
+function givenMeshFrame(xpos, xmat, meshPos, meshQuat) {
+    const m = quatMatrix(meshQuat);
+    // given rotation R = xmat · mᵀ; given position = xpos − R · meshPos.
+    const r = new Array(9).fill(0);
+    for (let i = 0; i < 3; i++) for (let j = 0; j < 3; j++) for (let k = 0; k < 3; k++) r[i * 3 + j] += xmat[i * 3 + k] * m[j * 3 + k];
+    const pos = [0, 1, 2].map((i) => xpos[i] - (r[i * 3] * meshPos[0] + r[i * 3 + 1] * meshPos[1] + r[i * 3 + 2] * meshPos[2]));
+    return { xpos: pos, xmat: r };
+}
+
+// The world frames of bodies, geoms, sites and cameras at the reference pose, with
+// what the stage shows of each geom: its size, its colour and its material.
+function compiledFrames(mj, model, nameAt) {
+    const data = new mj.MjData(model);
+    try {
+        mj.mj_kinematics(model, data);
+        mj.mj_comPos(model, data);
+        mj.mj_camlight(model, data);
+        const materialName = (id) => (id >= 0 ? nameAt(model.name_matadr[id]) : '');
+        const geoms = [];
+        for (let g = 0; g < model.ngeom; g++) {
+            const type = GEOM_TYPES[model.geom_type[g]];
+            let frame = { xpos: slice(data.geom_xpos, g, 3), xmat: slice(data.geom_xmat, g, 9) };
+            if (type === 'mesh' && model.geom_dataid[g] >= 0) {
+                const mesh = model.geom_dataid[g];
+                frame = givenMeshFrame(frame.xpos, frame.xmat, slice(model.mesh_pos, mesh, 3), slice(model.mesh_quat, mesh, 4));
+            }
+            const rgba = slice(model.geom_rgba, g, 4);
+            const matid = model.geom_matid[g];
+            // MuJoCo shows a geom in its own rgba unless that is the default
+            // and a material is bound: then in the material's.
+            const isDefault = rgba.every((v, i) => v === DEFAULT_RGBA[i]);
+            geoms.push({
+                id: g,
+                body: model.geom_bodyid[g],
+                name: nameAt(model.name_geomadr[g]),
+                type,
+                ...frame,
+                size: slice(model.geom_size, g, 3),
+                rgba,
+                material: materialName(matid),
+                shownRgba: matid >= 0 && isDefault ? slice(model.mat_rgba, matid, 4) : rgba,
+                textured: matid >= 0 && Array.from(model.mat_texid.subarray(matid * 10, matid * 10 + 10)).some((t) => t >= 0),
+            });
+        }
+        const sites = [];
+        for (let s = 0; s < model.nsite; s++) {
+            sites.push({ id: s, body: model.site_bodyid[s], name: nameAt(model.name_siteadr[s]), xpos: slice(data.site_xpos, s, 3) });
+        }
+        const cameras = [];
+        for (let c = 0; c < model.ncam; c++) {
+            cameras.push({ id: c, body: model.cam_bodyid[c], name: nameAt(model.name_camadr[c]), mode: CAMERA_MODES[model.cam_mode[c]], xpos: slice(data.cam_xpos, c, 3), xmat: slice(data.cam_xmat, c, 9) });
+        }
+        const bodyFrames = [];
+        for (let b = 0; b < model.nbody; b++) bodyFrames.push({ xpos: slice(data.xpos, b, 3), xmat: slice(data.xmat, b, 9) });
+        return { geoms, sites, cameras, bodyFrames };
+    } finally {
+        data.delete();
+    }
 }
 
 // Compiles the model. Returns { compiled: false, message } when MuJoCo refuses
@@ -153,6 +232,7 @@ export async function compileModel(modelPath) {
             const type = GEOM_TYPES[model.geom_type[g]];
             if (type === 'mesh' || type === 'hfield') dataIds.add(`${type}:${model.geom_dataid[g]}`);
         }
+        const frames = compiledFrames(mj, model, nameAt);
         const counts = {
             bodies: model.nbody - 1,
             joints: histogram(model.jnt_type, JOINT_TYPES),
@@ -167,7 +247,7 @@ export async function compileModel(modelPath) {
             flexes: model.nflex,
             meshData: dataIds.size,
         };
-        return { compiled: true, mujocoMs, counts, bodies };
+        return { compiled: true, mujocoMs, counts, bodies, ...frames };
     } finally {
         model.delete();
     }

@@ -32,25 +32,16 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { ROOT_PRIM, uniqueName, validUsdName } from './PrimNames.mjs';
+import { compareFrames } from './StageFrames.mjs';
 import { openLayer } from './UsdaLayer.mjs';
 
-export const ROOT_PRIM = '/rootPrim';
+export { ROOT_PRIM, validUsdName };
+
 const LOD_SUFFIXES = ['_lod0', '_lod1', '_lod2', '_lod3', '_lod4', '_lod5'];
 const GEOM_TYPE_TEXT = { plane: 'plane', hfield: 'hfield', sphere: 'sphere', capsule: 'capsule', ellipsoid: 'ellipsoid', cylinder: 'cylinder', box: 'box', mesh: 'mesh', sdf: 'other' };
 const JOINT_PRIM_TYPES = { PhysicsRevoluteJoint: 'hinge', PhysicsPrismaticJoint: 'slide', PhysicsSphericalJoint: 'ball' };
 const EQUALITY_CODES = ['connect', 'weld', 'joint', 'tendon', 'flex', 'distance', 'other'];
-
-// The importer's rule for prim names: bytes other than ASCII letters, digits
-// and '_' become '_', and a leading digit gets a '_' in front.
-export function validUsdName(name) {
-    const bytes = Buffer.from(name, 'utf8');
-    let out = bytes.length && bytes[0] >= 0x30 && bytes[0] <= 0x39 ? '_' : '';
-    for (const byte of bytes) {
-        const c = String.fromCharCode(byte);
-        out += /[A-Za-z0-9_]/.test(c) ? c : '_';
-    }
-    return out;
-}
 
 function value(prim, name) {
     return prim.attributes[name]?.value;
@@ -142,18 +133,27 @@ export function summarizeStages({ main, splits }) {
 // ---- what MuJoCo's model says the stages must hold ------------------------
 
 // The body prims the importer writes for the compiled bodies, by body id.
-// Unnamed bodies are numbered as the importer's reader numbers them.
+// Unnamed bodies are numbered as the importer's reader numbers them; bodies
+// whose names give one prim name below one parent keep a prim each, the later
+// ones numbered in document order.
 export function expectedBodyPaths(bodies) {
     const paths = new Map();
+    const taken = new Map([[ROOT_PRIM, new Set(['worldBody'])]]);
     let unnamed = 0;
     for (const body of bodies) {
         if (body.id === 0) continue;
         const name = validUsdName(body.name || `_body_${unnamed++}`);
         const written = body.explicitInertial || body.geoms > 0 || body.sites > 0 || body.children > 0 || body.cameras > 0;
         if (!written) continue;
-        const parent = body.parent === 0 ? `${ROOT_PRIM}/${name}` : paths.get(body.parent);
-        if (parent === undefined) continue;
-        paths.set(body.id, `${parent}/${name}`);
+        if (body.parent === 0) {
+            const outer = `${ROOT_PRIM}/${uniqueName(name, taken.get(ROOT_PRIM))}`;
+            paths.set(body.id, `${outer}/${name}`);
+        } else {
+            const parent = paths.get(body.parent);
+            if (parent === undefined) continue;
+            if (!taken.has(parent)) taken.set(parent, new Set());
+            paths.set(body.id, `${parent}/${uniqueName(name, taken.get(parent))}`);
+        }
     }
     return paths;
 }
@@ -177,9 +177,10 @@ export function compareWithModel(compiled, stages, summary) {
     check('default prim', ROOT_PRIM.slice(1), meta.defaultPrim);
     check('up axis', 'Z', meta.upAxis);
 
+    // Not de-duplicated: two bodies written into one prim are one prim short.
     const bodyPaths = expectedBodyPaths(compiled.bodies);
-    const expectedPaths = [...new Set(bodyPaths.values())].sort();
-    const foundPaths = [...new Set(summary.bodyPaths)].sort();
+    const expectedPaths = [...bodyPaths.values()].sort();
+    const foundPaths = [...summary.bodyPaths].sort();
     check('body prims', expectedPaths.join(' '), foundPaths.join(' '));
     check('body prim count', expectedPaths.length, summary.bodies);
 
@@ -210,6 +211,7 @@ export function compareWithModel(compiled, stages, summary) {
         const ok = typeof mass === 'number' && Math.abs(mass - body.mass) <= 1e-5 * Math.abs(body.mass);
         check(`mass of ${primPath}`, body.mass, mass ?? 'none', ok);
     }
+    findings.push(...compareFrames(compiled, stages, bodyPaths));
     return findings;
 }
 

@@ -35,14 +35,27 @@ function loadNative() {
 export async function openLayer(file) {
     const native = await loadNative();
     const bytes = readFileSync(file);
+    // The loaders live in the module's memory until deleted: a run over
+    // thousands of stages would otherwise run out of it.
     const layer = new native.TinyUSDZLoaderNative();
-    if (!layer.loadAsLayerFromBinary(bytes, basename(file)) || layer.error()) {
-        throw new Error(`${file}: tinyusdz rejects the layer: ${layer.error() || '(no message)'}`);
+    let text;
+    try {
+        if (!layer.loadAsLayerFromBinary(bytes, basename(file)) || layer.error()) {
+            throw new Error(`${file}: tinyusdz rejects the layer: ${layer.error() || '(no message)'}`);
+        }
+        text = layer.layerToString();
+    } finally {
+        layer.delete?.();
     }
     const scene = new native.TinyUSDZLoaderNative();
-    const built = scene.loadFromBinary(bytes, basename(file)) && !scene.error();
-    const sceneError = built ? '' : (scene.error() || '(no message)').trim();
-    return { file, sceneError, ...parseLayerText(layer.layerToString()) };
+    let sceneError;
+    try {
+        const built = scene.loadFromBinary(bytes, basename(file)) && !scene.error();
+        sceneError = built ? '' : (scene.error() || '(no message)').trim();
+    } finally {
+        scene.delete?.();
+    }
+    return { file, sceneError, ...parseLayerText(text) };
 }
 
 // ---- the printed layer ----------------------------------------------------
@@ -214,6 +227,7 @@ class Parser {
             const meta = this.metadata();
             prim.references = assetList(meta.references?.value);
             prim.payloads = assetList(meta.payload?.value);
+            if (typeof meta.displayName?.value === 'string') prim.displayName = meta.displayName.value;
         }
         out.push(prim);
         this.expect('{');

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Models holding content the reader does not read (builtin textures, .msh
-# meshes, .bin height fields, attach with its model asset, composite), and
-# models with frames and replicates, in bodies and in included files, which it
-# reads:
+# Models holding content the reader does not read (builtin textures, attach
+# with its model asset, composite), and models with frames and replicates, in
+# bodies and in included files, and with .msh meshes and .bin height fields,
+# which it reads:
 #   unread_content.sh <path of the MujocoImporter binary>
 # Each import must still succeed (exit 0, "Import successful."), warn once per
 # element left out with its file, line and contents, close the model with one
@@ -260,10 +260,9 @@ run_case "replicate of 1000 particle bodies" "$m/replicate/particles.xml" 0 "$m/
 run_case "builtin checker and gradient textures" "$m/texture/checker.xml" 2 "$m/texture/checker.xml" \
   '@:3: texture "grid" left out; it held builtin "checker"' \
   '@:4: texture "sky" left out; it held builtin "gradient"'
-run_case "mesh in the binary .msh form" "$m/mesh/cup.xml" 1 "$m/mesh/cup.xml" \
-  '@:3: mesh "tet" left out; it held file "tet.msh" in the binary .msh form'
-run_case "height field in the binary .bin form" "$m/hfield/terrain.xml" 1 "$m/hfield/terrain.xml" \
-  '@:3: hfield "terrain" left out; it held file "terrain.bin" in the binary .bin form'
+# MuJoCo's binary forms are read: nothing is left out of these two.
+run_case "mesh in the binary .msh form, read" "$m/mesh/cup.xml" 0 "$m/mesh/cup.xml"
+run_case "height field in the binary .bin form, read" "$m/hfield/terrain.xml" 0 "$m/hfield/terrain.xml"
 run_case "attach and its model asset" "$m/attach/arm.xml" 2 "$m/attach/rest/arm.xml" \
   '@:3: model "gripper" left out; it held file "parts/gripper.xml"' \
   '@:8: attach left out; it held model "gripper", body "finger", prefix "g_"'

@@ -142,18 +142,36 @@ namespace
         EXPECT_EQ(pxr::SdfPath("/a/box_1_1"), mujoco::getUniquePrimPath(stage, pxr::SdfPath("/a/box_1")));
     }
 
-    TEST(MjcfConvertStage, TopLevelBodiesOfOneNameShareTheirXform)
+    TEST(MjcfConvertStage, BodiesWhoseNamesGiveOnePrimNameKeepAPrimEach)
     {
+        // Top-level bodies and siblings below one body, in document order: the
+        // first keeps the name, the next ones take a numbered suffix, and each
+        // renamed prim shows its MJCF name.
         const ConvertedModel model(R"(<mujoco><worldbody>
-            <body name="b"><body name="c1"><geom size="1"/></body></body>
-            <body name="b"><body name="c2"><geom size="1"/></body></body>
+            <body name="arm-left"><body name="c1"><geom size="1"/></body></body>
+            <body name="arm_left"><body name="c2"><geom size="1"/></body></body>
+            <body name="top"><body name="a b"><geom size="1"/></body><body name="a.b"><geom size="2"/></body></body>
+            <body name="&#x5DE6;&#x817F;"><geom size="1"/></body>
+            <body name="&#x53F3;&#x817F;"><geom size="1"/></body>
             </worldbody></mujoco>)");
-        EXPECT_TRUE(model.Prim(RootPrim + "/b/b/c1").IsValid());
-        EXPECT_TRUE(model.Prim(RootPrim + "/b/b/c2").IsValid());
-        EXPECT_FALSE(model.Prim(RootPrim + "/b_1").IsValid());
-        // The first body of the name keeps its entry.
-        ASSERT_EQ(1u, model.parsed.importer.bodyPrims.count("b"));
-        EXPECT_EQ(pxr::SdfPath(RootPrim + "/b/b"), model.parsed.importer.bodyPrims.at("b").GetPath());
+        EXPECT_TRUE(model.Prim(RootPrim + "/arm_left/arm_left/c1").IsValid());
+        EXPECT_TRUE(model.Prim(RootPrim + "/arm_left_1/arm_left/c2").IsValid());
+        EXPECT_FALSE(model.Prim(RootPrim + "/arm_left/arm_left/c2").IsValid());
+        EXPECT_TRUE(model.Prim(RootPrim + "/top/top/a_b").IsValid());
+        EXPECT_TRUE(model.Prim(RootPrim + "/top/top/a_b_1").IsValid());
+        EXPECT_EQ(pxr::SdfPath(RootPrim + "/arm_left_1/arm_left"), model.parsed.importer.bodyPrims.at("arm_left").GetPath());
+
+        const auto displayName = [&](const std::string& path) {
+            pxr::VtValue value;
+            model.Prim(path).GetMetadata(pxr::TfToken("displayName"), &value);
+            return value.IsHolding<std::string>() ? value.Get<std::string>() : std::string("(none)");
+        };
+        EXPECT_EQ("arm-left", displayName(RootPrim + "/arm_left/arm_left"));
+        EXPECT_EQ("(none)", displayName(RootPrim + "/arm_left_1/arm_left"));
+        EXPECT_EQ("a.b", displayName(RootPrim + "/top/top/a_b_1"));
+        // Names in other scripts keep their characters apart, and read as they are.
+        EXPECT_EQ("\xe5\xb7\xa6\xe8\x85\xbf", displayName(RootPrim + "/_u5DE6_u817F/_u5DE6_u817F"));
+        EXPECT_EQ("\xe5\x8f\xb3\xe8\x85\xbf", displayName(RootPrim + "/_u53F3_u817F/_u53F3_u817F"));
     }
 
     TEST(MjcfConvertStage, ModelWideRecordsReachTheStage)

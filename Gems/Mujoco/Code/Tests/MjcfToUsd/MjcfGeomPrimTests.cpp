@@ -21,7 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace
 {
@@ -355,6 +357,41 @@ namespace
             EXPECT_FALSE(prim.HasAttribute(pxr::TfToken("meshScale")));
             EXPECT_FALSE(prim.HasAttribute(pxr::TfToken("mjcfGeom")));
         }
+    }
+
+    TEST(MjcfGeomPrims, UsdMeshesOfOneNameFromTwoFoldersGetCopiesOfTheirOwn)
+    {
+        const auto part = [](const char* size) {
+            return std::string("#usda 1.0\n(\n    defaultPrim = \"part\"\n)\n\ndef Mesh \"part\"\n{\n    custom float size = ") + size + "\n}\n";
+        };
+        GeomStage model(R"(<mujoco><asset>
+  <mesh name="left" file="usd:a/part.usda"/><mesh name="right" file="usd:b/part.usda"/>
+</asset><worldbody><body name="b">
+  <geom name="g1" type="mesh" mesh="left"/><geom name="g2" type="mesh" mesh="right"/><geom name="g3" type="mesh" mesh="left"/>
+</body></worldbody></mujoco>)",
+                        { { "a/part.usda", part("1") }, { "b/part.usda", part("2") } });
+        const auto payloadOf = [&](const std::string& geom) {
+            model.Visual(geom);
+            const pxr::UsdPrim mount = model.Prim(BodyPrim + "/" + geom + "_vis/mount");
+            EXPECT_TRUE(mount.IsValid()) << geom;
+            if (!mount.IsValid() || !mount.HasAuthoredPayloads())
+            {
+                return std::string();
+            }
+            return mount.GetPrimStack()[0]->GetFieldAs<pxr::SdfPayloadListOp>(pxr::TfToken("payload")).GetPrependedItems().at(0).GetAssetPath();
+        };
+        const std::string left = payloadOf("g1");
+        const std::string right = payloadOf("g2");
+        EXPECT_EQ("robot/meshes/part.usda", left);
+        EXPECT_EQ("robot/meshes/part_1/part.usda", right);
+        // The second geom of one source shares its copy.
+        EXPECT_EQ(left, payloadOf("g3"));
+        const auto text = [&](const std::string& file) {
+            std::ifstream in(model.parsed.folder.Path() / file);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        EXPECT_NE(std::string::npos, text(left).find("size = 1")) << text(left);
+        EXPECT_NE(std::string::npos, text(right).find("size = 2")) << text(right);
     }
 
     TEST(MjcfGeomPrims, HeightFieldsBecomeSharedMeshes)

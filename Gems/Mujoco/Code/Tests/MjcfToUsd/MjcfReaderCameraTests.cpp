@@ -171,4 +171,46 @@ namespace
         EXPECT_EQ(std::filesystem::path("/m/meshes/skin.obj"), mujoco::resolveModelFilePath("/m/model.xml", "meshes", "parts/../skin.obj"));
         EXPECT_EQ(std::filesystem::path("/m/skin.obj"), mujoco::resolveModelFilePath("/m/model.xml", "", "skin.obj"));
     }
+    TEST(MjcfReaderCamera, EveryOrientationForm)
+    {
+        // Each form gives the quarter turn about z that the quaternion states;
+        // MuJoCo makes a quaternion unit before it turns the camera by it.
+        const Quat quarter{ 0, 0, 0.70710677f, 0.70710677f };
+        mujoco::MJCFCompiler radians;
+        radians.angle = true;
+        mujoco::MJCFCompiler fixedAxes;
+        fixedAxes.eulerseq = "XYZ";
+        struct Case
+        {
+            const char* attributes;
+            mujoco::MJCFCompiler compiler;
+        };
+        const Case cases[] = {
+            { R"(quat="2 0 0 2")", {} },
+            { R"(xyaxes="0 1 0 -1 0 0")", {} },
+            { R"(euler="0 0 90")", {} },
+            { R"(euler="0 0 1.5707964")", radians },
+            { R"(euler="0 0 90")", fixedAxes },
+            { R"(axisangle="0 0 1 90")", {} },
+            { R"(axisangle="0 0 2 1.5707964")", radians },
+        };
+        for (const Case& c : cases)
+        {
+            XmlElement element(std::string("<camera ") + c.attributes + "/>");
+            MJCFCamera camera;
+            mujoco::LoadCamera(element.Get(), camera, c.compiler);
+            SCOPED_TRACE(c.attributes);
+            EXPECT_NEAR(quarter.x, camera.quat.x, 1e-6f);
+            EXPECT_NEAR(quarter.y, camera.quat.y, 1e-6f);
+            EXPECT_NEAR(quarter.z, camera.quat.z, 1e-6f);
+            EXPECT_NEAR(quarter.w, camera.quat.w, 1e-6f);
+        }
+        // zaxis turns +z onto the direction: the camera then looks along -x.
+        XmlElement element(R"(<camera zaxis="1 0 0"/>)");
+        MJCFCamera camera;
+        mujoco::LoadCamera(element.Get(), camera);
+        const mujoco::Vec3 z = mujoco::QuatRotate(camera.quat, mujoco::Vec3{ 0, 0, 1 });
+        EXPECT_NEAR(1.0f, z[0], 1e-6f);
+        EXPECT_NEAR(0.0f, z[2], 1e-6f);
+    }
 } // namespace

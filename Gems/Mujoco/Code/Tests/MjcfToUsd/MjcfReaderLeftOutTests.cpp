@@ -49,20 +49,6 @@ namespace
   <texture name="plain" type="2d" builtin="none" file="wood.png"/>
 </asset></mujoco>)",
           { R"(@:2: texture "grid" left out; it held builtin "checker")", R"(@:3: texture "sky" left out; it held builtin "gradient")" } },
-        { "meshes in the binary .msh form, extension in any case",
-          {},
-          R"(<mujoco><asset>
-  <mesh name="tet" file="tet.msh"/>
-  <mesh file="parts/Cup.MSH"/>
-</asset></mujoco>)",
-          { R"(@:2: mesh "tet" left out; it held file "tet.msh" in the binary .msh form)",
-            R"(@:3: mesh left out; it held file "parts/Cup.MSH" in the binary .msh form)" } },
-        { "a height field in the binary .bin form",
-          {},
-          R"(<mujoco><asset>
-  <hfield name="terrain" file="terrain.bin" size="1 1 .2 .1"/>
-</asset></mujoco>)",
-          { R"(@:2: hfield "terrain" left out; it held file "terrain.bin" in the binary .bin form)" } },
         { "attach and its model asset",
           {},
           R"(<mujoco>
@@ -137,9 +123,7 @@ namespace
         EXPECT_TRUE(trace.Warnings().empty());
     }
 
-    // A .msh mesh has no entry, a .bin height field only its file (its geoms
-    // get no shape, rather than a mesh without points), a builtin texture a
-    // record without a file; framed bodies are read.
+    // A builtin texture keeps a record without a file; framed bodies are read.
     TEST(MjcfReaderLeftOut, WhatTheReaderKeepsOfTheModel)
     {
         VqTest::RecordingTrace trace;
@@ -147,8 +131,6 @@ namespace
   <asset>
     <texture name="grid" type="2d" builtin="checker"/>
     <texture name="wood" type="2d" file="wood.png"/>
-    <mesh name="tet" file="tet.msh"/>
-    <hfield name="terrain" file="terrain.bin" size="1 1 .2 .1"/>
   </asset>
   <worldbody>
     <frame><body name="framed"><geom size=".1"/></body></frame>
@@ -156,14 +138,10 @@ namespace
   </worldbody>
 </mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
-        EXPECT_EQ(3u, model.importer.leftOut.count());
+        EXPECT_EQ(1u, model.importer.leftOut.count());
         ASSERT_EQ(1u, model.importer.textures.count("grid"));
         EXPECT_EQ("", model.importer.textures.at("grid").file);
         EXPECT_EQ(1u, model.importer.textures.count("wood"));
-        EXPECT_EQ(0u, model.importer.meshes.count("tet") + model.importer.assetFiles.count("tet"));
-        EXPECT_EQ(0u, model.importer.hfields.count("terrain"));
-        EXPECT_EQ(1u, model.importer.assetFiles.count("terrain"));
-        // The image reader is not tried on the binary form.
         EXPECT_TRUE(trace.Errors().empty());
         ASSERT_EQ(2u, model.importer.bodies.size());
         EXPECT_EQ("framed", model.importer.bodies[0]->name);

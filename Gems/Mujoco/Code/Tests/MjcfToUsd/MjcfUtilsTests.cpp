@@ -1,4 +1,5 @@
 #include <Importer/MjcfToUsd/MjcfGeom.h>
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include "MjcfTestModel.h"
@@ -28,7 +29,10 @@ namespace
             const char* expected;
         };
         const Case cases[] = {
-            { "1 arm", "_1_arm" }, { "j-1", "j_1" }, { "9lives", "_9lives" }, { "a.b c", "a_b_c" }, { "\xc3\xbc", "__" }, { "ok_Name2", "ok_Name2" },
+            { "1 arm", "_1_arm" }, { "j-1", "j_1" }, { "9lives", "_9lives" }, { "a.b c", "a_b_c" }, { "ok_Name2", "ok_Name2" },
+            // A character outside ASCII keeps its code point; bytes that are not UTF-8 become "_".
+            { "\xc3\xbc", "_u00FC" }, { "\xe5\xb7\xa6\xe8\x85\xbf", "_u5DE6_u817F" }, { "\xf0\x9f\xa4\x96x", "_u1F916x" },
+            { "a\xff", "a_" }, { "\xe5\xb7", "__" }, { "\xc0\xaf", "__" }, { "\xed\xa0\x80", "___" },
         };
         for (const Case& c : cases)
         {
@@ -116,8 +120,73 @@ namespace
     {
         XmlElement element(R"(<e euler="90 30 0"/>)");
         Quat quat;
-        mujoco::readEulerAttribute(element.Get(), "euler", quat, "xXz", false);
+        mujoco::readEulerAttribute(element.Get(), "euler", quat, "xwz", false);
         ExpectQuat(Quat{ 0.7071068f, 0, 0, 0.7071068f }, quat);
+    }
+
+    TEST(MjcfUtils, UpperCaseEulerLettersTurnAboutTheFixedAxes)
+    {
+        // Turns about the fixed axes in one order are the turns about the moving
+        // axes in the reverse order; a mixed sequence puts each fixed-axis turn
+        // before all turns so far.
+        const auto read = [](const char* angles, const char* sequence) {
+            XmlElement element(std::string("<e euler=\"") + angles + "\"/>");
+            Quat quat;
+            mujoco::readEulerAttribute(element.Get(), "euler", quat, sequence, false);
+            return quat;
+        };
+        const auto turn = [&](const char* angle, const char* axis) { return read(angle, axis); };
+        struct Case
+        {
+            const char* sequence;
+            Quat expected;
+        };
+        const Case cases[] = {
+            { "XYZ", read("50 40 30", "zyx") },
+            { "ZYX", read("50 40 30", "xyz") },
+            { "XYz", mujoco::QuatMultiply(mujoco::QuatMultiply(turn("40", "y"), turn("30", "x")), turn("50", "z")) },
+            { "xYZ", mujoco::QuatMultiply(mujoco::QuatMultiply(turn("50", "z"), turn("40", "y")), turn("30", "x")) },
+            { "xYz", mujoco::QuatMultiply(mujoco::QuatMultiply(turn("40", "y"), turn("30", "x")), turn("50", "z")) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.sequence);
+            ExpectQuat(c.expected, read("30 40 50", c.sequence));
+        }
+    }
+
+    TEST(MjcfUtils, XYAxes)
+    {
+        struct Case
+        {
+            const char* axes;
+            Quat expected;
+        };
+        const Case cases[] = {
+            { "1 0 0 0 1 0", {} },
+            // A quarter turn about z: x onto y.
+            { "0 1 0 -1 0 0", { 0, 0, 0.7071068f, 0.7071068f } },
+            // y is made square to x and both are made unit first.
+            { "0 2 0 -1 5 0", { 0, 0, 0.7071068f, 0.7071068f } },
+            // Half a turn about x.
+            { "1 0 0 0 -1 0", { 1, 0, 0, 0 } },
+        };
+        for (const Case& c : cases)
+        {
+            XmlElement element(std::string("<e xyaxes=\"") + c.axes + "\"/>");
+            Quat quat{ 1, 2, 3, 4 };
+            SCOPED_TRACE(c.axes);
+            EXPECT_TRUE(mujoco::readXYAxesAttribute(element.Get(), "xyaxes", quat));
+            ExpectQuat(c.expected, quat);
+        }
+        // A degenerate frame, or none, leaves the quaternion as it was.
+        for (const char* text : { "<e xyaxes=\"0 0 0 0 1 0\"/>", "<e xyaxes=\"1 0 0 2 0 0\"/>", "<e/>" })
+        {
+            XmlElement element(text);
+            Quat quat{ 1, 2, 3, 4 };
+            EXPECT_FALSE(mujoco::readXYAxesAttribute(element.Get(), "xyaxes", quat)) << text;
+            EXPECT_EQ((Quat{ 1, 2, 3, 4 }), quat) << text;
+        }
     }
 
     TEST(MjcfUtils, ZAxis)

@@ -61,7 +61,7 @@ namespace
     {
         CameraStage s(R"(<camera name="t" mode="targetbody" target="base" resolution="640 480" output="rgb depth"/>
             <camera name="lost" mode="targetbodycom" target="nowhere" resolution="640 480"/>
-            <camera name="bare" mode="track"/>)");
+            <camera name="bare" mode="track" pos="1 2 3" fovy="30"/>)");
         EXPECT_EQ("/rootPrim/base", s.Get<std::string>("/rootPrim/arm/cameras/t", "target"));
         EXPECT_EQ(640, s.Get<int>("/rootPrim/arm/cameras/t", "width"));
         EXPECT_EQ(480, s.Get<int>("/rootPrim/arm/cameras/t", "height"));
@@ -71,18 +71,24 @@ namespace
         EXPECT_FALSE(s.Has("/rootPrim/arm/cameras/lost", "output"));
         EXPECT_EQ(1u, s.Importer().bodyPrims.count("nowhere"));
 
-        // Following without a target: the prim alone, no settings and no transform.
+        // A camera that follows its own body names no target, and keeps its pose and settings.
         ASSERT_TRUE(s.Prim("/rootPrim/arm/cameras/bare").IsValid());
-        EXPECT_EQ(0u, s.AttributeCount("/rootPrim/arm/cameras/bare"));
+        EXPECT_FALSE(s.Has("/rootPrim/arm/cameras/bare", "target"));
+        EXPECT_EQ(30.0f, s.Get<float>("/rootPrim/arm/cameras/bare", "fovy"));
+        EXPECT_EQ(pxr::GfVec3d(1, 2, 3), s.Transform("/rootPrim/arm/cameras/bare").ExtractTranslation());
     }
 
-    TEST(MjcfWriterCamera, NamesThatNormaliseAlikeShareOnePrim)
+    TEST(MjcfWriterCamera, NamesThatNormaliseAlikeKeepAPrimEach)
     {
         CameraStage s(R"(<camera name="a b" fovy="10"/><camera name="a-b" fovy="20"/><camera/>)");
         const auto children = s.Prim("/rootPrim/arm/cameras").GetChildrenNames();
-        ASSERT_EQ(2u, children.size());
-        EXPECT_EQ(20.0f, s.Get<float>("/rootPrim/arm/cameras/a_b", "fovy"));
-        EXPECT_EQ('_', children[1].GetString()[0]);
+        ASSERT_EQ(3u, children.size());
+        EXPECT_EQ(10.0f, s.Get<float>("/rootPrim/arm/cameras/a_b", "fovy"));
+        EXPECT_EQ(20.0f, s.Get<float>("/rootPrim/arm/cameras/a_b_1", "fovy"));
+        EXPECT_EQ('_', children[2].GetString()[0]);
+        pxr::VtValue shown;
+        s.Prim("/rootPrim/arm/cameras/a_b_1").GetMetadata(pxr::TfToken("displayName"), &shown);
+        EXPECT_EQ("a-b", shown.GetWithDefault<std::string>());
         EXPECT_EQ(1u, s.Get<pxr::VtTokenArray>("/rootPrim/arm/cameras/a_b", "xformOpOrder").size());
     }
 } // namespace

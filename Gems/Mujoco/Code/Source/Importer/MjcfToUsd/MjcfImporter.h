@@ -121,6 +121,11 @@ namespace mujoco
         //! writers name these files on the prims, so the conversion fills it
         //! before it writes any geom.
         AssetFileMap assetCopies;
+        //! The USD mesh files copied so far, by source: a file that several geoms
+        //! use is copied once, and files of one name from different folders get
+        //! copies of their own (usdMeshCopyNames numbers the later ones).
+        std::map<std::string, std::string> usdMeshCopies;
+        CopyNames usdMeshCopyNames;
         //! Writes the body and its subtree below path, which then holds the body's
         //! own prim path; parentPath is the prim the body's joints attach to and
         //! index the body's position among its siblings.

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfPrimNames.h>
 #include <Importer/MjcfToUsd/MjcfUsdJoint.h>
 #include <Importer/MjcfToUsd/MjcfUsdMass.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
@@ -26,8 +27,10 @@ namespace mujoco
             bodiesWithCameras.push_back(&body);
         }
 
-        const std::string name = makeValidUsdName(body.name);
-        path += "/" + name;
+        // A sibling whose name gives the same prim name does not take this body's prim.
+        const pxr::SdfPath unique = elementPrimPath(usdStage, path, body.name);
+        const std::string name = unique.GetName();
+        path = unique.GetString();
         const std::string& bodyPath = path;
 
         const pxr::UsdGeomXformable xform = createBodyXform(usdStage, bodyPath, Pose{ body.pos, body.quat }, importConfig);
@@ -37,6 +40,7 @@ namespace mujoco
         {
             return;
         }
+        keepMjcfName(prim, body.name);
         setCustomAttribute(prim, "keyframeIndex", pxr::SdfValueTypeNames->Int, pxr::VtValue(index));
         setCustomAttribute(prim, "mocap", pxr::SdfValueTypeNames->Bool, pxr::VtValue(body.mocap));
 

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfPrimNames.h>
 #include <Importer/MjcfToUsd/MjcfUsdCamera.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdTransform.h>
@@ -48,18 +49,15 @@ namespace mujoco
     {
         for (const auto& camera : body.cameras)
         {
-            // Names that normalise alike share one prim; the later camera's values win.
-            const pxr::SdfPath path(ownerPath + "/cameras/" + makeValidUsdName(camera->name));
+            // Names that normalise alike still give a prim each.
+            const pxr::SdfPath path = elementPrimPath(usdStage, ownerPath + "/cameras", camera->name);
             const pxr::UsdGeomXform xform = pxr::UsdGeomXform::Define(usdStage, path);
             const pxr::UsdPrim prim = xform.GetPrim();
+            keepMjcfName(prim, camera->name);
 
-            if (camera->mode != CameraFixed)
+            // A camera that tracks its own body names no target, and still has its pose.
+            if (camera->mode != CameraFixed && !camera->target.empty())
             {
-                if (camera->target.empty())
-                {
-                    // A following camera without a target keeps only its prim.
-                    continue;
-                }
                 // A body that was not written is recorded with no prim, whose path text is empty.
                 const pxr::UsdPrim& target = bodyPrims[camera->target];
                 const std::string targetPath = target.IsValid() ? target.GetPath().GetString() : std::string();

@@ -290,6 +290,29 @@ namespace mujoco
             }
         }
 
+        //! The copy of the mesh's USD file with what it references, made once per
+        //! source file: into the meshes folder beside the stage, or, for a further
+        //! source of a file name already copied, into a folder of its own named
+        //! after its numbered name (meshes/part_1/part.usda).
+        std::filesystem::path CopyUsdMesh(MJCFImporter& importer, const Mesh& mesh, const std::filesystem::path& stageFile)
+        {
+            const std::string source = mesh.usdPath.string();
+            if (const auto done = importer.usdMeshCopies.find(source); done != importer.usdMeshCopies.end())
+            {
+                return done->second;
+            }
+            const std::string fileName = mesh.usdPath.filename().string();
+            const std::string copyName = importer.usdMeshCopyNames.nameFor(source, fileName);
+            std::filesystem::path folder = stageFile.parent_path() / stageFile.stem() / "meshes";
+            if (copyName != fileName)
+            {
+                folder /= std::filesystem::path(copyName).stem();
+            }
+            const std::filesystem::path copy = UsdImport::CopyUsdWithDependencies(source, folder);
+            importer.usdMeshCopies.emplace(source, copy.string());
+            return copy;
+        }
+
         //! A mesh that is a USD file of its own: copied with what it references into
         //! the stage's meshes folder and loaded below the geom prim as a payload.
         void AddUsdMesh(const GeomContext& context, const Mesh& mesh, const Vec3& scale)
@@ -297,9 +320,7 @@ namespace mujoco
             const pxr::UsdGeomXform mount = pxr::UsdGeomXform::Define(context.stage, context.prim.GetPath().AppendChild(pxr::TfToken("mount")));
             const std::filesystem::path stageFile = context.stage->GetRootLayer()->GetRealPath();
             // A stage that is no file has no folder to copy into.
-            const std::filesystem::path copy = stageFile.empty()
-                ? std::filesystem::path()
-                : UsdImport::CopyUsdWithDependencies(mesh.usdPath.string(), stageFile.parent_path() / stageFile.stem() / "meshes");
+            const std::filesystem::path copy = stageFile.empty() ? std::filesystem::path() : CopyUsdMesh(context.importer, mesh, stageFile);
             if (copy.empty())
             {
                 VQ::Debug::ITrace::Instance().Error(__FILE__, __LINE__, VQ_FUNCTION_SIGNATURE, "Mujoco Importer",

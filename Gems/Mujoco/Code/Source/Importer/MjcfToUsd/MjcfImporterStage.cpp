@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
 #include <Importer/MjcfToUsd/MjcfAssetCopies.h>
+#include <Importer/MjcfToUsd/MjcfPrimNames.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdScene.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
@@ -57,8 +58,8 @@ namespace mujoco
 
         for (std::size_t i = 0; i < bodies.size(); ++i)
         {
-            // Not made unique: top-level bodies of the same name share one Xform.
-            std::string path = rootPrimPath + "/" + makeValidUsdName(bodies[i]->name);
+            // Each top-level body has an Xform of its own, whatever its name gives.
+            std::string path = elementPrimPath(usdStage, rootPrimPath, bodies[i]->name).GetString();
             pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(path));
             addBody(usdStage, *bodies[i], path, true, rootPrimPath, config, static_cast<std::int32_t>(i));
         }

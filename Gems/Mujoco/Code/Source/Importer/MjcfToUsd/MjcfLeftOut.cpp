@@ -58,14 +58,6 @@ namespace mujoco
             }
         }
 
-        std::string lowerExtension(const std::string& file)
-        {
-            std::string extension = std::filesystem::path(file).extension().string();
-            std::transform(extension.begin(), extension.end(), extension.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            return extension;
-        }
-
         //! "<name> <value>" for each attribute the element has, joined by ", ".
         std::string attributesText(const tinyxml2::XMLElement& element, std::initializer_list<const char*> names)
         {
@@ -154,16 +146,6 @@ namespace mujoco
             return std::string();
         }
         return "builtin " + quoted(builtin);
-    }
-
-    bool isBinaryMeshFile(const std::string& file)
-    {
-        return lowerExtension(file) == ".msh";
-    }
-
-    bool isBinaryHFieldFile(const std::string& file)
-    {
-        return lowerExtension(file) == ".bin";
     }
 
     std::string leftOutSummary(const std::string& file, std::size_t count)

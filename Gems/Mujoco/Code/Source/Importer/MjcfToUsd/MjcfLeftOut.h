@@ -55,10 +55,6 @@ namespace mujoco
     //! What a texture that is generated rather than read from a file holds
     //! ("builtin \"checker\""); empty for a texture the reader reads.
     std::string builtinTexture(const tinyxml2::XMLElement& texture);
-    //! Whether the reader leaves the file of a mesh (the binary .msh form) or
-    //! of a height field (the binary .bin form) out; extensions in any case.
-    bool isBinaryMeshFile(const std::string& file);
-    bool isBinaryHFieldFile(const std::string& file);
 
     //! The closing line of one model file: "<file>: 4 elements left out (see
     //! warnings)"; empty when nothing was left out.

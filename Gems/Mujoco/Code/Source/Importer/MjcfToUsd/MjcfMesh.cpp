@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfMesh.h>
 
+#include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
 #include <Importer/MjcfToUsd/MjcfConvexHull.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
@@ -171,6 +172,10 @@ namespace mujoco
         {
             RequireRegularFileIfPresent(path);
             return LoadStl(path);
+        }
+        if (isBinaryMeshFile(path.string()))
+        {
+            return ReadMshMesh(ReadBinaryFile(path), path.string());
         }
         if (extension == ".usd" || extension == ".usda" || extension == ".usdc")
         {

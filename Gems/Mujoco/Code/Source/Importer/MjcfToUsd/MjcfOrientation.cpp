@@ -1,5 +1,9 @@
 #include <Importer/MjcfToUsd/MjcfOrientation.h>
 
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <tinyxml2.h>
+
 #include <cmath>
 
 namespace mujoco
@@ -133,6 +137,40 @@ namespace mujoco
 
     QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler)
     {
-        return flex.orientation.type != MJCFOrientation::None ? resolveOrientation(flex.orientation, false, compiler.eulerseq) : flex.quat;
+        return flex.orientation.type != MJCFOrientation::None ? resolveOrientation(flex.orientation, compiler.angle, compiler.eulerseq) : flex.quat;
+    }
+
+    bool readXYAxesAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
+    {
+        std::array<float, 6> numbers{};
+        if (!readFloatsAttribute(element, name, numbers))
+        {
+            return false;
+        }
+        std::array<double, 6> axes{};
+        for (std::size_t i = 0; i < axes.size(); ++i)
+        {
+            axes[i] = numbers[i];
+        }
+        const Vec3d x{ axes[0], axes[1], axes[2] };
+        const Vec3d y{ axes[3], axes[4], axes[5] };
+        const double along = Dot(x, y) / Dot(x, x);
+        const Vec3d square{ y[0] - along * x[0], y[1] - along * x[1], y[2] - along * x[2] };
+        if (!(Length(x) > 0.0) || !(Length(square) > 0.0))
+        {
+            return false;
+        }
+        const QuatD q = XYAxes(axes);
+        quat = Quat{ static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w) };
+        return true;
+    }
+
+    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat)
+    {
+        readEulerAttribute(element, "euler", quat, compiler.eulerseq, compiler.angle);
+        readAxisAngleAttribute(element, "axisangle", quat, compiler.angle);
+        readXYAxesAttribute(element, "xyaxes", quat);
+        readZAxisAttribute(element, "zaxis", quat);
+        readQuatAttribute(element, "quat", quat);
     }
 } // namespace mujoco

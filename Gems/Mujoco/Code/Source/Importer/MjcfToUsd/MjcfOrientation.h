@@ -9,6 +9,11 @@
 #include <array>
 #include <string>
 
+namespace tinyxml2
+{
+    class XMLElement;
+}
+
 namespace mujoco
 {
     //! The rotation. Angles are degrees unless radians is set; the
@@ -18,4 +23,15 @@ namespace mujoco
     QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
     //! A flex component's rotation: its alternative orientation when it has one, else its quat.
     QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler);
+
+    //! The rotation whose x and y axes the attribute's six numbers give (y is
+    //! first made square to x). False, and the quaternion unchanged, when the
+    //! attribute is missing or has fewer than six numbers or a degenerate axis.
+    bool readXYAxesAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat);
+
+    //! The orientation of an element with a frame of its own (body, site,
+    //! camera), in every form MJCF gives one: quat, axisangle, xyaxes, zaxis or
+    //! euler, with the compiler's angle unit and Euler sequence. An element
+    //! that gives none keeps the quaternion it has; MJCF allows one form only.
+    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat);
 } // namespace mujoco

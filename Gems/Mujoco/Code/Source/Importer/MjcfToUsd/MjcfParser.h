@@ -78,8 +78,10 @@ namespace mujoco
     void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, std::string& className, MJCFClassMap& classes);
     void LoadContact(const tinyxml2::XMLElement* element, MJCFContactPair& contact, std::int32_t type);
 
-    //! Reports image settings that fail their checks and leaves them absent.
-    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera);
+    //! Reports image settings that fail their checks and leaves them absent. The
+    //! orientation is read in every MJCF form, with the compiler's angle unit and
+    //! Euler sequence (MJCF's defaults when none is given).
+    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, const MJCFCompiler& compiler = MJCFCompiler{});
     //! A mesh flex component loads its file into the model's meshes once. Throws
     //! MJCFError "invalid mesh" for a path that does not resolve to an absolute
     //! one, and MJCFError for a file outside the model's folder and mesh folder.

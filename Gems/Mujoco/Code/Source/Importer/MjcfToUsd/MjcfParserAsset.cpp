@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
@@ -46,7 +47,7 @@ namespace mujoco
         }
 
         void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
-                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes, LeftOutContent& leftOut,
+                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes,
                              const std::string& generatedDir)
         {
             MJCFMesh mesh;
@@ -106,11 +107,6 @@ namespace mujoco
             {
                 const std::string path = baseDir + dir + "/" + file;
                 RequireInside(element, "mesh", file, path, baseDir, assetFolder);
-                if (isBinaryMeshFile(file))
-                {
-                    leftOut.report(*element, "file \"" + file + "\" in the binary .msh form");
-                    return;
-                }
                 loaded = LoadMeshFile(path);
                 if (!loaded)
                 {
@@ -130,7 +126,7 @@ namespace mujoco
         }
 
         void ReadHFieldElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler,
-                               AssetFileMap& assetFiles, HFieldMap& hfields, LeftOutContent& leftOut)
+                               AssetFileMap& assetFiles, HFieldMap& hfields)
         {
             MJCFHField hfield;
             readStringAttribute(element, "name", hfield.name);
@@ -157,14 +153,17 @@ namespace mujoco
                 const std::string path = baseDir + dir + "/" + hfield.file;
                 RequireInside(element, "height field", hfield.file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir));
                 assetFiles.emplace(name, path);
-                // Its geoms keep the file but get no shape: a record without
-                // heights would become a mesh without points.
                 if (isBinaryHFieldFile(hfield.file))
                 {
-                    leftOut.report(*element, "file \"" + hfield.file + "\" in the binary .bin form");
-                    return;
+                    BinaryHField field = ReadBinHField(ReadBinaryFile(path), path);
+                    hfield.nrow = field.nrow;
+                    hfield.ncol = field.ncol;
+                    hfield.elevation = std::move(field.elevation);
                 }
-                loadHfieldFile(hfield, path);
+                else
+                {
+                    loadHfieldFile(hfield, path);
+                }
             }
             else
             {
@@ -325,11 +324,11 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
         {
-            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, leftOut, config.generated_dir);
+            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, config.generated_dir);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("hfield"); e != nullptr; e = e->NextSiblingElement("hfield"))
         {
-            ReadHFieldElement(e, baseDir, compiler, assetFiles, hfields, leftOut);
+            ReadHFieldElement(e, baseDir, compiler, assetFiles, hfields);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("material"); e != nullptr; e = e->NextSiblingElement("material"))
         {

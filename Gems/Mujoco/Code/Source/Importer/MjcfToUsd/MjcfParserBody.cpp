@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <tinyxml2.h>
@@ -26,10 +27,7 @@ namespace mujoco
     void readPoseAttributes(const tinyxml2::XMLElement* element, Vec3& pos, Quat& quat, const MJCFCompiler& compiler)
     {
         readFloatsAttribute(element, "pos", pos);
-        readEulerAttribute(element, "euler", quat, compiler.eulerseq, compiler.angle);
-        readAxisAngleAttribute(element, "axisangle", quat, compiler.angle);
-        readZAxisAttribute(element, "zaxis", quat);
-        readQuatAttribute(element, "quat", quat);
+        readFrameOrientation(element, compiler, quat);
     }
 
     void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer)

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -68,7 +69,7 @@ namespace mujoco
         }
     } // namespace
 
-    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera)
+    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, const MJCFCompiler& compiler)
     {
         if (element == nullptr)
         {
@@ -77,12 +78,8 @@ namespace mujoco
         readStringAttribute(element, "name", camera.name);
         readFloatsAttribute(element, "pos", camera.pos);
 
-        // MJCF gives w x y z; the record keeps x y z w. Numbers that do not scan keep their component.
-        std::array<float, 4> wxyz{ camera.quat.w, camera.quat.x, camera.quat.y, camera.quat.z };
-        if (readFloatsAttribute(element, "quat", wxyz))
-        {
-            camera.quat = Quat{ wxyz[1], wxyz[2], wxyz[3], wxyz[0] };
-        }
+        // MuJoCo turns a camera by its unit quaternion, whichever form the model gives it in.
+        readFrameOrientation(element, compiler, camera.quat);
 
         std::string mode;
         const bool hasMode = readStringAttribute(element, "mode", mode);

@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <tinyxml2.h>
@@ -66,6 +67,7 @@ namespace mujoco
 
         readEulerAttribute(element, "euler", geom.quat, compiler.eulerseq, compiler.angle);
         readAxisAngleAttribute(element, "axisangle", geom.quat, compiler.angle, &geom.axisangle);
+        readXYAxesAttribute(element, "xyaxes", geom.quat);
         if (readFloatsAttribute(element, "zaxis", geom.zaxis))
         {
             readZAxisAttribute(element, "zaxis", geom.quat);

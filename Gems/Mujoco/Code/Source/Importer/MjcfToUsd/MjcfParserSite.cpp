@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <tinyxml2.h>
@@ -34,10 +35,7 @@ namespace mujoco
         readStringAttribute(element, "name", site.name);
         readFloatsAttribute(element, "pos", site.pos);
 
-        readEulerAttribute(element, "euler", site.quat, compiler.eulerseq, compiler.angle);
-        readAxisAngleAttribute(element, "axisangle", site.quat, compiler.angle);
-        readZAxisAttribute(element, "zaxis", site.quat);
-        readQuatAttribute(element, "quat", site.quat);
+        readFrameOrientation(element, compiler, site.quat);
         readIntAttribute(element, "group", site.group);
 
         if (!noNameGeneration && site.name.empty())

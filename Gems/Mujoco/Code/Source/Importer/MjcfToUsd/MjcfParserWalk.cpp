@@ -209,7 +209,7 @@ namespace mujoco
                 {
                     m_body.cameras.push_back(std::make_unique<MJCFCamera>());
                     MJCFCamera& camera = *m_body.cameras.back();
-                    LoadCamera(&child, camera);
+                    LoadCamera(&child, camera, context.compiler);
                     context.Suffix(child, camera.name);
                     frame.Place(camera.pos, camera.quat);
                     break;

@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
+#include <Importer/MjcfToUsd/MjcfPrimNames.h>
 
 #include <tinyxml2.h>
 
@@ -54,9 +55,19 @@ namespace mujoco
         {
             result += '_';
         }
-        for (const char c : name)
+        for (std::size_t at = 0; at < name.size();)
         {
+            const char c = name[at];
+            if (static_cast<unsigned char>(c) >= 0x80)
+            {
+                // Names in other scripts stay apart: each character keeps its code point.
+                std::size_t length = 1;
+                result += encodeNonAsciiCharacter(name, at, length);
+                at += length;
+                continue;
+            }
             result += (c == '_' || IsAsciiAlnum(static_cast<unsigned char>(c))) ? c : '_';
+            ++at;
         }
         return result;
     }
@@ -120,25 +131,57 @@ namespace mujoco
                 angle = angle * Pi / 180.0f;
             }
         }
-        Quat result;
+        // A lower-case letter turns about the axes as the turns so far have moved
+        // them (the turn multiplies on the right), an upper-case one about the
+        // fixed axes (on the left). The factors are put in the order of the
+        // product first and multiplied from the right, so that a sequence of
+        // lower-case letters is computed as it always was.
+        std::array<Quat, 3> factors{};
+        std::size_t first = factors.size();
+        std::size_t last = first;
         // Only three angles exist: later letters of a longer sequence add no turn.
         const std::size_t letters = eulerseq.size() < angles.size() ? eulerseq.size() : angles.size();
-        for (std::size_t k = letters; k-- > 0;)
+        for (std::size_t k = 0; k < letters; ++k)
         {
             const float half = angles[k] * 0.5f;
             const float s = std::sin(half);
             Quat step{ 0.0f, 0.0f, 0.0f, std::cos(half) };
             switch (eulerseq[k])
             {
-            case 'x': step.x = s; break;
-            case 'y': step.y = s; break;
-            case 'z': step.z = s; break;
+            case 'x': case 'X': step.x = s; break;
+            case 'y': case 'Y': step.y = s; break;
+            case 'z': case 'Z': step.z = s; break;
             default:
                 // An unknown letter adds no turn, which keeps the result a unit quaternion.
                 std::cout << "The MJCF importer currently only supports euler sequences consisting of {x, y, z}" << std::endl;
                 continue;
             }
-            result = QuatMultiply(step, result);
+            const bool fixedAxes = eulerseq[k] >= 'X' && eulerseq[k] <= 'Z';
+            if (first == factors.size())
+            {
+                // The first turn is the same about fixed and moving axes.
+                first = 0;
+                last = 1;
+                factors[0] = step;
+            }
+            else if (fixedAxes)
+            {
+                for (std::size_t i = last; i > first; --i)
+                {
+                    factors[i] = factors[i - 1];
+                }
+                factors[first] = step;
+                ++last;
+            }
+            else
+            {
+                factors[last++] = step;
+            }
+        }
+        Quat result;
+        for (std::size_t k = last; k-- > first && first < factors.size();)
+        {
+            result = QuatMultiply(factors[k], result);
         }
         quat = result;
     }

@@ -36,9 +36,10 @@ namespace mujoco
     //! The code of the keyword, or fallback when the table does not hold it.
     std::int32_t codeByName(std::span<const NamedCode> table, std::string_view text, std::int32_t fallback);
 
-    //! Letters, digits and "_" stay, every other byte becomes "_", a leading
-    //! digit gains a "_" in front; an empty name takes "_" and the next value
-    //! of a process-wide counter that is never reset.
+    //! ASCII letters, digits and "_" stay, a character outside ASCII becomes
+    //! "_u" and its code point (encodeNonAsciiCharacter), every other byte "_";
+    //! a leading digit gains a "_" in front; an empty name takes "_" and the
+    //! next value of a process-wide counter that is never reset.
     std::string makeValidUsdName(const std::string& name);
     //! Rewrites the value under the key with makeValidUsdName, when present.
     void makeValidUsdNameInMap(std::map<std::string, std::string>& attributes, const std::string& key);

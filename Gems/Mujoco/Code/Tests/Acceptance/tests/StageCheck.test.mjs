@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { compileModel } from '../CompiledModel.mjs';
-import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
+import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, expectedBodyPaths, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
 import { parseLayerText } from '../UsdaLayer.mjs';
 
 const MODEL = `<mujoco model="tiny">
@@ -62,6 +62,7 @@ const lods = (name, type = 'Mesh') => [0, 1, 2, 3, 4, 5].map((i) => `def ${type}
 
 function geom(name, type, text, extra = '') {
     return `custom bool mjcfGeom = 1
+            custom float4 rgba = (0.5, 0.5, 0.5, 1)
             custom string type = "${type}"
             custom string name = "${text}"
             ${extra}`;
@@ -107,6 +108,7 @@ def Xform "rootPrim"
         {
             def Mesh "floor_col"
             {
+                float3[] extent = [(-1, -1, 0), (1, 1, 0)]
                 ${geom('floor', 'plane', 'floor')}
             }
             ${lod ? lods('floor_col') : ''}
@@ -116,6 +118,8 @@ def Xform "rootPrim"
     {
         def Xform "base"
         {
+            uniform token[] xformOpOrder = ["xformOp:transform"]
+            matrix4d xformOp:transform = ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 1, 1))
             custom int keyframeIndex = 0
             custom bool mocap = 0
             custom bool mjcfInertial = 1
@@ -125,9 +129,13 @@ def Xform "rootPrim"
             def Sphere "marker"
             {
                 custom bool mjcfSite = 1
+                custom string name = "marker"
                 custom string type = "sphere"
             }
-            def "cameras" { def Xform "eye" { custom bool mjCamera = 1 } }
+            def "cameras" { def Xform "eye" { custom bool mjCamera = 1
+                uniform token[] xformOpOrder = ["xformOp:transform"]
+                matrix4d xformOp:transform = ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 1, 1)) }
+            }
             def Xform "arm"
             {
                 custom int keyframeIndex = 0
@@ -135,6 +143,9 @@ def Xform "rootPrim"
                 def "joints" { def PhysicsRevoluteJoint "hinge" { custom int keyframeIndex = 0 } }
                 def Capsule "rod_col"
                 {
+                    double radius = 0.02
+                    double height = 0.4
+                    uniform token axis = "Z"
                     ${geom('rod', 'capsule', 'rod')}
                 }
                 ${shell}
@@ -146,6 +157,7 @@ def Xform "rootPrim"
                 def "joints" { def PhysicsFixedJoint "_body_0" {} }
                 def Mesh "_geom_0_col"
                 {
+                    float3[] extent = [(-0.1, -0.1, -0.1), (0.1, 0.1, 0.1)]
                     ${geom('_geom_0', 'box', '_geom_0')}
                 }
                 ${lod ? lods('_geom_0_col') : ''}
@@ -237,14 +249,15 @@ test('a stage laid out as the importer lays it out passes, in all four configura
 
 test('each fault is caught by its own comparison', async () => {
     const cases = [
-        { name: 'a body at the wrong path', edit: (t) => t.replace('def Xform "arm"', 'def Xform "forearm"'), expect: ['body prims'] },
-        { name: 'a missing body prim', edit: (t) => t.replace('custom bool mocap = 0\n                def "joints" { def PhysicsFixedJoint', 'def "joints" { def PhysicsFixedJoint'), expect: ['body prims', 'body prim count'] },
+        // The geoms of a body that is not where it should be have no prim to be compared with.
+        { name: 'a body at the wrong path', edit: (t) => t.replace('def Xform "arm"', 'def Xform "forearm"'), expect: ['body prims', 'geom poses, sizes and colours'] },
+        { name: 'a missing body prim', edit: (t) => t.replace('custom bool mocap = 0\n                def "joints" { def PhysicsFixedJoint', 'def "joints" { def PhysicsFixedJoint'), expect: ['body prims', 'body prim count', 'geom poses, sizes and colours'] },
         { name: 'a hinge written as a slide', edit: (t) => t.replace('PhysicsRevoluteJoint', 'PhysicsPrismaticJoint'), expect: ['joints by type'] },
         { name: 'a lost free joint', edit: (t) => t.replace('custom bool hasFreeJoint = 1', ''), expect: ['joints by type'] },
         { name: 'a missing fixed joint', edit: (t) => t.replace('def PhysicsFixedJoint "_body_0" {}', ''), expect: ['fixed joints of bodies without joints'] },
         { name: 'a geom of the wrong type', edit: (t) => t.replace('custom string type = "capsule"', 'custom string type = "cylinder"'), expect: ['geoms by type'] },
-        { name: 'a site without its mark', edit: (t) => t.replace('custom bool mjcfSite = 1', ''), expect: ['sites by type'] },
-        { name: 'a lost camera', edit: (t) => t.replace('def Xform "eye" { custom bool mjCamera = 1 }', ''), expect: ['cameras'] },
+        { name: 'a site without its mark', edit: (t) => t.replace('custom bool mjcfSite = 1', ''), expect: ['sites by type', 'site positions'] },
+        { name: 'a lost camera', edit: (t) => t.replace(/def Xform "eye" \{[^}]*\}/, ''), expect: ['cameras', 'camera poses'] },
         { name: 'a lost actuator', edit: (t) => t.replace('def "actuator_0" { custom int actuatorType = 0 custom int actuatorIdx = 1 }', ''), expect: ['actuators'] },
         { name: 'an extra sensor', edit: (t) => t.replace('def "sensor_1"', 'def "sensor_2" {} def "sensor_1"'), expect: ['sensors'] },
         { name: 'a lost keyframe', edit: (t) => t.replace('def "key_0"', 'def "frame_0"'), expect: ['keyframes'] },
@@ -253,6 +266,16 @@ test('each fault is caught by its own comparison', async () => {
         { name: 'another up axis', edit: (t) => t.replace('upAxis = "Z"', 'upAxis = "Y"'), expect: ['up axis'] },
         { name: 'a mesh file that is not there', files: false, expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
         { name: 'a mesh file outside the output folder', edit: (t) => t.replace('"/tiny/meshes/cube.obj"', '"/../cube.obj"'), expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
+        { name: 'a body moved', edit: (t) => t.replace('(0, 0, 1, 1))\n            custom int keyframeIndex', '(0, 0, 1.001, 1))\n            custom int keyframeIndex'), expect: ['body poses', 'geom poses, sizes and colours', 'site positions', 'camera poses'] },
+        { name: 'a camera turned', edit: (t) => t.replace('((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 1, 1)) }', '((0, 1, 0, 0), (-1, 0, 0, 0), (0, 0, 1, 0), (0, 0, 1, 1)) }'), expect: ['camera poses'] },
+        { name: 'a capsule along another axis', edit: (t) => t.replace('uniform token axis = "Z"', 'uniform token axis = "X"'), expect: ['geom poses, sizes and colours'] },
+        { name: 'a capsule of another length', edit: (t) => t.replace('double height = 0.4', 'double height = 0.5'), expect: ['geom poses, sizes and colours'] },
+        { name: 'a box of another size', edit: (t) => t.replace('(0.1, 0.1, 0.1)]', '(0.1, 0.1, 0.2)]'), expect: ['geom poses, sizes and colours'] },
+        { name: 'a geom of another rgba', edit: (t) => t.replace('custom string name = "rod"', 'custom string name = "rod"\n custom float4 rgba = (1, 0, 0, 1)'), expect: ['geom poses, sizes and colours'] },
+        { name: 'a geom bound to a material of another colour', edit: (t) => t.replace('custom string name = "rod"', 'custom string name = "rod"\n rel material:binding = </rootPrim/base/base/arm/Looks/material_rgba>')
+            .replace('def Capsule "rod_col"', 'def Scope "Looks" { def Material "material_rgba" { def Shader "PBRShader" { color3f inputs:diffuseColor = (0, 0, 1) } } }\n def Capsule "rod_col"'), expect: ['geom poses, sizes and colours'] },
+        { name: 'a geom bound to the colour MuJoCo shows', edit: (t) => t.replace('custom string name = "rod"', 'custom string name = "rod"\n rel material:binding = </rootPrim/base/base/arm/Looks/material_rgba>')
+            .replace('def Capsule "rod_col"', 'def Scope "Looks" { def Material "material_rgba" { def Shader "PBRShader" { color3f inputs:diffuseColor = (0.5, 0.5, 0.5) } } }\n def Capsule "rod_col"'), expect: [] },
         { name: 'a texture that is not there', edit: (t) => t.replace('def PhysicsScene "physicsScene" {}', 'def PhysicsScene "physicsScene" {}\ndef Shader "tex" { asset inputs:file = @tiny/materials/wood.png@ }'), expect: ['file named by tiny.usda:/tex.inputs:file'] },
     ];
     for (const c of cases) {
@@ -270,7 +293,7 @@ test('level-of-detail and split faults', async () => {
         ['levels of detail of 1 meshes in shell.usda']);
     // The mesh geom's attributes live in the split stage: without it the geom is lost.
     assert.deepEqual(failures(await check({ split: true, editSplit: (t) => t.replace('custom bool mjcfGeom = 1', '') })),
-        ['geoms by type']);
+        ['geoms by type', 'geom poses, sizes and colours']);
     // An import configured to split that wrote the mesh into the main stage, and the reverse.
     assert.deepEqual(failures(await check({ split: false, splitConfigured: true })), ['split mesh stages']);
     assert.deepEqual(failures(await check({ split: true, splitConfigured: false })), ['split mesh stages']);
@@ -320,7 +343,36 @@ def Xform "r" (
 });
 
 test('prim names follow the importer rule', () => {
-    for (const [name, valid] of [['arm', 'arm'], ['1 arm', '_1_arm'], ['j-1', 'j_1'], ['é', '__'], ['_body_3', '_body_3']]) {
+    for (const [name, valid] of [['arm', 'arm'], ['1 arm', '_1_arm'], ['j-1', 'j_1'], ['é', '_u00E9'], ['左腿', '_u5DE6_u817F'], ['🤖x', '_u1F916x'], ['_body_3', '_body_3']]) {
         assert.equal(validUsdName(name), valid);
     }
+});
+
+test('two bodies written into one prim are one body prim short', async () => {
+    const dir = tempFolder('check-stage-merged-');
+    const file = path.join(dir, 'merged.xml');
+    fs.writeFileSync(file, `<mujoco><worldbody>
+  <body name="arm-left"><geom name="g1" size="0.1"/></body>
+  <body name="arm_left"><geom name="g2" size="0.1"/></body>
+</worldbody></mujoco>`);
+    const merged = await compileModel(file);
+    assert.ok(merged.compiled, merged.message);
+    const sphere = (name) => `def Sphere "${name}_col" { double radius = 0.1
+        custom bool mjcfGeom = 1 custom string type = "sphere" custom string name = "${name}" custom float4 rgba = (0.5, 0.5, 0.5, 1) }`;
+    fs.writeFileSync(path.join(dir, 'merged.usda'), `#usda 1.0
+(
+    defaultPrim = "rootPrim"
+    upAxis = "Z"
+)
+def Xform "rootPrim" { def Xform "worldBody" {}
+  def Xform "arm_left" { def Xform "arm_left" { custom bool mocap = 0
+    def "joints" { def PhysicsFixedJoint "arm_left" {} }
+    ${sphere('g1')}
+    ${sphere('g2')} } } }
+`);
+    const stages = await openStages(path.join(dir, 'merged.usda'));
+    const found = failures(compareWithModel(merged, stages, summarizeStages(stages)));
+    // The second body's prim is expected at /rootPrim/arm_left_1/arm_left, so its geom has none.
+    assert.deepEqual(found, ['body prims', 'body prim count', 'fixed joints of bodies without joints', 'geom poses, sizes and colours']);
+    assert.deepEqual([...expectedBodyPaths(merged.bodies).values()], ['/rootPrim/arm_left/arm_left', '/rootPrim/arm_left_1/arm_left']);
 });

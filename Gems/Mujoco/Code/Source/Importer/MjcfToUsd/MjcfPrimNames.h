@@ -1,0 +1,29 @@
+#pragma once
+// Prim names for MJCF elements. A prim name is an ASCII identifier; an MJCF
+// name is any text. Two elements whose names give the same prim name still get
+// a prim each, and a prim whose name is not its element's MJCF name keeps that
+// name, readable, as its display name.
+
+#include <pxr/usd/sdf/path.h>
+#include <pxr/usd/usd/common.h>
+#include <pxr/usd/usd/prim.h>
+
+#include <string>
+
+namespace mujoco
+{
+    //! The text a character outside ASCII stands for in a prim name: "_u" and
+    //! its code point in upper-case hexadecimal, at least four digits. Bytes
+    //! that are not UTF-8 become "_". Sets length to the bytes it consumed.
+    std::string encodeNonAsciiCharacter(const std::string& text, std::size_t at, std::size_t& length);
+
+    //! The first free path among path, path_1, path_2, ... (the free prim path
+    //! of the stage), for an element prim of the MJCF name: a second element
+    //! whose name gives the same prim name gets a prim of its own.
+    pxr::SdfPath elementPrimPath(const pxr::UsdStageRefPtr& stage, const std::string& parentPath, const std::string& mjcfName,
+                                 const std::string& suffix = std::string());
+
+    //! Keeps the MJCF name as the prim's display name where the prim name
+    //! differs from it; a prim named as its element writes nothing.
+    void keepMjcfName(const pxr::UsdPrim& prim, const std::string& mjcfName);
+} // namespace mujoco

@@ -1,0 +1,26 @@
+// The names the importer gives prims, as the stage checker predicts them.
+
+export const ROOT_PRIM = '/rootPrim';
+
+// The importer's rule for prim names: ASCII letters, digits and '_' stay, a
+// character outside ASCII becomes '_u' and its code point in upper-case hex
+// (four digits at least), every other character '_'; a leading digit gets a
+// '_' in front. (Text that is not UTF-8 never reaches here: MuJoCo refuses it.)
+export function validUsdName(name) {
+    let out = /^[0-9]/.test(name) ? '_' : '';
+    for (const c of name) {
+        const code = c.codePointAt(0);
+        if (code >= 0x80) out += `_u${code.toString(16).toUpperCase().padStart(4, '0')}`;
+        else out += /[A-Za-z0-9_]/.test(c) ? c : '_';
+    }
+    return out;
+}
+
+// The prim name of an element among prims already named: its own, or the
+// first of name_1, name_2, ... that is free.
+export function uniqueName(name, taken) {
+    let candidate = name;
+    for (let n = 1; taken.has(candidate); n++) candidate = `${name}_${n}`;
+    taken.add(candidate);
+    return candidate;
+}
