@@ -44,7 +44,7 @@ namespace mujoco
     ReadingContext ReadingContext::Of(MJCFImporter& importer, ImportConfig& config, std::string className)
     {
         return ReadingContext{ importer.baseDir, importer.compiler, importer.classes, std::move(className), importer.leftOut, config, importer,
-                               importer.includedFiles() };
+                               importer.includedFiles(), {} };
     }
 
     void ReadingContext::Suffix(const tinyxml2::XMLElement& element, std::string& name) const
