@@ -29,6 +29,11 @@ namespace VQ::RPI
         m_image = nullptr;
     }
 
+    const RHI::ImageDescriptor& Image::GetDescriptor() const
+    {
+        return m_image->GetDescriptor();
+    }
+
     bool Image::IsInitialized() const
     {
         return m_image && m_image->IsInitialized();
