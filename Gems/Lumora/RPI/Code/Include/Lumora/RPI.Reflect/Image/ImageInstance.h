@@ -3,10 +3,12 @@
 // values meet it: a material property value may hold a counted image
 // instance, set at run time and never written into a product. A value only
 // counts, compares and names the instance, so the image's hardware-interface
-// objects stay behind forward declarations here; the runtime library makes
-// the image and defines its operations (RPI.Public/Image/Image.h adds the
-// complete hardware-interface types). The derived class creates the default
-// view once it has initialised the image in its pool.
+// objects stay behind forward declarations here (RPI.Public/Image/Image.h
+// adds the complete types). The operations are defined with this header, on
+// the hardware interface alone, so that the class's type information (which
+// the undefined-behaviour checks of property values name) never needs the
+// runtime library. The derived class creates the default view once it has
+// initialised the image in its pool.
 
 #include <Lumora/RHI.Reflect/ImageDescriptor.h>
 #include <Lumora/RHI.Reflect/ImageUpdateRequest.h>
