@@ -1,9 +1,11 @@
 #pragma once
-// The lenient conversion shared by the property-value variants (physics and
-// render materials): among bool, int, unsigned int and float, and among
-// Vector2, Vector3, Vector4 and Color. Whether a rule exists is the answer;
-// a caller without a rule keeps its value unchanged. The variant must hold
-// all eight of those types among its alternatives.
+// The lenient conversions shared by the property-value variants (physics and
+// render materials): from a type-erased value to the alternative it holds,
+// the type ids of the alternatives, and casts among bool, int, unsigned int
+// and float, and among Vector2, Vector3, Vector4 and Color. Whether a rule
+// exists is the answer; a caller without a rule keeps its value unchanged.
+// For the casts the variant must hold all eight of those types among its
+// alternatives.
 //
 // Rules: bool from a number is "not zero" (a NaN is true); an integer from
 // bool is 1 or 0; int from unsigned and unsigned from int keep the 32 bits;
@@ -19,11 +21,14 @@
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
 #include <VqCore/RTTI/TypeInfo.h>
+#include <VqCore/std/containers.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace VQ::VariantValueCast
@@ -178,7 +183,72 @@ namespace VQ::VariantValueCast
             }
             return false;
         }
+
+        template<class T, class Variant>
+        struct IsAlternative;
+        template<class T, class... Alternatives>
+        struct IsAlternative<T, std::variant<Alternatives...>> : std::bool_constant<(std::is_same_v<T, Alternatives> || ...)>
+        {
+        };
+
+        template<class Variant, std::size_t... I>
+        bool HeldAlternative(const VQStd::any& value, Variant& out, std::index_sequence<I...>)
+        {
+            const auto take = [&value, &out](auto index) -> bool
+            {
+                using Alternative = std::variant_alternative_t<decltype(index)::value, Variant>;
+                if constexpr (std::is_same_v<Alternative, std::monostate>)
+                {
+                    return false;
+                }
+                else
+                {
+                    const Alternative* held = VQStd::any_cast<Alternative>(&value);
+                    if (held)
+                    {
+                        out.template emplace<decltype(index)::value>(*held);
+                    }
+                    return held != nullptr;
+                }
+            };
+            return (take(std::integral_constant<std::size_t, I>{}) || ...);
+        }
+
+        template<class Variant, std::size_t... I>
+        std::array<Uuid, sizeof...(I)> AlternativeIds(std::index_sequence<I...>)
+        {
+            return { VqTypeInfo<std::variant_alternative_t<I, Variant>>::Uuid()... };
+        }
     } // namespace Internal
+
+    //! Writes the alternative the any holds exactly into `out` (a double as the nearest float, where float is an
+    //! alternative; never the empty alternative) and returns true; false, leaving `out` alone, for anything else.
+    template<class Variant>
+    bool FromAny(const VQStd::any& value, Variant& out)
+    {
+        if (Internal::HeldAlternative(value, out, std::make_index_sequence<std::variant_size_v<Variant>>{}))
+        {
+            return true;
+        }
+        if constexpr (Internal::IsAlternative<float, Variant>::value)
+        {
+            if (const double* number = VQStd::any_cast<double>(&value))
+            {
+                out.template emplace<float>(static_cast<float>(*number));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    //! The type id of each alternative (the empty one's too), by index.
+    template<class Variant>
+    const std::array<Uuid, std::variant_size_v<Variant>>& AlternativeTypeIds()
+    {
+        // A function-local static is built once under the language's initialisation guard.
+        static const auto s_ids = Internal::AlternativeIds<Variant>(std::make_index_sequence<std::variant_size_v<Variant>>{});
+        return s_ids;
+    }
 
     //! Writes `source` converted to the type of `targetId` into `out` and returns true where a
     //! rule exists; returns false, leaving `out` alone, otherwise.

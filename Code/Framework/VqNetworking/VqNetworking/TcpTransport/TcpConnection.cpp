@@ -1,4 +1,5 @@
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/Framework/CheckedDecompress.h>
 #include <VqNetworking/Framework/INetworking.h>
 #include <VqNetworking/PacketLayer/CorePackets.h>
 #include <VqNetworking/Serialization/NetworkSerializers.h>
@@ -319,31 +320,7 @@ namespace VqNetworking
 
     bool TcpConnection::DecompressPacket(const VQ::u8* data, VQ::u32 size, VQ::u8* packet, VQ::u32& packetSize)
     {
-        if (!m_compressor)
-        {
-            VQ_NET_LOG_ERROR("Decompress called without a compressor.");
-            return false;
-        }
-        VQ::u32 consumed = 0;
-        VQ::u32 produced = 0;
-        const CompressorError error = m_compressor->Decompress(data, size, packet, BufferSize, consumed, produced);
-        if (error != CompressorSuccess)
-        {
-            VQ_NET_LOG_ERROR("Decompress failed with error %d this will lead to data read errors!", error);
-            return false;
-        }
-        if (consumed != size)
-        {
-            VQ_NET_LOG_ERROR("Decompress must consume entire buffer [%zu != %zu]!", static_cast<size_t>(consumed), static_cast<size_t>(size));
-            return false;
-        }
-        if (produced > BufferSize)
-        {
-            VQ_NET_LOG_ERROR("Decompress failed with error %d this will lead to data read errors!", -1);
-            return false;
-        }
-        packetSize = produced;
-        return true;
+        return DecompressChecked(m_compressor.get(), data, size, packet, BufferSize, packetSize);
     }
 
     bool TcpConnection::Disconnect(DisconnectReason reason, DisconnectSide side)

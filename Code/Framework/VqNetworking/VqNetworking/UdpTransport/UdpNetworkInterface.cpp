@@ -1,4 +1,5 @@
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/Framework/CheckedDecompress.h>
 #include <VqNetworking/Framework/INetworking.h>
 #include <VqNetworking/PacketLayer/CorePackets.h>
 #include <VqNetworking/Serialization/NetworkSerializers.h>
@@ -381,32 +382,7 @@ namespace VqNetworking
 
     bool UdpNetworkInterface::DecompressPacket(const VQ::u8* data, VQ::u32 size, VQ::u8* out, VQ::u32& outSize)
     {
-        if (!m_compressor)
-        {
-            VQ_NET_LOG_ERROR("Decompress called without a compressor.");
-            return false;
-        }
-        VQ::u32 consumed = 0;
-        VQ::u32 produced = 0;
-        const CompressorError error = m_compressor->Decompress(data, size, out, EncodingBufferSize, consumed, produced);
-        if (error != CompressorSuccess)
-        {
-            VQ_NET_LOG_ERROR("Decompress failed with error %d this will lead to data read errors!", error);
-            return false;
-        }
-        if (consumed != size)
-        {
-            VQ_NET_LOG_ERROR("Decompress must consume entire buffer [%zu != %zu]!", static_cast<size_t>(consumed), static_cast<size_t>(size));
-            return false;
-        }
-        if (produced > EncodingBufferSize)
-        {
-            // A compressor that claims more than the buffer holds cannot be believed.
-            VQ_NET_LOG_ERROR("Decompress failed with error %d this will lead to data read errors!", -1);
-            return false;
-        }
-        outSize = produced;
-        return true;
+        return DecompressChecked(m_compressor.get(), data, size, out, EncodingBufferSize, outSize);
     }
 
     TimeoutResult UdpNetworkInterface::OnConnectionTimeout(TimeoutQueue::TimeoutItem& item)

@@ -1,7 +1,7 @@
-#include <Lumora/RHI/DrawListSortType.h>
 #include <Lumora/RHI/ReflectSystemComponent.h>
 
 #include <Lumora/RHI.Reflect/BufferDescriptor.h>
+#include <Lumora/RHI.Reflect/DrawListSortType.h>
 #include <Lumora/RHI.Reflect/Format.h>
 #include <Lumora/RHI.Reflect/PlatformLimitsDescriptor.h>
 #include <Lumora/RHI.Reflect/ShaderInputDescriptors.h>

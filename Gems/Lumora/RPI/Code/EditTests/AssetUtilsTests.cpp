@@ -6,7 +6,11 @@
 
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 
+#include <VqQtComponents/Components/Widgets/FileDialog.h>
+
 #include <VqCore/Asset/AssetCatalogBus.h>
+
+#include <QString>
 
 #include <map>
 #include <string>
@@ -100,7 +104,9 @@ namespace
         };
         for (const auto& [input, expected] : cases)
         {
-            EXPECT_EQ(std::string(AssetUtils::SanitizeFileName(input.c_str()).c_str()), expected) << input;
+            const std::string sanitized(AssetUtils::SanitizeFileName(input.c_str()).c_str());
+            EXPECT_EQ(sanitized, expected) << input;
+            EXPECT_TRUE(VqQtComponents::FileDialog::IsValidFileName(QString::fromStdString(sanitized))) << input;
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }

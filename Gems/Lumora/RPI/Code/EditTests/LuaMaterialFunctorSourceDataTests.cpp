@@ -1,6 +1,6 @@
 #include <Lumora/RPI.Edit/Material/LuaMaterialFunctorSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialFunctorSourceDataRegistration.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctor.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctor.h>
 
 #include <MaterialJsonFixture.h>
 #include <Tests/Common/TestScriptSystem.h>

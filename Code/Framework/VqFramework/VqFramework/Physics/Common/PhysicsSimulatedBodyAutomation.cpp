@@ -57,6 +57,59 @@ namespace VqPhysics::Automation
         {
             delete handler;
         }
+
+        //! The script bus of one automation handler, with the attributes every such bus has.
+        template<class Bus, class Handler>
+        void ReflectAutomationBus(VQ::ReflectContext* context, const char* busName)
+        {
+            if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+            {
+                behavior->EBus<Bus>(busName)
+                    ->Attribute(Attr::Module, static_cast<const char*>("physics"))
+                    ->Attribute(Attr::Category, static_cast<const char*>("Physics"))
+                    ->Attribute(Physics::Script::Scope, Attr::ScopeFlags::Automation)
+                    ->template Handler<Handler>(&Create<Handler>, &Destroy);
+            }
+        }
+
+        //! Records the argument's entity, then lets `bind` connect the event handlers to the events of
+        //! that entity's body; false for an argument that names no entity or an entity without a body.
+        template<class Bind>
+        bool ConnectToBodyOf(VQ::BehaviorArgument* id, VQ::EntityId& connectedEntityId, const Bind& bind)
+        {
+            const VQ::EntityId* entity = EntityArgument(id);
+            if (!entity)
+            {
+                return false;
+            }
+            connectedEntityId = *entity;
+            SimulatedBody* body = SimulatedBodyEvents::FindBodyOfEntity(connectedEntityId);
+            if (!body)
+            {
+                return false;
+            }
+            bind(*body);
+            return true;
+        }
+
+        //! The argument names the entity the handler was connected for.
+        bool NamesEntity(VQ::BehaviorArgument* id, const VQ::EntityId& connectedEntityId)
+        {
+            const VQ::EntityId* entity = EntityArgument(id);
+            return entity && *entity == connectedEntityId;
+        }
+
+        template<class... EventHandlers>
+        bool AnyConnected(const EventHandlers&... handlers)
+        {
+            return (handlers.IsConnected() || ...);
+        }
+
+        template<class... EventHandlers>
+        void DisconnectAll(EventHandlers&... handlers)
+        {
+            (handlers.Disconnect(), ...);
+        }
     } // namespace
 
     SimulatedBodyCollisionAutomationHandler::SimulatedBodyCollisionAutomationHandler()
@@ -72,14 +125,7 @@ namespace VqPhysics::Automation
 
     void SimulatedBodyCollisionAutomationHandler::Reflect(VQ::ReflectContext* context)
     {
-        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
-        {
-            behavior->EBus<AutomationCollisionNotificationBus>("CollisionNotificationBus")
-                ->Attribute(Attr::Module, static_cast<const char*>("physics"))
-                ->Attribute(Attr::Category, static_cast<const char*>("Physics"))
-                ->Attribute(Physics::Script::Scope, Attr::ScopeFlags::Automation)
-                ->Handler<SimulatedBodyCollisionAutomationHandler>(&Create<SimulatedBodyCollisionAutomationHandler>, &Destroy);
-        }
+        ReflectAutomationBus<AutomationCollisionNotificationBus, SimulatedBodyCollisionAutomationHandler>(context, "CollisionNotificationBus");
     }
 
     int SimulatedBodyCollisionAutomationHandler::GetFunctionIndex(const char* functionName) const
@@ -89,39 +135,28 @@ namespace VqPhysics::Automation
 
     bool SimulatedBodyCollisionAutomationHandler::Connect(VQ::BehaviorArgument* id)
     {
-        const VQ::EntityId* entity = EntityArgument(id);
-        if (!entity)
-        {
-            return false;
-        }
-        m_connectedEntityId = *entity;
-        SimulatedBody* body = SimulatedBodyEvents::FindBodyOfEntity(m_connectedEntityId);
-        if (!body)
-        {
-            return false;
-        }
-        m_collisionBeginHandler.Connect(*body->GetOnCollisionBeginEvent());
-        m_collisionPersistHandler.Connect(*body->GetOnCollisionPersistEvent());
-        m_collisionEndHandler.Connect(*body->GetOnCollisionEndEvent());
-        return true;
+        return ConnectToBodyOf(id, m_connectedEntityId,
+            [this](SimulatedBody& body)
+            {
+                m_collisionBeginHandler.Connect(*body.GetOnCollisionBeginEvent());
+                m_collisionPersistHandler.Connect(*body.GetOnCollisionPersistEvent());
+                m_collisionEndHandler.Connect(*body.GetOnCollisionEndEvent());
+            });
     }
 
     void SimulatedBodyCollisionAutomationHandler::Disconnect(VQ::BehaviorArgument*)
     {
-        m_collisionBeginHandler.Disconnect();
-        m_collisionPersistHandler.Disconnect();
-        m_collisionEndHandler.Disconnect();
+        DisconnectAll(m_collisionBeginHandler, m_collisionPersistHandler, m_collisionEndHandler);
     }
 
     bool SimulatedBodyCollisionAutomationHandler::IsConnected()
     {
-        return m_collisionBeginHandler.IsConnected() || m_collisionPersistHandler.IsConnected() || m_collisionEndHandler.IsConnected();
+        return AnyConnected(m_collisionBeginHandler, m_collisionPersistHandler, m_collisionEndHandler);
     }
 
     bool SimulatedBodyCollisionAutomationHandler::IsConnectedId(VQ::BehaviorArgument* id)
     {
-        const VQ::EntityId* entity = EntityArgument(id);
-        return entity && *entity == m_connectedEntityId && IsConnected();
+        return NamesEntity(id, m_connectedEntityId) && IsConnected();
     }
 
     void SimulatedBodyCollisionAutomationHandler::OnCollisionBeginEvent(const CollisionEvent& collision)
@@ -150,14 +185,7 @@ namespace VqPhysics::Automation
 
     void SimulatedBodyTriggerAutomationHandler::Reflect(VQ::ReflectContext* context)
     {
-        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
-        {
-            behavior->EBus<AutomationTriggerNotificationBus>("TriggerNotificationBus")
-                ->Attribute(Attr::Module, static_cast<const char*>("physics"))
-                ->Attribute(Attr::Category, static_cast<const char*>("Physics"))
-                ->Attribute(Physics::Script::Scope, Attr::ScopeFlags::Automation)
-                ->Handler<SimulatedBodyTriggerAutomationHandler>(&Create<SimulatedBodyTriggerAutomationHandler>, &Destroy);
-        }
+        ReflectAutomationBus<AutomationTriggerNotificationBus, SimulatedBodyTriggerAutomationHandler>(context, "TriggerNotificationBus");
     }
 
     int SimulatedBodyTriggerAutomationHandler::GetFunctionIndex(const char* functionName) const
@@ -167,37 +195,27 @@ namespace VqPhysics::Automation
 
     bool SimulatedBodyTriggerAutomationHandler::Connect(VQ::BehaviorArgument* id)
     {
-        const VQ::EntityId* entity = EntityArgument(id);
-        if (!entity)
-        {
-            return false;
-        }
-        m_connectedEntityId = *entity;
-        SimulatedBody* body = SimulatedBodyEvents::FindBodyOfEntity(m_connectedEntityId);
-        if (!body)
-        {
-            return false;
-        }
-        m_triggerEnterHandler.Connect(*body->GetOnTriggerEnterEvent());
-        m_triggerExitHandler.Connect(*body->GetOnTriggerExitEvent());
-        return true;
+        return ConnectToBodyOf(id, m_connectedEntityId,
+            [this](SimulatedBody& body)
+            {
+                m_triggerEnterHandler.Connect(*body.GetOnTriggerEnterEvent());
+                m_triggerExitHandler.Connect(*body.GetOnTriggerExitEvent());
+            });
     }
 
     void SimulatedBodyTriggerAutomationHandler::Disconnect(VQ::BehaviorArgument*)
     {
-        m_triggerEnterHandler.Disconnect();
-        m_triggerExitHandler.Disconnect();
+        DisconnectAll(m_triggerEnterHandler, m_triggerExitHandler);
     }
 
     bool SimulatedBodyTriggerAutomationHandler::IsConnected()
     {
-        return m_triggerEnterHandler.IsConnected() || m_triggerExitHandler.IsConnected();
+        return AnyConnected(m_triggerEnterHandler, m_triggerExitHandler);
     }
 
     bool SimulatedBodyTriggerAutomationHandler::IsConnectedId(VQ::BehaviorArgument* id)
     {
-        const VQ::EntityId* entity = EntityArgument(id);
-        return entity && *entity == m_connectedEntityId && IsConnected();
+        return NamesEntity(id, m_connectedEntityId) && IsConnected();
     }
 
     void SimulatedBodyTriggerAutomationHandler::OnTriggerEnterEvent(const TriggerEvent& trigger)

@@ -6,19 +6,10 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
-#include <array>
+#include <utility>
 
 namespace Physics
 {
-    namespace
-    {
-        template<std::size_t... I>
-        std::array<VQ::Uuid, sizeof...(I)> AlternativeIds(std::index_sequence<I...>)
-        {
-            return { VQ::VqTypeInfo<std::variant_alternative_t<I, MaterialPropertyValue::ValueType>>::Uuid()... };
-        }
-    } // namespace
-
     void MaterialPropertyValue::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
@@ -34,45 +25,10 @@ namespace Physics
         {
             return {};
         }
-        if (const bool* b = VQStd::any_cast<bool>(&value))
+        ValueType held;
+        if (VQ::VariantValueCast::FromAny(value, held))
         {
-            return *b;
-        }
-        if (const int* i = VQStd::any_cast<int>(&value))
-        {
-            return *i;
-        }
-        if (const unsigned int* u = VQStd::any_cast<unsigned int>(&value))
-        {
-            return *u;
-        }
-        if (const float* f = VQStd::any_cast<float>(&value))
-        {
-            return *f;
-        }
-        if (const double* d = VQStd::any_cast<double>(&value))
-        {
-            return static_cast<float>(*d);
-        }
-        if (const VQ::Vector2* v2 = VQStd::any_cast<VQ::Vector2>(&value))
-        {
-            return *v2;
-        }
-        if (const VQ::Vector3* v3 = VQStd::any_cast<VQ::Vector3>(&value))
-        {
-            return *v3;
-        }
-        if (const VQ::Vector4* v4 = VQStd::any_cast<VQ::Vector4>(&value))
-        {
-            return *v4;
-        }
-        if (const VQ::Color* c = VQStd::any_cast<VQ::Color>(&value))
-        {
-            return *c;
-        }
-        if (const VQStd::string* s = VQStd::any_cast<VQStd::string>(&value))
-        {
-            return *s;
+            return MaterialPropertyValue(std::move(held));
         }
         VQ_Warning("MaterialPropertyValue", false, "Cannot convert any to variant. Type in any is: %s.",
             VQ::Serialize::GetAnyTypeId(value).ToString<VQStd::string>().c_str());
@@ -100,8 +56,7 @@ namespace Physics
 
     VQ::Uuid MaterialPropertyValue::GetTypeId() const
     {
-        static const auto s_ids = AlternativeIds(std::make_index_sequence<std::variant_size_v<ValueType>>{});
-        return s_ids[m_value.index()];
+        return VQ::VariantValueCast::AlternativeTypeIds<ValueType>()[m_value.index()];
     }
 
     MaterialPropertyValue MaterialPropertyValue::CastToType(const VQ::Uuid& typeId) const

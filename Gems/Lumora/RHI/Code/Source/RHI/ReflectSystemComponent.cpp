@@ -1,4 +1,3 @@
-#include <Lumora/RHI/DrawListSortType.h>
 #include <Lumora/RHI/ReflectSystemComponent.h>
 
 #include <Lumora/RHI.Reflect/AttachmentEnums.h>
@@ -6,6 +5,7 @@
 #include <Lumora/RHI.Reflect/BufferDescriptor.h>
 #include <Lumora/RHI.Reflect/BufferViewDescriptor.h>
 #include <Lumora/RHI.Reflect/ClearValue.h>
+#include <Lumora/RHI.Reflect/DrawListSortType.h>
 #include <Lumora/RHI.Reflect/Format.h>
 #include <Lumora/RHI.Reflect/ImageDescriptor.h>
 #include <Lumora/RHI.Reflect/ImageSubresource.h>

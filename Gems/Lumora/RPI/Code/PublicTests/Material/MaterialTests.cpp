@@ -2,7 +2,7 @@
 
 #include <Lumora/RPI.Public/ColorManagement/TransformColor.h>
 #include <Lumora/RPI.Public/Shader/ShaderVariant.h>
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 #include <Lumora/RPI.Reflect/Material/MaterialVersionUpdate.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>

@@ -1,7 +1,7 @@
 #include <Material/ConvertEmissiveUnitFunctor.h>
 
 #include <Lumora/RPI.Public/Material/MaterialShaderParameter.h>
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>

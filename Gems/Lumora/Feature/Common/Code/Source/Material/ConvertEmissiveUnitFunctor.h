@@ -7,7 +7,7 @@
 // converted when the unit changes. A unit value that is neither of the two is
 // asserted and the intensity passes unconverted.
 
-#include <Lumora/RPI.Public/Material/MaterialShaderParameterLayout.h>
+#include <Lumora/RPI.Reflect/Material/MaterialShaderParameterLayout.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyDescriptor.h>
 

@@ -2,7 +2,7 @@
 
 #include <Lumora/RPI.Public/Material/MaterialPropertyCollection.h>
 #include <Lumora/RPI.Public/Material/MaterialShaderParameter.h>
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>

@@ -11,7 +11,7 @@
 
 #include <Lumora/RHI/DeviceImageInitRequest.h>
 #include <Lumora/RHI/DeviceImagePoolBase.h>
-#include <Lumora/RHI/ImageUpdateRequest.h>
+#include <Lumora/RHI.Reflect/ImageUpdateRequest.h>
 #include <Lumora/RHI.Reflect/PoolDescriptors.h>
 
 namespace VQ::RHI

@@ -4,7 +4,7 @@
 // key and depth, and cutting into equal parts for parallel recording.
 
 #include <Lumora/RHI/DrawItem.h>
-#include <Lumora/RHI/DrawListSortType.h>
+#include <Lumora/RHI.Reflect/DrawListSortType.h>
 
 #include <VqCore/std/containers.h>
 

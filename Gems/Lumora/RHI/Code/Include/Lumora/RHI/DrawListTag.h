@@ -1,15 +1,14 @@
 #pragma once
-// Draw-list tags: the renderer's names of draw lists as 8-bit indices (null
-// 255), 64 of them, and the 64-bit mask with bit i for tag i.
+// The registry that hands out draw-list tags by name (the tag values are in
+// RHI.Reflect/DrawListTag.h).
 
+#include <Lumora/RHI.Reflect/DrawListTag.h>
 #include <Lumora/RHI/TagRegistry.h>
 
-#include <bitset>
+#include <type_traits>
 
 namespace VQ::RHI
 {
-    inline constexpr size_t DrawListTagCountMax = 64;
     using DrawListTagRegistry = TagRegistry<uint8_t, DrawListTagCountMax>;
-    using DrawListTag = DrawListTagRegistry::TagType;
-    using DrawListMask = std::bitset<DrawListTagCountMax>;
+    static_assert(std::is_same_v<DrawListTagRegistry::TagType, DrawListTag>, "The registry hands out the tag values");
 } // namespace VQ::RHI

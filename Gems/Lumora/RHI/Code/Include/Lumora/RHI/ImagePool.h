@@ -13,7 +13,7 @@
 #include <Lumora/RHI/DeviceImagePool.h>
 #include <Lumora/RHI/Image.h>
 #include <Lumora/RHI/ImagePoolBase.h>
-#include <Lumora/RHI/ImageUpdateRequest.h>
+#include <Lumora/RHI.Reflect/ImageUpdateRequest.h>
 #include <Lumora/RHI.Reflect/ClearValue.h>
 #include <Lumora/RHI.Reflect/PoolDescriptors.h>
 

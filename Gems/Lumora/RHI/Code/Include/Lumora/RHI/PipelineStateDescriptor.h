@@ -16,6 +16,7 @@
 
 #include <Lumora/RHI.Reflect/InputStreamLayout.h>
 #include <Lumora/RHI.Reflect/PipelineLayoutDescriptor.h>
+#include <Lumora/RHI.Reflect/PipelineStateType.h>
 #include <Lumora/RHI.Reflect/RenderAttachmentLayout.h>
 #include <Lumora/RHI.Reflect/RenderStates.h>
 #include <Lumora/RHI.Reflect/ShaderStageFunction.h>
@@ -27,15 +28,6 @@
 
 namespace VQ::RHI
 {
-    enum class PipelineStateType : uint32_t
-    {
-        Draw = 0,
-        Dispatch,
-        RayTracing,
-        //! No type yet: a pipeline state before its first successful Init.
-        Count
-    };
-
     class PipelineStateDescriptor
     {
     public:

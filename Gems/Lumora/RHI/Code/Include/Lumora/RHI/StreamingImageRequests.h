@@ -1,12 +1,13 @@
 #pragma once
-// What the streaming image pools pass to their back ends: the upload data of
-// a mip level, and the requests that initialise an image with its tail mips
-// and expand it by more detailed ones. The pools read them during the call
-// and keep nothing of them but the expand request's completion callback.
+// What the streaming image pools pass to their back ends: the requests that
+// initialise an image with its tail mips and expand it by more detailed ones.
+// The pools read them during the call and keep nothing of them but the expand
+// request's completion callback.
 
 #include <Lumora/RHI.Reflect/ImageDescriptor.h>
 #include <Lumora/RHI.Reflect/ImageSubresource.h>
 #include <Lumora/RHI.Reflect/ResourcePoolDescriptor.h>
+#include <Lumora/RHI.Reflect/StreamingImageMipSlice.h>
 
 #include <VqCore/std/containers.h>
 
@@ -16,19 +17,6 @@ namespace VQ::RHI
 {
     class DeviceImage;
     class Image;
-
-    //! The texels of one array slice of a mip level.
-    struct StreamingImageSubresourceData
-    {
-        const void* m_data = nullptr;
-    };
-
-    //! The upload data of one mip level: its layout and one entry per array slice.
-    struct StreamingImageMipSlice
-    {
-        VQStd::vector<StreamingImageSubresourceData> m_subresources;
-        DeviceImageSubresourceLayout m_subresourceLayout;
-    };
 
     struct DeviceStreamingImageInitRequest
     {

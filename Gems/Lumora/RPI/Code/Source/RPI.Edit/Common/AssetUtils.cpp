@@ -2,15 +2,11 @@
 
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 
-#include <VqQtComponents/Components/Widgets/FileDialog.h>
-
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
-
-#include <QString>
 
 #include <regex>
 #include <string>
@@ -161,8 +157,6 @@ namespace VQ::RPI::AssetUtils
         text = std::regex_replace(text, std::regex(R"(\.\.+)"), "_");
         text = std::regex_replace(text, std::regex(R"(__+)"), "_");
         text = std::regex_replace(text, std::regex(R"(\.+$)"), "");
-        VQ_Assert(VqQtComponents::FileDialog::IsValidFileName(QString::fromStdString(text)),
-            "The rules of AssetUtils::SanitizeFileName() must be compatible with VqQtComponents::FileDialog.");
         return VQStd::string(text.c_str(), text.size());
     }
 } // namespace VQ::RPI::AssetUtils

@@ -1,7 +1,7 @@
 #include <Lumora/RPI.Edit/Material/LuaMaterialFunctorSourceData.h>
 
 #include <Lumora/RPI.Edit/Common/AssetUtils.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctor.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctor.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Script/ScriptAsset.h>

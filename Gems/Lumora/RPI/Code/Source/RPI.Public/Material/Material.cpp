@@ -5,7 +5,7 @@
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Shader/Shader.h>
 #include <Lumora/RPI.Public/Shader/ShaderVariant.h>
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 #include <Lumora/RPI.Reflect/Material/MaterialTypeAsset.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderReloadDebugTracker.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderSystemInterface.h>

@@ -5,7 +5,7 @@
 #include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
 #include <Lumora/RPI.Public/Material/Material.h>
 #include <Lumora/RPI.Public/Shader/LoadShaderAsset.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctor.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialAsset.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>

@@ -10,19 +10,13 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
-#include <array>
+#include <utility>
 
 namespace VQ::RPI
 {
     namespace
     {
         using ImageAssetReference = Data::Asset<ImageAsset>;
-
-        template<std::size_t... I>
-        std::array<VQ::Uuid, sizeof...(I)> AlternativeIds(std::index_sequence<I...>)
-        {
-            return { VQ::VqTypeInfo<std::variant_alternative_t<I, MaterialPropertyValue::ValueType>>::Uuid()... };
-        }
 
         Data::AssetInfo CatalogInfo(const Data::AssetId& id)
         {
@@ -61,42 +55,12 @@ namespace VQ::RPI
         {
             return {};
         }
-        if (const bool* b = VQStd::any_cast<bool>(&value))
+        ValueType held;
+        if (VQ::VariantValueCast::FromAny(value, held))
         {
-            return *b;
+            return MaterialPropertyValue(std::move(held));
         }
-        if (const int32_t* i = VQStd::any_cast<int32_t>(&value))
-        {
-            return *i;
-        }
-        if (const uint32_t* u = VQStd::any_cast<uint32_t>(&value))
-        {
-            return *u;
-        }
-        if (const float* f = VQStd::any_cast<float>(&value))
-        {
-            return *f;
-        }
-        if (const double* d = VQStd::any_cast<double>(&value))
-        {
-            return static_cast<float>(*d);
-        }
-        if (const auto* v2 = VQStd::any_cast<VQ::Vector2>(&value))
-        {
-            return *v2;
-        }
-        if (const auto* v3 = VQStd::any_cast<VQ::Vector3>(&value))
-        {
-            return *v3;
-        }
-        if (const auto* v4 = VQStd::any_cast<VQ::Vector4>(&value))
-        {
-            return *v4;
-        }
-        if (const auto* color = VQStd::any_cast<VQ::Color>(&value))
-        {
-            return *color;
-        }
+        // Asset ids and references of other asset types become image asset references.
         if (const auto* id = VQStd::any_cast<Data::AssetId>(&value))
         {
             const Data::AssetInfo info = CatalogInfo(*id);
@@ -123,22 +87,6 @@ namespace VQ::RPI
         {
             return QueuedReference(attachment->GetId(), VQ::VqTypeInfo<AttachmentImageAsset>::Uuid(), attachment->GetHint());
         }
-        if (const auto* image = VQStd::any_cast<ImageAssetReference>(&value))
-        {
-            return *image;
-        }
-        if (const auto* instance = VQStd::any_cast<Data::Instance<Image>>(&value))
-        {
-            return *instance;
-        }
-        if (const auto* text = VQStd::any_cast<VQStd::string>(&value))
-        {
-            return *text;
-        }
-        if (const auto* sampler = VQStd::any_cast<VQ::RHI::SamplerState>(&value))
-        {
-            return *sampler;
-        }
         VQ_Warning("MaterialPropertyValue", false, "Cannot convert any to variant. Type in any is: %s.",
             VQ::Serialize::GetAnyTypeId(value).ToString<VQStd::string>().c_str());
         return {};
@@ -163,9 +111,7 @@ namespace VQ::RPI
 
     VQ::Uuid MaterialPropertyValue::GetTypeId() const
     {
-        // A function-local static is built once under the language's initialisation guard.
-        static const auto s_ids = AlternativeIds(std::make_index_sequence<std::variant_size_v<ValueType>>{});
-        return s_ids[m_value.index()];
+        return VQ::VariantValueCast::AlternativeTypeIds<ValueType>()[m_value.index()];
     }
 
     MaterialPropertyValue MaterialPropertyValue::CastToType(const VQ::Uuid& typeId) const

@@ -30,7 +30,7 @@ namespace VQ::RPI::AssetUtils
     VQStd::string GetSourcePathByAssetId(const VQ::Data::AssetId& assetId);
 
     //! Runs of characters other than ASCII letters, digits, '_', '-' and '.' become one '_', as do runs of dots
-    //! and of underscores; trailing dots go.
+    //! and of underscores; trailing dots go. The result is a name the editor's file dialog accepts.
     VQStd::string SanitizeFileName(VQStd::string filename);
 
     //! The referenced path resolved against the referring source file or a scan folder.

@@ -15,7 +15,7 @@
 #include <Lumora/RPI.Edit/Material/MaterialFunctorSourceData.h>
 #include <Lumora/RPI.Edit/Material/MaterialPropertySourceData.h>
 #include <Lumora/RPI.Reflect/Material/MaterialNameContext.h>
-#include <Lumora/RPI.Public/Material/MaterialShaderParameterLayout.h>
+#include <Lumora/RPI.Reflect/Material/MaterialShaderParameterLayout.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertiesLayout.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>
 #include <Lumora/RPI.Reflect/Material/MaterialTypeAsset.h>

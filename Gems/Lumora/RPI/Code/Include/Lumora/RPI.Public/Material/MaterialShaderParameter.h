@@ -12,7 +12,7 @@
 // Failures of the layout or sizes are assertions; the operation goes on. No
 // lock: the caller serialises writes to one object.
 
-#include <Lumora/RPI.Public/Material/MaterialShaderParameterLayout.h>
+#include <Lumora/RPI.Reflect/Material/MaterialShaderParameterLayout.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 
 #include <Lumora/RHI.Reflect/SamplerState.h>

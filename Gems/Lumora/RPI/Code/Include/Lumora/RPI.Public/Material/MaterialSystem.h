@@ -19,7 +19,7 @@
 #include <Lumora/RPI.Public/Material/MaterialInstanceData.h>
 #include <Lumora/RPI.Public/Material/MaterialInstanceHandlerInterface.h>
 #include <Lumora/RPI.Public/Material/MaterialShaderParameter.h>
-#include <Lumora/RPI.Public/Material/MaterialShaderParameterLayout.h>
+#include <Lumora/RPI.Reflect/Material/MaterialShaderParameterLayout.h>
 #include <Lumora/RPI.Public/Material/TextureSamplerRegistry.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderAsset.h>

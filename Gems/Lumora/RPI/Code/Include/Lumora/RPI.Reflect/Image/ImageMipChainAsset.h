@@ -8,7 +8,7 @@
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 
 #include <Lumora/RHI.Reflect/ImageSubresource.h>
-#include <Lumora/RHI/StreamingImageRequests.h>
+#include <Lumora/RHI.Reflect/StreamingImageMipSlice.h>
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Memory/ChildAllocatorSchema.h>

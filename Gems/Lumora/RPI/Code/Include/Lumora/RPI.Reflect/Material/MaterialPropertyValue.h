@@ -9,7 +9,7 @@
 // returns an unchanged copy, so callers compare the result's type id.
 
 #include <Lumora/RHI.Reflect/SamplerState.h>
-#include <Lumora/RPI.Public/Image/Image.h>
+#include <Lumora/RPI.Reflect/Image/ImageInstance.h>
 #include <Lumora/RPI.Reflect/Image/ImageAsset.h>
 
 #include <VqCore/Asset/AssetCommon.h>

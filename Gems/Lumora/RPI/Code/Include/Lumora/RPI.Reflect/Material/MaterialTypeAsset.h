@@ -7,7 +7,7 @@
 // layout. A loaded asset finishes on the next simulation tick (PostLoadInit)
 // and follows reloads of its shaders for as long as it lives.
 
-#include <Lumora/RPI.Public/Material/MaterialShaderParameterLayout.h>
+#include <Lumora/RPI.Reflect/Material/MaterialShaderParameterLayout.h>
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 #include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>

@@ -8,10 +8,10 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderAsset.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroup.h>
 
+#include <Lumora/RHI.Reflect/DrawListTag.h>
 #include <Lumora/RHI.Reflect/Handle.h>
 #include <Lumora/RHI.Reflect/NameIdReflectionMap.h>
 #include <Lumora/RHI.Reflect/RenderStates.h>
-#include <Lumora/RHI/DrawListTag.h>
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Name/Name.h>

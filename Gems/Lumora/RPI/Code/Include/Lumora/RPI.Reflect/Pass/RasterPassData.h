@@ -5,9 +5,9 @@
 #include <Lumora/RPI.Reflect/Asset/AssetReference.h>
 #include <Lumora/RPI.Reflect/Pass/RenderPassData.h>
 
+#include <Lumora/RHI.Reflect/DrawListSortType.h>
 #include <Lumora/RHI.Reflect/Scissor.h>
 #include <Lumora/RHI.Reflect/Viewport.h>
-#include <Lumora/RHI/DrawListSortType.h>
 
 namespace VQ::RPI
 {

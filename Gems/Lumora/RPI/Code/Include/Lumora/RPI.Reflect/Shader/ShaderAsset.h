@@ -20,10 +20,10 @@
 
 #include <Lumora/RHI.Reflect/NameHasher.h>
 #include <Lumora/RHI.Reflect/PipelineLayoutDescriptor.h>
+#include <Lumora/RHI.Reflect/PipelineStateType.h>
 #include <Lumora/RHI.Reflect/RenderStates.h>
 #include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
 #include <Lumora/RHI.Reflect/ShaderStage.h>
-#include <Lumora/RHI/PipelineStateDescriptor.h>
 
 #include <VqFramework/Archive/RWSpinLock.h>
 

@@ -1,4 +1,4 @@
-#include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
+#include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
 
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>

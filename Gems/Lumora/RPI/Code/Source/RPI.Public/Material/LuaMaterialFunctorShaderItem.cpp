@@ -1,8 +1,8 @@
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorShaderItem.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorShaderItem.h>
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRuntimeConfiguration.h>
-#include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorCallScope.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorRuntimeConfiguration.h>
+#include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>

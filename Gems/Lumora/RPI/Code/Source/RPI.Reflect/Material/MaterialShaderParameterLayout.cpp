@@ -1,4 +1,4 @@
-#include <Lumora/RPI.Public/Material/MaterialShaderParameterLayout.h>
+#include <Lumora/RPI.Reflect/Material/MaterialShaderParameterLayout.h>
 
 #include <Lumora/RHI.Reflect/HandleReflect.h>
 #include <Lumora/RHI.Reflect/NameIdReflectionMapReflect.h>

@@ -1,6 +1,8 @@
-#include <Lumora/RPI.Public/Image/Image.h>
+#include <Lumora/RPI.Reflect/Image/ImageInstance.h>
 
+#include <Lumora/RHI/Image.h>
 #include <Lumora/RHI/ImagePool.h>
+#include <Lumora/RHI/ImageView.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -27,6 +29,11 @@ namespace VQ::RPI
     {
         m_imageView = nullptr;
         m_image = nullptr;
+    }
+
+    const RHI::ImageDescriptor& Image::GetDescriptor() const
+    {
+        return m_image->GetDescriptor();
     }
 
     bool Image::IsInitialized() const

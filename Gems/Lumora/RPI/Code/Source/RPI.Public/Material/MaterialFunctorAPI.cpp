@@ -1,4 +1,4 @@
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 
 #include <utility>
 

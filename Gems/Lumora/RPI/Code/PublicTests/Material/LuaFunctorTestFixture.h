@@ -9,9 +9,9 @@
 #include <Tests/RPI/MaterialProductSetup.h>
 #include <Tests/RPI/ShaderAssetTestFixture.h>
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRenderStates.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorShaderItem.h>
-#include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorRenderStates.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorShaderItem.h>
+#include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialTypeAsset.h>
 #include <Lumora/RPI.Reflect/Material/MaterialTypeAssetCreator.h>

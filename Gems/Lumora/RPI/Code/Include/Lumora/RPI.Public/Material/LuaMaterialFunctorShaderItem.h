@@ -11,7 +11,7 @@
 // scratch record. Items are plain values, valid only during the script call
 // that obtained them.
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRenderStates.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorRenderStates.h>
 #include <Lumora/RPI.Reflect/Material/ShaderCollection.h>
 
 #include <VqCore/RTTI/TypeInfo.h>

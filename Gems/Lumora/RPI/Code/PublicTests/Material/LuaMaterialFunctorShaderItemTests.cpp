@@ -1,6 +1,6 @@
 #include "LuaFunctorTestFixture.h"
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRuntimeConfiguration.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorRuntimeConfiguration.h>
 
 #include <RHI/TestRhiSystem.h>
 

@@ -19,9 +19,9 @@
 // shader items and render states it handed out) is refused, with a report,
 // once the call is over.
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRuntimeConfiguration.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorShaderItem.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorCallScope.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorRuntimeConfiguration.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorShaderItem.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyDescriptor.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertyValue.h>

@@ -1,7 +1,7 @@
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRenderStates.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorRenderStates.h>
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
-#include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorCallScope.h>
+#include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>

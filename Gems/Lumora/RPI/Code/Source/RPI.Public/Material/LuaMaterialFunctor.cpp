@@ -1,10 +1,10 @@
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctor.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctor.h>
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorAPI.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRenderStates.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorShaderItem.h>
-#include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorRenderStates.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorShaderItem.h>
+#include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 
 #include <Lumora/RPI.Public/Image/Image.h>
 #include <Lumora/RPI.Public/RPIBudget.h>

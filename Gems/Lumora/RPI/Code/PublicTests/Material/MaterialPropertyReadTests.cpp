@@ -1,6 +1,6 @@
 #include <Tests/RPI/ProductAssetFixture.h>
 
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 
 #include <Tests/RPI/MaterialPropertiesLayoutTester.h>
 

@@ -1,6 +1,6 @@
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorCallScope.h>
 
-#include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
+#include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
 
 #include <VqCore/std/string/string.h>
 

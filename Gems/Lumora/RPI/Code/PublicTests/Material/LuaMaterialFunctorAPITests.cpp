@@ -1,9 +1,9 @@
 #include "LuaFunctorTestFixture.h"
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctor.h>
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctor.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorAPI.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 
 #include <Lumora/RPI.Public/Material/MaterialPipelineState.h>
 #include <Lumora/RPI.Public/Material/MaterialPropertyCollection.h>

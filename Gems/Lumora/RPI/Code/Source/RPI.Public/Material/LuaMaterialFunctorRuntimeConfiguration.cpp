@@ -1,6 +1,6 @@
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorRuntimeConfiguration.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorRuntimeConfiguration.h>
 
-#include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
+#include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertiesLayout.h>
 
 namespace VQ::RPI::LuaMaterialFunctorAPI

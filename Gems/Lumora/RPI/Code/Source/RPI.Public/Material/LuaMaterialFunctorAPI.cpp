@@ -1,9 +1,9 @@
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorAPI.h>
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctorCallScope.h>
-#include <Lumora/RPI.Reflect/Material/LuaScriptUtilities.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctorCallScope.h>
+#include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
 #include <Lumora/RPI.Reflect/Material/MaterialDynamicMetadata.h>
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 #include <Lumora/RPI.Reflect/Material/MaterialNameContext.h>
 #include <Lumora/RPI.Reflect/Material/MaterialPropertiesLayout.h>
 

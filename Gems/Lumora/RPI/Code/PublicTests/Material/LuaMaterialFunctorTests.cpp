@@ -1,7 +1,7 @@
 #include "LuaFunctorTestFixture.h"
 
-#include <Lumora/RPI.Reflect/Material/LuaMaterialFunctor.h>
-#include <Lumora/RPI.Reflect/Material/MaterialFunctorAPI.h>
+#include <Lumora/RPI.Public/Material/LuaMaterialFunctor.h>
+#include <Lumora/RPI.Public/Material/MaterialFunctorAPI.h>
 
 #include <Lumora/RPI.Public/Material/MaterialPipelineState.h>
 #include <Lumora/RPI.Public/Material/MaterialPropertyCollection.h>

@@ -1,0 +1,92 @@
+# vq_check_library_cycles()
+#
+# Libraries point down: a library that links another, directly or through a
+# chain, must never be linked back by it. Static libraries let a two-way link
+# build, so nothing else would notice one; this check fails the configure step
+# (and so every CI run) with the chain that closes the cycle. Only the
+# project's own targets count; imported packages are leaves.
+
+# Every target declared in `dir` and the directories below it.
+function(_vq_collect_targets dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    _vq_collect_targets("${subdir}" below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The project targets `target` links, from its own and its usage requirements.
+function(_vq_linked_targets target out)
+  get_target_property(type ${target} TYPE)
+  set(items)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(own ${target} LINK_LIBRARIES)
+    if(own)
+      list(APPEND items ${own})
+    endif()
+  endif()
+  get_target_property(usage ${target} INTERFACE_LINK_LIBRARIES)
+  if(usage)
+    list(APPEND items ${usage})
+  endif()
+  set(linked)
+  foreach(item IN LISTS items)
+    # target_link_libraries wraps usage-only links of PRIVATE static
+    # dependencies as $<LINK_ONLY:name>; other generator expressions name no
+    # project target here.
+    if(item MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
+      set(item "${CMAKE_MATCH_1}")
+    endif()
+    if(TARGET "${item}")
+      get_target_property(imported "${item}" IMPORTED)
+      get_target_property(aliased "${item}" ALIASED_TARGET)
+      if(aliased)
+        set(item "${aliased}")
+      endif()
+      if(NOT imported)
+        list(APPEND linked "${item}")
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES linked)
+  set(${out} ${linked} PARENT_SCOPE)
+endfunction()
+
+# Depth-first walk; a target met again while it is still on the path closes a
+# cycle. States live in global properties: 1 on the path, 2 done.
+function(_vq_visit target path)
+  set_property(GLOBAL PROPERTY _VQ_GRAPH_STATE_${target} 1)
+  list(APPEND path ${target})
+  _vq_linked_targets(${target} linked)
+  foreach(next IN LISTS linked)
+    get_property(state GLOBAL PROPERTY _VQ_GRAPH_STATE_${next})
+    if(state STREQUAL "1")
+      list(FIND path ${next} start)
+      list(SUBLIST path ${start} -1 cycle)
+      list(APPEND cycle ${next})
+      list(JOIN cycle " -> " chain)
+      set_property(GLOBAL APPEND PROPERTY _VQ_GRAPH_CYCLES "${chain}")
+    elseif(NOT state)
+      _vq_visit(${next} "${path}")
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY _VQ_GRAPH_STATE_${target} 2)
+endfunction()
+
+function(vq_check_library_cycles)
+  _vq_collect_targets("${CMAKE_SOURCE_DIR}" targets)
+  set_property(GLOBAL PROPERTY _VQ_GRAPH_CYCLES "")
+  foreach(target IN LISTS targets)
+    get_property(state GLOBAL PROPERTY _VQ_GRAPH_STATE_${target})
+    if(NOT state)
+      _vq_visit(${target} "")
+    endif()
+  endforeach()
+  get_property(cycles GLOBAL PROPERTY _VQ_GRAPH_CYCLES)
+  if(cycles)
+    list(JOIN cycles "\n  " text)
+    message(FATAL_ERROR "Libraries link each other in a cycle; make the lower one stop linking the upper one:\n  ${text}")
+  endif()
+endfunction()
