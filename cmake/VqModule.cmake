@@ -28,6 +28,7 @@ endfunction()
 option(VQ_UNITY_TESTS "Compile the listed test programs as unity builds" ON)
 set(VQ_UNITY_TEST_BATCH 8 CACHE STRING "Test files per unity translation unit")
 set(VQ_UNITY_TEST_PROGRAMS
+  VqCore.Tests
   VqQtComponents.Tests
   LumoraRPIPublic.Tests)
 
