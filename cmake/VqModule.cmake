@@ -30,7 +30,8 @@ set(VQ_UNITY_TEST_BATCH 8 CACHE STRING "Test files per unity translation unit")
 set(VQ_UNITY_TEST_PROGRAMS
   VqCore.Tests
   VqQtComponents.Tests
-  LumoraRPIPublic.Tests)
+  LumoraRPIPublic.Tests
+  LumoraRPIReflect.Tests)
 
 # vq_add_tests(<name> ROOT <dir> [TESTS_DIR <dir>] [DEPENDS <target>...])
 #
