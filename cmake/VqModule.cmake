@@ -22,9 +22,11 @@ function(vq_add_module name)
 endfunction()
 
 # Test programs compiled as unity builds: the files of each are batched into a
-# few translation units, so that names at file scope must be unique across the
-# program (a test file's helpers live in a namespace named after the file, not
-# in an anonymous one). A program joins the list once its files are.
+# few translation units, where one file's anonymous namespace and using
+# directives are seen by the files after it. A test file whose helpers share a
+# name with another's keeps them in a namespace named after the file, and shared
+# headers name the namespaces they mean. A program joins the list once its files
+# compile that way (scripts/build-cost measures what it saves).
 option(VQ_UNITY_TESTS "Compile the listed test programs as unity builds" ON)
 set(VQ_UNITY_TEST_BATCH 8 CACHE STRING "Test files per unity translation unit")
 set(VQ_UNITY_TEST_PROGRAMS
