@@ -21,6 +21,20 @@ function(vq_add_module name)
   vq_add_tests(${name} ROOT "${root}" DEPENDS ${name} ${ARG_TEST_DEPENDS})
 endfunction()
 
+# Test programs compiled as unity builds: the files of each are batched into a
+# few translation units, where one file's anonymous namespace and using
+# directives are seen by the files after it. A test file whose helpers share a
+# name with another's keeps them in a namespace named after the file, and shared
+# headers name the namespaces they mean. A program joins the list once its files
+# compile that way (scripts/build-cost measures what it saves).
+option(VQ_UNITY_TESTS "Compile the listed test programs as unity builds" ON)
+set(VQ_UNITY_TEST_BATCH 8 CACHE STRING "Test files per unity translation unit")
+set(VQ_UNITY_TEST_PROGRAMS
+  VqCore.Tests
+  VqQtComponents.Tests
+  LumoraRPIPublic.Tests
+  LumoraRPIReflect.Tests)
+
 # vq_add_tests(<name> ROOT <dir> [TESTS_DIR <dir>] [DEPENDS <target>...])
 #
 # The tests of one module or tool: every .cpp under <ROOT>/Tests (or
@@ -48,6 +62,12 @@ function(vq_add_tests name)
   target_compile_options(${name}.Tests PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   target_link_libraries(${name}.Tests PRIVATE ${ARG_DEPENDS} VqTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}.Tests PRIVATE "${ARG_ROOT}/${ARG_TESTS_DIR}")
+  if(VQ_UNITY_TESTS AND "${name}.Tests" IN_LIST VQ_UNITY_TEST_PROGRAMS)
+    # Each test file parses the same GoogleTest, Qt and framework headers as
+    # its neighbours; compiled in batches they are parsed once per batch.
+    set_target_properties(${name}.Tests PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VQ_UNITY_TEST_BATCH})
+  endif()
   gtest_discover_tests(${name}.Tests
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
@@ -59,4 +79,5 @@ function(vq_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+  add_dependencies(benchmarks ${name})
 endfunction()

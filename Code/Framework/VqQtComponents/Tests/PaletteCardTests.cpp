@@ -9,6 +9,8 @@
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 
+#include "PaletteColors.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
@@ -25,9 +27,9 @@ namespace
     using VqQtComponents::PaletteCard;
     using VqQtComponents::PaletteCardCollection;
 
-    const VQ::Color Red(1, 0, 0, 1);
-    const VQ::Color Green(0, 1, 0, 1);
-    const VQ::Color Blue(0, 0, 1, 1);
+    using PaletteColors::Blue;
+    using PaletteColors::Green;
+    using PaletteColors::Red;
 
     class PaletteCardTest : public VqTest::EditorTest
     {

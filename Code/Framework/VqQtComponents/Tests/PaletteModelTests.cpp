@@ -2,6 +2,8 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include "PaletteColors.h"
+
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -15,16 +17,13 @@ namespace
     using VqQtComponents::Palette;
     using VqQtComponents::PaletteModel;
 
-    const VQ::Color Red(1, 0, 0, 1);
-    const VQ::Color Green(0, 1, 0, 1);
-    const VQ::Color Blue(0, 0, 1, 1);
+    using PaletteColors::Blue;
+    using PaletteColors::Green;
+    using PaletteColors::Red;
+    using PaletteColors::same;
+
     const VQ::Color Grey(0.5f, 0.5f, 0.5f, 1);
     const VQ::Color White(1, 1, 1, 1);
-
-    bool same(const VQ::Color& a, const VQ::Color& b)
-    {
-        return a.GetR() == b.GetR() && a.GetG() == b.GetG() && a.GetB() == b.GetB() && a.GetA() == b.GetA();
-    }
 
     std::unique_ptr<QMimeData> mimeOf(const QVector<VQ::Color>& colors)
     {

@@ -3,6 +3,8 @@
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 
+#include "PaletteColors.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QDomDocument>
@@ -17,6 +19,7 @@
 namespace
 {
     using VqQtComponents::Palette;
+    using PaletteColors::same;
 
     QVector<VQ::Color> loadText(const QByteArray& text, bool* loaded = nullptr)
     {
@@ -39,11 +42,6 @@ namespace
         buffer.open(QIODevice::WriteOnly);
         EXPECT_TRUE(palette.save(&buffer));
         return bytes;
-    }
-
-    bool same(const VQ::Color& a, const VQ::Color& b)
-    {
-        return a.GetR() == b.GetR() && a.GetG() == b.GetG() && a.GetB() == b.GetB() && a.GetA() == b.GetA();
     }
 
     TEST(PaletteTest, NearDuplicatesAreRefusedWithinOneThousandth)

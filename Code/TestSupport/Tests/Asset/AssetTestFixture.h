@@ -46,7 +46,7 @@ namespace VqAssetTest
     };
 
     //! Loads a text asset's bytes as its text; text "fail" loads as an error. Counts what it does.
-    class TextAssetHandler : public AssetHandler
+    class TextAssetHandler : public VQ::Data::AssetHandler
     {
     public:
         AssetData* CreateAsset(const AssetId& id, const AssetType&) override
@@ -99,7 +99,7 @@ namespace VqAssetTest
 
     //! Knows the assets the test adds: their files, types and dependencies.
     class TestCatalog
-        : public AssetCatalog
+        : public VQ::Data::AssetCatalog
         , public AssetCatalogRequestBus::Handler
     {
     public:
@@ -358,12 +358,12 @@ namespace VqAssetTest
 
         //! Blocks on the asset's load, then delivers its events: a load that finished just
         //! before the wait began returns while its ready notification is still pending.
-        AssetStatus BlockUntilReady(const Asset<AssetData>& asset)
+        VQ::Data::AssetStatus BlockUntilReady(const Asset<AssetData>& asset)
         {
-            const AssetStatus status = AssetManager::Instance().BlockUntilLoadComplete(asset);
-            if (status == AssetStatus::ReadyNotifyPending)
+            const VQ::Data::AssetStatus status = AssetManager::Instance().BlockUntilLoadComplete(asset);
+            if (status == VQ::Data::AssetStatus::ReadyNotifyPending)
             {
-                DispatchUntil([&] { return asset.GetStatus() != AssetStatus::ReadyNotifyPending; });
+                DispatchUntil([&] { return asset.GetStatus() != VQ::Data::AssetStatus::ReadyNotifyPending; });
             }
             return asset.GetStatus();
         }
@@ -431,7 +431,7 @@ namespace VqAssetTest
             return m_threads;
         }
         //! The status of the last asset delivered; no reference is kept, so unloads can happen.
-        AssetStatus LastStatus()
+        VQ::Data::AssetStatus LastStatus()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             return m_lastStatus;
@@ -452,6 +452,6 @@ namespace VqAssetTest
         std::mutex m_mutex;
         std::vector<std::string> m_events;
         std::vector<std::thread::id> m_threads;
-        AssetStatus m_lastStatus = AssetStatus::NotLoaded;
+        VQ::Data::AssetStatus m_lastStatus = VQ::Data::AssetStatus::NotLoaded;
     };
 } // namespace VqAssetTest

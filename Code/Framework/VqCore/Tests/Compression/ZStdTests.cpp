@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ZStdTests
 {
     using VQ::u64;
     using VQ::ZStd;
@@ -187,4 +187,4 @@ namespace
         EXPECT_EQ(output, input);
         EXPECT_TRUE(trace.Asserts().empty());
     }
-} // namespace
+} // namespace ZStdTests

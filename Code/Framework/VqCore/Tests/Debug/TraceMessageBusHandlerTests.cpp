@@ -16,7 +16,7 @@
 namespace
 {
     //! What the bound script function saw: event name, the texts and line joined, and the delivering thread.
-    struct Delivery
+    struct TraceDelivery
     {
         std::string m_event;
         std::string m_text;
@@ -25,7 +25,7 @@ namespace
 
     struct Recorder
     {
-        std::vector<Delivery> m_deliveries;
+        std::vector<TraceDelivery> m_deliveries;
         //! When set, the first delivery raises a report of its own.
         bool m_reportOnce = false;
     };

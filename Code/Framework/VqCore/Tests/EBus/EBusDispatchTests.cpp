@@ -399,13 +399,13 @@ namespace
 namespace
 {
     // Shares its name with a bus of internal linkage in another test file.
-    struct SameNameEvents : VQ::EBusTraits
+    struct DispatchSameNameEvents : VQ::EBusTraits
     {
-        virtual ~SameNameEvents() = default;
+        virtual ~DispatchSameNameEvents() = default;
         virtual void Count(int& calls) = 0;
     };
-    using SameNameBus = VQ::EBus<SameNameEvents>;
-    struct SameNameCounter : SameNameBus::Handler
+    using DispatchSameNameBus = VQ::EBus<DispatchSameNameEvents>;
+    struct SameNameCounter : DispatchSameNameBus::Handler
     {
         void Count(int& calls) override { ++calls; }
     };
@@ -416,7 +416,7 @@ int VqTestCountSameNameBusHandlersOfDispatchTests()
     SameNameCounter counter;
     counter.BusConnect();
     int calls = 0;
-    SameNameBus::Broadcast(&SameNameEvents::Count, calls);
+    DispatchSameNameBus::Broadcast(&DispatchSameNameEvents::Count, calls);
     counter.BusDisconnect();
     return calls;
 }

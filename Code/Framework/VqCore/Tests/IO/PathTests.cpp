@@ -16,7 +16,7 @@ namespace VQ::IO
     void PrintTo(const BasicPath<S, M>& path, std::ostream* os) { *os << '\'' << path.Native() << '\''; }
 } // namespace VQ::IO
 
-namespace
+namespace PathTests
 {
     using VQ::IO::FixedMaxPath;
     using VQ::IO::Path;
@@ -418,4 +418,4 @@ namespace
         EXPECT_EQ(Path(cancelling + "x").NormalizedCopy().Native(), "x");
         EXPECT_TRUE(capture.Asserts().empty());
     }
-} // namespace
+} // namespace PathTests

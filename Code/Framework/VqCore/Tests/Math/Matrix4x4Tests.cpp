@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
+namespace Matrix4x4Tests
 {
     using namespace VQ;
 
@@ -238,4 +238,4 @@ namespace
         sheared.SetElement(0, 1, 0.5f);
         EXPECT_FALSE(Matrix4x4::CreateInterpolated(sheared, sheared, 0.0f).IsClose(sheared, 1e-3f));
     }
-} // namespace
+} // namespace Matrix4x4Tests

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace VertexContainerTests
 {
     using namespace VQ;
 
@@ -124,4 +124,4 @@ namespace
         container.Clear();
         EXPECT_TRUE(container.Empty());
     }
-} // namespace
+} // namespace VertexContainerTests

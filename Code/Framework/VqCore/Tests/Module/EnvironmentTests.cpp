@@ -11,7 +11,7 @@
 namespace
 {
     using namespace VQ;
-    using Internal::EnvironmentVariableResult;
+    using VQ::Internal::EnvironmentVariableResult;
 
     struct Probe
     {
@@ -35,16 +35,16 @@ namespace
     TEST(EnvironmentVariableNameToId, IsLowerCaseCrcOfTheName)
     {
         const char* name = "NameDictionaryInstance";
-        EXPECT_EQ(Internal::EnvironmentVariableNameToId(name), Internal::EnvironmentVariableNameToId("namedictionaryinstance"));
-        EXPECT_EQ(Internal::EnvironmentVariableNameToId(name), u32(Crc32("namedictionaryinstance", std::strlen(name), false)));
-        EXPECT_EQ(Internal::EnvironmentVariableNameToId("OSAllocator"), u32(Crc32("osallocator", 11)));
-        EXPECT_EQ(Internal::EnvironmentVariableNameToId(nullptr), 0u);
-        EXPECT_EQ(Internal::EnvironmentVariableNameToId(""), 0u);
+        EXPECT_EQ(VQ::Internal::EnvironmentVariableNameToId(name), VQ::Internal::EnvironmentVariableNameToId("namedictionaryinstance"));
+        EXPECT_EQ(VQ::Internal::EnvironmentVariableNameToId(name), u32(Crc32("namedictionaryinstance", std::strlen(name), false)));
+        EXPECT_EQ(VQ::Internal::EnvironmentVariableNameToId("OSAllocator"), u32(Crc32("osallocator", 11)));
+        EXPECT_EQ(VQ::Internal::EnvironmentVariableNameToId(nullptr), 0u);
+        EXPECT_EQ(VQ::Internal::EnvironmentVariableNameToId(""), 0u);
     }
 
     TEST_F(EnvironmentTest, HandlesShareOneValueUntilTheLastGoes)
     {
-        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.Shared");
+        const u32 id = VQ::Internal::EnvironmentVariableNameToId("EnvironmentTest.Shared");
         {
             EnvironmentVariable<Probe> first = Environment::CreateVariable<Probe>("EnvironmentTest.Shared", 7);
             ASSERT_TRUE(first.IsConstructed());
@@ -62,7 +62,7 @@ namespace
             EXPECT_EQ((*copy).m_value, 8);
         }
         EXPECT_EQ(Probe::s_destroyed, 1);
-        EXPECT_EQ(Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
+        EXPECT_EQ(VQ::Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
         EXPECT_FALSE(Environment::FindVariable<Probe>(id).IsValid());
 
         // Creating it again builds a new value in a new holder.
@@ -73,7 +73,7 @@ namespace
 
     TEST_F(EnvironmentTest, CreateWithoutConstructionLeavesTheValueUnbuilt)
     {
-        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.Lazy");
+        const u32 id = VQ::Internal::EnvironmentVariableNameToId("EnvironmentTest.Lazy");
         EnvironmentVariable<Probe> lazy = Environment::CreateVariableEx<Probe>(id, false, true, 1);
         ASSERT_TRUE(lazy.IsValid());
         EXPECT_FALSE(lazy.IsConstructed());
@@ -85,9 +85,9 @@ namespace
     TEST_F(EnvironmentTest, OwnerThatCannotTransferRemovesTheVariableOnItsLastRelease)
     {
         VqTest::RecordingTrace trace;
-        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.Owned");
+        const u32 id = VQ::Internal::EnvironmentVariableNameToId("EnvironmentTest.Owned");
         EnvironmentVariable<Probe> owner = Environment::CreateVariableEx<Probe>(id, true, false, 4);
-        auto* holder = static_cast<Internal::EnvironmentVariableHolder<Probe>*>(Internal::GetVariable(id).m_variable);
+        auto* holder = static_cast<VQ::Internal::EnvironmentVariableHolder<Probe>*>(VQ::Internal::GetVariable(id).m_variable);
         ASSERT_NE(holder, nullptr);
 
         // Another module's handle: one more use, not counted in this module.
@@ -97,7 +97,7 @@ namespace
 
         owner.Reset();
         EXPECT_EQ(Probe::s_destroyed, 1);
-        EXPECT_EQ(Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
+        EXPECT_EQ(VQ::Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
         EXPECT_FALSE(holder->IsConstructed());
 
         {
@@ -112,31 +112,31 @@ namespace
 
         // The other module lets go: the holder is freed, the value not destroyed twice.
         holder->m_mutex.lock();
-        holder->UnregisterAndDestroy(&Internal::EnvironmentVariableHolder<Probe>::DestructDispatchNoLock, false);
+        holder->UnregisterAndDestroy(&VQ::Internal::EnvironmentVariableHolder<Probe>::DestructDispatchNoLock, false);
         EXPECT_EQ(Probe::s_destroyed, 1);
         EXPECT_EQ(trace.Asserts().size(), 1u);
     }
 
     TEST_F(EnvironmentTest, TransferableValueOutlivesItsCreatorsLastHandle)
     {
-        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.Transferable");
+        const u32 id = VQ::Internal::EnvironmentVariableNameToId("EnvironmentTest.Transferable");
         EnvironmentVariable<Probe> owner = Environment::CreateVariableEx<Probe>(id, true, true, 4);
-        auto* holder = static_cast<Internal::EnvironmentVariableHolder<Probe>*>(Internal::GetVariable(id).m_variable);
+        auto* holder = static_cast<VQ::Internal::EnvironmentVariableHolder<Probe>*>(VQ::Internal::GetVariable(id).m_variable);
         holder->m_mutex.lock();
         ++holder->m_useCount;
         holder->m_mutex.unlock();
 
         owner.Reset();
         EXPECT_EQ(Probe::s_destroyed, 0);
-        EXPECT_EQ(Internal::GetVariable(id).m_variable, holder);
+        EXPECT_EQ(VQ::Internal::GetVariable(id).m_variable, holder);
 
         holder->m_mutex.lock();
-        holder->UnregisterAndDestroy(&Internal::EnvironmentVariableHolder<Probe>::DestructDispatchNoLock, false);
+        holder->UnregisterAndDestroy(&VQ::Internal::EnvironmentVariableHolder<Probe>::DestructDispatchNoLock, false);
         EXPECT_EQ(Probe::s_destroyed, 1);
-        EXPECT_EQ(Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
+        EXPECT_EQ(VQ::Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
     }
     //! The environment of a host module that this process's environment attaches to.
-    class ParentEnvironment final : public Internal::EnvironmentInterface
+    class ParentEnvironment final : public VQ::Internal::EnvironmentInterface
     {
     public:
         std::recursive_mutex& GetLock() override { return m_mutex; }
@@ -148,19 +148,19 @@ namespace
             auto it = m_variables.find(id);
             return it != m_variables.end() ? it->second : nullptr;
         }
-        Internal::EnvironmentVariableResultPair AddAndAllocateVariable(u32, std::size_t, std::size_t, std::recursive_mutex**) override
+        VQ::Internal::EnvironmentVariableResultPair AddAndAllocateVariable(u32, std::size_t, std::size_t, std::recursive_mutex**) override
         {
             return { EnvironmentVariableResult::OutOfMemory, nullptr };
         }
-        Internal::EnvironmentVariableResultPair RemoveVariable(u32) override { return { EnvironmentVariableResult::NotFound, nullptr }; }
-        Internal::EnvironmentVariableResultPair GetVariable(u32 id) override
+        VQ::Internal::EnvironmentVariableResultPair RemoveVariable(u32) override { return { EnvironmentVariableResult::NotFound, nullptr }; }
+        VQ::Internal::EnvironmentVariableResultPair GetVariable(u32 id) override
         {
             void* holder = FindVariable(id);
             return { holder ? EnvironmentVariableResult::Found : EnvironmentVariableResult::NotFound, holder };
         }
         void AttachModule() override { ++m_modules; }
         void DetachModule() override { --m_modules; }
-        Environment::AllocatorInterface* GetAllocator() override { return Internal::GetAllocator(); }
+        Environment::AllocatorInterface* GetAllocator() override { return VQ::Internal::GetAllocator(); }
         void DeleteThis() override {}
 
         std::recursive_mutex m_mutex;
@@ -170,15 +170,15 @@ namespace
 
     TEST_F(EnvironmentTest, AttachedParentIsSearchedAndCounted)
     {
-        using Holder = Internal::EnvironmentVariableHolder<Probe>;
-        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.InParent");
-        void* block = Internal::GetAllocator()->Allocate(sizeof(Holder), alignof(Holder));
+        using Holder = VQ::Internal::EnvironmentVariableHolder<Probe>;
+        const u32 id = VQ::Internal::EnvironmentVariableNameToId("EnvironmentTest.InParent");
+        void* block = VQ::Internal::GetAllocator()->Allocate(sizeof(Holder), alignof(Holder));
         auto* holder = new (block) Holder(id, true);
         holder->Construct(42);
 
         ParentEnvironment parent;
         parent.m_variables[id] = holder;
-        Internal::EnvironmentInterface* process = Environment::GetInstance();
+        VQ::Internal::EnvironmentInterface* process = Environment::GetInstance();
         process->AttachEnvironment(&parent);
         EXPECT_EQ(parent.m_modules, 1);
         EXPECT_EQ(process->GetAttachedEnvironment(), &parent);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ReflectionManagerTests
 {
     //! What each entry point saw: "<entry>:<context>" or "<entry>:<context>-" when removing.
     std::vector<std::string> g_calls;
@@ -241,4 +241,4 @@ namespace
         m_context.ExecuteQueuedOnDemandReflections();
         EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false, true, false }));
     }
-} // namespace
+} // namespace ReflectionManagerTests

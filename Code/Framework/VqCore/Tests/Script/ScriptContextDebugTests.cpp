@@ -28,7 +28,7 @@ namespace
         int m_level = 4;
     };
 
-    int Twice(int value) { return value * 2; }
+    int TwiceNative(int value) { return value * 2; }
 
     class ScriptContextDebugTest : public ::testing::Test
     {
@@ -36,7 +36,7 @@ namespace
         ScriptContextDebugTest()
         {
             m_behavior.Class<Gauge>()->Method("Get", &Gauge::Get)->Property("Level", &Gauge::Get, &Gauge::Set)->Property("Fixed", &Gauge::Fixed, nullptr);
-            m_behavior.Method("Twice", &Twice);
+            m_behavior.Method("Twice", &TwiceNative);
             m_context.BindTo(&m_behavior);
             m_context.EnableDebug();
             m_debug = m_context.GetDebugContext();

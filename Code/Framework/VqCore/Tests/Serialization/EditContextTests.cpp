@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EditContextTests
 {
     struct Lamp
     {
@@ -150,9 +150,9 @@ namespace
         EXPECT_EQ(classData->m_editData, nullptr);
         EXPECT_EQ(classData->m_elements[1].m_editData, nullptr);
     }
-} // namespace
+} // namespace EditContextTests
 
-namespace
+namespace EditContextTests
 {
     struct Room
     {
@@ -214,11 +214,11 @@ namespace
         EXPECT_EQ(visits[11], "width=1");
         EXPECT_EQ(visits[13], "end");
     }
-} // namespace
+} // namespace EditContextTests
 
 #include <Tests/Console/ConsoleFixture.h>
 
-namespace
+namespace EditContextTests
 {
     struct Shelf
     {
@@ -267,9 +267,9 @@ namespace
         EXPECT_FALSE(console->HasCommand("ed_logReflectedSequenceContainerFields"));
         VqTests::DestroyRegisteredConsole(console);
     }
-} // namespace
+} // namespace EditContextTests
 
-namespace
+namespace EditContextTests
 {
     enum class Mode : VQ::u8
     {
@@ -341,4 +341,4 @@ namespace
         EXPECT_TRUE(VQ::Edit::SystemComponentTagsMatchesAtLeastOneTag(untagged, { VQ::Crc32(11u) }, true));
         EXPECT_FALSE(VQ::Edit::SystemComponentTagsMatchesAtLeastOneTag(untagged, { VQ::Crc32(11u) }, false));
     }
-} // namespace
+} // namespace EditContextTests

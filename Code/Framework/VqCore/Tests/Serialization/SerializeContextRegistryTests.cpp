@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-namespace
+namespace SerializeContextRegistryTests
 {
     using VQ::SerializeContext;
     using VQ::Serialize::ClassData;
@@ -396,4 +396,4 @@ namespace
         EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Base>::Uuid())->m_elements.size(), 1u);
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
-} // namespace
+} // namespace SerializeContextRegistryTests

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace SerializeEnumerateTests
 {
     using VQ::SerializeContext;
     using VQ::Serialize::ClassData;
@@ -343,4 +343,4 @@ namespace
         EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Tag>::Uuid()), static_cast<Tag*>(&object));
         EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Leaf>::Uuid()), nullptr);
     }
-} // namespace
+} // namespace SerializeEnumerateTests

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace
+namespace StdContainerAdapterTests
 {
     using VQ::SerializeGenericTypeInfo;
     using VQ::Serialize::ClassElement;
@@ -320,4 +320,4 @@ namespace
         EXPECT_EQ(copy.m_shared->m_value, 11);
         EXPECT_EQ(copy.m_shared.use_count(), 1);
     }
-} // namespace
+} // namespace StdContainerAdapterTests

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace SettingsRegistryCommandLineTests
 {
     using Registry = VQ::SettingsRegistryInterface;
     namespace MergeUtils = VQ::SettingsRegistryMergeUtils;
@@ -156,4 +156,4 @@ namespace
         EXPECT_EQ(output, "1{\n    \"a\": 1\n}");
         EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{"SettingsRegistryMergeUtils: Unable to parse argument for --regdump with value of ."}));
     }
-} // namespace
+} // namespace SettingsRegistryCommandLineTests

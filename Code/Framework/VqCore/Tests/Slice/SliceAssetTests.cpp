@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace
+namespace SliceAssetTests
 {
     using VQ::SliceAsset;
     using VQ::SliceComponent;
@@ -148,4 +148,4 @@ namespace
         EXPECT_EQ(hierarchy[1], assetEvents);
         EXPECT_EQ(hierarchy[2], VQ::Component::RTTI_Type());
     }
-} // namespace
+} // namespace SliceAssetTests

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace
+namespace SliceContentEditingTests
 {
     using VQ::EntityId;
     using VQ::SliceComponent;
@@ -293,4 +293,4 @@ namespace
             EXPECT_NE(reports.front().find(c.m_report), std::string::npos) << c.m_name << ": " << reports.front();
         }
     }
-} // namespace
+} // namespace SliceContentEditingTests

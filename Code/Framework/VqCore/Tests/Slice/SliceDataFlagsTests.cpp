@@ -2,7 +2,7 @@
 
 #include <VqCore/Math/Crc.h>
 
-namespace
+namespace SliceDataFlagsTests
 {
     using VQ::EntityId;
     using VQ::SliceComponent;
@@ -172,4 +172,4 @@ namespace
         flags.Cleanup({});
         EXPECT_TRUE(flags.GetAllEntityDataFlags().empty());
     }
-} // namespace
+} // namespace SliceDataFlagsTests

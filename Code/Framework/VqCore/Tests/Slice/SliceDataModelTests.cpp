@@ -6,7 +6,7 @@
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/Slice/SliceBus.h>
 
-namespace
+namespace SliceDataModelTests
 {
     using VQ::EntityId;
     using VQ::SliceComponent;
@@ -218,4 +218,4 @@ namespace
         ASSERT_TRUE(VQ::Internal::ReadBehaviorAttribute(VQ::Internal::FindBehaviorAttribute(address->m_attributes, VQ::Script::Attributes::Module), module));
         EXPECT_STREQ(module, "slice");
     }
-} // namespace
+} // namespace SliceDataModelTests

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace
+namespace SliceInstantiationTests
 {
     using VQ::EntityId;
     using VQ::SliceComponent;
@@ -415,9 +415,9 @@ namespace
         EXPECT_FALSE(reference.GetInstanceEntityAncestry(EntityId(31337), none));
         EXPECT_TRUE(none.empty());
     }
-} // namespace
+} // namespace SliceInstantiationTests
 
-namespace
+namespace SliceInstantiationTests
 {
     TEST_F(SliceInstantiationTest, MetadataAssociationsOfInstancesFollowTheEntitiesTheSliceStillHas)
     {
@@ -485,4 +485,4 @@ namespace
         EXPECT_TRUE(owner.IsInstantiated()) << "one reference stands";
         EXPECT_EQ(owner.GetInvalidSlices().size(), 1u);
     }
-} // namespace
+} // namespace SliceInstantiationTests

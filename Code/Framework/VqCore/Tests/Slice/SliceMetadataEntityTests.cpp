@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace
+namespace SliceMetadataEntityTests
 {
     using VQ::EntityId;
     using VQ::SliceComponent;
@@ -143,4 +143,4 @@ namespace
         EXPECT_NE(m_trace.Errors()[1].find("contains an invalid InstantiatedContainer"), std::string::npos);
         delete kept;
     }
-} // namespace
+} // namespace SliceMetadataEntityTests

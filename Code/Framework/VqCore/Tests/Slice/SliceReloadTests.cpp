@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace
+namespace SliceReloadTests
 {
     using VQ::EntityId;
     using VQ::SliceComponent;
@@ -390,4 +390,4 @@ namespace
         ASSERT_EQ(Owner().GetSlices().size(), 1u);
         EXPECT_EQ(Owner().GetSlices().front().GetInstances().size(), 1u) << "only the second parking came back";
     }
-} // namespace
+} // namespace SliceReloadTests

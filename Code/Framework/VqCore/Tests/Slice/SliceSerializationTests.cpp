@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace
+namespace SliceSerializationTests
 {
     using VQ::EntityId;
     using VQ::SliceComponent;
@@ -190,4 +190,4 @@ namespace
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_NE(m_trace.Errors()[0].find("Version converter failed for element 'element'(0x41405e39) of class 'SliceReference'"), std::string::npos);
     }
-} // namespace
+} // namespace SliceSerializationTests

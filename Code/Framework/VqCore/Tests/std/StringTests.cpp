@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace
+namespace StringTests
 {
     using VQStd::string;
     constexpr size_t npos = string::npos;
@@ -371,4 +371,4 @@ namespace
         EXPECT_EQ(text.find(L"de"), 3u);
         EXPECT_EQ(text.c_str()[34], L'\0');
     }
-} // namespace
+} // namespace StringTests

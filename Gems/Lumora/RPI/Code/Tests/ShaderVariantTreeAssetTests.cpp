@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ShaderVariantTreeAssetTests
 {
     using namespace VQ::RPI;
     constexpr uint32_t None = 0xFFFFFFFF;
@@ -178,4 +178,4 @@ namespace
         EXPECT_EQ(treeFields, (std::vector<std::string>{ "BaseClass1", "ShaderHash", "Nodes" }));
         EXPECT_EQ(nodeFields, (std::vector<std::string>{ "StableId", "Offset" }));
     }
-} // namespace
+} // namespace ShaderVariantTreeAssetTests

@@ -1,3 +1,4 @@
+#include "BytesOf.h"
 #include <Tests/RPI/ShaderAssetTestFixture.h>
 
 #include <Lumora/RPI.Public/Image/Image.h>
@@ -29,13 +30,7 @@ namespace
         explicit ViewImage(VQ::RHI::Ptr<VQ::RHI::ImageView> view) { m_imageView = std::move(view); }
     };
 
-    template<class T>
-    Bytes BytesOf(const T& value)
-    {
-        Bytes bytes(sizeof(T));
-        std::memcpy(bytes.data(), &value, sizeof(T));
-        return bytes;
-    }
+    using MaterialTestBytes::BytesOf;
 
     Bytes Floats(std::initializer_list<float> values)
     {

@@ -1,3 +1,4 @@
+#include "BytesOf.h"
 #include "MaterialTestFixture.h"
 
 #include <Lumora/RPI.Public/ColorManagement/TransformColor.h>
@@ -20,13 +21,7 @@ namespace
     using DataType = MaterialPropertyDataType;
     using Value = MaterialPropertyValue;
 
-    template<class T>
-    std::vector<uint8_t> BytesOf(const T& value)
-    {
-        std::vector<uint8_t> bytes(sizeof(T));
-        std::memcpy(bytes.data(), &value, sizeof(T));
-        return bytes;
-    }
+    using MaterialTestBytes::BytesOf;
 
     //! Counts its runs; depends on the properties it is given.
     class CountingFunctor final : public MaterialFunctor

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace
+namespace BuiltInAssetHandlerTests
 {
     using VQ::Data::AssetData;
     using VQ::Data::AssetStatus;
@@ -100,4 +100,4 @@ namespace
         EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(MadeAsset::RTTI_Type()), nullptr) << "destruction leaves the manager";
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
-} // namespace
+} // namespace BuiltInAssetHandlerTests
