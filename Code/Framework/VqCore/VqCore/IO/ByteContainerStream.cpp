@@ -8,8 +8,9 @@
 namespace VQ::IO
 {
     template<class ContainerType>
-    BasicByteContainerStream<ContainerType>::BasicByteContainerStream(Container* buffer)
+    BasicByteContainerStream<ContainerType>::BasicByteContainerStream(Container* buffer, SizeType maxGrowthStep)
         : m_buffer(buffer)
+        , m_maxGrowthStep(maxGrowthStep)
     {
     }
 
@@ -44,7 +45,13 @@ namespace VQ::IO
         {
             return 0;
         }
-        if (m_position + bytes > m_buffer->size())
+        const SizeType needed = m_position + bytes;
+        if (m_maxGrowthStep > 0 && needed > m_buffer->capacity())
+        {
+            const SizeType ahead = needed < 8 ? 4 : std::min<SizeType>(needed / 2, m_maxGrowthStep);
+            m_buffer->reserve(static_cast<std::size_t>(needed + ahead));
+        }
+        if (needed > m_buffer->size())
         {
             m_buffer->resize(static_cast<std::size_t>(m_position + bytes));
         }

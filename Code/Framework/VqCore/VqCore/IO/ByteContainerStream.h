@@ -3,7 +3,9 @@
 // writes at a position, a write past the end grows the vector, seeks are
 // relative to the start, the current position or the end. Vectors of u8 and
 // of char are supported (script bytes are kept as char), and so is a string,
-// for text written through a stream.
+// for text written through a stream. A stream given a maximum growth step
+// reserves room ahead when it grows, so that many small writes of a large
+// product do not each reallocate.
 
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/std/containers.h>
@@ -16,7 +18,8 @@ namespace VQ::IO
     public:
         using Container = ContainerType;
 
-        explicit BasicByteContainerStream(Container* buffer);
+        //! A maximum growth step of 0 leaves growth to the container.
+        explicit BasicByteContainerStream(Container* buffer, SizeType maxGrowthStep = 0);
 
         //! Points the stream at another vector, keeping the position.
         void SetBuffer(Container* buffer) { m_buffer = buffer; }
@@ -38,6 +41,7 @@ namespace VQ::IO
     private:
         Container* m_buffer;
         SizeType m_position = 0;
+        SizeType m_maxGrowthStep = 0;
     };
 
     using ByteContainerStream = BasicByteContainerStream<VQStd::vector<u8>>;

@@ -14,6 +14,7 @@
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/MatrixMxN.h>
 #include <VqCore/Math/Obb.h>
+#include <VqCore/Math/Sphere.h>
 #include <VqCore/Math/Plane.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
@@ -153,6 +154,7 @@ namespace VQ
         }
         Aabb::Reflect(context);
         Obb::Reflect(context);
+        Sphere::Reflect(context);
         Color::Reflect(context);
         Vector2::Reflect(context);
         Vector3::Reflect(context);

@@ -1,12 +1,21 @@
 #include <VqFramework/Visibility/OcclusionBus.h>
 #include <VqFramework/Visibility/VisibleGeometryBus.h>
 
+#include "Common/RecordingTrace.h"
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Math/MathReflection.h>
+#include <VqCore/Name/Name.h>
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorEBus.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -38,5 +47,93 @@ namespace
         const auto found = behavior.m_classesByName.find("VisibleGeometry");
         ASSERT_NE(found, behavior.m_classesByName.end());
         EXPECT_EQ(found->second->m_properties.count("transparent"), 1u);
+    }
+
+    //! Answers only the sphere query, keeping what it was asked.
+    class SphereOcclusion : public VqFramework::OcclusionRequestBus::Handler
+    {
+    public:
+        using State = VqFramework::OcclusionState;
+        void ClearOcclusionViewDebugInfo() override {}
+        bool IsOcclusionView(const VQ::Name&) const override { return false; }
+        bool CreateOcclusionView(const VQ::Name&) override { return false; }
+        bool DestroyOcclusionView(const VQ::Name&) override { return false; }
+        bool UpdateOcclusionView(const VQ::Name&, const VQ::Vector3&, const VQ::Matrix4x4&) override { return false; }
+        State GetOcclusionViewEntityVisibility(const VQ::Name&, const VQ::EntityId&) const override { return State::Unknown; }
+        State GetOcclusionViewAabbVisibility(const VQ::Name&, const VQ::Aabb&) const override { return State::Unknown; }
+        VQStd::vector<State> GetOcclusionViewAabbToAabbVisibility(const VQ::Name&, const VQ::Aabb&, const VQStd::vector<VQ::Aabb>&) const override
+        {
+            return {};
+        }
+        VQStd::vector<State> GetOcclusionViewSphereToSphereVisibility(
+            const VQ::Name& view, const VQ::Sphere& source, const VQStd::vector<VQ::Sphere>& targets) const override
+        {
+            m_view = view;
+            m_source = source;
+            m_targets = targets;
+            return VQStd::vector<State>(targets.size(), State::Visible);
+        }
+        VQStd::vector<State> GetOcclusionViewEntityToEntityVisibility(
+            const VQ::Name&, const VQ::EntityId&, const VQStd::vector<VQ::EntityId>&) const override
+        {
+            return {};
+        }
+        mutable VQ::Name m_view;
+        mutable VQ::Sphere m_source;
+        mutable VQStd::vector<VQ::Sphere> m_targets;
+    };
+
+    TEST(VisibilityBusReflection, AScriptAsksTheSphereQueryWithSpheresItBuilds)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        VQ::Name::Reflect(&behavior);
+        VQ::Entity::Reflect(&behavior);
+        VqFramework::OcclusionRequests::Reflect(&behavior);
+        ASSERT_NE(behavior.FindClassByTypeId(VQ::VqTypeInfo<VQStd::vector<VQ::Sphere>>::Uuid()), nullptr)
+            << "the query's list of spheres is offered to scripts with it";
+
+        const VQ::Uuid viewId = VQ::Uuid::CreateString("{6C1D7B0E-35A4-4F0B-9D52-2C8E1B7A4F10}");
+        SphereOcclusion occlusion;
+        occlusion.BusConnect(viewId);
+        std::string errors;
+        VQ::ScriptContext script;
+        script.BindTo(&behavior);
+        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+        const char* source = R"(
+            local targets = vector_Sphere()
+            targets:push_back(Sphere(Vector3(1.5, 0, 0), 1))
+            targets:push_back(Sphere(Vector3(0, 5, 0), 1))
+            local center = Sphere(Vector3(0, 0, 0), 1)
+            local states = OcclusionRequestBus.Event.GetOcclusionViewSphereToSphereVisibility(
+                Uuid.CreateString("{6C1D7B0E-35A4-4F0B-9D52-2C8E1B7A4F10}"), Name("main"), center, targets)
+            count = states:Size()
+            radius = center:GetRadius()
+        )";
+        ASSERT_TRUE(script.Execute(source)) << errors;
+        int count = 0;
+        float radius = 0.0f;
+        VQ::ScriptDataContext dc;
+        ASSERT_TRUE(script.FindGlobal("count", dc) && dc.ReadValue(0, count));
+        dc.Reset();
+        ASSERT_TRUE(script.FindGlobal("radius", dc) && dc.ReadValue(0, radius));
+        dc.Reset();
+        EXPECT_EQ(count, 2);
+        // The states are counted, not read: the elements of a list of this enumeration reach scripts as nil (so do the box query's).
+        ASSERT_EQ(occlusion.m_targets.size(), 2u);
+        EXPECT_EQ(occlusion.m_targets[0].GetCenter(), VQ::Vector3(1.5f, 0, 0));
+        EXPECT_EQ(occlusion.m_targets[1].GetCenter(), VQ::Vector3(0, 5, 0));
+        EXPECT_EQ(occlusion.m_targets[1].GetRadius(), 1.0f);
+        EXPECT_EQ(occlusion.m_source.GetRadius(), 1.0f);
+        EXPECT_EQ(radius, 1.0f);
+        EXPECT_EQ(occlusion.m_view, VQ::Name("main"));
+        occlusion.BusDisconnect();
+        script.GarbageCollect();
+        // The state enumeration has no script class yet, which the list of states reports; the spheres must raise nothing.
+        for (const auto& message : trace.Asserts())
+        {
+            EXPECT_NE(std::string(message.c_str()).find("OcclusionState"), std::string::npos) << message;
+        }
     }
 } // namespace

@@ -62,7 +62,7 @@ namespace VqFramework
                 ->Event("GetOcclusionViewEntityVisibility", &OcclusionRequests::GetOcclusionViewEntityVisibility)
                 ->Event("GetOcclusionViewAabbVisibility", &OcclusionRequests::GetOcclusionViewAabbVisibility)
                 ->Event("GetOcclusionViewAabbToAabbVisibility", &OcclusionRequests::GetOcclusionViewAabbToAabbVisibility)
-                // The sphere-to-sphere query stays native: spheres have no script type.
+                ->Event("GetOcclusionViewSphereToSphereVisibility", &OcclusionRequests::GetOcclusionViewSphereToSphereVisibility)
                 ->Event("GetOcclusionViewEntityToEntityVisibility", &OcclusionRequests::GetOcclusionViewEntityToEntityVisibility);
         }
     }

@@ -40,7 +40,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             {
                 return false;
             }
-            VQ::IO::ByteContainerStream stream(&output);
+            // Products can be large; growing by up to 5 MiB at a time keeps their many small writes from reallocating each time.
+            VQ::IO::ByteContainerStream stream(&output, 0x500000);
             const VQ::Data::AssetData& asset = object.GetAsset();
             return VQ::Utils::SaveObjectToStream(stream, serializationFormat, &asset, asset.RTTI_GetType(), serializeContext);
         };

@@ -1,0 +1,61 @@
+#include <VqCore/IO/ByteContainerStream.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    using VQ::IO::ByteContainerStream;
+
+    struct GrowthCase
+    {
+        VQ::IO::SizeType m_written;
+        VQ::IO::SizeType m_capacity;
+    };
+
+    // Room ahead: 4 bytes below 8, else half the size needed, at most the step.
+    TEST(ByteContainerStream, AGrowingWriteReservesRoomAheadUpToTheMaximumStep)
+    {
+        constexpr VQ::IO::SizeType step = 0x500000;
+        const GrowthCase cases[] = {
+            { 3, 7 },
+            { 8, 12 },
+            { 100, 150 },
+            { 0x900000, 0x900000 + 0x480000 },
+            { 0xC00000, 0xC00000 + step },
+        };
+        for (const GrowthCase& c : cases)
+        {
+            ByteContainerStream::Container bytes;
+            ByteContainerStream stream(&bytes, step);
+            const std::vector<VQ::u8> data(static_cast<std::size_t>(c.m_written), 0x5A);
+            ASSERT_EQ(stream.Write(c.m_written, data.data()), c.m_written);
+            EXPECT_EQ(bytes.size(), c.m_written);
+            EXPECT_EQ(bytes.capacity(), c.m_capacity) << c.m_written << " bytes written";
+        }
+    }
+
+    TEST(ByteContainerStream, WritesWithinTheReservedRoomKeepItAndTheBytesWritten)
+    {
+        ByteContainerStream::Container bytes;
+        ByteContainerStream stream(&bytes, 0x500000);
+        const std::vector<VQ::u8> first(100, 1);
+        const std::vector<VQ::u8> second(40, 2);
+        stream.Write(first.size(), first.data());
+        const VQ::u8* storage = bytes.data();
+        stream.Write(second.size(), second.data());
+        EXPECT_EQ(bytes.capacity(), 150u);
+        EXPECT_EQ(bytes.data(), storage) << "a write inside the room ahead must not reallocate";
+        ASSERT_EQ(bytes.size(), 140u);
+        EXPECT_EQ(bytes[99], 1);
+        EXPECT_EQ(bytes[100], 2);
+        EXPECT_EQ(bytes[139], 2);
+
+        // Past the room the next growth is measured from the new size.
+        const std::vector<VQ::u8> third(20, 3);
+        stream.Write(third.size(), third.data());
+        EXPECT_EQ(bytes.capacity(), 160u + 80u);
+        EXPECT_EQ(bytes[159], 3);
+    }
+} // namespace
