@@ -67,6 +67,12 @@ function(vq_add_tests name)
     # its neighbours; compiled in batches they are parsed once per batch.
     set_target_properties(${name}.Tests PROPERTIES
       UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VQ_UNITY_TEST_BATCH})
+    # A batch includes its files, so GCC takes each test file for a header
+    # and warns that its fixtures in an anonymous namespace have internal
+    # linkage; in a translation unit of its own nothing else can see them.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name}.Tests PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   gtest_discover_tests(${name}.Tests
     DISCOVERY_MODE PRE_TEST

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace MathDataSerializerTests
 {
     using VQ::SerializeContext;
     using VQ::Transform;
@@ -309,4 +309,4 @@ namespace
             }
         }
     }
-} // namespace
+} // namespace MathDataSerializerTests

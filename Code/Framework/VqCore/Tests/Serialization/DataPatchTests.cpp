@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace
+namespace DataPatchTests
 {
     using VQ::DataPatch;
     using VQ::DataStream;
@@ -590,4 +590,4 @@ namespace
         EXPECT_EQ(0, DataPatch::GetEffectOfSourceFlagsOnThisAddress(DataPatch::ForceStoreSet));
         EXPECT_EQ(DataPatch::ForceStoreSet | DataPatch::ForceStoreEffect, DataPatch::GetEffectOfTargetFlagsOnThisAddress(DataPatch::ForceStoreSet));
     }
-} // namespace
+} // namespace DataPatchTests

@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace DockTabWidgetTests
 {
     using namespace VqQtComponents;
 
@@ -277,4 +277,4 @@ namespace
         ASSERT_GE(pressed.count(), 1);
         EXPECT_EQ(pressed.at(0).at(0).toInt(), 0);
     }
-} // namespace
+} // namespace DockTabWidgetTests
