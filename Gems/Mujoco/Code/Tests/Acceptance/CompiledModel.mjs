@@ -173,7 +173,8 @@ function compiledFrames(mj, model, nameAt) {
 
 // Compiles the model. Returns { compiled: false, message } when MuJoCo refuses
 // it, else { compiled: true, mujocoMs, counts, bodies }.
-export async function compileModel(modelPath) {
+// The model compiled by MuJoCo, or { refused: message } when it refuses it.
+async function loadCompiled(modelPath) {
     const mj = await loadModule();
     const absolute = path.resolve(modelPath);
     printed.length = 0;
@@ -188,15 +189,47 @@ export async function compileModel(modelPath) {
         model = mj.MjModel.loadFromXML(absolute);
     } catch (error) {
         if (error && typeof error.excPtr === 'number') {
-            return { compiled: false, message: cString(new Uint8Array(wasmMemory.buffer), error.excPtr).replace(/\n+$/, '') };
+            return { refused: cString(new Uint8Array(wasmMemory.buffer), error.excPtr).replace(/\n+$/, '') };
         }
         throw error;
     }
     const mujocoMs = performance.now() - started;
     if (!model) {
         const message = printed.join('\n').replace(/^Loading error: /, '').replace(/\n+$/, '');
-        return { compiled: false, message: message || 'MuJoCo could not load the model' };
+        return { refused: message || 'MuJoCo could not load the model' };
     }
+    return { mj, model, absolute, mujocoMs };
+}
+
+// The compiled textures: name, width, height (six faces for a cube), channels
+// and the pixels as hexadecimal text, rows top first.
+export async function compiledTextures(modelPath) {
+    const loaded = await loadCompiled(modelPath);
+    if (loaded.refused !== undefined) return { compiled: false, message: loaded.refused };
+    const { model } = loaded;
+    try {
+        const names = new Uint8Array(model.names);
+        const data = model.tex_data;
+        const textures = [];
+        for (let t = 0; t < model.ntex; t++) {
+            const [width, height, nchannel] = [model.tex_width[t], model.tex_height[t], model.tex_nchannel[t]];
+            const start = model.tex_adr[t];
+            textures.push({
+                name: cString(names, model.name_texadr[t]),
+                width, height, nchannel,
+                data: Buffer.from(data.slice(start, start + width * height * nchannel)).toString('hex'),
+            });
+        }
+        return { compiled: true, textures };
+    } finally {
+        model.delete();
+    }
+}
+
+export async function compileModel(modelPath) {
+    const loaded = await loadCompiled(modelPath);
+    if (loaded.refused !== undefined) return { compiled: false, message: loaded.refused };
+    const { mj, model, absolute, mujocoMs } = loaded;
     try {
         const names = new Uint8Array(model.names);
         const nameAt = (address) => cString(names, address);

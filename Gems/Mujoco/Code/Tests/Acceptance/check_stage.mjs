@@ -4,6 +4,9 @@
 //   node check_stage.mjs compile <model.xml> [--repeat N]
 //       prints MuJoCo's compiled counts as JSON, or {"compiled":false,"message":...};
 //       with --repeat the model is compiled N times and mujocoMs is the fastest
+//   node check_stage.mjs textures <model.xml>
+//       prints one line per compiled texture: name, width, height, channels and
+//       its pixels in hexadecimal, rows top first
 //   node check_stage.mjs list <stage.usda>
 //       prints the prims of the stage and of every split stage it loads, by
 //       type, with their attributes, as JSON
@@ -16,11 +19,12 @@
 
 import path from 'node:path';
 
-import { compileModel } from './CompiledModel.mjs';
+import { compileModel, compiledTextures } from './CompiledModel.mjs';
 import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
 
 function usage() {
     console.error('usage: node check_stage.mjs compile <model.xml> [--repeat N]\n'
+        + '       node check_stage.mjs textures <model.xml>\n'
         + '       node check_stage.mjs list <stage.usda>\n'
         + '       node check_stage.mjs check <model.xml> <output folder> [--split] [--lod]');
     process.exit(2);
@@ -56,6 +60,15 @@ try {
             result.mujocoMs = Math.min(result.mujocoMs, again.mujocoMs);
         }
         console.log(JSON.stringify(result));
+    } else if (mode === 'textures' && operands.length === 1) {
+        const result = await compiledTextures(operands[0]);
+        if (!result.compiled) {
+            console.log(`refused ${result.message.replace(/\n/g, ' ')}`);
+            process.exit(1);
+        }
+        for (const t of result.textures) {
+            console.log(`${t.name} ${t.width} ${t.height} ${t.nchannel} ${t.data}`);
+        }
     } else if (mode === 'list' && operands.length === 1) {
         const stages = await openStages(operands[0]);
         console.log(JSON.stringify([stages.main, ...stages.splits].map(byType), null, 1));

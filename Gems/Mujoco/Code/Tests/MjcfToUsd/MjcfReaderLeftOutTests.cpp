@@ -41,14 +41,18 @@ namespace
     }
 
     const Case LeftOutCases[] = {
-        { "builtin checker and gradient textures",
+        // 2-D textures and cube checkers are baked; random marks and cube gradients are not.
+        { "builtin gradient skybox and random marks",
           {},
           R"(<mujoco><asset>
   <texture name="grid" type="2d" builtin="checker" width="8" height="8"/>
   <texture name="sky" type="skybox" builtin="gradient" width="8" height="8"/>
   <texture name="plain" type="2d" builtin="none" file="wood.png"/>
+  <texture name="dots" type="2d" builtin="flat" mark="random" width="8" height="8"/>
+  <texture name="box" type="cube" builtin="checker" width="8"/>
 </asset></mujoco>)",
-          { R"(@:2: texture "grid" left out; it held builtin "checker")", R"(@:3: texture "sky" left out; it held builtin "gradient")" } },
+          { R"(@:3: texture "sky" left out; it held builtin "gradient", type "skybox")",
+            R"(@:5: texture "dots" left out; it held builtin "flat", mark "random")" } },
         { "attach and its model asset",
           {},
           R"(<mujoco>
@@ -66,7 +70,7 @@ namespace
         { "elements of included files name the included file and its line",
           { { "parts/arm.xml", "<mujoco>\n  <body name=\"arm\">\n    <attach name=\"inner\"/>\n  </body>\n"
                                "  <composite type=\"cable\"/>\n</mujoco>" },
-            { "parts/assets.xml", "<mujoco>\n\n  <texture name=\"grid\" builtin=\"checker\"/>\n</mujoco>" },
+            { "parts/assets.xml", "<mujoco>\n\n  <texture name=\"grid\" builtin=\"gradient\" width=\"8\"/>\n</mujoco>" },
             { "parts/top.xml", "<mujoco><worldbody>\n<attach name=\"top\"/>\n</worldbody></mujoco>" } },
           R"(<mujoco>
   <include file="parts/top.xml"/>
@@ -77,7 +81,7 @@ namespace
 </mujoco>)",
           // Assets are read before the world body, wherever their sections stand;
           // a body's own content is reported when the body is read, after the world body's.
-          { R"(parts/assets.xml:3: texture "grid" left out; it held builtin "checker")",
+          { R"(parts/assets.xml:3: texture "grid" left out; it held builtin "gradient", type "cube")",
             R"(parts/top.xml:2: attach "top" left out; it held no elements)",
             R"(parts/arm.xml:5: composite left out; it held type "cable")",
             R"(@:5: attach "main" left out; it held no elements)",
@@ -123,13 +127,13 @@ namespace
         EXPECT_TRUE(trace.Warnings().empty());
     }
 
-    // A builtin texture keeps a record without a file; framed bodies are read.
+    // A builtin texture that is not baked keeps a record without a file; framed bodies are read.
     TEST(MjcfReaderLeftOut, WhatTheReaderKeepsOfTheModel)
     {
         VqTest::RecordingTrace trace;
         ParsedModel model(R"(<mujoco>
   <asset>
-    <texture name="grid" type="2d" builtin="checker"/>
+    <texture name="grid" type="2d" builtin="checker" mark="random" width="8" height="8"/>
     <texture name="wood" type="2d" file="wood.png"/>
   </asset>
   <worldbody>

@@ -2,6 +2,7 @@
 // The asset records of an MJCF model: meshes, height fields, materials and
 // textures, each kept in a name-keyed map of the model object.
 
+#include <Importer/MjcfToUsd/MjcfBuiltinTexture.h>
 #include <Importer/MjcfToUsd/MjcfMath.h>
 #include <Importer/MjcfToUsd/MjcfMesh.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,8 @@ namespace mujoco
         std::string gridsize;
         std::string gridlayout;
         std::string type = "cube";
+        //! The recipe of a builtin texture that is baked in place of a file.
+        std::optional<BuiltinTexture> builtin;
     };
 
     using MeshMap = std::map<std::string, MeshInfo>;

@@ -5,6 +5,7 @@
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <Common/Convert/Material/MaterialConvertUtil.h>
+#include <VqCore/Debug/Report.h>
 
 #include <pxr/base/tf/stringUtils.h>
 #include <pxr/base/vt/value.h>
@@ -120,12 +121,26 @@ namespace mujoco
         const auto texturePath = [&](const std::string& textureName) -> std::string {
             const auto found = textures.find(textureName);
             const std::filesystem::path folder = modelFolder();
-            if (found == textures.end() || found->second.file.empty() || folder.empty())
+            const bool baked = found != textures.end() && found->second.builtin.has_value();
+            if (found == textures.end() || (found->second.file.empty() && !baked) || folder.empty())
             {
                 return std::string();
             }
-            const std::filesystem::path source = ForwardSlashes(found->second.file);
             const std::filesystem::path materialsFolder = folder / "materials";
+            if (baked)
+            {
+                // A baked texture has no source file: its name stands for it among the copies.
+                const std::filesystem::path copy =
+                    materialsFolder / textureCopyNames.nameFor("builtin texture\n" + textureName, CopyName(textureName + ".png"));
+                std::error_code ignored;
+                std::filesystem::create_directories(materialsFolder, ignored);
+                if (!std::filesystem::exists(copy, ignored) && !writeBuiltinTexturePng(*found->second.builtin, copy))
+                {
+                    VQ_Warning("Mujoco Import", false, "Could not write the texture '%s' to %s", textureName.c_str(), copy.string().c_str());
+                }
+                return ForwardSlashes(copy.lexically_relative(textureBase).string());
+            }
+            const std::filesystem::path source = ForwardSlashes(found->second.file);
             // Textures of one file name from different folders each keep a copy of their own.
             const std::filesystem::path copy = materialsFolder / textureCopyNames.nameFor(source.string(), CopyName(source));
             std::error_code ignored;

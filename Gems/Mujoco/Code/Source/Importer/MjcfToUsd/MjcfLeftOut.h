@@ -1,7 +1,6 @@
 #pragma once
 // Content of an MJCF model that the reader does not read: attached subtrees,
-// composites, model assets, builtin textures, meshes in
-// the binary .msh form and height fields in the binary .bin form. The reader
+// composites, model assets and the builtin textures that are not baked. The reader
 // leaves them out, and the stage comes out without them; so that a user learns
 // the stage is incomplete, every element left out goes through
 // LeftOutContent::report, which writes one trace warning (window "MjcfParser")
@@ -53,7 +52,7 @@ namespace mujoco
     //! Reports the model children of an asset element.
     void reportUnreadAssets(const tinyxml2::XMLElement& asset, LeftOutContent& leftOut);
     //! What a texture that is generated rather than read from a file holds
-    //! ("builtin \"checker\""); empty for a texture the reader reads.
+    //! ("builtin \"checker\""); empty for a texture with a file.
     std::string builtinTexture(const tinyxml2::XMLElement& texture);
 
     //! The closing line of one model file: "<file>: 4 elements left out (see

@@ -99,7 +99,8 @@ namespace mujoco
                   MJCFClassMap& classes, bool noNameGeneration);
 
     //! Reads the mesh, hfield, material and texture children of node; builtin
-    //! textures, .msh meshes and .bin height fields go to leftOut instead. A file an
+    //! textures keep their recipe to be baked, those that are not baked (see
+    //! MjcfBuiltinTexture.h) go to leftOut instead. A file an
     //! asset names must lie in the model's folder tree or its declared asset
     //! folders. A height field without a file has nrow x ncol samples: zeros
     //! when it lists no elevation. Each of these throws MJCFError for its

@@ -228,16 +228,24 @@ namespace mujoco
         void ReadTextureElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, TextureMap& textures,
                                 LeftOutContent& leftOut)
         {
-            if (const std::string builtin = builtinTexture(*element); !builtin.empty())
-            {
-                leftOut.report(*element, builtin);
-            }
             MJCFTexture texture;
             readStringAttribute(element, "name", texture.name);
             readStringAttribute(element, "file", texture.file);
             readStringAttribute(element, "gridsize", texture.gridsize);
             readStringAttribute(element, "gridlayout", texture.gridlayout);
             readStringAttribute(element, "type", texture.type);
+            if (const std::string builtin = builtinTexture(*element); !builtin.empty())
+            {
+                BuiltinTexture recipe = readBuiltinTexture(*element, texture.type);
+                if (const std::string unbaked = unbakedPart(recipe, texture.type); !unbaked.empty())
+                {
+                    leftOut.report(*element, builtin + ", " + unbaked);
+                }
+                else
+                {
+                    texture.builtin = recipe;
+                }
+            }
             if (texture.name.empty() && !texture.file.empty())
             {
                 texture.name = texture.file.substr(0, texture.file.find('.'));

@@ -1,0 +1,219 @@
+#include <Importer/MjcfToUsd/MjcfBuiltinTexture.h>
+
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
+#include <Importer/MjcfToUsd/MjcfError.h>
+
+#include <QImage>
+#include <QString>
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string_view>
+
+namespace mujoco
+{
+    namespace
+    {
+        template<typename Value>
+        struct Keyword
+        {
+            std::string_view text;
+            Value value;
+        };
+
+        constexpr Keyword<BuiltinTexture::Kind> Kinds[] = {
+            { "checker", BuiltinTexture::Kind::Checker },
+            { "gradient", BuiltinTexture::Kind::Gradient },
+            { "flat", BuiltinTexture::Kind::Flat },
+        };
+        constexpr Keyword<BuiltinTexture::Mark> Marks[] = {
+            { "none", BuiltinTexture::Mark::None },
+            { "edge", BuiltinTexture::Mark::Edge },
+            { "cross", BuiltinTexture::Mark::Cross },
+            { "random", BuiltinTexture::Mark::Random },
+        };
+
+        template<typename Value, std::size_t N>
+        Value Lookup(const tinyxml2::XMLElement& element, const char* attribute, const Keyword<Value> (&table)[N], Value fallback)
+        {
+            const char* text = element.Attribute(attribute);
+            if (text == nullptr)
+            {
+                return fallback;
+            }
+            for (const Keyword<Value>& keyword : table)
+            {
+                if (keyword.text == text)
+                {
+                    return keyword.value;
+                }
+            }
+            throw MJCFError(&element, std::string("unknown ") + attribute + " \"" + text + "\"");
+        }
+
+        void ReadSide(const tinyxml2::XMLElement& element, const char* attribute, std::int32_t& side)
+        {
+            readNumbersAttribute(&element, attribute, std::span<std::int32_t>(&side, 1), NumberPolicy::Refuse);
+            if (side < 1 || side > MaxBuiltinTextureSide)
+            {
+                throw MJCFError(&element, std::string("builtin texture ") + attribute + " " + std::to_string(side) + " is not between 1 and " +
+                                              std::to_string(MaxBuiltinTextureSide));
+            }
+        }
+
+        using Pixel = std::array<std::uint8_t, 3>;
+
+        Pixel Bytes(const std::array<float, 3>& rgb)
+        {
+            return { static_cast<std::uint8_t>(255.0 * rgb[0]), static_cast<std::uint8_t>(255.0 * rgb[1]),
+                     static_cast<std::uint8_t>(255.0 * rgb[2]) };
+        }
+
+        //! Colour between rgb2 (pos -1) and rgb1 (pos +1) on MuJoCo's soft curve.
+        Pixel Blend(const BuiltinTexture& texture, double pos)
+        {
+            if (std::isnan(pos))
+            {
+                // A side of one pixel leaves MuJoCo's gradient without a scale; it compiles black.
+                return {};
+            }
+            const double correction = 1.0 / std::sqrt(2.0);
+            const double alpha = std::clamp(0.5 * (1.0 + pos / std::sqrt(1.0 + pos * pos) / correction), 0.0, 1.0);
+            Pixel pixel{};
+            for (std::size_t j = 0; j < 3; ++j)
+            {
+                pixel[j] = static_cast<std::uint8_t>(255.0 * (alpha * texture.rgb1[j] + (1.0 - alpha) * texture.rgb2[j]));
+            }
+            return pixel;
+        }
+
+        //! -1 at the first of count samples, +1 at the last; not a number for a single one.
+        double Spread(std::int32_t index, std::int32_t count)
+        {
+            return count > 1 ? 2.0 * index / static_cast<double>(count - 1) - 1.0 : std::nan("");
+        }
+
+        //! One face of width x height into face, the two colours swapped when swap is set.
+        void BakeFace(const BuiltinTexture& texture, std::int32_t width, std::int32_t height, bool swap, std::uint8_t* face)
+        {
+            const Pixel one = Bytes(swap ? texture.rgb2 : texture.rgb1);
+            const Pixel two = Bytes(swap ? texture.rgb1 : texture.rgb2);
+            const Pixel mark = Bytes(texture.markrgb);
+            const auto put = [&](std::int32_t row, std::int32_t column, const Pixel& pixel) {
+                std::copy(pixel.begin(), pixel.end(), face + 3 * (static_cast<std::size_t>(row) * width + column));
+            };
+            for (std::int32_t r = 0; r < height; ++r)
+            {
+                for (std::int32_t c = 0; c < width; ++c)
+                {
+                    switch (texture.kind)
+                    {
+                    case BuiltinTexture::Kind::Gradient:
+                    {
+                        const double x = Spread(c, width);
+                        const double y = -Spread(r, height);
+                        put(r, c, Blend(texture, 1.0 - 2.0 * std::sqrt(x * x + y * y)));
+                        break;
+                    }
+                    case BuiltinTexture::Kind::Checker:
+                        put(r, c, (r < height / 2) == (c < width / 2) ? one : two);
+                        break;
+                    case BuiltinTexture::Kind::Flat:
+                        put(r, c, one);
+                        break;
+                    }
+                }
+            }
+            if (texture.mark == BuiltinTexture::Mark::Edge)
+            {
+                for (std::int32_t r = 0; r < height; ++r)
+                {
+                    put(r, 0, mark);
+                    put(r, width - 1, mark);
+                }
+                for (std::int32_t c = 0; c < width; ++c)
+                {
+                    put(0, c, mark);
+                    put(height - 1, c, mark);
+                }
+            }
+            else if (texture.mark == BuiltinTexture::Mark::Cross)
+            {
+                for (std::int32_t r = 0; r < height; ++r)
+                {
+                    put(r, width / 2, mark);
+                }
+                for (std::int32_t c = 0; c < width; ++c)
+                {
+                    put(height / 2, c, mark);
+                }
+            }
+        }
+    } // namespace
+
+    BuiltinTexture readBuiltinTexture(const tinyxml2::XMLElement& element, const std::string& type)
+    {
+        BuiltinTexture texture;
+        texture.kind = Lookup(element, "builtin", Kinds, BuiltinTexture::Kind::Flat);
+        texture.mark = Lookup(element, "mark", Marks, BuiltinTexture::Mark::None);
+        texture.cube = type != "2d";
+        readNumbersAttribute(&element, "rgb1", std::span<float>(texture.rgb1), NumberPolicy::Refuse);
+        readNumbersAttribute(&element, "rgb2", std::span<float>(texture.rgb2), NumberPolicy::Refuse);
+        readNumbersAttribute(&element, "markrgb", std::span<float>(texture.markrgb), NumberPolicy::Refuse);
+        readNumbersAttribute(&element, "random", std::span<float>(&texture.random, 1), NumberPolicy::Refuse);
+        ReadSide(element, "width", texture.width);
+        if (texture.cube)
+        {
+            // A cube's faces are square: MuJoCo takes their side from the width alone.
+            texture.height = texture.width;
+        }
+        else
+        {
+            ReadSide(element, "height", texture.height);
+        }
+        return texture;
+    }
+
+    std::string unbakedPart(const BuiltinTexture& texture, const std::string& type)
+    {
+        if (texture.mark == BuiltinTexture::Mark::Random && texture.random > 0.0f)
+        {
+            return "mark \"random\"";
+        }
+        if (texture.cube && texture.kind == BuiltinTexture::Kind::Gradient)
+        {
+            return "type \"" + type + "\"";
+        }
+        return std::string();
+    }
+
+    std::int32_t bakedRows(const BuiltinTexture& texture)
+    {
+        return texture.cube ? 6 * texture.width : texture.height;
+    }
+
+    std::vector<std::uint8_t> bakeBuiltinTexture(const BuiltinTexture& texture)
+    {
+        const std::size_t faceBytes = 3 * static_cast<std::size_t>(texture.width) * texture.height;
+        std::vector<std::uint8_t> pixels(texture.cube ? 6 * faceBytes : faceBytes);
+        const int faces = texture.cube ? 6 : 1;
+        for (int face = 0; face < faces; ++face)
+        {
+            // MuJoCo's +z and -z faces start their checker with the second colour,
+            // and a flat cube's -y face takes the second colour.
+            const bool swap = texture.cube && ((texture.kind == BuiltinTexture::Kind::Checker && face >= 4) ||
+                                               (texture.kind == BuiltinTexture::Kind::Flat && face == 3));
+            BakeFace(texture, texture.width, texture.height, swap, pixels.data() + face * faceBytes);
+        }
+        return pixels;
+    }
+
+    bool writeBuiltinTexturePng(const BuiltinTexture& texture, const std::filesystem::path& path)
+    {
+        std::vector<std::uint8_t> pixels = bakeBuiltinTexture(texture);
+        const QImage image(pixels.data(), texture.width, bakedRows(texture), 3 * texture.width, QImage::Format_RGB888);
+        return image.save(QString::fromStdString(path.string()), "PNG");
+    }
+} // namespace mujoco

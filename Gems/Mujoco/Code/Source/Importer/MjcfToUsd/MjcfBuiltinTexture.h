@@ -1,0 +1,75 @@
+#pragma once
+// Textures that MJCF describes by a recipe instead of a file (builtin
+// "checker", "gradient" or "flat", with marks) are baked to pixels as MuJoCo
+// compiles them, so that the stage binds them as it binds a texture file.
+//
+// A 2-D texture is width x height pixels; a cube or skybox is six square
+// faces of width x width stacked top to bottom (+x, -x, +y, -y, +z, -z), the
+// layout MuJoCo keeps them in. Pixels are RGB, one byte per channel, rows top
+// first.
+//
+// Not baked (left out, with a warning, as before): "random" marks, whose
+// pattern comes from MuJoCo's own generator, and gradients on cube and skybox
+// textures, which MuJoCo shades by direction over the sphere.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tinyxml2
+{
+    class XMLElement;
+}
+
+namespace mujoco
+{
+    struct BuiltinTexture
+    {
+        enum class Kind
+        {
+            Checker,
+            Gradient,
+            Flat
+        };
+        enum class Mark
+        {
+            None,
+            Edge,
+            Cross,
+            Random
+        };
+        Kind kind = Kind::Flat;
+        Mark mark = Mark::None;
+        bool cube = false; //!< "cube" or "skybox": six square faces
+        std::array<float, 3> rgb1{ 0.8f, 0.8f, 0.8f };
+        std::array<float, 3> rgb2{ 0.5f, 0.5f, 0.5f };
+        std::array<float, 3> markrgb{ 0.0f, 0.0f, 0.0f };
+        float random = 0.01f;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+    };
+
+    //! The largest side of a baked texture, in pixels; MuJoCo's own limit is
+    //! memory, ours keeps one texture of a model from taking it all.
+    constexpr std::int32_t MaxBuiltinTextureSide = 4096;
+
+    //! The recipe of a texture element with a builtin other than "none"; throws
+    //! MJCFError (at the element's line) for an unknown builtin or mark, or a
+    //! width or height that is not between 1 and MaxBuiltinTextureSide.
+    BuiltinTexture readBuiltinTexture(const tinyxml2::XMLElement& texture, const std::string& type);
+
+    //! What makes the recipe one that is not baked (mark "random", or type "skybox" for a
+    //! gradient), as the left-out warning names it; empty when it is baked.
+    std::string unbakedPart(const BuiltinTexture& texture, const std::string& type);
+
+    //! The pixels, RGB rows top first: width x height, or width x 6 width for a cube.
+    std::vector<std::uint8_t> bakeBuiltinTexture(const BuiltinTexture& texture);
+
+    //! Rows of the baked image: height, or six faces of width for a cube.
+    std::int32_t bakedRows(const BuiltinTexture& texture);
+
+    //! Bakes the texture and writes it as a PNG file at path; false when it could not be written.
+    bool writeBuiltinTexturePng(const BuiltinTexture& texture, const std::filesystem::path& path);
+} // namespace mujoco

@@ -1,0 +1,211 @@
+#include "MjcfGeomTestStage.h"
+
+#include <Importer/MjcfToUsd/MjcfBuiltinTexture.h>
+#include <Importer/Validation/ChildProcess.h>
+#include <Importer/Validation/MujocoValidationWorker.h>
+
+#include <pxr/usd/sdf/assetPath.h>
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace
+{
+    using MujocoTest::BodyPrim;
+    using MujocoTest::GeomStage;
+    using MujocoTest::ParsedModel;
+
+    //! What MuJoCo 3 compiles of one texture: its size and pixels in hexadecimal.
+    struct Compiled
+    {
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        std::string pixels;
+    };
+
+    //! The textures of the model file, by name, as MuJoCo 3 compiles them; the
+    //! test fails when node or the checker cannot give them.
+    std::map<std::string, Compiled> CompiledTextures(const std::string& model)
+    {
+        std::map<std::string, Compiled> textures;
+        const char* searchPath = std::getenv("PATH");
+        const std::string node = mujoco::MujocoValidationWorker::FindOnPath("node", searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin");
+        mujoco::ChildProcess child;
+        if (node.empty() || !child.Start(node, { "node", VQ_MUJOCO_CHECK_STAGE_PATH, "textures", model }))
+        {
+            ADD_FAILURE() << "cannot run node: " << child.Error();
+            return textures;
+        }
+        const auto deadline = mujoco::ChildProcess::Clock::now() + std::chrono::seconds(120);
+        std::string line;
+        while (child.ReadLine(line, deadline) == mujoco::ChildProcess::Status::Ok)
+        {
+            std::istringstream fields(line);
+            std::string name;
+            Compiled texture;
+            fields >> name >> texture.width >> texture.height >> texture.channels >> texture.pixels;
+            textures[name] = texture;
+        }
+        EXPECT_EQ(0, child.Finish(deadline)) << child.ErrorOutput() << line;
+        return textures;
+    }
+
+    std::string Hex(const std::uint8_t* bytes, std::size_t count)
+    {
+        static const char* const Digits = "0123456789abcdef";
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            text += Digits[bytes[i] >> 4];
+            text += Digits[bytes[i] & 15];
+        }
+        return text;
+    }
+
+    //! The pixels of a PNG file, read back, in hexadecimal rows top first.
+    std::string PngPixels(const std::filesystem::path& file)
+    {
+        const QImage image = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB888);
+        std::string text;
+        for (int row = 0; row < image.height(); ++row)
+        {
+            text += Hex(image.constScanLine(row), 3 * static_cast<std::size_t>(image.width()));
+        }
+        return text;
+    }
+
+    // Every form that is baked: each kind, each mark, odd and even sizes, a side
+    // of one pixel, colours that do not fall on whole bytes, cube and skybox.
+    const char* const Textures[] = {
+        R"(name="checker" type="2d" builtin="checker" width="4" height="3" rgb1="1 0 0" rgb2="0 0 1")",
+        R"(name="checker_odd" type="2d" builtin="checker" width="7" height="5" rgb1="0.13 0.77 0.41" rgb2="0.9 0.35 0.05")",
+        R"(name="checker_defaults" type="2d" builtin="checker" width="6" height="6")",
+        R"(name="gradient" type="2d" builtin="gradient" width="9" height="7" rgb1="0.3 0.7 0.9" rgb2="0.8 0.1 0.45")",
+        R"(name="gradient_square" type="2d" builtin="gradient" width="16" height="16" rgb1="1 1 1" rgb2="0 0 0")",
+        R"(name="gradient_line" type="2d" builtin="gradient" width="5" height="1" rgb1="0.2 0.6 1" rgb2="1 0.5 0")",
+        R"(name="flat_edge" type="2d" builtin="flat" width="5" height="4" rgb1="0.5 0.25 0.1" mark="edge" markrgb="0 1 0")",
+        R"(name="checker_cross" type="2d" builtin="checker" width="8" height="6" mark="cross" markrgb="0.61 0.2 0.93")",
+        R"(name="gradient_edge" type="2d" builtin="gradient" width="6" height="5" mark="edge" markrgb="1 1 0")",
+        R"(name="flat_random_off" type="2d" builtin="flat" width="3" height="3" mark="random" random="0")",
+        R"(name="cube_checker" type="cube" builtin="checker" width="4" rgb1="1 0 0" rgb2="0 0 1")",
+        R"(name="cube_flat_edge" type="cube" builtin="flat" width="5" rgb1="0.4 0.4 0.9" mark="edge" markrgb="1 1 1")",
+        R"(name="sky_checker_cross" type="skybox" builtin="checker" width="6" rgb1="0.1 0.2 0.3" rgb2="0.7 0.8 0.9" mark="cross")",
+        R"(name="cube_default_type" builtin="checker" width="3" height="40")",
+        R"(name="cube_flat" type="cube" builtin="flat" width="3" rgb1="0.9 0.3 0.2" rgb2="0.1 0.6 0.7")",
+        R"(name="sky_flat_cross" type="skybox" builtin="flat" width="4" rgb1="0.2 0.3 0.4" rgb2="0.9 0.8 0.1" mark="cross" markrgb="1 0 1")",
+        R"(name="cube_checker_edge" type="cube" builtin="checker" width="5" rgb1="0.25 0.5 0.75" rgb2="0.6 0.2 0.1" mark="edge")",
+    };
+
+    TEST(MjcfBuiltinTexture, BakesThePixelsMujocoCompiles)
+    {
+        std::string assets;
+        for (const char* attributes : Textures)
+        {
+            assets += "<texture " + std::string(attributes) + "/>\n";
+        }
+        const std::string mjcf = "<mujoco><asset>\n" + assets + "</asset><worldbody><geom size=\"1\"/></worldbody></mujoco>";
+        ParsedModel model;
+        const std::filesystem::path file = model.folder.Write("textures.xml", mjcf);
+        const std::map<std::string, Compiled> compiled = CompiledTextures(file.string());
+
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(tinyxml2::XML_SUCCESS, document.Parse(mjcf.c_str()));
+        for (const tinyxml2::XMLElement* element = document.RootElement()->FirstChildElement("asset")->FirstChildElement("texture");
+             element != nullptr; element = element->NextSiblingElement("texture"))
+        {
+            const std::string name = element->Attribute("name");
+            SCOPED_TRACE(name);
+            const auto found = compiled.find(name);
+            ASSERT_NE(compiled.end(), found);
+            const char* type = element->Attribute("type");
+            const mujoco::BuiltinTexture texture = mujoco::readBuiltinTexture(*element, type ? type : "cube");
+            EXPECT_EQ("", mujoco::unbakedPart(texture, type ? type : "cube"));
+            EXPECT_EQ(found->second.width, texture.width);
+            EXPECT_EQ(found->second.height, mujoco::bakedRows(texture));
+            EXPECT_EQ(3, found->second.channels);
+            const std::vector<std::uint8_t> pixels = mujoco::bakeBuiltinTexture(texture);
+            EXPECT_EQ(found->second.pixels, Hex(pixels.data(), pixels.size()));
+
+            // The PNG holds the same pixels.
+            const std::filesystem::path png = model.folder.Path() / (name + ".png");
+            ASSERT_TRUE(mujoco::writeBuiltinTexturePng(texture, png));
+            EXPECT_EQ(found->second.pixels, PngPixels(png));
+        }
+    }
+
+    TEST(MjcfBuiltinTexture, SizesOutOfBoundsAndUnknownWordsAreRefusedWithFileAndLine)
+    {
+        struct Case
+        {
+            const char* attributes;
+            const char* reason;
+        };
+        const Case cases[] = {
+            { R"(type="2d" builtin="checker" width="0" height="8")", "builtin texture width 0 is not between 1 and 4096" },
+            { R"(type="2d" builtin="checker" height="8")", "builtin texture width 0 is not between 1 and 4096" },
+            { R"(type="2d" builtin="flat" width="8" height="-3")", "builtin texture height -3 is not between 1 and 4096" },
+            { R"(type="cube" builtin="flat" width="5000")", "builtin texture width 5000 is not between 1 and 4096" },
+            { R"(type="2d" builtin="flat" width="99999999999" height="8")", "width value '99999999999' is not a number" },
+            { R"(type="2d" builtin="flat" width="8" height="many")", "height value 'many' is not a number" },
+            { R"(type="2d" builtin="stripes" width="8" height="8")", "unknown builtin \"stripes\"" },
+            { R"(type="2d" builtin="flat" mark="dots" width="8" height="8")", "unknown mark \"dots\"" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.attributes);
+            ParsedModel model;
+            std::string error;
+            try
+            {
+                model.Parse("<mujoco><asset>\n\n<texture name=\"t\" " + std::string(c.attributes) + "/></asset></mujoco>");
+            }
+            catch (const std::exception& refused)
+            {
+                error = refused.what();
+            }
+            EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":3: texture 't': " + c.reason, error);
+            EXPECT_FALSE(model.importer.parsed);
+        }
+    }
+
+    TEST(MjcfBuiltinTexture, BakedTexturesAreBoundAsTextureFilesAre)
+    {
+        GeomStage model(R"(<mujoco><asset>
+            <texture name="grid" type="2d" builtin="checker" width="4" height="4" rgb1="1 0 0" rgb2="0 0 1"/>
+            <texture name="box" type="cube" builtin="flat" width="2"/>
+            <texture name="plain" type="2d" file="grid.png"/>
+            <material name="tiles" texture="grid"/><material name="crate" texture="box"/><material name="file" texture="plain"/>
+            </asset><worldbody><body name="b"><geom name="g"/></body></worldbody></mujoco>)",
+                        { { "grid.png", "a file" } });
+        const struct
+        {
+            const char* material;
+            const char* copy;
+        } expected[] = { { "tiles", "robot/materials/grid.png" }, { "crate", "robot/materials/box.png" }, { "file", "robot/materials/grid_1.png" } };
+        for (const auto& e : expected)
+        {
+            SCOPED_TRACE(e.material);
+            model.Importer().addMaterial(model.stage, model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + e.material), pxr::TfToken("Mesh")),
+                                         &model.Importer().materials.at(e.material), nullptr, false);
+            const pxr::UsdPrim reader = model.Prim(BodyPrim + "/Looks/material_" + e.material + "/diffuseColorTexture");
+            ASSERT_TRUE(reader.IsValid());
+            EXPECT_EQ(e.copy, model.Get<pxr::SdfAssetPath>(reader, "inputs:file").GetAssetPath());
+            EXPECT_EQ("repeat", model.Get<pxr::TfToken>(reader, "inputs:wrapS").GetString());
+        }
+        const std::filesystem::path materials = model.parsed.folder.Path() / "robot" / "materials";
+        EXPECT_EQ(std::string("ff0000ff00000000ff0000ff").append("ff0000ff00000000ff0000ff").append("0000ff0000ffff0000ff0000").append(
+                      "0000ff0000ffff0000ff0000"),
+                  PngPixels(materials / "grid.png"));
+        const QImage cube(QString::fromStdString((materials / "box.png").string()));
+        EXPECT_EQ(2, cube.width());
+        EXPECT_EQ(12, cube.height());
+    }
+} // namespace
