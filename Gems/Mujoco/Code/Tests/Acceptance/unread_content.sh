@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Models holding content the reader does not read (a builtin gradient on a
-# skybox, attach with its model asset, composite), and models with frames and replicates, in
+# Models holding content the reader does not read (builtin textures with
+# random marks, attach with its model asset, composite), and models with frames and replicates, in
 # bodies and in included files, and with .msh meshes and .bin height fields,
 # which it reads:
 #   unread_content.sh <path of the MujocoImporter binary>
@@ -76,6 +76,7 @@ write "$m/texture/checker.xml" <<'EOF'
   <asset>
     <texture name="grid" type="2d" builtin="checker" rgb1="1 1 1" rgb2="0 0 0" width="64" height="64"/>
     <texture name="sky" type="skybox" builtin="gradient" rgb1="1 1 1" rgb2="0 0 1" width="64" height="64"/>
+    <texture name="dots" type="2d" builtin="flat" mark="random" random="0.1" width="16" height="16"/>
     <material name="floor" texture="grid" rgba="0.8 0.8 0.8 1"/>
   </asset>
   <worldbody>
@@ -257,9 +258,9 @@ run_case() {
 # Frames and replicates leave nothing out: the stage holds what MuJoCo compiles.
 run_case "frames in worldbody and in a body" "$m/frame/frame.xml" 0 "$m/frame/frame.xml"
 run_case "replicate of 1000 particle bodies" "$m/replicate/particles.xml" 0 "$m/replicate/particles.xml"
-# The checker is baked; the skybox's gradient is not.
-run_case "builtin checker and gradient textures" "$m/texture/checker.xml" 1 "$m/texture/checker.xml" \
-  '@:4: texture "sky" left out; it held builtin "gradient", type "skybox"'
+# The checker and the gradient are baked; random marks are not.
+run_case "builtin textures, random marks left out" "$m/texture/checker.xml" 1 "$m/texture/checker.xml" \
+  '@:5: texture "dots" left out; it held builtin "flat", mark "random"'
 # MuJoCo's binary forms are read: nothing is left out of these two.
 run_case "mesh in the binary .msh form, read" "$m/mesh/cup.xml" 0 "$m/mesh/cup.xml"
 run_case "height field in the binary .bin form, read" "$m/hfield/terrain.xml" 0 "$m/hfield/terrain.xml"

@@ -99,6 +99,10 @@ namespace
         R"(name="cube_flat_edge" type="cube" builtin="flat" width="5" rgb1="0.4 0.4 0.9" mark="edge" markrgb="1 1 1")",
         R"(name="sky_checker_cross" type="skybox" builtin="checker" width="6" rgb1="0.1 0.2 0.3" rgb2="0.7 0.8 0.9" mark="cross")",
         R"(name="cube_default_type" builtin="checker" width="3" height="40")",
+        R"(name="cube_gradient" type="cube" builtin="gradient" width="3" rgb1="1 1 1" rgb2="0 0 0")",
+        R"(name="cube_gradient_wide" type="cube" builtin="gradient" width="10" rgb1="0.3 0.7 0.9" rgb2="0.8 0.1 0.45" mark="edge")",
+        R"(name="sky_gradient" type="skybox" builtin="gradient" width="7" rgb1="0.6 0.6 0.6" rgb2="0 0 0.2" mark="cross")",
+        R"(name="sky_gradient_pixel" type="skybox" builtin="gradient" width="1")",
         R"(name="cube_flat" type="cube" builtin="flat" width="3" rgb1="0.9 0.3 0.2" rgb2="0.1 0.6 0.7")",
         R"(name="sky_flat_cross" type="skybox" builtin="flat" width="4" rgb1="0.2 0.3 0.4" rgb2="0.9 0.8 0.1" mark="cross" markrgb="1 0 1")",
         R"(name="cube_checker_edge" type="cube" builtin="checker" width="5" rgb1="0.25 0.5 0.75" rgb2="0.6 0.2 0.1" mark="edge")",
@@ -127,7 +131,7 @@ namespace
             ASSERT_NE(compiled.end(), found);
             const char* type = element->Attribute("type");
             const mujoco::BuiltinTexture texture = mujoco::readBuiltinTexture(*element, type ? type : "cube");
-            EXPECT_EQ("", mujoco::unbakedPart(texture, type ? type : "cube"));
+            EXPECT_EQ("", mujoco::unbakedPart(texture));
             EXPECT_EQ(found->second.width, texture.width);
             EXPECT_EQ(found->second.height, mujoco::bakedRows(texture));
             EXPECT_EQ(3, found->second.channels);

@@ -41,8 +41,8 @@ namespace
     }
 
     const Case LeftOutCases[] = {
-        // 2-D textures and cube checkers are baked; random marks and cube gradients are not.
-        { "builtin gradient skybox and random marks",
+        // Builtin textures are baked, but for random marks.
+        { "builtin textures with random marks",
           {},
           R"(<mujoco><asset>
   <texture name="grid" type="2d" builtin="checker" width="8" height="8"/>
@@ -51,8 +51,7 @@ namespace
   <texture name="dots" type="2d" builtin="flat" mark="random" width="8" height="8"/>
   <texture name="box" type="cube" builtin="checker" width="8"/>
 </asset></mujoco>)",
-          { R"(@:3: texture "sky" left out; it held builtin "gradient", type "skybox")",
-            R"(@:5: texture "dots" left out; it held builtin "flat", mark "random")" } },
+          { R"(@:5: texture "dots" left out; it held builtin "flat", mark "random")" } },
         { "attach and its model asset",
           {},
           R"(<mujoco>
@@ -70,7 +69,7 @@ namespace
         { "elements of included files name the included file and its line",
           { { "parts/arm.xml", "<mujoco>\n  <body name=\"arm\">\n    <attach name=\"inner\"/>\n  </body>\n"
                                "  <composite type=\"cable\"/>\n</mujoco>" },
-            { "parts/assets.xml", "<mujoco>\n\n  <texture name=\"grid\" builtin=\"gradient\" width=\"8\"/>\n</mujoco>" },
+            { "parts/assets.xml", "<mujoco>\n\n  <texture name=\"grid\" builtin=\"gradient\" mark=\"random\" width=\"8\"/>\n</mujoco>" },
             { "parts/top.xml", "<mujoco><worldbody>\n<attach name=\"top\"/>\n</worldbody></mujoco>" } },
           R"(<mujoco>
   <include file="parts/top.xml"/>
@@ -81,7 +80,7 @@ namespace
 </mujoco>)",
           // Assets are read before the world body, wherever their sections stand;
           // a body's own content is reported when the body is read, after the world body's.
-          { R"(parts/assets.xml:3: texture "grid" left out; it held builtin "gradient", type "cube")",
+          { R"(parts/assets.xml:3: texture "grid" left out; it held builtin "gradient", mark "random")",
             R"(parts/top.xml:2: attach "top" left out; it held no elements)",
             R"(parts/arm.xml:5: composite left out; it held type "cable")",
             R"(@:5: attach "main" left out; it held no elements)",

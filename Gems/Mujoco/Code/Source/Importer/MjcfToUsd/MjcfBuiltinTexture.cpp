@@ -95,14 +95,31 @@ namespace mujoco
             return count > 1 ? 2.0 * index / static_cast<double>(count - 1) - 1.0 : std::nan("");
         }
 
-        //! One face of width x height into face, the two colours swapped when swap is set.
-        void BakeFace(const BuiltinTexture& texture, std::int32_t width, std::int32_t height, bool swap, std::uint8_t* face)
+        //! Where a gradient stands at pixel (x, y) of a face, both -1..1, y up:
+        //! on a 2-D texture by the distance from the centre; on a cube or skybox
+        //! by the elevation of the pixel's direction over the horizon of the +y
+        //! axis, the 2-D one's +1 at the zenith and -1 at the nadir.
+        double GradientPosition(bool cube, int face, double x, double y)
         {
+            if (!cube)
+            {
+                return 1.0 - 2.0 * std::sqrt(x * x + y * y);
+            }
+            const double pi = std::acos(-1.0);
+            const double up = face == 2 ? 1.0 : face == 3 ? -1.0 : y;
+            return 2.0 * std::asin(up / std::sqrt(1.0 + x * x + y * y)) / pi;
+        }
+
+        //! One face of width x height into pixels, the two colours swapped when swap is set.
+        void BakeFace(const BuiltinTexture& texture, int face, bool swap, std::uint8_t* pixels)
+        {
+            const std::int32_t width = texture.width;
+            const std::int32_t height = texture.height;
             const Pixel one = Bytes(swap ? texture.rgb2 : texture.rgb1);
             const Pixel two = Bytes(swap ? texture.rgb1 : texture.rgb2);
             const Pixel mark = Bytes(texture.markrgb);
             const auto put = [&](std::int32_t row, std::int32_t column, const Pixel& pixel) {
-                std::copy(pixel.begin(), pixel.end(), face + 3 * (static_cast<std::size_t>(row) * width + column));
+                std::copy(pixel.begin(), pixel.end(), pixels + 3 * (static_cast<std::size_t>(row) * width + column));
             };
             for (std::int32_t r = 0; r < height; ++r)
             {
@@ -114,7 +131,7 @@ namespace mujoco
                     {
                         const double x = Spread(c, width);
                         const double y = -Spread(r, height);
-                        put(r, c, Blend(texture, 1.0 - 2.0 * std::sqrt(x * x + y * y)));
+                        put(r, c, Blend(texture, GradientPosition(texture.cube, face, x, y)));
                         break;
                     }
                     case BuiltinTexture::Kind::Checker:
@@ -176,15 +193,11 @@ namespace mujoco
         return texture;
     }
 
-    std::string unbakedPart(const BuiltinTexture& texture, const std::string& type)
+    std::string unbakedPart(const BuiltinTexture& texture)
     {
         if (texture.mark == BuiltinTexture::Mark::Random && texture.random > 0.0f)
         {
             return "mark \"random\"";
-        }
-        if (texture.cube && texture.kind == BuiltinTexture::Kind::Gradient)
-        {
-            return "type \"" + type + "\"";
         }
         return std::string();
     }
@@ -205,7 +218,7 @@ namespace mujoco
             // and a flat cube's -y face takes the second colour.
             const bool swap = texture.cube && ((texture.kind == BuiltinTexture::Kind::Checker && face >= 4) ||
                                                (texture.kind == BuiltinTexture::Kind::Flat && face == 3));
-            BakeFace(texture, texture.width, texture.height, swap, pixels.data() + face * faceBytes);
+            BakeFace(texture, face, swap, pixels.data() + face * faceBytes);
         }
         return pixels;
     }

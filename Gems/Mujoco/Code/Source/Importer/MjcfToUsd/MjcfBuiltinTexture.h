@@ -9,8 +9,7 @@
 // first.
 //
 // Not baked (left out, with a warning, as before): "random" marks, whose
-// pattern comes from MuJoCo's own generator, and gradients on cube and skybox
-// textures, which MuJoCo shades by direction over the sphere.
+// pattern comes from MuJoCo's own generator.
 
 #include <array>
 #include <cstdint>
@@ -60,9 +59,9 @@ namespace mujoco
     //! width or height that is not between 1 and MaxBuiltinTextureSide.
     BuiltinTexture readBuiltinTexture(const tinyxml2::XMLElement& texture, const std::string& type);
 
-    //! What makes the recipe one that is not baked (mark "random", or type "skybox" for a
-    //! gradient), as the left-out warning names it; empty when it is baked.
-    std::string unbakedPart(const BuiltinTexture& texture, const std::string& type);
+    //! What makes the recipe one that is not baked (mark "random"), as the
+    //! left-out warning names it; empty when it is baked.
+    std::string unbakedPart(const BuiltinTexture& texture);
 
     //! The pixels, RGB rows top first: width x height, or width x 6 width for a cube.
     std::vector<std::uint8_t> bakeBuiltinTexture(const BuiltinTexture& texture);

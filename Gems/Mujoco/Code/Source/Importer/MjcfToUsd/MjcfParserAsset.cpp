@@ -237,7 +237,7 @@ namespace mujoco
             if (const std::string builtin = builtinTexture(*element); !builtin.empty())
             {
                 BuiltinTexture recipe = readBuiltinTexture(*element, texture.type);
-                if (const std::string unbaked = unbakedPart(recipe, texture.type); !unbaked.empty())
+                if (const std::string unbaked = unbakedPart(recipe); !unbaked.empty())
                 {
                     leftOut.report(*element, builtin + ", " + unbaked);
                 }
