@@ -75,80 +75,17 @@ namespace VqFramework
 
     void RemoteStorageDrive::PrepareRequest(FileRequest* request)
     {
-        if (request == nullptr)
-        {
-            VQ_Assert(false, "PrepareRequest was provided a null request.");
-            return;
-        }
-        if (!PrepareDriveRead(*m_context, request))
-        {
-            StreamStackEntry::PrepareRequest(request);
-        }
+        PrepareDriveRequest(*this, request);
     }
 
     void RemoteStorageDrive::QueueRequest(FileRequest* request)
     {
-        if (request == nullptr)
-        {
-            VQ_Assert(false, "QueueRequest was provided a null request.");
-            return;
-        }
-        FileRequest::CommandVariant& command = request->GetCommand();
-        if (std::holds_alternative<Requests::ReadData>(command) || std::holds_alternative<Requests::FileExistsCheckData>(command) ||
-            std::holds_alternative<Requests::FileMetaDataRetrievalData>(command))
-        {
-            m_pendingRequests.push_back(request);
-            m_numPending.store(m_pendingRequests.size(), std::memory_order_relaxed);
-            return;
-        }
-        if (auto* cancel = std::get_if<Requests::CancelData>(&command))
-        {
-            // A cancel none of whose work is queued here is left to the stages below,
-            // so that it is still finished exactly once.
-            if (!CancelRequest(request, cancel->m_target))
-            {
-                StreamStackEntry::QueueRequest(request);
-            }
-            return;
-        }
-        if (auto* flush = std::get_if<Requests::FlushData>(&command))
-        {
-            FlushCache(flush->m_path);
-        }
-        else if (std::holds_alternative<Requests::FlushAllData>(command))
-        {
-            FlushEntireCache();
-        }
-        else if (auto* report = std::get_if<Requests::ReportData>(&command))
-        {
-            Report(*report);
-        }
-        StreamStackEntry::QueueRequest(request);
+        QueueDriveRequest(*this, request);
     }
 
     bool RemoteStorageDrive::ExecuteRequests()
     {
-        if (m_pendingRequests.empty())
-        {
-            return StreamStackEntry::ExecuteRequests();
-        }
-        FileRequest* request = m_pendingRequests.front();
-        m_pendingRequests.pop_front();
-        m_numPending.store(m_pendingRequests.size(), std::memory_order_relaxed);
-        const FileRequest::CommandVariant& command = request->GetCommand();
-        if (std::holds_alternative<Requests::ReadData>(command))
-        {
-            ReadFile(request);
-        }
-        else if (std::holds_alternative<Requests::FileExistsCheckData>(command))
-        {
-            FileExistsRequest(request);
-        }
-        else if (std::holds_alternative<Requests::FileMetaDataRetrievalData>(command))
-        {
-            FileMetaDataRetrievalRequest(request);
-        }
-        return true;
+        return ExecuteDriveRequest(*this);
     }
 
     void RemoteStorageDrive::UpdateStatus(Status& status) const
@@ -169,18 +106,8 @@ namespace VqFramework
 
         const RequestPath* activeFile = m_activeCacheSlot == NoActiveSlot ? nullptr : &m_filePaths[m_activeCacheSlot];
         IStreamerTypes::TimePoint startTime = now;
-        for (FileRequest* request : m_pendingRequests)
-        {
-            EstimateCompletionTimeForRequest(request, startTime, activeFile);
-        }
-        for (auto it = internalPending.rbegin(); it != internalPending.rend(); ++it)
-        {
-            EstimateCompletionTimeForRequest(*it, startTime, activeFile);
-        }
-        for (auto it = pendingBegin; it != pendingEnd; ++it)
-        {
-            EstimateCompletionTimeForRequest(*it, startTime, activeFile);
-        }
+        EstimateInDriveOrder(m_pendingRequests, internalPending, pendingBegin, pendingEnd,
+            [&](FileRequest* request) { EstimateCompletionTimeForRequest(request, startTime, activeFile); });
     }
 
     void RemoteStorageDrive::EstimateCompletionTimeForRequest(

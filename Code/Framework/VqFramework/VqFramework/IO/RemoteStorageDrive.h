@@ -11,6 +11,7 @@
 
 #include <VqFramework/IO/RemoteFileIO.h>
 
+#include <VqCore/IO/Streamer/DriveRequests.h>
 #include <VqCore/IO/Streamer/MovingWindow.h>
 #include <VqCore/IO/Streamer/RecentlyUsedIndex.h>
 #include <VqCore/IO/Streamer/RequestPath.h>
@@ -61,6 +62,13 @@ namespace VqFramework
         VQ::u32 FindFileInCache(const RequestPath& filePath) const;
 
     private:
+        template<class Drive>
+        friend void VQ::IO::PrepareDriveRequest(Drive& drive, VQ::IO::FileRequest* request);
+        template<class Drive>
+        friend void VQ::IO::QueueDriveRequest(Drive& drive, VQ::IO::FileRequest* request);
+        template<class Drive>
+        friend bool VQ::IO::ExecuteDriveRequest(Drive& drive);
+
         void ReadFile(FileRequest* request);
         void FileExistsRequest(FileRequest* request);
         void FileMetaDataRetrievalRequest(FileRequest* request);

@@ -57,104 +57,89 @@ namespace VqQtComponents
             QWidget* m_previous;
         };
 
-        using Hook = bool (*)(Style* style, QWidget* widget, const Style::Data& data);
+        using Data = Style::Data;
+        using Hook = bool (*)(Style* style, QWidget* widget, const Data& data);
+        using Loader = void (*)(Style* style, QFileSystemWatcher* watcher, Data& data, const QString& fileName);
 
-        // The order decides which hook gets a widget that several would take. One line per hook,
-        // each under its comment, so that hooks added side by side merge cleanly.
-        const Hook PolishChain[] = {
-            // push button
-            [](Style* s, QWidget* w, const Style::Data& d) { return PushButton::polish(s, w, d.pushButton); },
-            // check box
-            [](Style* s, QWidget* w, const Style::Data& d) { return CheckBox::polish(s, w, d.checkBox); },
-            // radio button
-            [](Style* s, QWidget* w, const Style::Data& d) { return RadioButton::polish(s, w, d.radioButton); },
-            // slider
-            [](Style* s, QWidget* w, const Style::Data& d) { return Slider::polish(s, w, d.slider); },
-            // card
-            [](Style* s, QWidget* w, const Style::Data& d) { return Card::polish(s, w, d.card); },
-            // colour picker
-            [](Style* s, QWidget* w, const Style::Data& d) { return ColorPicker::polish(s, w, d.colorPicker); },
-            // eyedropper
-            [](Style* s, QWidget* w, const Style::Data& d) { return Eyedropper::polish(s, w, d.eyedropper); },
-            // breadcrumbs
-            [](Style* s, QWidget* w, const Style::Data& d) { return BreadCrumbs::polish(s, w, d.breadCrumbs); },
-            // palette view
-            [](Style* s, QWidget* w, const Style::Data& d) { return PaletteView::polish(s, w, d.paletteView); },
-            // vector element
-            [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::polish(s, w, d.spinBox); },
-            // spin box
-            [](Style* s, QWidget* w, const Style::Data& d) { return SpinBox::polish(s, w, d.spinBox); },
-            // line edit
-            [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::polish(s, w, d.lineEdit); },
-            // browse edit
-            [](Style* s, QWidget* w, const Style::Data& d) { return BrowseEdit::polish(s, w, d.browseEdit, d.lineEdit); },
-            // combo box
-            [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::polish(s, w, d.comboBox); },
-            // asset folder thumbnail view
-            [](Style* s, QWidget* w, const Style::Data& d) { return AssetFolderThumbnailView::polish(s, w, d.scrollBar, d.assetFolderThumbnailView); },
-            // filtered search widget
-            [](Style* s, QWidget* w, const Style::Data& d) { return FilteredSearchWidget::polish(s, w, d.filteredSearchWidget); },
-            // table view
-            [](Style* s, QWidget* w, const Style::Data& d) { return TableView::polish(s, w, d.scrollBar, d.tableView); },
-            // title bar
-            [](Style* s, QWidget* w, const Style::Data& d) { return TitleBar::polish(s, w, d.titleBar); },
-            // tab bar
-            [](Style* s, QWidget* w, const Style::Data& d) { return TabBar::polish(s, w, d.tabWidget); },
-            // tab widget
-            [](Style* s, QWidget* w, const Style::Data& d) { return TabWidget::polish(s, w, d.tabWidget); },
-            // menu
-            [](Style* s, QWidget* w, const Style::Data& d) { return Menu::polish(s, w, d.menu); },
-            // tool button
-            [](Style* s, QWidget* w, const Style::Data& d) { return ToolButton::polish(s, w, d.toolButton); },
-            // busy label
-            [](Style* s, QWidget* w, const Style::Data&) { return StyledBusyLabel::polish(s, w); },
-            // tool bar
-            [](Style* s, QWidget* w, const Style::Data& d) { return ToolBar::polish(s, w, d.toolBar); },
-            // tree view
-            [](Style* s, QWidget* w, const Style::Data& d) { return TreeView::polish(s, w, d.scrollBar, d.treeView); },
-            // dialog button box
-            [](Style* s, QWidget* w, const Style::Data&) { return DialogButtonBox::polish(s, w); },
-            // scroll bar
-            [](Style* s, QWidget* w, const Style::Data& d) { return ScrollBar::polish(s, w, d.scrollBar); },
-        };
-
-        const Hook UnpolishChain[] = {
-            // card
-            [](Style* s, QWidget* w, const Style::Data& d) { return Card::unpolish(s, w, d.card); },
-            // vector element
-            [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::unpolish(s, w, d.spinBox); },
-            // spin box
-            [](Style* s, QWidget* w, const Style::Data& d) { return SpinBox::unpolish(s, w, d.spinBox); },
-            // line edit
-            [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::unpolish(s, w, d.lineEdit); },
-            // browse edit
-            [](Style* s, QWidget* w, const Style::Data& d) { return BrowseEdit::unpolish(s, w, d.browseEdit, d.lineEdit); },
-            // combo box
-            [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::unpolish(s, w, d.comboBox); },
-            // filtered search widget
-            [](Style* s, QWidget* w, const Style::Data& d) { return FilteredSearchWidget::unpolish(s, w, d.filteredSearchWidget); },
-            // table view
-            [](Style* s, QWidget* w, const Style::Data& d) { return TableView::unpolish(s, w, d.scrollBar, d.tableView); },
-            // title bar
-            [](Style* s, QWidget* w, const Style::Data& d) { return TitleBar::unpolish(s, w, d.titleBar); },
-            // tab bar
-            [](Style* s, QWidget* w, const Style::Data& d) { return TabBar::unpolish(s, w, d.tabWidget); },
-            // tab widget
-            [](Style* s, QWidget* w, const Style::Data& d) { return TabWidget::unpolish(s, w, d.tabWidget); },
-            // menu
-            [](Style* s, QWidget* w, const Style::Data& d) { return Menu::unpolish(s, w, d.menu); },
-            // busy label
-            [](Style* s, QWidget* w, const Style::Data&) { return StyledBusyLabel::unpolish(s, w); },
-            // scroll bar
-            [](Style* s, QWidget* w, const Style::Data& d) { return ScrollBar::unpolish(s, w, d.scrollBar); },
-        };
-
-        template<std::size_t Count>
-        void runChain(const Hook (&chain)[Count], Style* style, QWidget* widget, const Style::Data& data)
+        template<class Widget, auto Config>
+        bool polishWith(Style* style, QWidget* widget, const Data& data)
         {
-            for (Hook hook : chain)
+            return Widget::polish(style, widget, data.*Config);
+        }
+
+        template<class Widget, auto Config>
+        bool unpolishWith(Style* style, QWidget* widget, const Data& data)
+        {
+            return Widget::unpolish(style, widget, data.*Config);
+        }
+
+        template<class Widget, auto Config>
+        void loadInto(Style* style, QFileSystemWatcher* watcher, Data& data, const QString& fileName)
+        {
+            loadWidgetConfig<Widget>(style, watcher, &(data.*Config), fileName);
+        }
+
+        //! A kind of widget the style knows: how it polishes and unpolishes one, and where its
+        //! record comes from. A kind may lack any of them (a tab bar shares the tab widget's record).
+        struct StyledKind
+        {
+            Hook polish = nullptr;
+            Hook unpolish = nullptr;
+            Loader load = nullptr;
+            const char* configFile = nullptr;
+        };
+
+        // The order decides which kind gets a widget that several would take. One row per kind, so
+        // that kinds added side by side merge cleanly.
+        const StyledKind StyledKinds[] = {
+            { polishWith<PushButton, &Data::pushButton>, nullptr, loadInto<PushButton, &Data::pushButton>, "PushButtonConfig.ini" },
+            { polishWith<CheckBox, &Data::checkBox>, nullptr, loadInto<CheckBox, &Data::checkBox>, "CheckBoxConfig.ini" },
+            { polishWith<RadioButton, &Data::radioButton>, nullptr, loadInto<RadioButton, &Data::radioButton>, "RadioButtonConfig.ini" },
+            { polishWith<Slider, &Data::slider>, nullptr, loadInto<Slider, &Data::slider>, "SliderConfig.ini" },
+            { polishWith<Card, &Data::card>, unpolishWith<Card, &Data::card>, loadInto<Card, &Data::card>, "CardConfig.ini" },
+            { polishWith<ColorPicker, &Data::colorPicker>, nullptr, loadInto<ColorPicker, &Data::colorPicker>, "ColorPickerConfig.ini" },
+            { polishWith<Eyedropper, &Data::eyedropper>, nullptr, loadInto<Eyedropper, &Data::eyedropper>, "EyedropperConfig.ini" },
+            { polishWith<BreadCrumbs, &Data::breadCrumbs>, nullptr, loadInto<BreadCrumbs, &Data::breadCrumbs>, "BreadCrumbsConfig.ini" },
+            { polishWith<PaletteView, &Data::paletteView>, nullptr, loadInto<PaletteView, &Data::paletteView>, "ColorPicker/PaletteViewConfig.ini" },
+            { polishWith<VectorElement, &Data::spinBox>, unpolishWith<VectorElement, &Data::spinBox> },
+            { polishWith<SpinBox, &Data::spinBox>, unpolishWith<SpinBox, &Data::spinBox>, loadInto<SpinBox, &Data::spinBox>, "SpinBoxConfig.ini" },
+            { polishWith<LineEdit, &Data::lineEdit>, unpolishWith<LineEdit, &Data::lineEdit>, loadInto<LineEdit, &Data::lineEdit>, "LineEditConfig.ini" },
+            { [](Style* s, QWidget* w, const Data& d) { return BrowseEdit::polish(s, w, d.browseEdit, d.lineEdit); },
+                [](Style* s, QWidget* w, const Data& d) { return BrowseEdit::unpolish(s, w, d.browseEdit, d.lineEdit); },
+                loadInto<BrowseEdit, &Data::browseEdit>, "BrowseEditConfig.ini" },
+            { polishWith<ComboBox, &Data::comboBox>, unpolishWith<ComboBox, &Data::comboBox>, loadInto<ComboBox, &Data::comboBox>, "ComboBoxConfig.ini" },
+            { [](Style* s, QWidget* w, const Data& d) { return AssetFolderThumbnailView::polish(s, w, d.scrollBar, d.assetFolderThumbnailView); },
+                nullptr, loadInto<AssetFolderThumbnailView, &Data::assetFolderThumbnailView>, "AssetFolderThumbnailViewConfig.ini" },
+            { polishWith<FilteredSearchWidget, &Data::filteredSearchWidget>, unpolishWith<FilteredSearchWidget, &Data::filteredSearchWidget>,
+                loadInto<FilteredSearchWidget, &Data::filteredSearchWidget>, "FilteredSearchWidgetConfig.ini" },
+            { [](Style* s, QWidget* w, const Data& d) { return TableView::polish(s, w, d.scrollBar, d.tableView); },
+                [](Style* s, QWidget* w, const Data& d) { return TableView::unpolish(s, w, d.scrollBar, d.tableView); },
+                loadInto<TableView, &Data::tableView>, "TableViewConfig.ini" },
+            { polishWith<TitleBar, &Data::titleBar>, unpolishWith<TitleBar, &Data::titleBar>, loadInto<TitleBar, &Data::titleBar>, "TitleBarConfig.ini" },
+            { polishWith<TabBar, &Data::tabWidget>, unpolishWith<TabBar, &Data::tabWidget> },
+            { polishWith<TabWidget, &Data::tabWidget>, unpolishWith<TabWidget, &Data::tabWidget>, loadInto<TabWidget, &Data::tabWidget>, "TabWidgetConfig.ini" },
+            { polishWith<Menu, &Data::menu>, unpolishWith<Menu, &Data::menu>, loadInto<Menu, &Data::menu>, "MenuConfig.ini" },
+            { polishWith<ToolButton, &Data::toolButton>, nullptr, loadInto<ToolButton, &Data::toolButton>, "ToolButtonConfig.ini" },
+            { [](Style* s, QWidget* w, const Data&) { return StyledBusyLabel::polish(s, w); },
+                [](Style* s, QWidget* w, const Data&) { return StyledBusyLabel::unpolish(s, w); } },
+            { polishWith<ToolBar, &Data::toolBar>, nullptr, loadInto<ToolBar, &Data::toolBar>, "ToolBarConfig.ini" },
+            { [](Style* s, QWidget* w, const Data& d) { return TreeView::polish(s, w, d.scrollBar, d.treeView); },
+                nullptr, loadInto<TreeView, &Data::treeView>, "TreeViewConfig.ini" },
+            { [](Style* s, QWidget* w, const Data&) { return DialogButtonBox::polish(s, w); } },
+            { polishWith<ScrollBar, &Data::scrollBar>, unpolishWith<ScrollBar, &Data::scrollBar>, loadInto<ScrollBar, &Data::scrollBar>, "ScrollBarConfig.ini" },
+            { nullptr, nullptr, loadInto<ProgressBar, &Data::progressBar>, "ProgressBarConfig.ini" },
+            { nullptr, nullptr, loadInto<Text, &Data::text>, "TextConfig.ini" },
+            { nullptr, nullptr, loadInto<DockBarButton, &Data::dockBarButton>, "DockBarButtonConfig.ini" },
+            { nullptr, nullptr, loadInto<StatusBar, &Data::statusBar>, "StatusBarConfig.ini" },
+            { nullptr, nullptr, loadInto<DragAndDrop, &Data::dragAndDrop>, "DragAndDropConfig.ini" },
+        };
+
+        //! Offers the widget to each kind's hook in turn until one takes it.
+        void runChain(Hook StyledKind::*hook, Style* style, QWidget* widget, const Data& data)
+        {
+            for (const StyledKind& kind : StyledKinds)
             {
-                if (hook(style, widget, data))
+                if (kind.*hook && (kind.*hook)(style, widget, data))
                 {
                     return;
                 }
@@ -189,63 +174,13 @@ namespace VqQtComponents
 
         QFileSystemWatcher* watcher = &m_data->configWatcher;
         Data& d = *m_data;
-        // One line per widget kind under its comment, in the order of the records.
-        // push button
-        loadWidgetConfig<PushButton>(this, watcher, &d.pushButton, QStringLiteral("PushButtonConfig.ini"));
-        // radio button
-        loadWidgetConfig<RadioButton>(this, watcher, &d.radioButton, QStringLiteral("RadioButtonConfig.ini"));
-        // check box
-        loadWidgetConfig<CheckBox>(this, watcher, &d.checkBox, QStringLiteral("CheckBoxConfig.ini"));
-        // progress bar
-        loadWidgetConfig<ProgressBar>(this, watcher, &d.progressBar, QStringLiteral("ProgressBarConfig.ini"));
-        // slider
-        loadWidgetConfig<Slider>(this, watcher, &d.slider, QStringLiteral("SliderConfig.ini"));
-        // card
-        loadWidgetConfig<Card>(this, watcher, &d.card, QStringLiteral("CardConfig.ini"));
-        // colour picker
-        loadWidgetConfig<ColorPicker>(this, watcher, &d.colorPicker, QStringLiteral("ColorPickerConfig.ini"));
-        // eyedropper
-        loadWidgetConfig<Eyedropper>(this, watcher, &d.eyedropper, QStringLiteral("EyedropperConfig.ini"));
-        // palette view
-        loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
-        // line edit
-        loadWidgetConfig<LineEdit>(this, watcher, &d.lineEdit, QStringLiteral("LineEditConfig.ini"));
-        // combo box
-        loadWidgetConfig<ComboBox>(this, watcher, &d.comboBox, QStringLiteral("ComboBoxConfig.ini"));
-        // browse edit
-        loadWidgetConfig<BrowseEdit>(this, watcher, &d.browseEdit, QStringLiteral("BrowseEditConfig.ini"));
-        // breadcrumbs
-        loadWidgetConfig<BreadCrumbs>(this, watcher, &d.breadCrumbs, QStringLiteral("BreadCrumbsConfig.ini"));
-        // spin box
-        loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
-        // scroll bar
-        loadWidgetConfig<ScrollBar>(this, watcher, &d.scrollBar, QStringLiteral("ScrollBarConfig.ini"));
-        // tab widget
-        loadWidgetConfig<TabWidget>(this, watcher, &d.tabWidget, QStringLiteral("TabWidgetConfig.ini"));
-        // table view
-        loadWidgetConfig<TableView>(this, watcher, &d.tableView, QStringLiteral("TableViewConfig.ini"));
-        // text
-        loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
-        // filtered search widget
-        loadWidgetConfig<FilteredSearchWidget>(this, watcher, &d.filteredSearchWidget, QStringLiteral("FilteredSearchWidgetConfig.ini"));
-        // asset folder thumbnail view
-        loadWidgetConfig<AssetFolderThumbnailView>(this, watcher, &d.assetFolderThumbnailView, QStringLiteral("AssetFolderThumbnailViewConfig.ini"));
-        // title bar
-        loadWidgetConfig<TitleBar>(this, watcher, &d.titleBar, QStringLiteral("TitleBarConfig.ini"));
-        // menu
-        loadWidgetConfig<Menu>(this, watcher, &d.menu, QStringLiteral("MenuConfig.ini"));
-        // tool button
-        loadWidgetConfig<ToolButton>(this, watcher, &d.toolButton, QStringLiteral("ToolButtonConfig.ini"));
-        // dock bar button
-        loadWidgetConfig<DockBarButton>(this, watcher, &d.dockBarButton, QStringLiteral("DockBarButtonConfig.ini"));
-        // status bar
-        loadWidgetConfig<StatusBar>(this, watcher, &d.statusBar, QStringLiteral("StatusBarConfig.ini"));
-        // drag and drop
-        loadWidgetConfig<DragAndDrop>(this, watcher, &d.dragAndDrop, QStringLiteral("DragAndDropConfig.ini"));
-        // tool bar
-        loadWidgetConfig<ToolBar>(this, watcher, &d.toolBar, QStringLiteral("ToolBarConfig.ini"));
-        // tree view
-        loadWidgetConfig<TreeView>(this, watcher, &d.treeView, QStringLiteral("TreeViewConfig.ini"));
+        for (const StyledKind& kind : StyledKinds)
+        {
+            if (kind.load)
+            {
+                kind.load(this, watcher, d, QString::fromLatin1(kind.configFile));
+            }
+        }
 
         // Taken once: later reloads of these files do not change them.
         VectorElement::initStaticVars(d.spinBox.labelSize);
@@ -289,7 +224,7 @@ namespace VqQtComponents
         }
         if (widget && hasStyle(widget))
         {
-            runChain(PolishChain, this, widget, *m_data);
+            runChain(&StyledKind::polish, this, widget, *m_data);
         }
         QProxyStyle::polish(widget);
     }
@@ -303,7 +238,7 @@ namespace VqQtComponents
         GuardedWidget guard(s_widgetBeingUnpolished, widget);
         if (widget && hasStyle(widget))
         {
-            runChain(UnpolishChain, this, widget, *m_data);
+            runChain(&StyledKind::unpolish, this, widget, *m_data);
         }
         QProxyStyle::unpolish(widget);
     }

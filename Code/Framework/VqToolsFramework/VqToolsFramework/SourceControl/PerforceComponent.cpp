@@ -357,67 +357,87 @@ namespace VqToolsFramework
 
     // Requests: checked, recorded and queued; nothing is done on the caller's thread.
 
-    void PerforceComponent::GetFileInfo(const char* fullFilePath, const SourceControlResponseCallback& respCallback)
+    namespace
     {
-        VQ_Assert(fullFilePath, MustSpecifyPath);
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (!fullFilePath || !respCallback)
+        bool HasPaths(const char* path)
+        {
+            return path != nullptr;
+        }
+
+        bool HasPaths(const VQStd::unordered_set<VQStd::string>& paths)
+        {
+            return !paths.empty();
+        }
+
+        void RecordPaths(PerforceJobRequest& request, const char* path)
+        {
+            request.m_requestPath = path;
+        }
+
+        void RecordPaths(PerforceJobRequest& request, const VQStd::unordered_set<VQStd::string>& paths)
+        {
+            request.m_bulkFilePaths = paths;
+        }
+
+        void RecordCallback(PerforceJobRequest& request, const SourceControlResponseCallback& callback)
+        {
+            request.m_callback = callback;
+        }
+
+        void RecordCallback(PerforceJobRequest& request, const SourceControlResponseCallbackBulk& callback)
+        {
+            request.m_bulkCallback = callback;
+        }
+    } // namespace
+
+    template<class Paths, class Callback>
+    void PerforceComponent::QueueRequest(
+        PerforceJobRequest::PerforceJobRequestType type, const Paths& paths, const Callback& callback, const PerforceRequestOptions& options)
+    {
+        // A rename names its source and its destination; every other request names only what it acts on.
+        const bool renames = type == PerforceJobRequest::Rename || type == PerforceJobRequest::RenameBulk;
+        VQ_Assert(HasPaths(paths), renames ? "Must specify a source file path" : MustSpecifyPath);
+        if (renames)
+        {
+            VQ_Assert(options.m_targetPath, "Must specify a destination file path");
+        }
+        VQ_Assert(callback, MustSpecifyCallback);
+        if (!HasPaths(paths) || (renames && !options.m_targetPath) || !callback)
         {
             return;
         }
         PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::FileInfo;
-        request.m_requestPath = fullFilePath;
-        request.m_callback = respCallback;
+        request.m_requestType = type;
+        RecordPaths(request, paths);
+        if (renames)
+        {
+            request.m_targetPath = options.m_targetPath;
+        }
+        request.m_allowMultiCheckout = options.m_allowMultiCheckout;
+        request.m_skipReadonly = options.m_skipReadonly;
+        RecordCallback(request, callback);
         QueueJobRequest(std::move(request));
+    }
+
+    void PerforceComponent::GetFileInfo(const char* fullFilePath, const SourceControlResponseCallback& respCallback)
+    {
+        QueueRequest(PerforceJobRequest::FileInfo, fullFilePath, respCallback);
     }
 
     void PerforceComponent::GetBulkFileInfo(const VQStd::unordered_set<VQStd::string>& fullFilePaths, const SourceControlResponseCallbackBulk& respCallback)
     {
-        VQ_Assert(!fullFilePaths.empty(), MustSpecifyPath);
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (fullFilePaths.empty() || !respCallback)
-        {
-            return;
-        }
-        PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::BulkFileInfo;
-        request.m_bulkFilePaths = fullFilePaths;
-        request.m_bulkCallback = respCallback;
-        QueueJobRequest(std::move(request));
+        QueueRequest(PerforceJobRequest::BulkFileInfo, fullFilePaths, respCallback);
     }
 
     void PerforceComponent::RequestEdit(const char* fullFilePath, bool allowMultiCheckout, const SourceControlResponseCallback& respCallback)
     {
-        VQ_Assert(fullFilePath, MustSpecifyPath);
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (!fullFilePath || !respCallback)
-        {
-            return;
-        }
-        PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::Edit;
-        request.m_requestPath = fullFilePath;
-        request.m_allowMultiCheckout = allowMultiCheckout;
-        request.m_callback = respCallback;
-        QueueJobRequest(std::move(request));
+        QueueRequest(PerforceJobRequest::Edit, fullFilePath, respCallback, { .m_allowMultiCheckout = allowMultiCheckout });
     }
 
     void PerforceComponent::RequestEditBulk(
         const VQStd::unordered_set<VQStd::string>& fullFilePaths, bool allowMultiCheckout, const SourceControlResponseCallbackBulk& respCallback)
     {
-        VQ_Assert(!fullFilePaths.empty(), MustSpecifyPath);
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (fullFilePaths.empty() || !respCallback)
-        {
-            return;
-        }
-        PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::EditBulk;
-        request.m_bulkFilePaths = fullFilePaths;
-        request.m_allowMultiCheckout = allowMultiCheckout;
-        request.m_bulkCallback = respCallback;
-        QueueJobRequest(std::move(request));
+        QueueRequest(PerforceJobRequest::EditBulk, fullFilePaths, respCallback, { .m_allowMultiCheckout = allowMultiCheckout });
     }
 
     void PerforceComponent::RequestDelete(const char* fullFilePath, const SourceControlResponseCallback& respCallback)
@@ -427,18 +447,7 @@ namespace VqToolsFramework
 
     void PerforceComponent::RequestDeleteExtended(const char* fullFilePath, bool skipReadonly, const SourceControlResponseCallback& respCallback)
     {
-        VQ_Assert(fullFilePath, MustSpecifyPath);
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (!fullFilePath || !respCallback)
-        {
-            return;
-        }
-        PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::Delete;
-        request.m_requestPath = fullFilePath;
-        request.m_skipReadonly = skipReadonly;
-        request.m_callback = respCallback;
-        QueueJobRequest(std::move(request));
+        QueueRequest(PerforceJobRequest::Delete, fullFilePath, respCallback, { .m_skipReadonly = skipReadonly });
     }
 
     void PerforceComponent::RequestDeleteBulk(const char* fullFilePath, const SourceControlResponseCallbackBulk& respCallback)
@@ -448,48 +457,17 @@ namespace VqToolsFramework
 
     void PerforceComponent::RequestDeleteBulkExtended(const char* fullFilePath, bool skipReadonly, const SourceControlResponseCallbackBulk& respCallback)
     {
-        VQ_Assert(fullFilePath, MustSpecifyPath);
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (!fullFilePath || !respCallback)
-        {
-            return;
-        }
-        PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::DeleteBulk;
-        request.m_requestPath = fullFilePath;
-        request.m_skipReadonly = skipReadonly;
-        request.m_bulkCallback = respCallback;
-        QueueJobRequest(std::move(request));
+        QueueRequest(PerforceJobRequest::DeleteBulk, fullFilePath, respCallback, { .m_skipReadonly = skipReadonly });
     }
 
     void PerforceComponent::RequestRevert(const char* fullFilePath, const SourceControlResponseCallback& respCallback)
     {
-        VQ_Assert(fullFilePath, MustSpecifyPath);
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (!fullFilePath || !respCallback)
-        {
-            return;
-        }
-        PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::Revert;
-        request.m_requestPath = fullFilePath;
-        request.m_callback = respCallback;
-        QueueJobRequest(std::move(request));
+        QueueRequest(PerforceJobRequest::Revert, fullFilePath, respCallback);
     }
 
     void PerforceComponent::RequestLatest(const char* fullFilePath, const SourceControlResponseCallback& respCallback)
     {
-        VQ_Assert(fullFilePath, MustSpecifyPath);
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (!fullFilePath || !respCallback)
-        {
-            return;
-        }
-        PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::Latest;
-        request.m_requestPath = fullFilePath;
-        request.m_callback = respCallback;
-        QueueJobRequest(std::move(request));
+        QueueRequest(PerforceJobRequest::Latest, fullFilePath, respCallback);
     }
 
     void PerforceComponent::RequestRename(const char* sourcePathFull, const char* destPathFull, const SourceControlResponseCallback& respCallback)
@@ -500,20 +478,7 @@ namespace VqToolsFramework
     void PerforceComponent::RequestRenameExtended(
         const char* sourcePathFull, const char* destPathFull, bool skipReadonly, const SourceControlResponseCallback& respCallback)
     {
-        VQ_Assert(sourcePathFull, "Must specify a source file path");
-        VQ_Assert(destPathFull, "Must specify a destination file path");
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (!sourcePathFull || !destPathFull || !respCallback)
-        {
-            return;
-        }
-        PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::Rename;
-        request.m_requestPath = sourcePathFull;
-        request.m_targetPath = destPathFull;
-        request.m_skipReadonly = skipReadonly;
-        request.m_callback = respCallback;
-        QueueJobRequest(std::move(request));
+        QueueRequest(PerforceJobRequest::Rename, sourcePathFull, respCallback, { .m_targetPath = destPathFull, .m_skipReadonly = skipReadonly });
     }
 
     void PerforceComponent::RequestRenameBulk(const char* sourcePathFull, const char* destPathFull, const SourceControlResponseCallbackBulk& respCallback)
@@ -524,20 +489,8 @@ namespace VqToolsFramework
     void PerforceComponent::RequestRenameBulkExtended(
         const char* sourcePathFull, const char* destPathFull, bool skipReadonly, const SourceControlResponseCallbackBulk& respCallback)
     {
-        VQ_Assert(sourcePathFull, "Must specify a source file path");
-        VQ_Assert(destPathFull, "Must specify a destination file path");
-        VQ_Assert(respCallback, MustSpecifyCallback);
-        if (!sourcePathFull || !destPathFull || !respCallback)
-        {
-            return;
-        }
-        PerforceJobRequest request;
-        request.m_requestType = PerforceJobRequest::RenameBulk;
-        request.m_requestPath = sourcePathFull;
-        request.m_targetPath = destPathFull;
-        request.m_skipReadonly = skipReadonly;
-        request.m_bulkCallback = respCallback;
-        QueueJobRequest(std::move(request));
+        QueueRequest(
+            PerforceJobRequest::RenameBulk, sourcePathFull, respCallback, { .m_targetPath = destPathFull, .m_skipReadonly = skipReadonly });
     }
 
     // The runner's operations as the provider uses them.

@@ -53,6 +53,14 @@ namespace VqToolsFramework
         SourceControlResponseCallbackBulk m_bulkCallback;
     };
 
+    //! What a request may add to its kind, its paths and its callback.
+    struct PerforceRequestOptions
+    {
+        const char* m_targetPath = nullptr;
+        bool m_allowMultiCheckout = false;
+        bool m_skipReadonly = false;
+    };
+
     struct PerforceJobResult
     {
         SourceControlResponseCallback m_callback;
@@ -140,6 +148,10 @@ namespace VqToolsFramework
         bool CommandSucceeded();
 
     protected:
+        //! The one body of every request: what the caller failed to give is asserted and the request dropped, otherwise it is recorded and queued.
+        template<class Paths, class Callback>
+        void QueueRequest(
+            PerforceJobRequest::PerforceJobRequestType type, const Paths& paths, const Callback& callback, const PerforceRequestOptions& options = {});
         void QueueJobRequest(PerforceJobRequest&& request);
         void QueueSettingResponse(const PerforceSettingResult& result);
         void ProcessJob(const PerforceJobRequest& request);

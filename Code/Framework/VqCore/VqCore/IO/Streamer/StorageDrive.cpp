@@ -48,79 +48,17 @@ namespace VQ::IO
 
     void StorageDrive::PrepareRequest(FileRequest* request)
     {
-        if (request == nullptr)
-        {
-            VQ_Assert(false, "PrepareRequest was provided a null request.");
-            return;
-        }
-        if (!PrepareDriveRead(*m_context, request))
-        {
-            StreamStackEntry::PrepareRequest(request);
-        }
+        PrepareDriveRequest(*this, request);
     }
 
     void StorageDrive::QueueRequest(FileRequest* request)
     {
-        if (request == nullptr)
-        {
-            VQ_Assert(false, "QueueRequest was provided a null request.");
-            return;
-        }
-        FileRequest::CommandVariant& command = request->GetCommand();
-        if (std::holds_alternative<Requests::ReadData>(command) || std::holds_alternative<Requests::FileExistsCheckData>(command) ||
-            std::holds_alternative<Requests::FileMetaDataRetrievalData>(command))
-        {
-            m_pendingRequests.push_back(request);
-            m_numPending.store(m_pendingRequests.size(), std::memory_order_relaxed);
-        }
-        else if (auto* cancel = std::get_if<Requests::CancelData>(&command))
-        {
-            CancelRequest(request, cancel->m_target);
-        }
-        else if (auto* flush = std::get_if<Requests::FlushData>(&command))
-        {
-            FlushCache(flush->m_path);
-            StreamStackEntry::QueueRequest(request);
-        }
-        else if (std::holds_alternative<Requests::FlushAllData>(command))
-        {
-            FlushEntireCache();
-            StreamStackEntry::QueueRequest(request);
-        }
-        else if (auto* report = std::get_if<Requests::ReportData>(&command))
-        {
-            Report(*report);
-            StreamStackEntry::QueueRequest(request);
-        }
-        else
-        {
-            StreamStackEntry::QueueRequest(request);
-        }
+        QueueDriveRequest(*this, request);
     }
 
     bool StorageDrive::ExecuteRequests()
     {
-        if (m_pendingRequests.empty())
-        {
-            return false;
-        }
-        FileRequest* request = m_pendingRequests.front();
-        const FileRequest::CommandVariant& command = request->GetCommand();
-        if (std::holds_alternative<Requests::ReadData>(command))
-        {
-            ReadFile(request);
-        }
-        else if (std::holds_alternative<Requests::FileExistsCheckData>(command))
-        {
-            FileExistsRequest(request);
-        }
-        else if (std::holds_alternative<Requests::FileMetaDataRetrievalData>(command))
-        {
-            FileMetaDataRetrievalRequest(request);
-        }
-        m_pendingRequests.pop_front();
-        m_numPending.store(m_pendingRequests.size(), std::memory_order_relaxed);
-        return true;
+        return ExecuteDriveRequest(*this);
     }
 
     void StorageDrive::UpdateStatus(Status& status) const
@@ -143,18 +81,8 @@ namespace VQ::IO
         const RequestPath* activeFile = m_activeCacheSlot == NoSlot ? nullptr : &m_filePaths[m_activeCacheSlot];
         u64 activeOffset = m_activeOffset;
         IStreamerTypes::TimePoint startTime = now;
-        for (FileRequest* request : m_pendingRequests)
-        {
-            EstimateCompletionTimeForRequest(request, startTime, activeFile, activeOffset);
-        }
-        for (auto it = internalPending.rbegin(); it != internalPending.rend(); ++it)
-        {
-            EstimateCompletionTimeForRequest(*it, startTime, activeFile, activeOffset);
-        }
-        for (auto it = pendingBegin; it != pendingEnd; ++it)
-        {
-            EstimateCompletionTimeForRequest(*it, startTime, activeFile, activeOffset);
-        }
+        EstimateInDriveOrder(m_pendingRequests, internalPending, pendingBegin, pendingEnd,
+            [&](FileRequest* request) { EstimateCompletionTimeForRequest(request, startTime, activeFile, activeOffset); });
     }
 
     void StorageDrive::EstimateCompletionTimeForRequest(
@@ -324,12 +252,14 @@ namespace VQ::IO
         m_context->MarkRequestAsCompleted(request);
     }
 
-    void StorageDrive::CancelRequest(FileRequest* cancelRequest, FileRequestPtr& target)
+    bool StorageDrive::CancelRequest(FileRequest* cancelRequest, FileRequestPtr& target)
     {
         CancelPendingRequests(*m_context, m_pendingRequests, target);
         m_numPending.store(m_pendingRequests.size(), std::memory_order_relaxed);
+        // Nothing is below the bottom drive: the cancel is finished here, found or not.
         cancelRequest->SetStatus(RequestStatus::Completed);
         m_context->MarkRequestAsCompleted(cancelRequest);
+        return true;
     }
 
     void StorageDrive::FlushCache(const RequestPath& filePath)

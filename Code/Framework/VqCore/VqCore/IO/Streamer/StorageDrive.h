@@ -4,6 +4,7 @@
 // number of files open with least-recently-used replacement. Its timing
 // windows drive the completion estimates the scheduler orders requests by.
 
+#include <VqCore/IO/Streamer/DriveRequests.h>
 #include <VqCore/IO/Streamer/MovingWindow.h>
 #include <VqCore/IO/Streamer/RecentlyUsedIndex.h>
 #include <VqCore/IO/Streamer/RequestPath.h>
@@ -54,12 +55,20 @@ namespace VQ::IO
         u32 FindFileInCache(const RequestPath& filePath) const;
 
     private:
+        template<class Drive>
+        friend void PrepareDriveRequest(Drive& drive, FileRequest* request);
+        template<class Drive>
+        friend void QueueDriveRequest(Drive& drive, FileRequest* request);
+        template<class Drive>
+        friend bool ExecuteDriveRequest(Drive& drive);
+
         void EstimateCompletionTimeForRequest(
             FileRequest* request, IStreamerTypes::TimePoint& startTime, const RequestPath*& activeFile, u64& activeOffset) const;
         void ReadFile(FileRequest* request);
         void FileExistsRequest(FileRequest* request);
         void FileMetaDataRetrievalRequest(FileRequest* request);
-        void CancelRequest(FileRequest* cancelRequest, FileRequestPtr& target);
+        //! Always true: the cancel is finished here.
+        bool CancelRequest(FileRequest* cancelRequest, FileRequestPtr& target);
         void FlushCache(const RequestPath& filePath);
         void FlushEntireCache();
         void Report(const Requests::ReportData& data) const;
@@ -70,7 +79,7 @@ namespace VQ::IO
         MovingWindow<s64> m_getFileMetaDataTimeAverage;
         MovingWindow<s64> m_readTimeAverage;
         MovingWindow<u64> m_readSizeAverage;
-        std::deque<FileRequest*, VQStd::allocator_adapter<FileRequest*>> m_pendingRequests;
+        RequestQueue m_pendingRequests;
         RecentlyUsedIndex m_fileLastUsedIndex;
         VQStd::vector<RequestPath> m_filePaths;
         VQStd::vector<VQStd::unique_ptr<SystemFile>> m_fileHandles;

@@ -36,35 +36,10 @@ namespace VQ::RPI
     void ImageTagSystemComponent::Activate() { ImageTagBus::Handler::BusConnect(); }
     void ImageTagSystemComponent::Deactivate() { ImageTagBus::Handler::BusDisconnect(); }
 
-    AssetQuality ImageTagSystemComponent::GetQuality(VQ::Name tag) const
+    void ImageTagSystemComponent::OnQualityChanged(const VQStd::unordered_set<Data::AssetId>& images)
     {
-        return Tags().GetQuality(tag);
-    }
-
-    VQStd::vector<VQ::Name> ImageTagSystemComponent::GetTags() const
-    {
-        return Tags().GetTags();
-    }
-
-    void ImageTagSystemComponent::RegisterAsset(VQ::Name tag, const Data::AssetId& assetId)
-    {
-        Tags().RegisterAsset(tag, assetId);
-    }
-
-    void ImageTagSystemComponent::RegisterTag(VQ::Name tag)
-    {
-        Tags().RegisterTag(tag);
-    }
-
-    void ImageTagSystemComponent::SetQuality(VQ::Name tag, AssetQuality quality)
-    {
-        const VQStd::unordered_set<Data::AssetId>* images = Tags().SetQuality<ImageAsset>(tag, quality);
-        if (!images)
-        {
-            return;
-        }
         // A reload makes the streaming image loader apply the new quality.
-        for (const Data::AssetId& assetId : *images)
+        for (const Data::AssetId& assetId : images)
         {
             VQ::SystemTickBus::QueueFunction(
                 [assetId]()

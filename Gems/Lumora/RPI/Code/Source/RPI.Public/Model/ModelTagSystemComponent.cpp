@@ -35,35 +35,10 @@ namespace VQ::RPI
     void ModelTagSystemComponent::Activate() { ModelTagBus::Handler::BusConnect(); }
     void ModelTagSystemComponent::Deactivate() { ModelTagBus::Handler::BusDisconnect(); }
 
-    AssetQuality ModelTagSystemComponent::GetQuality(VQ::Name tag) const
+    void ModelTagSystemComponent::OnQualityChanged(const VQStd::unordered_set<Data::AssetId>& models)
     {
-        return Tags().GetQuality(tag);
-    }
-
-    VQStd::vector<VQ::Name> ModelTagSystemComponent::GetTags() const
-    {
-        return Tags().GetTags();
-    }
-
-    void ModelTagSystemComponent::RegisterAsset(VQ::Name tag, const Data::AssetId& assetId)
-    {
-        Tags().RegisterAsset(tag, assetId);
-    }
-
-    void ModelTagSystemComponent::RegisterTag(VQ::Name tag)
-    {
-        Tags().RegisterTag(tag);
-    }
-
-    void ModelTagSystemComponent::SetQuality(VQ::Name tag, AssetQuality quality)
-    {
-        const VQStd::unordered_set<Data::AssetId>* models = Tags().SetQuality<ModelAsset>(tag, quality);
-        if (!models)
-        {
-            return;
-        }
         // Listeners of the catalog treat a changed model as one to reload at the new quality.
-        for (const Data::AssetId& assetId : *models)
+        for (const Data::AssetId& assetId : models)
         {
             VQ::SystemTickBus::QueueFunction(
                 [assetId]() { VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetChanged, assetId); });

@@ -3,7 +3,8 @@
 // a map from tag name to the tag's quality and the assets registered under
 // it. Unknown tags are warned about in the registry's window as
 // "<kind> tag %s has not been registered"; what a quality change does to the
-// registered assets is the registry's own business.
+// registered assets is the registry's own business. `Registry` answers a
+// product type's tag bus from such a table.
 
 #include <Lumora/RPI.Reflect/Asset/AssetTagBus.h>
 
@@ -98,5 +99,47 @@ namespace VQ::RPI::AssetTagTable
         Map& m_tags;
         const char* m_window;
         const char* m_kind;
+    };
+
+    //! The tag bus of AssetT answered from Derived's table. Derived gives `Tags()` (its Table) and
+    //! `OnQualityChanged(assets)`, what a new quality means for the tag's assets; both may be private
+    //! if Derived befriends this class.
+    template<class Derived, class AssetT>
+    class Registry : public AssetTagBus<AssetT>::Handler
+    {
+    public:
+        AssetQuality GetQuality(VQ::Name tag) const override
+        {
+            return Self().Tags().GetQuality(tag);
+        }
+
+        VQStd::vector<VQ::Name> GetTags() const override
+        {
+            return Self().Tags().GetTags();
+        }
+
+        void RegisterAsset(VQ::Name tag, const Data::AssetId& assetId) override
+        {
+            Self().Tags().RegisterAsset(tag, assetId);
+        }
+
+        void RegisterTag(VQ::Name tag) override
+        {
+            Self().Tags().RegisterTag(tag);
+        }
+
+        void SetQuality(VQ::Name tag, AssetQuality quality) override
+        {
+            if (const VQStd::unordered_set<Data::AssetId>* assets = Self().Tags().template SetQuality<AssetT>(tag, quality))
+            {
+                Derived::OnQualityChanged(*assets);
+            }
+        }
+
+    private:
+        const Derived& Self() const
+        {
+            return static_cast<const Derived&>(*this);
+        }
     };
 } // namespace VQ::RPI::AssetTagTable

@@ -18,7 +18,7 @@ namespace VQ::RPI
 
     class ImageTagSystemComponent final
         : public VQ::Component
-        , public ImageTagBus::Handler
+        , public AssetTagTable::Registry<ImageTagSystemComponent, ImageAsset>
     {
     public:
         VQ_COMPONENT(ImageTagSystemComponent, "{1AC446A3-6F20-4D5C-9C09-BB034C9188D5}");
@@ -39,15 +39,13 @@ namespace VQ::RPI
         void Activate() override;
         void Deactivate() override;
 
-        AssetQuality GetQuality(VQ::Name tag) const override;
-        VQStd::vector<VQ::Name> GetTags() const override;
-        void RegisterAsset(VQ::Name tag, const Data::AssetId& assetId) override;
-        void RegisterTag(VQ::Name tag) override;
-        void SetQuality(VQ::Name tag, AssetQuality quality) override;
-
     private:
+        friend AssetTagTable::Registry<ImageTagSystemComponent, ImageAsset>;
+
         using Table = AssetTagTable::Table<TagData, &TagData::m_registeredImages>;
         Table Tags() const { return Table(const_cast<Table::Map&>(m_imageTags), "ImageTagSystemComponent", "Image"); }
+
+        static void OnQualityChanged(const VQStd::unordered_set<Data::AssetId>& images);
 
         Table::Map m_imageTags;
     };

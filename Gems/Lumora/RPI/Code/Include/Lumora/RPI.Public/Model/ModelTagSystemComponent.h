@@ -18,7 +18,7 @@ namespace VQ::RPI
 
     class ModelTagSystemComponent final
         : public VQ::Component
-        , public ModelTagBus::Handler
+        , public AssetTagTable::Registry<ModelTagSystemComponent, ModelAsset>
     {
     public:
         VQ_COMPONENT(ModelTagSystemComponent, "{93D69578-C521-43BC-ADAE-230DB09B361C}");
@@ -39,15 +39,13 @@ namespace VQ::RPI
         void Activate() override;
         void Deactivate() override;
 
-        AssetQuality GetQuality(VQ::Name tag) const override;
-        VQStd::vector<VQ::Name> GetTags() const override;
-        void RegisterAsset(VQ::Name tag, const Data::AssetId& assetId) override;
-        void RegisterTag(VQ::Name tag) override;
-        void SetQuality(VQ::Name tag, AssetQuality quality) override;
-
     private:
+        friend AssetTagTable::Registry<ModelTagSystemComponent, ModelAsset>;
+
         using Table = AssetTagTable::Table<TagData, &TagData::m_registeredModels>;
         Table Tags() const { return Table(const_cast<Table::Map&>(m_modelTags), "ModelTagSystemComponent", "Model"); }
+
+        static void OnQualityChanged(const VQStd::unordered_set<Data::AssetId>& models);
 
         Table::Map m_modelTags;
     };
