@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -200,9 +201,17 @@ namespace
         const QModelIndex sub = VqTest::FindRow(builtAfter, "sub", Type::Folder);
         ASSERT_TRUE(sub.isValid());
         ASSERT_EQ(builtAfter.rowCount(sub), 1);
+        QTreeView view;
+        view.setModel(&builtAfter);
+        view.resize(300, 300);
+        view.show();
+        view.expandAll();
         m_world.File(13, 1, "sub/c.txt");
         EXPECT_EQ(builtAfter.rowCount(sub), 2) << "a row added in a folder reaches the filter model";
-        EXPECT_TRUE(VqTest::FindRow(builtAfter, "c.txt", Type::Source, sub).isValid());
+        const QModelIndex added = VqTest::FindRow(builtAfter, "c.txt", Type::Source, sub);
+        ASSERT_TRUE(added.isValid());
+        view.scrollTo(added);
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.visualRect(added))) << "and shows in the view";
     }
 
     // The small project under a model and a tree filter model, both built with the path column on or off.
