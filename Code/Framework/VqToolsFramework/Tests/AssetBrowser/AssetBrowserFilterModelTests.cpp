@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -108,9 +109,10 @@ namespace
 
         ed_useNewAssetBrowserListView = false;
         AssetBrowserFilterModel withoutPath(nullptr, true);
-        ed_useNewAssetBrowserListView = true;
         withoutPath.setSourceModel(&m_model);
         EXPECT_EQ(withoutPath.columnCount(), 5);
+        ed_useNewAssetBrowserListView = true;
+        EXPECT_EQ(withoutPath.columnCount(), 6) << "the switch turned on again shows the path again";
     }
 
     TEST_F(AssetBrowserFilterModelTest, AModelIndexFindsItsRowInTheFirstColumnOfTheTreeAndOfTheTable)
@@ -181,6 +183,37 @@ namespace
         EXPECT_EQ(ProxyIndex("a.txt", Type::Source).data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>(),
             VqTest::FindEntry(*m_world.m_root, "a.txt", Type::Source));
     }
+    TEST_F(AssetBrowserFilterModelTest, SwitchingThePathColumnOffWhileTheBrowserRunsHidesItAndKeepsNestedRowsReachable)
+    {
+        // The model and m_filterModel were built with the path column shown, as the editor's start-up builds them.
+        ASSERT_EQ(m_filterModel.columnCount(), 2);
+        VqTest::ListViewSetting switchedOff(false);
+        AssetBrowserFilterModel builtAfter;
+        builtAfter.setSourceModel(&m_model);
+        for (AssetBrowserFilterModel* filter : { static_cast<AssetBrowserFilterModel*>(&m_filterModel), &builtAfter })
+        {
+            const char* which = filter == &builtAfter ? "built after the switch" : "built before the switch";
+            EXPECT_EQ(filter->columnCount(), 1) << which << ": only the display name shows";
+            const QModelIndex png = filter->mapFromSource(SourceIndex("b.png", Type::Source));
+            ASSERT_TRUE(png.isValid()) << which;
+            EXPECT_EQ(filter->parent(png), VqTest::FindRow(*filter, "sub", Type::Folder)) << which;
+        }
+        const QModelIndex sub = VqTest::FindRow(builtAfter, "sub", Type::Folder);
+        ASSERT_TRUE(sub.isValid());
+        ASSERT_EQ(builtAfter.rowCount(sub), 1);
+        QTreeView view;
+        view.setModel(&builtAfter);
+        view.resize(300, 300);
+        view.show();
+        view.expandAll();
+        m_world.File(13, 1, "sub/c.txt");
+        EXPECT_EQ(builtAfter.rowCount(sub), 2) << "a row added in a folder reaches the filter model";
+        const QModelIndex added = VqTest::FindRow(builtAfter, "c.txt", Type::Source, sub);
+        ASSERT_TRUE(added.isValid());
+        view.scrollTo(added);
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.visualRect(added))) << "and shows in the view";
+    }
+
     // The small project under a model and a tree filter model, both built with the path column on or off.
     class AssetBrowserFilterModelNestingTest
         : public VqTest::EditorTest

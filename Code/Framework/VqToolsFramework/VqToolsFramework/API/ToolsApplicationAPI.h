@@ -88,6 +88,15 @@ namespace VqToolsFramework
         virtual void SetEntityHighlightState(VQ::EntityId /*entityId*/, bool /*highlighted*/) {}
         //! Adds the entity to the selection.
         virtual void MarkEntitySelected(VQ::EntityId /*entityId*/) {}
+        //! Adds the entities to the selection in one request, so that a host can announce the change
+        //! once; a host without an answer of its own adds them one by one.
+        virtual void MarkEntitiesSelected(const EntityIdList& entityIds)
+        {
+            for (const VQ::EntityId& entityId : entityIds)
+            {
+                MarkEntitySelected(entityId);
+            }
+        }
         //! Whether the user may drag the entity to another place in the hierarchy.
         virtual bool CanDragEntity(VQ::EntityId /*entityId*/) { return true; }
         //! The entities a move of the given ones moves; a host without its own rule moves them as they are.

@@ -1,19 +1,13 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 
+#include <VqToolsFramework/AssetBrowser/AssetBrowserListViewSwitch.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeToTableProxyModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
 
-#include <VqCore/Console/ConsoleDataWrapper.h>
-#include <VqCore/Console/IConsole.h>
 #include <VqCore/Debug/Report.h>
 
 #include <QTimer>
-
-// Read when the asset browser model and each filter model are built: the model then names its rows in a
-// column that the filter models built under the same setting show.
-VQ_CVAR(bool, ed_useNewAssetBrowserListView, true, nullptr, VQ::ConsoleFunctorFlags::Null,
-    "Whether the asset browser lists entries with their path beside their name");
 
 namespace VqToolsFramework::AssetBrowser
 {
@@ -33,22 +27,36 @@ namespace VqToolsFramework::AssetBrowser
         : QSortFilterProxyModel(parent)
         , m_tableColumns(tableColumns)
     {
+        ShowColumnsOfTheListView();
+        // The source model names its rows in the first column shown under the switch, so the columns follow it.
+        connect(&ListViewSwitch::Instance(), &ListViewSwitch::Changed, this,
+            [this]
+            {
+                beginResetModel();
+                ShowColumnsOfTheListView();
+                endResetModel();
+            });
+        setDynamicSortFilter(true);
+        m_collator.setNumericMode(true);
+        AssetBrowserComponentNotificationBus::Handler::BusConnect();
+    }
+
+    void AssetBrowserFilterModel::ShowColumnsOfTheListView()
+    {
         using C = AssetBrowserEntry::Column;
+        m_shownColumns.clear();
         m_shownColumns.insert(Column(C::DisplayName));
-        if (ed_useNewAssetBrowserListView)
+        if (ListViewSwitch::ShowsPath())
         {
             m_shownColumns.insert(Column(C::Path));
         }
-        if (tableColumns)
+        if (m_tableColumns)
         {
             for (const C column : { C::Type, C::DiskSize, C::Vertices, C::ApproxSize })
             {
                 m_shownColumns.insert(Column(column));
             }
         }
-        setDynamicSortFilter(true);
-        m_collator.setNumericMode(true);
-        AssetBrowserComponentNotificationBus::Handler::BusConnect();
     }
 
     AssetBrowserFilterModel::~AssetBrowserFilterModel()

@@ -74,6 +74,9 @@ namespace VqToolsFramework::AssetBrowser
         bool lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const override;
 
     private:
+        //! The display name, the path while the list view's switch shows it, and the table's own columns.
+        void ShowColumnsOfTheListView();
+
         VQStd::unordered_set<int> m_shownColumns;
         bool m_alreadyRecomputingFilters = false;
         FilterConstType m_filter;

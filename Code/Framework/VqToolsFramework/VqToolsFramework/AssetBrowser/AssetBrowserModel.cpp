@@ -1,5 +1,6 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 
+#include <VqToolsFramework/AssetBrowser/AssetBrowserListViewSwitch.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
@@ -10,9 +11,6 @@
 
 #include <VqFramework/Asset/AssetSystemBus.h>
 
-#include <VqCore/Console/ConsoleDataWrapper.h>
-#include <VqCore/Console/IConsole.h>
-
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
@@ -20,8 +18,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-VQ_CVAR_EXTERNED(bool, ed_useNewAssetBrowserListView);
 
 namespace VqToolsFramework::AssetBrowser
 {
@@ -35,7 +31,7 @@ namespace VqToolsFramework::AssetBrowser
         int RowColumnForListView()
         {
             using Column = AssetBrowserEntry::Column;
-            return static_cast<int>(ed_useNewAssetBrowserListView ? Column::Path : Column::DisplayName);
+            return static_cast<int>(ListViewSwitch::ShowsPath() ? Column::Path : Column::DisplayName);
         }
 
         const AssetBrowserEntry* EntryOf(const QModelIndex& index)
@@ -65,6 +61,13 @@ namespace VqToolsFramework::AssetBrowser
         : QAbstractItemModel(parent)
         , m_rowColumn(RowColumnForListView())
     {
+        connect(&ListViewSwitch::Instance(), &ListViewSwitch::Changed, this,
+            [this]
+            {
+                beginResetModel();
+                m_rowColumn = RowColumnForListView();
+                endResetModel();
+            });
         AssetBrowserModelRequestBus::Handler::BusConnect();
         VQ::TickBus::Handler::BusConnect();
     }

@@ -100,8 +100,8 @@ namespace VqToolsFramework::AssetBrowser
         void WatchForExpectedAssets(AssetBrowserEntry* entry);
 
         std::shared_ptr<RootAssetBrowserEntry> m_rootEntry;
-        //! The column of every index the model hands out, fixed when the model is built.
-        const int m_rowColumn;
+        //! The column of every index the model hands out; it changes, with a reset, when the list view's switch does.
+        int m_rowColumn;
         AssetBrowserFilterModel* m_filterModel = nullptr;
         bool m_loaded = false;
         bool m_addingEntry = false;

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
     using VqToolsFramework::EntityOutlinerWidget;
@@ -270,6 +272,60 @@ namespace
         EXPECT_EQ(Status(), "Selected Entities: 0") << "only the tree's own changes count";
         EXPECT_TRUE(m_host.m_selectionsSet.empty()) << "nothing echoed back to the editor";
         EXPECT_EQ(m_host.m_stack.GetTopIndex(), -1);
+    }
+
+    TEST_F(OutlinerWidgetSelectionTest, ShiftAndControlClicksSelectSeveralEntitiesAndTheEditorsOwnSelectionShowsInTheTree)
+    {
+        const auto ids = [](const VqToolsFramework::EntityIdList& entities)
+        {
+            std::set<VQ::u64> set;
+            for (const VQ::EntityId& entityId : entities)
+            {
+                set.insert(VQ::u64(entityId));
+            }
+            return set;
+        };
+        const auto treeSelection = [this]
+        {
+            std::set<VQ::u64> set;
+            for (const QModelIndex& row : Tree().selectionModel()->selectedRows())
+            {
+                set.insert(VQ::u64(m_widget->GetEntityIdFromIndex(row)));
+            }
+            return set;
+        };
+        Tree().expandAll();
+        Turn();
+
+        // Rows: Lights, sun, Lamp, Bulb, Props.
+        Click(2);
+        Click(4, Qt::ShiftModifier);
+        EXPECT_EQ(ids(m_host.m_selection), (std::set<VQ::u64>{ 2, 3, 5, 4 }));
+        ASSERT_EQ(m_host.m_markedTogether.size(), 2u);
+        EXPECT_EQ(ids(m_host.m_markedTogether.back()), (std::set<VQ::u64>{ 3, 5, 4 })) << "the rows the Shift click added, in one request";
+        EXPECT_EQ(Status(), "Selected Entities: 4");
+
+        Click(1, Qt::ControlModifier);
+        Click(3, Qt::ControlModifier);
+        EXPECT_EQ(ids(m_host.m_selection), (std::set<VQ::u64>{ 1, 2, 5, 4 }));
+        EXPECT_EQ(m_host.m_stack.GetTopIndex(), 3) << "one undo step per click";
+        EXPECT_EQ(Status(), "Selected Entities: 4");
+        Turn();
+        EXPECT_EQ(treeSelection(), ids(m_host.m_selection)) << "the tree keeps what was clicked";
+
+        // The editor changes several entities at once (a box drawn in the viewport), as its entity model announces it.
+        const std::size_t requests = m_host.m_markedTogether.size();
+        m_host.m_selection = Ids({ 3, 4 });
+        for (const VQ::u64 id : { 1, 2, 5 })
+        {
+            EditorSelects(id, false);
+        }
+        EditorSelects(3, true);
+        Turn();
+        EXPECT_EQ(treeSelection(), (std::set<VQ::u64>{ 3, 4 }));
+        EXPECT_EQ(ids(m_host.m_selection), (std::set<VQ::u64>{ 3, 4 })) << "nothing echoed back to the editor";
+        EXPECT_EQ(m_host.m_markedTogether.size(), requests);
+        EXPECT_EQ(m_host.m_stack.GetTopIndex(), 3);
     }
 
     TEST_F(OutlinerWidgetSelectionTest, AnIndexMadeCurrentIsTheEditorsWholeSelection)

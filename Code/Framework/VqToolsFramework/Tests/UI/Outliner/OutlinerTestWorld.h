@@ -52,6 +52,17 @@ namespace VqTest
                 m_selection.push_back(entityId);
             }
         }
+        void MarkEntitiesSelected(const VqToolsFramework::EntityIdList& entityIds) override
+        {
+            m_markedTogether.push_back(entityIds);
+            for (const VQ::EntityId& entityId : entityIds)
+            {
+                if (!IsSelected(entityId))
+                {
+                    m_selection.push_back(entityId);
+                }
+            }
+        }
         void MarkEntitiesDeselected(const VqToolsFramework::EntityIdList& entityIds) override
         {
             for (const VQ::EntityId& entityId : entityIds)
@@ -60,6 +71,8 @@ namespace VqTest
             }
         }
         std::vector<VQ::u64> m_marked;
+        //! Each list asked to be selected in one request.
+        std::vector<VqToolsFramework::EntityIdList> m_markedTogether;
     };
 
     class OutlinerWorld;

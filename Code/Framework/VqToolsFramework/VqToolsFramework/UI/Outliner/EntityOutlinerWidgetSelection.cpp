@@ -97,10 +97,7 @@ namespace VqToolsFramework
         }
 
         m_entitiesSelectedByOutliner.insert(newlySelected.begin(), newlySelected.end());
-        for (const VQ::EntityId& entityId : newlySelected)
-        {
-            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::MarkEntitySelected, entityId);
-        }
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::MarkEntitiesSelected, newlySelected);
         m_entitiesDeselectedByOutliner.insert(newlyDeselected.begin(), newlyDeselected.end());
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::MarkEntitiesDeselected, newlyDeselected);
 
