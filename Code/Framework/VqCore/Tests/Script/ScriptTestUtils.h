@@ -1,9 +1,12 @@
 #pragma once
 // What the scripting tests share: a record of everything a context reports
-// through its error hook, and a typed read of a global.
+// through its error hook, and the typed read of a global (shared with the
+// other test programs).
 
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+
+#include <Common/ScriptGlobals.h>
 
 #include <gtest/gtest.h>
 
@@ -45,25 +48,6 @@ namespace VqScriptTest
 
         std::vector<std::pair<VQ::ScriptContext::ErrorType, std::string>> m_entries;
     };
-
-    //! False when the global is missing or of another type.
-    template<class T>
-    bool ReadGlobal(VQ::ScriptContext& context, const char* name, T& value)
-    {
-        VQ::ScriptDataContext dc;
-        const bool found = context.FindGlobal(name, dc) && dc.ReadValue(0, value);
-        dc.Reset();
-        return found;
-    }
-
-    //! The global's value; the test fails when it is missing or of another type.
-    template<class T>
-    T Global(VQ::ScriptContext& context, const char* name)
-    {
-        T value{};
-        EXPECT_TRUE(ReadGlobal(context, name, value)) << name;
-        return value;
-    }
 
     //! The global's text; empty (and a failed test) when it is no string.
     inline std::string GlobalText(VQ::ScriptContext& context, const char* name)

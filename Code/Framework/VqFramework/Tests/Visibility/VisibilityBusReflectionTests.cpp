@@ -2,6 +2,7 @@
 #include <VqFramework/Visibility/VisibleGeometryBus.h>
 
 #include "Common/RecordingTrace.h"
+#include "Common/ScriptGlobals.h"
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Math/MathReflection.h>
@@ -114,11 +115,8 @@ namespace
         ASSERT_TRUE(script.Execute(source)) << errors;
         int count = 0;
         float radius = 0.0f;
-        VQ::ScriptDataContext dc;
-        ASSERT_TRUE(script.FindGlobal("count", dc) && dc.ReadValue(0, count));
-        dc.Reset();
-        ASSERT_TRUE(script.FindGlobal("radius", dc) && dc.ReadValue(0, radius));
-        dc.Reset();
+        ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "count", count));
+        ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "radius", radius));
         EXPECT_EQ(count, 2);
         // The states are counted, not read: the elements of a list of this enumeration reach scripts as nil (so do the box query's).
         ASSERT_EQ(occlusion.m_targets.size(), 2u);
