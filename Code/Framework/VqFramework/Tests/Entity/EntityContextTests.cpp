@@ -3,7 +3,9 @@
 #include <VqFramework/Scene/SceneSystemComponent.h>
 
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/Component.h>
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Slice/SliceAssetHandler.h>
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
@@ -42,6 +44,27 @@ namespace
         void OnEntityContextEntityAdded(VQ::Entity* entity) override { m_lines.push_back("added " + std::string(entity->GetName().c_str())); }
         void OnEntityContextEntityRemoved(const EntityId&) override { m_lines.push_back("removed"); }
         std::vector<std::string> m_lines;
+    };
+
+    //! Asks its own context, while its entity is activating, to deactivate that entity.
+    class SelfDeactivatingComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(SelfDeactivatingComponent, "{6E0B2C47-91D3-4F5A-A8E1-3C7D54B9F206}", VQ::Component)
+        static void Reflect(VQ::ReflectContext*) {}
+        explicit SelfDeactivatingComponent(EntityContext* context = nullptr)
+            : m_context(context)
+        {
+        }
+        void Activate() override
+        {
+            ++m_activations;
+            m_context->DeactivateEntity(GetEntityId());
+        }
+        void Deactivate() override { ++m_deactivations; }
+        EntityContext* m_context;
+        int m_activations = 0;
+        int m_deactivations = 0;
     };
 
     class EntityContextTest : public ::testing::Test
@@ -132,6 +155,45 @@ namespace
 
         m_context->ActivateEntity(EntityId(4242));
         EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "GameEntityContext: Entity with id 4242 does not belong to the game context." });
+    }
+
+    TEST_F(EntityContextTest, ADeactivationAskedWhileActivatingRunsNextTickOnlyOnAnEntityStillActive)
+    {
+        // A component application destroyed earlier in the process leaves queuing switched off.
+        VQ::TickBus::AllowFunctionQueuing(true);
+        const std::unique_ptr<VQ::ComponentDescriptor, void (*)(VQ::ComponentDescriptor*)> descriptor(
+            SelfDeactivatingComponent::CreateDescriptor(), [](VQ::ComponentDescriptor* d) { d->ReleaseDescriptor(); });
+        const auto activateSelfDeactivating = [this](const char* name)
+        {
+            VQ::Entity* entity = Create(name);
+            auto* component = new SelfDeactivatingComponent(m_context.get());
+            entity->AddComponent(component);
+            entity->Init();
+            m_context->ActivateEntity(entity->GetId());
+            return std::make_pair(entity, component);
+        };
+        VqTest::RecordingTrace trace;
+
+        auto [deferred, deferredComponent] = activateSelfDeactivating("deferred");
+        EXPECT_EQ(deferred->GetState(), VQ::Entity::State::Active) << "the activation under way finishes first";
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(deferred->GetState(), VQ::Entity::State::Init);
+        EXPECT_EQ(deferredComponent->m_deactivations, 1);
+
+        auto [meanwhile, meanwhileComponent] = activateSelfDeactivating("deactivated meanwhile");
+        m_context->DeactivateEntity(meanwhile->GetId());
+        ASSERT_EQ(meanwhile->GetState(), VQ::Entity::State::Init);
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(meanwhile->GetState(), VQ::Entity::State::Init);
+        EXPECT_EQ(meanwhileComponent->m_deactivations, 1) << "an inactive entity is not deactivated again";
+
+        VQ::Entity* destroyed = activateSelfDeactivating("destroyed meanwhile").first;
+        const EntityId destroyedId = destroyed->GetId();
+        EXPECT_TRUE(m_context->DestroyEntity(destroyed));
+        m_application.m_entities.erase(destroyedId);
+        VQ::TickBus::ExecuteQueuedEvents();
+
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(EntityContextTest, DestroyingGoesThroughTheServiceAndTheRemovedCallback)

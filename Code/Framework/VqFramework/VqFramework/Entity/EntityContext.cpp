@@ -204,8 +204,17 @@ namespace VqFramework
         }
         else if (entity->GetState() == VQ::Entity::State::Activating)
         {
-            // Deactivated once the activation under way has finished.
-            VQ::TickBus::QueueFunction([entity]() { entity->Deactivate(); });
+            // Deactivated once the activation under way has finished. By then the entity may have been
+            // deactivated or destroyed by someone else: it is looked up again by id and left alone unless active.
+            VQ::TickBus::QueueFunction(
+                [entityId]()
+                {
+                    VQ::Entity* current = FindApplicationEntity(entityId);
+                    if (current && current->GetState() == VQ::Entity::State::Active)
+                    {
+                        current->Deactivate();
+                    }
+                });
         }
     }
 
