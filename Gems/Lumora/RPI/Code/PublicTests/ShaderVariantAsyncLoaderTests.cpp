@@ -211,6 +211,27 @@ namespace
         EXPECT_EQ(m_trace.Errors(), Calls{});
     }
 
+    TEST_F(ShaderVariantAsyncLoaderTest, AProductThatReachesTheLoaderTwiceIsAnnouncedOnce)
+    {
+        // A product that turns ready while the loader connects to it arrives both from the connection and from
+        // the manager's queued event; the listeners hear of it once.
+        const AssetId treeId = AddTree();
+        const AssetId variantId = AddVariant();
+        Listener listener(m_shaderId);
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+        ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() >= 2; })) << listener.m_events.size();
+
+        const VQ::Data::Asset<VQ::Data::AssetData> tree = loader.GetShaderVariantTreeAsset(m_shaderId);
+        const VQ::Data::Asset<VQ::Data::AssetData> variant = loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex);
+        ASSERT_TRUE(tree && variant);
+        VQ::Data::AssetBus::Event(treeId, &VQ::Data::AssetEvents::OnAssetReady, tree);
+        VQ::Data::AssetBus::Event(variantId, &VQ::Data::AssetEvents::OnAssetReady, variant);
+        Settle();
+        EXPECT_EQ(listener.m_events, (Calls{ "tree", "variant 7" }));
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+
     TEST_F(ShaderVariantAsyncLoaderTest, AShaderAssetFindsItsVariantThroughTheLoader)
     {
         const AssetId treeId = AddTree();

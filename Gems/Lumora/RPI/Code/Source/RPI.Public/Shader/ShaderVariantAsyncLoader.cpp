@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 VQ_CVAR(uint32_t, r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms, 0, nullptr, VQ::ConsoleFunctorFlags::Null,
     "Override the delay between iterations of checking for shader variant assets. 0 means use the default value (1000ms).");
@@ -537,6 +538,10 @@ namespace VQ::RPI
             }
             owner = collection->second.m_ownerShaderAssetId;
             collection->second.m_treeAsset = treeAsset;
+            if (std::exchange(collection->second.m_announcedTree, treeAsset.GetData()) == treeAsset.GetData())
+            {
+                return;
+            }
         }
         NotifyTree(owner, treeAsset, false);
     }
@@ -560,8 +565,14 @@ namespace VQ::RPI
                     variantAsset.GetId().ToString().c_str(), variantAsset.GetHint().c_str());
                 return;
             }
-            collection->second.m_variantsBySubId.emplace(VariantSubId(variantAsset.GetId().m_subId), variantAsset);
+            const VariantSubId subId(variantAsset.GetId().m_subId);
+            collection->second.m_variantsBySubId.emplace(subId, variantAsset);
             owner = collection->second.m_ownerShaderAssetId;
+            const VQ::Data::AssetData*& announced = collection->second.m_announcedVariants[subId];
+            if (std::exchange(announced, variantAsset.GetData()) == variantAsset.GetData())
+            {
+                return;
+            }
         }
         NotifyVariant(owner, variantAsset, false);
     }
@@ -605,6 +616,7 @@ namespace VQ::RPI
             {
                 owner = collection->second.m_ownerShaderAssetId;
                 collection->second.m_variantsBySubId.erase(VariantSubId(variantAsset.GetId().m_subId));
+                collection->second.m_announcedVariants.erase(VariantSubId(variantAsset.GetId().m_subId));
             }
         }
         NotifyVariant(owner, variantAsset, true);

@@ -75,6 +75,11 @@ namespace VQ::RPI
             VQ::Data::AssetId m_ownerShaderAssetId;
             VQ::Data::Asset<ShaderVariantTreeAsset> m_treeAsset;
             std::unordered_map<VariantSubId, VQ::Data::Asset<ShaderVariantAsset>, VariantSubIdHash> m_variantsBySubId;
+            //! The loaded data last announced as ready, per product. A product that turns ready while the loader
+            //! connects to it reaches the loader twice (from the connection and from the manager's event); the
+            //! second arrival of the same data is not announced again. A reload brings new data and is announced.
+            const VQ::Data::AssetData* m_announcedTree = nullptr;
+            std::unordered_map<VariantSubId, const VQ::Data::AssetData*, VariantSubIdHash> m_announcedVariants;
         };
 
         ShaderVariantAsyncLoader() = default;
