@@ -140,7 +140,8 @@ namespace VqQtComponents
 
     void GradientSlider::mouseMoveEvent(QMouseEvent* event)
     {
-        const int value = Slider::valueFromPosition(this, event->pos(), width(), height(), height() - 1);
+        // The track runs from the first pixel to the last, so that the last one reads the maximum.
+        const int value = Slider::valueFromPosition(this, event->pos(), width() - 1, height() - 1, height() - 1);
         const int range = maximum() - minimum();
         const double position = range > 0 ? static_cast<double>(value - minimum()) / range : 0.0;
         if (m_toolTipFunction)
