@@ -94,6 +94,41 @@ namespace
         inner->setStyle(nullptr);
     }
 
+    TEST_F(SliderTest, TheValueUnderAPointCountsAlongTheTrackAndItsToolTipGoesToTheParentGiven)
+    {
+        struct Case
+        {
+            Qt::Orientation orientation;
+            QPoint point;
+            int value;
+        };
+        // A track of 200 by 100 pixels over 0..100: horizontal along x, vertical up from the bottom row 99.
+        const Case cases[] = {
+            { Qt::Horizontal, QPoint(0, 5), 0 },
+            { Qt::Horizontal, QPoint(100, 5), 50 },
+            { Qt::Horizontal, QPoint(200, 5), 100 },
+            { Qt::Horizontal, QPoint(-4, 5), 0 },
+            { Qt::Vertical, QPoint(5, 99), 0 },
+            { Qt::Vertical, QPoint(5, 49), 50 },
+            { Qt::Vertical, QPoint(5, -1), 100 },
+        };
+        for (const Case& c : cases)
+        {
+            QSlider slider(c.orientation);
+            slider.setRange(0, 100);
+            EXPECT_EQ(Slider::valueFromPosition(&slider, c.point, 200, 100, 99), c.value)
+                << (c.orientation == Qt::Horizontal ? "horizontal " : "vertical ") << c.point.x() << "," << c.point.y();
+        }
+
+        QWidget parent;
+        QSlider slider(Qt::Horizontal, &parent);
+        parent.show();
+        Slider::showHoverToolTip(QStringLiteral("over the track"), parent.mapToGlobal(QPoint(0, 0)), &slider, &parent, 200, 24,
+            QPoint(-8, -16));
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("over the track"));
+        QToolTip::hideText();
+    }
+
     TEST_F(SliderTest, TheWheelTurnsOnlyAFocusedSlider)
     {
         SliderInt slider;

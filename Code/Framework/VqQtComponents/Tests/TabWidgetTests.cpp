@@ -140,6 +140,11 @@ namespace
         EXPECT_EQ(measured->tabSizeHint(2).width(), (300 + 1 - 3 - selected) / 2);
         EXPECT_EQ(measured->tabSizeHint(0).height(), 30);
         EXPECT_TRUE(tabs.actionToolBarContainer()->overflowButton()->isVisible());
+        // Another selected tab leaves a different width to the others: the bar measures again.
+        tabs.setCurrentIndex(1);
+        EXPECT_EQ(bar->overflowState(), TabBar::OverflowState::Unmeasured);
+        bar->grab();
+        EXPECT_EQ(bar->overflowState(), TabBar::OverflowState::Overflows);
 
         // Without the overflow menu the bar never measures and tabs keep their own width.
         TabWidget plain;

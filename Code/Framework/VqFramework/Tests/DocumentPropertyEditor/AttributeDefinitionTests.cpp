@@ -4,6 +4,7 @@
 #include <VqFramework/DocumentPropertyEditor/Reflection/GenericAttributes.h>
 
 #include <VqCore/DOM/DomUtils.h>
+#include <VqCore/Serialization/SerializeContextEnum.h>
 
 #include "Common/RecordingTrace.h"
 #include "Common/ReflectionApplicationStub.h"
@@ -176,6 +177,21 @@ namespace
         EXPECT_EQ(Nodes::PropertyEditor::ValueType.DomToValue(typeValue), VQ::VqTypeInfo<int>::Uuid());
         VQ::AttributeData<GenericValuePair<VQ::u64>> key(GenericValuePair<VQ::u64>{ 2u, "two" });
         EXPECT_EQ(Nodes::PropertyEditor::InternalEnumValueKey.LegacyAttributeToDomValue(none, &key)["description"].GetString(), "two");
+    }
+
+    TEST(AttributeDefinition, ConstantsOfAnEnumReflectedToTheSerializeContextBecomeGenericValues)
+    {
+        VqTest::ReflectionApplicationStub application;
+        const VQ::PointerObject none;
+        VQ::AttributeData<VQ::Serialize::EnumConstant> constant(VQ::Serialize::EnumConstant{ 0x1FF, "wide" });
+        const Value key = Nodes::PropertyEditor::InternalEnumValueKey.LegacyAttributeToDomValue(none, &constant);
+        ASSERT_TRUE(key.IsObject());
+        EXPECT_EQ(key["value"].GetUint64(), 0x1FFu);
+        EXPECT_EQ(key["description"].GetString(), "wide");
+        // The value is cut to the definition's own width.
+        const Value narrow = Nodes::PropertyEditor::GenericValue<unsigned char>.LegacyAttributeToDomValue(none, &constant);
+        ASSERT_TRUE(narrow.IsObject());
+        EXPECT_EQ(Nodes::PropertyEditor::GenericValue<unsigned char>.DomToValue(narrow), (GenericValuePair<unsigned char>{ 0xFF, "wide" }));
     }
 
     struct Holder

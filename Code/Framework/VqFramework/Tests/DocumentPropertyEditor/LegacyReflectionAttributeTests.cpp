@@ -1,10 +1,25 @@
 #include "ReflectionFixture.h"
 
 #include <VqCore/DOM/DomUtils.h>
+#include <VqCore/Serialization/SerializeContextEnum.h>
 
 namespace
 {
     using namespace VqTest::Reflected;
+
+    enum class Finish : unsigned char
+    {
+        Matte = 1,
+        Gloss = 4,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Finish>) { return VQ::Uuid::CreateString("{3B8E2F61-7C4A-4D19-9E05-6A1F2B3C4D51}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Finish>) { return VQ::TypeNameString("Finish"); }
+
+    struct Painted
+    {
+        VQ_TYPE_INFO(Painted, "{3B8E2F61-7C4A-4D19-9E05-6A1F2B3C4D52}")
+        Finish m_finish = Finish::Gloss;
+    };
 
     class LegacyReflectionAttributes : public ReflectionFixture
     {
@@ -82,5 +97,36 @@ namespace
         EXPECT_EQ(At("/fixed/1", "Label")->GetString(), "[1]");
         ASSERT_NE(At("/named/0", "Label"), nullptr);
         EXPECT_EQ(At("/named/0", "Label")->GetString(), "slot 1");
+    }
+
+    TEST_F(LegacyReflectionAttributes, AnEnumReflectedToTheSerializeContextAloneOffersItsConstants)
+    {
+        m_application.Serialize().Enum<Finish>()->Value("Matte", Finish::Matte)->Value("Gloss", Finish::Gloss);
+        m_application.Serialize().Class<Painted>()->Field("finish", &Painted::m_finish);
+        m_edit->Class<Painted>("Painted", "")->DataElement(0, &Painted::m_finish, "Finish", "");
+        // The walk hands an enumeration to the visitor as its underlying integer.
+        struct ConstantsVisitor : VQ::Reflection::IRead
+        {
+            void Visit(long long, const VQ::Reflection::IEnumAccess&, const VQ::Reflection::IAttributes&) override {}
+            void Visit(unsigned char, const VQ::Reflection::IAttributes& attributes) override
+            {
+                if (const VQ::Dom::Value* list = attributes.Find(VQ::Name(std::string_view("GenericValueList"))))
+                {
+                    m_list = *list;
+                }
+            }
+            VQ::Dom::Value m_list;
+        } visitor;
+        Painted painted;
+        VQ::Reflection::VisitLegacyInMemoryInstance(&visitor, &painted, VQ::VqTypeInfo<Painted>::Uuid(), &m_application.Serialize());
+
+        ASSERT_TRUE(visitor.m_list.IsArray());
+        std::vector<std::pair<VQ::u64, std::string>> constants;
+        for (const VQ::Dom::Value& entry : visitor.m_list.GetArray())
+        {
+            ASSERT_TRUE(entry.IsObject());
+            constants.emplace_back(entry["value"].GetUint64(), std::string(entry["description"].GetString()));
+        }
+        EXPECT_EQ(constants, (std::vector<std::pair<VQ::u64, std::string>>{ { 1u, "Matte" }, { 4u, "Gloss" } }));
     }
 } // namespace

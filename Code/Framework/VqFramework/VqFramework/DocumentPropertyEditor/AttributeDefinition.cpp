@@ -7,6 +7,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/SerializeContextEnum.h>
 
 namespace VQ::DocumentPropertyEditor
 {
@@ -124,6 +125,18 @@ namespace VQ::DocumentPropertyEditor
             }
             // The system's name table keeps the interned text alive, so the string may refer to it.
             return Dom::Value(VQStd::string_view(name.GetStringView()), false);
+        }
+
+        bool ReadSerializedEnumConstant(Attribute* attribute, u64& value, VQStd::string& description)
+        {
+            Serialize::EnumConstant constant;
+            if (!attribute || !ReadAttributeKinds(attribute, nullptr, constant))
+            {
+                return false;
+            }
+            value = constant.m_value;
+            description = std::move(constant.m_description);
+            return true;
         }
     } // namespace Internal
 

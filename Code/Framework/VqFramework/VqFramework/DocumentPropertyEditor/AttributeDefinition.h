@@ -257,6 +257,10 @@ namespace VQ::DocumentPropertyEditor
         extern const char* const ReturnConversionError;
         extern const char* const NotANodeError;
         CallbackError MissingAttributeError(const Name& name);
+
+        //! The value bits and name of a serialize-context enumeration constant that the attribute
+        //! holds; false for any other attribute.
+        bool ReadSerializedEnumConstant(Attribute* attribute, u64& value, VQStd::string& description);
     } // namespace Internal
 
     template<class T>
@@ -458,11 +462,41 @@ namespace VQ::DocumentPropertyEditor
                 return Dom::Value();
             }
             GenericValuePair<T> pair;
-            if (!Internal::ReadLegacyAttribute(attribute, instance.m_address, pair))
+            if (!ReadEnumConstant(attribute, pair) && !Internal::ReadLegacyAttribute(attribute, instance.m_address, pair))
             {
                 return Dom::Value();
             }
             return this->ValueToDom(pair);
+        }
+
+    private:
+        //! An enumeration reflected to the serialize context alone names its constants so; the
+        //! constant's bits are cut to T.
+        static bool ReadEnumConstant(Attribute* attribute, GenericValuePair<T>& pair)
+        {
+            if constexpr (std::is_integral_v<T> || std::is_same_v<T, Crc32>)
+            {
+                u64 bits = 0;
+                if (!Internal::ReadSerializedEnumConstant(attribute, bits, pair.second))
+                {
+                    return false;
+                }
+                if constexpr (std::is_same_v<T, Crc32>)
+                {
+                    pair.first = Crc32(static_cast<u32>(bits));
+                }
+                else
+                {
+                    pair.first = static_cast<T>(bits);
+                }
+                return true;
+            }
+            else
+            {
+                (void)attribute;
+                (void)pair;
+                return false;
+            }
         }
     };
 

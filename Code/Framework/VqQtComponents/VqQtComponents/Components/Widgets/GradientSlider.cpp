@@ -2,17 +2,16 @@
 
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/Slider.h>
 
 #include <QApplication>
 #include <QCommonStyle>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSettings>
 #include <QStyleOptionSlider>
-#include <QToolTip>
 #include <QWheelEvent>
 
 namespace VqQtComponents
@@ -36,28 +35,6 @@ namespace VqQtComponents
             readConfigValue<QColor>(settings, QStringLiteral("Color"), border.color);
             readConfigValue<double>(settings, QStringLiteral("Radius"), border.radius);
             settings.endGroup();
-        }
-
-        // The value under a point of the track, whose first pixel is the minimum and whose
-        // last pixel is the maximum.
-        int valueFromPosition(const QSlider* slider, const QPoint& position)
-        {
-            if (slider->orientation() == Qt::Horizontal)
-            {
-                return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), position.x(), slider->width() - 1);
-            }
-            const int bottom = slider->height() - 1;
-            return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), bottom - position.y(), slider->height() - 1);
-        }
-
-        void showHoverToolTip(const QString& text, const QPoint& globalTopLeft, QSlider* slider, const QPoint& offset)
-        {
-            const QPoint cursor = QCursor::pos();
-            const QPoint position = slider->orientation() == Qt::Horizontal
-                ? QPoint(cursor.x() + offset.x(), globalTopLeft.y() - slider->height() + offset.y())
-                : QPoint(globalTopLeft.x() + slider->width() + offset.x(), cursor.y() + offset.y());
-            QToolTip::showText(position, text, slider);
-            slider->update();
         }
     } // namespace
 
@@ -163,13 +140,14 @@ namespace VqQtComponents
 
     void GradientSlider::mouseMoveEvent(QMouseEvent* event)
     {
-        const int value = valueFromPosition(this, event->pos());
+        // The track runs from the first pixel to the last, so that the last one reads the maximum.
+        const int value = Slider::valueFromPosition(this, event->pos(), width() - 1, height() - 1, height() - 1);
         const int range = maximum() - minimum();
         const double position = range > 0 ? static_cast<double>(value - minimum()) / range : 0.0;
         if (m_toolTipFunction)
         {
-            showHoverToolTip(
-                m_toolTipFunction(position), mapToGlobal(QPoint(0, 0)), this, QPoint(m_toolTipOffsetX, m_toolTipOffsetY));
+            Slider::showHoverToolTip(m_toolTipFunction(position), mapToGlobal(QPoint(0, 0)), this, this, width(), height(),
+                QPoint(m_toolTipOffsetX, m_toolTipOffsetY));
         }
         QSlider::mouseMoveEvent(event);
     }

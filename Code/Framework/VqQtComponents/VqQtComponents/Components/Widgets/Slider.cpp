@@ -372,11 +372,27 @@ namespace VqQtComponents
         const bool horizontal = orientation() == Qt::Horizontal;
         const QPoint offset = m_toolTipOffset + (horizontal ? s_horizontalToolTipOffset : s_verticalToolTipOffset);
         const QPoint origin = parentWidget() ? parentWidget()->mapToGlobal(pos()) : mapToGlobal(QPoint(0, 0));
+        showHoverToolTip(text, origin, m_slider, this, width(), height(), offset);
+    }
+
+    void Slider::showHoverToolTip(const QString& text, const QPoint& globalPosition, QSlider* slider, QWidget* toolTipParent,
+        int width, int height, const QPoint& toolTipOffset)
+    {
         const QPoint cursor = QCursor::pos();
-        const QPoint position = horizontal ? QPoint(cursor.x() + offset.x(), origin.y() - height() + offset.y())
-                                           : QPoint(origin.x() + width() + offset.x(), cursor.y() + offset.y());
-        QToolTip::showText(position, text, this);
-        m_slider->update();
+        const QPoint position = slider->orientation() == Qt::Horizontal
+            ? QPoint(cursor.x() + toolTipOffset.x(), globalPosition.y() - height + toolTipOffset.y())
+            : QPoint(globalPosition.x() + width + toolTipOffset.x(), cursor.y() + toolTipOffset.y());
+        QToolTip::showText(position, text, toolTipParent);
+        slider->update();
+    }
+
+    int Slider::valueFromPosition(QSlider* slider, const QPoint& pos, int width, int height, int bottom)
+    {
+        if (slider->orientation() == Qt::Horizontal)
+        {
+            return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), pos.x(), width, false);
+        }
+        return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), bottom - pos.y(), height, false);
     }
 
     QRect Slider::getVisibleGrooveRect() const

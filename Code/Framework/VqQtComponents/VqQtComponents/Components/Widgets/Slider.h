@@ -95,6 +95,15 @@ namespace VqQtComponents
         //! Left, right and middle clicks move the handle straight to the pointer.
         static int styleHintAbsoluteSetButtons();
         static void applyMidPointStyle(Slider* slider);
+        //! Shows the text for the parent beside a slider whose top-left corner is at the global
+        //! position and whose size is width by height: above it at the cursor's x for a
+        //! horizontal slider, to its right at the cursor's y for a vertical one; then repaints
+        //! the slider.
+        static void showHoverToolTip(const QString& text, const QPoint& globalPosition, QSlider* slider, QWidget* toolTipParent,
+            int width, int height, const QPoint& toolTipOffset);
+        //! The slider's value under the point, over a track of the width (horizontal) or of the
+        //! height measured up from the bottom coordinate (vertical).
+        static int valueFromPosition(QSlider* slider, const QPoint& pos, int width, int height, int bottom);
 
         explicit Slider(QWidget* parent = nullptr);
         Slider(Qt::Orientation orientation, QWidget* parent = nullptr);

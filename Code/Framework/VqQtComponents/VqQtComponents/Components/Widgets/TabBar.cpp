@@ -47,6 +47,9 @@ namespace VqQtComponents
         setAttribute(Qt::WA_Hover);
         setCursor(m_openHandCursor);
         Style::addClass(this, EmptyClass);
+        // The selected tab keeps its full width, so another selection leaves the others a
+        // different share: whether they fit is measured again at the next paint.
+        connect(this, &QTabBar::currentChanged, this, &TabBar::resetOverflow);
     }
 
     void TabBar::setHandleOverflow(bool handleOverflow) { m_handleOverflow = handleOverflow; }

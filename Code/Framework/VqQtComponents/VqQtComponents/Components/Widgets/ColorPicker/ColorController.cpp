@@ -6,6 +6,18 @@
 
 namespace VqQtComponents::Internal
 {
+    namespace
+    {
+        // Lightness and value may exceed 1 for colours brighter than white, up to this.
+        constexpr double MaxBrightness = 12.5;
+        constexpr double Epsilon = 1e-12;
+
+        bool sameDouble(double a, double b)
+        {
+            return qFuzzyCompare(a, b);
+        }
+    } // namespace
+
     struct ColorController::ColorState
     {
         double red = 0.0;
@@ -17,71 +29,117 @@ namespace VqQtComponents::Internal
         double lightness = 0.0;
         double hsvSaturation = 0.0;
         double value = 0.0;
-    };
 
-    namespace
-    {
-        // Lightness and value may exceed 1 for colours brighter than white, up to this.
-        constexpr double MaxBrightness = 12.5;
-        constexpr double Epsilon = 1e-12;
-
-        struct Rgb
+        //! Red, green and blue from the stored hue, a chroma and an offset. A hue that is
+        //! not a number leaves them as they are; a negative one keeps its sign through fmod
+        //! and lands in the first sector.
+        void setRgbFromChroma(double chroma, double m)
         {
-            double red;
-            double green;
-            double blue;
-        };
-
-        // The RGB of a hue in degrees, chroma and offset; false for a hue that is not a
-        // number. A negative hue keeps its sign through fmod and lands in the first sector.
-        bool fromHueSector(double degrees, double chroma, double offset, Rgb& rgb)
-        {
-            const double h = std::fmod(degrees, 360.0) / 60.0;
+            const double h = std::fmod(hue, 360.0) / 60.0;
             const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+            double r = 0.0;
+            double g = 0.0;
+            double b = 0.0;
             if (h <= 1)
             {
-                rgb = { chroma, x, 0 };
+                r = chroma;
+                g = x;
             }
             else if (h <= 2)
             {
-                rgb = { x, chroma, 0 };
+                r = x;
+                g = chroma;
             }
             else if (h <= 3)
             {
-                rgb = { 0, chroma, x };
+                g = chroma;
+                b = x;
             }
             else if (h <= 4)
             {
-                rgb = { 0, x, chroma };
+                g = x;
+                b = chroma;
             }
             else if (h <= 5)
             {
-                rgb = { x, 0, chroma };
+                r = x;
+                b = chroma;
             }
             else if (h < 6)
             {
-                rgb = { chroma, 0, x };
+                r = chroma;
+                b = x;
             }
             else
             {
-                return false;
+                return;
             }
-            rgb.red += offset;
-            rgb.green += offset;
-            rgb.blue += offset;
-            return true;
+            red = r + m;
+            green = g + m;
+            blue = b + m;
         }
 
-        VQ::Color toColor(const Rgb& rgb)
+        //! Hue, both saturations, lightness and value from red, green and blue, which are
+        //! clamped for the computation only: over-bright channels stay as stored.
+        void updateFromRgb()
         {
-            return VQ::Color(static_cast<float>(rgb.red), static_cast<float>(rgb.green), static_cast<float>(rgb.blue), 1.0f);
+            const double r = qBound(0.0, red, 1.0);
+            const double g = qBound(0.0, green, 1.0);
+            const double b = qBound(0.0, blue, 1.0);
+            const double maximum = std::max({ r, g, b });
+            const double minimum = std::min({ r, g, b });
+            const double chroma = maximum - minimum;
+
+            if (std::fabs(chroma) <= Epsilon)
+            {
+                hue = 0.0;
+            }
+            else
+            {
+                double sector = 0.0;
+                if (maximum == r)
+                {
+                    sector = std::fmod((g - b) / chroma, 6.0);
+                }
+                else if (maximum == g)
+                {
+                    sector = (b - r) / chroma + 2.0;
+                }
+                else
+                {
+                    sector = (r - g) / chroma + 4.0;
+                }
+                double degrees = qBound(-360.0, sector * 60.0, 360.0);
+                if (degrees < 0)
+                {
+                    degrees += 360.0;
+                }
+                hue = degrees;
+            }
+
+            value = qBound(0.0, maximum, 1.0);
+            lightness = qBound(0.0, (maximum + minimum) / 2.0, MaxBrightness);
+            hsvSaturation = value <= Epsilon ? 0.0 : qBound(0.0, chroma / value, 1.0);
+            if (lightness <= Epsilon)
+            {
+                hslSaturation = 0.0;
+            }
+            else if (lightness >= 1.0)
+            {
+                hslSaturation = 1.0;
+            }
+            else
+            {
+                hslSaturation = qBound(0.0, chroma / (1.0 - std::fabs(2.0 * lightness - 1.0)), 1.0);
+            }
         }
 
-        bool sameDouble(double a, double b)
+        //! The colour of the stored red, green and blue, opaque.
+        VQ::Color rgb() const
         {
-            return qFuzzyCompare(a, b);
+            return VQ::Color(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), 1.0f);
         }
-    } // namespace
+    };
 
     ColorController::ColorController(QObject* parent)
         : QObject(parent)
@@ -110,102 +168,33 @@ namespace VqQtComponents::Internal
 
     VQ::Color ColorController::fromHsl(double hue, double saturation, double lightness)
     {
+        // A state starting black stays black for a hue that is not a number.
+        ColorState state;
+        state.hue = hue * 360.0;
         const double l = std::min(lightness, 1.0);
         const double chroma = (1.0 - std::fabs(2.0 * l - 1.0)) * saturation;
-        Rgb rgb{};
-        if (!fromHueSector(hue * 360.0, chroma, l - chroma / 2.0, rgb))
-        {
-            return VQ::Color(0.0f, 0.0f, 0.0f, 1.0f);
-        }
-        return toColor(rgb);
+        state.setRgbFromChroma(chroma, l - chroma / 2.0);
+        return state.rgb();
     }
 
     VQ::Color ColorController::fromHsv(double hue, double saturation, double value)
     {
+        ColorState state;
+        state.hue = hue * 360.0;
         const double chroma = saturation * value;
-        Rgb rgb{};
-        if (!fromHueSector(hue * 360.0, chroma, value - chroma, rgb))
-        {
-            return VQ::Color(0.0f, 0.0f, 0.0f, 1.0f);
-        }
-        return toColor(rgb);
+        state.setRgbFromChroma(chroma, value - chroma);
+        return state.rgb();
     }
 
     // Derivations of the two other models from the one just written.
     namespace
     {
         template<class S>
-        void deriveFromRgb(S& s)
-        {
-            const double r = qBound(0.0, s.red, 1.0);
-            const double g = qBound(0.0, s.green, 1.0);
-            const double b = qBound(0.0, s.blue, 1.0);
-            const double maximum = std::max({ r, g, b });
-            const double minimum = std::min({ r, g, b });
-            const double chroma = maximum - minimum;
-
-            if (std::fabs(chroma) <= Epsilon)
-            {
-                s.hue = 0.0;
-            }
-            else
-            {
-                double sector = 0.0;
-                if (maximum == r)
-                {
-                    sector = std::fmod((g - b) / chroma, 6.0);
-                }
-                else if (maximum == g)
-                {
-                    sector = (b - r) / chroma + 2.0;
-                }
-                else
-                {
-                    sector = (r - g) / chroma + 4.0;
-                }
-                double degrees = qBound(-360.0, sector * 60.0, 360.0);
-                if (degrees < 0)
-                {
-                    degrees += 360.0;
-                }
-                s.hue = degrees;
-            }
-
-            s.value = qBound(0.0, maximum, 1.0);
-            s.lightness = qBound(0.0, (maximum + minimum) / 2.0, MaxBrightness);
-            s.hsvSaturation = s.value <= Epsilon ? 0.0 : qBound(0.0, chroma / s.value, 1.0);
-            if (s.lightness <= Epsilon)
-            {
-                s.hslSaturation = 0.0;
-            }
-            else if (s.lightness >= 1.0)
-            {
-                s.hslSaturation = 1.0;
-            }
-            else
-            {
-                s.hslSaturation = qBound(0.0, chroma / (1.0 - std::fabs(2.0 * s.lightness - 1.0)), 1.0);
-            }
-        }
-
-        template<class S>
-        void setRgbFromHue(S& s, double chroma, double offset)
-        {
-            Rgb rgb{};
-            if (fromHueSector(s.hue, chroma, offset, rgb))
-            {
-                s.red = rgb.red;
-                s.green = rgb.green;
-                s.blue = rgb.blue;
-            }
-        }
-
-        template<class S>
         void deriveFromHsl(S& s)
         {
             const double l = std::min(s.lightness, 1.0);
             const double chroma = (1.0 - std::fabs(2.0 * l - 1.0)) * s.hslSaturation;
-            setRgbFromHue(s, chroma, l - chroma / 2.0);
+            s.setRgbFromChroma(chroma, l - chroma / 2.0);
 
             const double t = 2.0 * s.lightness;
             const double k = s.hslSaturation * (t <= 1.0 ? t : 2.0 - t);
@@ -218,7 +207,7 @@ namespace VqQtComponents::Internal
         void deriveFromHsv(S& s)
         {
             const double chroma = s.hsvSaturation * s.value;
-            setRgbFromHue(s, chroma, s.value - chroma);
+            s.setRgbFromChroma(chroma, s.value - chroma);
 
             const double t = (2.0 - s.hsvSaturation) * s.value;
             const double d = t <= 1.0 ? t : 2.0 - t;
@@ -308,7 +297,7 @@ namespace VqQtComponents::Internal
         switch (model)
         {
         case Model::Rgb:
-            deriveFromRgb(*m_state);
+            m_state->updateFromRgb();
             break;
         case Model::Hsl:
             deriveFromHsl(*m_state);
@@ -350,7 +339,7 @@ namespace VqQtComponents::Internal
         m_state->green = color.GetG();
         m_state->blue = color.GetB();
         m_state->alpha = color.GetA();
-        deriveFromRgb(*m_state);
+        m_state->updateFromRgb();
         validate();
         emitRgbaChanges(before);
         emitHslChanges(before);
