@@ -1,22 +1,91 @@
 #include <VqCore/Math/Sha1.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace VQ
 {
     namespace
     {
         u32 Rotl(u32 value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+
+        //! One 64-byte block into the state. The four rounds run as four loops without a branch per step,
+        //! and the message schedule is kept as a ring of 16 words.
+        void Compress(u32 state[5], const u8* block)
+        {
+            u32 w[16];
+            for (int i = 0; i < 16; ++i)
+            {
+                w[i] = (u32(block[i * 4]) << 24) | (u32(block[i * 4 + 1]) << 16) | (u32(block[i * 4 + 2]) << 8) | u32(block[i * 4 + 3]);
+            }
+            u32 a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+            const auto word = [&w](int i)
+            {
+                if (i < 16)
+                {
+                    return w[i];
+                }
+                const u32 next = Rotl(w[(i + 13) & 15] ^ w[(i + 8) & 15] ^ w[(i + 2) & 15] ^ w[i & 15], 1);
+                w[i & 15] = next;
+                return next;
+            };
+            const auto step = [&](u32 f, u32 k, u32 wi)
+            {
+                const u32 temp = Rotl(a, 5) + f + e + k + wi;
+                e = d;
+                d = c;
+                c = Rotl(b, 30);
+                b = a;
+                a = temp;
+            };
+            for (int i = 0; i < 20; ++i)
+            {
+                step(d ^ (b & (c ^ d)), 0x5A827999u, word(i));
+            }
+            for (int i = 20; i < 40; ++i)
+            {
+                step(b ^ c ^ d, 0x6ED9EBA1u, word(i));
+            }
+            for (int i = 40; i < 60; ++i)
+            {
+                step((b & c) | (d & (b | c)), 0x8F1BBCDCu, word(i));
+            }
+            for (int i = 60; i < 80; ++i)
+            {
+                step(b ^ c ^ d, 0xCA62C1D6u, word(i));
+            }
+            state[0] += a;
+            state[1] += b;
+            state[2] += c;
+            state[3] += d;
+            state[4] += e;
+        }
     } // namespace
 
     void Sha1::Update(const u8* data, std::size_t size)
     {
         m_totalBytes += size;
-        for (std::size_t i = 0; i < size; ++i)
+        // Fill a partly written block first; whole blocks are then hashed straight from the input.
+        while (size > 0 && (m_blockSize != 0 || size < sizeof(m_block)))
         {
-            m_block[m_blockSize++] = data[i];
-            if (m_blockSize == 64)
+            const std::size_t take = std::min(size, sizeof(m_block) - m_blockSize);
+            std::memcpy(m_block + m_blockSize, data, take);
+            m_blockSize += take;
+            data += take;
+            size -= take;
+            if (m_blockSize == sizeof(m_block))
             {
                 ProcessBlock();
             }
+        }
+        for (; size >= sizeof(m_block); data += sizeof(m_block), size -= sizeof(m_block))
+        {
+            Compress(m_state, data);
+        }
+        if (size > 0)
+        {
+            std::memcpy(m_block, data, size);
+            m_blockSize = size;
         }
     }
 
@@ -57,52 +126,7 @@ namespace VQ
 
     void Sha1::ProcessBlock()
     {
-        u32 w[80];
-        for (int i = 0; i < 16; ++i)
-        {
-            w[i] = (u32(m_block[i * 4]) << 24) | (u32(m_block[i * 4 + 1]) << 16) | (u32(m_block[i * 4 + 2]) << 8) | u32(m_block[i * 4 + 3]);
-        }
-        for (int i = 16; i < 80; ++i)
-        {
-            w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-        }
-        u32 a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
-        for (int i = 0; i < 80; ++i)
-        {
-            u32 f;
-            u32 k;
-            if (i < 20)
-            {
-                f = (b & c) | (~b & d);
-                k = 0x5A827999u;
-            }
-            else if (i < 40)
-            {
-                f = b ^ c ^ d;
-                k = 0x6ED9EBA1u;
-            }
-            else if (i < 60)
-            {
-                f = (b & c) | (b & d) | (c & d);
-                k = 0x8F1BBCDCu;
-            }
-            else
-            {
-                f = b ^ c ^ d;
-                k = 0xCA62C1D6u;
-            }
-            const u32 temp = Rotl(a, 5) + f + e + k + w[i];
-            e = d;
-            d = c;
-            c = Rotl(b, 30);
-            b = a;
-            a = temp;
-        }
-        m_state[0] += a;
-        m_state[1] += b;
-        m_state[2] += c;
-        m_state[3] += d;
-        m_state[4] += e;
+        Compress(m_state, m_block);
         m_blockSize = 0;
     }
 } // namespace VQ
