@@ -246,6 +246,31 @@ namespace
         EXPECT_EQ(patches.size(), 1u);
     }
 
+    TEST_F(PrefabComponentAdapterEditTest, ABatchTheAdapterHadToBeginEndsWithTheEditAndReachesTheUndoStack)
+    {
+        const std::optional<VQ::Dom::Path> row = FindLabelledRow(m_adapter->GetContents(), "Value");
+        ASSERT_TRUE(row.has_value());
+        const VQ::Dom::Path editor = *row / std::size_t(1);
+        for (int step = 0; step < 2; ++step)
+        {
+            m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(7), DPE::Nodes::ValueChangeType::InProgressEdit });
+        }
+        ASSERT_NE(m_host.GetCurrentUndoBatch(), nullptr);
+        m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(7), DPE::Nodes::ValueChangeType::FinishedEdit });
+        EXPECT_EQ(m_host.GetCurrentUndoBatch(), nullptr) << "no batch is left open to swallow the next undo steps";
+        ASSERT_EQ(m_host.m_stack.GetRootCount(), 1u);
+        EXPECT_STREQ(m_host.m_stack.GetTop()->GetName().c_str(), "Modify Component Property");
+
+        // A batch of the tools application's own is the caller's to end.
+        VqToolsFramework::UndoSystem::URSequencePoint* outer = m_host.BeginUndoBatch("Outer");
+        m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(8), DPE::Nodes::ValueChangeType::InProgressEdit });
+        m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(8), DPE::Nodes::ValueChangeType::FinishedEdit });
+        EXPECT_EQ(m_host.GetCurrentUndoBatch(), outer);
+        EXPECT_TRUE(m_host.EndUndoBatch());
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 2u);
+        EXPECT_EQ(m_trace.Warnings().size(), 1u) << "only the first edit had to begin a batch";
+    }
+
     TEST_F(PrefabComponentAdapterEditTest, EditsGoIntoTheOwningTemplateOrIntoTheLinkAsOverrides)
     {
         const VQ::Dom::Path name("/Entities/Entity_[2]/Name");
