@@ -1,5 +1,4 @@
 #include "InspectorTestWorld.h"
-#include "../../Undo/UndoTestHost.h"
 #include "../../ViewportSelection/ViewportSelectionTestWorld.h"
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
@@ -11,10 +10,8 @@
 #include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 #include <VqToolsFramework/ViewportSelection/EditorDefaultSelection.h>
 
-#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -80,20 +77,14 @@ namespace EntityPropertyEditorComponentModeTests
         return inMode;
     }
 
-    class EntityPropertyEditorComponentModeTest : public VqTest::EditorTest
+    class EntityPropertyEditorComponentModeTest : public VqTest::DocumentInspectorTest
     {
     protected:
         EntityPropertyEditorComponentModeTest()
         {
-            m_console = VqTests::CreateRegisteredConsole();
             m_console->PerformCommand("ed_enableInspectorOverrideManagement false");
-            (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_system);
-            m_manager.Activate();
-
             VQ::SerializeContext& serialize = m_app.Serialize();
             serialize.CreateEditContext();
-            serialize.Class<VQ::Component>();
-            Components::EditorComponentBase::Reflect(&serialize);
             ComponentModeDelegate::Reflect(&serialize);
             serialize.Class<FenceComponent, Components::EditorComponentBase>()
                 ->Field("height", &FenceComponent::m_height)
@@ -105,12 +96,8 @@ namespace EntityPropertyEditorComponentModeTests
                 ->Attribute(VQ::Crc32("Visibility"), VQ::Crc32("PropertyVisibility_ShowChildrenOnly"));
             m_descriptor.reset(FenceComponent::CreateDescriptor());
 
-            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(1), "Garden");
             m_fence = new FenceComponent();
-            entity->AddComponent(m_fence);
-            entity->Init();
-            entity->Activate();
-            m_app.m_entities.push_back(std::move(entity));
+            m_app.AddActiveEntity(1, "Garden", { m_fence });
             m_tools.m_selection = { VQ::EntityId(1) };
             // As the editor's selection does: a selected entity's delegates listen for mode requests.
             EntitySelectionEventsBus::Event(VQ::EntityId(1), &EntitySelectionEvents::OnSelected);
@@ -123,20 +110,7 @@ namespace EntityPropertyEditorComponentModeTests
             {
                 ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::EndComponentMode);
             }
-            m_panel.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            m_app.m_entities.clear();
-            m_manager.Deactivate();
-            (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_system);
-            VqTests::DestroyRegisteredConsole(m_console);
-        }
-
-        void ShowPanel()
-        {
-            m_panel = std::make_unique<EntityPropertyEditor>();
-            m_panel->resize(400, 600);
-            m_panel->show();
-            m_panel->UpdateContents();
+            ClosePanel();
         }
 
         //! The shown button of the fence's editor with the text, once the panel has caught up.
@@ -187,23 +161,13 @@ namespace EntityPropertyEditorComponentModeTests
             return instantiated;
         }
 
-        std::unique_ptr<VQ::Console> m_console;
-        VqTest::RecordingTrace m_trace;
-        VqTest::InspectorApplication m_app;
-        VQ::InstancePoolManager m_pools;
-        VQ::DocumentPropertyEditor::PropertyEditorSystem m_system;
-        Components::PropertyManagerComponent m_manager;
         std::unique_ptr<VQ::ComponentDescriptor> m_descriptor;
-        VqTest::FakeInspectorServices m_services;
-        VqTest::FakeEditorHost m_host;
-        VqTest::SelectingUndoTestHost m_tools;
         //! Visible and unlocked, so that the entity may enter component mode.
         ViewportSelectionTest::Entity m_entityInfo{ 1 };
         ViewportEditorModeTracker m_tracker;
         //! The editor's component-mode system, as the viewport's default selection runs it.
         EditorDefaultSelection m_selection{ nullptr, &m_tracker };
         FenceComponent* m_fence = nullptr;
-        std::unique_ptr<EntityPropertyEditor> m_panel;
     };
 
     TEST_F(EntityPropertyEditorComponentModeTest, TheEditAndDoneButtonsAreEachOneUndoStepWhoseUndoAndRedoSwitchTheModeBack)
@@ -240,7 +204,7 @@ namespace EntityPropertyEditorComponentModeTests
             m_tools.Redo();
             EXPECT_FALSE(InComponentMode());
             EXPECT_EQ(Steps(), "2, top Stopped Editing Component / Stopped Editing Component");
-            m_panel.reset();
+            ClosePanel();
         }
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }

@@ -1,30 +1,23 @@
 #include "InspectorTestWorld.h"
-#include "../../Undo/UndoTestHost.h"
 
 #include <Editor/AnswerModal.h>
 #include <Prefab/RecordingOverrideService.h>
 
-#include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabComponentAdapter.h>
 #include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelHandler.h>
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
 #include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
-#include <VqToolsFramework/UI/DocumentPropertyEditor/DocumentPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
-
-#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
-#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -67,20 +60,14 @@ namespace EntityPropertyEditorOverrideLabelTests
         return count;
     }
 
-    class EntityPropertyEditorOverrideLabelTest : public VqTest::EditorTest
+    class EntityPropertyEditorOverrideLabelTest : public VqTest::DocumentInspectorTest
     {
     protected:
         EntityPropertyEditorOverrideLabelTest()
         {
-            m_console = VqTests::CreateRegisteredConsole();
             m_console->PerformCommand("ed_enableDPEInspector true");
             m_console->PerformCommand("ed_enableInspectorOverrideManagement true");
-            (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_system);
-            m_manager.Activate();
-
             VQ::SerializeContext& serialize = m_app.Serialize();
-            serialize.Class<VQ::Component>();
-            Components::EditorComponentBase::Reflect(&serialize);
             serialize.Class<ShadeComponent, Components::EditorComponentBase>()->Field("opacity", &ShadeComponent::m_opacity)->Field("width", &ShadeComponent::m_width);
             serialize.CreateEditContext()
                 ->Class<ShadeComponent>("Shade", "")
@@ -88,40 +75,17 @@ namespace EntityPropertyEditorOverrideLabelTests
                 ->DataElement(0, &ShadeComponent::m_width, "Width", "");
             m_descriptor.reset(ShadeComponent::CreateDescriptor());
 
-            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(1), "Window");
             m_shade = new ShadeComponent();
             m_shade->SetSerializedIdentifier("Shade");
-            entity->AddComponent(m_shade);
-            entity->Init();
-            entity->Activate();
-            m_app.m_entities.push_back(std::move(entity));
+            m_app.AddActiveEntity(1, "Window", { m_shade });
             m_instance = std::make_unique<Prefab::Instance>();
             m_instance->RegisterEntity(VQ::EntityId(1), "Entity_[1]");
             m_tools.m_selection = { VQ::EntityId(1) };
         }
         ~EntityPropertyEditorOverrideLabelTest() override
         {
-            m_panel.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ClosePanel();
             m_instance.reset();
-            m_app.m_entities.clear();
-            m_manager.Deactivate();
-            (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_system);
-            VqTests::DestroyRegisteredConsole(m_console);
-        }
-
-        //! The panel as the editor shows it, with the selected entity's component editor built.
-        ComponentEditor& ShowPanel()
-        {
-            m_panel = std::make_unique<EntityPropertyEditor>();
-            m_panel->resize(400, 600);
-            m_panel->show();
-            // Typed keys reach a spin box only in the active window.
-            QApplication::setActiveWindow(m_panel.get());
-            EXPECT_TRUE(QTest::qWaitForWindowActive(m_panel.get()));
-            m_panel->UpdateContents();
-            EXPECT_FALSE(m_panel->GetComponentEditors().empty());
-            return *m_panel->GetComponentEditors().at(0);
         }
 
         //! The override labels of the editor's rows, by their text, once the rows show.
@@ -153,23 +117,13 @@ namespace EntityPropertyEditorOverrideLabelTests
             return label.parentWidget() ? label.parentWidget()->findChild<QAbstractSpinBox*>() : nullptr;
         }
 
-        std::unique_ptr<VQ::Console> m_console;
-        VqTest::RecordingTrace m_trace;
-        VqTest::InspectorApplication m_app;
-        VQ::InstancePoolManager m_pools;
-        VQ::DocumentPropertyEditor::PropertyEditorSystem m_system;
-        Components::PropertyManagerComponent m_manager;
         std::unique_ptr<VQ::ComponentDescriptor> m_descriptor;
-        VqTest::FakeInspectorServices m_services;
-        VqTest::FakeEditorHost m_host;
         VqTest::RecordingOverrideService m_overrides;
         Prefab::InstanceEntityMapper m_entityMapper;
         Prefab::TemplateInstanceMapper m_templateMapper;
         //! Owns the entity as an instance of a prefab nested below the focused one.
         std::unique_ptr<Prefab::Instance> m_instance;
-        VqTest::SelectingUndoTestHost m_tools;
         ShadeComponent* m_shade = nullptr;
-        std::unique_ptr<EntityPropertyEditor> m_panel;
     };
 
     TEST_F(EntityPropertyEditorOverrideLabelTest, EveryRowOfAPrefabEntityIsLabelledWithItsOverrideAndTheOverriddenOneShowsTheIcon)
