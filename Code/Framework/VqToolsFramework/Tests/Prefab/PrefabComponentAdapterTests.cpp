@@ -1,8 +1,8 @@
 #include "PrefabHierarchyFixture.h"
+#include "RecordingOverrideService.h"
 
 #include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabComponentAdapter.h>
 #include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelDefinition.h>
-#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
@@ -20,34 +20,6 @@ namespace
 {
     using namespace VqToolsFramework::Prefab;
     namespace DPE = VQ::DocumentPropertyEditor;
-
-    //! Reports overrides at the paths the test lists and records what it is asked.
-    class OverrideService : public PrefabOverridePublicInterface
-    {
-    public:
-        OverrideService() { VQ::Interface<PrefabOverridePublicInterface>::Register(this); }
-        ~OverrideService() override { VQ::Interface<PrefabOverridePublicInterface>::Unregister(this); }
-        bool AreOverridesPresent(VQ::EntityId entityId, VQStd::string_view path) override
-        {
-            m_asked.push_back(std::to_string(VQ::u64(entityId)) + " " + std::string(path));
-            return m_overridden.count(std::string(path)) != 0;
-        }
-        bool RevertOverrides(VQ::EntityId entityId, VQStd::string_view path) override
-        {
-            m_reverted.push_back(std::to_string(VQ::u64(entityId)) + " " + std::string(path));
-            return true;
-        }
-        // The adapter asks nothing else.
-        bool AreComponentOverridesPresent(VQ::EntityComponentIdPair) override { return false; }
-        std::optional<OverrideType> GetEntityOverrideType(VQ::EntityId) override { return std::nullopt; }
-        std::optional<OverrideType> GetComponentOverrideType(const VQ::EntityComponentIdPair&) override { return std::nullopt; }
-        bool RevertComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
-        bool ApplyComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
-
-        std::set<std::string> m_overridden;
-        std::vector<std::string> m_asked;
-        std::vector<std::string> m_reverted;
-    };
 
     //! Says whether the wheel's prefab is the focused one or only inside it.
     class FocusOwnership : public PrefabFocusPublicInterface
@@ -158,7 +130,7 @@ namespace
         VQ::EntityId Wheel() const { return m_car->GetEntityId("Entity_[2]"); }
         std::string Asked(const char* path) const { return std::to_string(VQ::u64(Wheel())) + " " + path; }
 
-        OverrideService m_overrides;
+        VqTest::RecordingOverrideService m_overrides;
         ContainerQuery m_containers;
         VqTest::ReferenceComponent* m_reference = nullptr;
         std::unique_ptr<PrefabComponentAdapter> m_adapter;
@@ -272,6 +244,31 @@ namespace
         m_ownership.m_inHierarchy = false;
         m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(8), DPE::Nodes::ValueChangeType::FinishedEdit });
         EXPECT_EQ(patches.size(), 1u);
+    }
+
+    TEST_F(PrefabComponentAdapterEditTest, ABatchTheAdapterHadToBeginEndsWithTheEditAndReachesTheUndoStack)
+    {
+        const std::optional<VQ::Dom::Path> row = FindLabelledRow(m_adapter->GetContents(), "Value");
+        ASSERT_TRUE(row.has_value());
+        const VQ::Dom::Path editor = *row / std::size_t(1);
+        for (int step = 0; step < 2; ++step)
+        {
+            m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(7), DPE::Nodes::ValueChangeType::InProgressEdit });
+        }
+        ASSERT_NE(m_host.GetCurrentUndoBatch(), nullptr);
+        m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(7), DPE::Nodes::ValueChangeType::FinishedEdit });
+        EXPECT_EQ(m_host.GetCurrentUndoBatch(), nullptr) << "no batch is left open to swallow the next undo steps";
+        ASSERT_EQ(m_host.m_stack.GetRootCount(), 1u);
+        EXPECT_STREQ(m_host.m_stack.GetTop()->GetName().c_str(), "Modify Component Property");
+
+        // A batch of the tools application's own is the caller's to end.
+        VqToolsFramework::UndoSystem::URSequencePoint* outer = m_host.BeginUndoBatch("Outer");
+        m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(8), DPE::Nodes::ValueChangeType::InProgressEdit });
+        m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(8), DPE::Nodes::ValueChangeType::FinishedEdit });
+        EXPECT_EQ(m_host.GetCurrentUndoBatch(), outer);
+        EXPECT_TRUE(m_host.EndUndoBatch());
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 2u);
+        EXPECT_EQ(m_trace.Warnings().size(), 1u) << "only the first edit had to begin a batch";
     }
 
     TEST_F(PrefabComponentAdapterEditTest, EditsGoIntoTheOwningTemplateOrIntoTheLinkAsOverrides)

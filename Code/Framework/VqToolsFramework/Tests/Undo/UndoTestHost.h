@@ -8,6 +8,7 @@
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Undo/UndoSystem.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -146,5 +147,17 @@ namespace VqTest
     private:
         VqToolsFramework::UndoSystem::URSequencePoint* m_currentBatch = nullptr;
         VqToolsFramework::UndoSystem::URSequencePoint* m_rootBatch = nullptr;
+    };
+
+    //! The host as an editor panel sees it: the entities of its selection are selected and may be edited.
+    class SelectingUndoTestHost : public UndoTestHost
+    {
+    public:
+        bool IsSelected(VQ::EntityId entityId) override
+        {
+            return std::find(m_selection.begin(), m_selection.end(), entityId) != m_selection.end();
+        }
+        bool AreAnyEntitiesSelected() override { return !m_selection.empty(); }
+        bool CanEditEntity(VQ::EntityId) override { return true; }
     };
 } // namespace VqTest

@@ -4,13 +4,13 @@
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 
 #include <Editor/AnswerModal.h>
+#include <Prefab/RecordingOverrideService.h>
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
 #include <VqToolsFramework/ComponentMode/ComponentModeCollectionInterface.h>
-#include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
@@ -929,28 +929,6 @@ namespace
         EXPECT_EQ(m_host.m_pickerPreselections[2], VQStd::vector<VQ::Data::AssetId>{ chosenIcon }) << "the icon just chosen";
     }
 
-    //! Which prefab override each component carries.
-    class ComponentOverrides : public Prefab::PrefabOverridePublicInterface
-    {
-    public:
-        ComponentOverrides() { m_standIn.Install(); }
-        bool AreOverridesPresent(VQ::EntityId, VQStd::string_view) override { return false; }
-        bool AreComponentOverridesPresent(VQ::EntityComponentIdPair pair) override { return m_types.count(pair.GetComponentId()) != 0; }
-        std::optional<Prefab::OverrideType> GetEntityOverrideType(VQ::EntityId) override { return std::nullopt; }
-        std::optional<Prefab::OverrideType> GetComponentOverrideType(const VQ::EntityComponentIdPair& pair) override
-        {
-            const auto found = m_types.find(pair.GetComponentId());
-            return found == m_types.end() ? std::nullopt : std::optional<Prefab::OverrideType>(found->second);
-        }
-        bool RevertOverrides(VQ::EntityId, VQStd::string_view) override { return false; }
-        bool RevertComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
-        bool ApplyComponentOverrides(const VQ::EntityComponentIdPair&) override { return false; }
-        std::map<VQ::ComponentId, Prefab::OverrideType> m_types;
-
-    private:
-        VqTest::InterfaceStandIn<Prefab::PrefabOverridePublicInterface> m_standIn{ this };
-    };
-
     TEST_F(EntityPropertyEditorTest, PrefabOverridesMarkTheComponentIconWhichThenOpensTheOverrideMenu)
     {
         QTemporaryDir folder;
@@ -963,7 +941,7 @@ namespace
         m_console->PerformCommand("ed_enableDPEInspector true");
         m_console->PerformCommand("ed_enableInspectorOverrideManagement true");
         VqTest::RecordingMenuManager menus;
-        ComponentOverrides overrides;
+        VqTest::RecordingOverrideService overrides;
 
         struct Case
         {
@@ -985,7 +963,7 @@ namespace
             MakeEntity(c.entity, { lamp });
             if (c.overrideType)
             {
-                overrides.m_types[lamp->GetId()] = *c.overrideType;
+                overrides.m_componentTypes[lamp->GetId()] = *c.overrideType;
             }
             if (c.container)
             {

@@ -5,6 +5,8 @@
 // marks), the tools application with its selection, the editor host's
 // requests, and entities with reflected components that the application finds.
 
+#include "../../Undo/UndoTestHost.h"
+
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Console/ConsoleFixture.h>
@@ -22,6 +24,12 @@
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystem.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
+#include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
+
+#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
 #include <VqFramework/InstancePool/InstancePoolManager.h>
 
@@ -30,7 +38,11 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -241,10 +253,46 @@ namespace VqTest
         std::function<void(VQ::EntityId)> m_paste;
     };
 
+    //! The document property editor's systems as the editor host runs them: the property editor system and the
+    //! property manager with every built-in handler, so that the rows of document-mode editors get their widgets.
+    //! Panels must be gone before it is.
+    class DocumentEditorSystems
+    {
+    public:
+        DocumentEditorSystems()
+        {
+            (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_system);
+            m_manager.Activate();
+        }
+        ~DocumentEditorSystems()
+        {
+            m_manager.Deactivate();
+            (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_system);
+        }
+
+    private:
+        VQ::InstancePoolManager m_pools;
+        VQ::DocumentPropertyEditor::PropertyEditorSystem m_system;
+        VqToolsFramework::Components::PropertyManagerComponent m_manager;
+    };
+
     //! Finds the world's entities.
     class InspectorApplication : public ReflectionApplicationStub
     {
     public:
+        //! A new active entity holding the components, which it owns.
+        VQ::Entity& AddActiveEntity(VQ::u64 id, const std::string& name, std::initializer_list<VQ::Component*> components)
+        {
+            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), name.c_str());
+            for (VQ::Component* component : components)
+            {
+                entity->AddComponent(component);
+            }
+            entity->Init();
+            entity->Activate();
+            m_entities.push_back(std::move(entity));
+            return *m_entities.back();
+        }
         VQ::Entity* FindEntity(const VQ::EntityId& id) override
         {
             for (auto& entity : m_entities)
@@ -257,5 +305,54 @@ namespace VqTest
             return nullptr;
         }
         std::vector<std::unique_ptr<VQ::Entity>> m_entities;
+    };
+
+    //! The editor around a document-mode inspector panel, for tests that work its widgets as a user does: the
+    //! console for the panel's switches, the world's entities (editor components are reflected), the document
+    //! property editor's systems, the editor services and host, and a tools application with a real undo stack.
+    class DocumentInspectorTest : public EditorTest
+    {
+    protected:
+        DocumentInspectorTest()
+        {
+            m_console = VqTests::CreateRegisteredConsole();
+            m_app.Serialize().Class<VQ::Component>();
+            VqToolsFramework::Components::EditorComponentBase::Reflect(&m_app.Serialize());
+        }
+        ~DocumentInspectorTest() override
+        {
+            ClosePanel();
+            m_app.m_entities.clear();
+            VqTests::DestroyRegisteredConsole(m_console);
+        }
+
+        //! The panel as the editor shows it, active (typed keys reach only the active window), with the selected
+        //! entities' component editors built; the first of them.
+        VqToolsFramework::ComponentEditor& ShowPanel()
+        {
+            m_panel = std::make_unique<VqToolsFramework::EntityPropertyEditor>();
+            m_panel->resize(400, 600);
+            m_panel->show();
+            QApplication::setActiveWindow(m_panel.get());
+            EXPECT_TRUE(QTest::qWaitForWindowActive(m_panel.get()));
+            m_panel->UpdateContents();
+            EXPECT_FALSE(m_panel->GetComponentEditors().empty());
+            return *m_panel->GetComponentEditors().at(0);
+        }
+        //! Before anything the panel's editors show goes away.
+        void ClosePanel()
+        {
+            m_panel.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+
+        std::unique_ptr<VQ::Console> m_console;
+        RecordingTrace m_trace;
+        InspectorApplication m_app;
+        DocumentEditorSystems m_documentEditor;
+        FakeInspectorServices m_services;
+        FakeEditorHost m_host;
+        SelectingUndoTestHost m_tools;
+        std::unique_ptr<VqToolsFramework::EntityPropertyEditor> m_panel;
     };
 } // namespace VqTest

@@ -74,7 +74,21 @@ namespace VqToolsFramework::Prefab
         VQ_Assert(m_prefabPublicInterface, "Could not get PrefabPublicInterface on PrefabComponentAdapter construction.");
     }
 
-    PrefabComponentAdapter::~PrefabComponentAdapter() = default;
+    PrefabComponentAdapter::~PrefabComponentAdapter()
+    {
+        EndOwnUndoBatch();
+    }
+
+    void PrefabComponentAdapter::EndOwnUndoBatch()
+    {
+        // A batch left open would swallow every later undo step of the editor, which then never reaches the undo stack.
+        // The component adapter ends a batch it began with the edit and forgets it; then there is nothing left to end here.
+        if (m_ownUndoBatch && m_currentUndoBatch == m_ownUndoBatch)
+        {
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+        }
+        m_ownUndoBatch = nullptr;
+    }
 
     void PrefabComponentAdapter::SetComponent(VQ::Component* componentInstance)
     {
@@ -95,6 +109,7 @@ namespace VqToolsFramework::Prefab
                     "PrefabComponentAdapter::SetComponent - Component alias should not be empty.");
             }
         }
+        EndOwnUndoBatch();
         ComponentAdapter::SetComponent(componentInstance);
         m_currentUndoBatch = nullptr;
     }
@@ -179,6 +194,7 @@ namespace VqToolsFramework::Prefab
                 VQ_Warning("Prefab", false,
                     "New undo batch is being created in PrefabComponentAdapter. This is unusual. An undo batch should already have existed by this point.");
                 ToolsApplicationRequestBus::BroadcastResult(m_currentUndoBatch, &ToolsApplicationRequests::BeginUndoBatch, "Modify Component Property");
+                m_ownUndoBatch = m_currentUndoBatch;
             }
             ScopedUndoBatch::MarkEntityDirty(m_entityId);
             // Regenerating instances while a value is dragged would rebuild the rows being edited.
@@ -193,6 +209,7 @@ namespace VqToolsFramework::Prefab
             {
                 executor->SetShouldPauseInstancePropagation(false);
             }
+            EndOwnUndoBatch();
             m_currentUndoBatch = nullptr;
         }
 

@@ -40,9 +40,14 @@ namespace VqToolsFramework::Prefab
         VQ::Dom::Value HandleMessage(const VQ::DocumentPropertyEditor::AdapterMessage& message) override;
 
     private:
+        //! Ends the batch this adapter had to begin itself, if it is still the current one.
+        void EndOwnUndoBatch();
+
         VQStd::string m_entityAlias;
         VQStd::string m_componentAlias;
         PrefabOverridePublicInterface* m_prefabOverridePublicInterface = nullptr;
         PrefabPublicInterface* m_prefabPublicInterface = nullptr;
+        //! The batch begun here because the tools application had none; null otherwise.
+        VqToolsFramework::UndoSystem::URSequencePoint* m_ownUndoBatch = nullptr;
     };
 } // namespace VqToolsFramework::Prefab

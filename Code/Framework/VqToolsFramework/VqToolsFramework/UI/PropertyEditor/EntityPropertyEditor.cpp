@@ -7,6 +7,7 @@
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/FocusMode/FocusModeInterface.h>
+#include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelDefinition.h>
 #include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelHandler.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutorInterface.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
@@ -51,6 +52,29 @@ namespace VqToolsFramework
     {
         constexpr const char* EntityPropertyEditorActionContext = "zeno.context.editor.entitypropertyeditor";
         constexpr std::string_view DocumentPropertyEditorVariable = "ed_enableDPEInspector";
+
+        // Registered whatever the override switch says now: it may be turned on while the editor runs, and the
+        // component editors made after that label every row with an override label, which would show nothing
+        // without its handler. One handler serves every panel, so it is registered only once.
+        void RegisterPrefabOverrideLabelHandler()
+        {
+            auto* propertyEditorTools = VQ::Interface<PropertyEditorToolsSystemInterface>::Get();
+            VQ_Assert(propertyEditorTools || !Prefab::IsInspectorOverrideManagementEnabled(),
+                "EntityPropertyEditor - PropertyEditorToolsSystemInterface is not available for registering prefab override label handler.");
+            if (!propertyEditorTools)
+            {
+                return;
+            }
+            VQ::Dom::Value label = VQ::Dom::Value::CreateNode(VQ::DocumentPropertyEditor::Nodes::PropertyEditor::Name);
+            label[VQ::DocumentPropertyEditor::Nodes::PropertyEditor::Type.GetName()] = VQ::Dom::Value(Prefab::PrefabOverrideLabel::Name, false);
+            if (propertyEditorTools->GetPropertyHandlerForNode(label))
+            {
+                return;
+            }
+            propertyEditorTools->RegisterHandler(PropertyEditorToolsSystemInterface::HandlerData{ Prefab::PrefabOverrideLabel::Name,
+                []() -> PropertyHandlerInstance { return PropertyHandlerInstance(new Prefab::PrefabOverrideLabelHandler()); },
+                [](const VQ::Uuid&) { return true; }, false });
+        }
     } // namespace
 
     bool EntityPropertyEditor::IsDocumentPropertyEditorEnabled()
@@ -96,18 +120,7 @@ namespace VqToolsFramework
 InitToolsFrameworkResources();
         InitEntityInspectorResources();
 
-        if (Prefab::IsInspectorOverrideManagementEnabled())
-        {
-            auto* propertyEditorTools = VQ::Interface<PropertyEditorToolsSystemInterface>::Get();
-            VQ_Assert(propertyEditorTools,
-                "EntityPropertyEditor - PropertyEditorToolsSystemInterface is not available for registering prefab override label handler.");
-            if (propertyEditorTools)
-            {
-                propertyEditorTools->RegisterHandler(PropertyEditorToolsSystemInterface::HandlerData{ "PrefabOverrideLabel",
-                    []() -> PropertyHandlerInstance { return PropertyHandlerInstance(new Prefab::PrefabOverrideLabelHandler()); },
-                    [](const VQ::Uuid&) { return true; }, false });
-            }
-        }
+        RegisterPrefabOverrideLabelHandler();
 
         m_prefabPublicInterface = VQ::Interface<Prefab::PrefabPublicInterface>::Get();
         VQ_Assert(m_prefabPublicInterface, "EntityPropertyEditor requires a PrefabPublicInterface instance on Initialize.");
