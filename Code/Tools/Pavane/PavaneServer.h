@@ -8,6 +8,7 @@
 #include <AssetQueryService.h>
 #include <AssetStatusResolver.h>
 #include <FileService.h>
+#include <JobHistory.h>
 #include <ProductCatalog.h>
 #include <ProjectIdentity.h>
 
@@ -48,7 +49,7 @@ namespace Pavane
     private:
         bool HandleFrame(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
         bool HandleNegotiation(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
-        //! The compile or status answer for one search term; a compiled stage is listed and announced first.
+        //! The compile or status answer for one search term; a compiled stage is listed, and its product and its source's outcome announced first.
         int CompileAndAnnounce(const std::string& searchTerm);
         bool Send(std::uint32_t type, std::uint32_t serial, const VqFramework::AssetSystem::BaseDazazIredizireMessage& message);
         bool SendAll(const VQStd::vector<VQ::u8>& bytes);
@@ -56,6 +57,7 @@ namespace Pavane
         const AssetStatusResolver& m_resolver;
         FileService& m_files;
         ProductCatalog& m_catalog;
+        JobHistory m_jobs;
         AssetQueryService m_queries;
         std::chrono::seconds m_idleTime;
         int m_listenSocket = -1;

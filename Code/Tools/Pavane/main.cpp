@@ -12,6 +12,8 @@
 #include <ProjectIdentity.h>
 #include <ServedFolders.h>
 
+#include <VqToolsFramework/Asset/DazazIredizireMessages.h>
+
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
     // The messages and the catalog are read and written with their reflection, as on the framework's side.
     VQ::SerializeContext context;
     VqFramework::AssetSystem::ReflectDazazIredizireMessages(&context);
+    VqToolsFramework::AssetSystem::ReflectToolsAssetSystemMessages(&context);
     VqFramework::AssetRegistry::ReflectSerialize(&context);
     VQ::Interface<VQ::SerializeContext>::Register(&context);
 
