@@ -24,10 +24,11 @@ namespace Pavane
         bool HasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
     } // namespace
 
-    AssetQueryService::AssetQueryService(const AssetStatusResolver& resolver, ProductCatalog& catalog, JobHistory& jobs)
+    AssetQueryService::AssetQueryService(const AssetStatusResolver& resolver, ProductCatalog& catalog, JobHistory& jobs, AssetDatabaseWriter& database)
         : m_projectRoot(resolver.ProjectRoot())
         , m_catalog(catalog)
         , m_jobs(jobs)
+        , m_database(database)
         , m_sources({ resolver.ProjectRoot() })
     {
     }
@@ -68,10 +69,15 @@ namespace Pavane
         case Tools::AssetJobsInfoRequest::MessageType:
             return ServeRequest<Tools::AssetJobsInfoRequest>(header, payload, reply, [this](const auto& request) { return JobsInfo(request); });
         case Tools::GetAbsoluteAssetDatabaseLocationRequest::MessageType:
-            // Its records are the catalog and the job history, not an asset
-            // database, so there is no location to give: an answer that says so.
-            return ServeRequest<Tools::GetAbsoluteAssetDatabaseLocationRequest>(
-                header, payload, reply, [](const auto&) { return Tools::GetAbsoluteAssetDatabaseLocationResponse(); });
+            return ServeRequest<Tools::GetAbsoluteAssetDatabaseLocationRequest>(header, payload, reply,
+                [this](const auto&)
+                {
+                    // Without a database (its file was not ours to take over) the answer says so.
+                    Tools::GetAbsoluteAssetDatabaseLocationResponse response;
+                    response.m_isSuccess = m_database.IsOpen();
+                    response.m_absoluteAssetDatabaseLocation = response.m_isSuccess ? m_database.Path().c_str() : "";
+                    return response;
+                });
         case RegisterSourceAssetRequest::MessageType:
         {
             RegisterSourceAssetRequest request; // sent alone: nothing is answered
@@ -403,6 +409,10 @@ namespace Pavane
                 lines.emplace_back("The catalog file could not be written");
             }
             announce(BulkAssetNotificationMessage::MessageType, removed);
+        }
+        if (!forgotten.empty() && m_database.IsOpen() && !m_database.Write(m_jobs.All(), m_catalog))
+        {
+            lines.emplace_back("The asset database could not be written");
         }
         return AssetChangeReportResponse(lines, true);
     }

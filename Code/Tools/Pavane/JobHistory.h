@@ -22,6 +22,8 @@ namespace Pavane
         //! Records a run of the source's job (a file inside the project) for the platform; the job it left.
         const VqToolsFramework::AssetSystem::JobInfo& Record(const std::filesystem::path& source, const std::string& platform, bool compiled);
 
+        //! Every job, in the order each first ran.
+        const VqToolsFramework::AssetSystem::JobInfoContainer& All() const { return m_jobs; }
         //! The jobs of the source at the project-relative path, of every source under it when folder is set.
         VqToolsFramework::AssetSystem::JobInfoContainer Of(const std::string& relativePath, bool folder) const;
         //! The jobs whose source has the uuid.

@@ -28,12 +28,14 @@ namespace Pavane
         }
     } // namespace
 
-    PavaneServer::PavaneServer(const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog, std::chrono::seconds idleTime)
+    PavaneServer::PavaneServer(
+        const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog, AssetDatabaseWriter& database, std::chrono::seconds idleTime)
         : m_resolver(resolver)
         , m_files(files)
         , m_catalog(catalog)
+        , m_database(database)
         , m_jobs(resolver.ProjectRoot())
-        , m_queries(resolver, catalog, m_jobs)
+        , m_queries(resolver, catalog, m_jobs, database)
         , m_idleTime(idleTime)
     {
         VQ::VqSock::Startup();
@@ -280,6 +282,10 @@ namespace Pavane
         }
         namespace Tools = VqToolsFramework::AssetSystem;
         const Tools::JobInfo& job = m_jobs.Record(source, m_catalog.Platform(), compiled);
+        if (m_database.IsOpen() && !m_database.Write(m_jobs.All(), m_catalog))
+        {
+            std::fprintf(stderr, "Pavane: the asset database %s could not be written\n", m_database.Path().c_str());
+        }
         Send(Tools::SourceFileNotificationMessage::MessageType, 0,
             Tools::SourceFileNotificationMessage(job.m_sourceFile, job.m_watchFolder,
                 compiled ? Tools::SourceFileNotificationMessage::FileChanged : Tools::SourceFileNotificationMessage::FileFailed,

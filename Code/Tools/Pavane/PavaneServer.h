@@ -5,6 +5,7 @@
 // product it compiles or removes, and ends when its peer leaves or nothing
 // happens for the idle time.
 
+#include <AssetDatabaseWriter.h>
 #include <AssetQueryService.h>
 #include <AssetStatusResolver.h>
 #include <FileService.h>
@@ -32,7 +33,7 @@ namespace Pavane
         //! A frame larger than this comes from no peer of ours; the peer is dropped.
         static constexpr std::uint32_t MaxPayloadSize = 16u * 1024u * 1024u;
 
-        PavaneServer(const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog,
+        PavaneServer(const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog, AssetDatabaseWriter& database,
             std::chrono::seconds idleTime = std::chrono::seconds(30));
         ~PavaneServer();
 
@@ -57,6 +58,7 @@ namespace Pavane
         const AssetStatusResolver& m_resolver;
         FileService& m_files;
         ProductCatalog& m_catalog;
+        AssetDatabaseWriter& m_database;
         JobHistory m_jobs;
         AssetQueryService m_queries;
         std::chrono::seconds m_idleTime;

@@ -268,7 +268,11 @@ namespace
         AssetSystemRequestBus::BroadcastResult(saved, &AssetSystemRequests::SaveCatalog);
         EXPECT_FALSE(saved);
         EXPECT_FALSE(fs::exists(m_root / "Escaped"));
-        EXPECT_TRUE(fs::is_empty(m_cache));
+        // The cache holds the asset database of every platform, and nothing of this one.
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_cache))
+        {
+            EXPECT_EQ(entry.path().filename().string().rfind("assetdb.sqlite", 0), 0u) << entry.path();
+        }
     }
 
     TEST_F(PavaneProject, HostileStreamEndsTheProcessor)

@@ -12,6 +12,7 @@
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/MessageContext.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,11 @@ namespace PavaneTest
         void TearDown() override
         {
             m_component.Deactivate();
+            // The program ends when its peer leaves, closing its files in the folder that goes next.
+            if (m_pavane > 0)
+            {
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([this]() { return VqFramework::ProcessLauncher::IsChildProcessDone(m_pavane, nullptr); }));
+            }
             fs::remove_all(m_root);
         }
 

@@ -1,11 +1,13 @@
 // The tools' asset system against the real stand-in asset processor on a free
-// loopback port: the path conversions and their cache, the database location,
-// the jobs, the source-file notices, and what the tools answer when nobody
-// listens or the processor dies while a caller waits.
+// loopback port: the path conversions and their cache, the asset database the
+// location names, the jobs, the source-file notices, and what the tools answer
+// when nobody listens or the processor dies while a caller waits.
 
 #include "PavaneProject.h"
 
 #include <VqToolsFramework/Asset/AssetSystemComponent.h>
+#include <VqToolsFramework/AssetDatabase/AssetDatabaseBus.h>
+#include <VqToolsFramework/AssetDatabase/AssetDatabaseConnection.h>
 
 #include <VqFramework/Network/SocketConnection.h>
 
@@ -62,6 +64,26 @@ namespace
         }
     };
 
+    //! Names the database the tools' readers open, as the editor does with the processor's answer.
+    class DatabaseLocation : public VqToolsFramework::AssetDatabase::AssetDatabaseRequestsBus::Handler
+    {
+    public:
+        explicit DatabaseLocation(VQStd::string location)
+            : m_location(std::move(location))
+        {
+            BusConnect();
+        }
+        ~DatabaseLocation() override { BusDisconnect(); }
+        bool GetAssetDatabaseLocation(VQStd::string& location) override
+        {
+            location = m_location;
+            return true;
+        }
+
+    private:
+        VQStd::string m_location;
+    };
+
     class ToolsAssetSystemOverLoopback : public PavaneProject
     {
     protected:
@@ -112,7 +134,7 @@ namespace
         Tools::AssetSystemComponent m_tools;
     };
 
-    TEST_F(ToolsAssetSystemOverLoopback, PathConversionsAndTheDatabaseLocationAreTheProcessorsAnswers)
+    TEST_F(ToolsAssetSystemOverLoopback, PathConversionsAreTheProcessorsAnswers)
     {
         ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
         const std::string good = Source("Assets/Importer/good.usda");
@@ -153,10 +175,6 @@ namespace
         EXPECT_FALSE(m_tools.GetFullSourcePathFromRelativeProductPath("assets/importer/missing.usda", full));
         EXPECT_TRUE(full.empty());
 
-        // The processor keeps no asset database and says so: false, an empty location, nothing reported.
-        VQStd::string location = "stale";
-        EXPECT_FALSE(m_tools.GetAbsoluteAssetDatabaseLocation(location));
-        EXPECT_TRUE(location.empty());
         EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
         EXPECT_TRUE(m_trace.Warnings().empty()) << m_trace.Warnings().front();
     }
@@ -206,6 +224,80 @@ namespace
         EXPECT_TRUE(later.GetValue().empty());
         EXPECT_FALSE(m_tools.GetAssetJobsInfo(VQStd::string((m_root / "outside.usda").c_str()), false).IsSuccess());
         EXPECT_FALSE(m_tools.GetAssetJobsInfoByAssetID(VQ::Data::AssetId(), false, true).IsSuccess());
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    }
+
+    TEST_F(ToolsAssetSystemOverLoopback, TheDatabaseTheLocationNamesHoldsTheJobsAndProductsTheProcessorReports)
+    {
+        namespace Db = VqToolsFramework::AssetDatabase;
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda");
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/bad.usda"));
+
+        VQStd::string location;
+        ASSERT_TRUE(m_tools.GetAbsoluteAssetDatabaseLocation(location));
+        EXPECT_EQ(fs::path(location.c_str()), fs::absolute(m_cache) / "assetdb.sqlite");
+        const DatabaseLocation named(location);
+        Db::AssetDatabaseConnection database;
+        ASSERT_TRUE(database.OpenDatabase()) << (m_trace.Errors().empty() ? "" : m_trace.Errors().front());
+
+        // Every job the processor answers with is the job its database holds.
+        const auto jobs = m_tools.GetAssetJobsInfoByJobKey("Stage", false);
+        ASSERT_TRUE(jobs.IsSuccess());
+        ASSERT_EQ(jobs.GetValue().size(), 2u);
+        for (const Tools::JobInfo& answered : jobs.GetValue())
+        {
+            std::vector<Tools::JobInfo> stored;
+            EXPECT_TRUE(database.QueryJobInfoByJobRunKey(answered.m_jobRunKey, [&](Tools::JobInfo& job) { stored.push_back(job); return true; }));
+            ASSERT_EQ(stored.size(), 1u) << answered.m_sourceFile.c_str();
+            EXPECT_EQ(stored[0].m_sourceFile, answered.m_sourceFile);
+            EXPECT_EQ(stored[0].m_watchFolder, answered.m_watchFolder);
+            EXPECT_EQ(stored[0].m_platform, answered.m_platform);
+            EXPECT_EQ(stored[0].m_builderUuid, answered.m_builderUuid);
+            EXPECT_EQ(stored[0].m_jobKey, answered.m_jobKey);
+            EXPECT_EQ(stored[0].m_status, answered.m_status);
+            EXPECT_EQ(stored[0].m_jobID, answered.m_jobID);
+            EXPECT_EQ(stored[0].m_errorCount, answered.m_errorCount);
+        }
+
+        // Only the stage that compiled has a product, named under its platform, with its source's uuid.
+        const auto productsOf = [&](const char* source)
+        {
+            std::vector<std::string> names;
+            database.QueryCombinedBySourceName(source,
+                [&](Db::CombinedDatabaseEntry& entry)
+                {
+                    EXPECT_EQ(entry.m_sourceGuid, ProductId("assets/importer/good.usda").m_guid);
+                    EXPECT_EQ(std::string(entry.m_scanFolder.c_str()), Project());
+                    names.push_back(entry.m_productName.c_str());
+                    return true;
+                });
+            return names;
+        };
+        EXPECT_EQ(productsOf("Assets/Importer/good.usda"), std::vector<std::string>{ "pc/assets/importer/good.usda" });
+        EXPECT_TRUE(productsOf("Assets/Importer/bad.usda").empty());
+
+        // A deleted source has left the database by the time the processor answers.
+        Change(AssetChangeReportRequest::ChangeType::Delete, m_project / "Assets/Importer/good.usda");
+        std::vector<std::string> sources;
+        EXPECT_TRUE(database.QuerySourcesTable([&](Db::SourceDatabaseEntry& entry) { sources.push_back(entry.m_sourceName.c_str()); return true; }));
+        EXPECT_EQ(sources, std::vector<std::string>{ "Assets/Importer/bad.usda" });
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
+    TEST_F(ToolsAssetSystemOverLoopback, AFileAtTheDatabasesPlaceThatIsNoneOfOursIsLeftAndNoLocationIsGiven)
+    {
+        const std::string foreign = "not a database, but somebody's file";
+        fs::create_directories(m_cache);
+        Write(m_cache / "assetdb.sqlite", foreign.c_str());
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda"); // served all the same
+
+        VQStd::string location = "stale";
+        EXPECT_FALSE(m_tools.GetAbsoluteAssetDatabaseLocation(location));
+        EXPECT_TRUE(location.empty());
+        EXPECT_EQ(Read(m_cache / "assetdb.sqlite"), foreign);
         EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
     }
 

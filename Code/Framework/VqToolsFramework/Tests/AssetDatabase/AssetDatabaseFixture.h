@@ -4,6 +4,7 @@
 // to insert rows. The location bus names the file for the connection under test.
 
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseBus.h>
+#include <VqToolsFramework/AssetDatabase/AssetDatabaseSchema.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
@@ -15,31 +16,8 @@
 
 namespace VqTest
 {
-    inline constexpr const char* AssetDatabaseSchema = R"(
-CREATE TABLE dbinfo(rowID INTEGER PRIMARY KEY, version INTEGER NOT NULL);
-CREATE TABLE ScanFolders(ScanFolderID INTEGER PRIMARY KEY, ScanFolder TEXT, DisplayName TEXT, PortableKey TEXT, IsRoot INTEGER);
-CREATE TABLE Sources(SourceID INTEGER PRIMARY KEY, ScanFolderPK INTEGER, SourceName TEXT, SourceGuid BLOB, AnalysisFingerprint TEXT);
-CREATE TABLE BuilderInfo(BuilderID INTEGER PRIMARY KEY, Guid BLOB, AnalysisFingerprint TEXT);
-CREATE TABLE SourceDependency(SourceDependencyID INTEGER PRIMARY KEY, BuilderGuid BLOB, SourceGuid BLOB, DependsOnSource TEXT,
-    TypeOfDependency INTEGER, FromAssetId INTEGER, SubIds TEXT);
-CREATE TABLE Jobs(JobID INTEGER PRIMARY KEY, SourcePK INTEGER, JobKey TEXT, Fingerprint INTEGER, Platform TEXT, BuilderGuid BLOB,
-    Status INTEGER, JobRunKey INTEGER, FailureCauseSourcePK INTEGER, FailureCauseFingerprint INTEGER, FirstFailLogTime INTEGER,
-    FirstFailLogFile TEXT, LastFailLogTime INTEGER, LastFailLogFile TEXT, LastLogTime INTEGER, LastLogFile TEXT,
-    WarningCount INTEGER, ErrorCount INTEGER);
-CREATE TABLE Products(ProductID INTEGER PRIMARY KEY, JobPK INTEGER, ProductName TEXT, SubID INTEGER, AssetType BLOB,
-    LegacyGuid BLOB, Hash INTEGER, Flags INTEGER);
-CREATE TABLE LegacySubIDs(LegacySubID INTEGER PRIMARY KEY, ProductPK INTEGER, SubID INTEGER);
-CREATE TABLE ProductDependencies(ProductDependencyID INTEGER PRIMARY KEY, ProductPK INTEGER, DependencySourceGuid BLOB,
-    DependencySubID INTEGER, DependencyFlags INTEGER, Platform TEXT, UnresolvedPath TEXT, UnresolvedDependencyType INTEGER,
-    FromAssetId INTEGER);
-CREATE TABLE MissingProductDependencies(MissingProductDependencyId INTEGER PRIMARY KEY, ProductPK INTEGER, ScannerId TEXT,
-    ScannerVersion TEXT, SourceFileFingerprint TEXT, DependencySourceGuid BLOB, DependencySubId INTEGER,
-    MissingDependencyString TEXT, LastScanTime TEXT, ScanTimeSecondsSinceEpoch INTEGER);
-CREATE TABLE Files(FileID INTEGER PRIMARY KEY, ScanFolderPK INTEGER, FileName TEXT, IsFolder INTEGER, ModTime INTEGER, Hash INTEGER);
-CREATE TABLE Stats(StatName TEXT PRIMARY KEY, StatValue INTEGER, LastLogTime INTEGER);
-)";
-
-    //! Writes a database file with plain SQL, independently of the code under test.
+    //! Writes a database file with plain SQL, independently of the code under
+    //! test, from the one list of tables the asset processor's layout has.
     class AssetDatabaseFile
         : public VqToolsFramework::AssetDatabase::AssetDatabaseRequestsBus::Handler
     {
@@ -67,7 +45,10 @@ CREATE TABLE Stats(StatName TEXT PRIMARY KEY, StatValue INTEGER, LastLogTime INT
         //! Creates the tables (optionally without one) and a version row (none when version is negative).
         void Create(int version = 40, const std::string& withoutTable = "")
         {
-            Execute(AssetDatabaseSchema);
+            for (const char* table : VqToolsFramework::AssetDatabase::AssetDatabaseTables)
+            {
+                Execute(std::string(table) + ";");
+            }
             if (!withoutTable.empty())
             {
                 Execute("DROP TABLE " + withoutTable + ";");
