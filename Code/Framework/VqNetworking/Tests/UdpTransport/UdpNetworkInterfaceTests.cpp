@@ -13,6 +13,7 @@
 #include <VqNetworking/Utilities/UdpReaderThread.h>
 
 #include "Console/ConsoleFixture.h"
+#include "ManualClock.h"
 
 #include <VqCore/Time/TimeSystem.h>
 
@@ -27,6 +28,7 @@ namespace
     using namespace VqNetworking;
     using VqNetworkingTest::BoundPort;
     using VqNetworkingTest::Loopback;
+    using VqNetworkingTest::SendDrained;
 
     using VqNetworkingTest::AppPacket;
     using VqNetworkingTest::RecordingListener;
@@ -269,6 +271,80 @@ namespace
         EXPECT_GT(chunks, 1u);
         EXPECT_EQ(connection->GetReliableQueue().GetPendingCount() - pendingBefore, chunks)
             << "the datagram that was cut never goes out, so nothing waits for its acknowledgement";
+    }
+
+    //! Takes every connection and spends one millisecond of the test's clock on each packet it is handed.
+    class SlowListener final : public IConnectionListener
+    {
+    public:
+        explicit SlowListener(VqNetworkingTest::ManualClock& clock)
+            : m_clock(clock)
+        {
+        }
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
+        {
+            ++m_handled;
+            m_clock.AdvanceMs(1);
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        int m_handled = 0;
+
+    private:
+        VqNetworkingTest::ManualClock& m_clock;
+    };
+
+    class UdpLoadTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        VqNetworkingTest::ManualClock m_clock;
+        UdpReaderThread m_reader;
+        UdpHeartbeatThread m_heartbeat;
+    };
+
+    TEST_F(UdpLoadTest, DatagramsBeyondTheTimeBudgetOfAnUpdateAreDiscardedAndCounted)
+    {
+        SlowListener listener(m_clock);
+        UdpNetworkInterface server(VQ::Name::FromStringLiteral("server", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        ASSERT_TRUE(server.Listen(0));
+        UdpSocket peer;
+        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::False, TrustZone::ExternalClientToServer));
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(BoundPort(server.GetSocket().GetSocketFd()));
+        target.sin_addr.s_addr = htonl(0x7F000001u);
+        const int serverFd = server.GetSocket().GetSocketFd();
+        m_reader.FlipBuffers(); // the reader takes the server's socket from now on
+
+        // The peer's reliable initiating datagram (flag, 13-byte header, an empty handshake) makes the connection.
+        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1,
+            [](int) { return std::vector<VQ::u8>{ 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0 }; }));
+        m_reader.FlipBuffers();
+        server.Update();
+        ASSERT_EQ(server.GetConnectionSet().GetConnectionCount(), 1u);
+
+        // 1024 application datagrams of newer sequences wait for one update.
+        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1024,
+            [](int i)
+            {
+                const int sequence = i + 1;
+                return std::vector<VQ::u8>{ 0, 0, 7, static_cast<VQ::u8>(sequence >> 8), static_cast<VQ::u8>(sequence), 0, 0, 0, 0, 0, 0, 0 };
+            }));
+        m_reader.FlipBuffers();
+        ASSERT_EQ(m_reader.PacketsForSocket(server.GetSocket())->size(), 1024u);
+        m_logged.clear();
+        server.Update();
+
+        // Handled at 0 to 8 ms of the default 8 ms budget; the rest is dropped.
+        EXPECT_EQ(listener.m_handled, 9);
+        EXPECT_EQ(server.GetStatistics().m_discardedPackets, 1015u);
+        const std::vector<std::string> logged = LoggedMessages();
+        EXPECT_NE(std::find(logged.begin(), logged.end(), "Processing time exceeded, discarding 1015/1024 received packets"), logged.end());
     }
 
     TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)
