@@ -299,31 +299,59 @@ namespace
         VqNetworkingTest::ManualClock& m_clock;
     };
 
-    class UdpLoadTest : public VqTests::ConsoleFixture
+    class UdpClockTest : public VqTests::ConsoleFixture
     {
     protected:
+        //! The interface's update at the clock reading, after the reader hands over what it has read.
+        void UpdateAt(UdpNetworkInterface& networkInterface, VQ::s64 ms)
+        {
+            m_clock.SetMs(ms);
+            m_reader.FlipBuffers();
+            networkInterface.Update();
+        }
+
+        //! The datagrams waiting at a raw socket, taken off it.
+        static std::vector<std::vector<VQ::u8>> Drain(const UdpSocket& socket)
+        {
+            std::vector<std::vector<VQ::u8>> datagrams;
+            VQ::u8 buffer[2048];
+            for (ssize_t size; (size = ::recv(socket.GetSocketFd(), buffer, sizeof(buffer), MSG_DONTWAIT)) > 0;)
+            {
+                datagrams.emplace_back(buffer, buffer + size);
+            }
+            return datagrams;
+        }
+
+        static sockaddr_in TargetOf(const UdpSocket& socket)
+        {
+            sockaddr_in target{};
+            target.sin_family = AF_INET;
+            target.sin_port = htons(BoundPort(socket.GetSocketFd()));
+            target.sin_addr.s_addr = htonl(0x7F000001u);
+            return target;
+        }
+
+        //! The reliable initiating datagram a connector sends first: flag, 13-byte header, an empty handshake.
+        static std::vector<VQ::u8> Initiating() { return { 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0 }; }
+
         VqNetworkingTest::ManualClock m_clock;
         UdpReaderThread m_reader;
         UdpHeartbeatThread m_heartbeat;
     };
 
-    TEST_F(UdpLoadTest, DatagramsBeyondTheTimeBudgetOfAnUpdateAreDiscardedAndCounted)
+    TEST_F(UdpClockTest, DatagramsBeyondTheTimeBudgetOfAnUpdateAreDiscardedAndCounted)
     {
         SlowListener listener(m_clock);
         UdpNetworkInterface server(VQ::Name::FromStringLiteral("server", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
         ASSERT_TRUE(server.Listen(0));
         UdpSocket peer;
         ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::False, TrustZone::ExternalClientToServer));
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(BoundPort(server.GetSocket().GetSocketFd()));
-        target.sin_addr.s_addr = htonl(0x7F000001u);
+        const sockaddr_in target = TargetOf(server.GetSocket());
         const int serverFd = server.GetSocket().GetSocketFd();
         m_reader.FlipBuffers(); // the reader takes the server's socket from now on
 
         // The peer's reliable initiating datagram (flag, 13-byte header, an empty handshake) makes the connection.
-        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1,
-            [](int) { return std::vector<VQ::u8>{ 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0 }; }));
+        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1, [](int) { return Initiating(); }));
         m_reader.FlipBuffers();
         server.Update();
         ASSERT_EQ(server.GetConnectionSet().GetConnectionCount(), 1u);
@@ -345,6 +373,102 @@ namespace
         EXPECT_EQ(server.GetStatistics().m_discardedPackets, 1015u);
         const std::vector<std::string> logged = LoggedMessages();
         EXPECT_NE(std::find(logged.begin(), logged.end(), "Processing time exceeded, discarding 1015/1024 received packets"), logged.end());
+    }
+
+    TEST_F(UdpClockTest, AConnectorProbesAnIdleLinkAndTimesOutAfterItsLastUnansweredProbe)
+    {
+        RecordingListener listener;
+        UdpNetworkInterface client(VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        UdpSocket peer; // takes datagrams and never answers
+        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+        const ConnectionId id = client.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0);
+        ASSERT_NE(id, InvalidConnectionId);
+        UdpConnection* connection = static_cast<UdpConnection*>(client.GetConnectionSet().GetConnection(id));
+        ASSERT_NE(connection, nullptr);
+
+        // With the defaults a probe goes every 10000 / 5 ms, each at the first update strictly past its timer.
+        UpdateAt(client, 2000);
+        EXPECT_EQ(connection->GetUnackedHeartbeats(), 0u);
+        VQ::s64 expiry = 2000;
+        for (VQ::u32 probe = 1; probe <= 5; ++probe)
+        {
+            UpdateAt(client, expiry + 1);
+            EXPECT_EQ(connection->GetUnackedHeartbeats(), probe) << "at " << expiry + 1;
+            expiry += 2001; // re-armed from the update that sent the probe
+            UpdateAt(client, expiry);
+            EXPECT_EQ(connection->GetUnackedHeartbeats(), probe) << "at " << expiry;
+        }
+        EXPECT_TRUE(listener.m_disconnects.empty());
+        UpdateAt(client, expiry + 1);
+        ASSERT_EQ(listener.m_disconnects.size(), 1u) << "reported in the update that timed it out";
+        EXPECT_EQ(listener.m_disconnects[0].m_reason, DisconnectReason::Timeout);
+        EXPECT_EQ(listener.m_disconnects[0].m_side, DisconnectSide::Local);
+        EXPECT_EQ(client.GetConnectionSet().GetConnection(id), nullptr);
+
+        // What reached the peer: five heartbeats asking for an answer among the initiating packet and its resends.
+        int probes = 0;
+        const bool arrived = VqNetworkingTest::WaitFor(
+            [&]
+            {
+                for (const std::vector<VQ::u8>& datagram : Drain(peer))
+                {
+                    if (datagram.size() == 13 && datagram[2] == CorePackets::Heartbeat)
+                    {
+                        EXPECT_EQ(datagram.back(), 1) << "requestResponse";
+                        ++probes;
+                    }
+                }
+                return probes >= 5;
+            });
+        EXPECT_TRUE(arrived);
+        EXPECT_EQ(probes, 5);
+    }
+
+    TEST_F(UdpClockTest, APacketTheListenerCannotReadEndsTheConnectionWithAStreamErrorThePeerIsTold)
+    {
+        RecordingListener listener;
+        UdpNetworkInterface server(VQ::Name::FromStringLiteral("server", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        ASSERT_TRUE(server.Listen(0));
+        UdpSocket peer;
+        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::False, TrustZone::ExternalClientToServer));
+        const sockaddr_in target = TargetOf(server.GetSocket());
+        const int serverFd = server.GetSocket().GetSocketFd();
+        m_reader.FlipBuffers();
+
+        // A heartbeat from a stranger makes no connection; the initiating datagram does.
+        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1, [](int) { return std::vector<VQ::u8>{ 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }; }));
+        UpdateAt(server, 1);
+        EXPECT_EQ(server.GetConnectionSet().GetConnectionCount(), 0u);
+        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1, [](int) { return Initiating(); }));
+        UpdateAt(server, 2);
+        ASSERT_EQ(server.GetConnectionSet().GetConnectionCount(), 1u);
+        Drain(peer);
+
+        // Type 8 is no packet the listener reads: it answers Failed.
+        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1, [](int) { return std::vector<VQ::u8>{ 0, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0 }; }));
+        UpdateAt(server, 3);
+        ASSERT_EQ(listener.m_disconnects.size(), 1u);
+        EXPECT_EQ(listener.m_disconnects[0].m_reason, DisconnectReason::StreamError);
+        EXPECT_EQ(listener.m_disconnects[0].m_side, DisconnectSide::Local);
+        EXPECT_EQ(server.GetConnectionSet().GetConnectionCount(), 0u);
+
+        std::vector<std::vector<VQ::u8>> terminations;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                for (std::vector<VQ::u8>& datagram : Drain(peer))
+                {
+                    if (datagram.size() > 2 && datagram[2] == CorePackets::TerminateConnection)
+                    {
+                        terminations.push_back(std::move(datagram));
+                    }
+                }
+                return !terminations.empty();
+            }));
+        ASSERT_EQ(terminations.size(), 1u);
+        // The reason travels as its offset from the least 32-bit value: StreamError is 2.
+        const std::vector<VQ::u8> reason(terminations[0].end() - 4, terminations[0].end());
+        EXPECT_EQ(reason, (std::vector<VQ::u8>{ 0x80, 0, 0, 2 }));
     }
 
     TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)
