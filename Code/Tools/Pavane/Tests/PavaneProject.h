@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -56,7 +57,14 @@ namespace PavaneTest
             {
                 EXPECT_TRUE(VqFrameworkTest::WaitFor([this]() { return VqFramework::ProcessLauncher::IsChildProcessDone(m_pavane, nullptr); }));
             }
-            fs::remove_all(m_root);
+            // One the asset system launched itself may still be closing them: the removal is tried until it goes through.
+            EXPECT_TRUE(VqFrameworkTest::WaitFor(
+                [this]()
+                {
+                    std::error_code error;
+                    fs::remove_all(m_root, error);
+                    return !error;
+                }));
         }
 
         static void Write(const fs::path& path, const char* text) { std::ofstream(path) << text; }

@@ -355,6 +355,20 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
     }
 
+    TEST_F(ToolsAssetSystemOverLoopback, ASourceNamedInMixedCaseLeavesTheCacheWhenItsRemovalIsTicked)
+    {
+        // Its product path, the cache's key, is the lower-case form of the path the removal notice names.
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        VQStd::string full;
+        ASSERT_TRUE(m_tools.GetFullSourcePathFromRelativeProductPath("assets/importer/good.usda", full));
+        Change(AssetChangeReportRequest::ChangeType::Delete, m_project / "Assets/Importer/good.usda");
+        EXPECT_TRUE(m_tools.GetFullSourcePathFromRelativeProductPath("assets/importer/good.usda", full)) << "until the tick";
+        m_tools.OnSystemTick();
+        EXPECT_FALSE(m_tools.GetFullSourcePathFromRelativeProductPath("assets/importer/good.usda", full));
+        EXPECT_TRUE(full.empty());
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    }
+
     //! Every request operation when the tools find no connected processor: what
     //! each hands back, and that none reports anything.
     void ExpectNotConnectedAnswers(Tools::AssetSystemComponent& tools, const VqTest::RecordingTrace& trace)
