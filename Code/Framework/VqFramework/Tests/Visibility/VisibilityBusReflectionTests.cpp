@@ -90,14 +90,20 @@ namespace
         mutable VQStd::vector<VQ::Sphere> m_targets;
     };
 
-    TEST(VisibilityBusReflection, AScriptAsksTheSphereQueryWithSpheresItBuilds)
+    //! The occlusion bus and what its queries take, as a script sees them.
+    void ReflectOcclusionForScripts(VQ::BehaviorContext& behavior)
     {
-        VqTest::RecordingTrace trace;
-        VQ::BehaviorContext behavior;
         VQ::MathReflect(&behavior);
         VQ::Name::Reflect(&behavior);
         VQ::Entity::Reflect(&behavior);
         VqFramework::OcclusionRequests::Reflect(&behavior);
+    }
+
+    TEST(VisibilityBusReflection, AScriptAsksTheSphereQueryWithSpheresItBuilds)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        ReflectOcclusionForScripts(behavior);
         ASSERT_NE(behavior.FindClassByTypeId(VQ::VqTypeInfo<VQStd::vector<VQ::Sphere>>::Uuid()), nullptr)
             << "the query's list of spheres is offered to scripts with it";
 
@@ -140,10 +146,7 @@ namespace
     {
         VqTest::RecordingTrace trace;
         VQ::BehaviorContext behavior;
-        VQ::MathReflect(&behavior);
-        VQ::Name::Reflect(&behavior);
-        VQ::Entity::Reflect(&behavior);
-        VqFramework::OcclusionRequests::Reflect(&behavior);
+        ReflectOcclusionForScripts(behavior);
         SphereOcclusion occlusion;
         const VQ::Uuid viewId = VQ::Uuid::CreateString("{6C1D7B0E-35A4-4F0B-9D52-2C8E1B7A4F10}");
         occlusion.BusConnect(viewId);

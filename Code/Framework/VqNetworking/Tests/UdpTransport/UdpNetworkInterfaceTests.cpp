@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -331,22 +332,37 @@ namespace
             return target;
         }
 
+        //! A server listening on the test's reader, with m_peer opened to send to it at m_target.
+        std::unique_ptr<UdpNetworkInterface> Serve(IConnectionListener& listener)
+        {
+            auto server = std::make_unique<UdpNetworkInterface>(
+                VQ::Name::FromStringLiteral("server", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+            if (!server->Listen(0) || !m_peer.Open(0, UdpSocket::CanAcceptConnections::False, TrustZone::ExternalClientToServer))
+            {
+                return nullptr;
+            }
+            m_target = TargetOf(server->GetSocket());
+            return server;
+        }
+
         //! The reliable initiating datagram a connector sends first: flag, 13-byte header, an empty handshake.
         static std::vector<VQ::u8> Initiating() { return { 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0 }; }
 
         VqNetworkingTest::ManualClock m_clock;
         UdpReaderThread m_reader;
         UdpHeartbeatThread m_heartbeat;
+        UdpSocket m_peer;
+        sockaddr_in m_target{};
     };
 
     TEST_F(UdpClockTest, DatagramsBeyondTheTimeBudgetOfAnUpdateAreDiscardedAndCounted)
     {
         SlowListener listener(m_clock);
-        UdpNetworkInterface server(VQ::Name::FromStringLiteral("server", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
-        ASSERT_TRUE(server.Listen(0));
-        UdpSocket peer;
-        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::False, TrustZone::ExternalClientToServer));
-        const sockaddr_in target = TargetOf(server.GetSocket());
+        const std::unique_ptr<UdpNetworkInterface> listening = Serve(listener);
+        ASSERT_NE(listening, nullptr);
+        UdpNetworkInterface& server = *listening;
+        UdpSocket& peer = m_peer;
+        const sockaddr_in target = m_target;
         const int serverFd = server.GetSocket().GetSocketFd();
         m_reader.FlipBuffers(); // the reader takes the server's socket from now on
 
@@ -427,11 +443,11 @@ namespace
     TEST_F(UdpClockTest, APacketTheListenerCannotReadEndsTheConnectionWithAStreamErrorThePeerIsTold)
     {
         RecordingListener listener;
-        UdpNetworkInterface server(VQ::Name::FromStringLiteral("server", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
-        ASSERT_TRUE(server.Listen(0));
-        UdpSocket peer;
-        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::False, TrustZone::ExternalClientToServer));
-        const sockaddr_in target = TargetOf(server.GetSocket());
+        const std::unique_ptr<UdpNetworkInterface> listening = Serve(listener);
+        ASSERT_NE(listening, nullptr);
+        UdpNetworkInterface& server = *listening;
+        UdpSocket& peer = m_peer;
+        const sockaddr_in target = m_target;
         const int serverFd = server.GetSocket().GetSocketFd();
         m_reader.FlipBuffers();
 
