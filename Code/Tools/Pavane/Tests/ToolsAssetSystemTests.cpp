@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
-#include <sstream>
 
 #include <signal.h>
 

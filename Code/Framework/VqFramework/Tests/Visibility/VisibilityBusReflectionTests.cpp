@@ -99,6 +99,13 @@ namespace
         VqFramework::OcclusionRequests::Reflect(&behavior);
     }
 
+    //! Binds the script to the context; what the script raises is appended to errors.
+    void BindCollectingErrors(VQ::ScriptContext& script, VQ::BehaviorContext& behavior, std::string& errors)
+    {
+        script.BindTo(&behavior);
+        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+    }
+
     TEST(VisibilityBusReflection, AScriptAsksTheSphereQueryWithSpheresItBuilds)
     {
         VqTest::RecordingTrace trace;
@@ -112,8 +119,7 @@ namespace
         occlusion.BusConnect(viewId);
         std::string errors;
         VQ::ScriptContext script;
-        script.BindTo(&behavior);
-        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+        BindCollectingErrors(script, behavior, errors);
         const char* source = R"(
             local targets = vector_Sphere()
             targets:push_back(Sphere(Vector3(1.5, 0, 0), 1))
@@ -152,8 +158,7 @@ namespace
         occlusion.BusConnect(viewId);
         std::string errors;
         VQ::ScriptContext script;
-        script.BindTo(&behavior);
-        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+        BindCollectingErrors(script, behavior, errors);
         const char* source = R"(
             local view = Uuid.CreateString("{6C1D7B0E-35A4-4F0B-9D52-2C8E1B7A4F10}")
             local targets = vector_Sphere()

@@ -358,35 +358,32 @@ namespace
     TEST_F(UdpClockTest, DatagramsBeyondTheTimeBudgetOfAnUpdateAreDiscardedAndCounted)
     {
         SlowListener listener(m_clock);
-        const std::unique_ptr<UdpNetworkInterface> listening = Serve(listener);
-        ASSERT_NE(listening, nullptr);
-        UdpNetworkInterface& server = *listening;
-        UdpSocket& peer = m_peer;
-        const sockaddr_in target = m_target;
-        const int serverFd = server.GetSocket().GetSocketFd();
+        const std::unique_ptr<UdpNetworkInterface> server = Serve(listener);
+        ASSERT_NE(server, nullptr);
+        const int serverFd = server->GetSocket().GetSocketFd();
         m_reader.FlipBuffers(); // the reader takes the server's socket from now on
 
         // The peer's reliable initiating datagram (flag, 13-byte header, an empty handshake) makes the connection.
-        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1, [](int) { return Initiating(); }));
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return Initiating(); }));
         m_reader.FlipBuffers();
-        server.Update();
-        ASSERT_EQ(server.GetConnectionSet().GetConnectionCount(), 1u);
+        server->Update();
+        ASSERT_EQ(server->GetConnectionSet().GetConnectionCount(), 1u);
 
         // 1024 application datagrams of newer sequences wait for one update.
-        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1024,
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1024,
             [](int i)
             {
                 const int sequence = i + 1;
                 return std::vector<VQ::u8>{ 0, 0, 7, static_cast<VQ::u8>(sequence >> 8), static_cast<VQ::u8>(sequence), 0, 0, 0, 0, 0, 0, 0 };
             }));
         m_reader.FlipBuffers();
-        ASSERT_EQ(m_reader.PacketsForSocket(server.GetSocket())->size(), 1024u);
+        ASSERT_EQ(m_reader.PacketsForSocket(server->GetSocket())->size(), 1024u);
         m_logged.clear();
-        server.Update();
+        server->Update();
 
         // Handled at 0 to 8 ms of the default 8 ms budget; the rest is dropped.
         EXPECT_EQ(listener.m_handled, 9);
-        EXPECT_EQ(server.GetStatistics().m_discardedPackets, 1015u);
+        EXPECT_EQ(server->GetStatistics().m_discardedPackets, 1015u);
         const std::vector<std::string> logged = LoggedMessages();
         EXPECT_NE(std::find(logged.begin(), logged.end(), "Processing time exceeded, discarding 1015/1024 received packets"), logged.end());
     }
@@ -443,36 +440,33 @@ namespace
     TEST_F(UdpClockTest, APacketTheListenerCannotReadEndsTheConnectionWithAStreamErrorThePeerIsTold)
     {
         RecordingListener listener;
-        const std::unique_ptr<UdpNetworkInterface> listening = Serve(listener);
-        ASSERT_NE(listening, nullptr);
-        UdpNetworkInterface& server = *listening;
-        UdpSocket& peer = m_peer;
-        const sockaddr_in target = m_target;
-        const int serverFd = server.GetSocket().GetSocketFd();
+        const std::unique_ptr<UdpNetworkInterface> server = Serve(listener);
+        ASSERT_NE(server, nullptr);
+        const int serverFd = server->GetSocket().GetSocketFd();
         m_reader.FlipBuffers();
 
         // A heartbeat from a stranger makes no connection; the initiating datagram does.
-        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1, [](int) { return std::vector<VQ::u8>{ 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }; }));
-        UpdateAt(server, 1);
-        EXPECT_EQ(server.GetConnectionSet().GetConnectionCount(), 0u);
-        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1, [](int) { return Initiating(); }));
-        UpdateAt(server, 2);
-        ASSERT_EQ(server.GetConnectionSet().GetConnectionCount(), 1u);
-        Drain(peer);
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return std::vector<VQ::u8>{ 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }; }));
+        UpdateAt(*server, 1);
+        EXPECT_EQ(server->GetConnectionSet().GetConnectionCount(), 0u);
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return Initiating(); }));
+        UpdateAt(*server, 2);
+        ASSERT_EQ(server->GetConnectionSet().GetConnectionCount(), 1u);
+        Drain(m_peer);
 
         // Type 8 is no packet the listener reads: it answers Failed.
-        ASSERT_TRUE(SendDrained(peer.GetSocketFd(), target, serverFd, 1, [](int) { return std::vector<VQ::u8>{ 0, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0 }; }));
-        UpdateAt(server, 3);
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return std::vector<VQ::u8>{ 0, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0 }; }));
+        UpdateAt(*server, 3);
         ASSERT_EQ(listener.m_disconnects.size(), 1u);
         EXPECT_EQ(listener.m_disconnects[0].m_reason, DisconnectReason::StreamError);
         EXPECT_EQ(listener.m_disconnects[0].m_side, DisconnectSide::Local);
-        EXPECT_EQ(server.GetConnectionSet().GetConnectionCount(), 0u);
+        EXPECT_EQ(server->GetConnectionSet().GetConnectionCount(), 0u);
 
         std::vector<std::vector<VQ::u8>> terminations;
         ASSERT_TRUE(VqNetworkingTest::WaitFor(
             [&]
             {
-                for (std::vector<VQ::u8>& datagram : Drain(peer))
+                for (std::vector<VQ::u8>& datagram : Drain(m_peer))
                 {
                     if (datagram.size() > 2 && datagram[2] == CorePackets::TerminateConnection)
                     {
