@@ -277,7 +277,8 @@ namespace
 
     TEST_F(PavaneProject, HostileStreamEndsTheProcessor)
     {
-        // A header announcing more than any message needs, and a negotiation that does not parse.
+        // A header announcing more than any message needs, and a negotiation, a jobs request and a
+        // database location request that do not parse.
         const VQ::u32 hugeSize = 0x7FFFFFF0u;
         const std::string garbage = "not an object stream";
         struct Case
@@ -289,10 +290,12 @@ namespace
         const Case cases[] = {
             { 0x63146187u, hugeSize, "" },
             { 0x141EBC28u, static_cast<VQ::u32>(garbage.size()), garbage },
+            { 0xBD18DE74u, static_cast<VQ::u32>(garbage.size()), garbage },
+            { 0xB3AA4931u, static_cast<VQ::u32>(garbage.size()), garbage },
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(c.m_size);
+            SCOPED_TRACE(c.m_type);
             const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
             int pavane = -1;
             const std::string projectArgument = "--project-path=" + m_project.string();
