@@ -3,8 +3,8 @@
 // 10^3, 10^4 and 10^5 sources (each with one job and two products, 100
 // sources to a folder). Each side reads every column of every row it gets:
 // the connection into its entries, the plain side into strings and numbers.
-// The file is written once per size with plain SQL in the tables the read
-// side checks, with indexes on the columns the queries look rows up by.
+// The file is written once per size with plain SQL in the tables the asset
+// processor creates, with indexes on the columns the queries look rows up by.
 // Measured: 1,000 lookups of a source by name, 1,000 lookups of a source's
 // products by its id, 100 searches of the sources whose names start with a
 // folder, and one walk of the combined table (every product with its job,
@@ -12,9 +12,9 @@
 
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseBus.h>
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseConnection.h>
+#include <VqToolsFramework/AssetDatabase/AssetDatabaseSchema.h>
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseStatements.h>
 
-#include <Support/AssetDatabaseSchema.h>
 #include <support/PairedTable.h>
 
 #include <sqlite3.h>
@@ -70,7 +70,10 @@ namespace
         std::filesystem::remove(path);
         sqlite3* db = nullptr;
         Check(sqlite3_open(path.c_str(), &db), db, "open");
-        Check(sqlite3_exec(db, VqTest::AssetDatabaseSchema, nullptr, nullptr, nullptr), db, "schema");
+        for (const char* table : AssetDatabaseTables)
+        {
+            Check(sqlite3_exec(db, table, nullptr, nullptr, nullptr), db, "schema");
+        }
         Check(sqlite3_exec(db,
                   "CREATE INDEX SourcesByName ON Sources(SourceName); CREATE INDEX JobsBySource ON Jobs(SourcePK);"
                   "CREATE INDEX ProductsByJob ON Products(JobPK);"

@@ -10,6 +10,7 @@
 namespace Pavane
 {
     using namespace VqFramework::AssetSystem;
+    namespace Tools = VqToolsFramework::AssetSystem;
     namespace fs = std::filesystem;
 
     namespace
@@ -23,9 +24,11 @@ namespace Pavane
         bool HasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
     } // namespace
 
-    AssetQueryService::AssetQueryService(const AssetStatusResolver& resolver, ProductCatalog& catalog)
+    AssetQueryService::AssetQueryService(const AssetStatusResolver& resolver, ProductCatalog& catalog, JobHistory& jobs, AssetDatabaseWriter& database)
         : m_projectRoot(resolver.ProjectRoot())
         , m_catalog(catalog)
+        , m_jobs(jobs)
+        , m_database(database)
         , m_sources({ resolver.ProjectRoot() })
     {
     }
@@ -63,6 +66,18 @@ namespace Pavane
         case AssetChangeReportRequest::MessageType:
             return ServeRequest<AssetChangeReportRequest>(
                 header, payload, reply, [this, &announce](const auto& request) { return ChangeReport(request, announce); });
+        case Tools::AssetJobsInfoRequest::MessageType:
+            return ServeRequest<Tools::AssetJobsInfoRequest>(header, payload, reply, [this](const auto& request) { return JobsInfo(request); });
+        case Tools::GetAbsoluteAssetDatabaseLocationRequest::MessageType:
+            return ServeRequest<Tools::GetAbsoluteAssetDatabaseLocationRequest>(header, payload, reply,
+                [this](const auto&)
+                {
+                    // Without a database (its file was not ours to take over) the answer says so.
+                    Tools::GetAbsoluteAssetDatabaseLocationResponse response;
+                    response.m_isSuccess = m_database.IsOpen();
+                    response.m_absoluteAssetDatabaseLocation = response.m_isSuccess ? m_database.Path().c_str() : "";
+                    return response;
+                });
         case RegisterSourceAssetRequest::MessageType:
         {
             RegisterSourceAssetRequest request; // sent alone: nothing is answered
@@ -201,8 +216,7 @@ namespace Pavane
     VQ::Data::AssetInfo AssetQueryService::SourceRecord(const fs::path& source, const VQ::Data::AssetType& knownType) const
     {
         VQ::Data::AssetInfo info;
-        // A product's guid is its source's uuid: both come from the product path.
-        info.m_assetId = VQ::Data::AssetId(VQ::Uuid::CreateName(ProductCatalog::ProductPathOf(source, m_projectRoot)), 0);
+        info.m_assetId = VQ::Data::AssetId(ProductCatalog::SourceUuidOf(source, m_projectRoot), 0);
         info.m_relativePath = VQStd::string(source.lexically_relative(m_projectRoot).generic_string().c_str());
         std::error_code error;
         const std::uintmax_t size = fs::file_size(source, error);
@@ -274,6 +288,25 @@ namespace Pavane
         return response;
     }
 
+    Tools::AssetJobsInfoResponse AssetQueryService::JobsInfo(const Tools::AssetJobsInfoRequest& request) const
+    {
+        // Escalation asks nothing of it: every job runs while its request waits.
+        if (request.m_assetId.IsValid())
+        {
+            return Tools::AssetJobsInfoResponse(m_jobs.OfSourceUuid(request.m_assetId.m_guid), true);
+        }
+        if (request.m_isSearchTermJobKey)
+        {
+            return Tools::AssetJobsInfoResponse(m_jobs.OfKey(Text(request.m_searchTerm)), true);
+        }
+        const fs::path source = SourceFile(Text(request.m_searchTerm));
+        if (source.empty())
+        {
+            return {}; // no source of this project
+        }
+        return Tools::AssetJobsInfoResponse(m_jobs.Of(source.lexically_relative(m_projectRoot).generic_string(), false), true);
+    }
+
     AssetChangeReportResponse AssetQueryService::ChangeReport(const AssetChangeReportRequest& request, const Announce& announce)
     {
         using ChangeType = AssetChangeReportRequest::ChangeType;
@@ -342,7 +375,26 @@ namespace Pavane
         {
             return fail(from + ": " + error.message());
         }
-        // The products of what moved or went away are stale; a moved source is compiled again when asked for.
+        // The sources that went away, and their jobs with them; a moved source is a new one, compiled when asked for.
+        const std::string relativeSource = source.lexically_relative(m_projectRoot).generic_string();
+        const Tools::JobInfoContainer forgotten = m_jobs.Forget(relativeSource, request.m_isFolder);
+        std::vector<std::string> goneSources;
+        for (const Tools::JobInfo& job : forgotten)
+        {
+            goneSources.push_back(Text(job.m_sourceFile));
+        }
+        if (!request.m_isFolder && std::find(goneSources.begin(), goneSources.end(), relativeSource) == goneSources.end())
+        {
+            goneSources.push_back(relativeSource);
+        }
+        for (const std::string& gone : goneSources)
+        {
+            announce(Tools::SourceFileNotificationMessage::MessageType,
+                Tools::SourceFileNotificationMessage(VQStd::string(gone.c_str()), VQStd::string(m_projectRoot.c_str()),
+                    Tools::SourceFileNotificationMessage::FileRemoved, ProductCatalog::SourceUuidOf(m_projectRoot / gone, m_projectRoot)));
+        }
+
+        // The products of what moved or went away are stale.
         BulkAssetNotificationMessage removed;
         removed.m_type = AssetNotificationMessage::NotificationType::AssetRemoved;
         for (AssetNotificationMessage& message : m_catalog.Remove(productPath, request.m_isFolder))
@@ -357,6 +409,10 @@ namespace Pavane
                 lines.emplace_back("The catalog file could not be written");
             }
             announce(BulkAssetNotificationMessage::MessageType, removed);
+        }
+        if (!forgotten.empty() && m_database.IsOpen() && !m_database.Write(m_jobs.All(), m_catalog))
+        {
+            lines.emplace_back("The asset database could not be written");
         }
         return AssetChangeReportResponse(lines, true);
     }

@@ -3,9 +3,12 @@
 // conversions between the project's sources and the cache's products, the
 // records of sources and products, product dependencies, the registered
 // source types, and the moves and deletions of sources with the products they
-// take along. What it knows is its project folder and its product catalog; a
-// path that leads out of the project or the cache is answered as unknown.
+// take along, the jobs it ran and where its asset database is. What it knows
+// is its project folder, its product catalog and its job history; a path that leads out of the project
+// or the cache is answered as unknown.
 
+#include <AssetDatabaseWriter.h>
+#include <JobHistory.h>
 #include <ProductCatalog.h>
 #include <ServeRequest.h>
 #include <ServedFolders.h>
@@ -27,7 +30,7 @@ namespace Pavane
         //! Sends an unasked message (a notification) of the type.
         using Announce = std::function<void(VQ::u32 type, const VqFramework::AssetSystem::BaseDazazIredizireMessage&)>;
 
-        AssetQueryService(const AssetStatusResolver& resolver, ProductCatalog& catalog);
+        AssetQueryService(const AssetStatusResolver& resolver, ProductCatalog& catalog, JobHistory& jobs, AssetDatabaseWriter& database);
 
         //! Answers an asset query; reply is called only when the request expects an answer.
         RequestOutcome Handle(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload, const Reply& reply, const Announce& announce);
@@ -38,6 +41,7 @@ namespace Pavane
         VqFramework::AssetSystem::GetFullSourcePathFromRelativeProductPathResponse FullSourcePath(const std::string& productPath) const;
         VqFramework::AssetSystem::SourceAssetInfoResponse SourceInfo(const VqFramework::AssetSystem::SourceAssetInfoRequest& request) const;
         VqFramework::AssetSystem::AssetInfoResponse ProductInfo(const VqFramework::AssetSystem::AssetInfoRequest& request) const;
+        VqToolsFramework::AssetSystem::AssetJobsInfoResponse JobsInfo(const VqToolsFramework::AssetSystem::AssetJobsInfoRequest& request) const;
         VqFramework::AssetSystem::AssetChangeReportResponse ChangeReport(
             const VqFramework::AssetSystem::AssetChangeReportRequest& request, const Announce& announce);
 
@@ -54,6 +58,8 @@ namespace Pavane
 
         const std::filesystem::path& m_projectRoot;
         ProductCatalog& m_catalog;
+        JobHistory& m_jobs;
+        AssetDatabaseWriter& m_database;
         //! The project alone: sources are only ever looked for there.
         ServedFolders m_sources;
         //! Source types and their file filters, in the order they were registered.

@@ -46,18 +46,18 @@ namespace Pavane
         return ResolveWithin(m_projectRoot, m_projectRoot / relative, false);
     }
 
-    int AssetStatusResolver::Compile(const std::string& searchTerm, std::filesystem::path* stage) const
+    int AssetStatusResolver::Compile(const std::string& searchTerm, std::filesystem::path* source) const
     {
         const std::filesystem::path file = ResolveInsideProject(searchTerm);
         std::error_code error;
-        if (file.empty() || !HasUsdaExtension(file) || !std::filesystem::is_regular_file(file, error) || !pxr::UsdStage::Open(file.string()))
+        if (file.empty() || !HasUsdaExtension(file) || !std::filesystem::is_regular_file(file, error))
         {
             return s_failed;
         }
-        if (stage != nullptr)
+        if (source != nullptr)
         {
-            *stage = file;
+            *source = file;
         }
-        return s_compiled;
+        return pxr::UsdStage::Open(file.string()) ? s_compiled : s_failed;
     }
 } // namespace Pavane

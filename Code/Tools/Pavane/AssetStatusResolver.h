@@ -19,9 +19,10 @@ namespace Pavane
 
         //! The file a search term names, or an empty path when it lies outside the project.
         std::filesystem::path ResolveInsideProject(const std::string& searchTerm) const;
-        //! 4 (compiled) or 5 (failed), as the asset status of the protocol; a
-        //! compiled stage's file is written to stage when it is given.
-        int Compile(const std::string& searchTerm, std::filesystem::path* stage = nullptr) const;
+        //! 4 (compiled) or 5 (failed), as the asset status of the protocol. When
+        //! the term names a stage file inside the project, that file is written
+        //! to source when it is given, whether it compiled or not.
+        int Compile(const std::string& searchTerm, std::filesystem::path* source = nullptr) const;
 
         const std::filesystem::path& ProjectRoot() const { return m_projectRoot; }
 

@@ -1,5 +1,6 @@
 #include <PavaneServer.h>
 
+#include <VqFramework/Asset/AssetSystemBus.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 
 #include <VqCore/Socket/VqSocket.h>
@@ -27,11 +28,14 @@ namespace Pavane
         }
     } // namespace
 
-    PavaneServer::PavaneServer(const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog, std::chrono::seconds idleTime)
+    PavaneServer::PavaneServer(
+        const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog, AssetDatabaseWriter& database, std::chrono::seconds idleTime)
         : m_resolver(resolver)
         , m_files(files)
         , m_catalog(catalog)
-        , m_queries(resolver, catalog)
+        , m_database(database)
+        , m_jobs(resolver.ProjectRoot())
+        , m_queries(resolver, catalog, m_jobs, database)
         , m_idleTime(idleTime)
     {
         VQ::VqSock::Startup();
@@ -257,21 +261,35 @@ namespace Pavane
 
     int PavaneServer::CompileAndAnnounce(const std::string& searchTerm)
     {
-        std::filesystem::path stage;
-        const int status = m_resolver.Compile(searchTerm, &stage);
+        std::filesystem::path source;
+        const int status = m_resolver.Compile(searchTerm, &source);
         std::printf("Pavane: %s -> %d\n", searchTerm.c_str(), status);
         std::fflush(stdout);
-        if (stage.empty())
+        if (source.empty())
         {
-            return status;
+            return status; // names no stage of the project: no job ran
         }
-        // The announcement goes before the answer, so the peer's catalog knows
+        const bool compiled = status == AssetStatus_Compiled;
+        // The announcements go before the answer, so the peer's catalog knows
         // the product by the time its caller hears that it is compiled.
-        const std::optional<AssetNotificationMessage> notification = m_catalog.Record(stage, m_resolver.ProjectRoot());
-        if (notification && m_catalog.Save())
+        if (compiled)
         {
-            Send(AssetNotificationMessage::MessageType, 0, *notification);
+            const std::optional<AssetNotificationMessage> notification = m_catalog.Record(source, m_resolver.ProjectRoot());
+            if (notification && m_catalog.Save())
+            {
+                Send(AssetNotificationMessage::MessageType, 0, *notification);
+            }
         }
+        namespace Tools = VqToolsFramework::AssetSystem;
+        const Tools::JobInfo& job = m_jobs.Record(source, m_catalog.Platform(), compiled);
+        if (m_database.IsOpen() && !m_database.Write(m_jobs.All(), m_catalog))
+        {
+            std::fprintf(stderr, "Pavane: the asset database %s could not be written\n", m_database.Path().c_str());
+        }
+        Send(Tools::SourceFileNotificationMessage::MessageType, 0,
+            Tools::SourceFileNotificationMessage(job.m_sourceFile, job.m_watchFolder,
+                compiled ? Tools::SourceFileNotificationMessage::FileChanged : Tools::SourceFileNotificationMessage::FileFailed,
+                ProductCatalog::SourceUuidOf(source, m_resolver.ProjectRoot())));
         return status;
     }
 

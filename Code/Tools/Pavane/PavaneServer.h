@@ -5,9 +5,11 @@
 // product it compiles or removes, and ends when its peer leaves or nothing
 // happens for the idle time.
 
+#include <AssetDatabaseWriter.h>
 #include <AssetQueryService.h>
 #include <AssetStatusResolver.h>
 #include <FileService.h>
+#include <JobHistory.h>
 #include <ProductCatalog.h>
 #include <ProjectIdentity.h>
 
@@ -31,7 +33,7 @@ namespace Pavane
         //! A frame larger than this comes from no peer of ours; the peer is dropped.
         static constexpr std::uint32_t MaxPayloadSize = 16u * 1024u * 1024u;
 
-        PavaneServer(const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog,
+        PavaneServer(const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog, AssetDatabaseWriter& database,
             std::chrono::seconds idleTime = std::chrono::seconds(30));
         ~PavaneServer();
 
@@ -48,7 +50,7 @@ namespace Pavane
     private:
         bool HandleFrame(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
         bool HandleNegotiation(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
-        //! The compile or status answer for one search term; a compiled stage is listed and announced first.
+        //! The compile or status answer for one search term; a compiled stage is listed, and its product and its source's outcome announced first.
         int CompileAndAnnounce(const std::string& searchTerm);
         bool Send(std::uint32_t type, std::uint32_t serial, const VqFramework::AssetSystem::BaseDazazIredizireMessage& message);
         bool SendAll(const VQStd::vector<VQ::u8>& bytes);
@@ -56,6 +58,8 @@ namespace Pavane
         const AssetStatusResolver& m_resolver;
         FileService& m_files;
         ProductCatalog& m_catalog;
+        AssetDatabaseWriter& m_database;
+        JobHistory m_jobs;
         AssetQueryService m_queries;
         std::chrono::seconds m_idleTime;
         int m_listenSocket = -1;

@@ -115,7 +115,7 @@ namespace Pavane
         }
 
         VQ::Data::AssetInfo info;
-        info.m_assetId = VQ::Data::AssetId(VQ::Uuid::CreateName(relativePath), 0);
+        info.m_assetId = VQ::Data::AssetId(SourceUuidOf(stage, projectRoot), 0);
         info.m_sizeBytes = size;
         info.m_relativePath = VQStd::string(relativePath.c_str());
         m_registry.RegisterAsset(info.m_assetId, info);
@@ -139,6 +139,11 @@ namespace Pavane
     std::string ProductCatalog::ProductPathOf(const std::filesystem::path& source, const std::filesystem::path& projectRoot)
     {
         return Lower(source.lexically_relative(projectRoot).generic_string());
+    }
+
+    VQ::Uuid ProductCatalog::SourceUuidOf(const std::filesystem::path& source, const std::filesystem::path& projectRoot)
+    {
+        return VQ::Uuid::CreateName(ProductPathOf(source, projectRoot));
     }
 
     std::optional<VQ::Data::AssetInfo> ProductCatalog::Find(const VQ::Data::AssetId& id) const

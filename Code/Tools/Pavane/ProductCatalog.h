@@ -45,6 +45,8 @@ namespace Pavane
         const std::string& Platform() const { return m_platform; }
         //! The product path of a source: its project-relative path in lower case.
         static std::string ProductPathOf(const std::filesystem::path& source, const std::filesystem::path& projectRoot);
+        //! A source's uuid, which the guid of its product's id is: both come from the product path.
+        static VQ::Uuid SourceUuidOf(const std::filesystem::path& source, const std::filesystem::path& projectRoot);
 
         //! The record of a listed product, by id or by relative path; nothing when it is not listed.
         std::optional<VQ::Data::AssetInfo> Find(const VQ::Data::AssetId& id) const;

@@ -4,6 +4,7 @@
 // "--connect-port=" connects to a framework that listens there, and exits
 // when its peer leaves or after 30 s without traffic.
 
+#include <AssetDatabaseWriter.h>
 #include <AssetStatusResolver.h>
 #include <FileService.h>
 #include <PavaneOptions.h>
@@ -11,6 +12,8 @@
 #include <ProductCatalog.h>
 #include <ProjectIdentity.h>
 #include <ServedFolders.h>
+
+#include <VqToolsFramework/Asset/DazazIredizireMessages.h>
 
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
@@ -50,6 +53,7 @@ int main(int argc, char** argv)
     // The messages and the catalog are read and written with their reflection, as on the framework's side.
     VQ::SerializeContext context;
     VqFramework::AssetSystem::ReflectDazazIredizireMessages(&context);
+    VqToolsFramework::AssetSystem::ReflectToolsAssetSystemMessages(&context);
     VqFramework::AssetRegistry::ReflectSerialize(&context);
     VQ::Interface<VQ::SerializeContext>::Register(&context);
 
@@ -57,7 +61,13 @@ int main(int argc, char** argv)
     {
         Pavane::FileService files(folders);
         Pavane::ProductCatalog catalog(options->m_cachePath);
-        Pavane::PavaneServer server(resolver, files, catalog);
+        Pavane::AssetDatabaseWriter database(options->m_cachePath, resolver.ProjectRoot());
+        if (!database.Open(error))
+        {
+            // It serves all the same; asked where its database is, it says it has none.
+            std::fprintf(stderr, "Pavane: no asset database: %s\n", error.c_str());
+        }
+        Pavane::PavaneServer server(resolver, files, catalog, database);
         if (options->m_connectPort != 0)
         {
             // The framework listens and waits for us to speak first.

@@ -2,6 +2,8 @@
 // free port by the test, and started by the asset system itself the way the
 // batch tool does it.
 
+#include "PavaneProject.h"
+
 #include <VqFramework/Asset/AssetCatalog.h>
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
@@ -48,92 +50,7 @@ namespace
     using namespace VqFramework::AssetSystem;
     namespace fs = std::filesystem;
 
-    class PavaneProject : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            m_root = fs::temp_directory_path() / ("pavane_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-            fs::remove_all(m_root);
-            m_project = m_root / "Robots";
-            m_cache = m_root / "Cache"; // outside the project, as a cache may be
-            fs::create_directories(m_project / "Assets" / "Importer");
-            Write(m_project / "Assets/Importer/good.usda", "#usda 1.0\n(\n    defaultPrim = \"Robot\"\n)\n\ndef Xform \"Robot\"\n{\n}\n");
-            Write(m_project / "Assets/Importer/bad.usda", "#usda 1.0\ndef Xform \"Robot\"\n{\n");
-            Write(m_project / "Assets/Importer/notes.txt", "#usda 1.0\n");
-            Write(m_root / "outside.usda", "#usda 1.0\n");
-            fs::create_symlink(m_root / "outside.usda", m_project / "Assets/Importer/link.usda");
-
-            m_component.Init();
-            m_component.Activate();
-        }
-
-        void TearDown() override
-        {
-            m_component.Deactivate();
-            fs::remove_all(m_root);
-        }
-
-        static void Write(const fs::path& path, const char* text) { std::ofstream(path) << text; }
-        static std::string Read(const fs::path& path)
-        {
-            std::ifstream file(path, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        }
-
-        //! Starts the program on a free port with its cache beside the project, and connects to it.
-        void ConnectToPavane(const char* assetPlatform = "pc")
-        {
-            const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
-            const std::string projectArgument = "--project-path=" + m_project.string();
-            const std::string cacheArgument = "--project-cache-path=" + m_cache.string();
-            const std::string portArgument = "--port=" + std::to_string(port);
-            ASSERT_TRUE(StartDazazIredizireProcess(
-                { VQ_PAVANE_PATH, "--start-hidden", projectArgument.c_str(), cacheArgument.c_str(), portArgument.c_str() }, true, &m_pavane));
-            ConnectionSettings settings = Settings();
-            settings.processorPort = port;
-            settings.assetPlatform = assetPlatform;
-            settings.launchOnFailedConnect = false;
-            settings.connectTimeout = 30.0f; // the program may take a moment to listen on a loaded machine
-            ASSERT_TRUE(m_component.EstablishDazazIredizireConnection(settings));
-        }
-
-        //! The processor's answer to a request; the test fails when none comes.
-        template<class Response>
-        static Response Ask(const BaseDazazIredizireMessage& request)
-        {
-            Response response;
-            EXPECT_TRUE(SendRequest(request, response)) << "no answer to " << request.RTTI_GetTypeName();
-            return response;
-        }
-
-        void Compile(const char* path)
-        {
-            AssetStatus status = AssetStatus_Unknown;
-            AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string(path));
-            EXPECT_EQ(status, AssetStatus_Compiled) << path;
-        }
-
-        static VQ::Data::AssetId ProductId(const char* productPath) { return VQ::Data::AssetId(VQ::Uuid::CreateName(productPath), 0); }
-
-        ConnectionSettings Settings() const
-        {
-            ConnectionSettings settings;
-            settings.projectName = "Robots";
-            settings.branchToken = "0x12345678";
-            settings.connectionIdentifier = "Importer";
-            return settings;
-        }
-
-        VqFrameworkTest::MessageContext m_context;
-        VqTest::RecordingTrace m_trace;
-        VqFrameworkTest::ScopedSettingsRegistry m_registry;
-        AssetSystemComponent m_component;
-        fs::path m_root;
-        fs::path m_project;
-        fs::path m_cache;
-        int m_pavane = -1;
-    };
+    using PavaneTest::PavaneProject;
 
     TEST_F(PavaneProject, CompilesStagesInsideItsProjectOnly)
     {
@@ -351,12 +268,17 @@ namespace
         AssetSystemRequestBus::BroadcastResult(saved, &AssetSystemRequests::SaveCatalog);
         EXPECT_FALSE(saved);
         EXPECT_FALSE(fs::exists(m_root / "Escaped"));
-        EXPECT_TRUE(fs::is_empty(m_cache));
+        // The cache holds the asset database of every platform, and nothing of this one.
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_cache))
+        {
+            EXPECT_EQ(entry.path().filename().string().rfind("assetdb.sqlite", 0), 0u) << entry.path();
+        }
     }
 
     TEST_F(PavaneProject, HostileStreamEndsTheProcessor)
     {
-        // A header announcing more than any message needs, and a negotiation that does not parse.
+        // A header announcing more than any message needs, and a negotiation, a jobs request and a
+        // database location request that do not parse.
         const VQ::u32 hugeSize = 0x7FFFFFF0u;
         const std::string garbage = "not an object stream";
         struct Case
@@ -368,10 +290,12 @@ namespace
         const Case cases[] = {
             { 0x63146187u, hugeSize, "" },
             { 0x141EBC28u, static_cast<VQ::u32>(garbage.size()), garbage },
+            { 0xBD18DE74u, static_cast<VQ::u32>(garbage.size()), garbage },
+            { 0xB3AA4931u, static_cast<VQ::u32>(garbage.size()), garbage },
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(c.m_size);
+            SCOPED_TRACE(c.m_type);
             const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
             int pavane = -1;
             const std::string projectArgument = "--project-path=" + m_project.string();

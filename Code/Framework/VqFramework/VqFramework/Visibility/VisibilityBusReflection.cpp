@@ -5,9 +5,13 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
+#include <VqCore/Script/ScriptMarshal.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdio>
+#include <new>
+
+#include <lua.hpp>
 
 namespace VqFramework
 {
@@ -19,6 +23,47 @@ namespace VqFramework
         VQ::u32 OcclusionStateValue()
         {
             return static_cast<VQ::u32>(State);
+        }
+
+        // A state crosses into and out of scripts as its number, the value that
+        // OcclusionState.Visible and OcclusionState_Visible hold, so that the
+        // states a query returns, alone or in a list, compare with those names.
+        void OcclusionStateToLua(lua_State* l, VQ::BehaviorArgument& argument)
+        {
+            if (const auto* state = static_cast<const OcclusionState*>(argument.GetValueAddress()))
+            {
+                lua_pushinteger(l, static_cast<lua_Integer>(*state));
+            }
+            else
+            {
+                lua_pushnil(l);
+            }
+        }
+
+        bool OcclusionStateFromLua(
+            lua_State* l, int index, VQ::BehaviorArgument& argument, VQ::BehaviorClass*, VQ::ScriptContext::StackVariableAllocator* temp)
+        {
+            int isInteger = 0;
+            const lua_Integer number = lua_tointegerx(l, index, &isInteger);
+            // A number that names no state is refused, as is a pointer, which has no number to point at.
+            if (!isInteger || number < static_cast<lua_Integer>(OcclusionState::Unknown) || number > static_cast<lua_Integer>(OcclusionState::Visible) ||
+                (argument.m_traits & VQ::BehaviorParameter::Pointer) != 0)
+            {
+                return false;
+            }
+            const auto state = static_cast<OcclusionState>(number);
+            if (argument.m_value)
+            {
+                *static_cast<OcclusionState*>(argument.m_value) = state;
+                return true;
+            }
+            void* storage = temp ? temp->allocate(sizeof(OcclusionState), alignof(OcclusionState)) : nullptr;
+            if (!storage)
+            {
+                return false;
+            }
+            argument.m_value = ::new (storage) OcclusionState(state);
+            return true;
         }
 
         template<class Builder>
@@ -48,6 +93,12 @@ namespace VqFramework
             };
             const Named states[] = { { "Unknown", &OcclusionStateValue<OcclusionState::Unknown> },
                 { "Hidden", &OcclusionStateValue<OcclusionState::Hidden> }, { "Visible", &OcclusionStateValue<OcclusionState::Visible> } };
+            auto stateClass = behavior->Class<OcclusionState>("OcclusionState");
+            stateClass->Attribute(VQ::Script::Attributes::StackConverter, VQ::ScriptReaderWriter{ &OcclusionStateToLua, &OcclusionStateFromLua });
+            for (const Named& state : states)
+            {
+                stateClass->Property(state.m_name, state.m_value, nullptr)->Attribute(Attributes::ClassConstantValue, true);
+            }
             for (const Named& state : states)
             {
                 char name[64];

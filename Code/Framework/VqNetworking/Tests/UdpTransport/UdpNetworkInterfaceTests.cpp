@@ -13,11 +13,13 @@
 #include <VqNetworking/Utilities/UdpReaderThread.h>
 
 #include "Console/ConsoleFixture.h"
+#include "ManualClock.h"
 
 #include <VqCore/Time/TimeSystem.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -27,6 +29,7 @@ namespace
     using namespace VqNetworking;
     using VqNetworkingTest::BoundPort;
     using VqNetworkingTest::Loopback;
+    using VqNetworkingTest::SendDrained;
 
     using VqNetworkingTest::AppPacket;
     using VqNetworkingTest::RecordingListener;
@@ -269,6 +272,213 @@ namespace
         EXPECT_GT(chunks, 1u);
         EXPECT_EQ(connection->GetReliableQueue().GetPendingCount() - pendingBefore, chunks)
             << "the datagram that was cut never goes out, so nothing waits for its acknowledgement";
+    }
+
+    //! Takes every connection and spends one millisecond of the test's clock on each packet it is handed.
+    class SlowListener final : public IConnectionListener
+    {
+    public:
+        explicit SlowListener(VqNetworkingTest::ManualClock& clock)
+            : m_clock(clock)
+        {
+        }
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
+        {
+            ++m_handled;
+            m_clock.AdvanceMs(1);
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        int m_handled = 0;
+
+    private:
+        VqNetworkingTest::ManualClock& m_clock;
+    };
+
+    class UdpClockTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        //! The interface's update at the clock reading, after the reader hands over what it has read.
+        void UpdateAt(UdpNetworkInterface& networkInterface, VQ::s64 ms)
+        {
+            m_clock.SetMs(ms);
+            m_reader.FlipBuffers();
+            networkInterface.Update();
+        }
+
+        //! The datagrams waiting at a raw socket, taken off it.
+        static std::vector<std::vector<VQ::u8>> Drain(const UdpSocket& socket)
+        {
+            std::vector<std::vector<VQ::u8>> datagrams;
+            VQ::u8 buffer[2048];
+            for (ssize_t size; (size = ::recv(socket.GetSocketFd(), buffer, sizeof(buffer), MSG_DONTWAIT)) > 0;)
+            {
+                datagrams.emplace_back(buffer, buffer + size);
+            }
+            return datagrams;
+        }
+
+        static sockaddr_in TargetOf(const UdpSocket& socket)
+        {
+            sockaddr_in target{};
+            target.sin_family = AF_INET;
+            target.sin_port = htons(BoundPort(socket.GetSocketFd()));
+            target.sin_addr.s_addr = htonl(0x7F000001u);
+            return target;
+        }
+
+        //! A server listening on the test's reader, with m_peer opened to send to it at m_target.
+        std::unique_ptr<UdpNetworkInterface> Serve(IConnectionListener& listener)
+        {
+            auto server = std::make_unique<UdpNetworkInterface>(
+                VQ::Name::FromStringLiteral("server", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+            if (!server->Listen(0) || !m_peer.Open(0, UdpSocket::CanAcceptConnections::False, TrustZone::ExternalClientToServer))
+            {
+                return nullptr;
+            }
+            m_target = TargetOf(server->GetSocket());
+            return server;
+        }
+
+        //! The reliable initiating datagram a connector sends first: flag, 13-byte header, an empty handshake.
+        static std::vector<VQ::u8> Initiating() { return { 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0 }; }
+
+        VqNetworkingTest::ManualClock m_clock;
+        UdpReaderThread m_reader;
+        UdpHeartbeatThread m_heartbeat;
+        UdpSocket m_peer;
+        sockaddr_in m_target{};
+    };
+
+    TEST_F(UdpClockTest, DatagramsBeyondTheTimeBudgetOfAnUpdateAreDiscardedAndCounted)
+    {
+        SlowListener listener(m_clock);
+        const std::unique_ptr<UdpNetworkInterface> server = Serve(listener);
+        ASSERT_NE(server, nullptr);
+        const int serverFd = server->GetSocket().GetSocketFd();
+        m_reader.FlipBuffers(); // the reader takes the server's socket from now on
+
+        // The peer's reliable initiating datagram (flag, 13-byte header, an empty handshake) makes the connection.
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return Initiating(); }));
+        m_reader.FlipBuffers();
+        server->Update();
+        ASSERT_EQ(server->GetConnectionSet().GetConnectionCount(), 1u);
+
+        // 1024 application datagrams of newer sequences wait for one update.
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1024,
+            [](int i)
+            {
+                const int sequence = i + 1;
+                return std::vector<VQ::u8>{ 0, 0, 7, static_cast<VQ::u8>(sequence >> 8), static_cast<VQ::u8>(sequence), 0, 0, 0, 0, 0, 0, 0 };
+            }));
+        m_reader.FlipBuffers();
+        ASSERT_EQ(m_reader.PacketsForSocket(server->GetSocket())->size(), 1024u);
+        m_logged.clear();
+        server->Update();
+
+        // Handled at 0 to 8 ms of the default 8 ms budget; the rest is dropped.
+        EXPECT_EQ(listener.m_handled, 9);
+        EXPECT_EQ(server->GetStatistics().m_discardedPackets, 1015u);
+        const std::vector<std::string> logged = LoggedMessages();
+        EXPECT_NE(std::find(logged.begin(), logged.end(), "Processing time exceeded, discarding 1015/1024 received packets"), logged.end());
+    }
+
+    TEST_F(UdpClockTest, AConnectorProbesAnIdleLinkAndTimesOutAfterItsLastUnansweredProbe)
+    {
+        RecordingListener listener;
+        UdpNetworkInterface client(VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        UdpSocket peer; // takes datagrams and never answers
+        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+        const ConnectionId id = client.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0);
+        ASSERT_NE(id, InvalidConnectionId);
+        UdpConnection* connection = static_cast<UdpConnection*>(client.GetConnectionSet().GetConnection(id));
+        ASSERT_NE(connection, nullptr);
+
+        // With the defaults a probe goes every 10000 / 5 ms, each at the first update strictly past its timer.
+        UpdateAt(client, 2000);
+        EXPECT_EQ(connection->GetUnackedHeartbeats(), 0u);
+        VQ::s64 expiry = 2000;
+        for (VQ::u32 probe = 1; probe <= 5; ++probe)
+        {
+            UpdateAt(client, expiry + 1);
+            EXPECT_EQ(connection->GetUnackedHeartbeats(), probe) << "at " << expiry + 1;
+            expiry += 2001; // re-armed from the update that sent the probe
+            UpdateAt(client, expiry);
+            EXPECT_EQ(connection->GetUnackedHeartbeats(), probe) << "at " << expiry;
+        }
+        EXPECT_TRUE(listener.m_disconnects.empty());
+        UpdateAt(client, expiry + 1);
+        ASSERT_EQ(listener.m_disconnects.size(), 1u) << "reported in the update that timed it out";
+        EXPECT_EQ(listener.m_disconnects[0].m_reason, DisconnectReason::Timeout);
+        EXPECT_EQ(listener.m_disconnects[0].m_side, DisconnectSide::Local);
+        EXPECT_EQ(client.GetConnectionSet().GetConnection(id), nullptr);
+
+        // What reached the peer: five heartbeats asking for an answer among the initiating packet and its resends.
+        int probes = 0;
+        const bool arrived = VqNetworkingTest::WaitFor(
+            [&]
+            {
+                for (const std::vector<VQ::u8>& datagram : Drain(peer))
+                {
+                    if (datagram.size() == 13 && datagram[2] == CorePackets::Heartbeat)
+                    {
+                        EXPECT_EQ(datagram.back(), 1) << "requestResponse";
+                        ++probes;
+                    }
+                }
+                return probes >= 5;
+            });
+        EXPECT_TRUE(arrived);
+        EXPECT_EQ(probes, 5);
+    }
+
+    TEST_F(UdpClockTest, APacketTheListenerCannotReadEndsTheConnectionWithAStreamErrorThePeerIsTold)
+    {
+        RecordingListener listener;
+        const std::unique_ptr<UdpNetworkInterface> server = Serve(listener);
+        ASSERT_NE(server, nullptr);
+        const int serverFd = server->GetSocket().GetSocketFd();
+        m_reader.FlipBuffers();
+
+        // A heartbeat from a stranger makes no connection; the initiating datagram does.
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return std::vector<VQ::u8>{ 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }; }));
+        UpdateAt(*server, 1);
+        EXPECT_EQ(server->GetConnectionSet().GetConnectionCount(), 0u);
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return Initiating(); }));
+        UpdateAt(*server, 2);
+        ASSERT_EQ(server->GetConnectionSet().GetConnectionCount(), 1u);
+        Drain(m_peer);
+
+        // Type 8 is no packet the listener reads: it answers Failed.
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return std::vector<VQ::u8>{ 0, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0 }; }));
+        UpdateAt(*server, 3);
+        ASSERT_EQ(listener.m_disconnects.size(), 1u);
+        EXPECT_EQ(listener.m_disconnects[0].m_reason, DisconnectReason::StreamError);
+        EXPECT_EQ(listener.m_disconnects[0].m_side, DisconnectSide::Local);
+        EXPECT_EQ(server->GetConnectionSet().GetConnectionCount(), 0u);
+
+        std::vector<std::vector<VQ::u8>> terminations;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                for (std::vector<VQ::u8>& datagram : Drain(m_peer))
+                {
+                    if (datagram.size() > 2 && datagram[2] == CorePackets::TerminateConnection)
+                    {
+                        terminations.push_back(std::move(datagram));
+                    }
+                }
+                return !terminations.empty();
+            }));
+        ASSERT_EQ(terminations.size(), 1u);
+        // The reason travels as its offset from the least 32-bit value: StreamError is 2.
+        const std::vector<VQ::u8> reason(terminations[0].end() - 4, terminations[0].end());
+        EXPECT_EQ(reason, (std::vector<VQ::u8>{ 0x80, 0, 0, 2 }));
     }
 
     TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)

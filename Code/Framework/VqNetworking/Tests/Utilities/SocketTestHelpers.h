@@ -1,15 +1,20 @@
 #pragma once
 // Loopback helpers of the socket tests: the port the system gave a socket
-// bound to port 0, and waits with a deadline so that no test can hang.
+// bound to port 0, waits with a deadline so that no test can hang, and paced
+// sends that a reader thread drains as they come.
 
 #include <VqNetworking/Utilities/IpAddress.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace VqNetworkingTest
 {
@@ -40,5 +45,36 @@ namespace VqNetworkingTest
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
+    }
+
+    //! Sends count datagrams, datagram(i) the bytes of the i-th, in batches of 32,
+    //! waiting after each batch until the receiving socket holds none, so that
+    //! the reader thread takes every one before the system's buffer could drop it.
+    template<class Datagram>
+    ::testing::AssertionResult SendDrained(int senderFd, const sockaddr_in& target, int receiverFd, int count, Datagram datagram)
+    {
+        for (int sent = 0; sent < count;)
+        {
+            for (int batch = 0; batch < 32 && sent < count; ++batch, ++sent)
+            {
+                const std::vector<VQ::u8> bytes = datagram(sent);
+                if (::sendto(senderFd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) !=
+                    static_cast<ssize_t>(bytes.size()))
+                {
+                    return ::testing::AssertionFailure() << "datagram " << sent << " was not sent";
+                }
+            }
+            const bool drained = WaitFor(
+                [&]
+                {
+                    int pending = 0;
+                    return ::ioctl(receiverFd, FIONREAD, &pending) == 0 && pending == 0;
+                });
+            if (!drained)
+            {
+                return ::testing::AssertionFailure() << "the reader left datagrams on the socket after " << sent;
+            }
+        }
+        return ::testing::AssertionSuccess();
     }
 } // namespace VqNetworkingTest

@@ -10,6 +10,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -19,6 +20,7 @@ namespace
     using namespace VqNetworking;
     using VqNetworkingTest::BoundPort;
     using VqNetworkingTest::Loopback;
+    using VqNetworkingTest::SendDrained;
     using VqNetworkingTest::WaitFor;
 
     class CountingThread final : public TimedThread
@@ -178,6 +180,63 @@ namespace
         m_reader.FlipBuffers();
         EXPECT_EQ(m_reader.PacketsForSocket(m_sender), nullptr);
         EXPECT_EQ(m_reader.GetSocketCount(), 0u);
+    }
+
+    TEST_F(UdpReaderThreadTest, ASocketsListTakesTheDatagramsItHasRoomForAndDropsTheRest)
+    {
+        PrepareTarget();
+        ASSERT_TRUE(m_reader.RegisterSocket(m_socket));
+        m_reader.FlipBuffers(); // the worker reads the socket from now on
+        ASSERT_TRUE(SendDrained(m_sender.GetSocketFd(), m_target, m_socket.GetSocketFd(), UdpReaderThread::MaxPacketsPerSocket + 1,
+            [](int) { return std::vector<VQ::u8>(3, 0x5A); }));
+        m_reader.FlipBuffers();
+        const UdpReaderThread::ReceivedPackets* packets = m_reader.PacketsForSocket(m_socket);
+        ASSERT_NE(packets, nullptr);
+        EXPECT_EQ(packets->size(), UdpReaderThread::MaxPacketsPerSocket) << "the datagram read while the list was full is dropped";
+        m_reader.FlipBuffers();
+        EXPECT_EQ(m_reader.PacketsForSocket(m_socket)->size(), 0u);
+    }
+
+    TEST_F(UdpReaderThreadTest, AFullArenaLeavesTheNextDatagramOnTheSocketForTheFlipAfter)
+    {
+        PrepareTarget();
+        std::vector<VQ::u32> sizes;
+        {
+            UdpReaderThread reader; // its own, so that its messages are read once it has stopped
+            ASSERT_TRUE(reader.RegisterSocket(m_socket));
+            reader.FlipBuffers();
+            // 1023 full-size datagrams: one more reservation would reach the end of the arena.
+            const int fitting = static_cast<int>(UdpReaderThread::ArenaSize / UdpReaderThread::MaxPacketSize) - 1;
+            ASSERT_TRUE(SendDrained(m_sender.GetSocketFd(), m_target, m_socket.GetSocketFd(), fitting,
+                [](int) { return std::vector<VQ::u8>(UdpReaderThread::MaxPacketSize, 0x5A); }));
+            const VQ::u8 last[] = { 1, 2, 3 };
+            ASSERT_EQ(::sendto(m_sender.GetSocketFd(), last, 3, 0, reinterpret_cast<const sockaddr*>(&m_target), sizeof(m_target)), 3);
+            ASSERT_TRUE(WaitFor(
+                [&]
+                {
+                    int pending = 0;
+                    return ::ioctl(m_socket.GetSocketFd(), FIONREAD, &pending) == 0 && pending == 3;
+                }));
+
+            reader.FlipBuffers();
+            ASSERT_NE(reader.PacketsForSocket(m_socket), nullptr);
+            EXPECT_EQ(reader.PacketsForSocket(m_socket)->size(), static_cast<std::size_t>(fitting));
+            // The datagram left on the socket goes into the emptied arena.
+            ASSERT_TRUE(WaitFor(
+                [&]
+                {
+                    reader.FlipBuffers();
+                    const UdpReaderThread::ReceivedPackets* packets = reader.PacketsForSocket(m_socket);
+                    for (std::size_t i = 0; packets && i < packets->size(); ++i)
+                    {
+                        sizes.push_back((*packets)[i].m_size);
+                    }
+                    return !sizes.empty();
+                }));
+        }
+        EXPECT_EQ(sizes, std::vector<VQ::u32>{ 3 });
+        const std::vector<std::string> logged = LoggedMessages();
+        EXPECT_NE(std::find(logged.begin(), logged.end(), "Receive buffer full, leaving data on the socket. Size exceeded by 0"), logged.end());
     }
 
     TEST(TcpSocketManager, OffersReadyDescriptorsToTheCallbacksAndSkipsOnesTooLargeForTheSets)

@@ -4,10 +4,10 @@
 // to insert rows. The location bus names the file for the connection under test.
 
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseBus.h>
+#include <VqToolsFramework/AssetDatabase/AssetDatabaseSchema.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
-#include <Support/AssetDatabaseSchema.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,7 +16,8 @@
 
 namespace VqTest
 {
-    //! Writes a database file with plain SQL, independently of the code under test.
+    //! Writes a database file with plain SQL, independently of the code under
+    //! test, from the one list of tables the asset processor's layout has.
     class AssetDatabaseFile
         : public VqToolsFramework::AssetDatabase::AssetDatabaseRequestsBus::Handler
     {
@@ -44,7 +45,10 @@ namespace VqTest
         //! Creates the tables (optionally without one) and a version row (none when version is negative).
         void Create(int version = 40, const std::string& withoutTable = "")
         {
-            Execute(AssetDatabaseSchema);
+            for (const char* table : VqToolsFramework::AssetDatabase::AssetDatabaseTables)
+            {
+                Execute(std::string(table) + ";");
+            }
             if (!withoutTable.empty())
             {
                 Execute("DROP TABLE " + withoutTable + ";");

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <iterator>
+
 namespace VqToolsFramework::AssetSystem
 {
     namespace
@@ -553,19 +555,38 @@ namespace VqToolsFramework::AssetSystem
         return VQ::Outcome<VQStd::string, void>::Success(response.m_jobLog);
     }
 
-    void AssetSystemComponent::SourceFileChanged(VQStd::string relativePath, VQStd::string /*scanFolder*/, VQ::Uuid /*sourceUuid*/)
+    void AssetSystemComponent::ForgetSourcePath(const VQStd::string& relativePath, const VQStd::string& scanFolder)
     {
         m_fullSourcePathCache.erase(relativePath);
+        if (scanFolder.empty() || relativePath.empty())
+        {
+            return;
+        }
+        VQStd::string fullPath = scanFolder;
+        if (fullPath.back() != '/')
+        {
+            fullPath += '/';
+        }
+        fullPath += relativePath;
+        for (auto entry = m_fullSourcePathCache.begin(); entry != m_fullSourcePathCache.end();)
+        {
+            entry = entry->second == fullPath ? m_fullSourcePathCache.erase(entry) : std::next(entry);
+        }
     }
 
-    void AssetSystemComponent::SourceFileRemoved(VQStd::string relativePath, VQStd::string /*scanFolder*/, VQ::Uuid /*sourceUuid*/)
+    void AssetSystemComponent::SourceFileChanged(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid /*sourceUuid*/)
     {
-        m_fullSourcePathCache.erase(relativePath);
+        ForgetSourcePath(relativePath, scanFolder);
     }
 
-    void AssetSystemComponent::SourceFileFailed(VQStd::string relativePath, VQStd::string /*scanFolder*/, VQ::Uuid /*sourceUuid*/)
+    void AssetSystemComponent::SourceFileRemoved(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid /*sourceUuid*/)
     {
-        m_fullSourcePathCache.erase(relativePath);
+        ForgetSourcePath(relativePath, scanFolder);
+    }
+
+    void AssetSystemComponent::SourceFileFailed(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid /*sourceUuid*/)
+    {
+        ForgetSourcePath(relativePath, scanFolder);
     }
 
     void AssetSystemComponent::RegisterSourceAssetType(const VQ::Data::AssetType& assetType, const char* assetFileFilter)

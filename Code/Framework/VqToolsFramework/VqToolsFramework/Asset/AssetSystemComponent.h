@@ -93,6 +93,10 @@ namespace VqToolsFramework::AssetSystem
         void OnSystemTick() override;
 
     private:
+        //! Drops what the cache holds for a source the processor reported: the entry
+        //! under its relative path, and every entry that resolved to its file, since
+        //! the cache is keyed by product paths, the lower-case form of the source's.
+        void ForgetSourcePath(const VQStd::string& relativePath, const VQStd::string& scanFolder);
         //! Reads a source-file notification and queues its event; unreadable or unknown kinds queue nothing.
         static void ReadSourceFileNotification(const void* data, VQ::u32 size, VQ::SerializeContext* context);
         //! Reads an asset-browser show request and queues the editor event for the next system tick.
