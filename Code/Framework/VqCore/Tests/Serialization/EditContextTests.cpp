@@ -127,6 +127,30 @@ namespace EditContextTests
         EXPECT_EQ(seen, (std::vector<std::string>{ "First" }));
     }
 
+    const VQ::Edit::ElementData* LampEditData(const void* owner, const void*, const VQ::Uuid&)
+    {
+        static const VQ::Edit::ElementData handedOut;
+        return owner ? &handedOut : nullptr;
+    }
+
+    TEST_F(EditContextTest, AnEditDataProviderOnAnyElementServesTheWholeClass)
+    {
+        m_edit->Class<Lamp>("Lamp", "")
+            ->DataElement(1, &Lamp::m_brightness, "Brightness", "")
+            ->Attribute(VQ::AttributeId(7), &LampEditData) // a function under another id is only an attribute
+            ->DataElement(1, &Lamp::m_hue, "Hue", "")
+            ->Attribute("DynamicEditDataProvider", &LampEditData);
+        const VQ::Edit::ClassData& edit = *m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid())->m_editData;
+        ASSERT_EQ(edit.m_editDataProvider, &LampEditData);
+        Lamp lamp;
+        EXPECT_NE(edit.m_editDataProvider(&lamp, &lamp.m_hue, VQ::VqTypeInfo<float>::Uuid()), nullptr);
+        EXPECT_NE(edit.m_elements.back().FindAttribute(VQ::AttributeId(VQ::Serialize::NameCrc("DynamicEditDataProvider"))), nullptr)
+            << "the element keeps the attribute too";
+
+        m_edit->Class<Lamp>("Plain", "")->DataElement(1, &Lamp::m_hue, "Hue", "")->Attribute(VQ::AttributeId(7), &LampEditData);
+        EXPECT_EQ(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid())->m_editData->m_editDataProvider, nullptr);
+    }
+
     TEST_F(EditContextTest, RemovingTheClassClearsEditPointers)
     {
         m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_hue, "Hue", "");

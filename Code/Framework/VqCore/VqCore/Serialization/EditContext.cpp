@@ -477,6 +477,15 @@ namespace VQ
         VQ_Assert(false, "Change Validate attribute can only be used with a function/functor which accepts a (void*, Uuid)");
     }
 
+    void EditContext::ClassBuilder::NoteEditDataProvider(AttributeId attributeId, Edit::EditDataProvider provider)
+    {
+        static const Crc32 dynamicEditDataProviderId("DynamicEditDataProvider");
+        if (attributeId == dynamicEditDataProviderId && m_editClassData)
+        {
+            m_editClassData->m_editDataProvider = provider;
+        }
+    }
+
     bool EditContext::ClassBuilder::CanAttachEnumValue() const
     {
         if (!m_context)

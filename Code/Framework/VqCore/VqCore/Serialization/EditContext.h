@@ -29,6 +29,11 @@ namespace VQ
             VQStd::vector<AttributePair> m_attributes;
         };
 
+        //! Gives the edit data of a value inside an owner object whose class cannot describe it in advance
+        //! (a script's properties, say): the owner object, the value and the value's type in; the element
+        //! to show the value with, or null.
+        using EditDataProvider = const ElementData* (*)(const void* ownerPtr, const void* elementPtr, const Uuid& elementType);
+
         struct ClassData
         {
             const ElementData* FindElementData(AttributeId elementId) const;
@@ -39,6 +44,9 @@ namespace VQ
             const char* m_description = nullptr;
             Serialize::ClassData* m_classData = nullptr;
             VQStd::list<ElementData> m_elements;
+            //! Set by a "DynamicEditDataProvider" attribute on any element of the class; it serves
+            //! the values below an object of this class that have no edit data of their own.
+            EditDataProvider m_editDataProvider = nullptr;
         };
 
         //! The layout every enum constant shares, whatever its enum: the JSON serializer of enum
@@ -188,6 +196,10 @@ namespace VQ
                     return this;
                 }
             }
+            if constexpr (std::is_convertible_v<std::decay_t<V>, Edit::EditDataProvider>)
+            {
+                NoteEditDataProvider(attributeId, value);
+            }
             return AttributeInternal(attributeId, Internal::CreateAttribute(std::forward<V>(value)), false);
         }
         template<class V>
@@ -225,6 +237,8 @@ namespace VQ
         bool CanAttach(const char* noElementMessage, AttributeId attributeId) const;
         bool CanAttachEnumValue() const;
         static void RefuseChangeValidate();
+        //! The provider attribute belongs to the class as a whole, whichever element carries it.
+        void NoteEditDataProvider(AttributeId attributeId, Edit::EditDataProvider provider);
         static constexpr u32 ChangeValidateId = 0xC65D7180;
         ClassBuilder* AttributeInternal(AttributeId attributeId, ::VQ::Attribute* attribute, bool describesChildren);
 

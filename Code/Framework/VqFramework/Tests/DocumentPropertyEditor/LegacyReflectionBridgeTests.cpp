@@ -136,6 +136,51 @@ namespace
             << "the last value at the empty path is the header, which stands for the bool";
     }
 
+    //! Values the edit context does not describe: their owner's class hands out edit data for them.
+    struct Undescribed
+    {
+        VQ_TYPE_INFO(Undescribed, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D21}")
+        int m_speed = 4;
+        int m_unknown = 1;
+    };
+    struct Provider
+    {
+        VQ_TYPE_INFO(Provider, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D22}")
+        Undescribed m_values;
+        const VQ::Edit::ElementData* m_speedEditData = nullptr;
+        //! Only the speed has edit data, and only as an int.
+        static const VQ::Edit::ElementData* EditDataOf(const void* owner, const void* element, const VQ::Uuid& type)
+        {
+            const auto* provider = static_cast<const Provider*>(owner);
+            return element == &provider->m_values.m_speed && type == VQ::VqTypeInfo<int>::Uuid() ? provider->m_speedEditData : nullptr;
+        }
+    };
+
+    TEST_F(LegacyReflectionBridge, AValueWithoutEditDataTakesTheOneItsOwnersClassHandsOut)
+    {
+        VQ::SerializeContext& serialize = m_application.Serialize();
+        serialize.Class<Undescribed>()->Field("speed", &Undescribed::m_speed)->Field("unknown", &Undescribed::m_unknown);
+        serialize.Class<Provider>()->Field("values", &Provider::m_values);
+        m_edit->Class<Provider>("Provider", "")
+            ->DataElement(0, &Provider::m_values, "Values", "")
+            ->Attribute("DynamicEditDataProvider", &Provider::EditDataOf);
+
+        VQ::Edit::ElementData speed;
+        speed.m_name = "Speed";
+        speed.m_description = "How fast";
+        speed.m_attributes.emplace_back(VQ::AttributeId(VQ::Serialize::NameCrc("Min")), new VQ::AttributeData<int>(3));
+        Provider provider;
+        provider.m_speedEditData = &speed;
+        RecordingVisitor visitor;
+        VisitLegacyInMemoryInstance(&visitor, &provider, VQ::VqTypeInfo<Provider>::Uuid(), &serialize);
+        speed.ClearAttributes();
+
+        EXPECT_EQ(visitor.m_lines, (Strings{ "begin  Provider", "begin /values Values", "int /values/speed Speed = 4", "end /values", "end " }))
+            << "a value the provider does not know stays hidden";
+        EXPECT_EQ(visitor.m_attributes["/values/speed"].at("Description").GetString(), "How fast");
+        EXPECT_EQ(visitor.m_attributes["/values/speed"].at("Min").GetInt64(), 3) << "the provided element's attributes reach the value";
+    }
+
     TEST_F(LegacyReflectionBridge, WithoutAnEditContextNothingIsVisited)
     {
         VqTest::RecordingTrace trace;

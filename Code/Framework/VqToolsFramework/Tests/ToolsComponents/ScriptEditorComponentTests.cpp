@@ -3,6 +3,7 @@
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/ToolsComponents/ScriptEditorComponent.h>
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 
 #include <VqFramework/Script/ScriptCompile.h>
 
@@ -231,6 +232,40 @@ namespace
         ASSERT_NE(minimum, nullptr);
         EXPECT_EQ(minimum->Get(nullptr), 0.0);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    //! The node of the hierarchy that shows the value at that address, or null.
+    const VqToolsFramework::InstanceDataNode* NodeShowing(const VqToolsFramework::InstanceDataNode& node, const void* address)
+    {
+        if (node.GetInstance(0) == address)
+        {
+            return &node;
+        }
+        for (const VqToolsFramework::InstanceDataNode& child : node.GetChildren())
+        {
+            if (const VqToolsFramework::InstanceDataNode* found = NodeShowing(child, address))
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    TEST_F(ScriptEditorComponentTest, ThePropertyEditorShowsEachScriptPropertyWithTheEditDataTheScriptGivesIt)
+    {
+        ScriptEditorComponent* component = Add(Script(Mover));
+        Ready(component->GetScript());
+        const VQ::ScriptProperty* enabled = component->GetRuntimeComponent().GetProperties().m_properties[0];
+
+        VqToolsFramework::InstanceDataHierarchy hierarchy;
+        hierarchy.AddRootInstance(component, VQ::VqTypeInfo<ScriptEditorComponent>::Uuid());
+        hierarchy.Build(m_application.GetSerializeContext(), 0);
+        const VqToolsFramework::InstanceDataNode* node = NodeShowing(hierarchy, enabled->GetDataAddress());
+        ASSERT_NE(node, nullptr);
+        // The hierarchy may label its own copy of the element; the script's texts are what it shows.
+        ASSERT_NE(node->GetElementEditMetadata(), nullptr);
+        EXPECT_STREQ(node->GetElementEditMetadata()->m_name, "enabled");
+        EXPECT_STREQ(node->GetElementEditMetadata()->m_description, "Moves at all");
     }
 
     TEST_F(ScriptEditorComponentTest, SavedValuesOfTheSameTypeSurviveAndTheRestIsRepairedInOneUndoStep)

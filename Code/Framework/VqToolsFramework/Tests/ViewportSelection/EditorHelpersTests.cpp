@@ -1,6 +1,5 @@
 #include "ViewportSelectionTestWorld.h"
 
-#include <VqToolsFramework/Viewport/EditorViewportIconDisplayInterface.h>
 #include <VqToolsFramework/ViewportSelection/EditorHelpers.h>
 #include <VqToolsFramework/ViewportSelection/EditorVisibleEntityDataCache.h>
 
@@ -127,57 +126,6 @@ namespace
             EXPECT_EQ(FeedbackShown(), c.m_feedback) << static_cast<int>(c.m_event) << " " << c.m_buttons;
         }
     }
-
-    //! The viewport's settings and its icon drawing.
-    class IconViewport
-        : public ViewportInteraction::ViewportSettingsRequestBus::Handler
-        , public EditorViewportIconDisplayInterface
-        , public VqFramework::EntityDebugDisplayEventBus::MultiHandler
-    {
-    public:
-        IconViewport()
-        {
-            ViewportInteraction::ViewportSettingsRequestBus::Handler::BusConnect(ViewportId);
-            VQ::Interface<EditorViewportIconDisplayInterface>::Register(this);
-            for (VQ::u64 id : { 1, 2, 3 })
-            {
-                VqFramework::EntityDebugDisplayEventBus::MultiHandler::BusConnect(VQ::EntityId(id));
-            }
-        }
-        ~IconViewport() override
-        {
-            VqFramework::EntityDebugDisplayEventBus::MultiHandler::BusDisconnect();
-            VQ::Interface<EditorViewportIconDisplayInterface>::Unregister(this);
-            ViewportInteraction::ViewportSettingsRequestBus::Handler::BusDisconnect();
-        }
-        bool GridSnappingEnabled() const override { return false; }
-        float GridSize() const override { return 1.0f; }
-        bool ShowGrid() const override { return false; }
-        bool AngleSnappingEnabled() const override { return false; }
-        float AngleStep() const override { return 1.0f; }
-        float ManipulatorLineBoundWidth() const override { return 0.1f; }
-        float ManipulatorCircleBoundWidth() const override { return 0.1f; }
-        bool IconsVisible() const override { return m_icons; }
-        bool HelpersVisible() const override { return m_helpers; }
-        bool OnlyShowHelpersForSelectedEntities() const override { return m_onlySelected; }
-
-        IconId GetIconIdForPath(VQStd::string_view) override { return 1; }
-        void DrawIcon(const DrawParameters& parameters) override
-        {
-            m_log.push_back("icon " + std::to_string(parameters.m_icon) + " size " + RecordingDisplay::Text(parameters.m_size.GetX()) +
-                (parameters.m_color.GetA() < 1.0f ? " highlighted" : ""));
-        }
-        void FinishedDrawingIcons() override { m_log.push_back("icons done"); }
-        void DisplayEntityViewport(const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests&) override
-        {
-            m_log.push_back("helper " + std::to_string(VQ::u64(*VqFramework::EntityDebugDisplayEventBus::GetCurrentBusId())));
-        }
-
-        bool m_icons = true;
-        bool m_helpers = true;
-        bool m_onlySelected = false;
-        std::vector<std::string> m_log;
-    };
 
     TEST_F(EditorHelpersTest, HelpersAndIconsAreDrawnForVisibleSelectableEntitiesInFrontOfTheCamera)
     {

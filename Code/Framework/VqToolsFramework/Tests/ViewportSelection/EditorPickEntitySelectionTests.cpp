@@ -2,9 +2,15 @@
 
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
 #include <VqToolsFramework/UI/PropertyEditor/EditorPickModeBus.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
+#include <VqToolsFramework/ViewportSelection/EditorInteractionSystemComponent.h>
 #include <VqToolsFramework/ViewportSelection/EditorPickEntitySelection.h>
+#include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
 #include <VqToolsFramework/ViewportSelection/EditorVisibleEntityDataCache.h>
 
+#include <VqFramework/Viewport/ViewportScreen.h>
+
+#include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
 #include <gtest/gtest.h>
@@ -122,5 +128,166 @@ namespace
         m_selection.reset();
         EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "unhighlight 2" }));
         EXPECT_FALSE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick));
+    }
+
+    //! A component whose geometry is a solid box: a ray hits it where it enters the box, and it draws the box's edges.
+    class SolidBox
+        : public EditorComponentSelectionRequestsBus::Handler
+        , public VqFramework::EntityDebugDisplayEventBus::Handler
+    {
+    public:
+        SolidBox(VQ::EntityId entityId, const VQ::Aabb& box)
+            : m_box(box)
+        {
+            EditorComponentSelectionRequestsBus::Handler::BusConnect(entityId);
+            VqFramework::EntityDebugDisplayEventBus::Handler::BusConnect(entityId);
+        }
+        ~SolidBox() override
+        {
+            VqFramework::EntityDebugDisplayEventBus::Handler::BusDisconnect();
+            EditorComponentSelectionRequestsBus::Handler::BusDisconnect();
+        }
+        VQ::Aabb GetEditorSelectionBoundsViewport(const VqFramework::ViewportInfo&) override { return m_box; }
+        bool EditorSelectionIntersectRayViewport(
+            const VqFramework::ViewportInfo&, const VQ::Vector3& origin, const VQ::Vector3& direction, float& distance) override
+        {
+            return AabbIntersectRay(origin, direction, m_box, distance);
+        }
+        bool SupportsRayIntersection() override { return true; }
+        void DisplayEntityViewport(const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests& debugDisplay) override
+        {
+            debugDisplay.DrawWireBox(m_box.GetMin(), m_box.GetMax());
+        }
+
+        VQ::Aabb m_box;
+    };
+
+    //! An entity-id property picking in a running viewport: the real interaction system component, a camera at the
+    //! origin looking along +Y over an 800 by 600 viewport, and two unit boxes 10 units ahead, entity 4 left and entity 5 right.
+    class ViewportPickTest : public VqTest::EditorTest
+    {
+    protected:
+        ViewportPickTest()
+        {
+            m_camera.m_camera = VqFramework::CreateDefaultCamera(VQ::Transform::CreateIdentity(), VqFramework::ScreenSize{ 800, 600 });
+            m_settings.m_icons = false; // geometry alone answers the pick
+            for (const auto& [id, x] : { std::pair<VQ::u64, float>{ 4, -2.0f }, std::pair<VQ::u64, float>{ 5, 2.0f } })
+            {
+                const VQ::Vector3 centre(x, 10.0f, 0.0f);
+                m_entities.emplace(id, std::make_unique<Entity>(id));
+                m_entities[id]->m_transform.m_world = VQ::Transform::CreateTranslation(centre);
+                m_boxes.push_back(std::make_unique<SolidBox>(
+                    VQ::EntityId(id), VQ::Aabb::CreateFromMinMax(centre - VQ::Vector3(0.5f), centre + VQ::Vector3(0.5f))));
+                m_viewport.m_shown.push_back(VQ::EntityId(id));
+            }
+            m_interaction.Activate();
+            QObject::connect(&m_control, &PropertyEntityIdCtrl::OnEntityIdChanged, [this](VQ::EntityId id) { m_changes.push_back(id); });
+            StartPicking();
+        }
+        ~ViewportPickTest() override
+        {
+            m_control.StopEntityPickMode();
+            m_interaction.Deactivate();
+        }
+
+        //! The viewport draws every frame: the first frame after the pick started fills the pick mode's cache.
+        void StartPicking()
+        {
+            m_control.StartEntityPickMode();
+            Frame();
+        }
+
+        RecordingDisplay Frame()
+        {
+            RecordingDisplay display;
+            VqFramework::ViewportInfo info;
+            info.m_viewportId = ViewportId;
+            VqFramework::ViewportDebugDisplayEventBus::Event(ContextId, &VqFramework::ViewportDebugDisplayEvents::DisplayViewport, info, display);
+            return display;
+        }
+
+        VqFramework::ScreenPoint ScreenPointOf(const VQ::Vector3& world) const { return VqFramework::WorldToScreen(world, m_camera.m_camera); }
+
+        //! A mouse event at a screen point, with the ray the viewport casts through it, sent as the viewport sends it.
+        void Mouse(MouseEvent kind, const VqFramework::ScreenPoint& point, VQ::u32 buttons = 1)
+        {
+            ViewportInteraction::MousePick pick;
+            pick.m_screenCoordinates = point;
+            const ViewportInteraction::ProjectedViewportRay ray = ViewportInteraction::ViewportScreenToWorldRay(ViewportId, point);
+            pick.m_rayOrigin = ray.m_origin;
+            pick.m_rayDirection = ray.m_direction;
+            ViewportInteraction::InteractionId id;
+            id.m_viewportId = ViewportId;
+            const ViewportInteraction::MouseInteraction interaction =
+                ViewportInteraction::BuildMouseInteraction(pick, ViewportInteraction::MouseButtons{ buttons }, id, {});
+            EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId,
+                &EditorInteractionSystemViewportSelection::InternalHandleMouseViewportInteraction,
+                ViewportInteraction::BuildMouseInteractionEvent(interaction, kind, false));
+        }
+
+        bool PickModeActive() const
+        {
+            const auto* tracker = VQ::Interface<ViewportEditorModeTrackerInterface>::Get();
+            return tracker->GetViewportEditorModes(ViewportEditorModeTrackerInfo{ ContextId })->IsModeActive(ViewportEditorMode::Pick);
+        }
+
+        //! The default selection that ends each pick reports the editor's action managers missing here.
+        VqTest::RecordingTrace m_trace;
+        WorldServices m_services;
+        Tools m_tools;
+        Viewport m_viewport;
+        ViewportCamera m_camera;
+        IconViewport m_settings;
+        std::map<VQ::u64, std::unique_ptr<Entity>> m_entities;
+        std::vector<std::unique_ptr<SolidBox>> m_boxes;
+        EditorInteractionSystemComponent m_interaction;
+        PropertyEntityIdCtrl m_control;
+        std::vector<VQ::EntityId> m_changes;
+    };
+
+    TEST_F(ViewportPickTest, APressOverAnEntitysGeometryPicksItAndAPressBesideItPicksNothing)
+    {
+        struct Case
+        {
+            VQ::Vector3 m_at; //!< the world point under the press
+            VQ::u64 m_picked; //!< 0: none
+        };
+        const Case cases[] = {
+            { VQ::Vector3(0.0f, 10.0f, 0.0f), 0 }, // between the boxes
+            { VQ::Vector3(2.7f, 10.0f, 0.0f), 0 }, // just right of entity 5
+            { VQ::Vector3(-2.0f, 10.0f, 0.0f), 4 },
+            { VQ::Vector3(2.0f, 10.0f, 0.0f), 5 },
+            { VQ::Vector3(2.4f, 10.0f, 0.4f), 5 }, // near the box's corner, inside
+        };
+        for (const Case& c : cases)
+        {
+            m_control.ClearEntityId();
+            m_changes.clear();
+            ASSERT_TRUE(m_control.IsPicking());
+            ASSERT_TRUE(PickModeActive());
+
+            Mouse(MouseEvent::Down, ScreenPointOf(c.m_at));
+            const std::string at = std::to_string(c.m_at.GetX()) + " " + std::to_string(c.m_at.GetZ());
+            EXPECT_EQ(m_control.GetEntityId(), c.m_picked ? VQ::EntityId(c.m_picked) : VQ::EntityId()) << at;
+            EXPECT_EQ(m_changes, c.m_picked ? std::vector<VQ::EntityId>{ VQ::EntityId(c.m_picked) } : std::vector<VQ::EntityId>{}) << at;
+            EXPECT_FALSE(m_control.IsPicking()) << "every press ends the pick, " << at;
+            EXPECT_FALSE(PickModeActive()) << "the viewport is back to its default selection, " << at;
+            StartPicking();
+        }
+    }
+
+    TEST_F(ViewportPickTest, TheEntityUnderTheCursorIsHighlightedAndEachFrameDrawsTheEntitiesThroughTheDebugDisplay)
+    {
+        EXPECT_EQ(Frame().Log(), (std::vector<std::string>{ "box -2.5 9.5 -0.5 -1.5 10.5 0.5", "box 1.5 9.5 -0.5 2.5 10.5 0.5" }))
+            << "each visible entity's components draw into the frame's display";
+
+        Mouse(MouseEvent::Move, ScreenPointOf(VQ::Vector3(-2.0f, 10.0f, 0.0f)));
+        Frame();
+        Mouse(MouseEvent::Move, ScreenPointOf(VQ::Vector3(2.0f, 10.0f, 0.0f)));
+        Frame();
+        Mouse(MouseEvent::Move, ScreenPointOf(VQ::Vector3(0.0f, 10.0f, 0.0f)));
+        Frame();
+        EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "highlight 4", "unhighlight 4", "highlight 5", "unhighlight 5" }));
+        EXPECT_TRUE(m_control.IsPicking()) << "moving picks nothing";
     }
 } // namespace

@@ -10,6 +10,7 @@
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/FocusMode/FocusModeInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorEntityIconComponentBus.h>
+#include <VqToolsFramework/Viewport/EditorViewportIconDisplayInterface.h>
 #include <VqToolsFramework/Viewport/ViewportMessages.h>
 #include <VqToolsFramework/ViewportSelection/EditorComponentSelectionRequestBus.h>
 
@@ -19,6 +20,7 @@
 #include <Common/RecordingDebugDisplay.h>
 
 #include <VqFramework/Entity/EntityDebugDisplayBus.h>
+#include <VqFramework/Viewport/ViewportScreen.h>
 
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Interface/Interface.h>
@@ -198,7 +200,16 @@ namespace ViewportSelectionTest
     public:
         ViewportCamera() { BusConnect(ViewportId); }
         ~ViewportCamera() override { BusDisconnect(); }
-        VqToolsFramework::ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint&) override { return {}; }
+        //! The ray from the camera through the point's place on the near plane; none in a viewport without a size.
+        VqToolsFramework::ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint& point) override
+        {
+            if (m_camera.m_viewportSize.m_width == 0 || m_camera.m_viewportSize.m_height == 0)
+            {
+                return {};
+            }
+            const VQ::Vector3 nearPoint = VqFramework::ScreenToWorld(point, m_camera);
+            return { nearPoint, (nearPoint - m_camera.m_position).GetNormalized() };
+        }
         VqFramework::CameraState GetCameraState() override { return m_camera; }
 
         VqFramework::CameraState m_camera;
@@ -239,6 +250,57 @@ namespace ViewportSelectionTest
             std::snprintf(buffer, sizeof buffer, "%g", value);
             return buffer;
         }
+    };
+
+    //! The viewport's settings and its icon drawing.
+    class IconViewport
+        : public VqToolsFramework::ViewportInteraction::ViewportSettingsRequestBus::Handler
+        , public VqToolsFramework::EditorViewportIconDisplayInterface
+        , public VqFramework::EntityDebugDisplayEventBus::MultiHandler
+    {
+    public:
+        IconViewport()
+        {
+            VqToolsFramework::ViewportInteraction::ViewportSettingsRequestBus::Handler::BusConnect(ViewportId);
+            VQ::Interface<VqToolsFramework::EditorViewportIconDisplayInterface>::Register(this);
+            for (VQ::u64 id : { 1, 2, 3 })
+            {
+                VqFramework::EntityDebugDisplayEventBus::MultiHandler::BusConnect(VQ::EntityId(id));
+            }
+        }
+        ~IconViewport() override
+        {
+            VqFramework::EntityDebugDisplayEventBus::MultiHandler::BusDisconnect();
+            VQ::Interface<VqToolsFramework::EditorViewportIconDisplayInterface>::Unregister(this);
+            VqToolsFramework::ViewportInteraction::ViewportSettingsRequestBus::Handler::BusDisconnect();
+        }
+        bool GridSnappingEnabled() const override { return false; }
+        float GridSize() const override { return 1.0f; }
+        bool ShowGrid() const override { return false; }
+        bool AngleSnappingEnabled() const override { return false; }
+        float AngleStep() const override { return 1.0f; }
+        float ManipulatorLineBoundWidth() const override { return 0.1f; }
+        float ManipulatorCircleBoundWidth() const override { return 0.1f; }
+        bool IconsVisible() const override { return m_icons; }
+        bool HelpersVisible() const override { return m_helpers; }
+        bool OnlyShowHelpersForSelectedEntities() const override { return m_onlySelected; }
+
+        IconId GetIconIdForPath(VQStd::string_view) override { return 1; }
+        void DrawIcon(const DrawParameters& parameters) override
+        {
+            m_log.push_back("icon " + std::to_string(parameters.m_icon) + " size " + RecordingDisplay::Text(parameters.m_size.GetX()) +
+                (parameters.m_color.GetA() < 1.0f ? " highlighted" : ""));
+        }
+        void FinishedDrawingIcons() override { m_log.push_back("icons done"); }
+        void DisplayEntityViewport(const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests&) override
+        {
+            m_log.push_back("helper " + std::to_string(VQ::u64(*VqFramework::EntityDebugDisplayEventBus::GetCurrentBusId())));
+        }
+
+        bool m_icons = true;
+        bool m_helpers = true;
+        bool m_onlySelected = false;
+        std::vector<std::string> m_log;
     };
 
     //! A mouse event in the test viewport whose pick ray runs from (0, -5, 0) along +Y.

@@ -130,11 +130,32 @@ namespace VQ::Reflection::LegacyReflectionInternal
         return path;
     }
 
+    const Edit::ElementData* InstanceVisitor::ProvidedEditElement(const void* address, const Uuid& typeId) const
+    {
+        // The nearest enclosing object whose class hands out edit data speaks for the value.
+        for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)
+        {
+            const Edit::ClassData* editClass = it->m_classData ? it->m_classData->m_editData : nullptr;
+            if (editClass && editClass->m_editDataProvider)
+            {
+                if (const Edit::ElementData* provided = editClass->m_editDataProvider(it->m_instance.m_address, address, typeId))
+                {
+                    return provided;
+                }
+            }
+        }
+        return nullptr;
+    }
+
     bool InstanceVisitor::BeginNode(void* address, const Serialize::ClassData* classData, const Serialize::ClassElement* classElement)
     {
         // The serialize context hands over a pointer field's pointee already, so the address needs no resolving here.
         StackEntry& parent = m_stack.back();
         const Edit::ElementData* editElement = classElement ? classElement->m_editData : nullptr;
+        if (classElement && classData && !editElement)
+        {
+            editElement = ProvidedEditElement(address, classData->m_typeId);
+        }
 
         constexpr u32 visibleWithoutEditData = Serialize::ClassElement::FLG_BASE_CLASS | Serialize::ClassElement::FLG_DYNAMIC_FIELD;
         if (classElement && !editElement && (classElement->m_flags & visibleWithoutEditData) == 0 &&

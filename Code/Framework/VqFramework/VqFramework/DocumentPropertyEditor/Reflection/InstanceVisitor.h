@@ -130,6 +130,8 @@ namespace VQ::Reflection::LegacyReflectionInternal
 
     private:
         bool BeginNode(void* address, const Serialize::ClassData* classData, const Serialize::ClassElement* classElement);
+        //! The edit data the enclosing objects' classes hand out for a value that has none of its own, or null.
+        const Edit::ElementData* ProvidedEditElement(const void* address, const Uuid& typeId) const;
         bool EndNode();
         void RegisterPrimitiveHandlers();
         VQStd::string BuildEntryPath(const StackEntry& parent, const StackEntry& entry) const;

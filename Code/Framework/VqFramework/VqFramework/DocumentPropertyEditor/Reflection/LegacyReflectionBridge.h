@@ -3,8 +3,9 @@
 // depth first in serialize order, primitives as single visits, every other
 // value as a begin/end pair, each with its editor attributes (the reflection
 // attributes converted to document values) and the descriptor attributes that
-// place it in the object. Fields without editor metadata are left out, groups
-// and UI elements of the edit context are shown where the editor shows them.
+// place it in the object. Fields without editor metadata are left out unless
+// the class of an enclosing object hands some out for them; groups and UI
+// elements of the edit context are shown where the editor shows them.
 
 #include <VqFramework/DocumentPropertyEditor/Reflection/Visitor.h>
 

@@ -18,6 +18,7 @@
 #include <VqCore/Serialization/EditContext.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
@@ -253,6 +254,28 @@ namespace
         first.StopEntityPickMode();
         EXPECT_EQ(Normalised(log), (std::vector<std::string>{ "first starts", "started A", "started B", "first completes", "stopped A", "stopped B" }))
             << "component mode keeps its viewport";
+    }
+
+    TEST_F(EntityIdPropertyTest, PickModeTakesBackOnlyTheCursorItSet)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor); // the application is busy
+        {
+            PropertyEntityIdCtrl idle;
+            idle.StopEntityPickMode();
+        }
+        ASSERT_NE(QApplication::overrideCursor(), nullptr) << "an idle control, also going away, leaves the application's cursor";
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+        PropertyEntityIdCtrl control;
+        control.StartEntityPickMode();
+        control.StartEntityPickMode(); // stops its own pick first, then picks again
+        EXPECT_NE(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << "the pick cursor is on top while picking";
+        control.StopEntityPickMode();
+        control.StopEntityPickMode();
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QApplication::restoreOverrideCursor();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "one pick cursor set, one taken back";
     }
 
     TEST_F(EntityIdPropertyTest, APickShowsAValidEntityAndIgnoresTheInvalidOne)

@@ -142,12 +142,13 @@ namespace
             m_provider.Deactivate();
         }
 
-        ReflectedPropertyEditor& Editor(Shown& object)
+        template<class T>
+        ReflectedPropertyEditor& Editor(T& object)
         {
             m_editors.push_back(std::make_unique<ReflectedPropertyEditor>(nullptr));
             ReflectedPropertyEditor& editor = *m_editors.back();
             editor.Setup(&m_app.Serialize(), &m_notify, false);
-            editor.AddInstance(&object, VQ::VqTypeInfo<Shown>::Uuid());
+            editor.AddInstance(&object, VQ::VqTypeInfo<T>::Uuid());
             return editor;
         }
 
@@ -300,6 +301,56 @@ namespace
         editor.CancelQueuedRefresh();
         QApplication::processEvents();
         EXPECT_EQ(rebuilds, 1) << "a cancelled refresh does nothing when its timer fires";
+    }
+
+    //! Values the edit context does not describe: their owner's class hands out edit data for them.
+    struct Undescribed
+    {
+        VQ_TYPE_INFO(Undescribed, "{7B1F4D62-3C5E-4F70-8B92-1D2E3F4A5B21}")
+        float m_speed = 4.0f;
+        float m_unknown = 1.0f;
+    };
+    struct Provider
+    {
+        VQ_TYPE_INFO(Provider, "{7B1F4D62-3C5E-4F70-8B92-1D2E3F4A5B22}")
+        Undescribed m_values;
+        const VQ::Edit::ElementData* m_speedEditData = nullptr;
+        //! Only the speed has edit data, and only as a float.
+        static const VQ::Edit::ElementData* EditDataOf(const void* owner, const void* element, const VQ::Uuid& type)
+        {
+            const auto* provider = static_cast<const Provider*>(owner);
+            return element == &provider->m_values.m_speed && type == VQ::VqTypeInfo<float>::Uuid() ? provider->m_speedEditData : nullptr;
+        }
+    };
+
+    TEST_F(ReflectedPropertyEditorTest, AValueTakesTheEditDataItsOwnersClassHandsOut)
+    {
+        VQ::SerializeContext& serialize = m_app.Serialize();
+        serialize.Class<Undescribed>()->Field("speed", &Undescribed::m_speed)->Field("unknown", &Undescribed::m_unknown);
+        serialize.Class<Provider>()->Field("values", &Provider::m_values);
+        serialize.CreateEditContext()
+            ->Class<Provider>("Provider", "")
+            ->DataElement(0, &Provider::m_values, "Values", "")
+            ->Attribute("DynamicEditDataProvider", &Provider::EditDataOf);
+
+        VQ::Edit::ElementData speed;
+        speed.m_name = "Speed";
+        speed.m_description = "How fast";
+        speed.m_attributes.emplace_back(VQ::AttributeId(VQ::Serialize::NameCrc("Min")), new VQ::AttributeData<float>(3.0f));
+        Provider provider;
+        provider.m_speedEditData = &speed;
+        ReflectedPropertyEditor& editor = Editor(provider);
+        editor.InvalidateAll();
+
+        EXPECT_EQ(Outline(editor), (std::vector<std::string>{ "Provider", "  Values", "    Speed" }))
+            << "a value the provider does not know stays hidden";
+        const PropertyRowWidget* row = RowNamed(editor, "Speed");
+        ASSERT_NE(row, nullptr);
+        float minimum = 0.0f;
+        EXPECT_TRUE(row->GetNode()->ReadAttribute(VQ::AttributeId(VQ::Serialize::NameCrc("Min")), minimum));
+        EXPECT_EQ(minimum, 3.0f) << "the provided element's attributes reach the value";
+        m_editors.clear();
+        speed.ClearAttributes();
     }
 
     TEST_F(ReflectedPropertyEditorTest, PreventedDataAccessHoldsARefreshUntilItIsForced)

@@ -296,6 +296,15 @@ namespace VqToolsFramework
                 editData = dynamic;
             }
         }
+        else if (classElement && classData && !m_classProviders.empty())
+        {
+            // Only the innermost owner that hands out edit data is asked.
+            const ClassProvider& owner = m_classProviders.back();
+            if (const VQ::Edit::ElementData* provided = owner.m_provider(owner.m_ownerInstance, ptr, classData->m_typeId))
+            {
+                editData = provided;
+            }
+        }
 
         void* const address = InstanceAddress(ptr, classElement);
         InstanceDataNode* node = nullptr;
@@ -370,6 +379,10 @@ namespace VqToolsFramework
             }
         }
 
+        if (classData && classData->m_editData && classData->m_editData->m_editDataProvider)
+        {
+            m_classProviders.push_back({ classData->m_editData->m_editDataProvider, node, ptr });
+        }
         node->m_groupElementData = GroupOf(*node);
         m_curParentNode = node;
         return true;
@@ -384,6 +397,10 @@ namespace VqToolsFramework
             if (m_isMerging)
             {
                 m_curParentNode->m_children.remove_if([](const InstanceDataNode& child) { return !child.m_matched; });
+            }
+            if (!m_classProviders.empty() && m_classProviders.back().m_node == m_curParentNode)
+            {
+                m_classProviders.pop_back();
             }
             m_curParentNode = m_curParentNode->m_parent;
         }

@@ -208,6 +208,15 @@ namespace VqToolsFramework
 
         static bool ReadIndexedLabel(const InstanceDataNode& node, int index, VQStd::string& label);
 
+        //! An object in the walk whose class hands out the edit data of the values below it.
+        struct ClassProvider
+        {
+            VQ::Edit::EditDataProvider m_provider = nullptr;
+            const InstanceDataNode* m_node = nullptr;
+            const void* m_ownerInstance = nullptr;
+        };
+        VQStd::vector<ClassProvider> m_classProviders;
+
         VQStd::list<VQ::Serialize::ClassElement> m_elementCopies;
         VQStd::list<SupplementaryEditData> m_supplementaryEditData;
         VQStd::vector<VQStd::pair<void*, VQ::Uuid>> m_comparisonInstances;

@@ -123,7 +123,11 @@ namespace VqToolsFramework
     void PropertyEntityIdCtrl::StartEntityPickMode()
     {
         EditorPickModeRequestBus::Broadcast(&EditorPickModeRequests::StopEntityPickMode);
-        QApplication::setOverrideCursor(QCursor(m_pickCursorIcon.pixmap(16, 16, QIcon::Normal, QIcon::Off), 4, 1));
+        if (!m_pushedPickCursor)
+        {
+            QApplication::setOverrideCursor(QCursor(m_pickCursorIcon.pixmap(16, 16, QIcon::Normal, QIcon::Off), 4, 1));
+            m_pushedPickCursor = true;
+        }
         if (EditorPickModeRequestBus::Handler::BusIsConnected())
         {
             return;
@@ -150,7 +154,11 @@ namespace VqToolsFramework
 
     void PropertyEntityIdCtrl::StopEntityPickMode()
     {
-        QApplication::restoreOverrideCursor();
+        if (m_pushedPickCursor)
+        {
+            QApplication::restoreOverrideCursor();
+            m_pushedPickCursor = false;
+        }
         if (!EditorPickModeRequestBus::Handler::BusIsConnected())
         {
             return;

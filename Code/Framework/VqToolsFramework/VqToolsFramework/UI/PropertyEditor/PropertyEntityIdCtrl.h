@@ -101,6 +101,8 @@ namespace VqToolsFramework
         bool m_hasClearButton = true;
         bool m_hasPickButton = true;
         bool m_acceptsDrops = true;
+        //! Only the cursor this control pushed is popped: an idle control going away leaves other override cursors alone.
+        bool m_pushedPickCursor = false;
     };
 
     class EntityIdPropertyHandler
