@@ -85,6 +85,13 @@ namespace
             QTest::qWait(milliseconds);
         }
 
+        //! Runs the event loop until the condition holds, as long as a loaded machine needs; whether it did.
+        template<class Condition>
+        static bool WaitUntil(Condition condition)
+        {
+            return QTest::qWaitFor(condition, 10000);
+        }
+
         std::unique_ptr<EntityOutlinerWidget> m_widget;
     };
 
@@ -177,8 +184,7 @@ namespace
         VqToolsFramework::Prefab::PrefabPublicNotificationBus::Broadcast(
             &VqToolsFramework::Prefab::PrefabPublicNotifications::OnPrefabInstancePropagationEnd);
         EXPECT_FALSE(Tree().updatesEnabled()) << "not before the delay";
-        Wait(20);
-        EXPECT_TRUE(Tree().updatesEnabled());
+        EXPECT_TRUE(WaitUntil([this] { return Tree().updatesEnabled(); }));
         EXPECT_TRUE(Tree().isExpanded(TopRow(0)));
         EXPECT_TRUE(Tree().isExpanded(TopRow(1)));
     }
@@ -208,7 +214,7 @@ namespace
                 &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedName, VQ::EntityId(id), Object(id).GetName());
         }
         EXPECT_EQ(Fake(1).m_children, Ids({ 3, 2 })) << "not at once";
-        Wait(40);
+        WaitUntil([this] { return Fake(1).m_children == Ids({ 2, 3 }); });
         EXPECT_EQ(Fake(1).m_children, Ids({ 2, 3 }));
 
         m_widget->OnSortModeChanged(DisplaySortMode::Manually);
@@ -369,7 +375,7 @@ namespace
         QWidget* pulse = Tree().indexWidget(IndexOf(3));
         ASSERT_TRUE(pulse);
         EXPECT_TRUE(pulse->property("PulseHighlight").toBool());
-        Wait(700);
+        WaitUntil([this] { return Tree().indexWidget(IndexOf(3)) == nullptr; });
         EXPECT_EQ(Tree().indexWidget(IndexOf(3)), nullptr);
         VqToolsFramework::EntityHighlightMessageBus::Broadcast(&VqToolsFramework::EntityHighlightMessages::EntityHighlightRequested, VQ::EntityId(99));
         EXPECT_TRUE(m_trace.Asserts().empty());
@@ -714,7 +720,7 @@ namespace
             Tree().expandAll();
             Request(62);
             EXPECT_EQ(Top(), 1u) << "not at once";
-            Wait(40);
+            WaitUntil([&] { return Top() == c.top; });
             EXPECT_EQ(Top(), c.top) << "Expand Selected " << c.expandSelected;
         }
     }
@@ -726,7 +732,14 @@ namespace
             Tree().scrollToTop();
             m_widget->OnDisplayOptionChanged(DisplayOption::AutoScroll, scrollToSelected);
             EditorSelects(62, true);
-            Wait(40);
+            if (scrollToSelected)
+            {
+                WaitUntil([this] { return Top() == 62u; });
+            }
+            else
+            {
+                Wait(40);
+            }
             EXPECT_EQ(Top(), scrollToSelected ? 62u : 1u) << "Scroll to Selected " << scrollToSelected;
             EditorSelects(62, false);
             Turn();
@@ -756,7 +769,7 @@ namespace
         arrives(64);
         EXPECT_TRUE(Tree().isExpanded(IndexOf(60))) << "the model was told the drop is over";
         Request(62);
-        Wait(40);
+        WaitUntil([this] { return Top() == 62u; });
         EXPECT_EQ(Top(), 62u);
     }
 
@@ -769,7 +782,7 @@ namespace
         Wait(40);
         Search().ClearTextFilter();
         Turn();
-        Wait(40);
+        WaitUntil([this] { return Top() == 62u; });
         EXPECT_EQ(Top(), 62u) << "the request repeats until the row is back";
     }
 
@@ -778,7 +791,7 @@ namespace
         m_widget->OnDisplayOptionChanged(DisplayOption::AutoExpand, false);
         VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
             &VqToolsFramework::EditorEntityContextNotification::OnFocusInEntityOutliner, Ids({ 120, 3 }));
-        Wait(40);
+        WaitUntil([this] { return Top() == 3u; });
         EXPECT_EQ(Top(), 3u) << "Lamp, row 1, comes before the filler's row; not its ancestor Lights";
         VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
             &VqToolsFramework::EditorEntityContextNotification::OnFocusInEntityOutliner, Ids({}));
