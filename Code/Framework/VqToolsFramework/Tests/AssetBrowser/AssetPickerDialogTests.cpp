@@ -288,14 +288,19 @@ namespace
         { return tree->isExpanded(VqTest::FindRow(*tree->model(), name, type)); };
         ASSERT_FALSE(expanded("sub"));
 
-        // Every row opens, sources too, so that the matching products show.
+        // The filter shows its rows some time after the typing, so each wait is for the filtered rows (a.txt
+        // gone, or back) as well as for their expansion. Every row opens, sources too, so that the matching
+        // products, whose display names are "c (Image)" and "d (Image)", show.
+        const auto shown = [&](const char* name, Type type) { return VqTest::FindRow(*tree->model(), name, type).isValid(); };
         auto* search = picker.findChild<SearchWidget*>();
-        QTest::keyClicks(search->filterLineEdit(), "streaming");
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return expanded("c.png", Type::Source); }, 10000));
+        QTest::keyClicks(search->filterLineEdit(), "image");
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !shown("a.txt", Type::Source) && expanded("c.png", Type::Source); }, 10000));
         EXPECT_TRUE(expanded("sub"));
+        EXPECT_TRUE(expanded("d.png", Type::Source));
         search->filterLineEdit()->clear();
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return !expanded("sub"); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return shown("a.txt", Type::Source) && !expanded("sub"); }, 10000));
         EXPECT_TRUE(expanded("Project"));
+        EXPECT_FALSE(expanded("c.png", Type::Source));
     }
 
     TEST_F(AssetPickerDialogTest, TheWindowSizeIsKeptPerDisplayFilterName)

@@ -64,8 +64,7 @@ namespace VqToolsFramework::AssetBrowser
 
         // The filter model refilters from OnFilterUpdated, which first keeps the tree's expansion from before a search.
         connect(m_ui->m_searchWidget->GetFilter().data(), &AssetBrowserEntryFilter::updatedSignal, this, &AssetPickerDialog::OnFilterUpdated);
-        connect(m_filterModel.get(), &AssetBrowserFilterModel::filterChanged, this,
-            [this]() { m_ui->m_assetBrowserTreeViewWidget->UpdateAfterFilter(!m_ui->m_searchWidget->textFilter().isEmpty(), true); });
+        connect(m_filterModel.get(), &AssetBrowserFilterModel::filterChanged, this, &AssetPickerDialog::OnFilterApplied);
         connect(tree, &QAbstractItemView::doubleClicked, this, &AssetPickerDialog::DoubleClickedSlot);
         connect(tree, &AssetBrowserTreeView::selectionChangedSignal, this, &AssetPickerDialog::SelectionChangedSlot);
         connect(m_ui->m_buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -266,9 +265,21 @@ namespace VqToolsFramework::AssetBrowser
         m_filterModel->filterUpdatedSlot();
         if (!m_ui->m_searchWidget->textFilter().isEmpty())
         {
-            QTimer::singleShot(0, tree, &QTreeView::expandAll);
             m_listModel->UpdateListModelMaps();
             m_hasFilter = true;
+        }
+    }
+
+    void AssetPickerDialog::OnFilterApplied()
+    {
+        // The filter model applies a filter some time after it is asked to, by resetting, which collapses the
+        // tree; so the tree opens, or gets its expansion back, only once the rows of the filter are there.
+        AssetBrowserTreeView* tree = m_ui->m_assetBrowserTreeViewWidget;
+        const bool searching = !m_ui->m_searchWidget->textFilter().isEmpty();
+        tree->UpdateAfterFilter(searching, true);
+        if (searching)
+        {
+            tree->expandAll();
         }
         else if (m_hasFilter)
         {

@@ -73,6 +73,8 @@ namespace VqToolsFramework::AssetBrowser
         void SetUpListView(const QString& name, QAbstractItemView::SelectionMode selectionMode);
         void EnableOkButton();
         void UpdatePreview() const;
+        //! Opens the whole tree while a text filter is shown, or gives back the expansion from before it.
+        void OnFilterApplied();
 
         std::unique_ptr<AssetPickerDialogClass> m_ui;
         AssetBrowserModel* m_assetBrowserModel = nullptr;
