@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Models holding content the reader does not read (builtin textures with
-# random marks, attach with its model asset, composite), and models with frames and replicates, in
+# Models holding content the reader does not read (attach with its model
+# asset, composite), builtin textures with random marks, whose pixels come
+# from MuJoCo's compile, and models with frames and replicates, in
 # bodies and in included files, and with .msh meshes and .bin height fields,
 # which it reads:
 #   unread_content.sh <path of the MujocoImporter binary>
@@ -78,10 +79,11 @@ write "$m/texture/checker.xml" <<'EOF'
     <texture name="sky" type="skybox" builtin="gradient" rgb1="1 1 1" rgb2="0 0 1" width="64" height="64"/>
     <texture name="dots" type="2d" builtin="flat" mark="random" random="0.1" width="16" height="16"/>
     <material name="floor" texture="grid" rgba="0.8 0.8 0.8 1"/>
+    <material name="dotted" texture="dots"/>
   </asset>
   <worldbody>
     <geom name="floor" type="plane" size="1 1 0.1" material="floor"/>
-    <body name="ball" pos="0 0 1"><freejoint/><geom type="sphere" size="0.1" material="floor"/></body>
+    <body name="ball" pos="0 0 1"><freejoint/><geom type="sphere" size="0.1" material="dotted"/></body>
   </worldbody>
 </mujoco>
 EOF
@@ -258,9 +260,10 @@ run_case() {
 # Frames and replicates leave nothing out: the stage holds what MuJoCo compiles.
 run_case "frames in worldbody and in a body" "$m/frame/frame.xml" 0 "$m/frame/frame.xml"
 run_case "replicate of 1000 particle bodies" "$m/replicate/particles.xml" 0 "$m/replicate/particles.xml"
-# The checker and the gradient are baked; random marks are not.
-run_case "builtin textures, random marks left out" "$m/texture/checker.xml" 1 "$m/texture/checker.xml" \
-  '@:5: texture "dots" left out; it held builtin "flat", mark "random"'
+# The checker and the gradient are baked; random marks take MuJoCo's compiled pixels.
+run_case "builtin textures, random marks from MuJoCo's compile" "$m/texture/checker.xml" 0 "$m/texture/checker.xml"
+[ -s "$work/case$count/Assets/Importer/checker/materials/dots.png" ]
+expect "the random-mark texture is written beside the other texture copies" $?
 # MuJoCo's binary forms are read: nothing is left out of these two.
 run_case "mesh in the binary .msh form, read" "$m/mesh/cup.xml" 0 "$m/mesh/cup.xml"
 run_case "height field in the binary .bin form, read" "$m/hfield/terrain.xml" 0 "$m/hfield/terrain.xml"

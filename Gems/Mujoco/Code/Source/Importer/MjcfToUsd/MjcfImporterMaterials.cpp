@@ -134,9 +134,28 @@ namespace mujoco
                     materialsFolder / textureCopyNames.nameFor("builtin texture\n" + textureName, CopyName(textureName + ".png"));
                 std::error_code ignored;
                 std::filesystem::create_directories(materialsFolder, ignored);
-                if (!std::filesystem::exists(copy, ignored) && !writeBuiltinTexturePng(*found->second.builtin, copy))
+                if (!std::filesystem::exists(copy, ignored))
                 {
-                    VQ_Warning("Mujoco Import", false, "Could not write the texture '%s' to %s", textureName.c_str(), copy.string().c_str());
+                    const BuiltinTexture& recipe = *found->second.builtin;
+                    bool written = false;
+                    if (const std::string unbaked = unbakedPart(recipe); unbaked.empty())
+                    {
+                        written = writeBuiltinTexturePng(recipe, copy);
+                    }
+                    else if (const CompiledTexture* compiled = config.compiled_texture ? config.compiled_texture(textureName) : nullptr)
+                    {
+                        written = writeTexturePixelsPng(compiled->pixels.data(), compiled->width, compiled->height, compiled->channels, copy);
+                    }
+                    else
+                    {
+                        VQ_Warning("Mujoco Import", false, "The texture '%s' is not bound: MuJoCo's compile gave no pixels for its %s",
+                                   textureName.c_str(), unbaked.c_str());
+                        return std::string();
+                    }
+                    if (!written)
+                    {
+                        VQ_Warning("Mujoco Import", false, "Could not write the texture '%s' to %s", textureName.c_str(), copy.string().c_str());
+                    }
                 }
                 return ForwardSlashes(copy.lexically_relative(textureBase).string());
             }
