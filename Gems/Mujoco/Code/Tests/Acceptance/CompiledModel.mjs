@@ -251,7 +251,10 @@ export async function compileModel(modelPath) {
             });
         }
         for (let b = 1; b < model.nbody; b++) bodies[model.body_parentid[b]].children++;
-        for (let j = 0; j < model.njnt; j++) bodies[model.jnt_bodyid[j]].joints.push(JOINT_TYPES[model.jnt_type[j]]);
+        for (let j = 0; j < model.njnt; j++) {
+            bodies[model.jnt_bodyid[j]].joints.push(JOINT_TYPES[model.jnt_type[j]]);
+            (bodies[model.jnt_bodyid[j]].jointNames ??= []).push(nameAt(model.name_jntadr[j]));
+        }
         for (let s = 0; s < model.nsite; s++) bodies[model.site_bodyid[s]].sites++;
         for (let c = 0; c < model.ncam; c++) bodies[model.cam_bodyid[c]].cameras++;
 

@@ -205,6 +205,19 @@ write "$m/nested/rig.xml" <<'EOF'
 </mujoco>
 EOF
 
+write "$m/names/joints.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <body name="leg">
+      <joint name="hinge-a" type="hinge" axis="1 0 0"/><joint name="hinge_a" type="hinge" axis="0 1 0"/>
+      <joint name="hinge_a_1" type="slide"/><joint name="左腿" type="hinge"/><joint name="右腿" type="slide" axis="0 1 0"/>
+      <joint type="hinge" axis="0 0 1"/><geom type="capsule" size="0.05 0.2"/>
+      <body name="foot" pos="0 0 0.3"><joint name="hinge.a" type="hinge"/><geom type="box" size="0.1 0.1 0.1"/></body>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
 write "$m/plain/plain.xml" <<'EOF'
 <mujoco>
   <worldbody>
@@ -274,6 +287,8 @@ run_case "composite" "$m/composite/cable.xml" 1 "$m/composite/rest/cable.xml" \
   '@:4: composite left out; it held type "cable", count "6 1 1", 1 geom'
 run_case "a frame inside an included file" "$m/include/walker.xml" 0 "$m/include/walker.xml"
 run_case "nested frames and replicates around an include, in two world bodies" "$m/nested/rig.xml" 0 "$m/nested/rig.xml"
+# Joints whose names give one prim name keep a prim each; MuJoCo's names are kept as display names.
+run_case "joints whose names collide within one body" "$m/names/joints.xml" 0 "$m/names/joints.xml"
 run_case "a model without such content" "$m/plain/plain.xml" 0 "$m/plain/plain.xml"
 
 # One run over several models: one closing line per model that lost content,
