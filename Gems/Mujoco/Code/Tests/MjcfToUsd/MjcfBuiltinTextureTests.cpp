@@ -1,9 +1,8 @@
 #include "MjcfGeomTestStage.h"
+#include "MjcfStageChecker.h"
 
 #include <Importer/MjcfToUsd/Mjcf.h>
 #include <Importer/MjcfToUsd/MjcfBuiltinTexture.h>
-#include <Importer/Validation/ChildProcess.h>
-#include <Importer/Validation/MujocoValidationWorker.h>
 
 #include <pxr/usd/sdf/assetPath.h>
 
@@ -42,17 +41,7 @@ namespace
     std::map<std::string, Compiled> CompiledTextures(const std::string& model)
     {
         std::map<std::string, Compiled> textures;
-        const char* searchPath = std::getenv("PATH");
-        const std::string node = mujoco::MujocoValidationWorker::FindOnPath("node", searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin");
-        mujoco::ChildProcess child;
-        if (node.empty() || !child.Start(node, { "node", VQ_MUJOCO_CHECK_STAGE_PATH, "textures", model }))
-        {
-            ADD_FAILURE() << "cannot run node: " << child.Error();
-            return textures;
-        }
-        const auto deadline = mujoco::ChildProcess::Clock::now() + std::chrono::seconds(120);
-        std::string line;
-        while (child.ReadLine(line, deadline) == mujoco::ChildProcess::Status::Ok)
+        for (const std::string& line : MujocoTest::StageCheckerLines({ "textures", model }))
         {
             std::istringstream fields(line);
             std::string name;
@@ -60,7 +49,6 @@ namespace
             fields >> name >> texture.width >> texture.height >> texture.channels >> texture.pixels;
             textures[name] = texture;
         }
-        EXPECT_EQ(0, child.Finish(deadline)) << child.ErrorOutput() << line;
         return textures;
     }
 
