@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfUsdStringAttribute.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <Common/Convert/Material/MaterialConvertUtil.h>
@@ -61,7 +62,7 @@ namespace mujoco
     {
         const pxr::UsdStageRefPtr mainStage = stage.lock();
         const std::string stageFile = mainStage ? mainStage->GetRootLayer()->GetRealPath() : std::string();
-        return stageFile.empty() ? std::filesystem::path() : std::filesystem::path(stageFile).parent_path() / config.model_name;
+        return stageFile.empty() ? std::filesystem::path() : std::filesystem::path(stageFile).parent_path() / validUtf8FileName(config.model_name);
     }
 
     void MJCFImporter::addGeomMaterial(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const MJCFGeom& geom)
