@@ -173,14 +173,21 @@ namespace
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    TEST(MjcfBuiltinTexture, RandomMarksTakeThePixelsMujocoCompiles)
+    //! The import of the model binding RandomTextures into folder/out, as "dots".
+    ImportConfig RandomTexturesImport(const MujocoTest::TempFolder& folder)
     {
-        MujocoTest::TempFolder folder;
         ImportConfig config;
         config.mjcf_path = folder.Write("model/dots.xml", ModelBinding(RandomTextures));
         config.output_dir = (folder.Path() / "out").string();
         config.model_name = "dots";
         config.root_prim_path = "/rootPrim";
+        return config;
+    }
+
+    TEST(MjcfBuiltinTexture, RandomMarksTakeThePixelsMujocoCompiles)
+    {
+        MujocoTest::TempFolder folder;
+        ImportConfig config = RandomTexturesImport(folder);
         VqTest::RecordingTrace trace;
         QString error;
         ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
@@ -213,11 +220,7 @@ namespace
     TEST(MjcfBuiltinTexture, RandomMarksWithoutMujocosPixelsAreNotBound)
     {
         MujocoTest::TempFolder folder;
-        ImportConfig config;
-        config.mjcf_path = folder.Write("model/dots.xml", ModelBinding(RandomTextures));
-        config.output_dir = (folder.Path() / "out").string();
-        config.model_name = "dots";
-        config.root_prim_path = "/rootPrim";
+        ImportConfig config = RandomTexturesImport(folder);
         VqTest::RecordingTrace trace;
         QString error;
         ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error, []() {
