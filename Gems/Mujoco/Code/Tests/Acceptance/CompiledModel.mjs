@@ -120,7 +120,8 @@ function givenMeshFrame(xpos, xmat, meshPos, meshQuat) {
     return { xpos: pos, xmat: r };
 }
 
-// The world frames of bodies, geoms, sites and cameras at the reference pose, with
+// The world frames of bodies, geoms, sites and cameras at the reference pose
+// (and where each flex's vertices lie), with
 // what the stage shows of each geom: its size, its colour and its material.
 function compiledFrames(mj, model, nameAt) {
     const data = new mj.MjData(model);
@@ -128,6 +129,7 @@ function compiledFrames(mj, model, nameAt) {
         mj.mj_kinematics(model, data);
         mj.mj_comPos(model, data);
         mj.mj_camlight(model, data);
+        mj.mj_flex(model, data);
         const materialName = (id) => (id >= 0 ? nameAt(model.name_matadr[id]) : '');
         const geoms = [];
         for (let g = 0; g < model.ngeom; g++) {
@@ -165,7 +167,13 @@ function compiledFrames(mj, model, nameAt) {
         }
         const bodyFrames = [];
         for (let b = 0; b < model.nbody; b++) bodyFrames.push({ xpos: slice(data.xpos, b, 3), xmat: slice(data.xmat, b, 9) });
-        return { geoms, sites, cameras, bodyFrames };
+        const flexes = [];
+        for (let f = 0; f < model.nflex; f++) {
+            const vertices = [];
+            for (let v = model.flex_vertadr[f]; v < model.flex_vertadr[f] + model.flex_vertnum[f]; v++) vertices.push(slice(data.flexvert_xpos, v, 3));
+            flexes.push({ id: f, name: nameAt(model.name_flexadr[f]), vertices });
+        }
+        return { geoms, sites, cameras, bodyFrames, flexes };
     } finally {
         data.delete();
     }
@@ -251,7 +259,10 @@ export async function compileModel(modelPath) {
             });
         }
         for (let b = 1; b < model.nbody; b++) bodies[model.body_parentid[b]].children++;
-        for (let j = 0; j < model.njnt; j++) bodies[model.jnt_bodyid[j]].joints.push(JOINT_TYPES[model.jnt_type[j]]);
+        for (let j = 0; j < model.njnt; j++) {
+            bodies[model.jnt_bodyid[j]].joints.push(JOINT_TYPES[model.jnt_type[j]]);
+            (bodies[model.jnt_bodyid[j]].jointNames ??= []).push(nameAt(model.name_jntadr[j]));
+        }
         for (let s = 0; s < model.nsite; s++) bodies[model.site_bodyid[s]].sites++;
         for (let c = 0; c < model.ncam; c++) bodies[model.cam_bodyid[c]].cameras++;
 

@@ -91,6 +91,7 @@ export function summarizeStages({ main, splits }) {
         bodies: 0,
         bodyPaths: [],
         joints: {},
+        jointPrims: [],
         fixedJoints: 0,
         geoms: {},
         sites: {},
@@ -110,7 +111,10 @@ export function summarizeStages({ main, splits }) {
             if (isTrue(prim, 'hasFreeJoint')) bump(summary.joints, 'free');
             if ('physics:mass' in prim.attributes) summary.masses[prim.path] = value(prim, 'physics:mass');
         }
-        if (prim.type in JOINT_PRIM_TYPES) bump(summary.joints, JOINT_PRIM_TYPES[prim.type]);
+        if (prim.type in JOINT_PRIM_TYPES) {
+            bump(summary.joints, JOINT_PRIM_TYPES[prim.type]);
+            summary.jointPrims.push({ path: prim.path, name: prim.displayName ?? prim.name });
+        }
         if (prim.type === 'PhysicsFixedJoint') summary.fixedJoints++;
         if (isTrue(prim, 'mjcfSite')) bump(summary.sites, value(prim, 'type'));
         const parent = byPath.get(parentPath(prim.path));
@@ -158,6 +162,32 @@ export function expectedBodyPaths(bodies) {
     return paths;
 }
 
+// The joint prims the importer writes for the named joints that have one (all
+// but free joints), as "path = MJCF name": below the body's prim, in "joints",
+// named as bodies are, joints whose names give one prim name numbered in
+// document order. Unnamed joints are numbered by the reader over the whole
+// model, so only their count is compared.
+export function expectedJointPrims(bodies, bodyPaths) {
+    const prims = [];
+    for (const [id, bodyPath] of bodyPaths) {
+        const taken = new Set();
+        const body = bodies[id];
+        body.joints.forEach((type, j) => {
+            const name = body.jointNames[j];
+            if (type === 'free' || !name) return;
+            prims.push(`${bodyPath}/joints/${uniqueName(validUsdName(name), taken)} = ${name}`);
+        });
+    }
+    return prims.sort();
+}
+
+function foundJointPrims(jointPrims) {
+    return jointPrims
+        .filter((prim) => !/\/joints\/_joint_\d+$/.test(prim.path) || prim.name !== prim.path.split('/').pop())
+        .map((prim) => `${prim.path} = ${prim.name}`)
+        .sort();
+}
+
 function sameCounts(a, b) {
     const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
     return [...keys].every((key) => (a[key] ?? 0) === (b[key] ?? 0));
@@ -192,6 +222,7 @@ export function compareWithModel(compiled, stages, summary) {
     }
     check('joints by type', show(counts.joints), show(summary.joints), sameCounts(counts.joints, summary.joints));
     check('fixed joints of bodies without joints', fixed, summary.fixedJoints);
+    check('joint prims and names', expectedJointPrims(compiled.bodies, bodyPaths).join(' '), foundJointPrims(summary.jointPrims).join(' '));
 
     const geoms = {};
     for (const [type, n] of Object.entries(counts.geoms)) bump(geoms, GEOM_TYPE_TEXT[type] ?? type, n);

@@ -24,6 +24,10 @@
 //   a geom with a material, and the
 //   diffuseColor of an untextured one is the colour MuJoCo shows the geom in.
 //
+// - A flex component is the prim whose "mujoco:type" is "flexcomp", named as
+//   its flex. For a grid, its origin is the centre of MuJoCo's vertices and its
+//   x and y axes run along the grid's first two counts.
+//
 // Elements are matched to their prims body by body: by name where MuJoCo has
 // one, the unnamed ones in order.
 
@@ -243,6 +247,31 @@ function finding(what, differences, count) {
     };
 }
 
+// Where a grid flex component's prim differs from MuJoCo's vertices: its
+// origin from their centre, its x and y axes from the grid's steps. Other
+// kinds of flex are not compared.
+function gridDifferences(flex, prim) {
+    const xml = String(value(prim, 'mujoco:xml') ?? '');
+    const attribute = (name) => new RegExp(`\\s${name}\\s*=\\s*"([^"]*)"`).exec(xml)?.[1];
+    if ((attribute('type') ?? 'grid') !== 'grid') return [];
+    const [nx, ny, nz] = (attribute('count') ?? '10 10 10').trim().split(/\s+/).map(Number);
+    const v = flex.vertices;
+    if (v.length !== nx * ny * nz) return [`${v.length} vertices, not the grid's ${nx * ny * nz}`];
+    const centre = [0, 1, 2].map((i) => v.reduce((sum, p) => sum + p[i], 0) / v.length);
+    const differences = [positionDifference(prim, centre)];
+    const rows = normalizedRows(prim.world);
+    const along = (step, row, axis) => {
+        if (step >= v.length) return '';
+        const d = [0, 1, 2].map((i) => v[step][i] - v[0][i]);
+        const length = Math.hypot(...d);
+        const apart = Math.hypot(...d.map((c, i) => c / length - rows[row][i]));
+        return apart > ROTATION_TOLERANCE ? `${axis} axis ${rows[row].map((c) => c.toFixed(4)).join(' ')}, MuJoCo's ${d.map((c) => (c / length).toFixed(4)).join(' ')}` : '';
+    };
+    if (nx > 1) differences.push(along(ny * nz, 0, 'x'));
+    if (ny > 1) differences.push(along(nz, 1, 'y'));
+    return differences.filter(Boolean);
+}
+
 // Compares; returns findings { what, ok, expected, found }, one per kind.
 export function compareFrames(compiled, stages, bodyPaths) {
     const { prims, byPath } = composedPrims(stages);
@@ -293,8 +322,20 @@ export function compareFrames(compiled, stages, bodyPaths) {
         }
     }
 
+    const flexDiffs = [];
+    const flexPrims = new Map(prims.filter((p) => value(p, 'mujoco:type') === 'flexcomp').map((p) => [p.name, p]));
+    for (const flex of compiled.flexes ?? []) {
+        const prim = flexPrims.get(validUsdName(flex.name));
+        if (!prim) {
+            flexDiffs.push(`flex ${flex.name}: no prim`);
+            continue;
+        }
+        for (const d of gridDifferences(flex, prim)) flexDiffs.push(`flex ${flex.name} (${prim.path}): ${d}`);
+    }
+
     return [
         finding('body poses', bodyDiffs, bodyPaths.size),
+        finding('flex poses', flexDiffs, compiled.flexes?.length ?? 0),
         finding('geom poses, sizes and colours', geomDiffs, compiled.geoms.length),
         finding('site positions', siteDiffs, compiled.sites.length),
         finding('camera poses', cameraDiffs, compiled.cameras.length),

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Models holding content the reader does not read (builtin textures with
-# random marks, attach with its model asset, composite), and models with frames and replicates, in
+# Models holding content the reader does not read (attach with its model
+# asset, composite), builtin textures with random marks, whose pixels come
+# from MuJoCo's compile, and models with frames and replicates, in
 # bodies and in included files, and with .msh meshes and .bin height fields,
 # which it reads:
 #   unread_content.sh <path of the MujocoImporter binary>
@@ -78,10 +79,11 @@ write "$m/texture/checker.xml" <<'EOF'
     <texture name="sky" type="skybox" builtin="gradient" rgb1="1 1 1" rgb2="0 0 1" width="64" height="64"/>
     <texture name="dots" type="2d" builtin="flat" mark="random" random="0.1" width="16" height="16"/>
     <material name="floor" texture="grid" rgba="0.8 0.8 0.8 1"/>
+    <material name="dotted" texture="dots"/>
   </asset>
   <worldbody>
     <geom name="floor" type="plane" size="1 1 0.1" material="floor"/>
-    <body name="ball" pos="0 0 1"><freejoint/><geom type="sphere" size="0.1" material="floor"/></body>
+    <body name="ball" pos="0 0 1"><freejoint/><geom type="sphere" size="0.1" material="dotted"/></body>
   </worldbody>
 </mujoco>
 EOF
@@ -203,6 +205,19 @@ write "$m/nested/rig.xml" <<'EOF'
 </mujoco>
 EOF
 
+write "$m/names/joints.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <body name="leg">
+      <joint name="hinge-a" type="hinge" axis="1 0 0"/><joint name="hinge_a" type="hinge" axis="0 1 0"/>
+      <joint name="hinge_a_1" type="slide"/><joint name="左腿" type="hinge"/><joint name="右腿" type="slide" axis="0 1 0"/>
+      <joint type="hinge" axis="0 0 1"/><geom type="capsule" size="0.05 0.2"/>
+      <body name="foot" pos="0 0 0.3"><joint name="hinge.a" type="hinge"/><geom type="box" size="0.1 0.1 0.1"/></body>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
 write "$m/plain/plain.xml" <<'EOF'
 <mujoco>
   <worldbody>
@@ -258,9 +273,10 @@ run_case() {
 # Frames and replicates leave nothing out: the stage holds what MuJoCo compiles.
 run_case "frames in worldbody and in a body" "$m/frame/frame.xml" 0 "$m/frame/frame.xml"
 run_case "replicate of 1000 particle bodies" "$m/replicate/particles.xml" 0 "$m/replicate/particles.xml"
-# The checker and the gradient are baked; random marks are not.
-run_case "builtin textures, random marks left out" "$m/texture/checker.xml" 1 "$m/texture/checker.xml" \
-  '@:5: texture "dots" left out; it held builtin "flat", mark "random"'
+# The checker and the gradient are baked; random marks take MuJoCo's compiled pixels.
+run_case "builtin textures, random marks from MuJoCo's compile" "$m/texture/checker.xml" 0 "$m/texture/checker.xml"
+[ -s "$work/case$count/Assets/Importer/checker/materials/dots.png" ]
+expect "the random-mark texture is written beside the other texture copies" $?
 # MuJoCo's binary forms are read: nothing is left out of these two.
 run_case "mesh in the binary .msh form, read" "$m/mesh/cup.xml" 0 "$m/mesh/cup.xml"
 run_case "height field in the binary .bin form, read" "$m/hfield/terrain.xml" 0 "$m/hfield/terrain.xml"
@@ -271,6 +287,8 @@ run_case "composite" "$m/composite/cable.xml" 1 "$m/composite/rest/cable.xml" \
   '@:4: composite left out; it held type "cable", count "6 1 1", 1 geom'
 run_case "a frame inside an included file" "$m/include/walker.xml" 0 "$m/include/walker.xml"
 run_case "nested frames and replicates around an include, in two world bodies" "$m/nested/rig.xml" 0 "$m/nested/rig.xml"
+# Joints whose names give one prim name keep a prim each; MuJoCo's names are kept as display names.
+run_case "joints whose names collide within one body" "$m/names/joints.xml" 0 "$m/names/joints.xml"
 run_case "a model without such content" "$m/plain/plain.xml" 0 "$m/plain/plain.xml"
 
 # One run over several models: one closing line per model that lost content,

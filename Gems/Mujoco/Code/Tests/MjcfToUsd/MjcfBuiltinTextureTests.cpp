@@ -1,10 +1,12 @@
 #include "MjcfGeomTestStage.h"
+#include "MjcfStageChecker.h"
 
+#include <Importer/MjcfToUsd/Mjcf.h>
 #include <Importer/MjcfToUsd/MjcfBuiltinTexture.h>
-#include <Importer/Validation/ChildProcess.h>
-#include <Importer/Validation/MujocoValidationWorker.h>
 
 #include <pxr/usd/sdf/assetPath.h>
+
+#include <Common/RecordingTrace.h>
 
 #include <QImage>
 #include <QString>
@@ -12,7 +14,10 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -36,17 +41,7 @@ namespace
     std::map<std::string, Compiled> CompiledTextures(const std::string& model)
     {
         std::map<std::string, Compiled> textures;
-        const char* searchPath = std::getenv("PATH");
-        const std::string node = mujoco::MujocoValidationWorker::FindOnPath("node", searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin");
-        mujoco::ChildProcess child;
-        if (node.empty() || !child.Start(node, { "node", VQ_MUJOCO_CHECK_STAGE_PATH, "textures", model }))
-        {
-            ADD_FAILURE() << "cannot run node: " << child.Error();
-            return textures;
-        }
-        const auto deadline = mujoco::ChildProcess::Clock::now() + std::chrono::seconds(120);
-        std::string line;
-        while (child.ReadLine(line, deadline) == mujoco::ChildProcess::Status::Ok)
+        for (const std::string& line : MujocoTest::StageCheckerLines({ "textures", model }))
         {
             std::istringstream fields(line);
             std::string name;
@@ -54,7 +49,6 @@ namespace
             fields >> name >> texture.width >> texture.height >> texture.channels >> texture.pixels;
             textures[name] = texture;
         }
-        EXPECT_EQ(0, child.Finish(deadline)) << child.ErrorOutput() << line;
         return textures;
     }
 
@@ -143,6 +137,106 @@ namespace
             ASSERT_TRUE(mujoco::writeBuiltinTexturePng(texture, png));
             EXPECT_EQ(found->second.pixels, PngPixels(png));
         }
+    }
+
+    // Random marks in every form: 2-D, cube and skybox, each kind, fractions
+    // from a few dots to all, with and without markrgb; and one texture
+    // without marks beside them, which is baked as before.
+    const char* const RandomTextures[] = {
+        R"(name="dots" type="2d" builtin="checker" mark="random" random="0.3" markrgb="1 0 0" width="8" height="6")",
+        R"(name="dots_gradient" type="2d" builtin="gradient" mark="random" random="0.05" width="16" height="16" rgb1="0.3 0.7 0.9")",
+        R"(name="dots_all" type="2d" builtin="flat" mark="random" random="1" markrgb="0.2 0.4 0.6" width="5" height="3")",
+        R"(name="dots_cube" type="cube" builtin="flat" mark="random" random="0.2" width="4" markrgb="0 1 1")",
+        R"(name="dots_sky" type="skybox" builtin="checker" mark="random" random="0.5" width="6")",
+        R"(name="dots_sky_gradient" type="skybox" builtin="gradient" mark="random" random="0.1" width="9" rgb2="0 0 0.3")",
+        R"(name="plain" type="2d" builtin="checker" width="4" height="4")",
+    };
+
+    //! A model that binds each of the textures through a material of its own.
+    template<std::size_t N>
+    std::string ModelBinding(const char* const (&textures)[N])
+    {
+        std::string assets;
+        std::string geoms;
+        for (const char* attributes : textures)
+        {
+            const std::string name = std::string(attributes).substr(6, std::string(attributes).find('"', 6) - 6);
+            assets += "<texture " + std::string(attributes) + "/>\n<material name=\"" + name + "\" texture=\"" + name + "\"/>\n";
+            geoms += "<geom size=\"0.1\" material=\"" + name + "\"/>\n";
+        }
+        return "<mujoco><asset>\n" + assets + "</asset><worldbody>\n" + geoms + "</worldbody></mujoco>";
+    }
+
+    std::string FileText(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    //! The import of the model binding RandomTextures into folder/out, as "dots".
+    ImportConfig RandomTexturesImport(const MujocoTest::TempFolder& folder)
+    {
+        ImportConfig config;
+        config.mjcf_path = folder.Write("model/dots.xml", ModelBinding(RandomTextures));
+        config.output_dir = (folder.Path() / "out").string();
+        config.model_name = "dots";
+        config.root_prim_path = "/rootPrim";
+        return config;
+    }
+
+    TEST(MjcfBuiltinTexture, RandomMarksTakeThePixelsMujocoCompiles)
+    {
+        MujocoTest::TempFolder folder;
+        ImportConfig config = RandomTexturesImport(folder);
+        VqTest::RecordingTrace trace;
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        EXPECT_EQ(0u, config.left_out_elements);
+        for (const std::string& warning : trace.Warnings())
+        {
+            EXPECT_FALSE(warning.starts_with("Mujoco Import:") || warning.starts_with("MjcfParser:")) << warning;
+        }
+        EXPECT_FALSE(config.compiled_texture) << "the hook outlived the import";
+
+        const std::map<std::string, Compiled> compiled = CompiledTextures(config.mjcf_path);
+        const std::string stage = FileText(folder.Path() / "out" / "dots.usda");
+        for (const auto& [name, texture] : compiled)
+        {
+            SCOPED_TRACE(name);
+            EXPECT_NE(std::string::npos, stage.find("@dots/materials/" + name + ".png@"));
+            const std::filesystem::path png = folder.Path() / "out" / "dots" / "materials" / (name + ".png");
+            const QImage image(QString::fromStdString(png.string()));
+            EXPECT_EQ(texture.width, image.width());
+            EXPECT_EQ(texture.height, image.height());
+            EXPECT_EQ(texture.pixels, PngPixels(png));
+        }
+        EXPECT_EQ(std::size(RandomTextures), compiled.size());
+    }
+
+    // Without MuJoCo's compile the dots cannot be had: read alone, such a
+    // texture is left out with its cause (MjcfReaderLeftOut); a verdict that
+    // brings no pixels leaves the material without the texture, with a warning,
+    // and binds the rest.
+    TEST(MjcfBuiltinTexture, RandomMarksWithoutMujocosPixelsAreNotBound)
+    {
+        MujocoTest::TempFolder folder;
+        ImportConfig config = RandomTexturesImport(folder);
+        VqTest::RecordingTrace trace;
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error, []() {
+            mujoco::MjcfValidation verdict;
+            verdict.compiled = true;
+            return verdict;
+        })) << error.toStdString();
+        const std::string stage = FileText(folder.Path() / "out" / "dots.usda");
+        EXPECT_NE(std::string::npos, stage.find("@dots/materials/plain.png@"));
+        EXPECT_EQ(std::string::npos, stage.find("@dots/materials/dots"));
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out" / "dots" / "materials" / "dots.png"));
+        std::vector<std::string> warnings = trace.Warnings();
+        std::erase_if(warnings, [](const std::string& warning) { return !warning.starts_with("Mujoco Import:"); });
+        EXPECT_EQ(1, std::count(warnings.begin(), warnings.end(),
+                                "Mujoco Import: The texture 'dots_sky' is not bound: MuJoCo's compile gave no pixels for its mark \"random\""));
+        EXPECT_EQ(std::size(RandomTextures) - 1, warnings.size());
     }
 
     TEST(MjcfBuiltinTexture, SizesOutOfBoundsAndUnknownWordsAreRefusedWithFileAndLine)

@@ -51,7 +51,7 @@ namespace
   <texture name="dots" type="2d" builtin="flat" mark="random" width="8" height="8"/>
   <texture name="box" type="cube" builtin="checker" width="8"/>
 </asset></mujoco>)",
-          { R"(@:5: texture "dots" left out; it held builtin "flat", mark "random")" } },
+          { R"(@:5: texture "dots" left out; it held builtin "flat", mark "random" (its dots come from MuJoCo's compile, which this import does not run))" } },
         { "attach and its model asset",
           {},
           R"(<mujoco>
@@ -80,7 +80,7 @@ namespace
 </mujoco>)",
           // Assets are read before the world body, wherever their sections stand;
           // a body's own content is reported when the body is read, after the world body's.
-          { R"(parts/assets.xml:3: texture "grid" left out; it held builtin "gradient", mark "random")",
+          { R"(parts/assets.xml:3: texture "grid" left out; it held builtin "gradient", mark "random" (its dots come from MuJoCo's compile, which this import does not run))",
             R"(parts/top.xml:2: attach "top" left out; it held no elements)",
             R"(parts/arm.xml:5: composite left out; it held type "cable")",
             R"(@:5: attach "main" left out; it held no elements)",

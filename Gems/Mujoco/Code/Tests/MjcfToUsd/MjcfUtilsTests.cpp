@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include "MjcfTestModel.h"
@@ -37,6 +38,22 @@ namespace
         for (const Case& c : cases)
         {
             EXPECT_EQ(c.expected, mujoco::makeValidUsdName(c.name)) << c.name;
+        }
+    }
+
+    TEST(MjcfUtils, FileNamesThatAreNotUtf8HaveTheirStrayBytesWrittenOut)
+    {
+        const struct
+        {
+            const char* name;
+            const char* expected;
+        } cases[] = {
+            { "arm.obj", "arm.obj" }, { "\xe5\xb7\xa6.obj", "\xe5\xb7\xa6.obj" }, { "t\xe9t.obj", "t_xE9t.obj" }, { "a\xff", "a_xFF" },
+            { "\xe5\xb7.stl", "_xE5_xB7.stl" }, { "\xc0\xaf", "_xC0_xAF" }, { "\xed\xa0\x80", "_xED_xA0_x80" }, { "\xf0\x9f\xa4\x96", "\xf0\x9f\xa4\x96" },
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(c.expected, mujoco::validUtf8FileName(c.name)) << c.name;
         }
     }
 

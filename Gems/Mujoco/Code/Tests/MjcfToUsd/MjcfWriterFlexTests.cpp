@@ -1,4 +1,7 @@
+#include "MjcfStageChecker.h"
 #include "MjcfWriterTestStage.h"
+
+#include <Importer/MjcfToUsd/Mjcf.h>
 
 #include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
@@ -141,6 +144,42 @@ namespace
         EXPECT_EQ((pxr::VtVec3fArray{ GfVec3f(0, 0, 0), GfVec3f(1, 0, 0), GfVec3f(0, 1, 0) }),
                   s.Get<pxr::VtVec3fArray>("/rootPrim/b/flexComps/loaded", "points"));
         EXPECT_EQ("robot/meshes/skin.obj", s.Get<std::string>("/rootPrim/b/flexComps/loaded", "mujoco:file"));
+    }
+
+    // MuJoCo places a flex component by its own pose in its body: the frames
+    // around it move nothing. Its own turn is read in the model's angle unit.
+    TEST(MjcfWriterFlex, ComponentsInFramesSitWhereMujocoPutsThem)
+    {
+        const char* const headers[] = { "", R"(<compiler angle="radian"/>)" };
+        for (const std::string header : headers)
+        {
+            SCOPED_TRACE(header);
+            const bool radians = !header.empty();
+            const std::string turn = radians ? "0.5 0 0.3" : "28.6 0 17.2";
+            const std::string quarter = radians ? "1.5707963" : "90";
+            MujocoTest::TempFolder folder;
+            ImportConfig config;
+            config.mjcf_path = folder.Write("model/flex.xml", "<mujoco>" + header + R"(<worldbody>
+  <body name="b" pos="0 0 1"><geom size="0.1"/>
+    <frame pos="0.5 0 0" euler="0 0 )" + quarter + R"(">
+      <flexcomp name="framed" type="grid" count="3 2 1" spacing="0.1 0.1 0.1" euler=")" + turn + R"(" pos="0.1 0 0" radius="0.01" dim="2"/>
+      <frame axisangle="1 0 0 )" + quarter + R"("><flexcomp name="nested" type="grid" count="2 3 1" spacing="0.1 0.2 0.1" axisangle="0 1 0 )" + quarter + R"(" radius="0.01" dim="2"/></frame>
+    </frame>
+    <flexcomp name="plain" type="grid" count="3 3 1" spacing="0.1 0.1 0.1" euler=")" + turn + R"(" pos="0 0.2 0" radius="0.01" dim="2"/>
+  </body>
+  <frame pos="0 0 3" euler="0 )" + quarter + R"( 0"><flexcomp name="world" type="grid" count="2 2 1" spacing="0.1 0.1 0.1" pos="0 1 0" radius="0.01" dim="2"/></frame>
+</worldbody></mujoco>)");
+            config.output_dir = (folder.Path() / "out").string();
+            config.model_name = "flex";
+            config.root_prim_path = "/rootPrim";
+            QString error;
+            ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+            // The checker fails the model for the flex bodies, which the stage does not hold; only the flex poses count here.
+            const std::vector<std::string> lines = MujocoTest::StageCheckerLines({ "check", config.mjcf_path, config.output_dir }, { 0, 1 });
+            const auto found = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find(" flex poses: ") != std::string::npos; });
+            ASSERT_NE(lines.end(), found);
+            EXPECT_EQ("ok   flex poses: 4 as MuJoCo computes them", *found);
+        }
     }
 
     TEST(MjcfWriterFlex, OrientationsWinOverTheQuat)

@@ -2,6 +2,8 @@
 
 #include <Common/TempFolder.h>
 
+#include <QString>
+
 #include <pxr/base/vt/types.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/metrics.h>
@@ -302,8 +304,20 @@ namespace
         QString error;
         ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
         EXPECT_TRUE(std::filesystem::exists(Output()));
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config.output_dir) / config.model_name / "meshes" / "t\xe9t.obj"));
         EXPECT_TRUE(temp.Entries().empty());
+
+        // The stage's text is UTF-8: the copies in the output folder, which are
+        // ours to name, have each stray byte written out, and the stage names them so.
+        std::ifstream in(Output(), std::ios::binary);
+        const std::string stage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(QString::fromUtf8(stage.data(), static_cast<int>(stage.size())).toUtf8().toStdString() == stage) << "the stage is not UTF-8";
+        const std::string key = "meshFile = \"";
+        const std::size_t at = stage.find(key);
+        ASSERT_NE(std::string::npos, at);
+        const std::string meshFile = stage.substr(at + key.size(), stage.find('"', at + key.size()) - at - key.size());
+        const std::string folder = "mod_xE9l_" + this->folder.Path().filename().string();
+        EXPECT_EQ("/" + folder + "/meshes/t_xE9t.obj", meshFile);
+        EXPECT_TRUE(std::filesystem::is_regular_file(config.output_dir + meshFile));
     }
 
     TEST_F(PipelineFixture, ImportsOfSameNamedModelsRunAtOnce)

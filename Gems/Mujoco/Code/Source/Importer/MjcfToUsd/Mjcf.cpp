@@ -14,6 +14,7 @@
 #include <pxr/usd/usdGeom/metrics.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <future>
@@ -115,6 +116,23 @@ namespace mujoco
                 return !m_result.valid() && !m_verdict.compiled;
             }
 
+            //! MuJoCo's pixels of the texture when the model compiled and MuJoCo
+            //! gave them, else null; waits for the verdict.
+            const CompiledTexture* Texture(const std::string& name)
+            {
+                if (m_result.valid())
+                {
+                    m_verdict = m_result.get();
+                }
+                if (!m_verdict.compiled)
+                {
+                    return nullptr;
+                }
+                const auto found = std::find_if(m_verdict.textures.begin(), m_verdict.textures.end(),
+                                                [&name](const CompiledTexture& texture) { return texture.name == name; });
+                return found == m_verdict.textures.end() ? nullptr : &*found;
+            }
+
             //! True, with the error text set to MuJoCo's message, when MuJoCo
             //! refused the model.
             bool Refused(QString& error)
@@ -141,7 +159,7 @@ namespace mujoco
     {
         MjcfValidation validation;
         std::string message;
-        validation.compiled = MujocoUsdAssetProvider::CheckXML(mjcfPath, message);
+        validation.compiled = MujocoUsdAssetProvider::CheckXML(mjcfPath, message, validation.textures);
         if (!validation.compiled)
         {
             validation.message = QString::fromUtf8(message.c_str());
@@ -169,6 +187,14 @@ namespace mujoco
         }
         BackgroundValidation verdict(std::move(validation));
         const auto refused = [&]() { return verdict.Refused(error); };
+        // The reading takes MuJoCo's pixels of the textures only its compile
+        // makes; the hook must not outlive the verdict it reads.
+        struct TextureHook
+        {
+            ImportConfig& config;
+            ~TextureHook() { config.compiled_texture = nullptr; }
+        } const textureHook{ config };
+        config.compiled_texture = [&verdict](const std::string& name) { return verdict.Texture(name); };
 
         const std::filesystem::path stagePath = tempFolder.output() / (config.model_name + ".usda");
         pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateNew(stagePath.string());

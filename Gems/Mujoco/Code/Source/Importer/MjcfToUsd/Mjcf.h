@@ -5,19 +5,23 @@
 // folder; the temporary folder is removed whatever the outcome.
 
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/Validation/CompiledTexture.h>
 
 #include <QString>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace mujoco
 {
-    //! What MuJoCo said of a model: whether it compiled, and its message when not.
+    //! What MuJoCo said of a model: whether it compiled, and its message when
+    //! not; with the pixels of its textures that only MuJoCo's compile makes.
     struct MjcfValidation
     {
         bool compiled = false;
         QString message;
+        std::vector<CompiledTexture> textures;
     };
 
     //! Has MuJoCo parse and compile the model (see MujocoUsdAssetProvider::CheckXML).

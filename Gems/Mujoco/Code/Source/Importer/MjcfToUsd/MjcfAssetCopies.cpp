@@ -1,5 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfAssetCopies.h>
 
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
+
 #include <system_error>
 
 namespace mujoco
@@ -48,10 +50,13 @@ namespace mujoco
         {
             return known->second;
         }
-        std::string name = fileName;
+        // The copy lives in the output folder, so its name is ours: one the
+        // stage's UTF-8 text can hold, whatever bytes the source's name has.
+        const std::string valid = validUtf8FileName(fileName);
+        std::string name = valid;
         for (int n = 1; m_taken.count(name) != 0; ++n)
         {
-            name = Numbered(fileName, n);
+            name = Numbered(valid, n);
         }
         m_taken.insert(name);
         m_nameOfSource.emplace(source, name);

@@ -8,8 +8,9 @@
 // layout MuJoCo keeps them in. Pixels are RGB, one byte per channel, rows top
 // first.
 //
-// Not baked (left out, with a warning, as before): "random" marks, whose
-// pattern comes from MuJoCo's own generator.
+// Not baked here: "random" marks, whose dots come from MuJoCo's own generator.
+// Their pixels are MuJoCo's compiled ones, which the validator hands back
+// (ImportConfig::compiled_texture); without a compile they are left out.
 
 #include <array>
 #include <cstdint>
@@ -59,8 +60,8 @@ namespace mujoco
     //! width or height that is not between 1 and MaxBuiltinTextureSide.
     BuiltinTexture readBuiltinTexture(const tinyxml2::XMLElement& texture, const std::string& type);
 
-    //! What makes the recipe one that is not baked (mark "random"), as the
-    //! left-out warning names it; empty when it is baked.
+    //! What makes the recipe one that is not baked here but taken from
+    //! MuJoCo's compile (mark "random"), as warnings name it; empty when it is baked.
     std::string unbakedPart(const BuiltinTexture& texture);
 
     //! The pixels, RGB rows top first: width x height, or width x 6 width for a cube.
@@ -71,4 +72,9 @@ namespace mujoco
 
     //! Bakes the texture and writes it as a PNG file at path; false when it could not be written.
     bool writeBuiltinTexturePng(const BuiltinTexture& texture, const std::filesystem::path& path);
+
+    //! Writes pixels of 3 (RGB) or 4 (RGBA) channels, rows top first, as a PNG
+    //! file at path; false for another channel count or when it could not be written.
+    bool writeTexturePixelsPng(const std::uint8_t* pixels, std::int32_t width, std::int32_t rows, std::int32_t channels,
+                               const std::filesystem::path& path);
 } // namespace mujoco

@@ -3,8 +3,11 @@
 // builds it on its stack; the reader and the converter keep a reference to
 // it, so it must outlive them.
 
+#include <Importer/Validation/CompiledTexture.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct ImportConfig
@@ -34,4 +37,10 @@ struct ImportConfig
     //! meshes). The pipeline sets a private folder of its own; when empty such
     //! files cannot be written. The model's own folder is never written.
     std::string generated_dir;
+    //! Set by the pipeline for the time of one import: MuJoCo's compiled
+    //! pixels of a texture by its MJCF name, or null when MuJoCo gave none;
+    //! the first call may wait for MuJoCo's compile. When unset, the textures
+    //! whose pixels only that compile makes (builtin ones with random marks)
+    //! are left out.
+    std::function<const mujoco::CompiledTexture*(const std::string& name)> compiled_texture;
 };

@@ -77,8 +77,13 @@ namespace mujoco
                     setCustomAttribute(prim, "freeJointName", pxr::SdfValueTypeNames->String, pxr::VtValue(joint.name));
                     continue;
                 }
-                addJoint(usdStage, joint, jointsPath + makeValidUsdName(joint.name), static_cast<std::int32_t>(i), frames,
-                         parentPath, bodyPath, importConfig);
+                // Joints whose names give one prim name keep a prim each, as bodies do.
+                const pxr::SdfPath jointPath = elementPrimPath(usdStage, bodyPath + "/joints", joint.name);
+                if (addJoint(usdStage, joint, jointPath.GetString(), static_cast<std::int32_t>(i), frames, parentPath, bodyPath,
+                             importConfig))
+                {
+                    keepMjcfName(usdStage->GetPrimAtPath(jointPath), joint.name);
+                }
             }
         }
 

@@ -5,6 +5,7 @@
 #include <Importer/MjcfToUsd/MjcfUsdMeshPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdTransform.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -123,7 +124,7 @@ namespace mujoco
                 }
                 // The copy's name: a file of the same name from another folder is copied under another.
                 const auto copy = assetCopies.find("flex:" + flex.file);
-                const std::filesystem::path file = std::filesystem::path(importConfig.model_name) / "meshes" /
+                const std::filesystem::path file = std::filesystem::path(validUtf8FileName(importConfig.model_name)) / "meshes" /
                     (copy == assetCopies.end() ? flex.meshPath.filename() : std::filesystem::path(copy->second).filename());
                 SetText(prim, "mujoco:file", file.lexically_normal().generic_string());
             }

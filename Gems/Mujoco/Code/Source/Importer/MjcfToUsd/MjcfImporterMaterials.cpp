@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfUsdStringAttribute.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <Common/Convert/Material/MaterialConvertUtil.h>
@@ -61,7 +62,7 @@ namespace mujoco
     {
         const pxr::UsdStageRefPtr mainStage = stage.lock();
         const std::string stageFile = mainStage ? mainStage->GetRootLayer()->GetRealPath() : std::string();
-        return stageFile.empty() ? std::filesystem::path() : std::filesystem::path(stageFile).parent_path() / config.model_name;
+        return stageFile.empty() ? std::filesystem::path() : std::filesystem::path(stageFile).parent_path() / validUtf8FileName(config.model_name);
     }
 
     void MJCFImporter::addGeomMaterial(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const MJCFGeom& geom)
@@ -134,9 +135,28 @@ namespace mujoco
                     materialsFolder / textureCopyNames.nameFor("builtin texture\n" + textureName, CopyName(textureName + ".png"));
                 std::error_code ignored;
                 std::filesystem::create_directories(materialsFolder, ignored);
-                if (!std::filesystem::exists(copy, ignored) && !writeBuiltinTexturePng(*found->second.builtin, copy))
+                if (!std::filesystem::exists(copy, ignored))
                 {
-                    VQ_Warning("Mujoco Import", false, "Could not write the texture '%s' to %s", textureName.c_str(), copy.string().c_str());
+                    const BuiltinTexture& recipe = *found->second.builtin;
+                    bool written = false;
+                    if (const std::string unbaked = unbakedPart(recipe); unbaked.empty())
+                    {
+                        written = writeBuiltinTexturePng(recipe, copy);
+                    }
+                    else if (const CompiledTexture* compiled = config.compiled_texture ? config.compiled_texture(textureName) : nullptr)
+                    {
+                        written = writeTexturePixelsPng(compiled->pixels.data(), compiled->width, compiled->height, compiled->channels, copy);
+                    }
+                    else
+                    {
+                        VQ_Warning("Mujoco Import", false, "The texture '%s' is not bound: MuJoCo's compile gave no pixels for its %s",
+                                   textureName.c_str(), unbaked.c_str());
+                        return std::string();
+                    }
+                    if (!written)
+                    {
+                        VQ_Warning("Mujoco Import", false, "Could not write the texture '%s' to %s", textureName.c_str(), copy.string().c_str());
+                    }
                 }
                 return ForwardSlashes(copy.lexically_relative(textureBase).string());
             }

@@ -4,6 +4,7 @@
 #include <Importer/MjcfToUsd/MjcfPrimNames.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdScene.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -104,7 +105,8 @@ namespace mujoco
     void MJCFImporter::copyAssetFiles(const std::string& rootLayerIdentifier)
     {
         const std::size_t extension = rootLayerIdentifier.rfind('.');
-        const std::filesystem::path target = rootLayerIdentifier.substr(0, extension) + "/meshes";
+        const std::filesystem::path stem = rootLayerIdentifier.substr(0, extension);
+        const std::filesystem::path target = stem.parent_path() / validUtf8FileName(stem.filename().string()) / "meshes";
         std::error_code error;
         std::filesystem::create_directories(target, error);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Content of an MJCF model that the reader does not read: attached subtrees,
-// composites, model assets and the builtin textures that are not baked. The reader
+// composites, model assets, and builtin textures with random marks when no
+// MuJoCo compile gives their pixels (ImportConfig::compiled_texture). The reader
 // leaves them out, and the stage comes out without them; so that a user learns
 // the stage is incomplete, every element left out goes through
 // LeftOutContent::report, which writes one trace warning (window "MjcfParser")

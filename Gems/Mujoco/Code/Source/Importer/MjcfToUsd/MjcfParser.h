@@ -99,8 +99,9 @@ namespace mujoco
                   MJCFClassMap& classes, bool noNameGeneration);
 
     //! Reads the mesh, hfield, material and texture children of node; builtin
-    //! textures keep their recipe to be baked, those that are not baked (see
-    //! MjcfBuiltinTexture.h) go to leftOut instead. A file an
+    //! textures keep their recipe to be baked, or to take MuJoCo's pixels (see
+    //! MjcfBuiltinTexture.h), and go to leftOut when config has no MuJoCo
+    //! compile to give those pixels. A file an
     //! asset names must lie in the model's folder tree or its declared asset
     //! folders. A height field without a file has nrow x ncol samples: zeros
     //! when it lists no elevation. Each of these throws MJCFError for its

@@ -226,7 +226,7 @@ namespace mujoco
         }
 
         void ReadTextureElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, TextureMap& textures,
-                                LeftOutContent& leftOut)
+                                const ImportConfig& config, LeftOutContent& leftOut)
         {
             MJCFTexture texture;
             readStringAttribute(element, "name", texture.name);
@@ -237,9 +237,10 @@ namespace mujoco
             if (const std::string builtin = builtinTexture(*element); !builtin.empty())
             {
                 BuiltinTexture recipe = readBuiltinTexture(*element, texture.type);
-                if (const std::string unbaked = unbakedPart(recipe); !unbaked.empty())
+                if (const std::string unbaked = unbakedPart(recipe); !unbaked.empty() && !config.compiled_texture)
                 {
-                    leftOut.report(*element, builtin + ", " + unbaked);
+                    // Only MuJoCo's compile makes these pixels, and this reading has none to ask.
+                    leftOut.report(*element, builtin + ", " + unbaked + " (its dots come from MuJoCo's compile, which this import does not run)");
                 }
                 else
                 {
@@ -344,7 +345,7 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("texture"); e != nullptr; e = e->NextSiblingElement("texture"))
         {
-            ReadTextureElement(e, baseDir, compiler, textures, leftOut);
+            ReadTextureElement(e, baseDir, compiler, textures, config, leftOut);
         }
     }
 } // namespace mujoco

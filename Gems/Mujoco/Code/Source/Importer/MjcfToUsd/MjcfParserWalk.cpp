@@ -219,15 +219,8 @@ namespace mujoco
                     MJCFFlexComp& flex = m_body.flexcomps.emplace_back();
                     LoadFlexComp(&child, context.config, context.importer, flex);
                     context.Suffix(child, flex.name);
-                    if (!frame.IsIdentity())
-                    {
-                        // The rotation the writer would give it, turned by the frame.
-                        const QuatD own = flexRotation(flex, context.compiler);
-                        const QuatD turn{ frame.quat.x, frame.quat.y, frame.quat.z, frame.quat.w };
-                        frame.Place(flex.pos);
-                        flex.quat = QuatMultiply(turn, own);
-                        flex.orientation.type = MJCFOrientation::None;
-                    }
+                    // MuJoCo places a flex component by its own pose in its body,
+                    // whatever frames enclose it, so the frame is not composed here.
                     break;
                 }
                 case Child::Body:

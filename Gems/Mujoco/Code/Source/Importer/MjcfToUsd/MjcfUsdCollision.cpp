@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdTransform.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 
 #include <VqCore/Debug/ITrace.h>
 
@@ -62,7 +63,7 @@ namespace mujoco
                 const std::size_t dot = identifier.find('.', slash);
                 modelPart = identifier.substr(slash, dot == std::string::npos ? std::string::npos : dot - slash);
             }
-            return modelPart + "/meshes" + fileName;
+            return validUtf8FileName(modelPart) + "/meshes" + fileName;
         }
     } // namespace
 

@@ -41,6 +41,12 @@ namespace mujoco
 
     bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message)
     {
+        std::vector<CompiledTexture> textures;
+        return CheckXML(path, message, textures);
+    }
+
+    bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures)
+    {
         std::lock_guard<std::mutex> lock(ValidationMutex());
         Mujoco::EnsureMujocoPluginsLoaded();
         SetLastValidationMessage({});
@@ -61,6 +67,7 @@ namespace mujoco
             return false;
         }
         message.clear();
+        textures = std::move(result.m_textures);
         return true;
     }
 

@@ -3,8 +3,11 @@
 // that are USD files or "usd:" resources, which MuJoCo cannot read, take the
 // shape of a small placeholder cube for the check.
 
+#include <Importer/Validation/CompiledTexture.h>
+
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace mujoco
 {
@@ -18,6 +21,9 @@ namespace mujoco
         //! The same, with the message of a failed validation (empty after a
         //! success) handed back to this caller alone.
         static bool CheckXML(const std::string& path, std::string& message);
+        //! The same, with MuJoCo's pixels of the model's builtin textures with
+        //! random marks, which only its compile makes, when the model compiled.
+        static bool CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures);
 
         //! MuJoCo's text of the last failed validation; empty after a success.
         //! Read it after CheckXML has returned: it is shared by the process.

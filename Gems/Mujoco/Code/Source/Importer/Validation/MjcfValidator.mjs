@@ -11,6 +11,11 @@
 //   answer out:      {"compiled":true,"mujocoMs":1.8} or {"compiled":false,"message":"MuJoCo's text"}
 //                    mujocoMs: the time MuJoCo spent parsing and compiling,
 //                    without the time of copying the files it asked for;
+//                    "textures":[{"name","width","height","channels","data"}]:
+//                    the compiled pixels (base64, rows top first, a cube's six
+//                    faces stacked) of the builtin textures with random marks,
+//                    whose dots only MuJoCo's compile makes; given only when the
+//                    model has such textures
 //                    "retire":true asks the caller to end this process and use
 //                    a fresh one from the next model on
 // The process serves requests until its input ends. After a fault that leaves
@@ -32,7 +37,7 @@ import path from 'node:path';
 
 import { aliasedBytes, bytesOfText, textOfBytes } from './HostNames.mjs';
 import { LIMITS, checkModelText, checkObjText, includeLocation } from './MjcfLimits.mjs';
-import { placeholderCubeObj, rewriteModelText, isUsdFileName, USD_PLACEHOLDER_DIR } from './MjcfRewrite.mjs';
+import { attributeValue, placeholderCubeObj, rewriteModelText, isUsdFileName, tags, USD_PLACEHOLDER_DIR } from './MjcfRewrite.mjs';
 
 const PACKAGE = 'mujoco-js';
 const KNOWN_PLUGINS = ['mujoco.sensor.touch_grid', 'mujoco.elasticity.cable', 'mujoco.pid'];
@@ -126,6 +131,7 @@ const mirror = {
     limitContext: null, // what the limit checks carry from a file to the files it includes
     lastOpened: null, // the path opened last: MuJoCo opens each included file twice in a row
     refusal: null, // why the model is not handed to MuJoCo any further
+    randomTextures: new Set(), // names (Latin-1 text of their bytes) of the textures with random marks
 };
 
 // A model past the validator's limits: MuJoCo is not given the file, and the
@@ -165,6 +171,7 @@ function rewrite(bytes, memPath) {
     if (refusal) {
         throw new Refusal(refusal);
     }
+    noteRandomTextures(original);
     const text = rewriteModelText(original, (resource, content) => {
         const base = Buffer.from(resource, 'latin1').toString('utf8').split('/').pop();
         const folder = path.posix.join(USD_PLACEHOLDER_DIR, String(mirror.placeholders++));
@@ -173,6 +180,45 @@ function rewrite(bytes, memPath) {
         return Buffer.from(path.posix.join(folder, base), 'utf8').toString('latin1');
     }, mirror.plugins, mirror.rewriteState);
     return Buffer.from(text, 'latin1');
+}
+
+// The textures of a file whose pixels the importer takes from MuJoCo's compile:
+// builtin ones with random marks. Most models have none, and the word alone
+// rules a file out before its tags are looked at.
+function noteRandomTextures(text) {
+    if (!text.includes('random')) {
+        return;
+    }
+    for (const tag of tags(text)) {
+        if (tag.kind === 'start' && tag.name === 'texture' && attributeValue(text, tag, 'mark') === 'random') {
+            const name = attributeValue(text, tag, 'name');
+            if (name) {
+                mirror.randomTextures.add(name);
+            }
+        }
+    }
+}
+
+// The compiled pixels of the textures noted by noteRandomTextures.
+function randomTexturePixels(model) {
+    const textures = [];
+    const names = new Uint8Array(model.names);
+    for (let t = 0; t < model.ntex; t++) {
+        const start = model.name_texadr[t];
+        const end = names.indexOf(0, start);
+        const nameBytes = Buffer.from(names.subarray(start, end < 0 ? names.length : end));
+        if (!mirror.randomTextures.has(nameBytes.toString('latin1'))) {
+            continue;
+        }
+        const [width, height, channels] = [model.tex_width[t], model.tex_height[t], model.tex_nchannel[t]];
+        const first = model.tex_adr[t];
+        textures.push({
+            name: textOfBytes(nameBytes),
+            width, height, channels,
+            data: Buffer.from(model.tex_data.subarray(first, first + width * height * channels)).toString('base64'),
+        });
+    }
+    return textures;
 }
 
 function isInside(child, parent) {
@@ -365,6 +411,7 @@ function openMirror(modelPath, plugins) {
     mirror.model = modelPath;
     mirror.opens = 0;
     mirror.refusal = null;
+    mirror.randomTextures = new Set();
     mirror.limitContext = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.dirname(modelPath), elements: 0 };
     mirror.lastOpened = null;
     // Folders above the model's folder stay empty: only the root is mirrored.
@@ -461,9 +508,10 @@ function validate(modelPath, plugins) {
             return { compiled: false, message: loaderText() || 'MuJoCo could not load the model' };
         }
         const mujocoMs = performance.now() - started - mirror.copyMs;
+        const textures = mirror.randomTextures.size ? randomTexturePixels(model) : [];
         model.delete();
         printed.length = 0;
-        return { compiled: true, mujocoMs };
+        return { compiled: true, mujocoMs, ...(textures.length ? { textures } : {}) };
     } finally {
         closeMirror();
     }

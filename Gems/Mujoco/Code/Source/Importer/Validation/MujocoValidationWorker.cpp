@@ -1,5 +1,6 @@
 #include <Importer/Validation/MujocoValidationWorker.h>
 
+#include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include <rapidjson/document.h>
@@ -74,6 +75,47 @@ namespace mujoco
         {
             const auto member = document.FindMember(name);
             return member != document.MemberEnd() && member->value.IsBool() && member->value.GetBool();
+        }
+
+        //! The "textures" of an answer; false when one of them is not whole.
+        bool ReadTextures(const rapidjson::Document& answer, std::vector<CompiledTexture>& textures)
+        {
+            const auto member = answer.FindMember("textures");
+            if (member == answer.MemberEnd())
+            {
+                return true;
+            }
+            if (!member->value.IsArray())
+            {
+                return false;
+            }
+            for (const auto& entry : member->value.GetArray())
+            {
+                const auto number = [&entry](const char* name, std::int32_t& value) {
+                    const auto found = entry.FindMember(name);
+                    if (found == entry.MemberEnd() || !found->value.IsInt() || found->value.GetInt() < 1)
+                    {
+                        return false;
+                    }
+                    value = found->value.GetInt();
+                    return true;
+                };
+                CompiledTexture texture;
+                const auto name = entry.IsObject() ? entry.FindMember("name") : entry.MemberEnd();
+                const auto data = entry.IsObject() ? entry.FindMember("data") : entry.MemberEnd();
+                VQStd::vector<VQ::u8> pixels;
+                if (name == entry.MemberEnd() || !name->value.IsString() || data == entry.MemberEnd() || !data->value.IsString() ||
+                    !number("width", texture.width) || !number("height", texture.height) || !number("channels", texture.channels) ||
+                    !VQ::StringFunc::Base64::Decode(pixels, data->value.GetString(), data->value.GetStringLength()) ||
+                    pixels.size() != static_cast<std::size_t>(texture.width) * texture.height * texture.channels)
+                {
+                    return false;
+                }
+                texture.name.assign(name->value.GetString(), name->value.GetStringLength());
+                texture.pixels.assign(pixels.begin(), pixels.end());
+                textures.push_back(std::move(texture));
+            }
+            return true;
         }
     } // namespace
 
@@ -350,6 +392,12 @@ namespace mujoco
         if (!result.m_compiled)
         {
             result.m_message = StringMember(answer, "message");
+        }
+        else if (!ReadTextures(answer, result.m_textures))
+        {
+            result.m_compiled = false;
+            result.m_message = ChildFailure("failed: unexpected texture pixels", ChildProcess::Status::Ok);
+            return result;
         }
         if (BoolMember(answer, "fatal"))
         {

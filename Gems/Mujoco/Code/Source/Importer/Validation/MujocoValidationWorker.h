@@ -10,6 +10,7 @@
 // Not thread-safe: the caller serialises validations.
 
 #include <Importer/Validation/ChildProcess.h>
+#include <Importer/Validation/CompiledTexture.h>
 
 #include <chrono>
 #include <string>
@@ -43,6 +44,8 @@ namespace mujoco
             double m_mujocoMilliseconds = 0.0;
             //! The validation outlived its time limit and its worker was killed.
             bool m_timedOut = false;
+            //! MuJoCo's pixels of the model's builtin textures with random marks.
+            std::vector<CompiledTexture> m_textures;
         };
 
         MujocoValidationWorker();

@@ -249,8 +249,8 @@ test('a stage laid out as the importer lays it out passes, in all four configura
 
 test('each fault is caught by its own comparison', async () => {
     const cases = [
-        // The geoms of a body that is not where it should be have no prim to be compared with.
-        { name: 'a body at the wrong path', edit: (t) => t.replace('def Xform "arm"', 'def Xform "forearm"'), expect: ['body prims', 'geom poses, sizes and colours'] },
+        // The geoms and joints of a body that is not where it should be have no prim to be compared with.
+        { name: 'a body at the wrong path', edit: (t) => t.replace('def Xform "arm"', 'def Xform "forearm"'), expect: ['body prims', 'joint prims and names', 'geom poses, sizes and colours'] },
         { name: 'a missing body prim', edit: (t) => t.replace('custom bool mocap = 0\n                def "joints" { def PhysicsFixedJoint', 'def "joints" { def PhysicsFixedJoint'), expect: ['body prims', 'body prim count', 'geom poses, sizes and colours'] },
         { name: 'a hinge written as a slide', edit: (t) => t.replace('PhysicsRevoluteJoint', 'PhysicsPrismaticJoint'), expect: ['joints by type'] },
         { name: 'a lost free joint', edit: (t) => t.replace('custom bool hasFreeJoint = 1', ''), expect: ['joints by type'] },
@@ -375,4 +375,34 @@ def Xform "rootPrim" { def Xform "worldBody" {}
     // The second body's prim is expected at /rootPrim/arm_left_1/arm_left, so its geom has none.
     assert.deepEqual(found, ['body prims', 'body prim count', 'fixed joints of bodies without joints', 'geom poses, sizes and colours']);
     assert.deepEqual([...expectedBodyPaths(merged.bodies).values()], ['/rootPrim/arm_left/arm_left', '/rootPrim/arm_left_1/arm_left']);
+});
+
+test('two joints written into one prim are one joint prim short, and names are compared', async () => {
+    const dir = tempFolder('check-stage-joints-');
+    const file = path.join(dir, 'joints.xml');
+    fs.writeFileSync(file, `<mujoco><worldbody>
+  <body name="leg"><joint name="hip-a"/><joint name="hip_a"/><joint/><geom name="g" size="0.1"/></body>
+</worldbody></mujoco>`);
+    const compiled = await compileModel(file);
+    assert.ok(compiled.compiled, compiled.message);
+    const stage = (joints) => `#usda 1.0
+(
+    defaultPrim = "rootPrim"
+    upAxis = "Z"
+)
+def Xform "rootPrim" { def Xform "worldBody" {}
+  def Xform "leg" { def Xform "leg" { custom bool mocap = 0
+    def "joints" { ${joints} }
+    def Sphere "g_col" { double radius = 0.1
+        custom bool mjcfGeom = 1 custom string type = "sphere" custom string name = "g" custom float4 rgba = (0.5, 0.5, 0.5, 1) } } } }
+`;
+    const check = async (joints) => {
+        fs.writeFileSync(path.join(dir, 'joints.usda'), stage(joints));
+        const stages = await openStages(path.join(dir, 'joints.usda'));
+        return failures(compareWithModel(compiled, stages, summarizeStages(stages))).filter((what) => what.startsWith('joint'));
+    };
+    const unnamed = 'def PhysicsRevoluteJoint "_joint_0" {}';
+    assert.deepEqual(await check(`def PhysicsRevoluteJoint "hip_a" ( displayName = "hip-a" ) {} ${unnamed}`), ['joints by type', 'joint prims and names']);
+    assert.deepEqual(await check(`def PhysicsRevoluteJoint "hip_a" {} def PhysicsRevoluteJoint "hip_a_1" {} ${unnamed}`), ['joint prims and names']);
+    assert.deepEqual(await check(`def PhysicsRevoluteJoint "hip_a" ( displayName = "hip-a" ) {} def PhysicsRevoluteJoint "hip_a_1" ( displayName = "hip_a" ) {} ${unnamed}`), []);
 });
