@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace UdpNetworkInterfaceTests
 {
     using namespace VqNetworking;
     using VqNetworkingTest::BoundPort;
@@ -281,4 +281,4 @@ namespace
         EXPECT_EQ(set.GetConnection(7), nullptr);
         EXPECT_EQ(set.GetConnection(Loopback(1)), nullptr);
     }
-} // namespace
+} // namespace UdpNetworkInterfaceTests

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EditorHelpersTests
 {
     using namespace VqToolsFramework;
     using namespace ViewportSelectionTest;
@@ -238,4 +238,4 @@ namespace
         viewport.m_icons = false;
         EXPECT_FALSE(at(100, 50).IsValid()) << "icons not shown are not hit";
     }
-} // namespace
+} // namespace EditorHelpersTests

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EditorPickEntitySelectionTests
 {
     using namespace VqToolsFramework;
     using namespace ViewportSelectionTest;
@@ -123,4 +123,4 @@ namespace
         EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "unhighlight 2" }));
         EXPECT_FALSE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick));
     }
-} // namespace
+} // namespace EditorPickEntitySelectionTests

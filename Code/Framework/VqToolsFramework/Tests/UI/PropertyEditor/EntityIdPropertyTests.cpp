@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EntityIdPropertyTests
 {
     using namespace VqToolsFramework;
 
@@ -408,4 +408,4 @@ namespace
         handler.WriteGUIValuesIntoProperty_Internal(control.get(), target);
         EXPECT_EQ(shape->m_target, VQ::EntityId(102));
     }
-} // namespace
+} // namespace EntityIdPropertyTests
