@@ -37,6 +37,7 @@ set(VQ_UNITY_TEST_PROGRAMS
   VqToolsFramework.Tests
   LumoraRHI.Tests
   LumoraRHIReflect.Tests
+  LumoraRPIEdit.Tests
   LumoraRPIPublic.Tests
   LumoraRPIReflect.Tests
   LumoraFeatureCommon.Tests
