@@ -31,9 +31,21 @@ option(VQ_UNITY_TESTS "Compile the listed test programs as unity builds" ON)
 set(VQ_UNITY_TEST_BATCH 8 CACHE STRING "Test files per unity translation unit")
 set(VQ_UNITY_TEST_PROGRAMS
   VqCore.Tests
+  VqFramework.Tests
+  VqNetworking.Tests
   VqQtComponents.Tests
+  VqToolsFramework.Tests
+  LumoraRHI.Tests
+  LumoraRHIReflect.Tests
+  LumoraRPIEdit.Tests
   LumoraRPIPublic.Tests
-  LumoraRPIReflect.Tests)
+  LumoraRPIReflect.Tests
+  LumoraFeatureCommon.Tests
+  SceneCore.Tests
+  SceneData.Tests
+  Usd.Tests
+  UsdImport.Tests
+  Mujoco.Tests)
 
 # vq_add_tests(<name> ROOT <dir> [TESTS_DIR <dir>] [DEPENDS <target>...])
 #

@@ -501,9 +501,9 @@ namespace VQ
         m_postMergeEvent.DisconnectAllHandlers();
     }
 
-    void SettingsRegistryImpl::DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& signals)
+    void SettingsRegistryImpl::DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& pending)
     {
-        for (const PendingSignal& signal : signals)
+        for (const PendingSignal& signal : pending)
         {
             const VQStd::string_view key = signal.m_jsonPath;
             notifier.Signal(NotifyEventArgs{key, signal.m_type, signal.m_mergeFilePath});

@@ -143,7 +143,7 @@ namespace VQ
         const rapidjson::Value* FindValue(VQStd::string_view path) const;
         SettingsType GetTypeOf(const rapidjson::Value& value) const;
         VisitResponse VisitValue(Visitor& visitor, const rapidjson::Value& value, VQStd::string& keyPath, VQStd::string_view fieldName) const;
-        void DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& signals);
+        void DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& pending);
 
         JsonDeserializerSettings m_deserializerSettings;
         mutable std::recursive_mutex m_settingsMutex;

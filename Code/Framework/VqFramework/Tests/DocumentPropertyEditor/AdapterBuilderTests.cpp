@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace
+namespace AdapterBuilderTests
 {
     using namespace VQ::DocumentPropertyEditor;
     using VQ::Dom::Value;
@@ -164,4 +164,4 @@ namespace
         // Callback definitions invoke the bound form too.
         EXPECT_TRUE(Nodes::GenericButton::OnActivate.InvokeOnDomNode(document[0][0]).has_value());
     }
-} // namespace
+} // namespace AdapterBuilderTests

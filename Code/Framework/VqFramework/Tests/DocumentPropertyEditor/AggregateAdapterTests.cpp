@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace AggregateAdapterTests
 {
     using namespace VQ::DocumentPropertyEditor;
     using VQ::Dom::Path;
@@ -94,7 +94,7 @@ namespace
     struct View : VqTest::Dpe::DocumentView
     {
         using DocumentView::DocumentView;
-        std::string Outline() const { return ::Outline(m_document); }
+        std::string Outline() const { return AggregateAdapterTests::Outline(m_document); }
     };
 
     class AggregateTest : public ::testing::Test
@@ -518,4 +518,4 @@ namespace
                 return sources;
             });
     }
-} // namespace
+} // namespace AggregateAdapterTests

@@ -21,7 +21,7 @@ VQ_CVAR(bool, dpe_testLocked, false, nullptr, VQ::ConsoleFunctorFlags::IsReadOnl
 VQ_CVAR(double, dpe_testPrecise, 1.0, nullptr, VQ::ConsoleFunctorFlags::Null, "A double");
 VQ_CVAR(int, dpe_testCount, 3, nullptr, VQ::ConsoleFunctorFlags::Null, "A count");
 
-namespace
+namespace CvarAdapterTests
 {
     using namespace VQ::DocumentPropertyEditor;
     using VQ::Dom::Patch;
@@ -166,4 +166,4 @@ namespace
         EXPECT_EQ(patches.size(), 1u) << "another letter case reaches the variable but no row";
         m_console->PerformCommand("dpe_testRatio 0.5");
     }
-} // namespace
+} // namespace CvarAdapterTests

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace DocumentAdapterTests
 {
     using namespace VQ::DocumentPropertyEditor;
     using VQ::Dom::Value;
@@ -221,12 +221,12 @@ namespace
         EXPECT_TRUE(DocumentAdapter::IsRow(Value::CreateNode(std::string_view("Row"))));
         EXPECT_FALSE(DocumentAdapter::IsRow(Value::CreateNode(std::string_view("Label"))));
     }
-} // namespace
+} // namespace DocumentAdapterTests
 
 #include <VqFramework/DocumentPropertyEditor/AdapterMessageMatch.h>
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 
-namespace
+namespace DocumentAdapterTests
 {
     AdapterMessage Message(std::string_view name, Value parameters)
     {
@@ -268,4 +268,4 @@ namespace
                             [](std::size_t i) { return VQStd::string("entry ") + std::to_string(i).c_str(); }));
         EXPECT_EQ(result.GetString(), "entry 2");
     }
-} // namespace
+} // namespace DocumentAdapterTests

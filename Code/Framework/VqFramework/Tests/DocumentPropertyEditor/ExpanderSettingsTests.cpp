@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ExpanderSettingsTests
 {
     using namespace VQ::DocumentPropertyEditor;
     using VQ::Dom::Path;
@@ -251,4 +251,4 @@ namespace
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(settings->GetRegistryKey(), "/ZENO/DocumentPropertyEditor/Inspector/abc");
     }
-} // namespace
+} // namespace ExpanderSettingsTests

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace FilterAdapterTests
 {
     using namespace VQ::DocumentPropertyEditor;
     using VQ::Dom::Path;
@@ -126,7 +126,7 @@ namespace
     struct View : VqTest::Dpe::DocumentView
     {
         using DocumentView::DocumentView;
-        std::string Outline() const { return ::Outline(m_document); }
+        std::string Outline() const { return FilterAdapterTests::Outline(m_document); }
     };
 
     class FilterAdapterTest : public ::testing::Test
@@ -550,4 +550,4 @@ namespace
         std::unique_ptr<ExpanderSettings> settings(meta.CreateExpanderSettings(&meta));
         EXPECT_NE(settings, nullptr);
     }
-} // namespace
+} // namespace FilterAdapterTests

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace PropertyEditorSystemTests
 {
     using namespace VQ::DocumentPropertyEditor;
 
@@ -222,4 +222,4 @@ namespace
         EXPECT_TRUE(labelNode->m_canAddToParentNode(label));
         EXPECT_TRUE(labelNode->m_canBeParentToValue(VQ::Dom::Value(3)));
     }
-} // namespace
+} // namespace PropertyEditorSystemTests

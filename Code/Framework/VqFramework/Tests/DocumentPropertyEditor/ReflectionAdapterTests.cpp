@@ -20,7 +20,7 @@
 // Read by name by the reflection adapter; the editor host that manages overrides owns the real one.
 VQ_CVAR(bool, ed_enableInspectorOverrideManagement, false, nullptr, VQ::ConsoleFunctorFlags::Null, "Shows reflected values through their JSON form");
 
-namespace
+namespace ReflectionAdapterTests
 {
     using namespace VqTest::Reflected;
     using VQ::Dom::Path;
@@ -511,4 +511,4 @@ namespace
         EXPECT_NE(hash, VQ::DocumentPropertyEditor::HashValueBytes(bytes, 2));
         EXPECT_EQ((hash >> 48) & 0xf0, 0x50u); // byte 6 carries the name-based id's version
     }
-} // namespace
+} // namespace ReflectionAdapterTests

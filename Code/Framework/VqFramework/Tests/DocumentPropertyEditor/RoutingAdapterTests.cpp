@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace RoutingAdapterTests
 {
     using namespace VQ::DocumentPropertyEditor;
     using VQ::Dom::Path;
@@ -112,4 +112,4 @@ namespace
         mounted->NotifyResetDocument(DocumentResetType::HardReset);
         EXPECT_EQ(recorder.m_patches.size(), 1u);
     }
-} // namespace
+} // namespace RoutingAdapterTests

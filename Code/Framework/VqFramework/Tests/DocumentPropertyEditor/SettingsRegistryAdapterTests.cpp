@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace SettingsRegistryAdapterTests
 {
     using namespace VQ::DocumentPropertyEditor;
     using VQ::Dom::Patch;
@@ -138,4 +138,4 @@ namespace
         EXPECT_EQ(adapter.GetSettingsRegistryOriginTracker(), nullptr);
         EXPECT_EQ(adapter.GetContents()[0][0][Key("Value")].GetString(), "Failed to create DocumentAdapter, please report this as a bug!");
     }
-} // namespace
+} // namespace SettingsRegistryAdapterTests

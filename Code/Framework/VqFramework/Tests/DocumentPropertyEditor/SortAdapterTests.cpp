@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace SortAdapterTests
 {
     using namespace VQ::DocumentPropertyEditor;
     using VQ::Dom::Path;
@@ -337,4 +337,4 @@ namespace
             },
             SortMismatch, [](const Value& start) { return "\"" + Order(start) + "\""; });
     }
-} // namespace
+} // namespace SortAdapterTests

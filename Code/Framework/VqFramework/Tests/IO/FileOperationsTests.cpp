@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-namespace
+namespace FileOperationsTests
 {
     using VQ::IO::HandleType;
     using VQ::IO::OpenMode;
@@ -136,4 +136,4 @@ namespace
         EXPECT_EQ(VQ::IO::GetC(1), -1);
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "VQ::IO::Move: No FileIO instance", "VQ::IO::GetC: No FileIO instance" }));
     }
-} // namespace
+} // namespace FileOperationsTests

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace
+namespace JsonImportAliasTests
 {
     using VQ::JsonSerializationResult::Outcomes;
     using VQ::JsonSerializationResult::ResultCode;
@@ -75,4 +75,4 @@ namespace
         ASSERT_EQ(1u, recorder.GetImportedFiles().size());
         EXPECT_EQ(m_shared.Path("not-there.json"), std::string(recorder.GetImportedFiles().begin()->Native()));
     }
-} // namespace
+} // namespace JsonImportAliasTests

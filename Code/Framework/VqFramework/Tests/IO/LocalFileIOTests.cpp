@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace LocalFileIOTests
 {
     using VQ::u64;
     using VQ::IO::FixedMaxPath;
@@ -267,4 +267,4 @@ namespace
         EXPECT_EQ(std::string(LocalFileIO::CheckForTrailingSlash("a").c_str()), "a/");
         EXPECT_EQ(std::string(LocalFileIO::RemoveTrailingSlash("a/").c_str()), "a");
     }
-} // namespace
+} // namespace LocalFileIOTests

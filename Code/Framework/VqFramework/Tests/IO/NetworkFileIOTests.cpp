@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace NetworkFileIOTests
 {
     using namespace VqFramework::AssetSystem;
     using VQ::IO::NetworkFileIO;
@@ -389,4 +389,4 @@ namespace
         EXPECT_FALSE(fileIO.IsDirectory(nullptr));
         EXPECT_TRUE(m_peer.Log().empty());
     }
-} // namespace
+} // namespace NetworkFileIOTests

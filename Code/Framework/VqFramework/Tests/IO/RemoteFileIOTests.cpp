@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace RemoteFileIOTests
 {
     using namespace VqFramework::AssetSystem;
     using VQ::IO::OpenMode;
@@ -280,4 +280,4 @@ namespace
         EXPECT_STREQ(path.c_str(), "@products@/c");
         EXPECT_TRUE(withAliases.RTTI_IsTypeOf(VQ::IO::NetworkFileIO::RTTI_Type()));
     }
-} // namespace
+} // namespace RemoteFileIOTests

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace InputDeviceGamepadTests
 {
     using VqFramework::InputChannelId;
     using VqFramework::InputDeviceGamepad;
@@ -169,4 +169,4 @@ namespace
         m_gamepad.GetPhysicalKeyOrButtonText(InputDeviceGamepad::Trigger::R2, text);
         EXPECT_EQ(text, "R2") << "declined by the platform: the device's own name";
     }
-} // namespace
+} // namespace InputDeviceGamepadTests

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace InputDeviceKeyboardTests
 {
     using VqFramework::InputChannelId;
     using VqFramework::InputDeviceId;
@@ -264,4 +264,4 @@ namespace
         EXPECT_TRUE(found->second->m_properties.contains("name"));
         EXPECT_TRUE(found->second->m_properties.contains("keyboard_key_edit_capslock"));
     }
-} // namespace
+} // namespace InputDeviceKeyboardTests

@@ -7,7 +7,7 @@
 
 #include <set>
 
-namespace
+namespace InputDeviceMotionTests
 {
     using VqFramework::InputChannelId;
     using VqFramework::InputDeviceId;
@@ -103,4 +103,4 @@ namespace
         Platform().ProcessOrientationData(InputDeviceMotion::Orientation::Current, VQ::Quaternion(0.0f, 0.0f, 0.1f, 0.995f));
         EXPECT_EQ(recorder.m_events.size(), 2u);
     }
-} // namespace
+} // namespace InputDeviceMotionTests

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace InputDeviceMouseTests
 {
     using VqFramework::InputChannelId;
     using VqFramework::InputDeviceId;
@@ -154,4 +154,4 @@ namespace
         m_mouse.SetSystemCursorPositionNormalized(VQ::Vector2(0.1f, 0.2f));
         EXPECT_EQ(m_mouse.GetSystemCursorPositionNormalized().GetY(), 0.2f);
     }
-} // namespace
+} // namespace InputDeviceMouseTests

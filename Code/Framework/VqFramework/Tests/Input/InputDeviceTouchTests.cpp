@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace InputDeviceTouchTests
 {
     using VqFramework::InputDeviceId;
     using VqFramework::InputDeviceTouch;
@@ -86,4 +86,4 @@ namespace
         EXPECT_EQ(position->m_normalizedPosition.GetX(), 0.9f);
         EXPECT_EQ(m_recorder.m_events.size(), 3u);
     }
-} // namespace
+} // namespace InputDeviceTouchTests

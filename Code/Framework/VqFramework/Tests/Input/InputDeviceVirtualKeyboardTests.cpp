@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace InputDeviceVirtualKeyboardTests
 {
     using VqFramework::InputChannelId;
     using VqFramework::InputDeviceId;
@@ -128,4 +128,4 @@ namespace
         VqFramework::InputTextEntryRequestBus::Event(InputDeviceVirtualKeyboard::Id, &VqFramework::InputTextEntryRequests::TextEntryStop);
         EXPECT_FALSE(Platform().m_shown);
     }
-} // namespace
+} // namespace InputDeviceVirtualKeyboardTests

@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace
+namespace BodyConfigurationTests
 {
     using namespace VqPhysics;
 
@@ -215,4 +215,4 @@ namespace
         EXPECT_EQ(static_cast<Physics::SphereShapeConfiguration*>(pair.second.get())->m_radius, 2.0f);
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts()[0];
     }
-} // namespace
+} // namespace BodyConfigurationTests

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace CharacterPhysicsDebugDrawTests
 {
     using Physics::CharacterColliderConfiguration;
     using Physics::CharacterColliderNodeConfiguration;
@@ -223,4 +223,4 @@ namespace
         EXPECT_TRUE(display.m_calls.empty());
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Ragdoll Debug Draw: Unexpected buffer size in joint limit visualization for node hip" });
     }
-} // namespace
+} // namespace CharacterPhysicsDebugDrawTests

@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace
+namespace ColliderConfigurationTests
 {
     using Physics::ColliderConfiguration;
     using Flag = ColliderConfiguration::PropertyVisibility;
@@ -217,4 +217,4 @@ namespace
         EXPECT_EQ(labels, (std::vector<std::string>{ "", "Trigger", "Simulated", "Simulated", "In Scene Queries", "Collision Layer", "Collides With",
                               "Offset", "Rotation", "", "Tag", "Rest offset", "Contact offset" }));
     }
-} // namespace
+} // namespace ColliderConfigurationTests

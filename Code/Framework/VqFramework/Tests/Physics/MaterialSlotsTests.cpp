@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace MaterialSlotsTests
 {
     using Physics::MaterialAsset;
     using Physics::MaterialSlots;
@@ -172,4 +172,4 @@ namespace
         EXPECT_EQ(loaded.GetMaterialAsset(1).GetId(), Reference("ice.physicsmaterial").GetId());
         EXPECT_FALSE(loaded.GetMaterialAsset(0).GetId().IsValid());
     }
-} // namespace
+} // namespace MaterialSlotsTests

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace SceneSystemConfigurationTests
 {
     using VqPhysics::SceneConfiguration;
     using VqPhysics::SystemConfiguration;
@@ -170,4 +170,4 @@ namespace
         EXPECT_EQ(labels(SystemConfiguration::RTTI_Type()),
             (std::vector<std::string>{ "", "最大时间步长", "固定时间步长", "光线查询缓存大小", "形状扫掠缓存大小", "重叠查询缓存大小" }));
     }
-} // namespace
+} // namespace SceneSystemConfigurationTests

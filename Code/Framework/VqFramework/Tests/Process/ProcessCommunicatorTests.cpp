@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
+namespace ProcessCommunicatorTests
 {
     using VqFramework::ProcessCommunicator;
     using VqFramework::ProcessOutput;
@@ -305,4 +305,4 @@ namespace
             EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ c.m_assert });
         }
     }
-} // namespace
+} // namespace ProcessCommunicatorTests

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-namespace
+namespace ProcessWatcherTests
 {
     using VqFramework::ProcessOutput;
     using VqFramework::ProcessWatcher;
@@ -227,4 +227,4 @@ namespace
     {
         EXPECT_EQ(VqFramework::ProcessUtils::ProcessCount("anything"), 0);
     }
-} // namespace
+} // namespace ProcessWatcherTests

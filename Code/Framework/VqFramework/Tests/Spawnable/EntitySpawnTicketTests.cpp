@@ -10,7 +10,7 @@
 
 #include <unordered_set>
 
-namespace
+namespace EntitySpawnTicketTests
 {
     using VqFramework::EntitySpawnTicket;
     using VqFramework::Spawnable;
@@ -112,4 +112,4 @@ namespace
         ASSERT_NE(behaviorClass, nullptr);
         EXPECT_NE(behaviorClass->FindMethodByReflectedName("GetId"), nullptr);
     }
-} // namespace
+} // namespace EntitySpawnTicketTests

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace SpawnableEntitiesContainerTests
 {
     using VqFramework::SpawnableEntitiesContainer;
     using VqFramework::Spawnable;
@@ -140,4 +140,4 @@ namespace
         EXPECT_EQ(m_spawner.m_requests.size(), 2u) << "a cleared container no longer follows the asset";
         asset = {};
     }
-} // namespace
+} // namespace SpawnableEntitiesContainerTests

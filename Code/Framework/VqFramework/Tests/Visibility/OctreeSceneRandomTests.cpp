@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace OctreeSceneRandomTests
 {
     using VqFramework::IVisibilityScene;
     using VqFramework::OctreeScene;
@@ -425,4 +425,4 @@ namespace
         std::printf("%zu queries over %zu sequences checked\n", queries, seeds.size());
         EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
     }
-} // namespace
+} // namespace OctreeSceneRandomTests

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace TcpNetworkInterfaceTests
 {
     using namespace VqNetworking;
     using VqNetworkingTest::Loopback;
@@ -319,4 +319,4 @@ namespace
         ring.CommitRead(11);
         EXPECT_EQ(ring.GetReadSize(), 10u) << "a read beyond the unread bytes is refused";
     }
-} // namespace
+} // namespace TcpNetworkInterfaceTests

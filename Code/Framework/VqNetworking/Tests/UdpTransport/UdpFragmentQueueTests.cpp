@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace
+namespace UdpFragmentQueueTests
 {
     using namespace VqNetworking;
     using Bytes = std::vector<VQ::u8>;
@@ -219,4 +219,4 @@ namespace
         EXPECT_EQ(Deliver(lost[1]), PacketDispatchResult::Handled);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 2u);
     }
-} // namespace
+} // namespace UdpFragmentQueueTests

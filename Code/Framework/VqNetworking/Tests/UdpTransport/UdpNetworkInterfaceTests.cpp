@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace UdpNetworkInterfaceTests
 {
     using namespace VqNetworking;
     using VqNetworkingTest::BoundPort;
@@ -491,4 +491,4 @@ namespace
         EXPECT_EQ(set.GetConnection(7), nullptr);
         EXPECT_EQ(set.GetConnection(Loopback(1)), nullptr);
     }
-} // namespace
+} // namespace UdpNetworkInterfaceTests

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace AssetBrowserEntryPresentationTests
 {
     using namespace VqToolsFramework::AssetBrowser;
     using Utils = AssetBrowserViewUtils;
@@ -132,4 +132,4 @@ namespace
             EXPECT_EQ(defaultText, c.nextDefault) << "after " << c.click;
         }
     }
-} // namespace
+} // namespace AssetBrowserEntryPresentationTests

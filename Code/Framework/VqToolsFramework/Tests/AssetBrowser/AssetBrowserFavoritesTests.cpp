@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace AssetBrowserFavoritesTests
 {
     using namespace VqToolsFramework::AssetBrowser;
     using Type = AssetBrowserFavoriteItem::FavoriteType;
@@ -207,4 +207,4 @@ namespace
                                                               "You can only call DestroyInstance if you have called CreateInstance." }));
         EXPECT_EQ(AssetBrowserFavoritesManager::GetProjectName(), "unknown");
     }
-} // namespace
+} // namespace AssetBrowserFavoritesTests

@@ -20,7 +20,7 @@
 
 VQ_CVAR_EXTERNED(bool, ed_useNewAssetBrowserListView);
 
-namespace
+namespace AssetBrowserFilterModelTests
 {
     using namespace VqToolsFramework::AssetBrowser;
     using Type = AssetBrowserEntry::AssetEntryType;
@@ -277,4 +277,4 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P(PathColumn, AssetBrowserFilterModelNestingTest, ::testing::Bool(),
         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PathShown" : "PathHidden"; });
-} // namespace
+} // namespace AssetBrowserFilterModelTests

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace AssetBrowserFolderDropTests
 {
     using namespace VqToolsFramework::AssetBrowser;
     using Type = AssetBrowserEntry::AssetEntryType;
@@ -232,4 +232,4 @@ namespace
             VqTest::FindRow(grid, "dest", Type::Folder)));
         EXPECT_TRUE(fs::exists(Path("dest/a.txt"))) << "a local copy needs no asset processor";
     }
-} // namespace
+} // namespace AssetBrowserFolderDropTests

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ComponentModeActionHandlerTests
 {
     using namespace VqToolsFramework;
     using namespace VqToolsFramework::ComponentModeFramework;
@@ -219,4 +219,4 @@ namespace
         m_actions.m_trigger();
         EXPECT_EQ(system.m_ends, 1);
     }
-} // namespace
+} // namespace ComponentModeActionHandlerTests

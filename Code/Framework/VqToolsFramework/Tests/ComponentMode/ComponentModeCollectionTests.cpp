@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ComponentModeCollectionTests
 {
     using namespace VqToolsFramework;
     using namespace VqToolsFramework::ComponentModeFramework;
@@ -347,4 +347,4 @@ namespace
         m_collection.EndComponentMode();
         EXPECT_TRUE(m_tools.m_log.empty());
     }
-} // namespace
+} // namespace ComponentModeCollectionTests

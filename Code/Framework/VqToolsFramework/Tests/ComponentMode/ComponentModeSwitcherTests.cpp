@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ComponentModeSwitcherTests
 {
     using namespace VqToolsFramework;
     using namespace VqToolsFramework::ComponentModeFramework;
@@ -248,4 +248,4 @@ namespace
         Bus::Broadcast(&N::OnImGuiDropDownHidden);
         EXPECT_EQ(m_overlay.m_log, (std::vector<std::string>{ "switcher hidden", "switcher shown", "switcher hidden", "switcher shown" }));
     }
-} // namespace
+} // namespace ComponentModeSwitcherTests

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ComponentModeViewportUiTests
 {
     using namespace VqToolsFramework::ComponentModeFramework;
     using VqToolsFramework::ViewportUi::ClusterId;
@@ -72,4 +72,4 @@ namespace
         MakeActive(TypeA, PairOne);
         EXPECT_EQ(overlay.m_log, std::vector<std::string>{ "cluster 4 shown" });
     }
-} // namespace
+} // namespace ComponentModeViewportUiTests

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EditorBaseComponentModeTests
 {
     using namespace VqToolsFramework;
     using namespace VqToolsFramework::ComponentModeFramework;
@@ -164,4 +164,4 @@ namespace
         ASSERT_EQ(trace.Asserts().size(), 1u);
         EXPECT_NE(trace.Asserts()[0].find("need to override this function"), std::string::npos);
     }
-} // namespace
+} // namespace EditorBaseComponentModeTests

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EditorVertexSelectionTests
 {
     using namespace VqToolsFramework;
     using UnitTest::ManipulatorTestViewport;
@@ -538,4 +538,4 @@ namespace
         otherSelection.Destroy();
         selection.Destroy();
     }
-} // namespace
+} // namespace EditorVertexSelectionTests

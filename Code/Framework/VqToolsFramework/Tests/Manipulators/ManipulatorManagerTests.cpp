@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ManipulatorManagerTests
 {
     using namespace VqToolsFramework;
     using ViewportInteraction::MouseInteraction;
@@ -407,4 +407,4 @@ namespace
         gizmo.Unregister();
         EXPECT_FALSE(gizmo.Registered());
     }
-} // namespace
+} // namespace ManipulatorManagerTests

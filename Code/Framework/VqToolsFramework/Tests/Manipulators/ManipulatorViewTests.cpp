@@ -11,7 +11,7 @@
 
 VQ_CVAR_EXTERNED(float, ed_planarManipulatorBoundScaleFactor);
 
-namespace
+namespace ManipulatorViewTests
 {
     using namespace VqToolsFramework;
     using UnitTest::RecordingDebugDisplay;
@@ -305,4 +305,4 @@ namespace
         cylinder->Draw(TestManagerId, {}, TestManipulatorId, StateAt(VQ::Transform::CreateIdentity()), display, CameraAt(-10.0f), Mouse());
         EXPECT_TRUE(ValuesNear(display.Named("DrawSolidCylinder")[0].m_values, { 0, 0, 1, 0, 0, 1, 0.1f, 2, 0 }));
     }
-} // namespace
+} // namespace ManipulatorViewTests

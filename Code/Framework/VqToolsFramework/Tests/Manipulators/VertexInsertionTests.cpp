@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace VertexInsertionTests
 {
     using namespace VqToolsFramework;
     using UnitTest::ComponentChangeLog;
@@ -262,4 +262,4 @@ namespace
                       .m_splineAddress,
             VQ::SplineAddress());
     }
-} // namespace
+} // namespace VertexInsertionTests

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace LuaSymbolsReporterTests
 {
     using namespace VqToolsFramework::Script;
     using Strings = std::vector<std::string>;
@@ -127,11 +127,11 @@ namespace
         EXPECT_NE(std::find_if(functions.begin(), functions.end(), [](const std::string& f) { return f.rfind("Twice(", 0) == 0; }), functions.end());
 
         const auto& buses = m_reporter.GetListOfEBuses();
-        const auto signals = std::find_if(buses.begin(), buses.end(), [](const LuaEBusSymbol& b) { return b.m_name == "SignalBus"; });
-        ASSERT_NE(signals, buses.end());
-        EXPECT_TRUE(signals->m_canBroadcast);
-        ASSERT_EQ(signals->m_senders.size(), 1u);
-        EXPECT_EQ(signals->m_senders[0].m_name, "Ping");
+        const auto signalBus = std::find_if(buses.begin(), buses.end(), [](const LuaEBusSymbol& b) { return b.m_name == "SignalBus"; });
+        ASSERT_NE(signalBus, buses.end());
+        EXPECT_TRUE(signalBus->m_canBroadcast);
+        ASSERT_EQ(signalBus->m_senders.size(), 1u);
+        EXPECT_EQ(signalBus->m_senders[0].m_name, "Ping");
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
@@ -161,4 +161,4 @@ namespace
         }
         EXPECT_EQ(behavior.m_classesByName.find("LuaEBusSymbol")->second->m_properties.size(), 5u);
     }
-} // namespace
+} // namespace LuaSymbolsReporterTests

@@ -8,7 +8,7 @@
 
 #include <VqCore/Serialization/EditContext.h>
 
-namespace
+namespace SliceCompilationTests
 {
     using namespace VqSliceTest;
     using VqToolsFramework::CompileEditorSlice;
@@ -172,4 +172,4 @@ namespace
         ASSERT_NE(panelTransform, nullptr);
         EXPECT_FALSE(panelTransform->GetParentId().IsValid()) << "the panel moved up to the frame's parent";
     }
-} // namespace
+} // namespace SliceCompilationTests

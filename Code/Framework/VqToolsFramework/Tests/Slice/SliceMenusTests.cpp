@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace SliceMenusTests
 {
     using namespace VqSliceTest;
     namespace SliceUtilities = VqToolsFramework::SliceUtilities;
@@ -221,4 +221,4 @@ namespace
         EXPECT_EQ(menu.actions()[0]->text(), "Set Dynamic Slice") << "a slice whose flag cannot be read is not dynamic";
         EXPECT_TRUE(menu.actions()[0]->shortcut().isEmpty());
     }
-} // namespace
+} // namespace SliceMenusTests

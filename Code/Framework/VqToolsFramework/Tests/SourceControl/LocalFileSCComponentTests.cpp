@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace
+namespace LocalFileSCComponentTests
 {
     using namespace VqToolsFramework;
     namespace fs = std::filesystem;
@@ -325,4 +325,4 @@ namespace
         EXPECT_EQ(LocalFileSCComponent::ResolveWildcardDestination("/data/ab/c/d.txt", "/data/a*/...", "/x/*/..."), "");
         EXPECT_TRUE(m_trace.Errors().back().starts_with("LocalFileSCComponent: Wildcard cannot match across directory levels."));
     }
-} // namespace
+} // namespace LocalFileSCComponentTests

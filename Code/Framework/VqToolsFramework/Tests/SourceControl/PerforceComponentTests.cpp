@@ -18,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace
+namespace PerforceComponentTests
 {
     using namespace VqToolsFramework;
     namespace fs = std::filesystem;
@@ -680,4 +680,4 @@ namespace
         EXPECT_FALSE(called);
         EXPECT_EQ(PerforceComponent::GetConnection(), nullptr);
     }
-} // namespace
+} // namespace PerforceComponentTests

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace LocalViewBookmarkLoaderTests
 {
     using namespace VqToolsFramework;
 
@@ -342,4 +342,4 @@ namespace
         EXPECT_NEAR(turned->m_rotation.GetZ(), 90.0f, 1e-3f);
         EXPECT_FALSE(StoreViewBookmarkFromActiveCameraAtIndex(0).has_value()) << "no active camera answers";
     }
-} // namespace
+} // namespace LocalViewBookmarkLoaderTests

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ViewBookmarkComponentTests
 {
     using namespace VqToolsFramework;
 
@@ -102,4 +102,4 @@ namespace
         local.SetLocalBookmarksFileName("level_bookmarks.setreg");
         EXPECT_EQ(local.GetLocalBookmarksFileName(), "level_bookmarks.setreg");
     }
-} // namespace
+} // namespace ViewBookmarkComponentTests

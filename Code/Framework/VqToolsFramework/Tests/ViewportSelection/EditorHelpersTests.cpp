@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EditorHelpersTests
 {
     using namespace VqToolsFramework;
     using namespace ViewportSelectionTest;
@@ -186,4 +186,4 @@ namespace
         viewport.m_icons = false;
         EXPECT_FALSE(at(100, 50).IsValid()) << "icons not shown are not hit";
     }
-} // namespace
+} // namespace EditorHelpersTests

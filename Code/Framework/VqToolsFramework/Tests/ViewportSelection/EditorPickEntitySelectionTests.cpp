@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EditorPickEntitySelectionTests
 {
     using namespace VqToolsFramework;
     using namespace ViewportSelectionTest;
@@ -290,4 +290,4 @@ namespace
         EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "highlight 4", "unhighlight 4", "highlight 5", "unhighlight 5" }));
         EXPECT_TRUE(m_control.IsPicking()) << "moving picks nothing";
     }
-} // namespace
+} // namespace EditorPickEntitySelectionTests

@@ -11,7 +11,7 @@
 #include <functional>
 #include <limits>
 
-namespace
+namespace EditorTransformComponentSelectionEditsTests
 {
     using namespace TransformSelectionWorld;
     using Mode = EditorTransformComponentSelectionRequests::Mode;
@@ -511,4 +511,4 @@ namespace
             EXPECT_TRUE(Near(world[child].m_transform.WorldTM().GetTranslation(), VQ::Vector3(1.0f, 0.0f, 2.0f))) << child;
         }
     }
-} // namespace
+} // namespace EditorTransformComponentSelectionEditsTests

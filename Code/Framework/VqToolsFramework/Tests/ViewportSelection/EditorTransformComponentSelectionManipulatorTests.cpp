@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace EditorTransformComponentSelectionManipulatorTests
 {
     using namespace TransformSelectionWorld;
     using Mode = EditorTransformComponentSelectionRequests::Mode;
@@ -333,4 +333,4 @@ namespace
         selection.DelegateClearManipulatorOverride();
         EXPECT_NEAR(ManipulatorViewBaseScale(), 1.0f, 1e-4f) << "the reset in scale mode sets the view scale back";
     }
-} // namespace
+} // namespace EditorTransformComponentSelectionManipulatorTests

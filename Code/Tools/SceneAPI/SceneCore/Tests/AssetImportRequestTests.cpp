@@ -10,7 +10,7 @@
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <Common/RecordingTraceContext.h>
 
-namespace
+namespace AssetImportRequestTests
 {
     using namespace SceneCoreTest;
     using VQ::SceneAPI::Events::AssetPostImportRequest;
@@ -309,4 +309,4 @@ namespace
         }
         EXPECT_EQ(VQ::Interface<VQ::SceneAPI::Events::AssetImportRequestReporter>::Get(), registered);
     }
-} // namespace
+} // namespace AssetImportRequestTests

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace CallContextTests
 {
     using namespace VQ::SceneAPI::Events;
     using VQ::SceneAPI::Containers::Scene;
@@ -164,4 +164,4 @@ namespace
         EXPECT_FALSE(context.RTTI_IsTypeOf(ExportEventContext::RTTI_Type()));
         EXPECT_STREQ(context.RTTI_GetTypeName(), "PreExportEventContext");
     }
-} // namespace
+} // namespace CallContextTests

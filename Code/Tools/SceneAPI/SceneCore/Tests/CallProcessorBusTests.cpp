@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace CallProcessorBusTests
 {
     using namespace VQ::SceneAPI::Events;
 
@@ -122,4 +122,4 @@ namespace
         processor.Compare(nullptr);
         EXPECT_TRUE(trace.Saw("Invalid argument for ProcessingEvents::Compare."));
     }
-} // namespace
+} // namespace CallProcessorBusTests

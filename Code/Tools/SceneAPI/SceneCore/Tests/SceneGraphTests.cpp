@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace
+namespace SceneGraphTests
 {
     using VQ::SceneAPI::Containers::SceneGraph;
     using NodeIndex = SceneGraph::NodeIndex;
@@ -188,4 +188,4 @@ namespace
         const VQ::u64 high = (0xCBF29CE484222325ull ^ 0xFFFFFFFFFFFFFFE9ull) * 0x100000001B3ull;
         EXPECT_EQ(SceneGraph::HashPath("\xE9"), high);
     }
-} // namespace
+} // namespace SceneGraphTests

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace SceneGraphTransformsTests
 {
     using namespace VQ::SceneAPI;
     using VQ::Matrix3x4;
@@ -163,4 +163,4 @@ namespace
         EXPECT_FALSE(Utilities::GetImmediateChildOfType(graph, m_hand, DataTypes::ITransform::RTTI_Type()).IsValid());
         EXPECT_FALSE(Utilities::GetImmediateChildOfType(graph, NodeIndex(), DataTypes::ITransform::RTTI_Type()).IsValid());
     }
-} // namespace
+} // namespace SceneGraphTransformsTests

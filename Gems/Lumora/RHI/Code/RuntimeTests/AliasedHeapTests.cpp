@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace AliasedHeapTests
 {
     using namespace VQ::RHI;
     using VqTest::Rhi::TestRhiEnvironment;
@@ -398,4 +398,4 @@ namespace
             });
         std::printf("[ aliased heap ] %zu sequences\n", sequences);
     }
-} // namespace
+} // namespace AliasedHeapTests

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace FrameGraphAttachmentDatabaseTests
 {
     using namespace VQ::RHI;
     using VqTest::Rhi::TestBuffer;
@@ -388,4 +388,4 @@ namespace
         image->GetDeviceImage(0)->SetFrameAttachment(nullptr);
         image->SetFrameAttachment(nullptr, 1);
     }
-} // namespace
+} // namespace FrameGraphAttachmentDatabaseTests

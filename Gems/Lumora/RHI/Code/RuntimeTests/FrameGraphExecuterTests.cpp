@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace FrameGraphExecuterTests
 {
     using namespace VQ::RHI;
     using VqTest::Rhi::TestCommandList;
@@ -216,4 +216,4 @@ namespace
             "BuildCommandListInternal must not exceed this value." });
         EXPECT_EQ(list.GetTotalSubmits(), 0u);
     }
-} // namespace
+} // namespace FrameGraphExecuterTests

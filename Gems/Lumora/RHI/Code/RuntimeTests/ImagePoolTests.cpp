@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ImagePoolTests
 {
     using namespace VQ::RHI;
     using VqTest::Rhi::TestDeviceImagePool;
@@ -244,4 +244,4 @@ namespace
         EXPECT_EQ(DevicePool(0).UpdateImageContents(request), ResultCode::Success);
         EXPECT_EQ(m_rhi.Log().Count("ImagePool0.UpdateImageContentsInternal"), 1);
     }
-} // namespace
+} // namespace ImagePoolTests

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ImageTests
 {
     using namespace VQ::RHI;
     using VqTest::Rhi::TestDeviceImage;
@@ -238,4 +238,4 @@ namespace
         EXPECT_EQ(indices.at(2), 7u);
         image->Shutdown();
     }
-} // namespace
+} // namespace ImageTests

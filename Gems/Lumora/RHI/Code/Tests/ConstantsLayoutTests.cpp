@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace
+namespace ConstantsLayoutTests
 {
     using namespace VQ::RHI;
     using RhiTest::ClassLayout;
@@ -202,4 +202,4 @@ namespace
             EXPECT_EQ(loaded.FindShaderInputIndex(VQ::Name("Time")).GetIndex(), 1u);
         }
     }
-} // namespace
+} // namespace ConstantsLayoutTests

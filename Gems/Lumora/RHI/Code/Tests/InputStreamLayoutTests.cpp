@@ -6,7 +6,7 @@
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
-namespace
+namespace InputStreamLayoutTests
 {
     using namespace VQ::RHI;
     using RhiTest::ClassLayout;
@@ -198,4 +198,4 @@ namespace
         EXPECT_NE(script->FindPropertyByReflectedName("index"), nullptr);
         EXPECT_EQ(script->m_methods.count("ToString"), 1u);
     }
-} // namespace
+} // namespace InputStreamLayoutTests

@@ -8,7 +8,7 @@
 
 #include <VqCore/Math/MathReflection.h>
 
-namespace
+namespace ShaderProductRecordsTests
 {
     using namespace VQ::RHI;
     using RhiTest::ClassLayout;
@@ -194,4 +194,4 @@ namespace
             EXPECT_EQ(loaded.m_floatMappings[0].m_name, VQ::Name("Roughness"));
         }
     }
-} // namespace
+} // namespace ShaderProductRecordsTests

@@ -4,7 +4,7 @@
 #include "ReflectedRecordTest.h"
 #include "ShaderInputReflection.h"
 
-namespace
+namespace ShaderResourceGroupLayoutTests
 {
     using namespace VQ::RHI;
     using RhiTest::ClassLayout;
@@ -255,4 +255,4 @@ namespace
         }
         EXPECT_TRUE(m_trace.Reports().empty());
     }
-} // namespace
+} // namespace ShaderResourceGroupLayoutTests

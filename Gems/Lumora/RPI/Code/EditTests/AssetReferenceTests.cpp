@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace AssetReferenceTests
 {
     using namespace VQ::RPI;
     using RpiEditTest::FakeAssetSystem;
@@ -212,4 +212,4 @@ namespace
         EXPECT_EQ(MaterialUtils::PredictOriginalMaterialTypeSourcePath("/elsewhere/x_generated.materialtype"), "/elsewhere/x_generated.materialtype");
         EXPECT_EQ(MaterialUtils::PredictOriginalMaterialTypeSourcePath("plain.materialtype"), "plain.materialtype");
     }
-} // namespace
+} // namespace AssetReferenceTests

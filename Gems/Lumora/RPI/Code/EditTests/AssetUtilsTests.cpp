@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-namespace
+namespace AssetUtilsTests
 {
     using namespace VQ::RPI;
     using VQ::Data::AssetId;
@@ -214,4 +214,4 @@ namespace
         ASSERT_NE(classData, nullptr);
         EXPECT_EQ(classData->m_version, 1u);
     }
-} // namespace
+} // namespace AssetUtilsTests

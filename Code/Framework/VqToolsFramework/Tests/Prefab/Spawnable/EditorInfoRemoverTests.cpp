@@ -294,7 +294,7 @@ namespace EditorInfoRemoverTestTypes
     };
 } // namespace EditorInfoRemoverTestTypes
 
-namespace
+namespace EditorInfoRemoverTests
 {
     using namespace EditorInfoRemoverTestTypes;
     using namespace VqToolsFramework::Prefab;
@@ -736,4 +736,4 @@ namespace
             });
         EXPECT_EQ(converted, 1);
     }
-} // namespace
+} // namespace EditorInfoRemoverTests

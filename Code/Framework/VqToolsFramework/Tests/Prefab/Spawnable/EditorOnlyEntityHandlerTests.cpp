@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace EditorOnlyEntityHandlerTests
 {
     using namespace VqToolsFramework::Prefab::PrefabConversionUtils;
 
@@ -213,4 +213,4 @@ namespace
         EXPECT_STREQ(EditorOnlyEntityHandler::RTTI_TypeName(), "VqToolsFramework::Prefab::PrefabConversionUtils::EditorOnlyEntityHandler");
         EXPECT_STREQ(ComponentRequirementsValidator::RTTI_TypeName(), "VqToolsFramework::Prefab::PrefabConversionUtils::ComponentRequirementsValidator");
     }
-} // namespace
+} // namespace EditorOnlyEntityHandlerTests

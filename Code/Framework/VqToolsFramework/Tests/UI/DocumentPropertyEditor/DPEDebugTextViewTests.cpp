@@ -9,7 +9,7 @@
 
 #include <limits>
 
-namespace
+namespace DPEDebugTextViewTests
 {
     using VQ::Dom::Value;
     using VqToolsFramework::DomToDebugText;
@@ -105,4 +105,4 @@ namespace
         adapter->SetContents(Node("Third"));
         EXPECT_EQ(view.toPlainText(), QString());
     }
-} // namespace
+} // namespace DPEDebugTextViewTests

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QPointer>
 
-namespace
+namespace DPERowPatchTests
 {
     using namespace VqTest::DpeView;
     using VqToolsFramework::DocumentPropertyEditor;
@@ -173,4 +173,4 @@ namespace
         editor->HandleDomChange(VQ::Dom::Patch({ PatchOperation::RemoveOperation(Path({ 0 })) }));
         EXPECT_EQ(editor->GetRootRow(), nullptr) << "patches wait for the next reset";
     }
-} // namespace
+} // namespace DPERowPatchTests

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-namespace
+namespace DPERowWidgetTests
 {
     using namespace VqTest::DpeView;
     using VqToolsFramework::DocumentPropertyEditor;
@@ -210,4 +210,4 @@ namespace
         EXPECT_EQ(row->GetChild(5), nullptr);
         EXPECT_TRUE(m_trace.Saw("DOM index out of bounds!"));
     }
-} // namespace
+} // namespace DPERowWidgetTests

@@ -1,7 +1,7 @@
 // Names interned into statics by the schema live for the whole test program.
 #include <Common/NameDictionaryScope.h>
 
-namespace
+namespace DPETestEnvironment
 {
     ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
-}
+} // namespace DPETestEnvironment

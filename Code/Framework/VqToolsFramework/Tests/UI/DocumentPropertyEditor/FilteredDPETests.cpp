@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace FilteredDPETests
 {
     using namespace VqTest::DpeView;
     using VQ::DocumentPropertyEditor::ValueStringFilter;
@@ -302,4 +302,4 @@ namespace
             },
             SearchMismatch, [](const Value& start) { return "\"" + LabelOutline(start) + "\""; });
     }
-} // namespace
+} // namespace FilteredDPETests

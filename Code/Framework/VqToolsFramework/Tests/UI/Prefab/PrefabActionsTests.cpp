@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace PrefabActionsTests
 {
     using VqToolsFramework::EntityIdList;
     using VqPrefabUiTest::Ids;
@@ -620,4 +620,4 @@ namespace
         EXPECT_NE(dynamic_cast<VqToolsFramework::Prefab::PrefabFocusPathWidget*>(first.get()), nullptr);
         EXPECT_EQ(first->parentWidget(), nullptr);
     }
-} // namespace
+} // namespace PrefabActionsTests

@@ -33,7 +33,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace PrefabContextMenuOperationsTests
 {
     using VqToolsFramework::EntityIdList;
     using VqPrefabUiTest::Ids;
@@ -467,4 +467,4 @@ namespace
         EXPECT_EQ(m_prefabs.m_calls.size(), 1u);
         EXPECT_EQ(m_boxes, std::vector<std::string>{ "Prefab BatchInstantiation Error | Template is broken." });
     }
-} // namespace
+} // namespace PrefabContextMenuOperationsTests

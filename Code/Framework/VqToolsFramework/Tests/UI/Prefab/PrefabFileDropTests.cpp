@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace PrefabFileDropTests
 {
     using namespace VqToolsFramework::AssetBrowser;
     using VqToolsFramework::Prefab::PrefabSaveHandler;
@@ -423,4 +423,4 @@ namespace
         EXPECT_FALSE(OutlinerCanDrop(*data, 0));
         EXPECT_EQ(later.m_sawAccepted, (std::vector<bool>{ false, false }));
     }
-} // namespace
+} // namespace PrefabFileDropTests

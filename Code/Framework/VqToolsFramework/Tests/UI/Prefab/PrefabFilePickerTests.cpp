@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace PrefabFilePickerTests
 {
     using namespace VqToolsFramework::AssetBrowser;
     using VqToolsFramework::Prefab::PrefabSaveHandler;
@@ -128,4 +128,4 @@ namespace
             }
         }
     }
-} // namespace
+} // namespace PrefabFilePickerTests

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace AssetPropertyCtrlTests
 {
     using namespace VqToolsFramework;
     using VQ::Data::AssetId;
@@ -219,4 +219,4 @@ namespace
         QTest::keyClick(Line(), Qt::Key_Tab);
         EXPECT_TRUE(m_control->GetEditButton()->hasFocus());
     }
-} // namespace
+} // namespace AssetPropertyCtrlTests

@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace AssetPropertyHandlerTests
 {
     using namespace VqToolsFramework;
     using VQ::Data::AssetId;
@@ -259,4 +259,4 @@ namespace
             EXPECT_EQ(!control->GetEditButton()->icon().pixmap(8, 8).isNull(), c.m_found) << c.m_path << ": the icon draws only from a found file";
         }
     }
-} // namespace
+} // namespace AssetPropertyHandlerTests

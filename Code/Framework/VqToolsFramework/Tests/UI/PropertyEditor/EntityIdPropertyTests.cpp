@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EntityIdPropertyTests
 {
     using namespace VqToolsFramework;
 
@@ -431,4 +431,4 @@ namespace
         handler.WriteGUIValuesIntoProperty_Internal(control.get(), target);
         EXPECT_EQ(shape->m_target, VQ::EntityId(102));
     }
-} // namespace
+} // namespace EntityIdPropertyTests

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace EntityIdWidgetTests
 {
     using namespace VqToolsFramework;
 
@@ -158,4 +158,4 @@ namespace
         }
         EXPECT_EQ(afterPress, (std::vector<std::string>{ "strong 7" }));
     }
-} // namespace
+} // namespace EntityIdWidgetTests

@@ -124,10 +124,10 @@ namespace
         first.m_slots = { 1 };
         second.m_slots = { 1 };
         Build({ &first, &second });
-        InstanceDataNode* slots = Field("slots");
-        ASSERT_NE(slots, nullptr);
+        InstanceDataNode* slotsNode = Field("slots");
+        ASSERT_NE(slotsNode, nullptr);
         bool noDefault = true;
-        EXPECT_TRUE(slots->CreateContainerElement({}, [&noDefault](void* e, auto*, bool flag, auto*)
+        EXPECT_TRUE(slotsNode->CreateContainerElement({}, [&noDefault](void* e, auto*, bool flag, auto*)
             {
                 noDefault = flag;
                 return FillWith(e, 9);
@@ -231,10 +231,10 @@ namespace
         Store store;
         store.m_slots = { 5, 6 };
         Build({ &store });
-        InstanceDataNode* slots = Field("slots");
-        ASSERT_NE(slots, nullptr);
+        InstanceDataNode* slotsNode = Field("slots");
+        ASSERT_NE(slotsNode, nullptr);
         std::vector<std::string> labels;
-        for (const InstanceDataNode& element : slots->GetChildren())
+        for (const InstanceDataNode& element : slotsNode->GetChildren())
         {
             labels.emplace_back(element.GetElementEditMetadata()->m_name);
         }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace NodeDisplayVisibilityTests
 {
     using namespace VqToolsFramework;
     constexpr VQ::u32 EditorData = InstanceDataHierarchy::ClassEditDataId;
@@ -265,4 +265,4 @@ namespace
         EXPECT_EQ(mine.m_changed, (std::vector<VQ::ComponentId>{ 3, 4 }));
         EXPECT_TRUE(other.m_changed.empty());
     }
-} // namespace
+} // namespace NodeDisplayVisibilityTests

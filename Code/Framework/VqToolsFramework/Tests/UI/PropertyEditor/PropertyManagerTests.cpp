@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace PropertyManagerTests
 {
     using namespace VqToolsFramework;
 
@@ -451,4 +451,4 @@ namespace
         PropertyHandlerBase* found = Resolve(VQ::Crc32("ComboBox"), VQ::VqTypeInfo<VQ::Crc32>::Uuid());
         EXPECT_NE(dynamic_cast<GenericComboBoxHandler<VQ::Crc32>*>(found), nullptr);
     }
-} // namespace
+} // namespace PropertyManagerTests

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace PropertyRowWidgetTests
 {
     using namespace VqToolsFramework;
 
@@ -623,4 +623,4 @@ namespace
         EXPECT_EQ(pixels.pixelColor(0, 0).rgb(), QColor("#EAECAA").rgb());
         EXPECT_GT(pixels.pixelColor(150, 12).alpha(), 0);
     }
-} // namespace
+} // namespace PropertyRowWidgetTests

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ReflectedPropertyEditorEditsTests
 {
     using namespace VqToolsFramework;
 
@@ -370,4 +370,4 @@ namespace
         EXPECT_EQ(second.m_table.size(), 1u);
         QApplication::processEvents();
     }
-} // namespace
+} // namespace ReflectedPropertyEditorEditsTests

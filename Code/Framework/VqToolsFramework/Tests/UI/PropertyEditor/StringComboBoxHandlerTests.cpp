@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace StringComboBoxHandlerTests
 {
     using namespace VqToolsFramework;
     using Strings = VQStd::vector<VQStd::string>;
@@ -153,4 +153,4 @@ namespace
         EXPECT_EQ(object.m_name, "B");
         EXPECT_EQ(m_control->GetComboBox()->currentText(), "B");
     }
-} // namespace
+} // namespace StringComboBoxHandlerTests

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace StringLineEditHandlerTests
 {
     using namespace VqToolsFramework;
     namespace Nodes = VQ::DocumentPropertyEditor::Nodes;
@@ -274,4 +274,4 @@ namespace
         QTest::keyClick(control->GetLineEdit(), Qt::Key_Return);
         EXPECT_EQ(changes, (std::vector<std::pair<std::string, int>>{ { "hello!", 0 }, { "hello!", 1 } }));
     }
-} // namespace
+} // namespace StringLineEditHandlerTests

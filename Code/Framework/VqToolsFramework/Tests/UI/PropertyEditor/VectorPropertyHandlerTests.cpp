@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace VectorPropertyHandlerTests
 {
     using namespace VqToolsFramework;
     using VqQtComponents::VectorInput;
@@ -205,4 +205,4 @@ namespace
         const float shown = expected.GetEulerRadians().GetElement(1) * 57.295776f;
         EXPECT_NEAR(input->getElements()[1]->getValue(), double(shown), 1e-3);
     }
-} // namespace
+} // namespace VectorPropertyHandlerTests
