@@ -4,6 +4,7 @@
 #include "Asset/AssetTypesFixture.h"
 
 #include <VqCore/Asset/AssetDataStream.h>
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,9 @@ namespace
             MaterialPropertyValue::Reflect(&m_context);
             MaterialAsset::Reflect(&m_context);
             m_handler = std::make_unique<Handler>("Physics Material", "Physics Material", MaterialAsset::FileExtension, VQ::Uuid(), &m_context);
+            // The asset manager destroys a released asset through the handler of its type; without
+            // one it keeps the asset, and every asset of these tests would stay behind.
+            VQ::Data::AssetManager::Instance().RegisterHandler(m_handler.get(), VQ::VqTypeInfo<MaterialAsset>::Uuid());
         }
         void TearDown() override
         {

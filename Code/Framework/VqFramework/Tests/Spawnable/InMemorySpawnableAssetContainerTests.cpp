@@ -147,9 +147,12 @@ TEST_F(InMemorySpawnableTest, EverySpawnableHasItsAliasesResolvedOnce)
     EXPECT_EQ(m_container->GetAllInMemorySpawnableAssets().at("Level").m_assets.size(), 2u);
     EXPECT_EQ(m_aliasEvents.m_calls, 1) << "only the spawnable with aliases raises the event";
     EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Spawnables: Spawnable 'Level.spawnable' has an unsorted entity alias list." }));
-    Spawnable::EntityAliasConstVisitor reader = level->TryGetAliasesConst();
-    ASSERT_TRUE(reader.IsValid());
-    EXPECT_EQ(reader.begin()->m_sourceIndex, 1u) << "sorted by the optimisation";
+    {
+        // The reader holds a read lock on the spawnable: it lets go before the spawnable goes below.
+        Spawnable::EntityAliasConstVisitor reader = level->TryGetAliasesConst();
+        ASSERT_TRUE(reader.IsValid());
+        EXPECT_EQ(reader.begin()->m_sourceIndex, 1u) << "sorted by the optimisation";
+    }
 
     InMemorySpawnableAssetContainer::SpawnableAssets moved = m_container->MoveAllInMemorySpawnableAssets();
     EXPECT_EQ(moved.size(), 1u);

@@ -147,12 +147,22 @@ namespace
         DockTabWidget* tabs = docking->createTabWidget(inner, page);
         QPointer<QWidget> container = tabs->parentWidget();
         QPointer<QWidget> window = inner->parentWidget();
+        QList<QPointer<QAction>> buttons;
+        for (QAction* action : tabs->actions())
+        {
+            buttons << action;
+        }
+        ASSERT_EQ(buttons.size(), 3) << "the group alone in its window shows the window buttons";
         flush();
 
         EXPECT_TRUE(page->close());
         flush();
         EXPECT_TRUE(container.isNull());
         EXPECT_TRUE(window.isNull());
+        for (const QPointer<QAction>& button : buttons)
+        {
+            EXPECT_TRUE(button.isNull()) << "the window buttons go with their tab group";
+        }
         // The page left its group for the main window, the owner of every dock widget.
         EXPECT_EQ(page->parentWidget(), mainWindow);
         EXPECT_NE(page->customTitleBar(), nullptr);

@@ -197,7 +197,10 @@ namespace VqTest::EntityActions
         static void ReflectShown(VQ::SerializeContext& serialize, VQ::EditContext& edit, const char* name, bool inMenu)
         {
             serialize.Class<T, VqToolsFramework::Components::EditorComponentBase>()->Field("Value", &T::m_value);
-            auto builder = edit.Class<T>(name, "")->DataElement(0, &T::m_value, "Value", "")->ClassElement(EditorData, "");
+            // The builder is kept by value: the one Class returns dies with its statement, and so does
+            // the pointer its chained calls hand back.
+            VQ::EditContext::ClassBuilder builder = edit.Class<T>(name, "");
+            builder->DataElement(0, &T::m_value, "Value", "")->ClassElement(EditorData, "");
             if (inMenu)
             {
                 builder->Attribute(Menu, Game);

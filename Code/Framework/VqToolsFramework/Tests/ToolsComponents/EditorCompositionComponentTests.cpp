@@ -121,8 +121,10 @@ namespace
         entity.Activate();
         ASSERT_EQ(entity.GetState(), VQ::Entity::State::Active);
 
-        pending->AddPendingComponent(Named("A").release());
-        disabled->AddDisabledComponent(Named("B").release());
+        Held* a = Named("A").release();
+        pending->AddPendingComponent(a);
+        Held* b = Named("B").release();
+        disabled->AddDisabledComponent(b);
         EXPECT_TRUE(m_host.m_log.empty());
 
         m_host.m_undoing = true;
@@ -137,6 +139,9 @@ namespace
         disabled->RemoveDisabledComponent(probeB.get());
         EXPECT_EQ(m_host.m_log, (std::vector<std::string>{"dirty 6", "dirty 6"}));
         entity.Deactivate();
+        // Removal by identifier gave A and B back to their owner here.
+        delete a;
+        delete b;
     }
 
     TEST_F(CompositionTest, HeldComponentsCarryTheEntityWithoutJoiningIt)

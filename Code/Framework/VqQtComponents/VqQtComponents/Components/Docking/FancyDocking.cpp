@@ -455,7 +455,9 @@ namespace VqQtComponents
                                   { "Close", "closeButton", &TitleBar::handleClose } };
         for (const Entry& entry : entries)
         {
-            auto* action = new QAction(tr(entry.text), nullptr);
+            // Owned by the tab widget: addAction takes no ownership, and a tab widget that goes with its
+            // buttons shown must take them along.
+            auto* action = new QAction(tr(entry.text), tabWidget);
             action->setObjectName(QString::fromLatin1(entry.objectName));
             connect(action, &QAction::triggered, titleBar, entry.handler);
             tabWidget->addAction(action);
@@ -475,7 +477,7 @@ namespace VqQtComponents
         for (QAction* action : tabWidget->actions())
         {
             tabWidget->removeAction(action);
-            // The actions have no parent: removing them is the end of them.
+            // Removing them is the end of them, before their tab widget goes.
             action->deleteLater();
         }
         disconnect(tabWidget, &DockTabWidget::tabBarDoubleClicked, this, &FancyDocking::onTabBarDoubleClicked);

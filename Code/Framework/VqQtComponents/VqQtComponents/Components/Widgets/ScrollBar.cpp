@@ -178,7 +178,7 @@ namespace VqQtComponents
 
     void ScrollBarWatcher::onScrollAreaDestroyed(QObject* object)
     {
-        m_watched.remove(static_cast<QAbstractScrollArea*>(object));
+        m_watched.remove(object);
     }
 
     bool ScrollBarWatcher::eventFilter(QObject* watched, QEvent* event)

@@ -30,6 +30,8 @@ namespace VqQtComponents
         };
 
         ScrollBar::ScrollBarMode m_defaultMode = ScrollBar::Standard;
-        QMap<QAbstractScrollArea*, Entry> m_watched;
+        // Keyed by the QObject part, the only part left when destroyed() reports an area: a dying
+        // area is never cast back to QAbstractScrollArea.
+        QMap<const QObject*, Entry> m_watched;
     };
 } // namespace VqQtComponents

@@ -5,6 +5,9 @@
 #include <VqToolsFramework/Prefab/Spawnable/PrefabProcessorContext.h>
 #include <VqToolsFramework/Prefab/Spawnable/PrefabToInMemorySpawnableNotificationBus.h>
 
+#include <VqCore/Asset/AssetHandler.h>
+#include <VqCore/Asset/AssetManager.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +25,23 @@ namespace InMemoryConversionTestTypes
         NoteAsset(const VQ::Data::AssetId& id, VQ::Data::AssetStatus status)
             : VQ::Data::AssetData(id, status)
         {
+        }
+    };
+
+    //! Destroys the notes the asset manager lets go of: without a handler of their type it keeps them.
+    class NoteHandler : public VQ::Data::AssetHandler
+    {
+    public:
+        VQ::Data::AssetData* CreateAsset(const VQ::Data::AssetId& id, const VQ::Data::AssetType&) override
+        {
+            return new NoteAsset(id, VQ::Data::AssetStatus::NotLoaded);
+        }
+        void DestroyAsset(VQ::Data::AssetData* asset) override { delete asset; }
+        void GetHandledAssetTypes(VQ::Data::AssetTypeList& types) override { types.push_back(NoteAsset::RTTI_Type()); }
+        LoadResult LoadAssetData(const VQ::Data::Asset<VQ::Data::AssetData>&, std::shared_ptr<VQ::Data::AssetDataStream>,
+            const VQ::Data::AssetFilterCB&) override
+        {
+            return LoadResult::LoadComplete;
         }
     };
 
@@ -57,6 +77,7 @@ namespace
         void SetUp() override
         {
             SpawnableConversionFixture::SetUp();
+            VQ::Data::AssetManager::Instance().RegisterHandler(&m_noteHandler, InMemoryConversionTestTypes::NoteAsset::RTTI_Type());
             m_app.Serialize().Class<NoteProcessor, PrefabProcessor>()->Version(1)->Field("MakeNote", &NoteProcessor::m_makeNote);
             CatchmentProfile("Play");
             Profile("Notes", R"([{"$type":"NoteProcessor"}])");
@@ -64,6 +85,11 @@ namespace
             Profile("NotesAndCatch", std::string(R"([{"$type":"NoteProcessor"},{"$type":")") + CatchmentType + "\"}]");
             m_levelId = m_system.AddTemplate(VQ::IO::Path(LevelPath), MakeLevelDom());
             ASSERT_NE(m_levelId, InvalidTemplateId);
+        }
+        void TearDown() override
+        {
+            VQ::Data::AssetManager::Instance().UnregisterHandler(&m_noteHandler);
+            SpawnableConversionFixture::TearDown();
         }
 
         static std::string ClassName()
@@ -78,6 +104,7 @@ namespace
         }
 
         TemplateId m_levelId = InvalidTemplateId;
+        InMemoryConversionTestTypes::NoteHandler m_noteHandler;
     };
 
     using Conversions = ::testing::Types<InMemorySpawnableDazazIredizire, PrefabInMemorySpawnableConverter>;

@@ -287,6 +287,7 @@ namespace
         auto* statusModel = qobject_cast<QStandardItemModel*>(form.m_statusComboBox->model());
         ASSERT_NE(statusModel, nullptr);
         EXPECT_TRUE(statusModel->item(1)->isCheckable());
+        EXPECT_EQ(statusModel->parent(), form.m_statusComboBox) << "the status model goes with its combo box";
         EXPECT_EQ(form.m_addComponentButton->text(), QStringLiteral("添加组件 ▾"));
         EXPECT_TRUE(m_trace.Asserts().empty());
 

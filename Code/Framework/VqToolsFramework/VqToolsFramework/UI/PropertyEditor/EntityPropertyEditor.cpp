@@ -145,7 +145,8 @@ InitToolsFrameworkResources();
         VqQtComponents::LineEdit::applySearchStyle(m_gui->m_entitySearchBox);
 
         m_itemNames = QStringList{ QStringLiteral("Universal"), QStringLiteral("Editor only") };
-        auto* statusModel = new QStandardItemModel(static_cast<int>(m_itemNames.size()), 1);
+        // Owned by the combo box: setModel takes no ownership.
+        auto* statusModel = new QStandardItemModel(static_cast<int>(m_itemNames.size()), 1, m_gui->m_statusComboBox);
         for (int row = 0; row < m_itemNames.size(); ++row)
         {
             auto* item = new QStandardItem(m_itemNames[row]);

@@ -107,7 +107,9 @@ namespace VqToolsFramework
 
         if (!m_spacer)
         {
+            // The list owns the spacer from the start: a panel that never shows an editor still deletes it.
             m_spacer = new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding);
+            m_gui->m_componentListContents->layout()->addItem(m_spacer);
         }
 
         const SelectionEntityTypeInfo selectionType = GetSelectionEntityTypeInfo(m_selectedEntityIds);

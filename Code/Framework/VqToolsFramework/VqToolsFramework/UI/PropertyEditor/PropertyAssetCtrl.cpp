@@ -413,6 +413,13 @@ namespace VqToolsFramework
         AssetEditor::AssetEditorNotificationsBus::Handler::BusDisconnect();
         VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
         AssetSystem::AssetSystemNotificationBus::Handler::BusDisconnect();
+        // The children go after this destructor, in QWidget's, and signal as they go (the completer's
+        // model resets when its source model is deleted): none of it may reach this control, whose own
+        // part is gone by then.
+        for (QObject* child : findChildren<QObject*>())
+        {
+            child->disconnect(this);
+        }
     }
 
     const VQ::Data::AssetId& PropertyAssetCtrl::GetCurrentAssetID() const

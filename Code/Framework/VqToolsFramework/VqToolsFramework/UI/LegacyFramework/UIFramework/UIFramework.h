@@ -93,7 +93,6 @@ namespace VqToolsFramework
     public Q_SLOTS:
         void performBusTick();
         void BootStrapRemainingSystems();
-        void onActionDestroyed(QObject* action);
         void CheckForReadyToQuit();
         void OnMenuPreferences() {}
         void OnMenuQuit();

@@ -70,7 +70,9 @@ namespace VqToolsFramework
         hotkey->second.m_actionsBound.insert(action);
         m_actionToHotkey[action] = hotkeyId;
         action->setShortcut(QKeySequence(QString::fromUtf8(hotkey->second.m_desc.m_currentKey.c_str()), QKeySequence::NativeText));
-        connect(action, &QObject::destroyed, this, &Framework::onActionDestroyed);
+        // The action is captured while it is whole: by the time destroyed() is emitted only its QObject
+        // part is left, and casting that back to a QAction would name an object that is gone.
+        connect(action, &QObject::destroyed, this, [this, action] { ForgetAction(action); });
     }
 
     void Framework::ForgetAction(QAction* action)
@@ -86,7 +88,7 @@ namespace VqToolsFramework
         const auto hotkey = m_hotkeys.find(hotkeyId);
         if (hotkey == m_hotkeys.end())
         {
-            VQ_Assert(false, "onActionDestroyed - hotkey not found in register - call RegisterHotkey first!");
+            VQ_Assert(false, "ForgetAction - hotkey not found in register - call RegisterHotkey first!");
             return;
         }
         hotkey->second.m_actionsBound.erase(action);
@@ -96,15 +98,9 @@ namespace VqToolsFramework
     {
         if (m_actionToHotkey.count(action) != 0)
         {
-            disconnect(action, &QObject::destroyed, this, &Framework::onActionDestroyed);
+            disconnect(action, &QObject::destroyed, this, nullptr);
         }
         ForgetAction(action);
-    }
-
-    void Framework::onActionDestroyed(QObject* action)
-    {
-        // Only the address is used: the action is already being destroyed.
-        ForgetAction(static_cast<QAction*>(action));
     }
 
     VQPreferencesItem* Framework::CreateHotkeyItem(HotkeyData& hotkey)
