@@ -215,19 +215,23 @@ namespace
 
         // Building: a filter and a sort made anew over the source.
         {
-            const std::string text = "item 1";
+            // "item 1" keeps most groups; "Group 1" keeps about one group in eight, culling the rest from the top level.
             std::shared_ptr<LabelFilter> filter;
             Value ours;
             Value theirs;
-            const auto build = [&]()
+            for (const std::string text : { "item 1", "Group 1" })
             {
-                filter = std::make_shared<LabelFilter>();
-                filter->SetSourceAdapter(source);
-                filter->SetFilter(text);
-                ours = filter->GetContents();
-            };
-            tables.m_build.push_back(VqBenchmark::TimeInTurn("filter", double(rows), rounds, nothing, { build, [&]() { theirs = FilteredByHand(document, text); } }));
-            same &= Same(ours, theirs, "building a filter", rows);
+                const auto build = [&]()
+                {
+                    filter = std::make_shared<LabelFilter>();
+                    filter->SetSourceAdapter(source);
+                    filter->SetFilter(text);
+                    ours = filter->GetContents();
+                };
+                tables.m_build.push_back(VqBenchmark::TimeInTurn("filter \"" + text + "\"", double(rows), rounds, nothing,
+                    { build, [&]() { theirs = FilteredByHand(document, text); } }));
+                same &= Same(ours, theirs, "building a filter", rows);
+            }
 
             std::shared_ptr<ValueStringSort> sort;
             tables.m_build.push_back(VqBenchmark::TimeInTurn("sort", double(rows), rounds, nothing,
