@@ -190,14 +190,6 @@ namespace
         return true;
     }
 
-    //! The timing prepares every run afresh, the peers' too: our result is made again before it is compared.
-    template<class Prepare, class Run>
-    void RunOnceMore(const Prepare& prepare, const Run& run)
-    {
-        prepare();
-        run();
-    }
-
     struct Tables
     {
         std::vector<VqBenchmark::PairedRow> m_build;
@@ -251,39 +243,27 @@ namespace
             filter->SetSourceAdapter(source);
             filter->SetFilter("item 1");
             View view(*filter);
-            const auto prepare = [&]() { filter->SetFilter("item 1"); };
-            const auto narrow = [&]() { filter->SetFilter("item 12"); };
             std::shared_ptr<LabelFilter> fresh;
             Value freshContents;
             Value byHand;
-            tables.m_filterChange.push_back(VqBenchmark::TimeInTurn("\"item 1\" to \"item 12\"", double(rows), rounds, prepare,
-                { narrow,
-                    [&]()
-                    {
-                        fresh = std::make_shared<LabelFilter>();
-                        fresh->SetSourceAdapter(source);
-                        fresh->SetFilter("item 12");
-                        freshContents = fresh->GetContents();
-                    },
-                    [&]() { byHand = FilteredByHand(document, "item 12"); } }));
-            RunOnceMore(prepare, narrow);
-            same &= Same(view.m_document, byHand, "narrowing the filter", rows) && Same(freshContents, byHand, "a new filter", rows) &&
-                !view.m_failed;
-
-            const auto widen = [&]() { filter->SetFilter("item 1"); };
-            tables.m_filterChange.push_back(VqBenchmark::TimeInTurn("\"item 12\" to \"item 1\"", double(rows), rounds, narrow,
-                { widen,
-                    [&]()
-                    {
-                        fresh = std::make_shared<LabelFilter>();
-                        fresh->SetSourceAdapter(source);
-                        fresh->SetFilter("item 1");
-                        freshContents = fresh->GetContents();
-                    },
-                    [&]() { byHand = FilteredByHand(document, "item 1"); } }));
-            RunOnceMore(narrow, widen);
-            same &= Same(view.m_document, byHand, "widening the filter", rows) && Same(freshContents, byHand, "a new filter", rows) &&
-                !view.m_failed;
+            // Narrowing, then widening back.
+            for (const auto& [from, to] : { std::pair<std::string, std::string>{ "item 1", "item 12" }, { "item 12", "item 1" } })
+            {
+                const auto prepare = [&]() { filter->SetFilter(from); };
+                const auto change = [&]() { filter->SetFilter(to); };
+                const auto refilter = [&]()
+                {
+                    fresh = std::make_shared<LabelFilter>();
+                    fresh->SetSourceAdapter(source);
+                    fresh->SetFilter(to);
+                    freshContents = fresh->GetContents();
+                };
+                tables.m_filterChange.push_back(VqBenchmark::TimeInTurn("\"" + from + "\" to \"" + to + "\"", double(rows), rounds, prepare,
+                    { change, refilter, [&]() { byHand = FilteredByHand(document, to); } }));
+                VqBenchmark::RunOnceMore(prepare, change);
+                same &= Same(view.m_document, byHand, "changing the filter text", rows) && Same(freshContents, byHand, "a new filter", rows) &&
+                    !view.m_failed;
+            }
         }
 
         // One label changed in the source: a patch through the filter or the sort, beside making the document again.
@@ -315,7 +295,7 @@ namespace
             };
             tables.m_patch.push_back(
                 VqBenchmark::TimeInTurn("one label, filter and sort followed", double(rows), rounds, prepare, { ours, byHand }));
-            RunOnceMore(prepare, ours);
+            VqBenchmark::RunOnceMore(prepare, ours);
             byHand();
             same &= Same(filterView.m_document, filtered, "a patch through the filter", rows) &&
                 Same(sortView.m_document, sorted, "a patch through the sort", rows) && !filterView.m_failed && !sortView.m_failed;

@@ -120,14 +120,6 @@ namespace
         return same;
     }
 
-    //! The timing prepares every run afresh, the peers' too: our result is made again before it is compared.
-    template<class Prepare, class Run>
-    void RunOnceMore(const Prepare& prepare, const Run& run)
-    {
-        prepare();
-        run();
-    }
-
     //! The prefab system as the editor runs it, with the settings it reads on activation.
     struct PrefabWorld
     {
@@ -185,7 +177,7 @@ namespace
             const auto ours = [&]() { propagator->PatchTemplate(ourPatch, alone); };
             rows.push_back(VqBenchmark::TimeInTurn("template alone", double(entities), rounds, prepare,
                 { ours, [&]() { copied = original.patch(patch); }, [&]() { inPlace.patch_inplace(patch); } }));
-            RunOnceMore(prepare, ours);
+            VqBenchmark::RunOnceMore(prepare, ours);
             inPlace.patch_inplace(patch);
             same &= Report(ToJson(system.FindTemplateDom(alone)) == expected && copied == expected && inPlace == expected,
                 "the template patched alone", entities);
@@ -244,7 +236,7 @@ namespace
             };
             rows.push_back(VqBenchmark::TimeInTurn("nested two deep", double(entities), rounds, prepare,
                 { ours, byHand }));
-            RunOnceMore(prepare, ours);
+            VqBenchmark::RunOnceMore(prepare, ours);
             byHand();
             const nlohmann::json ourC = ToJson(system.FindTemplateDom(c));
             same &= Report(ToJson(system.FindTemplateDom(a)) == expected && ourC == cByHand &&
@@ -274,7 +266,7 @@ namespace
             { applied &= domPatch.GetValue().ApplyInPlace(target, VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess(); };
             rows.push_back(VqBenchmark::TimeInTurn("document patch", double(entities), rounds, prepare,
                 { ours, [&]() { copied = original.patch(patch); }, [&]() { inPlace.patch_inplace(patch); } }));
-            RunOnceMore(prepare, ours);
+            VqBenchmark::RunOnceMore(prepare, ours);
             inPlace.patch_inplace(patch);
             same &= Report(applied && DomValueToJson(target) == expected && copied == expected && inPlace == expected, "the document patch",
                 entities);
