@@ -21,6 +21,7 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Name/NameDictionary.h>
 
+#include <DocumentPropertyEditor/LabelFilter.h>
 #include <support/PairedTable.h>
 
 #include <algorithm>
@@ -67,41 +68,9 @@ namespace
         return adapter;
     }
 
-    std::string LabelOf(const Value& row)
-    {
-        return row.ArraySize() > 0 && row[0].IsNode() && row[0].HasMember(ValueKey()) ? std::string(row[0][ValueKey()].GetString()) : std::string();
-    }
+    using VqTest::Dpe::LabelFilter;
 
-    //! Matches rows whose label holds the filter text.
-    class LabelFilter : public RowFilterAdapter
-    {
-    public:
-        struct Node : MatchInfoNode
-        {
-            std::string m_label;
-        };
-
-        void SetFilter(std::string filter)
-        {
-            m_filter = std::move(filter);
-            if (!FilterIsActive())
-            {
-                SetFilterActive(true);
-            }
-            else
-            {
-                InvalidateFilter();
-            }
-        }
-
-    protected:
-        MatchInfoNode* NewMatchInfoNode() const override { return new Node(); }
-        void CacheDomInfoForNode(const Value& value, MatchInfoNode* node) const override { static_cast<Node*>(node)->m_label = LabelOf(value); }
-        bool MatchesFilter(MatchInfoNode* node) const override { return static_cast<Node*>(node)->m_label.find(m_filter) != std::string::npos; }
-
-    private:
-        std::string m_filter;
-    };
+    std::string LabelOf(const Value& row) { return LabelFilter::LabelOf(row); }
 
     //! The filtered document by hand: a row stays when it matches, when a row above it does, or when a row below it stays.
     Value FilteredByHand(const Value& value, const std::string& filter, bool ancestorMatches, bool& anyShown)

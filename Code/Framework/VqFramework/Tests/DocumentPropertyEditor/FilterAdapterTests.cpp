@@ -6,6 +6,7 @@
 #include <Support/RandomRounds.h>
 #include "Common/RecordingTrace.h"
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
+#include "DocumentPropertyEditor/LabelFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -76,54 +77,7 @@ namespace
         return VqTest::Dpe::AdapterNode({ row });
     }
 
-    //! Matches rows whose label contains the filter text.
-    class LabelFilter : public RowFilterAdapter
-    {
-    public:
-        struct Node : MatchInfoNode
-        {
-            std::string m_label;
-        };
-
-        void SetFilter(std::string filter)
-        {
-            m_filter = std::move(filter);
-            if (m_filter.empty())
-            {
-                SetFilterActive(false);
-            }
-            else if (!FilterIsActive())
-            {
-                SetFilterActive(true);
-            }
-            else
-            {
-                InvalidateFilter();
-            }
-        }
-
-        mutable int m_matchCalls = 0;
-
-    protected:
-        MatchInfoNode* NewMatchInfoNode() const override { return new Node(); }
-        void CacheDomInfoForNode(const Value& value, MatchInfoNode* node) const override
-        {
-            auto* labelled = static_cast<Node*>(node);
-            labelled->m_label.clear();
-            if (value.IsNode() && value.ArraySize() > 0 && value[0].IsNode() && value[0].HasMember(VqTest::Dpe::Key("Value")))
-            {
-                labelled->m_label = std::string(value[0][VqTest::Dpe::Key("Value")].GetString());
-            }
-        }
-        bool MatchesFilter(MatchInfoNode* node) const override
-        {
-            ++m_matchCalls;
-            return static_cast<Node*>(node)->m_label.find(m_filter) != std::string::npos;
-        }
-
-    private:
-        std::string m_filter;
-    };
+    using VqTest::Dpe::LabelFilter;
 
     //! What a view of the filter holds: the document it read, kept in step by every patch.
     struct View : VqTest::Dpe::DocumentView
