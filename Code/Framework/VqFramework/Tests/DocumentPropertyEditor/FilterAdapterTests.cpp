@@ -448,37 +448,44 @@ namespace
             [](const Start& start) { return "\"" + Outline(start.first) + "\"" + (start.second ? "" : " without the descendants of matches"); });
     }
 
-    //! Milliseconds of the fastest of three filters made over a level of `rows` rows where only the last one matches.
-    double FastestCullOfAWideLevel(int rows)
+    //! A level of `rows` rows where only the last one matches "kept".
+    std::shared_ptr<BasicAdapter> WideLevel(int rows)
     {
         std::vector<Value> level;
         for (int row = 0; row < rows; ++row)
         {
             level.push_back(Row(row + 1 == rows ? "kept" : "culled", { Row("below") }));
         }
-        const auto source = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode(std::move(level)));
-        double fastest = 0;
-        for (int round = 0; round < 3; ++round)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            LabelFilter filter;
-            filter.SetSourceAdapter(source);
-            filter.SetFilter("kept");
-            EXPECT_EQ(Outline(filter.GetContents()), "kept(below)");
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            fastest = round == 0 ? ms : std::min(fastest, ms);
-        }
-        EXPECT_EQ(source->GetContents().ArraySize(), static_cast<std::size_t>(rows)) << "the source keeps every row";
-        return fastest;
+        return std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode(std::move(level)));
+    }
+
+    //! Milliseconds to make a filter over the source and read its contents.
+    double CullOnce(const std::shared_ptr<BasicAdapter>& source)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        LabelFilter filter;
+        filter.SetSourceAdapter(source);
+        filter.SetFilter("kept");
+        EXPECT_EQ(Outline(filter.GetContents()), "kept(below)");
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
 
     TEST(FilterAdapterCost, CullingAWideLevelGrowsWithItsRowsNotTheirSquare)
     {
-        // Erasing each culled row where it stands moved every later sibling: four times the rows took sixteen times as long.
-        const double small = FastestCullOfAWideLevel(2000);
-        const double large = FastestCullOfAWideLevel(8000);
-        std::printf("[ filter cost ] 2000 rows %.2f ms, 8000 rows %.2f ms\n", small, large);
-        EXPECT_LT(large, 9 * std::max(small, 0.5)) << "2000 rows " << small << " ms, 8000 rows " << large << " ms";
+        // Erasing each culled row where it stands moved every later sibling: eight times the rows took some fifty
+        // times as long. The fastest of runs taken in turn keeps a loaded machine from deciding the ratio.
+        const auto small = WideLevel(2000);
+        const auto large = WideLevel(16000);
+        double smallMs = 1e9;
+        double largeMs = 1e9;
+        for (int round = 0; round < 5; ++round)
+        {
+            smallMs = std::min(smallMs, CullOnce(small));
+            largeMs = std::min(largeMs, CullOnce(large));
+        }
+        EXPECT_EQ(large->GetContents().ArraySize(), 16000u) << "the source keeps every row";
+        std::printf("[ filter cost ] 2000 rows %.2f ms, 16000 rows %.2f ms\n", smallMs, largeMs);
+        EXPECT_LT(largeMs, 24 * std::max(smallMs, 0.5)) << "2000 rows " << smallMs << " ms, 16000 rows " << largeMs << " ms";
     }
 
     //! Counts resets; shows its source unchanged.
