@@ -111,6 +111,18 @@ namespace
         return instance;
     }
 
+    //! A nesting template's copy of its source: everything but the source's own "Source".
+    void CopyIntoNestedInstance(const nlohmann::json& source, nlohmann::json& instance)
+    {
+        for (const auto& [key, value] : source.items())
+        {
+            if (key != "Source")
+            {
+                instance[key] = value;
+            }
+        }
+    }
+
     bool Report(bool same, const char* what, std::size_t entities)
     {
         if (!same)
@@ -202,40 +214,25 @@ namespace
             nlohmann::json bByHand;
             nlohmann::json cByHand;
             const auto prepare = [&]()
+            {
+                for (const auto& [id, dom] : { std::pair<TemplateId, const PrefabDom*>{ a, &originalDom }, { b, &bBefore }, { c, &cBefore } })
                 {
-                    for (const auto& [id, dom] : { std::pair<TemplateId, const PrefabDom*>{ a, &originalDom }, { b, &bBefore }, { c, &cBefore } })
-                    {
-                        PrefabDom& target = system.FindTemplateDom(id);
-                        target.CopyFrom(*dom, target.GetAllocator());
-                    }
-                    ourPatch.CopyFrom(patchDom, ourPatch.GetAllocator());
-                    aByHand = original;
-                    bByHand = bOriginal;
-                    cByHand = cOriginal;
-                };
+                    PrefabDom& target = system.FindTemplateDom(id);
+                    target.CopyFrom(*dom, target.GetAllocator());
+                }
+                ourPatch.CopyFrom(patchDom, ourPatch.GetAllocator());
+                aByHand = original;
+                bByHand = bOriginal;
+                cByHand = cOriginal;
+            };
             const auto ours = [&]() { propagator->PatchTemplate(ourPatch, a); };
             const auto byHand = [&]()
             {
-                    aByHand.patch_inplace(patch);
-                    nlohmann::json& inB = bByHand["Instances"]["InB"];
-                    for (auto& [key, value] : aByHand.items())
-                    {
-                        if (key != "Source")
-                        {
-                            inB[key] = value;
-                        }
-                    }
-                    nlohmann::json& inC = cByHand["Instances"]["InC"];
-                    for (auto& [key, value] : bByHand.items())
-                    {
-                        if (key != "Source")
-                        {
-                            inC[key] = value;
-                        }
-                    }
+                aByHand.patch_inplace(patch);
+                CopyIntoNestedInstance(aByHand, bByHand["Instances"]["InB"]);
+                CopyIntoNestedInstance(bByHand, cByHand["Instances"]["InC"]);
             };
-            rows.push_back(VqBenchmark::TimeInTurn("nested two deep", double(entities), rounds, prepare,
-                { ours, byHand }));
+            rows.push_back(VqBenchmark::TimeInTurn("nested two deep", double(entities), rounds, prepare, { ours, byHand }));
             VqBenchmark::RunOnceMore(prepare, ours);
             byHand();
             const nlohmann::json ourC = ToJson(system.FindTemplateDom(c));
