@@ -138,6 +138,8 @@ namespace
         PrefabWorld()
         {
             VQ::Interface<VQ::SettingsRegistryInterface>::Register(&m_settings);
+            // The loader resolves template paths against a project; nothing here is read from or written to it.
+            m_settings.Set("/ZENO/Runtime/FilePaths/SourceProjectPath", VQStd::string_view("/tmp"));
             m_system.Activate();
         }
         ~PrefabWorld()
