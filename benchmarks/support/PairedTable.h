@@ -47,6 +47,13 @@ namespace VqBenchmark
         return row;
     }
 
+    //! TimeInTurn prepares every run afresh, the peers' too, so a result to compare is made once more after it.
+    inline void RunOnceMore(const std::function<void()>& prepare, const std::function<void()>& run)
+    {
+        prepare();
+        run();
+    }
+
     //! Prints the rows in the order given; growth compares a row with the nearest earlier one of the same label.
     inline void PrintTable(const std::string& title, const std::vector<std::string>& columns, const std::vector<PairedRow>& rows)
     {

@@ -6,9 +6,13 @@
 #include <Support/RandomRounds.h>
 #include "Common/RecordingTrace.h"
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
+#include "DocumentPropertyEditor/LabelFilter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -73,54 +77,7 @@ namespace FilterAdapterTests
         return VqTest::Dpe::AdapterNode({ row });
     }
 
-    //! Matches rows whose label contains the filter text.
-    class LabelFilter : public RowFilterAdapter
-    {
-    public:
-        struct Node : MatchInfoNode
-        {
-            std::string m_label;
-        };
-
-        void SetFilter(std::string filter)
-        {
-            m_filter = std::move(filter);
-            if (m_filter.empty())
-            {
-                SetFilterActive(false);
-            }
-            else if (!FilterIsActive())
-            {
-                SetFilterActive(true);
-            }
-            else
-            {
-                InvalidateFilter();
-            }
-        }
-
-        mutable int m_matchCalls = 0;
-
-    protected:
-        MatchInfoNode* NewMatchInfoNode() const override { return new Node(); }
-        void CacheDomInfoForNode(const Value& value, MatchInfoNode* node) const override
-        {
-            auto* labelled = static_cast<Node*>(node);
-            labelled->m_label.clear();
-            if (value.IsNode() && value.ArraySize() > 0 && value[0].IsNode() && value[0].HasMember(VqTest::Dpe::Key("Value")))
-            {
-                labelled->m_label = std::string(value[0][VqTest::Dpe::Key("Value")].GetString());
-            }
-        }
-        bool MatchesFilter(MatchInfoNode* node) const override
-        {
-            ++m_matchCalls;
-            return static_cast<Node*>(node)->m_label.find(m_filter) != std::string::npos;
-        }
-
-    private:
-        std::string m_filter;
-    };
+    using VqTest::Dpe::LabelFilter;
 
     //! What a view of the filter holds: the document it read, kept in step by every patch.
     struct View : VqTest::Dpe::DocumentView
@@ -489,6 +446,46 @@ namespace FilterAdapterTests
             },
             [](const Start& start, const std::vector<FilterStep>& steps) { return FilterMismatch(start.first, steps, start.second); },
             [](const Start& start) { return "\"" + Outline(start.first) + "\"" + (start.second ? "" : " without the descendants of matches"); });
+    }
+
+    //! A level of `rows` rows where only the last one matches "kept".
+    std::shared_ptr<BasicAdapter> WideLevel(int rows)
+    {
+        std::vector<Value> level;
+        for (int row = 0; row < rows; ++row)
+        {
+            level.push_back(Row(row + 1 == rows ? "kept" : "culled", { Row("below") }));
+        }
+        return std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode(std::move(level)));
+    }
+
+    //! Milliseconds to make a filter over the source and read its contents.
+    double CullOnce(const std::shared_ptr<BasicAdapter>& source)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        LabelFilter filter;
+        filter.SetSourceAdapter(source);
+        filter.SetFilter("kept");
+        EXPECT_EQ(Outline(filter.GetContents()), "kept(below)");
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    TEST(FilterAdapterCost, CullingAWideLevelGrowsWithItsRowsNotTheirSquare)
+    {
+        // Erasing each culled row where it stands moved every later sibling: eight times the rows took some fifty
+        // times as long. The fastest of runs taken in turn keeps a loaded machine from deciding the ratio.
+        const auto small = WideLevel(2000);
+        const auto large = WideLevel(16000);
+        double smallMs = 1e9;
+        double largeMs = 1e9;
+        for (int round = 0; round < 5; ++round)
+        {
+            smallMs = std::min(smallMs, CullOnce(small));
+            largeMs = std::min(largeMs, CullOnce(large));
+        }
+        EXPECT_EQ(large->GetContents().ArraySize(), 16000u) << "the source keeps every row";
+        std::printf("[ filter cost ] 2000 rows %.2f ms, 16000 rows %.2f ms\n", smallMs, largeMs);
+        EXPECT_LT(largeMs, 24 * std::max(smallMs, 0.5)) << "2000 rows " << smallMs << " ms, 16000 rows " << largeMs << " ms";
     }
 
     //! Counts resets; shows its source unchanged.

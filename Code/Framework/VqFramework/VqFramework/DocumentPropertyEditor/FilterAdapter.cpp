@@ -281,29 +281,32 @@ namespace VQ::DocumentPropertyEditor
     {
         const std::size_t childCount = value.IsNode() || value.IsArray() ? value.ArraySize() : 0;
         VQ_Assert(childCount == node->m_children.size(), "DOM value and cached match node should have the same number of children!");
-        if (childCount != node->m_children.size())
+        if (childCount != node->m_children.size() || childCount == 0)
         {
             return;
         }
-        std::size_t valueIndex = 0;
-        for (const auto& entry : node->m_children)
+        // One pass that slides the kept children down and drops the tail: erasing each culled row where it
+        // stands would move every later sibling once per culled row, quadratic in a wide level.
+        Dom::ArrayContainer& children = value.GetMutableArray();
+        std::size_t kept = 0;
+        for (std::size_t index = 0; index < childCount; ++index)
         {
-            if (!entry)
+            const MatchInfoNode* entry = node->m_children[index].get();
+            if (entry && !entry->IsMatch())
             {
-                ++valueIndex;
+                continue;
             }
-            else if (entry->IsMatch())
+            if (entry)
             {
-                CullUnmatchedChildRows(value.MutableArrayAt(valueIndex), entry.get());
-                ++valueIndex;
+                CullUnmatchedChildRows(children[index], entry);
             }
-            else
+            if (kept != index)
             {
-                // Detach the shared children first, so the position points into the array that is changed.
-                const auto position = value.MutableArrayBegin() + static_cast<std::ptrdiff_t>(valueIndex);
-                value.ArrayErase(position);
+                children[kept] = std::move(children[index]);
             }
+            ++kept;
         }
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(kept), children.end());
     }
 
     void RowFilterAdapter::GeneratePatch(PatchType type, Dom::Patch& output) const
