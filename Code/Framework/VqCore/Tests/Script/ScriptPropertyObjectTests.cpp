@@ -1,6 +1,7 @@
 #include "ScriptApplicationFixture.h"
 
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Script/ScriptPropertyWatcherBus.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
@@ -172,6 +173,33 @@ TEST_F(ScriptPropertyObjectTest, ObjectKindsRoundTripThroughAnObjectStream)
             ASSERT_EQ(loadedArray->m_values.size(), 2u);
             EXPECT_EQ(loadedArray->GetElementTypeUuid(), VQ::VqTypeInfo<Gauge>::Uuid());
         }
+    }
+}
+
+TEST_F(ScriptPropertyObjectTest, BooleanArraysRoundTripThroughBothStreamFormsAndClone)
+{
+    VQ::SerializeContext* serialize = m_application.GetSerializeContext();
+    const VQStd::vector<bool> cases[] = { {}, { false }, { true, false, true, true, false, false, true, false, true, true } };
+    for (const VQStd::vector<bool>& values : cases)
+    {
+        VQ::ScriptPropertyBooleanArray property("flags", values);
+        for (VQ::DataStream::StreamType type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
+        {
+            SCOPED_TRACE(::testing::Message() << values.size() << " values, stream " << static_cast<int>(type));
+            VQ::IO::ByteContainerStream::Container bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &property, property.RTTI_GetType(), serialize));
+            VQ::IO::MemoryStream in(bytes.data(), bytes.size());
+            std::unique_ptr<VQ::ScriptProperty> loaded(static_cast<VQ::ScriptProperty*>(VQ::Utils::LoadObjectFromStream(in, serialize)));
+            ASSERT_NE(loaded, nullptr);
+            ASSERT_EQ(loaded->RTTI_GetType(), VQ::ScriptPropertyBooleanArray::RTTI_Type());
+            EXPECT_EQ(loaded->m_name, "flags");
+            EXPECT_EQ(static_cast<VQ::ScriptPropertyBooleanArray*>(loaded.get())->m_values, values);
+        }
+        std::unique_ptr<VQ::ScriptProperty> copy(
+            static_cast<VQ::ScriptProperty*>(serialize->CloneObject(&property, property.RTTI_GetType())));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(static_cast<VQ::ScriptPropertyBooleanArray*>(copy.get())->m_values, values);
     }
 }
 

@@ -1,4 +1,7 @@
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
@@ -319,5 +322,80 @@ namespace StdContainerAdapterTests
         EXPECT_NE(copy.m_shared, source.m_shared);
         EXPECT_EQ(copy.m_shared->m_value, 11);
         EXPECT_EQ(copy.m_shared.use_count(), 1);
+    }
+
+    struct Flags
+    {
+        VQ_TYPE_INFO(Flags, "{3B6E1D20-8C4F-4A55-9E21-7D0C5A1B2C03}")
+        VQStd::vector<bool> m_flags;
+        int m_after = 0;
+    };
+
+    TEST(StdContainerAdapters, AVectorOfBoolIsStoredLoadedAndClonedElementByElement)
+    {
+        VQ::SerializeContext context;
+        context.Class<Flags>()->Field("flags", &Flags::m_flags)->Field("after", &Flags::m_after);
+        const VQ::Serialize::ClassData* vectorData = context.FindClassData(VQ::VqTypeInfo<VQStd::vector<bool>>::Uuid());
+        ASSERT_NE(vectorData, nullptr);
+        ASSERT_NE(vectorData->m_container, nullptr);
+        EXPECT_TRUE(vectorData->m_container->IsSequenceContainer());
+
+        const VQStd::vector<bool> cases[] = { {}, { true }, { false, true, true, false, true, false, false, false, true },
+            VQStd::vector<bool>(70, true) };
+        for (const VQStd::vector<bool>& bits : cases)
+        {
+            Flags source;
+            source.m_flags = bits;
+            source.m_after = 42;
+            for (VQ::DataStream::StreamType type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
+            {
+                SCOPED_TRACE(::testing::Message() << bits.size() << " bits, stream " << static_cast<int>(type));
+                VQ::IO::ByteContainerStream::Container bytes;
+                VQ::IO::ByteContainerStream out(&bytes);
+                ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &source, VQ::VqTypeInfo<Flags>::Uuid(), &context));
+                Flags loaded;
+                loaded.m_flags = { true, true };
+                VQ::IO::MemoryStream in(bytes.data(), bytes.size());
+                ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<Flags>::Uuid(), &loaded));
+                EXPECT_EQ(loaded.m_flags, bits);
+                EXPECT_EQ(loaded.m_after, 42);
+            }
+            Flags copy;
+            context.CloneObjectInplace(&copy, &source, VQ::VqTypeInfo<Flags>::Uuid());
+            EXPECT_EQ(copy.m_flags, bits);
+        }
+    }
+
+    TEST(StdContainerAdapters, AVectorOfBoolHandsOutEachBitAndKeepsWhatTheCallbackWrites)
+    {
+        IDataContainer* adapter = AdapterOf<VQStd::vector<bool>>();
+        ASSERT_NE(adapter, nullptr);
+        VQStd::vector<bool> bits{ true, false, true };
+        std::string seen;
+        adapter->EnumElements(&bits,
+            [&](void* element, const VQ::Uuid& typeId, const VQ::Serialize::ClassData*, const ClassElement*)
+            {
+                EXPECT_EQ(typeId, VQ::VqTypeInfo<bool>::Uuid());
+                bool& bit = *static_cast<bool*>(element);
+                seen += bit ? '1' : '0';
+                bit = !bit;
+                return true;
+            });
+        EXPECT_EQ(seen, "101");
+        EXPECT_EQ(bits, (VQStd::vector<bool>{ false, true, false }));
+        EXPECT_EQ(adapter->Size(&bits), 3u);
+
+        void* reserved = adapter->ReserveElement(&bits, nullptr);
+        ASSERT_NE(reserved, nullptr);
+        *static_cast<bool*>(reserved) = true;
+        adapter->StoreElement(&bits, reserved);
+        adapter->FreeReservedElement(&bits, adapter->ReserveElement(&bits, nullptr), nullptr);
+        EXPECT_EQ(bits, (VQStd::vector<bool>{ false, true, false, true }));
+
+        EXPECT_TRUE(adapter->SwapElements(&bits, 0, 1));
+        EXPECT_FALSE(adapter->SwapElements(&bits, 0, 4));
+        EXPECT_EQ(bits, (VQStd::vector<bool>{ true, false, false, true }));
+        adapter->ClearElements(&bits, nullptr);
+        EXPECT_TRUE(bits.empty());
     }
 } // namespace StdContainerAdapterTests

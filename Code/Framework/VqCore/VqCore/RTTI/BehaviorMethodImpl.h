@@ -9,6 +9,7 @@
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/RTTI/BehaviorMethod.h>
+#include <VqCore/std/containers.h>
 #include <VqCore/std/containers/fixed_vector.h>
 
 #include <cstring>
@@ -98,11 +99,41 @@ namespace VQ
             return parameter;
         }
 
+        //! A read-only view of a range, which no script can build: scripts and automation clients
+        //! hand over a list of the elements instead, and the native function sees a view of it.
+        template<class T>
+        struct BehaviorListView : std::false_type
+        {
+        };
+        template<class E>
+        struct BehaviorListView<std::span<const E>> : std::true_type
+        {
+            using List = VQStd::vector<E>;
+        };
+
+        //! The parameter type a caller sees: a const reference to the list for a view, else T.
+        template<class T>
+        struct BehaviorPresentedParameter
+        {
+            using Type = T;
+        };
+        template<class T>
+            requires BehaviorListView<std::remove_cvref_t<T>>::value
+        struct BehaviorPresentedParameter<T>
+        {
+            using Type = const typename BehaviorListView<std::remove_cvref_t<T>>::List&;
+        };
+
         //! The native argument T read through the argument's value address.
         template<class T>
         decltype(auto) BehaviorArgumentValue(BehaviorArgument& argument)
         {
-            if constexpr (std::is_pointer_v<std::remove_cvref_t<T>>)
+            if constexpr (BehaviorListView<std::remove_cvref_t<T>>::value)
+            {
+                using List = typename BehaviorListView<std::remove_cvref_t<T>>::List;
+                return std::remove_cvref_t<T>(*static_cast<const List*>(argument.m_value));
+            }
+            else if constexpr (std::is_pointer_v<std::remove_cvref_t<T>>)
             {
                 return *static_cast<std::remove_cvref_t<T>*>(argument.m_value);
             }
@@ -271,11 +302,12 @@ namespace VQ
             template<class T>
             void AddParameter()
             {
-                m_parameters.push_back(DescribeBehaviorParameter<T>());
+                using Presented = typename BehaviorPresentedParameter<T>::Type;
+                m_parameters.push_back(DescribeBehaviorParameter<Presented>());
                 m_parameterMetadata.emplace_back();
-                if constexpr (HasOnDemandReflection<BehaviorBareType<T>>)
+                if constexpr (HasOnDemandReflection<BehaviorBareType<Presented>>)
                 {
-                    AddReflectFunction(VqTypeInfo<BehaviorBareType<T>>::Uuid(), &OnDemandReflection<BehaviorBareType<T>>::Reflect);
+                    AddReflectFunction(VqTypeInfo<BehaviorBareType<Presented>>::Uuid(), &OnDemandReflection<BehaviorBareType<Presented>>::Reflect);
                 }
             }
 

@@ -394,7 +394,8 @@ namespace VQ
             }
             serializeContext->Class<ScriptPropertyGenericClass, ScriptProperty>()->Version(1)->Field(
                 "value", &ScriptPropertyGenericClass::m_value);
-            // The boolean array stays unreflected: the serialize context cannot store a vector of bool.
+            serializeContext->Class<ScriptPropertyBooleanArray, ScriptProperty>()->Version(1)->Field(
+                "values", static_cast<VQStd::vector<bool> ScriptPropertyBooleanArray::*>(&ScriptPropertyBooleanArray::m_values));
             serializeContext->Class<ScriptPropertyNumberArray, ScriptProperty>()->Version(1)->Field(
                 "values", static_cast<VQStd::vector<double> ScriptPropertyNumberArray::*>(&ScriptPropertyNumberArray::m_values));
             serializeContext->Class<ScriptPropertyStringArray, ScriptProperty>()->Version(1)->Field(

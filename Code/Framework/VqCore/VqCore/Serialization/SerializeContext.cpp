@@ -312,6 +312,18 @@ namespace VQ
         m_dataContainers.push_back(std::move(dataContainer));
     }
 
+    bool Internal::CloneAnyHeldObject(SerializeContext* context, const Uuid& typeId, const char* typeName, void* destination, const void* source)
+    {
+        // The context may have unreflected the class since it made the any; a copy then stays empty.
+        if (!context || !context->FindClassData(typeId))
+        {
+            VQ_Assert(false, "Type %s stored in any must be registered with the serialize context", NameOrUnknown(typeName, ""));
+            return false;
+        }
+        context->CloneObjectInplace(destination, source, typeId);
+        return true;
+    }
+
     VQStd::any SerializeContext::CreateAny(const Uuid& typeId)
     {
         auto found = m_uuidAnyCreationMap.find(typeId);

@@ -17,6 +17,7 @@
 #include <VqCore/Serialization/InstanceFactory.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -86,6 +87,67 @@ namespace VQ
             else
             {
                 return {};
+            }
+        }
+
+        //! Copies source into destination, a default object of the class, through the context; asserts
+        //! with the class's name and answers false when the context does not hold the class.
+        bool CloneAnyHeldObject(SerializeContext* context, const Uuid& typeId, const char* typeName, void* destination, const void* source);
+
+        //! What an any holds for a reflected class that cannot be copied member by member (it owns its
+        //! children, say): copying the any clones the object through the serialize context that made it.
+        template<class T>
+        class ClonedAnyValue
+        {
+        public:
+            explicit ClonedAnyValue(SerializeContext* context)
+                : m_context(context)
+                , m_object(new T())
+            {
+            }
+            ClonedAnyValue(const ClonedAnyValue& other)
+                : m_context(other.m_context)
+            {
+                if (other.m_object)
+                {
+                    std::unique_ptr<T> copy(new T());
+                    if (CloneAnyHeldObject(m_context, VqTypeInfo<T>::Uuid(), VqTypeInfo<T>::Name(), copy.get(), other.m_object.get()))
+                    {
+                        m_object = std::move(copy);
+                    }
+                }
+            }
+            ClonedAnyValue(ClonedAnyValue&&) noexcept = default;
+            ClonedAnyValue& operator=(const ClonedAnyValue&) = delete;
+            ClonedAnyValue& operator=(ClonedAnyValue&&) noexcept = default;
+            ~ClonedAnyValue() = default;
+
+            //! Null after a copy that the context could not make.
+            T* Get() const { return m_object.get(); }
+
+        private:
+            SerializeContext* m_context;
+            std::unique_ptr<T> m_object;
+        };
+
+        //! The any creator of a reflected class: a plain copy where the class has one, else a clone.
+        template<class T>
+        Serialize::AnyCreator GetClassAnyCreator()
+        {
+            if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T> && std::is_destructible_v<T> &&
+                          !IsCopyable<T>::value)
+            {
+                Serialize::RecordAnyType(typeid(ClonedAnyValue<T>), VqTypeInfo<T>::Uuid(),
+                    [](VQStd::any& value) -> void*
+                    {
+                        auto* held = VQStd::any_cast<ClonedAnyValue<T>>(&value);
+                        return held ? held->Get() : nullptr;
+                    });
+                return [](SerializeContext* context) { return VQStd::any(ClonedAnyValue<T>(context)); };
+            }
+            else
+            {
+                return GetAnyCreator<T>();
             }
         }
 
@@ -423,7 +485,7 @@ namespace VQ
             return UnreflectClassInternal(name, typeId, Internal::GetDeprecatedNameVisitor<T>());
         }
         ClassBuilder builder = ReflectClassInternal(
-            name, typeId, factory, Internal::GetDeprecatedNameVisitor<T>(), Internal::GetRttiHelperOrNull<T>(), Internal::GetAnyCreator<T>());
+            name, typeId, factory, Internal::GetDeprecatedNameVisitor<T>(), Internal::GetRttiHelperOrNull<T>(), Internal::GetClassAnyCreator<T>());
         std::size_t baseIndex = 0;
         (AddBaseClassElement(builder.GetClassData(), baseIndex++, VqTypeInfo<Bases>::Uuid(), sizeof(Bases),
              Internal::BaseClassOffset<T, Bases>(), Internal::GetRttiHelperOrNull<Bases>()),

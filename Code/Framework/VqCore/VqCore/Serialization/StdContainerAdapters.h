@@ -62,6 +62,41 @@ namespace VQ
         std::size_t RemoveElementsFromBack(Serialize::IDataContainer& container, void* instance, const void** elements,
             std::size_t numElements, SerializeContext* context);
 
+        //! Erases the element at that address among [first, last), first freeing what the element
+        //! owns; false when no element of the range is at that address.
+        template<class C, class It>
+        bool EraseElementAt(C& container, It first, It last, const void* element, const Serialize::ClassElement& classElement,
+            SerializeContext* context)
+        {
+            for (auto it = first; it != last; ++it)
+            {
+                if (static_cast<const void*>(&*it) == element)
+                {
+                    if (context)
+                    {
+                        Serialize::IDataContainer::DeletePointerData(context, &classElement, element);
+                    }
+                    container.erase(it);
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        //! Empties the container, first freeing what each element owns.
+        template<class C>
+        void ClearOwnedElements(C& container, const Serialize::ClassElement& classElement, SerializeContext* context)
+        {
+            if (context)
+            {
+                for (auto& element : container)
+                {
+                    Serialize::IDataContainer::DeletePointerData(context, &classElement, &element);
+                }
+            }
+            container.clear();
+        }
+
         //! Sequences appended at the end: list (Stable) and the common part of the vectors.
         template<class C, bool Stable>
         class VQStdBasicContainer : public SingleElementContainer
@@ -102,36 +137,13 @@ namespace VQ
             bool RemoveElement(void* instance, const void* element, SerializeContext* context) override
             {
                 C& container = Get(instance);
-                for (auto it = container.begin(); it != container.end(); ++it)
-                {
-                    if (&*it == element)
-                    {
-                        if (context)
-                        {
-                            DeletePointerData(context, &m_classElement, element);
-                        }
-                        container.erase(it);
-                        return true;
-                    }
-                }
-                return false;
+                return EraseElementAt(container, container.begin(), container.end(), element, m_classElement, context);
             }
             std::size_t RemoveElements(void* instance, const void** elements, std::size_t numElements, SerializeContext* context) override
             {
                 return RemoveElementsInOrder(*this, instance, elements, numElements, context);
             }
-            void ClearElements(void* instance, SerializeContext* context) override
-            {
-                C& container = Get(instance);
-                if (context)
-                {
-                    for (ValueType& element : container)
-                    {
-                        DeletePointerData(context, &m_classElement, &element);
-                    }
-                }
-                container.clear();
-            }
+            void ClearElements(void* instance, SerializeContext* context) override { ClearOwnedElements(Get(instance), m_classElement, context); }
             bool SwapElements(void* instance, std::size_t firstIndex, std::size_t secondIndex) override
             {
                 C& container = Get(instance);
@@ -178,6 +190,71 @@ namespace VQ
                 C& container = this->Get(instance);
                 return container.full() ? nullptr : container.emplace_back();
             }
+        };
+
+        //! A vector of bool packs its elements into bits, so no element has an address. Each one is
+        //! handed out as a bool of its own and written back after the callback; a loaded element is
+        //! read into a detached bool and appended when it is stored. Elements cannot be removed by
+        //! address, since the addresses handed out do not outlive the callback.
+        template<class C>
+        class VQStdBitVectorContainer : public SingleElementContainer
+        {
+        public:
+            VQStdBitVectorContainer() { DescribeElement<bool>(m_classElement, "element", ContainerElementOffsetMarker); }
+
+            void EnumElements(void* instance, const ElementCB& callback) override
+            {
+                C& container = Get(instance);
+                const Serialize::ClassData* classData = ElementClassData(m_classElement);
+                for (std::size_t index = 0; index < container.size(); ++index)
+                {
+                    bool value = container[index];
+                    const bool goOn = callback(&value, m_classElement.m_typeId, classData, &m_classElement);
+                    if (index < container.size())
+                    {
+                        container[index] = value;
+                    }
+                    if (!goOn)
+                    {
+                        return;
+                    }
+                }
+            }
+            std::size_t Size(void* instance) const override { return Get(instance).size(); }
+            std::size_t Capacity(void*) const override { return 0; }
+            bool IsStableElements() const override { return false; }
+            bool IsFixedSize() const override { return false; }
+            bool IsFixedCapacity() const override { return false; }
+            bool IsSmartPointer() const override { return false; }
+            bool CanAccessElementsByIndex() const override { return false; }
+            bool IsSequenceContainer() const override { return true; }
+            void* ReserveElement(void*, const Serialize::ClassElement*) override { return new bool(false); }
+            void* GetElementByIndex(void*, const Serialize::ClassElement*, std::size_t) override { return nullptr; }
+            void StoreElement(void* instance, void* element) override
+            {
+                auto* detached = static_cast<bool*>(element);
+                Get(instance).push_back(*detached);
+                delete detached;
+            }
+            void FreeReservedElement(void*, void* element, SerializeContext*) override { delete static_cast<bool*>(element); }
+            bool RemoveElement(void*, const void*, SerializeContext*) override { return false; }
+            std::size_t RemoveElements(void*, const void**, std::size_t, SerializeContext*) override { return 0; }
+            void ClearElements(void* instance, SerializeContext*) override { Get(instance).clear(); }
+            bool SwapElements(void* instance, std::size_t firstIndex, std::size_t secondIndex) override
+            {
+                C& container = Get(instance);
+                if (firstIndex >= container.size() || secondIndex >= container.size())
+                {
+                    return false;
+                }
+                const bool first = container[firstIndex];
+                container[firstIndex] = static_cast<bool>(container[secondIndex]);
+                container[secondIndex] = first;
+                return true;
+            }
+
+        private:
+            static C& Get(void* instance) { return *static_cast<C*>(instance); }
         };
 
         //! The slot the array's write index points to, advancing the index; null when all are in use.
@@ -324,36 +401,13 @@ namespace VQ
             {
                 C& container = Get(instance);
                 auto [first, last] = container.equal_range(KeyOf(element));
-                for (auto it = first; it != last; ++it)
-                {
-                    if (static_cast<const void*>(&*it) == element)
-                    {
-                        if (context)
-                        {
-                            DeletePointerData(context, &m_classElement, element);
-                        }
-                        container.erase(it);
-                        return true;
-                    }
-                }
-                return false;
+                return EraseElementAt(container, first, last, element, m_classElement, context);
             }
             std::size_t RemoveElements(void* instance, const void** elements, std::size_t numElements, SerializeContext* context) override
             {
                 return RemoveElementsInOrder(*this, instance, elements, numElements, context);
             }
-            void ClearElements(void* instance, SerializeContext* context) override
-            {
-                C& container = Get(instance);
-                if (context)
-                {
-                    for (auto& element : container)
-                    {
-                        DeletePointerData(context, &m_classElement, &element);
-                    }
-                }
-                container.clear();
-            }
+            void ClearElements(void* instance, SerializeContext* context) override { ClearOwnedElements(Get(instance), m_classElement, context); }
             void ElementsUpdated(void* instance) override
             {
                 // Keys changed in place: insert every element into a fresh container so that it is hashed or
@@ -450,11 +504,39 @@ namespace VQ
         //! Asserts once per pointer type that the raw pointer is the pointer object's first word.
         void CheckRawPointerSlot(const void* pointerObject, const void* rawPointer);
 
-        //! shared_ptr and unique_ptr: one raw-pointer slot that the loader writes into.
-        template<class P>
-        class VQStdSmartPtrContainer : public SingleElementContainer
+        //! Smart pointers and optionals hold at most one element: removing any element, or all of
+        //! them, empties the holder.
+        template<class H>
+        class VQStdSingleHolderContainer : public SingleElementContainer
         {
         public:
+            bool RemoveElement(void* instance, const void*, SerializeContext*) override
+            {
+                Get(instance).reset();
+                return false;
+            }
+            std::size_t RemoveElements(void* instance, const void**, std::size_t, SerializeContext*) override
+            {
+                Get(instance).reset();
+                return 0;
+            }
+            void ClearElements(void* instance, SerializeContext*) override { Get(instance).reset(); }
+
+        protected:
+            static H& Get(void* instance) { return *static_cast<H*>(instance); }
+        };
+
+        //! shared_ptr and unique_ptr: one raw-pointer slot that the loader writes into.
+        template<class P>
+        class VQStdSmartPtrContainer : public VQStdSingleHolderContainer<P>
+        {
+            using Holder = VQStdSingleHolderContainer<P>;
+            using Holder::Get;
+            using Holder::m_classElement;
+
+        public:
+            using ElementCB = typename Holder::ElementCB;
+            using Holder::RemoveElement;
             using ValueType = typename P::element_type;
             static constexpr bool IsShared = std::is_same_v<P, std::shared_ptr<ValueType>>;
             static constexpr bool IsIntrusive = std::is_same_v<P, VQStd::intrusive_ptr<ValueType>>;
@@ -510,26 +592,17 @@ namespace VQ
                 StoreElement(instance, element);
                 RemoveElement(instance, element, context);
             }
-            bool RemoveElement(void* instance, const void*, SerializeContext*) override
-            {
-                Get(instance).reset();
-                return false;
-            }
-            std::size_t RemoveElements(void* instance, const void**, std::size_t, SerializeContext*) override
-            {
-                Get(instance).reset();
-                return 0;
-            }
-            void ClearElements(void* instance, SerializeContext*) override { Get(instance).reset(); }
-
-        private:
-            static P& Get(void* instance) { return *static_cast<P*>(instance); }
         };
 
         template<class O>
-        class VQStdOptionalContainer : public SingleElementContainer
+        class VQStdOptionalContainer : public VQStdSingleHolderContainer<O>
         {
+            using Holder = VQStdSingleHolderContainer<O>;
+            using Holder::Get;
+            using Holder::m_classElement;
+
         public:
+            using ElementCB = typename Holder::ElementCB;
             using ValueType = typename O::value_type;
 
             VQStdOptionalContainer() { DescribeElement<ValueType>(m_classElement, "element", 0); }
@@ -556,20 +629,6 @@ namespace VQ
                 return optional.has_value() ? &*optional : nullptr;
             }
             void StoreElement(void*, void*) override {}
-            bool RemoveElement(void* instance, const void*, SerializeContext*) override
-            {
-                Get(instance).reset();
-                return false;
-            }
-            std::size_t RemoveElements(void* instance, const void**, std::size_t, SerializeContext*) override
-            {
-                Get(instance).reset();
-                return 0;
-            }
-            void ClearElements(void* instance, SerializeContext*) override { Get(instance).reset(); }
-
-        private:
-            static O& Get(void* instance) { return *static_cast<O*>(instance); }
         };
 
         //! Pairs and tuples: a fixed list of members, each with its description and two

@@ -257,7 +257,9 @@ namespace VQ
     struct SerializeGenericTypeInfo<std::vector<E, A>>
     {
         using ContainerType = std::vector<E, A>;
-        class GenericClassInfoVector : public Internal::GenericContainerClassInfo<ContainerType, Internal::VQStdRandomAccessContainer<ContainerType>>
+        using Adapter = std::conditional_t<std::is_same_v<E, bool>, Internal::VQStdBitVectorContainer<ContainerType>,
+            Internal::VQStdRandomAccessContainer<ContainerType>>;
+        class GenericClassInfoVector : public Internal::GenericContainerClassInfo<ContainerType, Adapter>
         {
         public:
             GenericClassInfoVector()

@@ -10,6 +10,7 @@
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorEBus.h>
+#include <VqCore/RTTI/BehaviorMethodImpl.h>
 
 #include <algorithm>
 #include <set>
@@ -91,6 +92,47 @@ namespace VqTest::EntityActions
         EXPECT_NE(std::find(game.begin(), game.end(), "Gauge"), game.end());
         EXPECT_EQ(std::find(game.begin(), game.end(), "Pastable"), game.end());
         EXPECT_TRUE(m_api.BuildComponentTypeNameListByEntityType(EntityType::System).empty());
+    }
+
+    TEST_F(EditorComponentAPITest, AutomationFindsProvidersByServiceHandingOverListsWhereTheInterfaceTakesAView)
+    {
+        VQ::BehaviorContext behavior;
+        VqToolsFramework::Components::EditorComponentAPIComponent::Reflect(&behavior);
+        VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName("EditorComponentAPIBus");
+        ASSERT_NE(bus, nullptr);
+        VQ::BehaviorMethod* find = bus->m_events.at("FindComponentTypeIdsByService").m_broadcast;
+        ASSERT_NE(find, nullptr);
+        ASSERT_EQ(find->GetNumArguments(), 2u);
+        const VQ::Uuid listType = VQ::VqTypeInfo<VQStd::vector<VQ::Crc32>>::Uuid();
+        EXPECT_EQ(find->GetArgument(0)->m_typeId, listType) << "the service filter is asked for as the list a caller builds";
+        EXPECT_EQ(find->GetArgument(1)->m_typeId, listType);
+
+        // What an automation client does: each argument addresses a list it built.
+        auto callWithLists = [find](VQStd::vector<VQ::Crc32> services, VQStd::vector<VQ::Crc32> incompatible)
+        {
+            VQ::BehaviorArgument arguments[2];
+            arguments[0].Set(VQ::Internal::DescribeBehaviorParameter<const VQStd::vector<VQ::Crc32>&>());
+            arguments[0].m_value = &services;
+            arguments[1].Set(VQ::Internal::DescribeBehaviorParameter<const VQStd::vector<VQ::Crc32>&>());
+            arguments[1].m_value = &incompatible;
+            VQStd::vector<VQ::Uuid> found;
+            VQ::BehaviorArgument result;
+            result.Set(VQ::Internal::DescribeBehaviorParameter<VQStd::vector<VQ::Uuid>>());
+            result.m_value = &found;
+            EXPECT_TRUE(find->Call(VQStd::span<VQ::BehaviorArgument>(arguments, 2), &result)) << services.size() << " services";
+            return found;
+        };
+
+        const VQ::Crc32 x("X");
+        const VQStd::vector<VQ::Uuid> providers = callWithLists({ x }, {});
+        EXPECT_EQ(std::set<VQ::Uuid>(providers.begin(), providers.end()), (std::set<VQ::Uuid>{ FirstX::RTTI_Type(), SecondX::RTTI_Type() }));
+        const VQStd::vector<VQ::Crc32> filters[] = { {}, { x, VQ::Crc32("NoSuchService") } };
+        for (const VQStd::vector<VQ::Crc32>& filter : filters)
+        {
+            EXPECT_EQ(callWithLists(filter, {}), m_api.FindComponentTypeIdsByService(std::span<const VQ::Crc32>(filter), {})) << filter.size();
+        }
+        EXPECT_EQ(callWithLists({ x }, { VQ::Crc32("A") }), m_api.FindComponentTypeIdsByService(std::span<const VQ::Crc32>(&x, 1), { VQ::Crc32("A") }));
+        EXPECT_TRUE(m_trace.Warnings().empty());
     }
 
     TEST_F(EditorComponentAPITest, ComponentsAreFoundOnTheEntityThenPendingAndOnlyOwnOnesCountAsEnabled)

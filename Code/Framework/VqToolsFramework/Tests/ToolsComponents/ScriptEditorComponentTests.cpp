@@ -268,6 +268,39 @@ namespace
         EXPECT_STREQ(node->GetElementEditMetadata()->m_description, "Moves at all");
     }
 
+    TEST_F(ScriptEditorComponentTest, ABooleanArrayIsPresentedAndReachesTheGameWithItsValues)
+    {
+        const VQ::Serialize::ClassData* classData =
+            m_application.GetSerializeContext()->FindClassData(VQ::ScriptPropertyBooleanArray::RTTI_Type());
+        ASSERT_NE(classData, nullptr);
+        ASSERT_NE(classData->m_editData, nullptr);
+        EXPECT_STREQ(classData->m_editData->m_name, "Script Property Array(bool)");
+        EXPECT_STREQ(classData->m_editData->m_description, "一个脚本布尔值数组属性");
+        const auto value = std::find_if(classData->m_editData->m_elements.begin(), classData->m_editData->m_elements.end(),
+            [](const VQ::Edit::ElementData& element) { return element.m_name && std::string(element.m_name) == "m_value"; });
+        ASSERT_NE(value, classData->m_editData->m_elements.end());
+        EXPECT_STREQ(value->m_description, "数组（布尔值）");
+        ASSERT_NE(value->m_serializeClassElement, nullptr);
+        EXPECT_EQ(value->m_serializeClassElement->m_typeId, VQ::VqTypeInfo<VQStd::vector<bool>>::Uuid());
+        EXPECT_NE(value->FindAttribute(VQ::Crc32("NameLabelOverride")), nullptr);
+
+        ScriptEditorComponent* component = Add(Script("return { Properties = { flags = { true, false, true } } }"));
+        Ready(component->GetScript());
+        auto* flags = VQ::RttiCast<VQ::ScriptPropertyBooleanArray>(component->GetRuntimeComponent().GetProperties().GetProperty("flags"));
+        ASSERT_NE(flags, nullptr);
+        flags->m_values[1] = true;
+
+        VQ::Entity game;
+        component->BuildGameEntity(&game);
+        ASSERT_EQ(game.GetComponents().size(), 1u);
+        auto* runtime = VQ::RttiCast<VqFramework::ScriptComponent>(game.GetComponents()[0]);
+        ASSERT_NE(runtime, nullptr);
+        auto* copied = VQ::RttiCast<VQ::ScriptPropertyBooleanArray>(runtime->GetProperties().GetProperty("flags"));
+        ASSERT_NE(copied, nullptr) << "the game copy keeps the boolean array";
+        EXPECT_NE(copied, flags);
+        EXPECT_EQ(copied->m_values, (VQStd::vector<bool>{ true, true, true }));
+    }
+
     TEST_F(ScriptEditorComponentTest, SavedValuesOfTheSameTypeSurviveAndTheRestIsRepairedInOneUndoStep)
     {
         auto* savedSpeed = new VQ::ScriptPropertyNumber("speed", 9.0);

@@ -97,8 +97,8 @@ namespace VqToolsFramework
 
 namespace VQ
 {
-    // The service filter is a view of the caller's list; it has an identity so
-    // the bus can be reflected, and is no value a script can build.
+    // The service filter is a view of the caller's list and has an identity of
+    // its own; callers through the behavior context hand over the list itself.
     inline Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::span<const Crc32>>)
     {
         return Uuid::CreateString("{0E8B6C3D-2F41-4A57-9C6E-5B1D7A39F204}");

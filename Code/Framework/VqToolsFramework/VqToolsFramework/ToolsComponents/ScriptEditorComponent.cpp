@@ -87,7 +87,12 @@ namespace VqToolsFramework::Components
             ->Attribute(visibility, showChildrenOnly)
             ->DataElement(0, &VQ::ScriptPropertyGenericClass::m_value, "m_value", "对象")
             ->Attribute(visibility, showChildrenOnly);
-        // The boolean array has no edit presentation: the serialize context cannot store it, so it is not reflected.
+        edit.Class<VQ::ScriptPropertyBooleanArray>("Script Property Array(bool)", "一个脚本布尔值数组属性")
+            ->ClassElement(editorData, propertyClassText)
+            ->Attribute(visibility, showChildrenOnly)
+            ->DataElement(0, static_cast<VQStd::vector<bool> VQ::ScriptPropertyBooleanArray::*>(&VQ::ScriptPropertyBooleanArray::m_values),
+                          "m_value", "数组（布尔值）")
+            ->Attribute(nameLabelOverride, &VQ::ScriptProperty::m_name);
         edit.Class<VQ::ScriptPropertyNumberArray>("Script Property Array(number)", "一个脚本数字数组属性")
             ->ClassElement(editorData, propertyClassText)
             ->Attribute(visibility, showChildrenOnly)

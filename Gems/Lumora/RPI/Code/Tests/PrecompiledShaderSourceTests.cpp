@@ -3,6 +3,7 @@
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -89,9 +90,9 @@ namespace
         EXPECT_EQ(std::string(supervariant.RTTI_GetTypeName()), "PrecompiledSupervariantSourceData");
     }
 
-    TEST_F(PrecompiledShaderSourceTest, NestedRecordsSurviveBothStreamForms)
+    //! Two supervariants ("" and "NoMSAA"), each with a root variant for "vulkan" and "null".
+    void FillPrecompiledShader(PrecompiledShaderAssetSourceData& shader)
     {
-        PrecompiledShaderAssetSourceData shader;
         shader.m_shaderAssetFileName = "Shaders/Blit.vqshader";
         shader.m_platformIdentifiers = { "pc", "linux" };
         for (const char* supervariantName : { "", "NoMSAA" })
@@ -107,28 +108,98 @@ namespace
             }
             shader.m_supervariants.push_back(std::move(supervariant));
         }
+    }
 
+    //! Equal values in separate objects: a copy that shared a child with its source would fail.
+    void ExpectSamePrecompiledShader(const PrecompiledShaderAssetSourceData& actual, const PrecompiledShaderAssetSourceData& expected)
+    {
+        EXPECT_EQ(actual.m_shaderAssetFileName, expected.m_shaderAssetFileName);
+        EXPECT_EQ(actual.m_platformIdentifiers, expected.m_platformIdentifiers);
+        ASSERT_EQ(actual.m_supervariants.size(), expected.m_supervariants.size());
+        for (std::size_t s = 0; s < expected.m_supervariants.size(); ++s)
+        {
+            const auto& expectedSupervariant = *expected.m_supervariants[s];
+            const auto& actualSupervariant = *actual.m_supervariants[s];
+            EXPECT_NE(&actualSupervariant, &expectedSupervariant);
+            EXPECT_EQ(actualSupervariant.m_name, expectedSupervariant.m_name);
+            ASSERT_EQ(actualSupervariant.m_rootShaderVariantAssets.size(), expectedSupervariant.m_rootShaderVariantAssets.size());
+            for (std::size_t r = 0; r < expectedSupervariant.m_rootShaderVariantAssets.size(); ++r)
+            {
+                const auto& expectedRoot = *expectedSupervariant.m_rootShaderVariantAssets[r];
+                const auto& actualRoot = *actualSupervariant.m_rootShaderVariantAssets[r];
+                EXPECT_NE(&actualRoot, &expectedRoot);
+                EXPECT_EQ(actualRoot.m_apiName, expectedRoot.m_apiName);
+                EXPECT_EQ(actualRoot.m_rootShaderVariantAssetFileName, expectedRoot.m_rootShaderVariantAssetFileName);
+            }
+        }
+    }
+
+    TEST_F(PrecompiledShaderSourceTest, NestedRecordsSurviveBothStreamForms)
+    {
+        PrecompiledShaderAssetSourceData shader;
+        FillPrecompiledShader(shader);
         for (VQ::DataStream::StreamType type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
         {
             PrecompiledShaderAssetSourceData loaded;
             ASSERT_TRUE(Load(Save(shader, type), loaded));
-            EXPECT_EQ(loaded.m_shaderAssetFileName, shader.m_shaderAssetFileName);
-            EXPECT_EQ(loaded.m_platformIdentifiers, shader.m_platformIdentifiers);
-            ASSERT_EQ(loaded.m_supervariants.size(), 2u);
-            for (std::size_t s = 0; s < 2; ++s)
-            {
-                const auto& expected = *shader.m_supervariants[s];
-                const auto& actual = *loaded.m_supervariants[s];
-                EXPECT_EQ(actual.m_name, expected.m_name);
-                ASSERT_EQ(actual.m_rootShaderVariantAssets.size(), 2u);
-                for (std::size_t r = 0; r < 2; ++r)
-                {
-                    EXPECT_EQ(actual.m_rootShaderVariantAssets[r]->m_apiName, expected.m_rootShaderVariantAssets[r]->m_apiName);
-                    EXPECT_EQ(actual.m_rootShaderVariantAssets[r]->m_rootShaderVariantAssetFileName,
-                        expected.m_rootShaderVariantAssets[r]->m_rootShaderVariantAssetFileName);
-                }
-            }
+            ExpectSamePrecompiledShader(loaded, shader);
         }
+    }
+
+    TEST_F(PrecompiledShaderSourceTest, EveryRecordHasAnAnyFormThatCopiesByCloning)
+    {
+        for (const VQ::Uuid& typeId : { PrecompiledRootShaderVariantAssetSourceData::RTTI_Type(), PrecompiledSupervariantSourceData::RTTI_Type(),
+                 PrecompiledShaderAssetSourceData::RTTI_Type() })
+        {
+            VQStd::any value = m_serialize.CreateAny(typeId);
+            ASSERT_TRUE(value.has_value()) << typeId.ToFixedString().c_str();
+            EXPECT_EQ(VQ::Serialize::GetAnyTypeId(value), typeId);
+            EXPECT_NE(VQ::Serialize::GetAnyValueAddress(value), nullptr);
+        }
+
+        VQStd::any held = m_serialize.CreateAny(PrecompiledShaderAssetSourceData::RTTI_Type());
+        auto* shader = static_cast<PrecompiledShaderAssetSourceData*>(VQ::Serialize::GetAnyValueAddress(held));
+        ASSERT_NE(shader, nullptr);
+        FillPrecompiledShader(*shader);
+
+        VQStd::any copy = held;
+        auto* copied = static_cast<PrecompiledShaderAssetSourceData*>(VQ::Serialize::GetAnyValueAddress(copy));
+        ASSERT_NE(copied, nullptr);
+        EXPECT_NE(copied, shader);
+        ExpectSamePrecompiledShader(*copied, *shader);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(PrecompiledShaderSourceTest, ARecordHeldInAnAnySurvivesBothStreamForms)
+    {
+        VQStd::any held = m_serialize.CreateAny(PrecompiledShaderAssetSourceData::RTTI_Type());
+        auto* shader = static_cast<PrecompiledShaderAssetSourceData*>(VQ::Serialize::GetAnyValueAddress(held));
+        ASSERT_NE(shader, nullptr);
+        FillPrecompiledShader(*shader);
+        for (VQ::DataStream::StreamType type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
+        {
+            VQStd::any loaded;
+            ASSERT_TRUE(Load(Save(held, type), loaded));
+            EXPECT_EQ(VQ::Serialize::GetAnyTypeId(loaded), PrecompiledShaderAssetSourceData::RTTI_Type());
+            auto* read = static_cast<PrecompiledShaderAssetSourceData*>(VQ::Serialize::GetAnyValueAddress(loaded));
+            ASSERT_NE(read, nullptr);
+            ExpectSamePrecompiledShader(*read, *shader);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(PrecompiledShaderSourceTest, CopyingARecordWhoseClassIsNoLongerReflectedAssertsWithItsName)
+    {
+        VQStd::any held = m_serialize.CreateAny(PrecompiledRootShaderVariantAssetSourceData::RTTI_Type());
+        ASSERT_NE(VQ::Serialize::GetAnyValueAddress(held), nullptr);
+        m_serialize.EnableRemoveReflection();
+        PrecompiledRootShaderVariantAssetSourceData::Reflect(&m_serialize);
+        m_serialize.DisableRemoveReflection();
+
+        VQStd::any copy = held;
+        EXPECT_EQ(VQ::Serialize::GetAnyValueAddress(copy), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{
+            "Type PrecompiledRootShaderVariantAssetSourceData stored in any must be registered with the serialize context" });
     }
 
     TEST_F(PrecompiledShaderSourceTest, DestroyingTheShaderRecordDestroysEveryChild)

@@ -50,23 +50,25 @@ namespace BasicContainerTests
             VQ::JsonSystemComponent::Reflect(&m_registration);
         }
 
-        ResultCode Load(Shelf& shelf, const char* json, bool clear = false)
+        template<class T>
+        ResultCode Load(T& shelf, const char* json, bool clear = false)
         {
             m_reports.clear();
             m_document.Parse(json);
             m_load.m_clearContainers = clear;
             VQ::JsonDeserializerContext context(m_load);
-            return VQ::JsonDeserializer::Load(&shelf, VQ::VqTypeInfo<Shelf>::Uuid(), m_document, false,
+            return VQ::JsonDeserializer::Load(&shelf, VQ::VqTypeInfo<T>::Uuid(), m_document, false,
                                               VQ::JsonDeserializer::UseTypeDeserializer::Yes, context);
         }
 
-        std::string Store(const Shelf& shelf, bool keepDefaults = false)
+        template<class T>
+        std::string Store(const T& shelf, bool keepDefaults = false)
         {
             m_reports.clear();
             m_store.m_keepDefaults = keepDefaults;
             rapidjson::Document output;
             VQ::JsonSerializerContext context(m_store, output.GetAllocator());
-            VQ::JsonSerializer::Store(output, &shelf, nullptr, VQ::VqTypeInfo<Shelf>::Uuid(), VQ::JsonSerializer::UseTypeSerializer::Yes, context);
+            VQ::JsonSerializer::Store(output, &shelf, nullptr, VQ::VqTypeInfo<T>::Uuid(), VQ::JsonSerializer::UseTypeSerializer::Yes, context);
             rapidjson::StringBuffer buffer;
             rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
             output.Accept(writer);
@@ -142,5 +144,31 @@ namespace BasicContainerTests
         shelf.m_span = { 0, 0 };
         EXPECT_EQ("{}", Store(shelf));
         EXPECT_EQ(R"({"books":[],"span":[0,0]})", Store(shelf, true));
+    }
+
+    struct Panel
+    {
+        VQ_TYPE_INFO(Panel, "{6B1F3C2A-8D4E-4F5A-9B6C-7D8E9FA0B1C3}")
+        VQStd::vector<bool> m_switches;
+    };
+
+    TEST_F(JsonBasicContainerTest, AVectorOfBoolIsAnArrayOfBooleans)
+    {
+        m_context.Class<Panel>()->Field("switches", &Panel::m_switches);
+        Panel panel;
+        panel.m_switches = { true, false, true };
+        // An element equal to its type's default is written as an empty object, as for any basic container.
+        const std::string stored = Store(panel);
+        EXPECT_EQ(R"({"switches":[true,{},true]})", stored);
+        EXPECT_EQ(R"({"switches":[true,false,true]})", Store(panel, true));
+
+        Panel loaded;
+        loaded.m_switches = { false, false, false, false };
+        Load(loaded, stored.c_str(), true);
+        EXPECT_EQ(loaded.m_switches, panel.m_switches);
+        Load(loaded, R"({"switches":[true,true,false]})", true);
+        EXPECT_EQ(loaded.m_switches, (VQStd::vector<bool>{ true, true, false }));
+        Load(loaded, R"({"switches":[false]})");
+        EXPECT_EQ(loaded.m_switches, (VQStd::vector<bool>{ true, true, false, false })) << "appended without clearing";
     }
 } // namespace BasicContainerTests

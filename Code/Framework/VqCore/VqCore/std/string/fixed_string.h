@@ -6,6 +6,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/std/string/fixed_string_core.h>
+#include <VqCore/std/string/string_append.h>
 #include <VqCore/std/string/string.h>
 
 #include <algorithm>
@@ -13,11 +14,12 @@
 namespace VQStd
 {
     template<class Element, std::size_t MaxElementCount, class Traits = std::char_traits<Element>>
-    class basic_fixed_string
+    class basic_fixed_string : public Internal::StringAppendForms<basic_fixed_string<Element, MaxElementCount, Traits>, Element, Traits>
     {
         static_assert(MaxElementCount <= 0xFFFF, "the size field is 16 bits wide");
         using Ops = Internal::StringOps<Element>;
         using Core = Internal::FixedStringCore<Element>;
+        using Appends = Internal::StringAppendForms<basic_fixed_string, Element, Traits>;
 
         template<class T>
         using EnableIfViewLike = std::enable_if_t<
@@ -205,42 +207,8 @@ namespace VQStd
             Core::ReplaceFill(Text(), size(), 0, count, value);
             return *this;
         }
-        basic_fixed_string& append(std::initializer_list<Element> list) { return append(list.begin(), list.size()); }
-        template<class T, class = EnableIfViewLike<T>>
-        basic_fixed_string& append(const T& viewLike)
-        {
-            const view_type view(viewLike);
-            return append(view.data(), view.size());
-        }
-        template<class InputIt, class = std::enable_if_t<!std::is_integral_v<InputIt>>>
-        basic_fixed_string& append(InputIt first, InputIt last)
-        {
-            if constexpr (std::is_pointer_v<InputIt> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<InputIt>>, Element>)
-            {
-                return append(first, static_cast<size_type>(last - first));
-            }
-            else
-            {
-                for (; first != last; ++first)
-                {
-                    push_back(static_cast<Element>(*first));
-                }
-                return *this;
-            }
-        }
-        basic_fixed_string& operator+=(const basic_fixed_string& other) { return append(other); }
-        basic_fixed_string& operator+=(const Element* text) { return append(text); }
-        basic_fixed_string& operator+=(Element value)
-        {
-            push_back(value);
-            return *this;
-        }
-        basic_fixed_string& operator+=(std::initializer_list<Element> list) { return append(list); }
-        template<class T, class = EnableIfViewLike<T>>
-        basic_fixed_string& operator+=(const T& viewLike)
-        {
-            return append(viewLike);
-        }
+        using Appends::append;
+        using Appends::operator+=;
         void push_back(Element value) { Core::ReplaceFill(Text(), size(), 0, 1, value); }
 
         // Insertion

@@ -7,6 +7,7 @@
 // and wchar_t, in string.cpp.
 
 #include <VqCore/std/allocator.h>
+#include <VqCore/std/string/string_append.h>
 #include <VqCore/std/string/string_ops.h>
 
 #include <compare>
@@ -67,9 +68,10 @@ namespace VQStd
     wstring format_arg(const wchar_t* format, va_list args);
 
     template<class Element, class Traits, class Allocator>
-    class basic_string
+    class basic_string : public Internal::StringAppendForms<basic_string<Element, Traits, Allocator>, Element, Traits>
     {
         using Ops = Internal::StringOps<Element>;
+        using Appends = Internal::StringAppendForms<basic_string, Element, Traits>;
 
         template<class T>
         using EnableIfViewLike = std::enable_if_t<
@@ -222,42 +224,8 @@ namespace VQStd
         basic_string& append(const Element* text, size_type count);
         basic_string& append(const Element* text);
         basic_string& append(size_type count, Element value);
-        basic_string& append(std::initializer_list<Element> list) { return append(list.begin(), list.size()); }
-        template<class T, class = EnableIfViewLike<T>>
-        basic_string& append(const T& viewLike)
-        {
-            const view_type view(viewLike);
-            return append(view.data(), view.size());
-        }
-        template<class InputIt, class = std::enable_if_t<!std::is_integral_v<InputIt>>>
-        basic_string& append(InputIt first, InputIt last)
-        {
-            if constexpr (std::is_pointer_v<InputIt> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<InputIt>>, Element>)
-            {
-                return append(first, static_cast<size_type>(last - first));
-            }
-            else
-            {
-                for (; first != last; ++first)
-                {
-                    push_back(static_cast<Element>(*first));
-                }
-                return *this;
-            }
-        }
-        basic_string& operator+=(const basic_string& other) { return append(other); }
-        basic_string& operator+=(const Element* text) { return append(text); }
-        basic_string& operator+=(Element value)
-        {
-            push_back(value);
-            return *this;
-        }
-        basic_string& operator+=(std::initializer_list<Element> list) { return append(list); }
-        template<class T, class = EnableIfViewLike<T>>
-        basic_string& operator+=(const T& viewLike)
-        {
-            return append(viewLike);
-        }
+        using Appends::append;
+        using Appends::operator+=;
         void push_back(Element value);
 
         // Insertion
