@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace TypedHandlerLayerTests
 {
     using namespace VqToolsFramework;
 
@@ -279,4 +279,4 @@ namespace
         EXPECT_EQ(reported, 2u) << "one report per instance left unwritten";
         metersClass->m_dataConverter = nullptr;
     }
-} // namespace
+} // namespace TypedHandlerLayerTests
