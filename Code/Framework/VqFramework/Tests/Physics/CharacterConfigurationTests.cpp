@@ -77,4 +77,30 @@ namespace
         EXPECT_STREQ(data->m_editData->m_name, "Character Configuration");
         EXPECT_EQ(data->m_editData->m_elements.size(), 10u) << "the editor data and nine rows; the up direction has none";
     }
+
+    // The character record derives from a body record with a size-checked class allocator; each class that a
+    // factory or a new-expression makes on the heap must answer for its own size.
+    TEST(CharacterConfiguration, HeapInstancesAreMadeWithoutASizeMismatch)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context(true, true);
+        VQ::AssetManagerComponent::Reflect(&context);
+        VQ::EntityId::Reflect(&context);
+        MaterialAsset::Reflect(&context);
+        MaterialSlots::Reflect(&context);
+        ReflectionUtils::ReflectPhysicsApi(&context);
+
+        for (const VQ::Uuid& typeId : { CharacterConfiguration::RTTI_Type(), AnimationConfiguration::RTTI_Type() })
+        {
+            const VQ::SerializeContext::ClassData* data = context.FindClassData(typeId);
+            ASSERT_NE(data, nullptr);
+            ASSERT_NE(data->m_factory, nullptr);
+            void* instance = data->m_factory->Create(data->m_name);
+            ASSERT_NE(instance, nullptr) << data->m_name;
+            data->m_factory->Destroy(instance);
+        }
+        const auto made = VQStd::make_unique<CharacterConfiguration>();
+        EXPECT_EQ(made->m_maximumSlopeAngle, 30.0f);
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts()[0];
+    }
 } // namespace

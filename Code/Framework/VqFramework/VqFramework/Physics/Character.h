@@ -10,6 +10,8 @@
 #include <VqFramework/Physics/Material/MaterialSlots.h>
 
 #include <VqCore/Math/Vector3.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -19,6 +21,8 @@ namespace Physics
     {
     public:
         VQ_RTTI(Physics::CharacterConfiguration, "{58D5A6CA-113B-4AC3-8D53-239DB0C4E240}", VqPhysics::SimulatedBodyConfiguration);
+        // The base's allocator checks the size of what it allocates, so this larger record brings its own.
+        VQ_CLASS_ALLOCATOR(CharacterConfiguration, VQ::SystemAllocator);
 
         static void Reflect(VQ::ReflectContext* context);
 
