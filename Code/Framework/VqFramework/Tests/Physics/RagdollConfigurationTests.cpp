@@ -53,6 +53,24 @@ namespace
         VQ::SerializeContext m_context;
     };
 
+    // Both records derive from body records whose class allocators check the size of what they allocate; a
+    // factory or a new-expression that makes them on the heap must not trip that check.
+    TEST_F(RagdollTest, HeapInstancesAreMadeWithoutASizeMismatch)
+    {
+        for (const VQ::Uuid& typeId : { RagdollNodeConfiguration::RTTI_Type(), RagdollConfiguration::RTTI_Type() })
+        {
+            const VQ::SerializeContext::ClassData* data = m_context.FindClassData(typeId);
+            ASSERT_NE(data, nullptr);
+            ASSERT_NE(data->m_factory, nullptr);
+            void* instance = data->m_factory->Create(data->m_name);
+            ASSERT_NE(instance, nullptr) << data->m_name;
+            data->m_factory->Destroy(instance);
+        }
+        EXPECT_TRUE(VQStd::make_unique<RagdollNodeConfiguration>()->m_debugName.empty());
+        EXPECT_TRUE(VQStd::make_unique<RagdollConfiguration>()->m_nodes.empty());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts()[0];
+    }
+
     TEST_F(RagdollTest, DefaultsDifferFromTheirBases)
     {
         const RagdollConfiguration ragdoll;

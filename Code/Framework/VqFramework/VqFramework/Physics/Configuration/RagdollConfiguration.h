@@ -53,6 +53,8 @@ namespace Physics
     {
     public:
         VQ_RTTI(RagdollNodeConfiguration, "{A1796586-85AB-496E-93C9-C5841F03B1AD}", VqPhysics::RigidBodyConfiguration);
+        // The base's allocator checks the size of what it allocates, so this larger record brings its own.
+        VQ_CLASS_ALLOCATOR(RagdollNodeConfiguration, VQ::SystemAllocator);
 
         static void Reflect(VQ::ReflectContext* context);
 
@@ -65,6 +67,7 @@ namespace Physics
     {
     public:
         VQ_RTTI(RagdollConfiguration, "{7C96D332-61D8-4C58-A2BF-707716D38D14}", VqPhysics::SimulatedBodyConfiguration);
+        VQ_CLASS_ALLOCATOR(RagdollConfiguration, VQ::SystemAllocator);
 
         static void Reflect(VQ::ReflectContext* context);
 
