@@ -1,12 +1,17 @@
 #include <Editor/EditorTestHost.h>
 
+#include <QAbstractAnimation>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBasicTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTimerEvent>
 
 #include <cstdlib>
 #include <memory>
@@ -41,13 +46,84 @@ namespace VqTest
             return s_application;
         }
 
+        // Qt's animations (a line edit's clear button fades in and out over 160 ms) often
+        // have no parent and delete themselves when they stop: one still running when the
+        // program ends stays behind as a leak. This clock drives them the way Qt's own does,
+        // a tick every 16 ms, but says whether any animation still runs, so that the end of
+        // the program can let them finish (their widgets are gone by then, so each stops at
+        // its next tick) instead of guessing a time.
+        class AnimationClock : public QAnimationDriver
+        {
+        public:
+            //! Lets the running animations stop and delete themselves; false if some still run after the time limit.
+            bool Settle(int limitMs)
+            {
+                // An animation started last has only asked for the clock, through queued calls
+                // that post further queued calls: the clock is known to be idle only once no
+                // event is pending either.
+                QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+                QElapsedTimer elapsed;
+                elapsed.start();
+                while ((isRunning() || dispatcher->hasPendingEvents()) && elapsed.elapsed() < limitMs)
+                {
+                    // A running clock ticks, so there is always a next event to wait for.
+                    QCoreApplication::processEvents(isRunning() ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !isRunning();
+            }
+
+        protected:
+            void start() override
+            {
+                QAnimationDriver::start();
+                m_tick.start(16, Qt::PreciseTimer, this);
+            }
+
+            void stop() override
+            {
+                m_tick.stop();
+                QAnimationDriver::stop();
+            }
+
+            void timerEvent(QTimerEvent* event) override
+            {
+                if (event->timerId() == m_tick.timerId())
+                {
+                    advance();
+                }
+            }
+
+        private:
+            QBasicTimer m_tick;
+        };
+
+        std::unique_ptr<AnimationClock>& animationClock()
+        {
+            static std::unique_ptr<AnimationClock> s_clock;
+            return s_clock;
+        }
+
         // Ends the application after the last test, while every Qt object that the tests made
         // on the way is still alive: at exit, Qt's own statics made after the application would
         // be gone before it, and its clean-up would touch them.
         class EditorHostEnvironment : public ::testing::Environment
         {
         public:
-            void TearDown() override { application().reset(); }
+            void TearDown() override
+            {
+                if (std::unique_ptr<AnimationClock>& clock = animationClock())
+                {
+                    if (!clock->Settle(5000))
+                    {
+                        ADD_FAILURE() << "Qt animations still run five seconds after the last test";
+                    }
+                    clock->uninstall();
+                    clock.reset();
+                }
+                application().reset();
+            }
         };
 
         // Registered before the test program's main runs the tests, as GoogleTest requires.
@@ -67,6 +143,8 @@ namespace VqTest
             QLocale::setDefault(QLocale::c());
             app = std::make_unique<QApplication>(s_argc, s_argv);
             QApplication::setStyle(QStyleFactory::create("Fusion"));
+            animationClock() = std::make_unique<AnimationClock>();
+            animationClock()->install();
         }
         return *app;
     }

@@ -121,6 +121,17 @@ namespace
         EXPECT_FALSE(m_context->IsOwnedByThisContext(EntityId(12345)));
     }
 
+    TEST_F(EntityContextTest, AnEntityNoServiceTakesIsNotHandedOut)
+    {
+        // A context that was never initialised has no root slice, so its service takes nothing.
+        EntityContext uninitialised;
+        ContextEvents events(uninitialised.GetContextId());
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(uninitialised.CreateEntity("lost"), nullptr);
+        EXPECT_TRUE(trace.HasAssert("SliceEntityOwnershipService - Attempt to use the root asset component, but slice has not yet been created."));
+        EXPECT_TRUE(events.m_lines.empty());
+    }
+
     TEST_F(EntityContextTest, AnEntityOfAnotherContextIsReportedAndHandedOverAllTheSame)
     {
         VQ::Entity* entity = Create("shared");

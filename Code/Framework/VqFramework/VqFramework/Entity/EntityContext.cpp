@@ -140,8 +140,17 @@ namespace VqFramework
 
     VQ::Entity* EntityContext::CreateEntity(const char* name)
     {
-        auto* entity = new VQ::Entity(name ? name : "");
+        return AddCreatedEntity(new VQ::Entity(name ? name : ""));
+    }
+
+    VQ::Entity* EntityContext::AddCreatedEntity(VQ::Entity* entity)
+    {
         AddEntity(entity);
+        if (!IsOwnedByThisContext(entity->GetId()))
+        {
+            delete entity;
+            return nullptr;
+        }
         return entity;
     }
 

@@ -106,6 +106,11 @@ namespace VqFramework
         void HandleEntitiesAdded(const EntityList& entities);
         void HandleEntitiesRemoved(const EntityIdList& entityIds);
 
+        //! Adds an entity this context has just made; one that nobody took (no service, or one
+        //! without its root slice) is deleted and null returned, so that no caller holds an
+        //! entity it believes to be the context's.
+        VQ::Entity* AddCreatedEntity(VQ::Entity* entity);
+
         bool IsResetting() const { return m_isResetting; }
         //! Replaces (and deletes) the service; null leaves the context without one until the next replacement.
         void SetEntityOwnershipService(std::unique_ptr<EntityOwnershipService> entityOwnershipService)

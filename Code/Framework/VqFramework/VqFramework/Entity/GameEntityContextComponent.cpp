@@ -114,8 +114,7 @@ namespace VqFramework
     {
         auto* entity = new VQ::Entity(name ? name : "");
         entity->SetRuntimeActiveByDefault(false);
-        AddEntity(entity);
-        return entity;
+        return AddCreatedEntity(entity);
     }
 
     bool GameEntityContextComponent::LoadFromStream(VQ::IO::GenericStream& stream, bool remapIds)

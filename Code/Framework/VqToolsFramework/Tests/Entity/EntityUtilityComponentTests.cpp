@@ -5,15 +5,26 @@
 
 #include <VqToolsFramework/Entity/EntityUtilityComponent.h>
 
+#include <VqFramework/Entity/EntityContextBus.h>
+
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Slice/SliceAsset.h>
+#include <VqCore/Slice/SliceAssetHandler.h>
+#include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -160,13 +171,57 @@ namespace
         EXPECT_EQ(m_utility.FindMatchingComponents("*").size(), 1u) << "classes reflected later are not found";
         EXPECT_EQ(EntityUtilityComponent().FindMatchingComponents("*").size(), 2u);
     }
-    TEST_F(EntityUtilityComponentTest, CreatedEntitiesAreInitialisedAndResetDestroysThem)
+
+    //! The utility's entity context keeps what it creates in a root slice, which needs the asset manager.
+    class EntityUtilityCreationTest : public EntityUtilityComponentTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EntityUtilityComponentTest::SetUp();
+            VQ::SerializeContext* context = &m_app.Serialize();
+            VQ::DataPatch::Reflect(context);
+            VQ::SliceComponent::Reflect(context);
+            VQ::SliceMetadataInfoComponent::Reflect(context);
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            m_sliceHandler = std::make_unique<VQ::SliceAssetHandler>(context);
+            VQ::Data::AssetManager::Instance().RegisterHandler(m_sliceHandler.get(), VQ::SliceAsset::RTTI_Type());
+        }
+
+        void TearDown() override
+        {
+            m_utility.Deactivate();
+            VQ::Data::AssetManager::Instance().UnregisterHandler(m_sliceHandler.get());
+            VQ::Data::AssetManager::Destroy();
+        }
+
+        std::unique_ptr<VQ::SliceAssetHandler> m_sliceHandler;
+    };
+
+    TEST_F(EntityUtilityComponentTest, WithoutARootSliceNoEntityIsCreatedAndTheFailureIsReported)
+    {
+        m_utility.Activate();
+        VQ::EntityId created;
+        EntityUtilityBus::BroadcastResult(created, &VqToolsFramework::EntityUtilityTraits::CreateEditorReadyEntity, VQStd::string("Made"));
+        EXPECT_FALSE(created.IsValid());
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(), "EditorEntityUtility: Failed to create new entity Made"), errors.end()) << errors.size();
+        m_utility.Deactivate();
+    }
+
+    TEST_F(EntityUtilityCreationTest, CreatedEntitiesAreInitialisedAndResetDestroysThem)
     {
         m_utility.Activate();
         VQ::EntityId created;
         EntityUtilityBus::BroadcastResult(created, &VqToolsFramework::EntityUtilityTraits::CreateEditorReadyEntity, VQStd::string("Made"));
         EXPECT_TRUE(created.IsValid());
+        VqFramework::EntityContextId owner;
+        VqFramework::EntityIdContextQueryBus::EventResult(owner, created, &VqFramework::EntityIdContextQueries::GetOwningContextId);
+        EXPECT_EQ(owner, EntityUtilityComponent::UtilityEntityContextId);
         m_utility.ResetEntityContext();
+        owner = VqFramework::EntityContextId();
+        VqFramework::EntityIdContextQueryBus::EventResult(owner, created, &VqFramework::EntityIdContextQueries::GetOwningContextId);
+        EXPECT_TRUE(owner.IsNull()) << "the reset destroyed it";
         m_utility.ResetEntityContext();
         m_utility.Deactivate();
         VQ::EntityId afterwards;

@@ -514,6 +514,10 @@ namespace RpiTest
         EXPECT_EQ(Scene::CreateSceneFromAsset(otherAsset), nullptr);
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_NE(m_trace.Errors()[0].find("doesn't have expected data"), std::string::npos) << m_trace.Errors()[0];
+        // The assets go back to the system's handler, which the shutdown unregisters.
+        scene.reset();
+        sceneAsset.Reset();
+        otherAsset.Reset();
         system.Shutdown();
     }
 

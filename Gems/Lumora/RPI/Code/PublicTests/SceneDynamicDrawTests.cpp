@@ -6,7 +6,11 @@
 
 #include <VqFramework/Scene/SceneSystemComponent.h>
 
+#include <Tests/RPI/RunningBufferSystem.h>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -26,7 +30,8 @@ namespace
         void SetUp() override
         {
             DynamicDrawContextTest::SetUp();
-            m_buffers.Init();
+            // Its products go back to handlers that delete them.
+            m_buffers = std::make_unique<VqTest::Rpi::RunningBufferSystem>();
             DynamicDrawSystemDescriptor descriptor;
             descriptor.m_dynamicBufferPoolSize = 4096;
             m_system.Init(descriptor);
@@ -42,11 +47,11 @@ namespace
             m_scene->Deactivate();
             m_camera.reset();
             m_system.Shutdown();
-            m_buffers.Shutdown();
+            m_buffers.reset();
             DynamicDrawContextTest::TearDown();
         }
 
-        BufferSystem m_buffers;
+        std::unique_ptr<VqTest::Rpi::RunningBufferSystem> m_buffers;
         DynamicDrawSystem m_system;
         //! Culling asks the scene system for the scene's entity context, as every host has one.
         VqFramework::SceneSystemComponent m_sceneSystem;

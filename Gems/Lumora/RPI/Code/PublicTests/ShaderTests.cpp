@@ -46,6 +46,13 @@ namespace
     class ShaderTest : public RpiTest::ShaderRuntimeTest
     {
     protected:
+        // The finder's variant goes while the asset manager that deletes it still exists.
+        void TearDown() override
+        {
+            m_finder.m_variant.Reset();
+            RpiTest::ShaderRuntimeTest::TearDown();
+        }
+
         //! A baked variant of the shader's tree in the given supervariant, ready.
         static VQ::Data::Asset<ShaderVariantAsset> Baked(uint32_t stableId, uint32_t supervariant = 0)
         {

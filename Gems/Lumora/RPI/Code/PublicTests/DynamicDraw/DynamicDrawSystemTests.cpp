@@ -6,8 +6,11 @@
 
 #include <Lumora/RHI/DrawPacket.h>
 
+#include <Tests/RPI/RunningBufferSystem.h>
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,8 +34,9 @@ namespace
         void SetUp() override
         {
             DynamicDrawContextTest::SetUp();
-            // The scratch buffers come from the buffer system's common pools.
-            m_buffers.Init();
+            // The scratch buffers come from the buffer system's common pools; their products go
+            // back to handlers that delete them.
+            m_buffers = std::make_unique<VqTest::Rpi::RunningBufferSystem>();
             DynamicDrawSystemDescriptor descriptor;
             descriptor.m_dynamicBufferPoolSize = 4096;
             m_system.Init(descriptor);
@@ -41,7 +45,7 @@ namespace
         void TearDown() override
         {
             m_system.Shutdown();
-            m_buffers.Shutdown();
+            m_buffers.reset();
             DynamicDrawContextTest::TearDown();
         }
 
@@ -71,7 +75,7 @@ namespace
             return *properties.m_item->GetDeviceDrawItem(0);
         }
 
-        BufferSystem m_buffers;
+        std::unique_ptr<VqTest::Rpi::RunningBufferSystem> m_buffers;
         DynamicDrawSystem m_system;
     };
 

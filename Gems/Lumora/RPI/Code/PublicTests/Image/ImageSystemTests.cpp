@@ -33,6 +33,10 @@ namespace
         {
             RuntimeImageTest::SetUp();
             ImageSystem::GetAssetHandlers(m_handlers);
+            // The system attachment pool's product is a resource pool asset, whose handler the
+            // RPI system registers beside the image system's; without it the released product stays.
+            m_poolHandler = std::make_unique<AssetHandler<ResourcePoolAsset>>();
+            m_poolHandler->Register();
             m_trace.Clear();
         }
         void TearDown() override
@@ -44,6 +48,8 @@ namespace
                 VQ::Data::AssetManager::Instance().UnregisterHandler(handler.get());
             }
             m_handlers.clear();
+            VQ::Data::AssetManager::Instance().UnregisterHandler(m_poolHandler.get());
+            m_poolHandler.reset();
             RuntimeImageTest::TearDown();
         }
 
@@ -55,6 +61,7 @@ namespace
         }
 
         VQStd::vector<std::unique_ptr<VQ::Data::AssetHandler>> m_handlers;
+        std::unique_ptr<AssetHandler<ResourcePoolAsset>> m_poolHandler;
         std::unique_ptr<ImageSystem> m_system;
     };
 

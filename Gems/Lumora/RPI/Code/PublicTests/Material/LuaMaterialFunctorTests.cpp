@@ -5,6 +5,7 @@
 
 #include <Lumora/RPI.Public/Material/MaterialPipelineState.h>
 #include <Lumora/RPI.Public/Material/MaterialPropertyCollection.h>
+#include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 
 #include <Tests/Common/TestScriptSystem.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
@@ -66,6 +67,9 @@ namespace
         void SetUp() override
         {
             LuaFunctorTest::SetUp();
+            // Script products made in memory go back to this handler, which deletes them, when released.
+            VQ::Data::AssetManager::Instance().RegisterHandler(
+                new VQ::RPI::AssetHandler<VQ::ScriptAsset>("Lua Script", "Script", "luac"), VQ::ScriptAsset::RTTI_Type());
             LuaMaterialFunctor::ReflectScriptContext(&m_behavior);
             Bind();
             m_scriptSystem = std::make_unique<VqTest::TestScriptSystem>(m_script.get());

@@ -14,6 +14,8 @@
 #include <Lumora/RPI.Reflect/Material/MaterialAsset.h>
 #include <Lumora/RPI.Reflect/Material/MaterialAssetCreator.h>
 #include <Lumora/RPI.Reflect/Material/MaterialTypeAssetCreator.h>
+#include <Lumora/RPI.Reflect/Model/ModelAsset.h>
+#include <Lumora/RPI.Reflect/Model/ModelLodAsset.h>
 
 #include <RHI/TestRhiEnvironment.h>
 
@@ -38,6 +40,10 @@ namespace RpiTest
             ReflectMaterialProducts(&context);
             // The material system's parameter buffers are built as buffer products in memory.
             VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<BufferAsset>(), BufferAsset::RTTI_Type());
+            // The model tests on this fixture make their LODs and models in memory; released, they
+            // return to these handlers, which delete them.
+            VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<ModelLodAsset>(), ModelLodAsset::RTTI_Type());
+            VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<ModelAsset>(), ModelAsset::RTTI_Type());
 
             m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>();
             m_rhi->System().SetPipelineStateCache(VQ::RHI::PipelineStateCache::Create(1));

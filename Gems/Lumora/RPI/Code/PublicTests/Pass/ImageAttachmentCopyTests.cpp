@@ -21,6 +21,13 @@ namespace RpiTest
         class ImageAttachmentCopyTest : public PassImageTest
         {
         protected:
+            // The source image goes while its pool and the asset manager that deletes its product still exist.
+            void TearDown() override
+            {
+                m_source = nullptr;
+                PassImageTest::TearDown();
+            }
+
             //! A frame whose graph holds the image under the id "A".
             std::unique_ptr<VqTest::Rhi::TestFrameGraphRun> FrameWithSource(const ImageDescriptor& descriptor)
             {
