@@ -36,15 +36,21 @@ namespace
         EXPECT_TRUE(animation.m_simulatedObjectColliderConfig.m_nodes.empty());
     }
 
-    TEST(CharacterConfiguration, StoredUnderItsOwnFieldNamesAndRoundTrips)
+    //! The physics records with what their fields need.
+    void ReflectCharacterRecords(VQ::SerializeContext& context)
     {
-        VqTest::RecordingTrace trace;
-        VQ::SerializeContext context(true, true);
         VQ::AssetManagerComponent::Reflect(&context);
         VQ::EntityId::Reflect(&context);
         MaterialAsset::Reflect(&context);
         MaterialSlots::Reflect(&context);
         ReflectionUtils::ReflectPhysicsApi(&context);
+    }
+
+    TEST(CharacterConfiguration, StoredUnderItsOwnFieldNamesAndRoundTrips)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context(true, true);
+        ReflectCharacterRecords(context);
 
         CharacterConfiguration character;
         character.m_debugName = "Runner";
@@ -84,11 +90,7 @@ namespace
     {
         VqTest::RecordingTrace trace;
         VQ::SerializeContext context(true, true);
-        VQ::AssetManagerComponent::Reflect(&context);
-        VQ::EntityId::Reflect(&context);
-        MaterialAsset::Reflect(&context);
-        MaterialSlots::Reflect(&context);
-        ReflectionUtils::ReflectPhysicsApi(&context);
+        ReflectCharacterRecords(context);
 
         for (const VQ::Uuid& typeId : { CharacterConfiguration::RTTI_Type(), AnimationConfiguration::RTTI_Type() })
         {
