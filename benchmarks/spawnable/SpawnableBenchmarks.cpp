@@ -9,17 +9,15 @@
 // loop's (names, and links to the copy of the same template): the program exits
 // non-zero if not.
 
-#include <VqFramework/Entity/BehaviorEntity.h>
-#include <VqFramework/Entity/GameEntityContextBus.h>
 #include <VqFramework/Spawnable/SpawnableAssetHandler.h>
 #include <VqFramework/Spawnable/SpawnableEntitiesManager.h>
 
 #include <Common/ReflectionApplicationStub.h>
+#include <Spawnable/LinkedTemplates.h>
+#include <Spawnable/OwningGame.h>
 
 #include <VqCore/Asset/AssetManager.h>
-#include <VqCore/Component/Component.h>
 #include <VqCore/Component/Entity.h>
-#include <VqCore/Serialization/SerializeContext.h>
 
 #include <support/PairedTable.h>
 
@@ -38,65 +36,19 @@ namespace
     using Priority = SpawnableEntitiesManager::CommandQueuePriority;
     using Status = SpawnableEntitiesManager::CommandQueueStatus;
 
-    //! Points at another entity; the id is remapped when the entity is spawned.
-    class LinkComponent : public VQ::Component
-    {
-    public:
-        VQ_COMPONENT(LinkComponent, "{8C2D4E6F-1A3B-4C5D-9E7F-0A1B2C3D4E5F}", VQ::Component)
-        static void Reflect(VQ::ReflectContext* context)
-        {
-            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
-            {
-                serialize->Class<LinkComponent, VQ::Component>()->Field("target", &LinkComponent::m_target);
-            }
-        }
-        void Activate() override {}
-        void Deactivate() override {}
-        VQ::EntityId m_target;
-    };
-
-    //! Takes every entity it is given and deletes what it is told to destroy.
-    class Game : public VqFramework::GameEntityContextRequestBus::Handler
-    {
-    public:
-        Game() { BusConnect(); }
-        ~Game() override { BusDisconnect(); }
-        Game(const Game&) = delete;
-        Game& operator=(const Game&) = delete;
-
-        VqFramework::EntityContextId GetGameContextId() override { return {}; }
-        VqFramework::EntityContext* GetGameContext() override { return nullptr; }
-        VQ::Entity* CreateGameEntity(const char*) override { return nullptr; }
-        VqFramework::BehaviorEntity CreateGameEntityForBehaviorContext(const char*) override { return {}; }
-        void AddGameEntity(VQ::Entity* entity) override { m_entities.emplace(entity->GetId(), std::unique_ptr<VQ::Entity>(entity)); }
-        void DestroyGameEntity(const VQ::EntityId& id) override { m_entities.erase(id); }
-        void DestroyGameEntityAndDescendants(const VQ::EntityId& id) override { DestroyGameEntity(id); }
-        void ActivateGameEntity(const VQ::EntityId&) override {}
-        void DeactivateGameEntity(const VQ::EntityId&) override {}
-        bool LoadFromStream(VQ::IO::GenericStream&, bool) override { return false; }
-        void ResetGameContext() override {}
-        VQStd::string GetEntityName(const VQ::EntityId&) override { return {}; }
-
-        std::unordered_map<VQ::EntityId, std::unique_ptr<VQ::Entity>> m_entities;
-    };
+    using VqSpawnTest::LinkComponent;
+    using Game = VqSpawnTest::OwningGame;
 
     std::string TemplateName(std::size_t index) { return "part" + std::to_string(index); }
 
     VQ::Data::Asset<Spawnable> MakeSpawnable(std::size_t count)
     {
-        auto* spawnable = new Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Ready);
+        std::vector<VqSpawnTest::Template> templates;
         for (std::size_t index = 0; index < count; ++index)
         {
-            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(1000 + index), TemplateName(index).c_str());
-            if (index > 0)
-            {
-                auto* link = new LinkComponent();
-                link->m_target = VQ::EntityId(1000 + index - 1);
-                entity->AddComponent(link);
-            }
-            spawnable->GetEntities().push_back(std::move(entity));
+            templates.push_back({ TemplateName(index), 1000 + index, index > 0 ? 1000 + index - 1 : 0 });
         }
-        return VQ::Data::Asset<Spawnable>(spawnable, VQ::Data::AssetLoadBehavior::Default);
+        return VqSpawnTest::MakeSpawnable(templates);
     }
 
     //! What a program without spawnables would do: make each entity, remap its link, hand it to the game.
@@ -220,10 +172,10 @@ int main()
             construct();
             const std::string byHand = Mismatch(game, made, count);
             clearAll();
-            if (!byManager.empty() || !byHand.empty() || !game.m_entities.empty())
+            if (!byManager.empty() || !byHand.empty() || !game.m_entities.empty() || game.m_secondsWithId != 0)
             {
-                std::fprintf(stderr, "at %zu entities: the manager: %s; the plain loop: %s%s\n", count, byManager.c_str(), byHand.c_str(),
-                    game.m_entities.empty() ? "" : "; entities left in the game");
+                std::fprintf(stderr, "at %zu entities: the manager: %s; the plain loop: %s%s%s\n", count, byManager.c_str(), byHand.c_str(),
+                    game.m_entities.empty() ? "" : "; entities left in the game", game.m_secondsWithId == 0 ? "" : "; two entities with one id");
                 same = false;
             }
             // A ticket let go queues its own release, which runs before the manager goes.
