@@ -64,6 +64,58 @@ namespace
         EXPECT_EQ(m_graph.FindScope(VQ::Name("A")), nullptr);
     }
 
+    TEST_F(FrameGraphTest, EveryEdgeIsKeptOnceAmongManyInInsertionOrder)
+    {
+        // Every scope runs after a root and after the one before it, through an image and by name, each named twice;
+        // it also runs before the root (a cycle: the edges are the point here, not the sort).
+        constexpr int Count = 40;
+        const auto id = [](int index) { return "S" + std::to_string(index); };
+        for (int index = 0; index < Count; ++index)
+        {
+            AddScope(id(index).c_str());
+        }
+        m_graph.Begin();
+        ImportImage("Chain");
+        for (int index = 0; index < Count; ++index)
+        {
+            Record(id(index).c_str(), [&](FrameGraphInterface graph)
+                {
+                    graph.UseShaderAttachment(ImageUse("Chain"), Access::Read, Stage::FragmentShader);
+                    if (index == 0)
+                    {
+                        return;
+                    }
+                    for (int twice = 0; twice < 2; ++twice)
+                    {
+                        graph.ExecuteAfter(VQ::Name("S0"));
+                        graph.ExecuteAfter(VQ::Name(id(index - 1)));
+                        graph.ExecuteBefore(VQ::Name("S0"));
+                    }
+                });
+        }
+
+        std::vector<std::string> expected;
+        for (int index = 1; index < Count; ++index)
+        {
+            expected.push_back(id(index - 1) + "->" + id(index));
+            if (index > 1)
+            {
+                expected.push_back("S0->" + id(index));
+            }
+            expected.push_back(id(index) + "->S0");
+        }
+        EXPECT_EQ(Edges(), expected);
+        for (int index = 0; index < Count; ++index)
+        {
+            const FrameGraph::GraphNode& node = m_graph.GetGraphNodes()[m_scopes[id(index)]->GetGraphNodeIndex()];
+            const size_t producers = index == 0 ? Count - 1 : index == 1 ? 1 : 2;
+            EXPECT_EQ(node.m_producers.size(), producers) << id(index);
+            EXPECT_EQ(node.m_unsortedProducerCount, producers) << id(index);
+            EXPECT_EQ(node.m_consumers.size(), index == 0 ? Count - 1 : index == Count - 1 ? 1 : 2) << id(index);
+        }
+        m_graph.Clear();
+    }
+
     TEST_F(FrameGraphTest, UsesOfMissingOrOtherKindsOfAttachmentsAreRefused)
     {
         AddScope("A");

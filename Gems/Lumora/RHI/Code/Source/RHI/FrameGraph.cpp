@@ -165,18 +165,18 @@ namespace VQ::RHI
         {
             return;
         }
-        const GraphEdge edge{ producer.m_graphNodeIndex, consumer.m_graphNodeIndex };
-        const bool present = std::any_of(m_graphEdges.begin(), m_graphEdges.end(), [&edge](const GraphEdge& other)
-            { return other.m_producerIndex == edge.m_producerIndex && other.m_consumerIndex == edge.m_consumerIndex; });
-        if (present)
+        // Every edge into the consumer put its producer on the consumer's list and nothing else does, so the
+        // edge is present exactly when the producer is listed: that list is searched, not every edge of the frame,
+        // which made building a frame of many scopes quadratic.
+        GraphNode& consumerNode = m_graphNodes[consumer.m_graphNodeIndex];
+        if (std::find(consumerNode.m_producers.begin(), consumerNode.m_producers.end(), &producer) != consumerNode.m_producers.end())
         {
             return;
         }
-        m_graphEdges.push_back(edge);
-        GraphNode& consumerNode = m_graphNodes[edge.m_consumerIndex];
+        m_graphEdges.push_back(GraphEdge{ producer.m_graphNodeIndex, consumer.m_graphNodeIndex });
         consumerNode.m_producers.push_back(&producer);
         ++consumerNode.m_unsortedProducerCount;
-        m_graphNodes[edge.m_producerIndex].m_consumers.push_back(&consumer);
+        m_graphNodes[producer.m_graphNodeIndex].m_consumers.push_back(&consumer);
     }
 
     template<class DescriptorT>
