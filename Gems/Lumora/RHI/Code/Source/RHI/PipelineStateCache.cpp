@@ -88,7 +88,13 @@ namespace VQ::RHI
 
     const PipelineState* PipelineStateCache::FindPipelineState(const PipelineStateSet& set, const PipelineStateDescriptor& descriptor)
     {
-        const PipelineStateEntry probe(descriptor.GetHash(), nullptr, descriptor);
+        return FindPipelineState(set, descriptor, descriptor.GetHash());
+    }
+
+    const PipelineState* PipelineStateCache::FindPipelineState(
+        const PipelineStateSet& set, const PipelineStateDescriptor& descriptor, PipelineStateHash hash)
+    {
+        const PipelineStateEntry probe(hash, nullptr, descriptor);
         const auto found = set.find(probe);
         return found != set.end() ? found->m_pipelineState.get() : nullptr;
     }
@@ -218,13 +224,13 @@ namespace VQ::RHI
         }
         GlobalLibraryEntry& globalEntry = m_globalLibrarySet[index];
         const PipelineStateHash hash = descriptor.GetHash();
-        if (const PipelineState* found = FindPipelineState(globalEntry.m_readOnlyCache, descriptor))
+        if (const PipelineState* found = FindPipelineState(globalEntry.m_readOnlyCache, descriptor, hash))
         {
             return found;
         }
 
         ThreadLibraryEntry& threadEntry = m_threadLibrarySet.GetThreadStorage()[index];
-        if (const PipelineState* found = FindPipelineState(threadEntry.m_threadLocalCache, descriptor))
+        if (const PipelineState* found = FindPipelineState(threadEntry.m_threadLocalCache, descriptor, hash))
         {
             return found;
         }
@@ -253,7 +259,7 @@ namespace VQ::RHI
         Ptr<PipelineState> pipelineState;
         {
             std::lock_guard pendingLock(globalEntry.m_pendingCacheMutex);
-            if (const PipelineState* pending = FindPipelineState(globalEntry.m_pendingCache, descriptor))
+            if (const PipelineState* pending = FindPipelineState(globalEntry.m_pendingCache, descriptor, hash))
             {
                 return pending;
             }

@@ -101,6 +101,8 @@ namespace VQ::RHI
         size_t GetThreadLocalCacheSize(PipelineLibraryHandle handle);
 
         static const PipelineState* FindPipelineState(const PipelineStateSet& set, const PipelineStateDescriptor& descriptor);
+        //! The same with the descriptor's hash already computed: hashing a descriptor costs about as much as the lookup.
+        static const PipelineState* FindPipelineState(const PipelineStateSet& set, const PipelineStateDescriptor& descriptor, PipelineStateHash hash);
         static bool InsertPipelineState(PipelineStateSet& set, PipelineStateEntry&& entry);
 
     private:
