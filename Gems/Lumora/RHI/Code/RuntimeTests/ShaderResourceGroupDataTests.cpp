@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,6 +173,49 @@ namespace
         const uint32_t words[] = { 11u };
         EXPECT_TRUE(m_data.SetConstantArray(index, std::span<const uint32_t>(words)));
         EXPECT_EQ(ConstantValue(Device(0).GetConstantRaw(index)), 11u);
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, ACopyTakesTheSourceOnEveryDeviceWhateverItHeldBefore)
+    {
+        const ShaderInputConstantIndex index = m_data.FindShaderInputConstantIndex(VQ::Name("Index"));
+        const ImageView* view = MakeView(MultiDevice::AllDevices);
+        ASSERT_TRUE(m_data.SetImageView(Image("Albedo"), view, 1));
+        ASSERT_TRUE(m_data.SetConstant(index, VQStd::unordered_map<int, uint32_t>{ { 0, 5u }, { 1, 9u } }));
+
+        struct Case
+        {
+            const char* m_what;
+            ShaderResourceGroupData m_target;
+        };
+        ShaderResourceGroupData sameDevices(MultiDevice::AllDevices, m_layout.get());
+        EXPECT_TRUE(sameDevices.SetImageView(Image("Albedo"), MakeView(MultiDevice::AllDevices), 0));
+        EXPECT_TRUE(sameDevices.SetConstant(index, uint32_t(77)));
+        Case cases[] = {
+            { "the same devices, other values", sameDevices },
+            { "fewer devices", ShaderResourceGroupData(0b1, m_layout.get()) },
+            { "no layout", ShaderResourceGroupData() },
+        };
+        for (Case& c : cases)
+        {
+            c.m_target = m_data;
+            EXPECT_EQ(c.m_target.GetDeviceMask(), m_data.GetDeviceMask()) << c.m_what;
+            EXPECT_EQ(c.m_target.GetImageView(Image("Albedo"), 0).get(), nullptr) << c.m_what;
+            EXPECT_EQ(c.m_target.GetImageView(Image("Albedo"), 1).get(), view) << c.m_what;
+            for (int deviceIndex = 0; deviceIndex < 2; ++deviceIndex)
+            {
+                const DeviceShaderResourceGroupData& copied = c.m_target.GetDeviceShaderResourceGroupData(deviceIndex);
+                const DeviceShaderResourceGroupData& source = Device(deviceIndex);
+                EXPECT_EQ(copied.GetLayout(), m_layout.get()) << c.m_what;
+                EXPECT_EQ(ConstantValue(copied.GetConstantRaw(index)), deviceIndex == 0 ? 5u : 9u) << c.m_what;
+                EXPECT_TRUE(std::equal(copied.GetImageGroup().begin(), copied.GetImageGroup().end(), source.GetImageGroup().begin(),
+                    source.GetImageGroup().end()))
+                    << c.m_what;
+                EXPECT_EQ(copied.GetUpdateMask(), source.GetUpdateMask()) << c.m_what;
+            }
+        }
+        ShaderResourceGroupData& self = cases[0].m_target;
+        self = *&self;
+        EXPECT_EQ(ConstantValue(self.GetDeviceShaderResourceGroupData(1).GetConstantRaw(index)), 9u) << "a copy into itself keeps it";
     }
 
     TEST_F(MultiDeviceSrgDataTest, EmptyBoundedListWithValidationOffChangesNothing)

@@ -7,6 +7,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::RHI
 {
     using namespace ShaderInputSlots;
@@ -51,6 +53,27 @@ namespace VQ::RHI
             return layout.ValidateAccess(inputIndex, arrayIndex + static_cast<uint32_t>(count) - 1u) && IsInputOf(layout, inputIndex);
         }
     } // namespace
+
+    DeviceShaderResourceGroupDataMap& DeviceShaderResourceGroupDataMap::operator=(const DeviceShaderResourceGroupDataMap& other)
+    {
+        using Map = VQStd::unordered_map<int, DeviceShaderResourceGroupData>;
+        if (this == &other)
+        {
+            return *this;
+        }
+        const bool sameDevices = size() == other.size() &&
+            std::all_of(other.begin(), other.end(), [this](const Map::value_type& entry) { return contains(entry.first); });
+        if (!sameDevices)
+        {
+            Map::operator=(other);
+            return *this;
+        }
+        for (const auto& [deviceIndex, deviceData] : other)
+        {
+            find(deviceIndex)->second = deviceData;
+        }
+        return *this;
+    }
 
     const ConstPtr<ImageView> ShaderResourceGroupData::s_nullImageView;
     const ConstPtr<BufferView> ShaderResourceGroupData::s_nullBufferView;

@@ -26,6 +26,19 @@ namespace VQ::RHI
 {
     class ShaderResourceGroup;
 
+    //! Device data by device index. Copied into a map of the same device indices, it assigns each device's data in
+    //! place, so that a group compiled every frame takes its data without making every container of it anew.
+    class DeviceShaderResourceGroupDataMap : public VQStd::unordered_map<int, DeviceShaderResourceGroupData>
+    {
+    public:
+        DeviceShaderResourceGroupDataMap() = default;
+        DeviceShaderResourceGroupDataMap(const DeviceShaderResourceGroupDataMap&) = default;
+        DeviceShaderResourceGroupDataMap(DeviceShaderResourceGroupDataMap&&) = default;
+        ~DeviceShaderResourceGroupDataMap() = default;
+        DeviceShaderResourceGroupDataMap& operator=(DeviceShaderResourceGroupDataMap&&) = default;
+        DeviceShaderResourceGroupDataMap& operator=(const DeviceShaderResourceGroupDataMap& other);
+    };
+
     class ShaderResourceGroupData
     {
     public:
@@ -141,7 +154,7 @@ namespace VQ::RHI
         VQStd::vector<ConstPtr<BufferView>> m_bufferViewsUnboundedArray;
         BindlessResourceViewMap m_bindlessResourceViews;
         ConstantsData m_constantsData;
-        VQStd::unordered_map<int, DeviceShaderResourceGroupData> m_deviceShaderResourceGroupDatas;
+        DeviceShaderResourceGroupDataMap m_deviceShaderResourceGroupDatas;
     };
 
     template<class T>
