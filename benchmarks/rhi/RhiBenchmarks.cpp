@@ -8,18 +8,27 @@
 //   allocating as many again into the holes, then freeing everything;
 // - the page-tile allocator handing out and taking back spans of 1 to 16
 //   tiles of pages of 10^3 to 10^5 tiles, beside a bump allocator over the
-//   tiles and malloc of the same sizes.
+//   tiles and malloc of the same sizes;
+// - over the renderer's test back end (DeviceRows.h): the frame-graph compile
+//   of 10^2 to 10^4 scopes beside a plain topological sort, pipeline-state
+//   cache lookups of 10^2 to 10^4 compiled states beside a hash map, and the
+//   shader-resource-group compile of 10^2 to 10^4 groups beside copying their
+//   bytes.
 
 #include <Lumora/RHI/DrawList.h>
 #include <Lumora/RHI/FreeListAllocator.h>
 #include <Lumora/RHI/PageTileAllocator.h>
 
+#include <RHI/TestRhiEnvironment.h>
 #include <support/PairedTable.h>
+
+#include "DeviceRows.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -254,23 +263,51 @@ namespace
     }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    std::vector<VqBenchmark::PairedRow> sorts;
-    for (const std::size_t count : { std::size_t(10000), std::size_t(100000), std::size_t(1000000) })
+    // Tables may be named on the command line to run only those: sort, allocators, device.
+    const auto wanted = [&](const char* table)
+    { return argc < 2 || std::any_of(argv + 1, argv + argc, [table](const char* argument) { return std::strcmp(argument, table) == 0; }); };
+    bool same = true;
+    if (wanted("sort"))
     {
-        SortRows(count, count >= 1000000 ? 5 : 9, sorts);
+        std::vector<VqBenchmark::PairedRow> sorts;
+        for (const std::size_t count : { std::size_t(10000), std::size_t(100000), std::size_t(1000000) })
+        {
+            SortRows(count, count >= 1000000 ? 5 : 9, sorts);
+        }
+        VqBenchmark::PrintTable("Draw-list sort beside std::sort (medians)", { "draw list", "std::sort" }, sorts);
     }
-    VqBenchmark::PrintTable("Draw-list sort beside std::sort (medians)", { "draw list", "std::sort" }, sorts);
-
-    std::vector<VqBenchmark::PairedRow> freeLists;
-    std::vector<VqBenchmark::PairedRow> pages;
-    for (const std::size_t count : { std::size_t(1000), std::size_t(10000), std::size_t(100000) })
+    if (wanted("allocators"))
     {
-        FreeListRows(count, 5, freeLists);
-        PageTileRows(count, 7, pages);
+        std::vector<VqBenchmark::PairedRow> freeLists;
+        std::vector<VqBenchmark::PairedRow> pages;
+        for (const std::size_t count : { std::size_t(1000), std::size_t(10000), std::size_t(100000) })
+        {
+            FreeListRows(count, 5, freeLists);
+            PageTileRows(count, 7, pages);
+        }
+        VqBenchmark::PrintTable("Free-list allocator beside a bump allocator and malloc (medians)", { "free list", "bump", "malloc" }, freeLists);
+        VqBenchmark::PrintTable("Page-tile allocator beside a bump allocator and malloc (medians)", { "page tiles", "bump", "malloc" }, pages);
+        same &= g_sink != 0;
     }
-    VqBenchmark::PrintTable("Free-list allocator beside a bump allocator and malloc (medians)", { "free list", "bump", "malloc" }, freeLists);
-    VqBenchmark::PrintTable("Page-tile allocator beside a bump allocator and malloc (medians)", { "page tiles", "bump", "malloc" }, pages);
-    return g_sink == 0 ? 1 : 0;
+    if (wanted("device"))
+    {
+        // The back end's log would be timed with the hardware interface; it is not kept.
+        VqTest::Rhi::TestRhiEnvironment rhi(1);
+        rhi.Log().SetRecording(false);
+        std::vector<VqBenchmark::PairedRow> frameGraphs;
+        std::vector<VqBenchmark::PairedRow> pipelineStates;
+        std::vector<VqBenchmark::PairedRow> groups;
+        for (const std::size_t count : { std::size_t(100), std::size_t(1000), std::size_t(10000) })
+        {
+            same &= RhiBenchmarks::FrameGraphRows(count, count >= 10000 ? 5 : 9, frameGraphs);
+            same &= RhiBenchmarks::PipelineStateCacheRows(count, 9, pipelineStates);
+            same &= RhiBenchmarks::ShaderResourceGroupRows(count, 9, groups);
+        }
+        VqBenchmark::PrintTable("Frame-graph compile beside a plain topological sort (medians)", { "frame graph", "plain sort" }, frameGraphs);
+        VqBenchmark::PrintTable("Pipeline-state cache lookup beside std::unordered_map (medians)", { "cache", "unordered_map" }, pipelineStates);
+        VqBenchmark::PrintTable("Shader-resource-group compile beside copying the bytes (medians)", { "group compile", "memcpy" }, groups);
+    }
+    return same ? 0 : 1;
 }

@@ -6,6 +6,10 @@ namespace VqTest::Rhi
 {
     VQ::RHI::ResultCode TestCallLog::Record(const std::string& call)
     {
+        if (!IsRecording())
+        {
+            return VQ::RHI::ResultCode::Success;
+        }
         std::lock_guard lock(m_mutex);
         m_calls.push_back(call);
         const auto failure = m_failures.find(call);

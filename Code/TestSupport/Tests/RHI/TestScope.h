@@ -45,7 +45,13 @@ namespace VqTest::Rhi
         }
         void ShutdownInternal() override { Record("ShutdownInternal"); }
 
-        void Record(const char* hook) { m_log.Record(std::string("Scope.") + hook + " " + std::string(GetId().GetStringView())); }
+        void Record(const char* hook)
+        {
+            if (m_log.IsRecording())
+            {
+                m_log.Record(std::string("Scope.") + hook + " " + std::string(GetId().GetStringView()));
+            }
+        }
 
         TestCallLog& m_log;
     };

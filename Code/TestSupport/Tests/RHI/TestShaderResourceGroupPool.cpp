@@ -8,6 +8,10 @@ namespace VqTest::Rhi
     VQ::RHI::ResultCode TestDeviceShaderResourceGroupPool::CompileGroupInternal(
         VQ::RHI::DeviceShaderResourceGroup& group, const VQ::RHI::DeviceShaderResourceGroupData&)
     {
+        if (!m_log.IsRecording())
+        {
+            return VQ::RHI::ResultCode::Success;
+        }
         uint32_t mask = 0;
         for (uint32_t type = 0; type < VQ::RHI::DeviceShaderResourceGroup::ResourceTypeCount; ++type)
         {
