@@ -21,6 +21,7 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Name/NameDictionary.h>
 
+#include <DocumentPropertyEditor/FollowedDocument.h>
 #include <DocumentPropertyEditor/LabelFilter.h>
 #include <support/PairedTable.h>
 
@@ -68,6 +69,7 @@ namespace
         return adapter;
     }
 
+    using VqTest::Dpe::FollowedDocument;
     using VqTest::Dpe::LabelFilter;
 
     std::string LabelOf(const Value& row) { return LabelFilter::LabelOf(row); }
@@ -129,25 +131,6 @@ namespace
         }
         return copy;
     }
-
-    //! What a view holds: the adapter's document, kept in step with every patch and reset it sends.
-    struct View
-    {
-        explicit View(DocumentAdapter& adapter)
-            : m_adapter(adapter)
-        {
-            adapter.ConnectResetHandler(m_reset);
-            adapter.ConnectChangedHandler(m_changed);
-            m_document = adapter.GetContents();
-        }
-
-        DocumentAdapter& m_adapter;
-        Value m_document;
-        bool m_failed = false;
-        DocumentAdapter::ResetEvent::Handler m_reset{ [this] { m_document = m_adapter.GetContents(); } };
-        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch)
-            { m_failed |= !patch.ApplyInPlace(m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess(); } };
-    };
 
     bool Same(const Value& ours, const Value& theirs, const char* what, std::size_t rows)
     {
@@ -211,7 +194,7 @@ namespace
             const auto filter = std::make_shared<LabelFilter>();
             filter->SetSourceAdapter(source);
             filter->SetFilter("item 1");
-            View view(*filter);
+            FollowedDocument view(*filter);
             std::shared_ptr<LabelFilter> fresh;
             Value freshContents;
             Value byHand;
@@ -231,7 +214,7 @@ namespace
                     { change, refilter, [&]() { byHand = FilteredByHand(document, to); } }));
                 VqBenchmark::RunOnceMore(prepare, change);
                 same &= Same(view.m_document, byHand, "changing the filter text", rows) && Same(freshContents, byHand, "a new filter", rows) &&
-                    !view.m_failed;
+                    view.m_failedPatches == 0;
             }
         }
 
@@ -243,8 +226,8 @@ namespace
             filter->SetFilter("item 1");
             const auto sort = std::make_shared<ValueStringSort>();
             sort->SetSourceAdapter(patched);
-            View filterView(*filter);
-            View sortView(*sort);
+            FollowedDocument filterView(*filter);
+            FollowedDocument sortView(*sort);
             // A sub-row in the middle of the document, renamed so that it joins the filter and moves in its parent.
             const Path label(std::string_view("/" + std::to_string(rows / 20) + "/5/0/Value"));
             const std::string before = std::string(patched->GetContents()[rows / 20][5][0][ValueKey()].GetString());
@@ -267,7 +250,7 @@ namespace
             VqBenchmark::RunOnceMore(prepare, ours);
             byHand();
             same &= Same(filterView.m_document, filtered, "a patch through the filter", rows) &&
-                Same(sortView.m_document, sorted, "a patch through the sort", rows) && !filterView.m_failed && !sortView.m_failed;
+                Same(sortView.m_document, sorted, "a patch through the sort", rows) && filterView.m_failedPatches == 0 && sortView.m_failedPatches == 0;
         }
         return same;
     }

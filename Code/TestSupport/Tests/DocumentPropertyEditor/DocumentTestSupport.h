@@ -1,10 +1,12 @@
 #pragma once
 // Building blocks of the property-document tests: nodes of the schema made by
 // hand, and a view that keeps the document it read in step with every patch
-// and reset its adapter sends, as a real view would.
+// and reset its adapter sends, as a real view would, and keeps the patches.
 
 #include <VqFramework/DocumentPropertyEditor/DocumentAdapter.h>
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+
+#include <DocumentPropertyEditor/FollowedDocument.h>
 
 #include <gtest/gtest.h>
 
@@ -60,28 +62,21 @@ namespace VqTest::Dpe
         }
     }
 
-    //! The document a view of the adapter shows: read once, then patched and re-read as the adapter says.
-    struct DocumentView
+    //! A followed document that keeps every patch it was sent, each of which must apply.
+    struct DocumentView : FollowedDocument
     {
         explicit DocumentView(DocumentAdapter& adapter)
-            : m_adapter(adapter)
+            : FollowedDocument(adapter)
         {
-            adapter.ConnectResetHandler(m_reset);
-            adapter.ConnectChangedHandler(m_changed);
-            m_document = adapter.GetContents();
         }
 
-        DocumentAdapter& m_adapter;
-        Value m_document;
         std::vector<Patch> m_patches;
-        int m_resets = 0;
-        DocumentAdapter::ResetEvent::Handler m_reset{ [this] {
-            ++m_resets;
-            m_document = m_adapter.GetContents();
-        } };
-        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch) {
+
+    protected:
+        void OnPatched(const Patch& patch, bool applied) override
+        {
             m_patches.push_back(patch);
-            EXPECT_TRUE(patch.ApplyInPlace(m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
-        } };
+            EXPECT_TRUE(applied);
+        }
     };
 } // namespace VqTest::Dpe
