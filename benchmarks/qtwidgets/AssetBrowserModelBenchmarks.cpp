@@ -145,13 +145,13 @@ namespace AssetBrowserModelBenchmarks
 
 namespace VqBenchmark::QtWidgets
 {
-    bool TimeAssetBrowserModel(std::vector<PairedRow>& rows)
+    bool TimeAssetBrowserModel(const Scale& scale, std::vector<PairedRow>& rows)
     {
         using namespace AssetBrowserModelBenchmarks;
         bool same = true;
-        for (const int size : { 1000, 10000, 100000 })
+        for (const int size : scale.Sizes())
         {
-            const int rounds = size >= 100000 ? 3 : 7;
+            const int rounds = scale.Rounds(size);
             const Records records(size);
             Browser browser;
             std::unique_ptr<QStandardItemModel> peer;
@@ -163,38 +163,31 @@ namespace VqBenchmark::QtWidgets
             };
             const auto build = [&peer, size] { peer = Peer(size); };
 
-            rows.push_back(TimeInTurn(
-                "full read under a reset", size, rounds, prepare,
-                { [&]
-                  {
-                      browser.NewRoot();
-                      browser.m_model->BeginReset();
-                      browser.m_root->SetInitialUpdate(true);
-                      records.ApplyTo(*browser.m_root);
-                      browser.m_root->SetInitialUpdate(false);
-                      browser.m_model->EndReset();
-                  },
-                  build }));
+            const auto fullRead = [&]
+            {
+                browser.NewRoot();
+                browser.m_model->BeginReset();
+                browser.m_root->SetInitialUpdate(true);
+                records.ApplyTo(*browser.m_root);
+                browser.m_root->SetInitialUpdate(false);
+                browser.m_model->EndReset();
+            };
+            rows.push_back(TimeInTurn("full read under a reset", size, rounds, prepare, { fullRead, build }));
 
-            rows.push_back(TimeInTurn(
-                "build by announced additions", size, rounds, prepare,
-                { [&]
-                  {
-                      browser.NewRoot();
-                      records.ApplyTo(*browser.m_root);
-                  },
-                  build }));
+            const auto additions = [&]
+            {
+                browser.NewRoot();
+                records.ApplyTo(*browser.m_root);
+            };
+            rows.push_back(TimeInTurn("build by announced additions", size, rounds, prepare, { additions, build }));
+            RunOnceMore(prepare, additions);
+            build();
 
             WalkResult ours;
             WalkResult theirs;
             rows.push_back(TimeInTurn(
-                "walk of display data", size, rounds,
-                [&]
-                {
-                    ours = {};
-                    theirs = {};
-                },
-                { [&] { WalkDisplayData(*browser.m_model, QModelIndex(), ours); }, [&] { WalkDisplayData(*peer, QModelIndex(), theirs); } }));
+                "walk of display data", size, rounds, [] {},
+                { [&] { ours = Walked(*browser.m_model); }, [&] { theirs = Walked(*peer); } }));
             if (!(ours == theirs) || ours.m_rows != size / 10 * 10 + 1)
             {
                 std::fprintf(stderr, "the asset browser walk at %d rows saw %lld rows (%lld characters), the peer's %lld (%lld)\n", size,

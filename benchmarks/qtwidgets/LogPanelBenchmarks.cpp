@@ -77,7 +77,7 @@ namespace LogPanelBenchmarks
 
 namespace VqBenchmark::QtWidgets
 {
-    bool TimeLogPanel(std::vector<PairedRow>& rows)
+    bool TimeLogPanel(const Scale& scale, std::vector<PairedRow>& rows)
     {
         using namespace LogPanelBenchmarks;
         using namespace VqToolsFramework::LogPanel;
@@ -92,29 +92,30 @@ namespace VqBenchmark::QtWidgets
             Show(*widget);
         }
         bool same = true;
-        for (const int size : { 1000, 10000, 100000 })
+        for (const int size : scale.Sizes())
         {
-            const int rounds = size >= 100000 ? 3 : 7;
+            const int rounds = scale.Rounds(size);
             const std::vector<std::string> messages = Messages(size);
             const std::vector<QString> texts = Texts(messages);
 
-            rows.push_back(TimeInTurn(
-                "styled log tab", size, rounds,
-                [&]
+            const auto clearStyled = [&]
+            {
+                styledTab.Clear();
+                Clear(edit);
+            };
+            const auto styled = [&]
+            {
+                for (const std::string& message : messages)
                 {
-                    styledTab.Clear();
-                    Clear(edit);
-                },
-                { [&]
-                  {
-                      for (const std::string& message : messages)
-                      {
-                          styledTab.OnPrintf("Assets", message.c_str());
-                      }
-                      styledTab.DrainMessages();
-                      QCoreApplication::processEvents();
-                  },
-                  [&] { Append(edit, texts); } }));
+                    styledTab.OnPrintf("Assets", message.c_str());
+                }
+                styledTab.DrainMessages();
+                QCoreApplication::processEvents();
+            };
+            const auto plain = [&] { Append(edit, texts); };
+            rows.push_back(TimeInTurn("styled log tab", size, rounds, clearStyled, { styled, plain }));
+            RunOnceMore(clearStyled, styled);
+            plain();
             const int styledRows = styledTab.model()->rowCount();
             if (styledRows != size || edit.blockCount() != size)
             {
@@ -122,26 +123,27 @@ namespace VqBenchmark::QtWidgets
                 same = false;
             }
 
-            rows.push_back(TimeInTurn(
-                "trace log tab (keeps 2000)", size, rounds,
-                [&]
+            const auto clearTrace = [&]
+            {
+                traceTab.Clear();
+                Clear(limitedEdit);
+            };
+            const auto trace = [&]
+            {
+                for (const std::string& message : messages)
                 {
-                    traceTab.Clear();
-                    Clear(limitedEdit);
-                },
-                { [&]
-                  {
-                      for (const std::string& message : messages)
-                      {
-                          traceTab.OnPrintf("Assets", message.c_str());
-                      }
-                      // What the system tick does after a burst: the queued requests connect the tab, its tick schedules a drain.
-                      VQ::SystemTickBus::ExecuteQueuedEvents();
-                      VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
-                      traceTab.DrainMessages();
-                      QCoreApplication::processEvents();
-                  },
-                  [&] { Append(limitedEdit, texts); } }));
+                    traceTab.OnPrintf("Assets", message.c_str());
+                }
+                // What the system tick does after a burst: the queued requests connect the tab, its tick schedules a drain.
+                VQ::SystemTickBus::ExecuteQueuedEvents();
+                VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+                traceTab.DrainMessages();
+                QCoreApplication::processEvents();
+            };
+            const auto limited = [&] { Append(limitedEdit, texts); };
+            rows.push_back(TimeInTurn("trace log tab (keeps 2000)", size, rounds, clearTrace, { trace, limited }));
+            RunOnceMore(clearTrace, trace);
+            limited();
             const int kept = std::min(size, RingBufferLogDataModel::Capacity);
             const int traceRows = traceTab.GetModel()->rowCount();
             if (traceRows != kept || limitedEdit.blockCount() != kept)

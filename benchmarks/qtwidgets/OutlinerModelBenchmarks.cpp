@@ -210,36 +210,35 @@ namespace OutlinerModelBenchmarks
 
 namespace VqBenchmark::QtWidgets
 {
-    bool TimeOutlinerModel(std::vector<PairedRow>& rows)
+    bool TimeOutlinerModel(const Scale& scale, std::vector<PairedRow>& rows)
     {
         using namespace OutlinerModelBenchmarks;
         OpenServices services;
         VqToolsFramework::Components::EditorEntityUiSystemComponent uiHandlers;
         bool same = true;
-        for (const int size : { 1000, 10000, 100000 })
+        for (const int size : scale.Sizes())
         {
-            const int rounds = size >= 100000 ? 3 : 7;
+            const int rounds = scale.Rounds(size);
             Editor editor(size);
             std::unique_ptr<Model> model;
             std::unique_ptr<QStandardItemModel> peer;
             const auto build = [&peer, size] { peer = Peer(size); };
 
             editor.Link();
-            rows.push_back(TimeInTurn(
-                "build after a reset", size, rounds,
-                [&]
-                {
-                    model.reset();
-                    peer.reset();
-                },
-                { [&]
-                  {
-                      model = NewModel();
-                      EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetBegin);
-                      EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetEnd);
-                      RunDeferred();
-                  },
-                  build }));
+            const auto release = [&]
+            {
+                model.reset();
+                peer.reset();
+            };
+            const auto buildAfterReset = [&]
+            {
+                model = NewModel();
+                EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetBegin);
+                EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoResetEnd);
+                RunDeferred();
+            };
+            rows.push_back(TimeInTurn("build after a reset", size, rounds, release, { buildAfterReset, build }));
+            RunOnceMore(release, buildAfterReset);
             const QModelIndex lastTop = model->index(model->rowCount() - 1, 0);
             if (model->rowCount() != size / 10 || !model->data(lastTop, Model::ExpandedRole).toBool())
             {
@@ -248,32 +247,26 @@ namespace VqBenchmark::QtWidgets
                 same = false;
             }
 
-            rows.push_back(TimeInTurn(
-                "build by announced additions", size, rounds,
-                [&]
-                {
-                    model.reset();
-                    peer.reset();
-                    editor.Unlink();
-                    model = NewModel();
-                },
-                { [&]
-                  {
-                      editor.LinkAnnounced();
-                      RunDeferred();
-                  },
-                  build }));
+            const auto unlinked = [&]
+            {
+                release();
+                editor.Unlink();
+                model = NewModel();
+            };
+            const auto buildByAdditions = [&]
+            {
+                editor.LinkAnnounced();
+                RunDeferred();
+            };
+            rows.push_back(TimeInTurn("build by announced additions", size, rounds, unlinked, { buildByAdditions, build }));
+            RunOnceMore(unlinked, buildByAdditions);
+            build();
 
             WalkResult ours;
             WalkResult theirs;
             rows.push_back(TimeInTurn(
-                "walk of display data", size, rounds,
-                [&]
-                {
-                    ours = {};
-                    theirs = {};
-                },
-                { [&] { WalkDisplayData(*model, QModelIndex(), ours); }, [&] { WalkDisplayData(*peer, QModelIndex(), theirs); } }));
+                "walk of display data", size, rounds, [] {},
+                { [&] { ours = Walked(*model); }, [&] { theirs = Walked(*peer); } }));
             if (!(ours == theirs) || ours.m_rows != size / 10 * 10)
             {
                 std::fprintf(stderr, "the outliner walk at %d rows saw %lld rows (%lld characters), the peer's %lld (%lld)\n", size,

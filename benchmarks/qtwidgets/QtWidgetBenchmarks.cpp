@@ -11,7 +11,8 @@
 // something); the program exits non-zero if not, or if the framework reported
 // an assertion or an error on the way.
 //
-// Usage: QtWidgetBenchmarks [style] [outliner] [assets] [log] (all when none is named).
+// Usage: QtWidgetBenchmarks [--largest <rows>] [--draws <count>] [--rounds <count>] [style] [outliner] [assets] [log]
+// (every part when none is named; smaller figures serve a profiler).
 
 #include "QtWidgetBenchmarks.h"
 
@@ -20,23 +21,34 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 
 int main(int argc, char** argv)
 {
     using namespace VqBenchmark;
-    std::set<std::string> parts(argv + 1, argv + argc);
-    const auto wanted = [&parts](const char* part) { return parts.empty() || parts.count(part) != 0; };
-    for (const std::string& part : parts)
+    QtWidgets::Scale scale;
+    std::set<std::string> parts;
+    for (int arg = 1; arg < argc; ++arg)
     {
-        if (part != "style" && part != "outliner" && part != "assets" && part != "log")
+        const std::string word = argv[arg];
+        int* figure = word == "--largest" ? &scale.m_largest : word == "--draws" ? &scale.m_draws : word == "--rounds" ? &scale.m_rounds : nullptr;
+        const bool part = word == "style" || word == "outliner" || word == "assets" || word == "log";
+        if (figure && arg + 1 < argc && std::atoi(argv[arg + 1]) > 0)
         {
-            std::fprintf(stderr, "usage: %s [style] [outliner] [assets] [log]\n", argv[0]);
+            *figure = std::atoi(argv[++arg]);
+        }
+        else if (part)
+        {
+            parts.insert(word);
+        }
+        else
+        {
+            std::fprintf(stderr, "usage: %s [--largest <rows>] [--draws <count>] [--rounds <count>] [style] [outliner] [assets] [log]\n", argv[0]);
             return EXIT_FAILURE;
         }
     }
+    const auto wanted = [&parts](const char* part) { return parts.empty() || parts.count(part) != 0; };
 
     VqTest::RecordingTrace trace;
     VqTest::EditorApplication();
@@ -44,25 +56,25 @@ int main(int argc, char** argv)
     if (wanted("style"))
     {
         std::vector<PairedRow> rows;
-        same = QtWidgets::TimeStyleDrawing(rows) && same;
-        PrintTable("Drawing each styled control 10^4 times (median ms of runs in turn)", { "ours", "Fusion" }, rows);
+        same = QtWidgets::TimeStyleDrawing(scale, rows) && same;
+        PrintTable("Drawing each styled control " + std::to_string(scale.m_draws) + " times (median ms of runs in turn)", { "ours", "Fusion" }, rows);
     }
     if (wanted("outliner"))
     {
         std::vector<PairedRow> rows;
-        same = QtWidgets::TimeOutlinerModel(rows) && same;
+        same = QtWidgets::TimeOutlinerModel(scale, rows) && same;
         PrintTable("Entity outliner model (median ms of runs in turn)", { "ours", "QStandardItemModel" }, rows);
     }
     if (wanted("assets"))
     {
         std::vector<PairedRow> rows;
-        same = QtWidgets::TimeAssetBrowserModel(rows) && same;
+        same = QtWidgets::TimeAssetBrowserModel(scale, rows) && same;
         PrintTable("Asset browser model (median ms of runs in turn)", { "ours", "QStandardItemModel" }, rows);
     }
     if (wanted("log"))
     {
         std::vector<PairedRow> rows;
-        same = QtWidgets::TimeLogPanel(rows) && same;
+        same = QtWidgets::TimeLogPanel(scale, rows) && same;
         PrintTable("Appending log lines (median ms of runs in turn)", { "ours", "QPlainTextEdit" }, rows);
     }
 

@@ -12,10 +12,30 @@
 
 namespace VqBenchmark::QtWidgets
 {
-    bool TimeStyleDrawing(std::vector<PairedRow>& rows);
-    bool TimeOutlinerModel(std::vector<PairedRow>& rows);
-    bool TimeAssetBrowserModel(std::vector<PairedRow>& rows);
-    bool TimeLogPanel(std::vector<PairedRow>& rows);
+    //! What a run measures: smaller figures serve a profiler.
+    struct Scale
+    {
+        int m_largest = 100000; //!< the most rows or lines
+        int m_draws = 10000; //!< drawings of each control
+        int m_rounds = 0; //!< runs in turn of each; 0: the parts' own choice
+
+        //! 10^3, 10^4 and 10^5, up to the largest.
+        std::vector<int> Sizes() const
+        {
+            std::vector<int> sizes;
+            for (int size = 1000; size <= m_largest && size <= 100000; size *= 10)
+            {
+                sizes.push_back(size);
+            }
+            return sizes;
+        }
+        int Rounds(int size) const { return m_rounds > 0 ? m_rounds : size >= 100000 ? 3 : 7; }
+    };
+
+    bool TimeStyleDrawing(const Scale& scale, std::vector<PairedRow>& rows);
+    bool TimeOutlinerModel(const Scale& scale, std::vector<PairedRow>& rows);
+    bool TimeAssetBrowserModel(const Scale& scale, std::vector<PairedRow>& rows);
+    bool TimeLogPanel(const Scale& scale, std::vector<PairedRow>& rows);
 
     //! What a walk of a model's display data saw: the rows and the characters of their texts.
     struct WalkResult
@@ -37,5 +57,12 @@ namespace VqBenchmark::QtWidgets
             ++result.m_rows;
             WalkDisplayData(model, index, result);
         }
+    }
+
+    inline WalkResult Walked(const QAbstractItemModel& model)
+    {
+        WalkResult result;
+        WalkDisplayData(model, QModelIndex(), result);
+        return result;
     }
 } // namespace VqBenchmark::QtWidgets

@@ -34,8 +34,6 @@
 
 namespace StyleDrawingBenchmarks
 {
-    constexpr int Draws = 10000;
-
     struct Control
     {
         const char* m_name;
@@ -182,7 +180,7 @@ namespace StyleDrawingBenchmarks
 
 namespace VqBenchmark::QtWidgets
 {
-    bool TimeStyleDrawing(std::vector<PairedRow>& rows)
+    bool TimeStyleDrawing(const Scale& scale, std::vector<PairedRow>& rows)
     {
         using namespace StyleDrawingBenchmarks;
         VqQtComponents::Style::initializeResources();
@@ -203,16 +201,17 @@ namespace VqBenchmark::QtWidgets
             plain->resize(size);
             QImage styledImage(size, QImage::Format_ARGB32_Premultiplied);
             QImage plainImage(size, QImage::Format_ARGB32_Premultiplied);
-            const auto draw = [](QWidget& widget, QImage& image)
+            const int draws = scale.m_draws;
+            const auto draw = [draws](QWidget& widget, QImage& image)
             {
-                for (int count = 0; count < Draws; ++count)
+                for (int count = 0; count < draws; ++count)
                 {
                     image.fill(Qt::transparent);
                     widget.render(&image);
                 }
             };
             rows.push_back(TimeInTurn(
-                control.m_name, Draws, 3, [] {},
+                control.m_name, draws, scale.m_rounds > 0 ? scale.m_rounds : 3, [] {},
                 { [&] { draw(*styled, styledImage); }, [&] { draw(*plain, plainImage); } }));
             if (!Drawn(styledImage) || !Drawn(plainImage))
             {
