@@ -10,7 +10,8 @@
 // - a full walk of the display data.
 // The model keeps no entity data and asks the editor entity model over its
 // buses for every row; here a stand-in editor answers those requests from
-// per-entity lists with a position index, as the editor's own entries do.
+// per-entity lists with a position index, as the editor's own entries do, and
+// a tools application with nothing selected stands in for the editor host.
 
 #include "QtWidgetBenchmarks.h"
 
@@ -108,6 +109,24 @@ namespace OutlinerModelBenchmarks
 
     private:
         VQStd::vector<VQ::EntityId> m_none;
+    };
+
+    //! The editor host's tools application, with nothing selected and no undo: the model asks it whether entities are selected.
+    class QuietToolsApplication : public VqToolsFramework::ToolsApplicationRequestBus::Handler
+    {
+    public:
+        QuietToolsApplication() { BusConnect(); }
+        ~QuietToolsApplication() override { BusDisconnect(); }
+        void AddDirtyEntity(VQ::EntityId) override {}
+        bool IsDuringUndoRedo() override { return false; }
+        VqToolsFramework::UndoSystem::URSequencePoint* BeginUndoBatch(const char*) override { return nullptr; }
+        VqToolsFramework::UndoSystem::URSequencePoint* ResumeUndoBatch(VqToolsFramework::UndoSystem::URSequencePoint*, const char*) override
+        {
+            return nullptr;
+        }
+        bool EndUndoBatch() override { return false; }
+        EntityIdList GetSelectedEntities() override { return {}; }
+        EntityIdList GetHighlightedEntities() override { return {}; }
     };
 
     //! The stand-in editor's hierarchy: entity 10g+1 is group g's top, 10g+2 to 10g+10 its children.
@@ -214,6 +233,7 @@ namespace VqBenchmark::QtWidgets
     {
         using namespace OutlinerModelBenchmarks;
         OpenServices services;
+        QuietToolsApplication toolsApplication;
         VqToolsFramework::Components::EditorEntityUiSystemComponent uiHandlers;
         bool same = true;
         for (const int size : scale.Sizes())
