@@ -49,11 +49,10 @@ namespace AssetBrowserModelBenchmarks
                     file.m_fileName = (FolderName(group) + "/" + SourceName(group, source)).c_str();
                     m_files.push_back(file);
 
-                    char guid[64];
-                    std::snprintf(guid, sizeof guid, "{00000000-0000-0000-0000-%012lld}", static_cast<long long>(id));
                     Database::SourceDatabaseEntry record;
                     record.m_sourceID = id;
-                    record.m_sourceGuid = VQ::Uuid::CreateString(guid);
+                    // Named after the file, as the asset processor's guids are: their bytes look random.
+                    record.m_sourceGuid = VQ::Uuid::CreateName(file.m_fileName.c_str());
                     m_sources.push_back({ id, record });
 
                     for (VQ::u32 sub = 0; sub < 2; ++sub)
