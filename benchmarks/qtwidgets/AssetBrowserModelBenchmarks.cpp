@@ -5,6 +5,8 @@
 //   as the asset browser does on start;
 // - building by announced additions (records arriving one by one later);
 // - a full walk of the display data.
+// A listener of the entry notifications stands in for the editor's asset
+// inspector, which hears of every entry added or removed.
 
 #include "QtWidgetBenchmarks.h"
 
@@ -91,6 +93,16 @@ namespace AssetBrowserModelBenchmarks
         std::vector<RootAssetBrowserEntry::ProductWithUuid> m_products;
     };
 
+    //! Hears of added and removed entries, as the editor's asset inspector does.
+    class EntryListener : public AssetBrowserModelNotificationBus::Handler
+    {
+    public:
+        EntryListener() { BusConnect(); }
+        ~EntryListener() override { BusDisconnect(); }
+        void EntryAdded(const AssetBrowserEntry*) override {}
+        void EntryRemoved(const AssetBrowserEntry*) override {}
+    };
+
     //! The model with its own entry tree; only one exists at a time, since every model hears the tree's announcements.
     struct Browser
     {
@@ -114,6 +126,7 @@ namespace AssetBrowserModelBenchmarks
             m_root->Update("/engine");
         }
 
+        EntryListener m_listener;
         std::unique_ptr<AssetBrowserModel> m_model;
         std::shared_ptr<RootAssetBrowserEntry> m_root;
     };
