@@ -10,19 +10,17 @@
 // - a full walk of the display data.
 // The model keeps no entity data and asks the editor entity model over its
 // buses for every row; here a stand-in editor answers those requests from
-// per-entity lists with a position index, as the editor's own entries do, and
-// a tools application with nothing selected stands in for the editor host.
+// per-entity lists with a position index, as the editor's own entries do; the
+// outliner tests' host and services stand in for the rest of the editor.
 
 #include "QtWidgetBenchmarks.h"
 
+#include <UI/Outliner/OutlinerTestWorld.h>
+
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
-#include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
-#include <VqToolsFramework/FocusMode/FocusModeInterface.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
-
-#include <VqCore/Interface/Interface.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -81,52 +79,6 @@ namespace OutlinerModelBenchmarks
         VQStd::string m_name;
         EntityIdList m_children;
         std::unordered_map<VQ::u64, VQ::u64> m_positions;
-    };
-
-    //! Everything in focus, nothing read-only.
-    class OpenServices
-        : public VqToolsFramework::FocusModeInterface
-        , public VqToolsFramework::ReadOnlyEntityPublicInterface
-    {
-    public:
-        OpenServices()
-        {
-            VQ::Interface<VqToolsFramework::FocusModeInterface>::Register(this);
-            VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Register(this);
-        }
-        ~OpenServices() override
-        {
-            VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Unregister(this);
-            VQ::Interface<VqToolsFramework::FocusModeInterface>::Unregister(this);
-        }
-        void SetFocusRoot(VQ::EntityId) override {}
-        void ClearFocusRoot(VqFramework::EntityContextId) override {}
-        VQ::EntityId GetFocusRoot(VqFramework::EntityContextId) override { return {}; }
-        const VQStd::vector<VQ::EntityId>& GetFocusedEntities(VqFramework::EntityContextId) override { return m_none; }
-        bool IsInFocusSubTree(VQ::EntityId) const override { return true; }
-        bool IsFocusRoot(VQ::EntityId) const override { return false; }
-        bool IsReadOnly(const VQ::EntityId&) override { return false; }
-
-    private:
-        VQStd::vector<VQ::EntityId> m_none;
-    };
-
-    //! The editor host's tools application, with nothing selected and no undo: the model asks it whether entities are selected.
-    class QuietToolsApplication : public VqToolsFramework::ToolsApplicationRequestBus::Handler
-    {
-    public:
-        QuietToolsApplication() { BusConnect(); }
-        ~QuietToolsApplication() override { BusDisconnect(); }
-        void AddDirtyEntity(VQ::EntityId) override {}
-        bool IsDuringUndoRedo() override { return false; }
-        VqToolsFramework::UndoSystem::URSequencePoint* BeginUndoBatch(const char*) override { return nullptr; }
-        VqToolsFramework::UndoSystem::URSequencePoint* ResumeUndoBatch(VqToolsFramework::UndoSystem::URSequencePoint*, const char*) override
-        {
-            return nullptr;
-        }
-        bool EndUndoBatch() override { return false; }
-        EntityIdList GetSelectedEntities() override { return {}; }
-        EntityIdList GetHighlightedEntities() override { return {}; }
     };
 
     //! The stand-in editor's hierarchy: entity 10g+1 is group g's top, 10g+2 to 10g+10 its children.
@@ -232,8 +184,9 @@ namespace VqBenchmark::QtWidgets
     bool TimeOutlinerModel(const Scale& scale, std::vector<PairedRow>& rows)
     {
         using namespace OutlinerModelBenchmarks;
-        OpenServices services;
-        QuietToolsApplication toolsApplication;
+        // The outliner tests' stand-ins for the editor host (nothing selected) and its focus, read-only and container services.
+        VqTest::OutlinerHost host;
+        VqTest::OutlinerServices services;
         VqToolsFramework::Components::EditorEntityUiSystemComponent uiHandlers;
         bool same = true;
         for (const int size : scale.Sizes())
