@@ -181,12 +181,15 @@ namespace
         b2->SetFullPath(VQ::IO::Path("/elsewhere/b2", '/'));
         EXPECT_TRUE(m_world.m_root->RemoveFile(13));
         AssetBrowserEntry* scanFolder = m_world.Cache().m_scanFolderIdMap.at(1);
+        VQStd::unordered_set<AssetBrowserEntry*> visitedFromA;
+        EXPECT_EQ(m_world.m_root->GetNearestAncestor(VQ::IO::Path("/elsewhere/b2/z", '/'), b2->GetParent(), visitedFromA), b2)
+            << "found under its new path";
 
         for (const char* path : { "/p/assets/a/b", "/p/assets/a/b/", "/p/assets/a/./b/c.txt", "/p/assets/a/b/../e", "/p//assets/a",
                                   "/p/assets/a/b2/gone.txt", "/elsewhere/b2/z", "/elsewhere", "/p/assets/wide/f7/x.txt",
                                   "/p/assets/wide/f39", "/p/assets/wide/f40", "@products@/a/b", "/", "", "p/assets/a" })
         {
-            for (AssetBrowserEntry* start : { static_cast<AssetBrowserEntry*>(m_world.m_root.get()), scanFolder })
+            for (AssetBrowserEntry* start : { static_cast<AssetBrowserEntry*>(m_world.m_root.get()), scanFolder, b2->GetParent() })
             {
                 const VQ::IO::Path wanted(path, '/');
                 VQStd::unordered_set<AssetBrowserEntry*> visited;
