@@ -113,16 +113,10 @@ namespace VqTest
         public:
             void TearDown() override
             {
-                if (std::unique_ptr<AnimationClock>& clock = animationClock())
+                if (!EndEditorApplication())
                 {
-                    if (!clock->Settle(5000))
-                    {
-                        ADD_FAILURE() << "Qt animations still run five seconds after the last test";
-                    }
-                    clock->uninstall();
-                    clock.reset();
+                    ADD_FAILURE() << "Qt animations still run five seconds after the last test";
                 }
-                application().reset();
             }
         };
 
@@ -147,6 +141,19 @@ namespace VqTest
             animationClock()->install();
         }
         return *app;
+    }
+
+    bool EndEditorApplication()
+    {
+        bool settled = true;
+        if (std::unique_ptr<AnimationClock>& clock = animationClock())
+        {
+            settled = clock->Settle(5000);
+            clock->uninstall();
+            clock.reset();
+        }
+        application().reset();
+        return settled;
     }
 
     QString PicturesFolder()

@@ -26,6 +26,11 @@ namespace VqTest
     //! The test program's application, made on the first call.
     QApplication& EditorApplication();
 
+    //! Ends the application now, for programs that run no tests (benchmarks): their Qt objects
+    //! must be gone first. False when Qt animations still ran five seconds later. A later
+    //! EditorApplication() starts a new one.
+    bool EndEditorApplication();
+
     //! The folder named after "--write-pictures" on the test program's command line, or empty.
     QString PicturesFolder();
 

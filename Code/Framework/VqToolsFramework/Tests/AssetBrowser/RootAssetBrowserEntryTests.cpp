@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -127,6 +129,88 @@ namespace
         ASSERT_TRUE(sub);
         EXPECT_EQ(FileEntry(11)->GetParent(), sub);
         EXPECT_FALSE(VQ::RttiCast<const FolderAssetBrowserEntry>(sub)->IsScanFolder()) << "the flag stays as it was";
+    }
+
+    // The nearest ancestor as the entry tree defines it, by looking at every child in row order.
+    const AssetBrowserEntry* NearestAncestorByEveryChild(VQ::IO::PathView path, const AssetBrowserEntry* entry,
+                                                         std::set<const AssetBrowserEntry*>& visited)
+    {
+        if (!visited.insert(entry).second)
+        {
+            return nullptr;
+        }
+        const AssetBrowserEntry* best = nullptr;
+        for (int row = 0; row < entry->GetChildCount(); ++row)
+        {
+            const AssetBrowserEntry* child = entry->GetChild(row);
+            if (!path.StartsWithPathParts(child->GetFullPath()))
+            {
+                continue;
+            }
+            const AssetBrowserEntry* candidate = NearestAncestorByEveryChild(path, child, visited);
+            candidate = candidate ? candidate : child;
+            if (best && !candidate->GetFullPath().StartsWithPathParts(best->GetFullPath()))
+            {
+                continue;
+            }
+            if (candidate->GetFullPath() == path)
+            {
+                return candidate;
+            }
+            best = candidate;
+        }
+        return best;
+    }
+
+    TEST_F(RootAssetBrowserEntryTest, NearestAncestorsAndFoldersAreFoundAsAWalkOfEveryChildFindsThem)
+    {
+        m_world.ScanFolder(1, "/p/assets");
+        for (int folder = 0; folder < 40; ++folder)
+        {
+            m_world.File(100 + folder, 1, ("wide/f" + std::to_string(folder) + "/x.txt").c_str());
+        }
+        m_world.File(10, 1, "a/b/c.txt");
+        m_world.File(11, 1, "a/b2/d.txt");
+        m_world.File(12, 1, "a/e", true);
+        m_world.File(13, 1, "a/b2/gone.txt");
+        const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+        ASSERT_TRUE(m_world.Source(10, 5, guid));
+        ASSERT_TRUE(m_world.Product(guid, 0, "pc/a/b/c.txt"));
+        // A folder whose path changes after it was attached, and a file removed: both must be found (or not) by their new state.
+        auto* b2 = const_cast<AssetBrowserEntry*>(FileEntry(11)->GetParent());
+        b2->SetFullPath(VQ::IO::Path("/elsewhere/b2", '/'));
+        EXPECT_TRUE(m_world.m_root->RemoveFile(13));
+        AssetBrowserEntry* scanFolder = m_world.Cache().m_scanFolderIdMap.at(1);
+        VQStd::unordered_set<AssetBrowserEntry*> visitedFromA;
+        EXPECT_EQ(m_world.m_root->GetNearestAncestor(VQ::IO::Path("/elsewhere/b2/z", '/'), b2->GetParent(), visitedFromA), b2)
+            << "found under its new path";
+
+        for (const char* path : { "/p/assets/a/b", "/p/assets/a/b/", "/p/assets/a/./b/c.txt", "/p/assets/a/b/../e", "/p//assets/a",
+                                  "/p/assets/a/b2/gone.txt", "/elsewhere/b2/z", "/elsewhere", "/p/assets/wide/f7/x.txt",
+                                  "/p/assets/wide/f39", "/p/assets/wide/f40", "@products@/a/b", "/", "", "p/assets/a" })
+        {
+            for (AssetBrowserEntry* start : { static_cast<AssetBrowserEntry*>(m_world.m_root.get()), scanFolder, b2->GetParent() })
+            {
+                const VQ::IO::Path wanted(path, '/');
+                VQStd::unordered_set<AssetBrowserEntry*> visited;
+                std::set<const AssetBrowserEntry*> walked;
+                EXPECT_EQ(m_world.m_root->GetNearestAncestor(wanted, start, visited), NearestAncestorByEveryChild(wanted, start, walked))
+                    << path << " from " << start->GetName().c_str();
+            }
+        }
+
+        // Folders are found by name among many, once removed are made anew, and files are not folders.
+        AssetBrowserEntry* wide = m_world.m_root->CreateFolder("wide", scanFolder, false);
+        ASSERT_EQ(wide->GetChildCount(), 40);
+        EXPECT_EQ(m_world.m_root->CreateFolder("f23", wide, false), wide->GetChild(23));
+        wide->RemoveChild(wide->GetChild(23));
+        EXPECT_EQ(wide->GetChild(23)->GetName(), "f24");
+        FolderAssetBrowserEntry* again = m_world.m_root->CreateFolder("f23", wide, false);
+        EXPECT_EQ(again->row(), 39);
+        EXPECT_EQ(m_world.m_root->CreateFolder("f23", wide, false), again);
+        AssetBrowserEntry* b = const_cast<AssetBrowserEntry*>(FileEntry(10)->GetParent());
+        EXPECT_EQ(m_world.m_root->CreateFolder("c.txt", b, false)->GetEntryType(), AssetBrowserEntry::AssetEntryType::Folder);
+        EXPECT_EQ(b->GetChildCount(), 2) << "a folder beside the source of that name";
     }
 
     TEST_F(RootAssetBrowserEntryTest, AFolderRecordForASourceIsRefusedWithoutCorruptingTheFolder)

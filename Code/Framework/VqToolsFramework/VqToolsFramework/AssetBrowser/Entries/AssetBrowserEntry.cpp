@@ -7,10 +7,23 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VqToolsFramework::AssetBrowser
 {
+    namespace
+    {
+        // Only paths with '/' separators are split into parts the way their normal text shows; a child
+        // with another separator is filed under this key (no normal '/' path reads so), looked at always.
+        const VQStd::string OtherSeparatorKey(1, '\0');
+
+        VQStd::string FullPathKey(const VQ::IO::Path& fullPath)
+        {
+            return fullPath.PreferredSeparator() == '/' ? VQStd::string(fullPath.NormalizedCopy().Native()) : OtherSeparatorKey;
+        }
+    } // namespace
+
     const char* AssetBrowserEntry::m_columnNames[] = {
         "Name", "Path", "Source ID", "Fingerprint", "Guid", "ScanFolder ID", "Product ID", "Job ID", "Sub ID", "Asset Type",
         "Class ID", "Display Name", "Type", "Disk Size (KiB)", "Vertices", "Approximate Size", "Source Control Status",
@@ -117,6 +130,7 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginAddEntry, this);
         child->m_row = GetChildCount();
         m_children.push_back(child);
+        FileChild(child);
         AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::EndAddEntry, this);
         AssetBrowserModelNotificationBus::Broadcast(&AssetBrowserModelNotifications::EntryAdded, child);
     }
@@ -128,6 +142,7 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginRemoveEntry, child);
+        UnfileChild(child);
         m_children.erase(m_children.begin() + child->m_row);
         for (size_t i = child->m_row; i < m_children.size(); ++i)
         {
@@ -148,8 +163,99 @@ namespace VqToolsFramework::AssetBrowser
         }
     }
 
+    void AssetBrowserEntry::FileChild(AssetBrowserEntry* child)
+    {
+        m_childrenByFullPath.emplace(FullPathKey(child->m_fullPath), child);
+        if (child->GetEntryType() == AssetEntryType::Folder)
+        {
+            m_childFoldersByName.emplace(child->m_name, child);
+        }
+    }
+
+    void AssetBrowserEntry::UnfileChild(AssetBrowserEntry* child)
+    {
+        const auto unfile = [child](VQStd::unordered_multimap<VQStd::string, AssetBrowserEntry*>& files, const VQStd::string& key)
+        {
+            auto [first, last] = files.equal_range(key);
+            for (auto it = first; it != last; ++it)
+            {
+                if (it->second == child)
+                {
+                    files.erase(it);
+                    return;
+                }
+            }
+        };
+        unfile(m_childrenByFullPath, FullPathKey(child->m_fullPath));
+        unfile(m_childFoldersByName, child->m_name);
+    }
+
+    AssetBrowserEntry* AssetBrowserEntry::GetChildFolder(VQStd::string_view name) const
+    {
+        AssetBrowserEntry* first = nullptr;
+        auto [begin, end] = m_childFoldersByName.equal_range(VQStd::string(name));
+        for (auto it = begin; it != end; ++it)
+        {
+            first = !first || it->second->m_row < first->m_row ? it->second : first;
+        }
+        return first;
+    }
+
+    void AssetBrowserEntry::ChildrenLeadingTo(VQ::IO::PathView path, VQStd::vector<AssetBrowserEntry*>& children) const
+    {
+        VQStd::vector<AssetBrowserEntry*> candidates;
+        const auto filedUnder = [this, &candidates](const VQStd::string& key)
+        {
+            auto [first, last] = m_childrenByFullPath.equal_range(key);
+            for (auto it = first; it != last; ++it)
+            {
+                candidates.push_back(it->second);
+            }
+        };
+        if (path.PreferredSeparator() == '/')
+        {
+            // A child leads to the path when its normal parts are the path's first ones: its key is the
+            // normal path itself or one of its parents, down to the root or the empty path.
+            const VQ::IO::FixedMaxPath normal = path.NormalizedCopy();
+            VQ::IO::PathView leading = normal;
+            while (true)
+            {
+                filedUnder(VQStd::string(leading.Native()));
+                const VQ::IO::PathView parent = leading.ParentPath();
+                if (parent.Native() == leading.Native())
+                {
+                    break;
+                }
+                leading = parent;
+            }
+            filedUnder(VQStd::string());
+            filedUnder(OtherSeparatorKey);
+            std::sort(candidates.begin(), candidates.end(), [](const AssetBrowserEntry* a, const AssetBrowserEntry* b) { return a->m_row < b->m_row; });
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        }
+        else
+        {
+            candidates = m_children;
+        }
+        for (AssetBrowserEntry* child : candidates)
+        {
+            if (path.StartsWithPathParts(child->GetFullPath()))
+            {
+                children.push_back(child);
+            }
+        }
+    }
+
     void AssetBrowserEntry::SetFullPath(const VQ::IO::Path& fullPath)
     {
+        // An attached entry is filed by its full path in its parent: take it out under the old one.
+        // (While the parent's path rule runs in AddChild, the entry is not attached yet.)
+        AssetBrowserEntry* parent = m_parentAssetEntry;
+        const bool filed = parent && m_row < parent->GetChildCount() && parent->m_children[m_row] == this;
+        if (filed)
+        {
+            parent->UnfileChild(this);
+        }
         m_fullPath = VQ::IO::Path(fullPath.Native(), fullPath.PreferredSeparator());
         if (VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance())
         {
@@ -180,6 +286,10 @@ namespace VqToolsFramework::AssetBrowser
         default:
             m_entryTypeString.clear();
             break;
+        }
+        if (filed)
+        {
+            parent->FileChild(this);
         }
     }
 

@@ -113,6 +113,11 @@ namespace VqToolsFramework::AssetBrowser
         //! Detaches and destroys the child with its own children; ignored unless it is this entry's child at its row.
         void RemoveChild(AssetBrowserEntry* child);
         void RemoveChildren();
+        //! Appends, in row order, the children whose full paths lead to the path (their parts are its
+        //! leading parts), without looking at the others.
+        void ChildrenLeadingTo(VQ::IO::PathView path, VQStd::vector<AssetBrowserEntry*>& children) const;
+        //! The child folder of that name (byte-wise) with the lowest row; null when there is none.
+        AssetBrowserEntry* GetChildFolder(VQStd::string_view name) const;
 
         //! Stores the path with aliases resolved when a file IO exists, and sets the type text.
         void SetFullPath(const VQ::IO::Path& fullPath);
@@ -187,6 +192,9 @@ namespace VqToolsFramework::AssetBrowser
         //! Sets the child's paths by this entry's kind, then lets the child rebuild what depends on them.
         virtual void UpdateChildPaths(AssetBrowserEntry* child) const;
         virtual void PathsUpdated();
+        //! Keep the lookups of ChildrenLeadingTo and GetChildFolder in step with the children.
+        void FileChild(AssetBrowserEntry* child);
+        void UnfileChild(AssetBrowserEntry* child);
 
         VQStd::string m_name;
         VQ::Crc32 m_groupNameCrc = VQ::Crc32(0u);
@@ -203,6 +211,10 @@ namespace VqToolsFramework::AssetBrowser
         VQ::Vector3 m_dimension{ std::numeric_limits<float>::quiet_NaN() };
         VQ::u32 m_numVertices = 0;
         VQStd::vector<AssetBrowserEntry*> m_children;
+        //! The children by their normal full paths, kept by AddChild, RemoveChild and SetFullPath.
+        VQStd::unordered_multimap<VQStd::string, AssetBrowserEntry*> m_childrenByFullPath;
+        //! The child folders by name (a folder keeps its name once attached), kept by AddChild and RemoveChild.
+        VQStd::unordered_multimap<VQStd::string, AssetBrowserEntry*> m_childFoldersByName;
         AssetBrowserEntry* m_parentAssetEntry = nullptr;
         Thumbnailer::SharedThumbnailKey m_thumbnailKey;
         int m_row = 0;

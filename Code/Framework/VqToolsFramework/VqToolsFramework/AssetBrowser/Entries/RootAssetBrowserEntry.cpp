@@ -256,12 +256,9 @@ namespace VqToolsFramework::AssetBrowser
 
     FolderAssetBrowserEntry* RootAssetBrowserEntry::CreateFolder(VQStd::string_view folderName, AssetBrowserEntry* parent, bool isScanFolder)
     {
-        for (AssetBrowserEntry* child : parent->m_children)
+        if (auto* existing = VQ::RttiCast<FolderAssetBrowserEntry>(parent->GetChildFolder(folderName)))
         {
-            if (auto* folder = VQ::RttiCast<FolderAssetBrowserEntry>(child); folder && folder->m_name == folderName)
-            {
-                return folder;
-            }
+            return existing;
         }
         auto* folder = new FolderAssetBrowserEntry();
         folder->m_name = VQStd::string(folderName);
@@ -280,12 +277,12 @@ namespace VqToolsFramework::AssetBrowser
             return nullptr;
         }
         AssetBrowserEntry* best = nullptr;
-        for (AssetBrowserEntry* child : parent->m_children)
+        // Only the children the path leads through, found by their paths, in row order: a wide folder
+        // is not walked child by child for every file added below it.
+        VQStd::vector<AssetBrowserEntry*> leading;
+        parent->ChildrenLeadingTo(absolutePathView, leading);
+        for (AssetBrowserEntry* child : leading)
         {
-            if (!LiesInside(absolutePathView, child->GetFullPath()))
-            {
-                continue;
-            }
             AssetBrowserEntry* candidate = GetNearestAncestor(absolutePathView, child, visitedSet);
             if (!candidate)
             {
