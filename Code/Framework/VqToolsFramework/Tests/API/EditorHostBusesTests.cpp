@@ -1,5 +1,6 @@
 #include <VqToolsFramework/API/EditorPythonConsoleInterface.h>
 #include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/API/ViewPaneSettings.h>
 #include <VqToolsFramework/API/EditorSettingsAPIBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 

@@ -347,15 +347,15 @@ namespace
         {
             Editor() { BusConnect(); }
             ~Editor() override { BusDisconnect(); }
-            void ShowAssetBrowserAtPath(const QString& path) override { m_paths.push_back(path); }
-            std::vector<QString> m_paths;
+            void ShowAssetBrowserAtPath(const VQStd::string& path) override { m_paths.push_back(path); }
+            std::vector<VQStd::string> m_paths;
         } editor;
         AssetBrowserShowRequest show;
         show.m_filePath = "Assets/\xC3\xA4rm.xml";
         m_connection.Push(AssetBrowserShowRequest::MessageType, 0, FakeSocketConnection::Pack(show));
         EXPECT_TRUE(editor.m_paths.empty());
         VQ::SystemTickBus::ExecuteQueuedEvents();
-        EXPECT_EQ(editor.m_paths, std::vector<QString>{ QString::fromUtf8("Assets/\xC3\xA4rm.xml") });
+        EXPECT_EQ(editor.m_paths, std::vector<VQStd::string>{ "Assets/\xC3\xA4rm.xml" });
     }
 
     TEST_F(AssetSystemComponentTest, DeactivationRemovesTheHandlersAndDropsQueuedNotifications)

@@ -210,7 +210,7 @@ namespace VqTest
     {
         VQStd::string bad("not json");
         VQ::IO::BasicByteContainerStream<VQStd::string> badStream(&bad);
-        EXPECT_FALSE(m_context->LoadFromStreamWithLayers(badStream, QString::fromUtf8("Levels/Straße.prefab")));
+        EXPECT_FALSE(m_context->LoadFromStreamWithLayers(badStream, "Levels/Straße.prefab"));
         EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "load begin", "load failed" }));
         const auto errors = m_trace.Errors();
         EXPECT_NE(std::find(errors.begin(), errors.end(), "Prefab: Couldn't load prefab content from 'Levels/Straße.prefab'"), errors.end());
@@ -219,7 +219,7 @@ namespace VqTest
         m_host.m_log.clear();
         VQStd::string good(R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Saved"}})");
         VQ::IO::BasicByteContainerStream<VQStd::string> goodStream(&good);
-        EXPECT_TRUE(m_context->LoadFromStreamWithLayers(goodStream, QString("Levels/Town.prefab")));
+        EXPECT_TRUE(m_context->LoadFromStreamWithLayers(goodStream, "Levels/Town.prefab"));
         EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "load begin", "load success" }));
         // The root's container is the level's one entity.
         EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "represent Level" });

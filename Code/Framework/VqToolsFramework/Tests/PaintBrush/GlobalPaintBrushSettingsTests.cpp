@@ -2,6 +2,7 @@
 #include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsWindow.h>
 #include <VqToolsFramework/PaintBrush/PaintBrushSubModeCluster.h>
 #include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/API/ViewPaneSettings.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 

@@ -163,9 +163,9 @@ namespace
         };
         for (const Case& c : cases)
         {
-            QString text = QString::fromUtf8(c.m_text);
+            VQStd::string text = c.m_text;
             PrefabPublicHandler::ReplaceOldAliases(text, "Entity_[1]", "Entity_[9]");
-            EXPECT_EQ(text.toStdString(), c.m_expected) << c.m_text;
+            EXPECT_EQ(std::string(text.c_str(), text.size()), c.m_expected) << c.m_text;
         }
     }
 

@@ -2,8 +2,6 @@
 
 #include <Settings/SettingsTempFolder.h>
 
-#include <QString>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,9 +30,9 @@ namespace
     {
         VqTest::SettingsTempFolder temp;
         VQ::s64 space = -1;
-        EXPECT_TRUE(VqToolsFramework::ToolsFileUtils::GetFreeDiskSpace(QString::fromStdString(temp.Path()), space));
+        EXPECT_TRUE(VqToolsFramework::ToolsFileUtils::GetFreeDiskSpace(temp.Path().c_str(), space));
         EXPECT_GE(space, 0);
-        EXPECT_FALSE(VqToolsFramework::ToolsFileUtils::GetFreeDiskSpace(QString::fromStdString(temp.Path("no/such/folder")), space));
+        EXPECT_FALSE(VqToolsFramework::ToolsFileUtils::GetFreeDiskSpace(temp.Path("no/such/folder").c_str(), space));
         EXPECT_LT(space, 0);
         EXPECT_STREQ(VqToolsFramework::AssetSystem::GetHostAssetPlatform(), "linux");
     }

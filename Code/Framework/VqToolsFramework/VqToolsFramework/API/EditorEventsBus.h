@@ -5,8 +5,6 @@
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/std/string/string.h>
 
-#include <QString>
-
 namespace VqToolsFramework
 {
     class EditorEvents : public VQ::EBusTraits
@@ -14,8 +12,8 @@ namespace VqToolsFramework
     public:
         virtual ~EditorEvents() = default;
 
-        //! Main thread only.
-        virtual void ShowAssetBrowserAtPath(const QString& /*path*/) {}
+        //! The path is UTF-8 text. Main thread only.
+        virtual void ShowAssetBrowserAtPath(const VQStd::string& /*path*/) {}
         //! An undo point that the scene-description editor replays itself
         //! was undone (true) or redone (false).
         virtual void OnForwardedUndoRedo(bool /*isUndo*/, VQStd::string /*undoPointName*/) {}

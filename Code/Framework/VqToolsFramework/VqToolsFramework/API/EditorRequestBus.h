@@ -11,8 +11,6 @@
 #include <VqCore/std/string/string.h>
 #include <VqCore/std/containers.h>
 
-#include <QRect>
-
 #include <functional>
 
 class QWidget;
@@ -30,13 +28,8 @@ namespace VqToolsFramework
         class AssetSelectionModel;
     }
 
-    //! How the host first shows a view pane.
-    struct ViewPaneSettings
-    {
-        QRect m_paneRect = QRect(50, 50, 1000, 800);
-        //! Asks the host for its optional treatment of the pane; what that is is the host's.
-        bool m_hostOption = false;
-    };
+    //! How the host first shows a view pane (API/ViewPaneSettings.h, with the Qt editor interface).
+    struct ViewPaneSettings;
 
     using WidgetCreationFunc = std::function<QWidget*(QWidget* parent)>;
 

@@ -12,7 +12,6 @@
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
-#include <QString>
 
 #include <iterator>
 
@@ -242,7 +241,7 @@ namespace VqToolsFramework::AssetSystem
             PrintInfo("Problem deserializing AssetBrowserShowRequest");
             return;
         }
-        const QString path = QString::fromUtf8(request.m_filePath.c_str(), static_cast<int>(request.m_filePath.size()));
+        const VQStd::string path = request.m_filePath;
         VQ::SystemTickBus::QueueFunction([path]() { EditorEventsBus::Broadcast(&EditorEvents::ShowAssetBrowserAtPath, path); });
     }
 

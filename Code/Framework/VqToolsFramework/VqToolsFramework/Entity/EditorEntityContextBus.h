@@ -15,8 +15,8 @@
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/std/string/string.h>
 
-#include <QString>
 
 namespace VQ::IO
 {
@@ -68,7 +68,7 @@ namespace VqToolsFramework
         virtual bool SaveToStreamForGame(VQ::IO::GenericStream& /*stream*/, VQ::DataStream::StreamType /*streamType*/) { return false; }
         virtual bool LoadFromStream(VQ::IO::GenericStream& /*stream*/) { return false; }
         //! The path names the level file, as complete UTF-8 text.
-        virtual bool LoadFromStreamWithLayers(VQ::IO::GenericStream& /*stream*/, QString /*levelPakFile*/) { return false; }
+        virtual bool LoadFromStreamWithLayers(VQ::IO::GenericStream& /*stream*/, VQStd::string_view /*levelPakFile*/) { return false; }
         virtual void ResetEditorContext() {}
         virtual void StartPlayInEditor() {}
         virtual void StopPlayInEditor() {}

@@ -268,16 +268,15 @@ namespace VqToolsFramework
         return loaded;
     }
 
-    bool EditorEntityContextComponent::LoadFromStreamWithLayers(VQ::IO::GenericStream& stream, QString levelPakFile)
+    bool EditorEntityContextComponent::LoadFromStreamWithLayers(VQ::IO::GenericStream& stream, VQStd::string_view levelPakFile)
     {
-        VQ_PROFILE_SCOPE(
-            VqToolsFramework, "bool VqToolsFramework::EditorEntityContextComponent::LoadFromStreamWithLayers(VQ::IO::GenericStream &, QString)");
+        VQ_PROFILE_SCOPE(VqToolsFramework,
+            "bool VqToolsFramework::EditorEntityContextComponent::LoadFromStreamWithLayers(VQ::IO::GenericStream &, VQStd::string_view)");
         CheckLoadPreconditions(stream);
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnEntityStreamLoadBegin);
 
-        const QByteArray path = levelPakFile.toUtf8();
         auto* service = static_cast<PrefabEditorEntityOwnershipService*>(GetEntityOwnershipService());
-        const bool loaded = service && service->LoadFromStream(stream, VQStd::string_view(path.constData(), static_cast<size_t>(path.size())));
+        const bool loaded = service && service->LoadFromStream(stream, levelPakFile);
         LoadFromStreamComplete(loaded);
         return loaded;
     }

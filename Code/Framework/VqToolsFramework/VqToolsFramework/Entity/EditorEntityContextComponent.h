@@ -73,7 +73,7 @@ namespace VqToolsFramework
         //! Levels are saved through the ownership service: writes nothing.
         bool SaveToStreamForGame(VQ::IO::GenericStream& stream, VQ::DataStream::StreamType streamType) override;
         bool LoadFromStream(VQ::IO::GenericStream& stream) override;
-        bool LoadFromStreamWithLayers(VQ::IO::GenericStream& stream, QString levelPakFile) override;
+        bool LoadFromStreamWithLayers(VQ::IO::GenericStream& stream, VQStd::string_view levelPakFile) override;
         void ResetEditorContext() override;
         void StartPlayInEditor() override;
         void StopPlayInEditor() override;

@@ -4,7 +4,7 @@
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
-#include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsWindow.h>
+#include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettings.h>
 #include <VqToolsFramework/ViewportSelection/EditorInteractionSystemViewportSelectionRequestBus.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>

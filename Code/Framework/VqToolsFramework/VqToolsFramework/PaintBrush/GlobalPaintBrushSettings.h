@@ -17,6 +17,10 @@
 
 namespace VqToolsFramework
 {
+    //! The name of the settings' view pane, as opened, closed and registered; the
+    //! viewport's paint modes open it by this name without knowing the window.
+    inline constexpr const char* PaintBrushSettingsPaneName = "Paint Brush Settings";
+
     namespace PaintBrushModeNamespace
     {
         enum class PaintBrushMode : VQ::u8

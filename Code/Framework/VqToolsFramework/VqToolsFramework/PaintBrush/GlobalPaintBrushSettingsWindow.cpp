@@ -1,6 +1,7 @@
 #include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsWindow.h>
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/API/ViewPaneSettings.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>

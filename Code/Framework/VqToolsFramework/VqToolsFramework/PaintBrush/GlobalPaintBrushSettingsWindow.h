@@ -17,9 +17,6 @@ namespace VqToolsFramework
 {
     class ReflectedPropertyEditor;
 
-    //! The pane's name, as opened, closed and registered.
-    inline constexpr const char* PaintBrushSettingsPaneName = "Paint Brush Settings";
-
     //! Registers the pane with the editor host under "Tools"; nothing happens without a host.
     void RegisterPaintBrushSettingsWindow();
 

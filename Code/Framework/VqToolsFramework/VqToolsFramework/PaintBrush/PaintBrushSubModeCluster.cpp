@@ -1,7 +1,7 @@
 #include <VqToolsFramework/PaintBrush/PaintBrushSubModeCluster.h>
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
-#include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettingsWindow.h>
+#include <VqToolsFramework/PaintBrush/GlobalPaintBrushSettings.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiRequestBus.h>
 
 #include <QString>

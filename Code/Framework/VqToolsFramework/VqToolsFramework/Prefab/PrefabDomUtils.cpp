@@ -11,7 +11,6 @@
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
-#include <QDebug>
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -139,7 +138,7 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
     void PrintPrefabDomValue(VQStd::string_view message, const PrefabDomValue& prefabDomValue)
     {
         const VQStd::string text = PrefabDomValueToString(prefabDomValue);
-        qDebug() << QString::fromUtf8(message.data(), static_cast<int>(message.size())) << "\n" << text.c_str();
+        VQ_Printf("Prefab", "%.*s\n%s\n", static_cast<int>(message.size()), message.data(), text.c_str());
     }
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils
 

@@ -14,7 +14,6 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
-#include <QString>
 
 #include <memory>
 
@@ -113,7 +112,7 @@ namespace VqToolsFramework::Prefab
 
         // Aliases in serialized data.
         //! Rewrites the alias where it stands quoted whole or after a slash.
-        static void ReplaceOldAliases(QString& stringToReplace, VQStd::string_view oldAlias, VQStd::string_view newAlias);
+        static void ReplaceOldAliases(VQStd::string& stringToReplace, VQStd::string_view oldAlias, VQStd::string_view newAlias);
         //! Rewrites the patches to the aliases the entities have in the instance.
         static void UpdateLinkPatchesWithNewEntityAliases(
             PrefabDom& linkPatch, const VQStd::unordered_map<VQ::EntityId, VQStd::string>& oldEntityAliases, Instance& newParent);

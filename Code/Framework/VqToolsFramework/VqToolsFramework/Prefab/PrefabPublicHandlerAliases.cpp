@@ -9,6 +9,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/StringFunc/StringFunc.h>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -20,11 +21,11 @@ namespace VqToolsFramework::Prefab
         const VQ::Uuid EditorEntitySortComponentTypeId = VQ::Uuid::CreateString("{6EA1E03D-68B2-466D-97F7-83998C8C27F0}");
 
         //! Up to a NUL, as the aliases are C texts in spirit.
-        QString AliasText(VQStd::string_view alias)
+        VQStd::string AliasText(VQStd::string_view alias)
         {
             const std::size_t end = alias.find('\0');
             const VQStd::string_view text = end == VQStd::string_view::npos ? alias : alias.substr(0, end);
-            return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+            return VQStd::string(text.data(), text.size());
         }
 
         bool IsSortComponent(const PrefabDomValue& component)
@@ -77,12 +78,12 @@ namespace VqToolsFramework::Prefab
         }
     } // namespace
 
-    void PrefabPublicHandler::ReplaceOldAliases(QString& stringToReplace, VQStd::string_view oldAlias, VQStd::string_view newAlias)
+    void PrefabPublicHandler::ReplaceOldAliases(VQStd::string& stringToReplace, VQStd::string_view oldAlias, VQStd::string_view newAlias)
     {
-        const QString oldText = AliasText(oldAlias);
-        const QString newText = AliasText(newAlias);
-        stringToReplace.replace(QString("\"%1\"").arg(oldText), QString("\"%1\"").arg(newText), Qt::CaseSensitive);
-        stringToReplace.replace(QString("/%1").arg(oldText), QString("/%1").arg(newText), Qt::CaseSensitive);
+        const VQStd::string oldText = AliasText(oldAlias);
+        const VQStd::string newText = AliasText(newAlias);
+        VQ::StringFunc::Replace(stringToReplace, ("\"" + oldText + "\"").c_str(), ("\"" + newText + "\"").c_str(), true);
+        VQ::StringFunc::Replace(stringToReplace, ("/" + oldText).c_str(), ("/" + newText).c_str(), true);
     }
 
     void PrefabPublicHandler::UpdateLinkPatchesWithNewEntityAliases(
@@ -91,7 +92,7 @@ namespace VqToolsFramework::Prefab
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         linkPatch.Accept(writer);
-        QString text = QString::fromUtf8(buffer.GetString(), static_cast<int>(buffer.GetSize()));
+        VQStd::string text(buffer.GetString(), buffer.GetSize());
 
         for (const auto& [entityId, oldAlias] : oldEntityAliases)
         {
@@ -106,9 +107,8 @@ namespace VqToolsFramework::Prefab
             ReplaceOldAliases(text, oldAlias, newAlias->get());
         }
 
-        const QByteArray utf8 = text.toUtf8();
         PrefabDom rewritten;
-        rewritten.Parse(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        rewritten.Parse(text.c_str(), text.size());
         if (!rewritten.HasParseError())
         {
             linkPatch.Swap(rewritten);

@@ -33,19 +33,18 @@ namespace VqToolsFramework::Prefab
     {
         const VQ::Uuid EditorTransformComponentTypeId = VQ::Uuid::CreateString("{27F1E1A1-8D9D-4C3B-BD3A-AFB9762449C0}");
 
-        QString CompactText(const PrefabDomValue& value)
+        VQStd::string CompactText(const PrefabDomValue& value)
         {
             rapidjson::StringBuffer buffer;
             rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
             value.Accept(writer);
-            return QString::fromUtf8(buffer.GetString(), static_cast<int>(buffer.GetSize()));
+            return VQStd::string(buffer.GetString(), buffer.GetSize());
         }
 
-        PrefabDom ParseText(const QString& text)
+        PrefabDom ParseText(const VQStd::string& text)
         {
-            const QByteArray utf8 = text.toUtf8();
             PrefabDom dom;
-            dom.Parse(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            dom.Parse(text.c_str(), text.size());
             return dom;
         }
 
@@ -215,7 +214,7 @@ namespace VqToolsFramework::Prefab
                     auto copied = oldToNewEntityAliases.find(parentAlias->get());
                     if (copied != oldToNewEntityAliases.end())
                     {
-                        QString text = CompactText(patches);
+                        VQStd::string text = CompactText(patches);
                         ReplaceOldAliases(text, copied->first, copied->second);
                         patches = ParseText(text);
                     }
@@ -249,7 +248,7 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        VQStd::unordered_map<EntityAlias, QString> newAliasToText;
+        VQStd::unordered_map<EntityAlias, VQStd::string> newAliasToText;
         for (VQ::Entity* entity : entities)
         {
             std::optional<std::reference_wrapper<EntityAlias>> oldAlias = commonOwningInstance.GetEntityAlias(entity->GetId());
@@ -304,7 +303,7 @@ namespace VqToolsFramework::Prefab
             return;
         }
         VQStd::unordered_map<InstanceAlias, InstanceAlias> oldToNewInstanceAliases;
-        VQStd::unordered_map<InstanceAlias, QString> newAliasToText;
+        VQStd::unordered_map<InstanceAlias, VQStd::string> newAliasToText;
         for (Instance* nested : instances)
         {
             PrefabDom instanceDom;

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqToolsFramework/API/EditorPythonConsoleInterface.h>
 #include <VqToolsFramework/API/EditorRequestBus.h>
+#include <VqToolsFramework/API/ViewPaneSettings.h>
 #include <VqToolsFramework/PythonTerminal/ScriptHelpDialog.h>
 #include <VqToolsFramework/UI/UICore/ConsoleTextEdit.h>
 

@@ -23,23 +23,11 @@ namespace VqToolsFramework::SliceUtilities
 {
     namespace
     {
-        constexpr const char* SliceExtension = ".slice";
-
         void ShowOkWarning(QWidget* parent, const QString& title, const QString& text)
         {
             QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
         }
     } // namespace
-
-    const char* GetSliceFileExtension()
-    {
-        return SliceExtension;
-    }
-
-    VQ::DataStream::StreamType GetSliceStreamFormat()
-    {
-        return VQ::DataStream::StreamXml;
-    }
 
     void Reflect(VQ::ReflectContext* context)
     {
@@ -69,7 +57,7 @@ namespace VqToolsFramework::SliceUtilities
             auto settings = VQ::UserSettings::CreateFind<SliceUserSettings>(SliceUserSettingsId, SliceUserSettingsCategory);
             if (!settings || !settings->m_autoNumber)
             {
-                suggestedFullPath = directory + name + SliceExtension;
+                suggestedFullPath = directory + name + GetSliceFileExtension();
                 return;
             }
 
@@ -77,7 +65,7 @@ namespace VqToolsFramework::SliceUtilities
             for (unsigned number = 1; number <= 999; ++number)
             {
                 char candidate[4096];
-                std::snprintf(candidate, sizeof(candidate), "%s%s_%3.3u%s", directory.c_str(), name.c_str(), number, SliceExtension);
+                std::snprintf(candidate, sizeof(candidate), "%s%s_%3.3u%s", directory.c_str(), name.c_str(), number, GetSliceFileExtension());
                 if (!fileIO || !fileIO->Exists(candidate))
                 {
                     suggestedFullPath = candidate;

@@ -8,6 +8,8 @@
 // remembered in the caller's SliceUserSettings. UI thread only: the dialogs
 // are modal.
 
+#include <VqToolsFramework/Slice/SliceSaving.h>
+
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/base.h>
 #include <VqCore/std/string/string.h>
@@ -31,11 +33,6 @@ namespace VqToolsFramework
             Retry = 1, //!< ask again, possibly at a new suggested path
             Cancel = 2,
         };
-
-        //! ".slice"
-        const char* GetSliceFileExtension();
-        //! Slice files are XML object streams.
-        VQ::DataStream::StreamType GetSliceStreamFormat();
 
         //! Registers the slice tooling's user settings.
         void Reflect(VQ::ReflectContext* context);

@@ -1,6 +1,5 @@
 #include <VqToolsFramework/Slice/SliceSaving.h>
 
-#include <VqToolsFramework/Slice/SliceFileNaming.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
 #include <VqFramework/Application/ApplicationAPI.h>
@@ -17,6 +16,19 @@
 #include <VqCore/StringFunc/StringFunc.h>
 
 #include <cstdio>
+
+namespace VqToolsFramework::SliceUtilities
+{
+    const char* GetSliceFileExtension()
+    {
+        return ".slice";
+    }
+
+    VQ::DataStream::StreamType GetSliceStreamFormat()
+    {
+        return VQ::DataStream::StreamXml;
+    }
+} // namespace VqToolsFramework::SliceUtilities
 
 namespace VqToolsFramework::SliceUtilities::Internal
 {

@@ -7,6 +7,7 @@
 
 #include <VqToolsFramework/Slice/SliceTransaction.h>
 
+#include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -19,6 +20,11 @@ namespace VqToolsFramework
 {
     namespace SliceUtilities
     {
+        //! ".slice"
+        const char* GetSliceFileExtension();
+        //! Slice files are XML object streams.
+        VQ::DataStream::StreamType GetSliceStreamFormat();
+
         namespace Internal
         {
             //! Writes the serialized slice over `targetPath`; the temporary file stays

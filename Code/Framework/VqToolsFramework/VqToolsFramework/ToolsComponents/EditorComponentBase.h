@@ -9,6 +9,7 @@
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 #include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
@@ -25,6 +26,16 @@ namespace VQ
 
 namespace VqToolsFramework::Components
 {
+    //! One entry a component adds to its context menu in the inspector. Free of Qt, so
+    //! that components of the Qt-free tools core can offer entries; the Qt editor
+    //! interface turns them into menu actions.
+    struct ComponentContextMenuAction
+    {
+        VQStd::string m_text; //!< untranslated; the menu translates it
+        bool m_enabled = true;
+        VQStd::function<void()> m_triggered;
+    };
+
     class EditorComponentBase : public VQ::Component
     {
     public:
@@ -48,7 +59,12 @@ namespace VqToolsFramework::Components
         //! Adds the runtime counterpart of this component to the runtime entity being built; none by default.
         virtual void BuildGameEntity(VQ::Entity* /*gameEntity*/) {}
         virtual void SetPrimaryAsset(const VQ::Data::AssetId& /*assetId*/) {}
-        virtual void AddContextMenuActions(QMenu* /*menu*/) {}
+        //! The component's own context-menu entries, in menu order; none by default.
+        virtual void GetContextMenuActions(VQStd::vector<ComponentContextMenuAction>& /*actions*/) {}
+        //! Adds the entries of GetContextMenuActions to the menu as actions without a shortcut,
+        //! after a separator when the menu holds actions already; a null menu gets nothing.
+        //! Defined with the Qt editor interface (EditorComponentContextMenu.cpp), its only user.
+        void AddContextMenuActions(QMenu* menu);
 
         static void Reflect(VQ::ReflectContext* context);
 

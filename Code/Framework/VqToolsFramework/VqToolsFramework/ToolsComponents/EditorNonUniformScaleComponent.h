@@ -10,6 +10,7 @@
 #include <VqToolsFramework/ComponentMode/ComponentModeDelegate.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
+#include <VqToolsFramework/ToolsComponents/EditorNonUniformScaleComponentUuid.h>
 
 #include <VqCore/Component/NonUniformScaleBus.h>
 
@@ -20,7 +21,7 @@ namespace VqToolsFramework::Components
         , public VQ::NonUniformScaleRequestBus::Handler
     {
     public:
-        VQ_EDITOR_COMPONENT(EditorNonUniformScaleComponent, "{2933FB4F-B3DA-4CD1-8106-F37300730777}", EditorComponentBase)
+        VQ_EDITOR_COMPONENT(EditorNonUniformScaleComponent, EditorNonUniformScaleComponentUuid, EditorComponentBase)
 
         ~EditorNonUniformScaleComponent() override;
 

@@ -5,7 +5,7 @@
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
-#include <VqToolsFramework/ToolsComponents/EditorNonUniformScaleComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorNonUniformScaleComponentUuid.h>
 #include <VqToolsFramework/ToolsComponents/JsonTransformComponentSerializer.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorRequestsBus.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
@@ -15,6 +15,7 @@
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Component/NonUniformScaleBus.h>
 #include <VqCore/Component/TransformConfigReflection.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -25,10 +26,6 @@
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/SerializeContext.h>
-
-#include <QAction>
-#include <QMenu>
-#include <QObject>
 
 #include <algorithm>
 #include <cfloat>
@@ -807,12 +804,12 @@ namespace VqToolsFramework::Components
 
     bool TransformComponent::IsAddNonUniformScaleButtonReadOnly()
     {
-        return FindPresentOrPendingComponent(EditorNonUniformScaleComponent::RTTI_Type()) != nullptr;
+        return FindPresentOrPendingComponent(VQ::Uuid::CreateString(EditorNonUniformScaleComponentUuid)) != nullptr;
     }
 
     VQ::u32 TransformComponent::OnAddNonUniformScaleButtonPressed()
     {
-        if (FindPresentOrPendingComponent(EditorNonUniformScaleComponent::RTTI_Type()))
+        if (FindPresentOrPendingComponent(VQ::Uuid::CreateString(EditorNonUniformScaleComponentUuid)))
         {
             return RefreshNoneLevel;
         }
@@ -821,7 +818,7 @@ namespace VqToolsFramework::Components
 
     bool TransformComponent::AddNonUniformScaleComponent(const VQ::Vector3& scale)
     {
-        const VQ::Uuid scaleType = EditorNonUniformScaleComponent::RTTI_Type();
+        const VQ::Uuid scaleType = VQ::Uuid::CreateString(EditorNonUniformScaleComponentUuid);
         if (!FindPresentOrPendingComponent(scaleType))
         {
             EntityCompositionRequests::AddComponentsOutcome outcome = VQStd::unexpected(VQStd::string("No editor answers component additions."));
@@ -856,26 +853,15 @@ namespace VqToolsFramework::Components
         transform->AddNonUniformScaleComponent(scale);
     }
 
-    void TransformComponent::AddContextMenuActions(QMenu* menu)
+    void TransformComponent::GetContextMenuActions(VQStd::vector<ComponentContextMenuAction>& actions)
     {
         bool readOnly = false;
         if (auto* readOnlyEntities = VQ::Interface<ReadOnlyEntityPublicInterface>::Get())
         {
             readOnly = readOnlyEntities->IsReadOnly(GetEntityId());
         }
-        if (!menu)
-        {
-            return;
-        }
-        if (!menu->actions().isEmpty())
-        {
-            menu->addSeparator();
-        }
 
-        QAction* reset = menu->addAction(QObject::staticMetaObject.tr("Reset transform values", nullptr, -1));
-        reset->setShortcut(QKeySequence());
-        reset->setEnabled(!m_editorTransform.m_locked && !readOnly);
-        QObject::connect(reset, &QAction::triggered, [this]()
+        actions.push_back({ "Reset transform values", !m_editorTransform.m_locked && !readOnly, [this]()
         {
             {
                 ScopedUndoBatch undo("Reset transform values");
@@ -887,13 +873,10 @@ namespace VqToolsFramework::Components
                 SetDirty();
             }
             InvalidatePropertyDisplay(RefreshValues);
-        });
+        } });
 
         const char* lockText = m_editorTransform.m_locked ? "Unlock transform values" : "Lock transform values";
-        QAction* lock = menu->addAction(QObject::staticMetaObject.tr(lockText, nullptr, -1));
-        lock->setShortcut(QKeySequence());
-        lock->setEnabled(!readOnly);
-        QObject::connect(lock, &QAction::triggered, [this, lockText]()
+        actions.push_back({ lockText, !readOnly, [this, lockText]()
         {
             {
                 ScopedUndoBatch undo(lockText);
@@ -901,7 +884,7 @@ namespace VqToolsFramework::Components
                 SetDirty();
             }
             InvalidatePropertyDisplay(RefreshAttributesAndValues);
-        });
+        } });
     }
 
     // Reflection -------------------------------------------------------------

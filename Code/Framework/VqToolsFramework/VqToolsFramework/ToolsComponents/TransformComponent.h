@@ -175,7 +175,7 @@ namespace VqToolsFramework::Components
         //! The entity's component of the type, else the first pending one of it, else null.
         VQ::Component* FindPresentOrPendingComponent(const VQ::Uuid& componentType);
         //! "Reset transform values" and "Lock transform values" (or "Unlock ..."), both off on a read-only entity.
-        void AddContextMenuActions(QMenu* menu) override;
+        void GetContextMenuActions(VQStd::vector<ComponentContextMenuAction>& actions) override;
 
         //! Ids of the children that registered when this entity (their parent) activated.
         const VQStd::vector<VQ::EntityId>& GetRegisteredChildIds() const { return m_registeredChildIds; }

@@ -1,9 +1,7 @@
 #include <VqToolsFramework/Utilities/ToolsFileUtils.h>
 
-#include <QStorageInfo>
-#include <QString>
-
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <utime.h>
 
 namespace VqToolsFramework
@@ -21,9 +19,15 @@ namespace VqToolsFramework
         return ::utime(filename, &times) == 0;
     }
 
-    bool ToolsFileUtils::GetFreeDiskSpace(const QString& path, VQ::s64& outFreeDiskSpace)
+    bool ToolsFileUtils::GetFreeDiskSpace(const char* path, VQ::s64& outFreeDiskSpace)
     {
-        outFreeDiskSpace = QStorageInfo(path).bytesAvailable();
+        struct statvfs volume;
+        if (!path || ::statvfs(path, &volume) != 0)
+        {
+            outFreeDiskSpace = -1;
+            return false;
+        }
+        outFreeDiskSpace = static_cast<VQ::s64>(volume.f_bavail) * static_cast<VQ::s64>(volume.f_frsize);
         return outFreeDiskSpace >= 0;
     }
 

@@ -3,8 +3,6 @@
 
 #include <VqCore/base.h>
 
-class QString;
-
 namespace VqToolsFramework
 {
     namespace ToolsFileUtils
@@ -12,7 +10,7 @@ namespace VqToolsFramework
         //! Sets the modification time (seconds since the epoch); the access time becomes the status-change time.
         bool SetModificationTime(const char* filename, VQ::u64 modificationTime);
         //! The bytes available to the caller on the path's volume; false when the volume cannot be told.
-        bool GetFreeDiskSpace(const QString& path, VQ::s64& outFreeDiskSpace);
+        bool GetFreeDiskSpace(const char* path, VQ::s64& outFreeDiskSpace);
     } // namespace ToolsFileUtils
 
     namespace AssetSystem

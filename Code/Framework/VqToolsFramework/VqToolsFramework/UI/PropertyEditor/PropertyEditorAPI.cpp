@@ -3,7 +3,7 @@
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
-#include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyAttributeReader.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
 #include <VqCore/Component/Component.h>

@@ -7,6 +7,7 @@
 
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyAttributeReader.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
 #include <VqCore/Debug/Profiler.h>
@@ -30,86 +31,6 @@ namespace VQ::DocumentPropertyEditor
 
 namespace VqToolsFramework
 {
-    namespace PropertyHandlerDetail
-    {
-        template<class T, class Held>
-        bool ReadAs(VQ::Attribute* attribute, void* instance, T& value)
-        {
-            Held held{};
-            if (!VQ::ReadAttributeValue(attribute, instance, held))
-            {
-                return false;
-            }
-            value = static_cast<T>(held);
-            return true;
-        }
-
-        //! Reads the first of the given types that the attribute holds, converted to T.
-        template<class T, class... Candidates>
-        bool ReadConverted(VQ::Attribute* attribute, void* instance, T& value)
-        {
-            return (ReadAs<T, Candidates>(attribute, instance, value) || ...);
-        }
-    } // namespace PropertyHandlerDetail
-
-    //! An attribute and the object its functions are called with. A read converts between
-    //! number types, and reads a string from any text type, as reflection authors write
-    //! numbers and texts in whichever type is at hand.
-    class PropertyAttributeReader
-    {
-    public:
-        PropertyAttributeReader(void* instance, VQ::Attribute* attribute)
-            : m_instance(instance)
-            , m_attribute(attribute)
-        {
-        }
-
-        template<class T>
-        bool Read(T& value) const
-        {
-            if (VQ::ReadAttributeValue(m_attribute, m_instance, value))
-            {
-                return true;
-            }
-            if constexpr (std::is_arithmetic_v<T>)
-            {
-                return PropertyHandlerDetail::ReadConverted<T, int, unsigned int, long long, unsigned long long, long, unsigned long, short,
-                    unsigned short, char, signed char, unsigned char, float, double, bool>(m_attribute, m_instance, value);
-            }
-            else if constexpr (std::is_same_v<T, VQStd::string>)
-            {
-                return ReadText(value);
-            }
-            else
-            {
-                return false;
-            }
-        }
-        //! A C string, a string view or a string, whichever the attribute holds first.
-        bool ReadText(VQStd::string& text) const
-        {
-            const char* chars = nullptr;
-            if (VQ::ReadAttributeValue(m_attribute, m_instance, chars))
-            {
-                text = chars ? chars : "";
-                return true;
-            }
-            std::string_view view;
-            if (VQ::ReadAttributeValue(m_attribute, m_instance, view))
-            {
-                text.assign(view.data(), view.size());
-                return true;
-            }
-            return VQ::ReadAttributeValue(m_attribute, m_instance, text);
-        }
-        VQ::Attribute* GetAttribute() const { return m_attribute; }
-        void* GetInstance() const { return m_instance; }
-
-    private:
-        void* m_instance;
-        VQ::Attribute* m_attribute;
-    };
-
     class PropertyHandlerBase
     {
     public:
