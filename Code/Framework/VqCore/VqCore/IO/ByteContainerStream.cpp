@@ -51,11 +51,29 @@ namespace VQ::IO
             const SizeType ahead = needed < 8 ? 4 : std::min<SizeType>(needed / 2, m_maxGrowthStep);
             m_buffer->reserve(static_cast<std::size_t>(needed + ahead));
         }
-        if (needed > m_buffer->size())
+        const std::size_t count = static_cast<std::size_t>(bytes);
+        if (m_position == m_buffer->size())
         {
-            m_buffer->resize(static_cast<std::size_t>(m_position + bytes));
+            // Appending, as every writer of a fresh stream does: copy the bytes once
+            // instead of zero-filling the new tail and then copying over it.
+            const auto* first = static_cast<const typename ContainerType::value_type*>(buffer);
+            if constexpr (requires { m_buffer->append(first, count); })
+            {
+                m_buffer->append(first, count);
+            }
+            else
+            {
+                m_buffer->insert(m_buffer->end(), first, first + count);
+            }
         }
-        std::memcpy(m_buffer->data() + m_position, buffer, static_cast<std::size_t>(bytes));
+        else
+        {
+            if (needed > m_buffer->size())
+            {
+                m_buffer->resize(static_cast<std::size_t>(needed));
+            }
+            std::memcpy(m_buffer->data() + m_position, buffer, count);
+        }
         m_position += bytes;
         return bytes;
     }
