@@ -46,34 +46,32 @@ namespace VQ::IO
             return 0;
         }
         const SizeType needed = m_position + bytes;
-        if (m_maxGrowthStep > 0 && needed > m_buffer->capacity())
+        if (needed > m_buffer->capacity())
         {
-            const SizeType ahead = needed < 8 ? 4 : std::min<SizeType>(needed / 2, m_maxGrowthStep);
-            m_buffer->reserve(static_cast<std::size_t>(needed + ahead));
+            // Without a step the room grows as the container's own growth would: at least doubling.
+            const SizeType size = m_buffer->size();
+            SizeType room = std::max<SizeType>(needed, 2 * size);
+            if (m_maxGrowthStep > 0)
+            {
+                const SizeType ahead = needed < 8 ? 4 : std::min<SizeType>(needed / 2, m_maxGrowthStep);
+                room = needed + ahead;
+            }
+            // Moved in one copy: the container's own reallocation copies a byte at a time
+            // through its allocator, which streams of many megabytes pay on every growth.
+            ContainerType grown;
+            grown.reserve(static_cast<std::size_t>(room));
+            grown.resize(static_cast<std::size_t>(size));
+            if (size > 0)
+            {
+                std::memcpy(grown.data(), m_buffer->data(), static_cast<std::size_t>(size));
+            }
+            m_buffer->swap(grown);
         }
-        const std::size_t count = static_cast<std::size_t>(bytes);
-        if (m_position == m_buffer->size())
+        if (needed > m_buffer->size())
         {
-            // Appending, as every writer of a fresh stream does: copy the bytes once
-            // instead of zero-filling the new tail and then copying over it.
-            const auto* first = static_cast<const typename ContainerType::value_type*>(buffer);
-            if constexpr (requires { m_buffer->append(first, count); })
-            {
-                m_buffer->append(first, count);
-            }
-            else
-            {
-                m_buffer->insert(m_buffer->end(), first, first + count);
-            }
+            m_buffer->resize(static_cast<std::size_t>(needed));
         }
-        else
-        {
-            if (needed > m_buffer->size())
-            {
-                m_buffer->resize(static_cast<std::size_t>(needed));
-            }
-            std::memcpy(m_buffer->data() + m_position, buffer, count);
-        }
+        std::memcpy(m_buffer->data() + m_position, buffer, static_cast<std::size_t>(bytes));
         m_position += bytes;
         return bytes;
     }
