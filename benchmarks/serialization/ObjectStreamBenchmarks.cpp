@@ -240,6 +240,7 @@ namespace
         {
             return false;
         }
+        std::printf("%s, %zu elements: object stream %zu bytes, cereal %zu bytes\n", name, fixture.m_count, bytes.size(), peerBytes.size());
 
         std::unique_ptr<Graph> loaded;
         CerealPeer::Graph peerLoaded;
