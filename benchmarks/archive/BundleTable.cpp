@@ -190,7 +190,9 @@ namespace BundleTable
         const fs::path root = pattern;
 
         VQ::IO::LocalFileIO fileIO;
+        // The pak benchmarks may have set a direct file IO of their own: it is put back at the end.
         VQ::IO::FileIOBase* const previousDirect = VQ::IO::FileIOBase::GetDirectInstance();
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
         VQ::IO::FileIOBase::SetDirectInstance(&fileIO);
         VQ::IO::Archive archiveSystem;
         VQ::Interface<VQ::IO::IArchive>::Register(&archiveSystem);
@@ -269,6 +271,7 @@ namespace BundleTable
 
         component.Deactivate();
         VQ::Interface<VQ::IO::IArchive>::Unregister(&archiveSystem);
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
         VQ::IO::FileIOBase::SetDirectInstance(previousDirect);
         Remove(root);
         if (intact)
