@@ -19,6 +19,7 @@
 #include "BundleTable.h"
 
 #include <benchmark/benchmark.h>
+#include <support/RegisteredBenchmarks.h>
 
 #include <lz4frame.h>
 #include <zip.h>
@@ -415,12 +416,9 @@ BENCHMARK(LibzipRead)->Arg(Stored)->Arg(Deflate)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!VqBenchmark::RunRegisteredBenchmarks(argc, argv))
     {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     return BundleTable::Run();
 }

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #include <support/PairedTable.h>
+#include <support/RegisteredBenchmarks.h>
 
 #include <cstdio>
 #include <memory>
@@ -266,13 +267,10 @@ namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!VqBenchmark::RunRegisteredBenchmarks(argc, argv))
     {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
 
     std::vector<VqBenchmark::PairedRow> rows;
     for (const std::size_t count : { std::size_t(1000), std::size_t(10000), std::size_t(100000) })
