@@ -7,6 +7,12 @@
 
 namespace VQ::IO
 {
+    namespace
+    {
+        //! Appends up to this size go in by insert (a copy per byte through the allocator), longer ones by one memcpy.
+        constexpr std::size_t SmallAppend = 64;
+    } // namespace
+
     template<class ContainerType>
     BasicByteContainerStream<ContainerType>::BasicByteContainerStream(Container* buffer, SizeType maxGrowthStep)
         : m_buffer(buffer)
@@ -67,11 +73,29 @@ namespace VQ::IO
             }
             m_buffer->swap(grown);
         }
-        if (needed > m_buffer->size())
+        const std::size_t count = static_cast<std::size_t>(bytes);
+        if (m_position == m_buffer->size() && count <= SmallAppend)
         {
-            m_buffer->resize(static_cast<std::size_t>(needed));
+            // The many small writes of a serializer: one insert into the room already there
+            // costs less than a resize that zero-fills followed by a copy.
+            const auto* first = static_cast<const typename ContainerType::value_type*>(buffer);
+            if constexpr (requires { m_buffer->append(first, count); })
+            {
+                m_buffer->append(first, count);
+            }
+            else
+            {
+                m_buffer->insert(m_buffer->end(), first, first + count);
+            }
         }
-        std::memcpy(m_buffer->data() + m_position, buffer, static_cast<std::size_t>(bytes));
+        else
+        {
+            if (needed > m_buffer->size())
+            {
+                m_buffer->resize(static_cast<std::size_t>(needed));
+            }
+            std::memcpy(m_buffer->data() + m_position, buffer, count);
+        }
         m_position += bytes;
         return bytes;
     }
