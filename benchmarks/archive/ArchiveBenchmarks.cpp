@@ -5,7 +5,9 @@
 // paks are written once per run with the framework's own zip writer into a
 // temporary folder; all four fit in the page cache, so every side reads from
 // memory. Throughput counts uncompressed bytes. The CRC-32 of the same bytes,
-// which a first read of an entry checks, is timed on its own.
+// which a first read of an entry checks, is timed on its own. libzip reads the
+// stored and deflate paks by entry name, as the archive file IO does. Then the
+// bundle table (BundleTable.h).
 
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
@@ -14,9 +16,13 @@
 
 #include <VqCore/Math/Crc.h>
 
+#include "BundleTable.h"
+
 #include <benchmark/benchmark.h>
+#include <support/RegisteredBenchmarks.h>
 
 #include <lz4frame.h>
+#include <zip.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -298,6 +304,51 @@ namespace
         state.SetLabel(s_kindNames[kind]);
     }
 
+    //! libzip opening each entry of the stored or deflate pak by name and reading it whole; the pak stays open, as in the archive.
+    void LibzipRead(benchmark::State& state)
+    {
+        const Kind kind = static_cast<Kind>(state.range(0));
+        Paks& paks = Paks::Get();
+        int error = 0;
+        zip_t* archive = paks.Ready() ? zip_open(paks.PakPath(kind).c_str(), ZIP_RDONLY, &error) : nullptr;
+        if (!archive)
+        {
+            state.SkipWithError("no paks, or libzip cannot open the pak");
+            return;
+        }
+        std::vector<char> buffer(s_fileSize);
+        bool failed = false;
+        for (auto _ : state)
+        {
+            for (const std::string& name : paks.Names())
+            {
+                zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+                failed = !file || zip_fread(file, buffer.data(), buffer.size()) != static_cast<zip_int64_t>(s_fileSize);
+                if (file)
+                {
+                    zip_fclose(file);
+                }
+                if (failed)
+                {
+                    break;
+                }
+                benchmark::DoNotOptimize(buffer.data());
+            }
+            if (failed)
+            {
+                break;
+            }
+        }
+        zip_discard(archive);
+        if (failed)
+        {
+            state.SkipWithError("libzip could not read an entry");
+            return;
+        }
+        SetBytes(state);
+        state.SetLabel(s_kindNames[kind]);
+    }
+
     //! Info-ZIP's unzip extracting every entry of the deflate pak to a pipe.
     void UnzipPipe(benchmark::State& state)
     {
@@ -361,5 +412,13 @@ BENCHMARK(ArchiveFileIORead)->Apply(Codecs);
 BENCHMARK(RawLibraryRead)->Apply(Codecs);
 BENCHMARK(EntryChecksums)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(UnzipPipe)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LibzipRead)->Arg(Stored)->Arg(Deflate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!VqBenchmark::RunRegisteredBenchmarks(argc, argv))
+    {
+        return 1;
+    }
+    return BundleTable::Run();
+}

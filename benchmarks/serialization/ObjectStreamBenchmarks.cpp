@@ -3,6 +3,8 @@
 // holds an id, a name, a weight, a flag and a nested offset of three floats;
 // the root holds them in a vector. Loads go into a fresh root each time, so
 // they include building the 100,000 elements. Throughput is in bytes of stream.
+// Then the binary and JSON forms of graphs of 10^3, 10^4 and 10^5 elements
+// beside cereal's binary and JSON archives of the same graph, timed in turn.
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Memory/ClassAllocator.h>
@@ -10,8 +12,13 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
-#include <benchmark/benchmark.h>
+#include "CerealPeer.h"
 
+#include <benchmark/benchmark.h>
+#include <support/PairedTable.h>
+#include <support/RegisteredBenchmarks.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -49,7 +56,8 @@ namespace
 
     struct Fixture
     {
-        Fixture()
+        explicit Fixture(std::size_t count = ElementCount)
+            : m_count(count)
         {
             m_context.Class<Offset>()->Field("x", &Offset::m_x)->Field("y", &Offset::m_y)->Field("z", &Offset::m_z);
             m_context.Class<Element>()
@@ -60,8 +68,8 @@ namespace
                 ->Field("offset", &Element::m_offset);
             m_context.Class<Graph>()->Field("elements", &Graph::m_elements);
 
-            m_graph.m_elements.resize(ElementCount);
-            for (std::size_t i = 0; i < ElementCount; ++i)
+            m_graph.m_elements.resize(m_count);
+            for (std::size_t i = 0; i < m_count; ++i)
             {
                 Element& element = m_graph.m_elements[i];
                 element.m_id = i * 2654435761u;
@@ -74,11 +82,11 @@ namespace
 
         bool Matches(const Graph& loaded) const
         {
-            if (loaded.m_elements.size() != ElementCount)
+            if (loaded.m_elements.size() != m_count)
             {
                 return false;
             }
-            for (std::size_t i = 0; i < ElementCount; i += 997)
+            for (std::size_t i = 0; i < m_count; i += 997)
             {
                 const Element& a = m_graph.m_elements[i];
                 const Element& b = loaded.m_elements[i];
@@ -91,6 +99,38 @@ namespace
             return true;
         }
 
+        //! The same elements in the peer's own containers.
+        CerealPeer::Graph PeerGraph() const
+        {
+            CerealPeer::Graph peer;
+            for (const Element& element : m_graph.m_elements)
+            {
+                peer.m_elements.push_back({ element.m_id, element.m_name.c_str(), element.m_weight, element.m_enabled,
+                    { element.m_offset.m_x, element.m_offset.m_y, element.m_offset.m_z } });
+            }
+            return peer;
+        }
+
+        bool PeerMatches(const CerealPeer::Graph& loaded) const
+        {
+            if (loaded.m_elements.size() != m_count)
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < m_count; i += 997)
+            {
+                const Element& a = m_graph.m_elements[i];
+                const CerealPeer::Element& b = loaded.m_elements[i];
+                if (a.m_id != b.m_id || b.m_name != a.m_name.c_str() || a.m_weight != b.m_weight || a.m_enabled != b.m_enabled ||
+                    a.m_offset.m_z != b.m_offset.m_z)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        std::size_t m_count;
         VQ::SerializeContext m_context{ true, false };
         Graph m_graph;
     };
@@ -171,6 +211,78 @@ namespace
     }
     BENCHMARK(SaveGraph)->Apply(Forms);
     BENCHMARK(LoadGraph)->Apply(Forms);
+
+    using PeerSave = bool (*)(const CerealPeer::Graph&, std::string&);
+    using PeerLoad = bool (*)(const std::string&, CerealPeer::Graph&);
+
+    //! Save and load rows of one form beside cereal's archive; false when a side fails or loads another graph.
+    bool CompareForm(Fixture& fixture, DataStream::StreamType form, const char* name, PeerSave peerSave, PeerLoad peerLoad,
+        std::vector<VqBenchmark::PairedRow>& rows)
+    {
+        const CerealPeer::Graph peerGraph = fixture.PeerGraph();
+        const int rounds = fixture.m_count >= 100000 ? 5 : 9;
+        const double size = static_cast<double>(fixture.m_count);
+        Bytes bytes;
+        std::string peerBytes;
+        bool saved = true;
+        const auto clearBytes = [&]
+        {
+            bytes = {};
+            peerBytes = {};
+        };
+        const auto save = [&] { saved = Save(fixture, form, bytes) && saved; };
+        const auto peerSaveAll = [&] { saved = peerSave(peerGraph, peerBytes) && saved; };
+        rows.push_back(VqBenchmark::TimeInTurn(std::string(name) + " save", size, rounds, clearBytes, { save, peerSaveAll }));
+        // Each run's preparation cleared the other side's bytes: the loads below read one more save of each.
+        clearBytes();
+        save();
+        peerSaveAll();
+        if (!saved || bytes.empty() || peerBytes.empty())
+        {
+            return false;
+        }
+        std::printf("%s, %zu elements: object stream %zu bytes, cereal %zu bytes\n", name, fixture.m_count, bytes.size(), peerBytes.size());
+
+        std::unique_ptr<Graph> loaded;
+        CerealPeer::Graph peerLoaded;
+        bool read = true;
+        const auto clearLoaded = [&]
+        {
+            loaded.reset();
+            peerLoaded = {};
+        };
+        const auto load = [&]
+        {
+            VQ::IO::ByteContainerStream stream(&bytes);
+            loaded.reset(VQ::Utils::LoadObjectFromStream<Graph>(stream, &fixture.m_context));
+        };
+        const auto peerLoadAll = [&] { read = peerLoad(peerBytes, peerLoaded) && read; };
+        rows.push_back(VqBenchmark::TimeInTurn(std::string(name) + " load", size, rounds, clearLoaded, { load, peerLoadAll }));
+        clearLoaded();
+        load();
+        peerLoadAll();
+        return read && loaded && fixture.Matches(*loaded) && fixture.PeerMatches(peerLoaded);
+    }
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!VqBenchmark::RunRegisteredBenchmarks(argc, argv))
+    {
+        return 1;
+    }
+
+    std::vector<VqBenchmark::PairedRow> rows;
+    for (const std::size_t count : { std::size_t(1000), std::size_t(10000), std::size_t(100000) })
+    {
+        Fixture fixture(count);
+        if (!CompareForm(fixture, DataStream::StreamBinary, "binary", &CerealPeer::SaveBinary, &CerealPeer::LoadBinary, rows) ||
+            !CompareForm(fixture, DataStream::StreamJson, "JSON", &CerealPeer::SaveJson, &CerealPeer::LoadJson, rows))
+        {
+            std::fprintf(stderr, "a save or load of %zu elements failed or gave another graph\n", count);
+            return 1;
+        }
+    }
+    VqBenchmark::PrintTable("Object streams beside cereal, elements (medians)", { "object stream", "cereal" }, rows);
+    return 0;
+}

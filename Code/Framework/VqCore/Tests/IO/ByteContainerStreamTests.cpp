@@ -1,7 +1,10 @@
 #include <VqCore/IO/ByteContainerStream.h>
 
+#include <VqCore/std/string/string.h>
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -57,5 +60,30 @@ namespace
         stream.Write(third.size(), third.data());
         EXPECT_EQ(bytes.capacity(), 160u + 80u);
         EXPECT_EQ(bytes[159], 3);
+    }
+
+    // Appends, overwrites that run past the end and writes after a gap, on every container the stream serves.
+    template<class ContainerType>
+    class ByteContainerStreamWrites : public ::testing::Test
+    {
+    };
+    using WrittenContainers = ::testing::Types<VQStd::vector<VQ::u8>, VQStd::vector<char>, VQStd::string>;
+    TYPED_TEST_SUITE(ByteContainerStreamWrites, WrittenContainers);
+
+    TYPED_TEST(ByteContainerStreamWrites, OverwriteExtendAndGapLeaveTheExpectedBytes)
+    {
+        TypeParam bytes;
+        VQ::IO::BasicByteContainerStream<TypeParam> stream(&bytes);
+        EXPECT_EQ(stream.Write(6, "abcdef"), 6u);
+        EXPECT_EQ(stream.Write(2, "gh"), 2u);
+        stream.Seek(4, VQ::IO::GenericStream::SeekMode::Begin);
+        EXPECT_EQ(stream.Write(6, "XYZWVU"), 6u);
+        EXPECT_EQ(stream.GetCurPos(), 10u);
+        EXPECT_EQ(stream.Write(1, "!"), 1u);
+        stream.Seek(2, VQ::IO::GenericStream::SeekMode::Current);
+        EXPECT_EQ(stream.Write(1, "?"), 1u);
+        EXPECT_EQ(stream.GetLength(), 14u);
+        const std::string expected("abcdXYZWVU!\0\0?", 14);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), expected);
     }
 } // namespace

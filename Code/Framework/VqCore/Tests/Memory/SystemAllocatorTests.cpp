@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cstring>
 #include <functional>
 #include <malloc.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -70,6 +73,82 @@ namespace
         EXPECT_EQ(block.GetAllocatedBytes(), Unobtainable);
         EXPECT_TRUE(trace.Saw("SystemAllocator: Failed to allocate 4611686018427387904 bytes aligned on 16!"));
         EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+    }
+
+    // More threads than the count keeps slots for, all alive at once; each frees
+    // blocks its neighbour allocated, so threads count frees of memory they never
+    // allocated. Once they have ended the count is exact again.
+    TEST(SystemAllocator, CountIsExactAfterManyThreadsAllocateAndFreeEachOthersBlocks)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        constexpr int ThreadCount = 160;
+        constexpr int BlocksPerThread = 400;
+        std::vector<std::vector<void*>> blocks(ThreadCount);
+        std::barrier allAllocated(ThreadCount);
+        const VQ::u64 before = allocator.NumAllocatedBytes();
+        {
+            std::vector<std::jthread> threads;
+            for (int t = 0; t < ThreadCount; ++t)
+            {
+                threads.emplace_back(
+                    [&, t]
+                    {
+                        std::vector<void*>& own = blocks[t];
+                        for (int i = 0; i < BlocksPerThread; ++i)
+                        {
+                            own.push_back(allocator.allocate(8 + (t * 131 + i * 977) % 2000, 16).GetAddress());
+                            if (i % 4 == 3)
+                            {
+                                allocator.deallocate(own[own.size() - 2], 0, 16);
+                                own.erase(own.end() - 2);
+                            }
+                        }
+                        allAllocated.arrive_and_wait();
+                        // Frees the first half of the neighbour's blocks; the neighbour only reads its list again after the join.
+                        std::vector<void*>& neighbour = blocks[(t + 1) % ThreadCount];
+                        for (std::size_t i = 0; i < neighbour.size() / 2; ++i)
+                        {
+                            allocator.deallocate(neighbour[i], 0, 16);
+                            neighbour[i] = nullptr;
+                        }
+                    });
+            }
+        }
+        VQ::u64 live = 0;
+        for (const std::vector<void*>& own : blocks)
+        {
+            for (void* block : own)
+            {
+                live += block ? malloc_usable_size(block) : 0;
+            }
+        }
+        EXPECT_GT(live, 0u);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before + live);
+        for (const std::vector<void*>& own : blocks)
+        {
+            for (void* block : own)
+            {
+                allocator.deallocate(block, 0, 16);
+            }
+        }
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Leaves the count below zero: every test runs in a process of its own.
+    TEST(SystemAllocator, FreeingMoreThanIsCountedIsReported)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        const VQ::AllocateAddress block = allocator.allocate(64, 16);
+        ASSERT_NE(block.GetAddress(), nullptr);
+        const VQ::u64 counted = allocator.NumAllocatedBytes();
+        allocator.deallocate(block, counted, 16);
+        EXPECT_TRUE(trace.Asserts().empty());
+        void* second = allocator.allocate(64, 16).GetAddress();
+        allocator.deallocate(second, allocator.NumAllocatedBytes() + 1, 16);
+        EXPECT_TRUE(trace.Saw("SystemAllocator: Deallocating more memory than allocated!"));
     }
 
     TEST(OSAllocator, CountsUsableSizesAndIgnoresNull)

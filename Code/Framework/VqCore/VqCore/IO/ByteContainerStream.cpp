@@ -7,6 +7,12 @@
 
 namespace VQ::IO
 {
+    namespace
+    {
+        //! Appends up to this size go in by insert (a copy per byte through the allocator), longer ones by one memcpy.
+        constexpr std::size_t SmallAppend = 64;
+    } // namespace
+
     template<class ContainerType>
     BasicByteContainerStream<ContainerType>::BasicByteContainerStream(Container* buffer, SizeType maxGrowthStep)
         : m_buffer(buffer)
@@ -46,16 +52,50 @@ namespace VQ::IO
             return 0;
         }
         const SizeType needed = m_position + bytes;
-        if (m_maxGrowthStep > 0 && needed > m_buffer->capacity())
+        if (needed > m_buffer->capacity())
         {
-            const SizeType ahead = needed < 8 ? 4 : std::min<SizeType>(needed / 2, m_maxGrowthStep);
-            m_buffer->reserve(static_cast<std::size_t>(needed + ahead));
+            // Without a step the room grows as the container's own growth would: at least doubling.
+            const SizeType size = m_buffer->size();
+            SizeType room = std::max<SizeType>(needed, 2 * size);
+            if (m_maxGrowthStep > 0)
+            {
+                const SizeType ahead = needed < 8 ? 4 : std::min<SizeType>(needed / 2, m_maxGrowthStep);
+                room = needed + ahead;
+            }
+            // Moved in one copy: the container's own reallocation copies a byte at a time
+            // through its allocator, which streams of many megabytes pay on every growth.
+            ContainerType grown;
+            grown.reserve(static_cast<std::size_t>(room));
+            grown.resize(static_cast<std::size_t>(size));
+            if (size > 0)
+            {
+                std::memcpy(grown.data(), m_buffer->data(), static_cast<std::size_t>(size));
+            }
+            m_buffer->swap(grown);
         }
-        if (needed > m_buffer->size())
+        const std::size_t count = static_cast<std::size_t>(bytes);
+        if (m_position == m_buffer->size() && count <= SmallAppend)
         {
-            m_buffer->resize(static_cast<std::size_t>(m_position + bytes));
+            // The many small writes of a serializer: one insert into the room already there
+            // costs less than a resize that zero-fills followed by a copy.
+            const auto* first = static_cast<const typename ContainerType::value_type*>(buffer);
+            if constexpr (requires { m_buffer->append(first, count); })
+            {
+                m_buffer->append(first, count);
+            }
+            else
+            {
+                m_buffer->insert(m_buffer->end(), first, first + count);
+            }
         }
-        std::memcpy(m_buffer->data() + m_position, buffer, static_cast<std::size_t>(bytes));
+        else
+        {
+            if (needed > m_buffer->size())
+            {
+                m_buffer->resize(static_cast<std::size_t>(needed));
+            }
+            std::memcpy(m_buffer->data() + m_position, buffer, count);
+        }
         m_position += bytes;
         return bytes;
     }

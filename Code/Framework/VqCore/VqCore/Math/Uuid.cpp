@@ -5,6 +5,8 @@
 #include <VqCore/Math/Sha1.h>
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace VQ
 {
@@ -231,10 +233,13 @@ namespace VQ
 
     u64 Uuid::GetHash() const
     {
+        // The first eight bytes read as a little-endian number, in one load: every
+        // type lookup of the serializers hashes an id.
         u64 value = 0;
-        for (int i = 7; i >= 0; --i)
+        std::memcpy(&value, m_data, sizeof(value));
+        if constexpr (std::endian::native == std::endian::big)
         {
-            value = (value << 8) | m_data[i];
+            value = __builtin_bswap64(value);
         }
         return value;
     }

@@ -7,13 +7,143 @@
 #include <VqCore/Memory/OSAllocator.h>
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 namespace VQ
 {
     namespace
     {
-        std::atomic<IAllocator::size_type> s_numAllocatedBytes{ 0 };
+        // The byte count is kept per thread and summed when asked: one counter
+        // updated by every thread made that cache line the allocator's hot spot.
+        // Each thread owns a slot and changes it with a plain load and store; a
+        // slot that strays more than FoldLimit from zero folds into the shared
+        // total, and a thread's slot folds in when the thread ends. The sum is
+        // exact whenever no allocation runs; threads beyond the slots count on
+        // the shared total directly.
+        constexpr std::int64_t FoldLimit = 16 * 1024;
+        constexpr std::size_t SlotCount = 128;
+
+        struct alignas(64) CounterSlot
+        {
+            std::atomic<std::int64_t> m_bytes{ 0 };
+            std::atomic<bool> m_taken{ false };
+        };
+
+        std::atomic<std::int64_t> s_foldedBytes{ 0 };
+        std::atomic<std::int64_t> s_slotsInUse{ 0 };
+        std::atomic<std::size_t> s_slotsEverUsed{ 0 }; //!< slots past this one were never claimed and hold 0
+        CounterSlot s_slots[SlotCount];
+
+        CounterSlot* ClaimSlot()
+        {
+            for (std::size_t index = 0; index < SlotCount; ++index)
+            {
+                CounterSlot& slot = s_slots[index];
+                bool expected = false;
+                if (!slot.m_taken.load(std::memory_order_relaxed) &&
+                    slot.m_taken.compare_exchange_strong(expected, true, std::memory_order_acquire))
+                {
+                    s_slotsInUse.fetch_add(1, std::memory_order_relaxed);
+                    std::size_t used = s_slotsEverUsed.load(std::memory_order_relaxed);
+                    while (used <= index && !s_slotsEverUsed.compare_exchange_weak(used, index + 1, std::memory_order_relaxed))
+                    {
+                    }
+                    return &slot;
+                }
+            }
+            return nullptr;
+        }
+
+        // Gives the slot back when its thread ends, its count folded into the total.
+        struct SlotRelease
+        {
+            CounterSlot* m_slot = nullptr;
+            ~SlotRelease();
+        };
+
+        enum class SlotState : unsigned char
+        {
+            Unclaimed,
+            Owned,
+            Shared, //!< no slot was free, or the thread is ending: count on the total
+        };
+
+        thread_local CounterSlot* t_slot = nullptr;
+        thread_local SlotState t_slotState = SlotState::Unclaimed;
+
+        SlotRelease::~SlotRelease()
+        {
+            t_slot = nullptr;
+            t_slotState = SlotState::Shared;
+            s_foldedBytes.fetch_add(m_slot->m_bytes.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+            s_slotsInUse.fetch_sub(1, std::memory_order_relaxed);
+            m_slot->m_taken.store(false, std::memory_order_release);
+        }
+
+        CounterSlot* ThreadSlot()
+        {
+            if (CounterSlot* slot = t_slot)
+            {
+                return slot;
+            }
+            if (t_slotState == SlotState::Unclaimed)
+            {
+                t_slot = ClaimSlot();
+                t_slotState = t_slot ? SlotState::Owned : SlotState::Shared;
+                if (t_slot)
+                {
+                    thread_local SlotRelease release{ t_slot };
+                }
+            }
+            return t_slot;
+        }
+
+        void AddToCount(std::int64_t bytes)
+        {
+            CounterSlot* slot = ThreadSlot();
+            if (!slot)
+            {
+                s_foldedBytes.fetch_add(bytes, std::memory_order_relaxed);
+                return;
+            }
+            // Only the owning thread writes its slot, so no read-modify-write is needed.
+            const std::int64_t held = slot->m_bytes.load(std::memory_order_relaxed) + bytes;
+            if (held > FoldLimit || held < -FoldLimit)
+            {
+                slot->m_bytes.store(0, std::memory_order_relaxed);
+                s_foldedBytes.fetch_add(held, std::memory_order_relaxed);
+            }
+            else
+            {
+                slot->m_bytes.store(held, std::memory_order_relaxed);
+            }
+        }
+
+        IAllocator::size_type CountedBytes()
+        {
+            std::int64_t sum = s_foldedBytes.load(std::memory_order_relaxed);
+            const std::size_t used = s_slotsEverUsed.load(std::memory_order_relaxed);
+            for (std::size_t index = 0; index < used; ++index)
+            {
+                sum += s_slots[index].m_bytes.load(std::memory_order_relaxed);
+            }
+            return static_cast<IAllocator::size_type>(sum);
+        }
+
+        //! Whether the count holds at least byteSize. The slots together differ from
+        //! the folded total by less than FoldLimit each, so only a count near
+        //! byteSize needs the full sum.
+        bool CountHolds(IAllocator::size_type byteSize)
+        {
+            const std::int64_t folded = s_foldedBytes.load(std::memory_order_relaxed);
+            const std::int64_t spread = (s_slotsInUse.load(std::memory_order_relaxed) + 1) * FoldLimit;
+            if (byteSize < static_cast<IAllocator::size_type>(INT64_MAX / 2) && folded - spread >= static_cast<std::int64_t>(byteSize))
+            {
+                return true;
+            }
+            return CountedBytes() >= byteSize;
+        }
 
         bool IsPowerOfTwoOrZero(IAllocator::align_type value)
         {
@@ -83,15 +213,15 @@ namespace VQ
                 static_cast<size_t>(alignment));
             return { nullptr, byteSize };
         }
-        s_numAllocatedBytes += Internal::UsableSize(address);
+        AddToCount(static_cast<std::int64_t>(Internal::UsableSize(address)));
         return { address, byteSize };
     }
 
     void SystemAllocator::SubtractFromCounter(size_type byteSize)
     {
         // Read without a lock: concurrent deallocations may all pass the check.
-        VQ_Assert(s_numAllocatedBytes.load() >= byteSize, "SystemAllocator: Deallocating more memory than allocated!");
-        s_numAllocatedBytes -= byteSize;
+        VQ_Assert(CountHolds(byteSize), "SystemAllocator: Deallocating more memory than allocated!");
+        AddToCount(-static_cast<std::int64_t>(byteSize));
     }
 
     SystemAllocator::size_type SystemAllocator::deallocate(pointer ptr, size_type byteSize, align_type)
@@ -116,7 +246,7 @@ namespace VQ
         }
         SubtractFromCounter(oldUsable);
         const size_type newUsable = Internal::UsableSize(newAddress);
-        s_numAllocatedBytes += newUsable;
+        AddToCount(static_cast<std::int64_t>(newUsable));
         return { newAddress, newUsable };
     }
 
@@ -127,7 +257,7 @@ namespace VQ
 
     SystemAllocator::size_type SystemAllocator::NumAllocatedBytes() const
     {
-        return s_numAllocatedBytes.load();
+        return CountedBytes();
     }
 
     void SystemAllocator::AddRecord(void*, size_type, align_type) {}

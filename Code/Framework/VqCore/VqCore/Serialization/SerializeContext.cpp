@@ -294,16 +294,18 @@ namespace VQ
 
     GenericClassInfo* SerializeContext::FindGenericClassInfo(const Uuid& typeId) const
     {
-        Uuid lookupId = typeId;
-        if (m_uuidGenericMap.find(lookupId) == m_uuidGenericMap.end())
+        // Every element a reader loads asks this, and most types are not generic: one probe of
+        // the table, and the legacy table only for an id the table does not hold.
+        auto found = m_uuidGenericMap.find(typeId);
+        if (found == m_uuidGenericMap.end())
         {
             auto legacy = m_legacySpecializeTypeIdToTypeIdMap.find(typeId);
-            if (legacy != m_legacySpecializeTypeIdToTypeIdMap.end())
+            if (legacy == m_legacySpecializeTypeIdToTypeIdMap.end())
             {
-                lookupId = legacy->second;
+                return nullptr;
             }
+            found = m_uuidGenericMap.find(legacy->second);
         }
-        auto found = m_uuidGenericMap.find(lookupId);
         return found != m_uuidGenericMap.end() && !found->second.empty() ? found->second.front() : nullptr;
     }
 
