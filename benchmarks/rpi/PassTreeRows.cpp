@@ -10,7 +10,10 @@
 // The honest peer is what a program without a pass system would keep: a
 // tree of nodes, each with its name and children, the leaves holding a
 // callback; building allocates the same nodes, a frame walks them and calls
-// every leaf's callback. Both must reach every leaf once a frame.
+// every leaf's callback. Both must reach every leaf once a frame. Taking the
+// tree down is the queued removal of its top pass, which unregisters every
+// pass from the pass library, beside releasing the plain tree; no pass may
+// be left behind.
 
 #include "RpiRows.h"
 
@@ -171,6 +174,27 @@ namespace RpiBenchmark
             Disagree("%zu leaves: the passes began %zu frames, the callbacks ran %zu times\n", passes, frames, calls);
         }
         g_sink += frames;
+
+        // Taking the tree down: the queued removal of its top pass, beside releasing the plain tree.
+        const auto buildBoth = [&]
+        {
+            clear();
+            buildOurs();
+            buildPlain();
+        };
+        const auto removeOurs = [&]
+        {
+            top->QueueForRemoval();
+            passSystem.ProcessQueuedChanges();
+            top = nullptr;
+        };
+        const auto removePlain = [&] { plain.reset(); };
+        rows.push_back(VqBenchmark::TimeInTurn("remove", double(passes), rounds, buildBoth, { removeOurs, removePlain }));
+        VqBenchmark::RunOnceMore(buildBoth, removeOurs);
+        if (passSystem.GetPassesWithoutPipeline()->GetChildren().size() != 0 || passSystem.HasPassesForTemplateName(VQ::Name("Level1")))
+        {
+            Disagree("%zu leaves: passes were left after the removal\n", passes);
+        }
         clear();
         passSystem.Shutdown();
     }
