@@ -13,6 +13,7 @@
 #include "RpiRows.h"
 
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/RPI/VisibleObjectCullable.h>
 
 #include <Lumora/RPI.Public/Culling/CullingScene.h>
 #include <Lumora/RPI.Public/Scene.h>
@@ -35,7 +36,6 @@ namespace RpiBenchmark
     namespace
     {
         using VQ::RPI::Cullable;
-        using VqFramework::VisibilityEntry;
 
         constexpr float Spread = 2000.0f;
 
@@ -104,21 +104,10 @@ namespace RpiBenchmark
         std::deque<Cullable> cullables;
         for (std::size_t index = 0; index < objects; ++index)
         {
-            Cullable& cullable = cullables.emplace_back();
             const VQ::Vector3 centre(place(random), place(random), place(random));
             const VQ::Vector3 half(size(random), size(random), size(random));
-            cullable.m_visibilityEntry.m_boundingBox = VQ::Aabb::CreateFromMinMax(centre - half, centre + half);
-            cullable.m_visibilityEntry.m_userData = &cullable;
-            cullable.m_visibilityEntry.m_typeFlags = VisibilityEntry::VisibleObjectCullable;
-            cullable.m_boundingSphere = VQ::Sphere(centre, half.GetLength());
-            cullable.m_boundingBox = VQ::Obb::CreateFromAabb(cullable.m_visibilityEntry.m_boundingBox);
-            cullable.m_drawListMask.set(0);
-            Cullable::LodData::Lod lod;
-            lod.m_coverageMin = 0.0f;
-            lod.m_coverageMax = 1.0f;
-            lod.m_visibleObjectUserData = &cullable;
-            cullable.m_lodData.m_lods.push_back(lod);
-            culling.RegisterOrUpdateCullable(cullable);
+            culling.RegisterOrUpdateCullable(RpiTest::MakeVisibleObjectCullable(
+                cullables.emplace_back(), VQ::Aabb::CreateFromMinMax(centre - half, centre + half), VQ::Sphere(centre, half.GetLength())));
         }
 
         std::vector<const void*> ours;

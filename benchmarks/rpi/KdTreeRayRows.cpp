@@ -8,7 +8,8 @@
 
 #include "RpiRows.h"
 
-#include <Lumora/RPI.Reflect/Buffer/BufferAssetCreator.h>
+#include <Tests/RPI/InMemoryBufferAsset.h>
+
 #include <Lumora/RPI.Reflect/Model/ModelAsset.h>
 #include <Lumora/RPI.Reflect/Model/ModelKdTree.h>
 #include <Lumora/RPI.Reflect/Model/ModelLodAssetCreator.h>
@@ -38,32 +39,18 @@ namespace RpiBenchmark
             float m_distance = 0.0f;
         };
 
-        Asset<BufferAsset> MakeBuffer(const void* data, std::size_t bytes, uint32_t elementSize, const VQ::Uuid& guid, uint32_t subId)
-        {
-            VQ::RHI::BufferDescriptor descriptor;
-            descriptor.m_byteCount = bytes;
-            VQ::RHI::BufferViewDescriptor view;
-            view.m_elementSize = elementSize;
-            view.m_elementCount = static_cast<uint32_t>(bytes / elementSize);
-            BufferAssetCreator creator;
-            creator.Begin(AssetId(guid, subId));
-            creator.SetBuffer(data, bytes, descriptor);
-            creator.SetBufferViewDescriptor(view);
-            creator.SetUseCommonPool(CommonBufferPoolType::StaticInputAssembly);
-            Asset<BufferAsset> result;
-            if (!creator.End(result))
-            {
-                Disagree("a buffer of %zu bytes was not made\n", bytes);
-            }
-            return result;
-        }
-
         //! A model whose one LOD holds one mesh of these positions and triangles.
         Asset<ModelAsset> MakeModel(const std::vector<float>& positions, const std::vector<uint32_t>& indices)
         {
             const VQ::Uuid guid = VQ::Uuid::CreateRandom();
-            const Asset<BufferAsset> positionBuffer = MakeBuffer(positions.data(), positions.size() * sizeof(float), 12, guid, 1);
-            const Asset<BufferAsset> indexBuffer = MakeBuffer(indices.data(), indices.size() * sizeof(uint32_t), 4, guid, 2);
+            const Asset<BufferAsset> positionBuffer =
+                RpiTest::MakeInputAssemblyBuffer(AssetId(guid, 1), positions.data(), positions.size() * sizeof(float), 12);
+            const Asset<BufferAsset> indexBuffer =
+                RpiTest::MakeInputAssemblyBuffer(AssetId(guid, 2), indices.data(), indices.size() * sizeof(uint32_t), 4);
+            if (!positionBuffer.Get() || !indexBuffer.Get())
+            {
+                Disagree("the buffers of %zu triangles were not made\n", indices.size() / 3);
+            }
             ModelLodAssetCreator lodCreator;
             lodCreator.Begin(AssetId(guid, 3));
             lodCreator.BeginMesh();
