@@ -1,24 +1,37 @@
 #include <Lumora/RPI.Public/Pass/PassListIndex.h>
 
+#include <Lumora/RPI.Public/Pass/Pass.h>
+
 namespace VQ::RPI
 {
+    uint32_t& PassListIndex::PositionOf(Pass& pass) const
+    {
+        return m_kind == Kind::Template ? pass.m_templateListPosition : pass.m_nameListPosition;
+    }
+
+    bool PassListIndex::Holds(const VQStd::vector<Pass*>& passes, Pass& pass) const
+    {
+        const uint32_t position = PositionOf(pass);
+        return position < passes.size() && passes[position] == &pass;
+    }
+
     void PassListIndex::Append(VQStd::vector<Pass*>& passes, Pass* pass)
     {
-        if (m_positions.emplace(pass, passes.size()).second)
+        if (Holds(passes, *pass))
         {
-            passes.push_back(pass);
+            return;
         }
+        PositionOf(*pass) = static_cast<uint32_t>(passes.size());
+        passes.push_back(pass);
     }
 
     bool PassListIndex::Remove(VQStd::vector<Pass*>& passes, Pass* pass, bool mayClose)
     {
-        const auto found = m_positions.find(pass);
-        if (found == m_positions.end())
+        if (!Holds(passes, *pass))
         {
             return false;
         }
-        passes[found->second] = nullptr;
-        m_positions.erase(found);
+        passes[PositionOf(*pass)] = nullptr;
         ++m_holes;
         if (mayClose && m_holes * 2 >= passes.size())
         {
@@ -38,7 +51,7 @@ namespace VQ::RPI
         {
             if (pass)
             {
-                m_positions[pass] = kept;
+                PositionOf(*pass) = static_cast<uint32_t>(kept);
                 passes[kept++] = pass;
             }
         }

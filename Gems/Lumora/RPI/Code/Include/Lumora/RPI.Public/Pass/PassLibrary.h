@@ -95,7 +95,7 @@ namespace VQ::RPI
         struct NamedPasses
         {
             VQStd::vector<Pass*> m_passes;
-            PassListIndex m_index;
+            PassListIndex m_index{ PassListIndex::Kind::Name };
         };
 
         void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset) override;
