@@ -2,7 +2,10 @@
 
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroup.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace ShaderVariantTreeAssetTests
@@ -113,6 +116,45 @@ namespace ShaderVariantTreeAssetTests
         const ShaderVariantSearchResult root = empty->FindVariantStableId(m_layout.get(), Id({ 1, 2 }));
         EXPECT_TRUE(root.IsRoot());
         EXPECT_EQ(root.GetDynamicOptionCount(), 3u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(ShaderVariantTreeTest, SearchesOnManyThreadsAtOnceFindWhatOneSearchAloneFinds)
+    {
+        const auto tree = ThreeVariants();
+        // Deep and shallow requests in turn, so that a search would see what the one before left behind.
+        const std::vector<ShaderVariantId> ids = { Id({ 1, 2, 3 }), Id({}), Id({ 0, 2 }), Id({ 1, 3 }), Id({ None, None, 1 }), Id({ 1, 2 }) };
+        std::vector<std::pair<uint32_t, uint32_t>> alone;
+        for (const ShaderVariantId& id : ids)
+        {
+            const ShaderVariantSearchResult result = tree->FindVariantStableId(m_layout.get(), id);
+            alone.emplace_back(result.GetStableId().GetIndex(), result.GetDynamicOptionCount());
+        }
+        EXPECT_EQ(alone, (std::vector<std::pair<uint32_t, uint32_t>>{ { 2, 1 }, { 0, 3 }, { 3, 2 }, { 1, 2 }, { 0, 3 }, { 2, 1 } }));
+
+        std::atomic<int> differences{ 0 };
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < 4; ++thread)
+        {
+            threads.emplace_back(
+                [&, thread]
+                {
+                    for (int round = 0; round < 2000; ++round)
+                    {
+                        const std::size_t index = static_cast<std::size_t>(round + thread) % ids.size();
+                        const ShaderVariantSearchResult result = tree->FindVariantStableId(m_layout.get(), ids[index]);
+                        if (std::make_pair(result.GetStableId().GetIndex(), result.GetDynamicOptionCount()) != alone[index])
+                        {
+                            ++differences;
+                        }
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(differences.load(), 0);
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 

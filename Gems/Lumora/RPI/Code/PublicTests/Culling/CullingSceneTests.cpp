@@ -7,6 +7,7 @@
 #include <Lumora/RPI.Public/Scene.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/RPI/VisibleObjectCullable.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
 
 #include <VqFramework/Entity/EntityContext.h>
@@ -95,20 +96,9 @@ namespace RpiTest
             //! A visible-object cullable around the point whose user data is its own record.
             Cullable& Add(const VQ::Vector3& centre, float radius = 1.0f)
             {
-                Cullable& cullable = m_cullables.emplace_back();
                 const VQ::Vector3 half(radius);
-                cullable.m_visibilityEntry.m_boundingBox = VQ::Aabb::CreateFromMinMax(centre - half, centre + half);
-                cullable.m_visibilityEntry.m_userData = &cullable;
-                cullable.m_visibilityEntry.m_typeFlags = VisibilityEntry::VisibleObjectCullable;
-                cullable.m_boundingSphere = VQ::Sphere(centre, radius);
-                cullable.m_boundingBox = VQ::Obb::CreateFromAabb(cullable.m_visibilityEntry.m_boundingBox);
-                cullable.m_drawListMask.set(0);
-                Cullable::LodData::Lod lod;
-                lod.m_coverageMin = 0.0f;
-                lod.m_coverageMax = 1.0f;
-                lod.m_visibleObjectUserData = &cullable;
-                cullable.m_lodData.m_lods.push_back(lod);
-                return cullable;
+                return MakeVisibleObjectCullable(
+                    m_cullables.emplace_back(), VQ::Aabb::CreateFromMinMax(centre - half, centre + half), VQ::Sphere(centre, radius));
             }
 
             void RegisterAll()

@@ -147,6 +147,37 @@ namespace
         EXPECT_TRUE(m_trace.Reports().empty());
     }
 
+    TEST_F(MaterialPropertyCollectionTest, EachTypedSetIsAcceptedOnlyByTheDataTypeThatTakesIt)
+    {
+        const VQ::Data::Instance<Image> image = StreamingImage::FindOrCreate(BuildImage("typed")).get();
+        ASSERT_TRUE(image);
+        // Each value differs from every default, so an accepted set is a change.
+        const std::vector<Value> values = { Value(true), Value(int32_t(-4)), Value(uint32_t(1)), Value(2.5f), Value(VQ::Vector2(1, 2)),
+            Value(VQ::Vector3(1, 2, 3)), Value(VQ::Vector4(1, 2, 3, 4)), Value(VQ::Color(0.5f, 0.25f, 1.0f, 1.0f)), Value(image),
+            Value(VQ::RHI::SamplerState::CreateAnisotropic(4, VQ::RHI::AddressMode::Clamp)) };
+        const char* const typeNames[] = { "bool", "int", "uint", "float", "Vector2", "Vector3", "Vector4", "Color", "Image", "SamplerState" };
+        // The property (by index in the layout) that takes each value: uint is taken by UInt and by Enum.
+        const std::vector<std::vector<uint32_t>> takenBy = { { 0 }, { 1 }, { 2, 9 }, { 3 }, { 4 }, { 5 }, { 6 }, { 7 }, { 8 }, { 10 } };
+        for (std::size_t type = 0; type < values.size(); ++type)
+        {
+            for (uint32_t property = 0; property < m_defaults.size(); ++property)
+            {
+                // A fresh collection: a second Init would carry the last accepted value over.
+                m_collection = MaterialPropertyCollection();
+                InitDefaults();
+                m_collection.ClearAllPropertyDirtyFlags();
+                m_trace.Clear();
+                const bool taken = std::find(takenBy[type].begin(), takenBy[type].end(), property) != takenBy[type].end();
+                EXPECT_EQ(m_collection.SetPropertyValue(At(property), values[type]), taken) << typeNames[type] << " into " << property;
+                EXPECT_EQ(m_collection.GetPropertyValue(At(property)), taken ? values[type] : m_defaults[property])
+                    << typeNames[type] << " into " << property;
+                EXPECT_EQ(m_collection.GetPropertyDirtyFlags().count(), taken ? 1u : 0u) << typeNames[type] << " into " << property;
+                // A refusal names both types.
+                EXPECT_EQ(m_trace.Warnings().size(), taken ? 0u : 1u) << typeNames[type] << " into " << property;
+            }
+        }
+    }
+
     TEST_F(MaterialPropertyCollectionTest, ANaNIsNeverEqualSoEverySetOfItIsAChange)
     {
         InitDefaults();

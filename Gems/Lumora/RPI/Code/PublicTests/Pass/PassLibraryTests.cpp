@@ -19,7 +19,9 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace RpiTest
 {
@@ -422,5 +424,99 @@ namespace RpiTest
         m_library.RemovePassFromLibrary(late);
         EXPECT_TRUE(m_trace.Asserts().empty());
         EXPECT_FALSE(m_library.HasTemplate(VQ::Name("CopyPassTemplate")));
+    }
+
+    TEST_F(PassLibraryTest, InterleavedAdditionsAndRemovalsKeepTheOthersInRegistrationOrder)
+    {
+        auto blur = MakeTemplate("Blur", "ComputePass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        // What every reader must see: the live passes in the order they came, by template and by name.
+        std::vector<Pass*> live;
+        const auto add = [&](int count)
+        {
+            for (int index = 0; index < count; ++index)
+            {
+                live.push_back(AddPass(live.size() % 2 ? "Odd" : "Even", blur));
+            }
+        };
+        const auto remove = [&](std::vector<std::size_t> positions)
+        {
+            // Highest first, so that the positions name the passes before any of them goes.
+            std::sort(positions.rbegin(), positions.rend());
+            for (std::size_t position : positions)
+            {
+                ASSERT_LT(position, live.size());
+                m_library.RemovePassFromLibrary(live[position]);
+                live.erase(live.begin() + position);
+            }
+        };
+        const auto visited = [&](const PassFilter& filter)
+        {
+            std::vector<Pass*> passes;
+            m_library.ForEachPass(filter,
+                [&passes](Pass* pass)
+                {
+                    passes.push_back(pass);
+                    return PassFilterExecutionFlow::ContinueVisiting;
+                });
+            return passes;
+        };
+        const auto expectReadersSeeLive = [&](const char* step)
+        {
+            SCOPED_TRACE(step);
+            const VQStd::vector<Pass*> expected(live.begin(), live.end());
+            EXPECT_EQ(m_library.GetPassesForTemplate(VQ::Name("Blur")), expected);
+            EXPECT_EQ(m_library.GetEntry(VQ::Name("Blur"))->m_passes, expected);
+            EXPECT_EQ(m_library.HasPassesForTemplate(VQ::Name("Blur")), !live.empty());
+            EXPECT_EQ(visited(PassFilter::CreateWithTemplateName(VQ::Name("Blur"), static_cast<const RenderPipeline*>(nullptr))), live);
+            for (const char* name : { "Even", "Odd" })
+            {
+                std::vector<Pass*> named;
+                std::copy_if(live.begin(), live.end(), std::back_inserter(named),
+                    [name](Pass* pass) { return pass->GetName() == VQ::Name(name); });
+                EXPECT_EQ(visited(PassFilter::CreateWithPassName(VQ::Name(name), static_cast<const RenderPipeline*>(nullptr))), named)
+                    << name;
+            }
+            std::vector<Pass*> all = visited(PassFilter());
+            std::vector<Pass*> sortedLive = live;
+            std::sort(all.begin(), all.end());
+            std::sort(sortedLive.begin(), sortedLive.end());
+            EXPECT_EQ(all, sortedLive);
+        };
+
+        add(10);
+        remove({ 0, 3, 7 });
+        expectReadersSeeLive("a few removed from the front and the middle");
+        add(3);
+        remove({ 1, 2, 4, 5, 6, 9 });
+        expectReadersSeeLive("more than half removed");
+        add(2);
+        remove({ live.size() - 1 });
+        expectReadersSeeLive("the newest removed");
+
+        // A pass that goes while the list is walked is not visited, and the walk goes on past it.
+        Pass* first = live[0];
+        Pass* second = live[1];
+        std::vector<Pass*> walked;
+        m_library.ForEachPass(PassFilter::CreateWithTemplateName(VQ::Name("Blur"), static_cast<const RenderPipeline*>(nullptr)),
+            [&](Pass* pass)
+            {
+                walked.push_back(pass);
+                if (pass == first)
+                {
+                    m_library.RemovePassFromLibrary(second);
+                }
+                return PassFilterExecutionFlow::ContinueVisiting;
+            });
+        live.erase(live.begin() + 1);
+        EXPECT_EQ(walked, live);
+        expectReadersSeeLive("one removed during a walk");
+
+        remove({ 0, 1, 2, 3 });
+        add(1);
+        expectReadersSeeLive("all but the newest removed");
+        remove({ 0 });
+        expectReadersSeeLive("all removed");
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 } // namespace RpiTest

@@ -3,6 +3,7 @@
 // given as its positions (three floats a vertex) and 32-bit triangle indices,
 // stored in buffer assets of its own and gathered into one LOD.
 
+#include <Tests/RPI/InMemoryBufferAsset.h>
 #include <Tests/RPI/ProductAssetFixture.h>
 
 #include <Lumora/RPI.Reflect/Buffer/BufferAssetCreator.h>
@@ -27,18 +28,8 @@ namespace RpiTest
     protected:
         Asset<BufferAsset> Buffer(const void* data, std::size_t bytes, uint32_t elementSize)
         {
-            VQ::RHI::BufferDescriptor descriptor;
-            descriptor.m_byteCount = bytes;
-            VQ::RHI::BufferViewDescriptor view;
-            view.m_elementSize = elementSize;
-            view.m_elementCount = static_cast<uint32_t>(bytes / elementSize);
-            BufferAssetCreator creator;
-            creator.Begin(AssetId(m_guid, ++m_subId));
-            creator.SetBuffer(data, bytes, descriptor);
-            creator.SetBufferViewDescriptor(view);
-            creator.SetUseCommonPool(CommonBufferPoolType::StaticInputAssembly);
-            Asset<BufferAsset> result;
-            EXPECT_TRUE(creator.End(result));
+            Asset<BufferAsset> result = MakeInputAssemblyBuffer(AssetId(m_guid, ++m_subId), data, bytes, elementSize);
+            EXPECT_TRUE(result.Get());
             return result;
         }
 

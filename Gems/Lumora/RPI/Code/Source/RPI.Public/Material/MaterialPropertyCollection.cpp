@@ -9,7 +9,8 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Debug/Report.h>
 
-#include <array>
+#include <type_traits>
+#include <variant>
 
 namespace VQ::RPI
 {
@@ -49,25 +50,37 @@ namespace VQ::RPI
             return value;
         }
 
-        //! The value type each data type accepts, by data type.
+        //! Whether a T may be stored in a property of the data type: each data type takes one value
+        //! type, and an enum takes its number. Decided on the enumerator, as every write asks it.
         template<class T>
-        const std::array<VQ::Uuid, static_cast<std::size_t>(MaterialPropertyDataType::Count)>& AcceptedTypes()
+        constexpr bool Accepts(MaterialPropertyDataType dataType)
         {
-            static const std::array<VQ::Uuid, static_cast<std::size_t>(MaterialPropertyDataType::Count)> types = {
-                VQ::Uuid::CreateNull(),
-                VQ::VqTypeInfo<bool>::Uuid(),
-                VQ::VqTypeInfo<int32_t>::Uuid(),
-                VQ::VqTypeInfo<uint32_t>::Uuid(),
-                VQ::VqTypeInfo<float>::Uuid(),
-                VQ::VqTypeInfo<VQ::Vector2>::Uuid(),
-                VQ::VqTypeInfo<VQ::Vector3>::Uuid(),
-                VQ::VqTypeInfo<VQ::Vector4>::Uuid(),
-                VQ::VqTypeInfo<VQ::Color>::Uuid(),
-                VQ::VqTypeInfo<Data::Instance<Image>>::Uuid(),
-                VQ::VqTypeInfo<uint32_t>::Uuid(),
-                VQ::VqTypeInfo<VQ::RHI::SamplerState>::Uuid(),
-            };
-            return types;
+            switch (dataType)
+            {
+            case MaterialPropertyDataType::Bool:
+                return std::is_same_v<T, bool>;
+            case MaterialPropertyDataType::Int:
+                return std::is_same_v<T, int32_t>;
+            case MaterialPropertyDataType::UInt:
+            case MaterialPropertyDataType::Enum:
+                return std::is_same_v<T, uint32_t>;
+            case MaterialPropertyDataType::Float:
+                return std::is_same_v<T, float>;
+            case MaterialPropertyDataType::Vector2:
+                return std::is_same_v<T, VQ::Vector2>;
+            case MaterialPropertyDataType::Vector3:
+                return std::is_same_v<T, VQ::Vector3>;
+            case MaterialPropertyDataType::Vector4:
+                return std::is_same_v<T, VQ::Vector4>;
+            case MaterialPropertyDataType::Color:
+                return std::is_same_v<T, VQ::Color>;
+            case MaterialPropertyDataType::Image:
+                return std::is_same_v<T, Data::Instance<Image>>;
+            case MaterialPropertyDataType::SamplerState:
+                return std::is_same_v<T, VQ::RHI::SamplerState>;
+            default:
+                return false;
+            }
         }
 
         VQStd::string IdText(const VQ::Uuid& id)
@@ -102,9 +115,7 @@ namespace VQ::RPI
             VQ_Warning(Window, false, "MaterialPropertyDescriptor is null");
             return false;
         }
-        const std::size_t dataType = static_cast<std::size_t>(descriptor->GetDataType());
-        const auto& types = AcceptedTypes<T>();
-        if (dataType < types.size() && types[dataType] == VQ::VqTypeInfo<T>::Uuid())
+        if (Accepts<T>(descriptor->GetDataType()))
         {
             return true;
         }
@@ -134,11 +145,19 @@ namespace VQ::RPI
             return false;
         }
         MaterialPropertyValue& stored = m_propertyValues[slot];
-        if (stored.Is<T>() && stored.GetValue<T>() == value)
+        if (T* current = std::get_if<T>(&stored.GetVariant()))
         {
-            return false;
+            if (*current == value)
+            {
+                return false;
+            }
+            // Same alternative: assigned in place, without replacing the variant.
+            *current = value;
         }
-        stored = MaterialPropertyValue(value);
+        else
+        {
+            stored = MaterialPropertyValue(value);
+        }
         m_propertyDirtyFlags.set(slot);
         m_propertyOverrideFlags.set(slot);
         return true;

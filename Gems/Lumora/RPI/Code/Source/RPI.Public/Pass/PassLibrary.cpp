@@ -11,8 +11,6 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Debug/Report.h>
 
-#include <algorithm>
-
 namespace VQ::RPI
 {
     namespace
@@ -39,13 +37,15 @@ namespace VQ::RPI
             return slot;
         }
 
-        //! Visits the list in order; false when the function asked to stop.
+        //! Visits the list's passes in order, past the holes of removals; false when the function asked to stop. By
+        //! position, so that passes the function adds or removes leave the walk sound.
         bool VisitList(const VQStd::vector<Pass*>& passes, const PassFilter& filter, uint32_t options,
             const VQStd::function<PassFilterExecutionFlow(Pass*)>& function)
         {
-            for (Pass* pass : passes)
+            for (std::size_t position = 0; position < passes.size(); ++position)
             {
-                if (options != 0 && !filter.Matches(pass, options))
+                Pass* pass = passes[position];
+                if (!pass || (options != 0 && !filter.Matches(pass, options)))
                 {
                     continue;
                 }
@@ -84,6 +84,7 @@ namespace VQ::RPI
     {
         m_isShuttingDown = true;
         m_passesByName.clear();
+        m_templatePassIndexes.clear();
         m_templateEntries.clear();
         m_mappingAssets.clear();
         VQ::Data::AssetBus::MultiHandler::BusDisconnect();
@@ -116,35 +117,43 @@ namespace VQ::RPI
 
     std::shared_ptr<PassTemplate> PassLibrary::GetPassTemplate(const VQ::Name& name) const
     {
-        const TemplateEntry* entry = GetEntry(name);
+        const TemplateEntry* entry = FindEntry(name);
         return entry ? entry->m_template : nullptr;
     }
 
     bool PassLibrary::HasTemplate(const VQ::Name& name) const { return m_templateEntries.find(name) != m_templateEntries.end(); }
 
-    PassLibrary::TemplateEntry* PassLibrary::GetEntry(const VQ::Name& name)
+    PassLibrary::TemplateEntry* PassLibrary::FindEntry(const VQ::Name& name) const
     {
         const auto found = m_templateEntries.find(name);
         return found != m_templateEntries.end() ? &found->second : nullptr;
     }
 
-    const PassLibrary::TemplateEntry* PassLibrary::GetEntry(const VQ::Name& name) const
+    PassLibrary::TemplateEntry* PassLibrary::GetClosedEntry(const VQ::Name& name) const
     {
-        const auto found = m_templateEntries.find(name);
-        return found != m_templateEntries.end() ? &found->second : nullptr;
+        TemplateEntry* entry = FindEntry(name);
+        if (entry)
+        {
+            m_templatePassIndexes[name].Close(entry->m_passes);
+        }
+        return entry;
     }
+
+    PassLibrary::TemplateEntry* PassLibrary::GetEntry(const VQ::Name& name) { return GetClosedEntry(name); }
+
+    const PassLibrary::TemplateEntry* PassLibrary::GetEntry(const VQ::Name& name) const { return GetClosedEntry(name); }
 
     const VQStd::vector<Pass*>& PassLibrary::GetPassesForTemplate(const VQ::Name& name) const
     {
         static const VQStd::vector<Pass*> s_noPasses;
-        const TemplateEntry* entry = GetEntry(name);
+        const TemplateEntry* entry = GetClosedEntry(name);
         return entry ? entry->m_passes : s_noPasses;
     }
 
     bool PassLibrary::HasPassesForTemplate(const VQ::Name& name) const
     {
-        const TemplateEntry* entry = GetEntry(name);
-        return entry && !entry->m_passes.empty();
+        const TemplateEntry* entry = FindEntry(name);
+        return entry && m_templatePassIndexes[name].GetLiveCount(entry->m_passes) != 0;
     }
 
     void PassLibrary::RemovePassTemplate(const VQ::Name& name)
@@ -155,11 +164,13 @@ namespace VQ::RPI
             return;
         }
         const TemplateEntry& entry = found->second;
-        VQ_Assert(entry.m_passes.empty(), "Can not delete PassTemplate '%s' because there are %zu Passes referencing it", name.GetCStr(),
-            entry.m_passes.size());
+        const std::size_t livePasses = m_templatePassIndexes[name].GetLiveCount(entry.m_passes);
+        VQ_Assert(livePasses == 0, "Can not delete PassTemplate '%s' because there are %zu Passes referencing it", name.GetCStr(),
+            livePasses);
         VQ_Assert(entry.m_mappingAssetId.m_guid.IsNull(), "Can not delete PassTemplate '%s' because it was created from an asset",
             name.GetCStr());
         m_templateEntries.erase(found);
+        m_templatePassIndexes.erase(name);
     }
 
     void PassLibrary::AddPass(Pass* pass)
@@ -170,12 +181,13 @@ namespace VQ::RPI
         }
         if (const auto& passTemplate = pass->GetPassTemplate())
         {
-            if (TemplateEntry* entry = GetEntry(passTemplate->m_name))
+            if (TemplateEntry* entry = FindEntry(passTemplate->m_name))
             {
-                entry->m_passes.push_back(pass);
+                m_templatePassIndexes[passTemplate->m_name].Append(entry->m_passes, pass);
             }
         }
-        m_passesByName[pass->GetName()].push_back(pass);
+        NamedPasses& named = m_passesByName[pass->GetName()];
+        named.m_index.Append(named.m_passes, pass);
     }
 
     void PassLibrary::RemovePassFromLibrary(Pass* pass)
@@ -184,16 +196,14 @@ namespace VQ::RPI
         {
             return;
         }
+        const bool mayClose = m_walks == 0;
         if (const auto& passTemplate = pass->GetPassTemplate())
         {
-            if (TemplateEntry* entry = GetEntry(passTemplate->m_name))
+            if (TemplateEntry* entry = FindEntry(passTemplate->m_name))
             {
-                VQStd::vector<Pass*>& passes = entry->m_passes;
-                const auto removed = std::remove(passes.begin(), passes.end(), pass);
-                const auto count = std::distance(removed, passes.end());
-                VQ_Assert(count == 1, "Pass [%s] is being deleted but was not registered with it's PassTemlate [%s] in the PassLibrary.",
+                const bool removed = m_templatePassIndexes[passTemplate->m_name].Remove(entry->m_passes, pass, mayClose);
+                VQ_Assert(removed, "Pass [%s] is being deleted but was not registered with it's PassTemlate [%s] in the PassLibrary.",
                     pass->GetName().GetCStr(), passTemplate->m_name.GetCStr());
-                passes.erase(removed, passes.end());
             }
         }
         const auto byName = m_passesByName.find(pass->GetName());
@@ -202,12 +212,8 @@ namespace VQ::RPI
             VQ_Assert(false, "Pass [%s] is trying to be removed from PassLibrary but was not found in library", pass->GetName().GetCStr());
             return;
         }
-        VQStd::vector<Pass*>& passes = byName->second;
-        const auto found = std::find(passes.begin(), passes.end(), pass);
-        if (found != passes.end())
-        {
-            passes.erase(found);
-        }
+        NamedPasses& named = byName->second;
+        named.m_index.Remove(named.m_passes, pass, mayClose);
     }
 
     void PassLibrary::ForEachPass(const PassFilter& passFilter, VQStd::function<PassFilterExecutionFlow(Pass*)> passFunction)
@@ -216,9 +222,16 @@ namespace VQ::RPI
         const PassFilter filter = passFilter;
         const VQStd::function<PassFilterExecutionFlow(Pass*)> function = std::move(passFunction);
         const uint32_t options = filter.GetEnabledFilterOptions();
+        struct WalkCount
+        {
+            int& m_walks;
+            ~WalkCount() { --m_walks; }
+        };
+        ++m_walks;
+        const WalkCount walkCount{ m_walks };
         if (options & PassFilter::MatchTemplateName)
         {
-            if (const TemplateEntry* entry = GetEntry(filter.GetPassTemplateName()))
+            if (const TemplateEntry* entry = FindEntry(filter.GetPassTemplateName()))
             {
                 VisitList(entry->m_passes, filter, options & ~uint32_t(PassFilter::MatchTemplateName), function);
             }
@@ -229,14 +242,14 @@ namespace VQ::RPI
             const auto found = m_passesByName.find(filter.GetPassName());
             if (found != m_passesByName.end())
             {
-                VisitList(found->second, filter, options & ~uint32_t(PassFilter::MatchPassName), function);
+                VisitList(found->second.m_passes, filter, options & ~uint32_t(PassFilter::MatchPassName), function);
             }
             return;
         }
         VQ_PROFILE_SCOPE(RPI, "PassLibrary::ForEachPass");
-        for (const auto& [name, passes] : m_passesByName)
+        for (const auto& [name, named] : m_passesByName)
         {
-            if (!VisitList(passes, filter, options, function))
+            if (!VisitList(named.m_passes, filter, options, function))
             {
                 return;
             }
@@ -268,7 +281,7 @@ namespace VQ::RPI
         {
             for (Pass* pass : entry.m_passes)
             {
-                if (RenderPipeline* pipeline = pass->GetRenderPipeline())
+                if (RenderPipeline* pipeline = pass ? pass->GetRenderPipeline() : nullptr)
                 {
                     pipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PassAssetHotReloaded);
                 }
@@ -310,7 +323,7 @@ namespace VQ::RPI
         for (const auto& [templateNameText, passAssetId] : mapping)
         {
             const VQ::Name templateName(templateNameText.c_str());
-            if (const TemplateEntry* existing = GetEntry(templateName))
+            if (const TemplateEntry* existing = FindEntry(templateName))
             {
                 if (existing->m_mappingAssetId != mappingAsset.GetId())
                 {

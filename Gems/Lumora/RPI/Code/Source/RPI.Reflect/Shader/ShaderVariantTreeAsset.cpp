@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace VQ::RPI
 {
@@ -92,9 +93,14 @@ namespace VQ::RPI
         }
 
         using Entry = std::pair<uint32_t, uint32_t>; // matched option count, node index or stable id
-        std::deque<Entry> current{ Entry(0, 0) };
-        std::deque<Entry> next;
-        VQStd::vector<Entry> results{ Entry(0, 0) };
+        // Every thread has queues and a result list of its own, kept from one search to the next: searches
+        // on many threads share nothing, and a search allocates only when it outgrows that thread's earlier ones.
+        thread_local std::deque<Entry> current;
+        thread_local std::deque<Entry> next;
+        thread_local std::vector<Entry> results;
+        current.assign(1, Entry(0, 0));
+        next.clear();
+        results.assign(1, Entry(0, 0));
         const uint64_t nodeCount = m_nodes.size();
 
         for (const uint32_t value : chain)
@@ -145,13 +151,6 @@ namespace VQ::RPI
             }
         }
         return ShaderVariantSearchResult(ShaderVariantStableId(best.second), optionCount - best.first);
-    }
-
-    const ShaderVariantTreeNode& ShaderVariantTreeAsset::GetNode(uint32_t index) const
-    {
-        static const ShaderVariantTreeNode s_default;
-        VQ_Assert(index < m_nodes.size(), "Invalid Node Index");
-        return index < m_nodes.size() ? m_nodes[index] : s_default;
     }
 
     void ShaderVariantTreeAsset::SetNode(uint32_t index, const ShaderVariantTreeNode& node)

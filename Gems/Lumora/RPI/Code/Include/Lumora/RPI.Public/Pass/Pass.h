@@ -112,6 +112,7 @@ namespace VQ::RPI
         friend class ParentPass;
         friend class PassTree;
         friend class PassSystem;
+        friend class PassListIndex;
 
     public:
         VQ_RTTI(Pass, "{EA34FF66-631D-433B-B449-71F5647E7BB5}")
@@ -408,6 +409,9 @@ namespace VQ::RPI
         VQ::Name m_path;
         uint32_t m_treeDepth = 0;
         uint32_t m_childIndex = 0;
+        //! Where the pass sits in the pass library's list of its template's passes and of its name's.
+        uint32_t m_templateListPosition = 0;
+        uint32_t m_nameListPosition = 0;
         PassState m_state = PassState::Uninitialized;
         PassQueueState m_queueState = PassQueueState::NoQueue;
         int m_inheritedDeviceIndex = -1;

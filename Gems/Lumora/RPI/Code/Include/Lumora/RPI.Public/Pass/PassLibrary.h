@@ -15,6 +15,7 @@
 
 #include <Lumora/RPI.Public/Pass/Pass.h>
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
+#include <Lumora/RPI.Public/Pass/PassListIndex.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Reflect/Pass/PassAsset.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
@@ -62,6 +63,7 @@ namespace VQ::RPI
         bool AddPassTemplate(const VQ::Name& name, const std::shared_ptr<PassTemplate>& passTemplate, bool replaceExisting = false);
         std::shared_ptr<PassTemplate> GetPassTemplate(const VQ::Name& name) const;
         bool HasTemplate(const VQ::Name& name) const;
+        //! The entry's pass list is for reading; the library alone changes it.
         TemplateEntry* GetEntry(const VQ::Name& name);
         const TemplateEntry* GetEntry(const VQ::Name& name) const;
         //! The live passes of the template; an empty list for a name without entry.
@@ -90,11 +92,25 @@ namespace VQ::RPI
         void ValidateDeviceFormats(const std::shared_ptr<PassTemplate>& passTemplate);
 
     private:
-        void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset) override;
+        struct NamedPasses
+        {
+            VQStd::vector<Pass*> m_passes;
+            PassListIndex m_index{ PassListIndex::Kind::Name };
+        };
 
-        VQStd::unordered_map<VQ::Name, TemplateEntry, VQ::NameHash> m_templateEntries;
+        void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset) override;
+        //! The entry as it is, its pass list perhaps holding the holes of removals.
+        TemplateEntry* FindEntry(const VQ::Name& name) const;
+        //! The entry with its pass list closed up, as readers outside the library see it.
+        TemplateEntry* GetClosedEntry(const VQ::Name& name) const;
+
+        // Mutable: a reader's const call closes up the holes that removals left in a template's pass list.
+        mutable VQStd::unordered_map<VQ::Name, TemplateEntry, VQ::NameHash> m_templateEntries;
+        mutable VQStd::unordered_map<VQ::Name, PassListIndex, VQ::NameHash> m_templatePassIndexes;
         VQStd::unordered_map<VQ::Data::AssetId, VQ::Data::Asset<AnyAsset>> m_mappingAssets;
-        VQStd::unordered_map<VQ::Name, VQStd::vector<Pass*>, VQ::NameHash> m_passesByName;
+        VQStd::unordered_map<VQ::Name, NamedPasses, VQ::NameHash> m_passesByName;
+        //! Walks of the lists under way; a removal during one leaves its hole open, so the walk's positions hold.
+        int m_walks = 0;
         bool m_isShuttingDown = false;
     };
 } // namespace VQ::RPI

@@ -11,6 +11,7 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderVariantKey.h>
 
 #include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Debug/Report.h>
 #include <VqCore/std/containers.h>
 
 #include <cstdint>
@@ -82,8 +83,13 @@ namespace VQ::RPI
         //! The baked variant matching most of the id's options without contradicting any; the root when none does.
         ShaderVariantSearchResult FindVariantStableId(const ShaderOptionGroupLayout* shaderOptionGroupLayout, const ShaderVariantId& shaderVariantId) const;
 
-        //! The index must be below the node count.
-        const ShaderVariantTreeNode& GetNode(uint32_t index) const;
+        //! The index must be below the node count. Inline: the search reads every node it visits through it.
+        const ShaderVariantTreeNode& GetNode(uint32_t index) const
+        {
+            static const ShaderVariantTreeNode s_default;
+            VQ_Assert(index < m_nodes.size(), "Invalid Node Index");
+            return index < m_nodes.size() ? m_nodes[index] : s_default;
+        }
         void SetNode(uint32_t index, const ShaderVariantTreeNode& node);
         uint32_t GetNodeCount() const { return static_cast<uint32_t>(m_nodes.size()); }
 
