@@ -300,24 +300,45 @@ namespace
         // Latin-1 names: 0xE9 is 'é', and no UTF-8 sequence.
         folder.Write("models/t\xe9t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
         Use("mod\xe9l", "<mujoco><asset><mesh name=\"m\" file=\"t\xe9t.obj\"/></asset>"
-                        "<worldbody><body><freejoint/><geom type=\"mesh\" mesh=\"m\"/></body></worldbody></mujoco>");
-        QString error;
-        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
-        EXPECT_TRUE(std::filesystem::exists(Output()));
-        EXPECT_TRUE(temp.Entries().empty());
+                        "<worldbody><body><freejoint/><geom name=\"g\" type=\"mesh\" mesh=\"m\"/></body></worldbody></mujoco>");
+        const auto isUtf8 = [](const std::string& text) {
+            return QString::fromUtf8(text.data(), static_cast<int>(text.size())).toUtf8().toStdString() == text;
+        };
+        // The folder beside the stage, the copies in it and, with split_usd,
+        // the mesh's own stage are ours to name: each stray byte is written out,
+        // so that the stage's UTF-8 text can name them.
+        const std::string modelFolder = "mod_xE9l_" + folder.Path().filename().string();
+        for (const bool split : { false, true })
+        {
+            SCOPED_TRACE(split ? "split_usd" : "one stage");
+            config.split_usd = split;
+            config.output_dir = (folder.Path() / (split ? "out_split" : "out")).string();
+            QString error;
+            ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+            EXPECT_TRUE(std::filesystem::exists(Output()));
+            EXPECT_TRUE(temp.Entries().empty());
 
-        // The stage's text is UTF-8: the copies in the output folder, which are
-        // ours to name, have each stray byte written out, and the stage names them so.
-        std::ifstream in(Output(), std::ios::binary);
-        const std::string stage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(QString::fromUtf8(stage.data(), static_cast<int>(stage.size())).toUtf8().toStdString() == stage) << "the stage is not UTF-8";
-        const std::string key = "meshFile = \"";
-        const std::size_t at = stage.find(key);
-        ASSERT_NE(std::string::npos, at);
-        const std::string meshFile = stage.substr(at + key.size(), stage.find('"', at + key.size()) - at - key.size());
-        const std::string folder = "mod_xE9l_" + this->folder.Path().filename().string();
-        EXPECT_EQ("/" + folder + "/meshes/t_xE9t.obj", meshFile);
-        EXPECT_TRUE(std::filesystem::is_regular_file(config.output_dir + meshFile));
+            std::ifstream in(Output(), std::ios::binary);
+            const std::string stage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(isUtf8(stage)) << "the stage is not UTF-8";
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(config.output_dir))
+            {
+                const std::string name = entry.path().lexically_relative(config.output_dir).string();
+                EXPECT_TRUE(name == config.model_name + ".usda" || isUtf8(name)) << "written under a name that is not UTF-8: " << name;
+            }
+            if (split)
+            {
+                EXPECT_NE(std::string::npos, stage.find("@" + modelFolder + "/g.usda@")) << stage;
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(config.output_dir) / modelFolder / "g.usda"));
+                continue;
+            }
+            const std::string key = "meshFile = \"";
+            const std::size_t at = stage.find(key);
+            ASSERT_NE(std::string::npos, at);
+            const std::string meshFile = stage.substr(at + key.size(), stage.find('"', at + key.size()) - at - key.size());
+            EXPECT_EQ("/" + modelFolder + "/meshes/t_xE9t.obj", meshFile);
+            EXPECT_TRUE(std::filesystem::is_regular_file(config.output_dir + meshFile));
+        }
     }
 
     TEST_F(PipelineFixture, ImportsOfSameNamedModelsRunAtOnce)
