@@ -19,8 +19,11 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace mujoco
 {
@@ -51,33 +54,77 @@ namespace mujoco
             return QString::fromStdString(code.message());
         }
 
-        //! Copies every file of the finished output into the destination. A file
-        //! or folder of the destination may be a symbolic link planted there to
-        //! point out of the project: each file is written as a new file and
-        //! renamed over its place, and a linked folder is refused.
-        bool copyOutput(const std::filesystem::path& from, const std::filesystem::path& to, QString& error)
+        //! A folder or regular file of the finished output: its name below the
+        //! output folder, and where it lies now.
+        struct OutputEntry
+        {
+            std::string name;
+            std::filesystem::path source;
+            bool folder = false;
+        };
+
+        //! The folders and regular files below the folder, each folder before what it holds.
+        bool listOutput(const std::filesystem::path& from, std::vector<OutputEntry>& entries, QString& error)
         {
             std::error_code code;
             for (std::filesystem::recursive_directory_iterator entry(from, code), end; !code && entry != end; entry.increment(code))
             {
                 const bool folder = entry->is_directory(code);
-                if (!folder && !entry->is_regular_file(code))
+                if (folder || entry->is_regular_file(code))
                 {
-                    continue;
-                }
-                const std::string name = entry->path().lexically_relative(from).generic_string();
-                VQStd::string failure;
-                if (folder ? !VQ::IO::MakeContainedFolder(to.c_str(), name, failure)
-                           : !VQ::IO::CopyContainedFile(to.c_str(), name, entry->path().c_str(), failure))
-                {
-                    error = QString::fromUtf8(failure.c_str());
-                    return false;
+                    entries.push_back({ entry->path().lexically_relative(from).generic_string(), entry->path(), folder });
                 }
             }
             if (code)
             {
                 error = systemMessage(code);
                 return false;
+            }
+            return true;
+        }
+
+        //! Copies each file into the (private, fresh) folder under a number of
+        //! its own and makes the entry name that copy: one folder holds them
+        //! all, so that removing it is one step.
+        bool prepareOutput(std::vector<OutputEntry>& entries, const std::filesystem::path& folder, QString& error)
+        {
+            for (std::size_t index = 0; index < entries.size(); ++index)
+            {
+                OutputEntry& entry = entries[index];
+                if (entry.folder)
+                {
+                    continue;
+                }
+                const std::string number = std::to_string(index);
+                VQStd::string failure;
+                if (!VQ::IO::CopyContainedFile(folder.c_str(), number, entry.source.c_str(), failure))
+                {
+                    error = QString::fromUtf8(failure.c_str());
+                    return false;
+                }
+                entry.source = folder / number;
+            }
+            return true;
+        }
+
+        //! Puts every entry into the destination: folders made, files copied,
+        //! or moved when they lie on the destination's file system already. A
+        //! file or folder of the destination may be a symbolic link planted
+        //! there to point out of the project: each file is renamed over its
+        //! place, and a linked folder is refused.
+        bool placeOutput(const std::vector<OutputEntry>& entries, const std::filesystem::path& to, bool move, QString& error)
+        {
+            for (const OutputEntry& entry : entries)
+            {
+                VQStd::string failure;
+                const bool placed = entry.folder ? VQ::IO::MakeContainedFolder(to.c_str(), entry.name, failure)
+                    : move                       ? VQ::IO::MoveContainedFile(to.c_str(), entry.name, entry.source.c_str(), failure)
+                                                 : VQ::IO::CopyContainedFile(to.c_str(), entry.name, entry.source.c_str(), failure);
+                if (!placed)
+                {
+                    error = QString::fromUtf8(failure.c_str());
+                    return false;
+                }
             }
             return true;
         }
@@ -172,7 +219,7 @@ namespace mujoco
         std::error_code code;
         // Private and fresh for every call: imports of models of the same name
         // may run at once, and the folder's name must not be predictable.
-        const ImportTempFolder tempFolder(config.model_name);
+        ImportTempFolder tempFolder(config.model_name);
         if (!tempFolder.ok())
         {
             return fail(error, QString::fromStdString(tempFolder.error()), true);
@@ -252,19 +299,53 @@ namespace mujoco
                 UsdImport::RunOnStage(stage, options);
 
                 // Saved into the temporary folder while MuJoCo may still be
-                // compiling: only the copy into the project waits for its verdict.
+                // compiling: only placing it into the project waits for its verdict.
                 if (!verdict.RefusedAlready())
                 {
                     stage->Save();
                 }
+            }
+            // What goes after the verdict lies on the path of the whole run:
+            // the stage, the reading and the temporary folder go before it, and
+            // the output is copied meanwhile into a private folder inside the
+            // destination, so that on MuJoCo's verdict its files are only moved
+            // into place (or dropped with that folder). A destination that is
+            // not there yet is made only for a model MuJoCo accepts, and the
+            // copy then waits for the verdict, as it does when preparing fails.
+            stage = pxr::UsdStageRefPtr();
+            step = QString("cannot copy folder %1 into %2").arg(pathText(tempFolder.output()), QString::fromStdString(config.output_dir));
+            const std::filesystem::path outputDir(config.output_dir);
+            std::vector<OutputEntry> entries;
+            QString copyError;
+            if (!verdict.RefusedAlready() && !listOutput(tempFolder.output(), entries, copyError))
+            {
                 if (refused())
                 {
                     return false;
                 }
+                return fail(error, QString("copy folder failed: %1").arg(copyError), true);
+            }
+            std::optional<ImportTempFolder> prepared;
+            if (!verdict.RefusedAlready() && std::filesystem::is_directory(outputDir, code))
+            {
+                prepared.emplace(config.model_name, outputDir);
+                std::vector<OutputEntry> copies = entries;
+                QString ignored;
+                if (prepared->ok() && prepareOutput(copies, prepared->root(), ignored))
+                {
+                    entries = std::move(copies);
+                    tempFolder.Remove();
+                }
+                else
+                {
+                    prepared.reset();
+                }
+            }
+            if (refused())
+            {
+                return false;
             }
 
-            step = QString("cannot copy folder %1 into %2").arg(pathText(tempFolder.output()), QString::fromStdString(config.output_dir));
-            const std::filesystem::path outputDir(config.output_dir);
             std::filesystem::create_directories(outputDir, code);
             if (code)
             {
@@ -272,8 +353,7 @@ namespace mujoco
                     QString("cannot create destination folder %1: %2").arg(QString::fromStdString(config.output_dir), systemMessage(code)),
                     true);
             }
-            QString copyError;
-            if (!copyOutput(tempFolder.output(), outputDir, copyError))
+            if (!placeOutput(entries, outputDir, prepared.has_value(), copyError))
             {
                 return fail(error, QString("copy folder failed: %1").arg(copyError), true);
             }
