@@ -240,58 +240,54 @@ namespace
                                       << std::chrono::duration<double>(whole).count() << " s";
     }
 
-    TEST_F(PipelineFixture, TheOutputWaitsInsideTheDestinationForMujocosVerdict)
+    TEST_F(PipelineFixture, TheOutputIsGatheredBeforeMujocosVerdictAndPlacedOnlyOnIt)
     {
         Use("late", Pendulum);
-        // What the destination holds from an earlier import, apart from the prepared files.
-        const auto visible = [this]() {
-            std::map<std::string, std::string> listing = Listing(config.output_dir);
-            std::erase_if(listing, [](const auto& entry) { return entry.first.rfind(".MorvaStudio_", 0) == 0; });
-            return listing;
-        };
+        const std::filesystem::path tmp = folder.Path() / "tmp";
         for (const bool compiled : { true, false })
         {
             SCOPED_TRACE(compiled ? "accepted" : "refused");
             std::filesystem::remove_all(config.output_dir);
             folder.Write("out/" + config.model_name + ".usda", "#usda 1.0\n(\n)\n");
-            const auto before = visible();
-            bool preparedFirst = false;
-            std::map<std::string, std::string> whilePrepared;
+            const auto before = Listing(config.output_dir);
+            bool gatheredFirst = false;
+            std::map<std::string, std::string> whileGathered;
             QString error;
             const bool imported = mujoco::createAssetFromMJCF(config, error, [&]() {
-                // MuJoCo answers once the stage waits, copied, in a folder of its own inside the destination.
+                // MuJoCo answers once the saved files wait, gathered in the
+                // temporary folder itself, its subfolders gone.
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (!preparedFirst && std::chrono::steady_clock::now() < deadline)
+                while (!gatheredFirst && std::chrono::steady_clock::now() < deadline)
                 {
-                    for (const auto& entry : std::filesystem::directory_iterator(config.output_dir))
+                    for (const auto& entry : std::filesystem::directory_iterator(tmp))
                     {
-                        const std::string name = entry.path().filename().string();
-                        preparedFirst = preparedFirst || (name.rfind(".MorvaStudio_late", 0) == 0 && !std::filesystem::is_empty(entry.path()));
+                        gatheredFirst = gatheredFirst ||
+                            (!std::filesystem::exists(entry.path() / "output") && !std::filesystem::is_empty(entry.path()));
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
-                whilePrepared = visible();
+                whileGathered = Listing(config.output_dir);
                 mujoco::MjcfValidation verdict;
                 verdict.compiled = compiled;
                 verdict.message = compiled ? QString() : QString("refused late");
                 return verdict;
             });
             EXPECT_EQ(compiled, imported) << error.toStdString();
-            EXPECT_TRUE(preparedFirst);
-            EXPECT_EQ(before, whilePrepared) << "nothing in place before the verdict";
+            EXPECT_TRUE(gatheredFirst);
+            EXPECT_EQ(before, whileGathered) << "nothing in the destination changes before the verdict";
             EXPECT_TRUE(temp.Entries().empty());
+            if (!compiled)
+            {
+                EXPECT_EQ("refused late", error);
+                EXPECT_EQ(before, Listing(config.output_dir)) << "a refused model changes nothing";
+                continue;
+            }
             std::vector<std::string> entries;
             for (const auto& entry : std::filesystem::directory_iterator(config.output_dir))
             {
                 entries.push_back(entry.path().filename().string());
             }
             std::sort(entries.begin(), entries.end());
-            if (!compiled)
-            {
-                EXPECT_EQ("refused late", error);
-                EXPECT_EQ(before, Listing(config.output_dir)) << "a refused model changes nothing and leaves nothing";
-                continue;
-            }
             EXPECT_EQ((std::vector<std::string>{ config.model_name, config.model_name + ".usda" }), entries);
             EXPECT_TRUE(pxr::UsdStage::Open(Output().string())->GetPrimAtPath(pxr::SdfPath("/rootPrim")).IsValid());
         }

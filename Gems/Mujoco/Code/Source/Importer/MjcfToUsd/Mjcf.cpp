@@ -19,9 +19,9 @@
 #include <exception>
 #include <future>
 #include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -83,28 +83,40 @@ namespace mujoco
             return true;
         }
 
-        //! Copies each file into the (private, fresh) folder under a number of
-        //! its own and makes the entry name that copy: one folder holds them
-        //! all, so that removing it is one step.
-        bool prepareOutput(std::vector<OutputEntry>& entries, const std::filesystem::path& folder, QString& error)
+        //! Whether both folders lie on one file system, so that a file of the
+        //! one can be renamed into the other.
+        bool sameFileSystem(const std::filesystem::path& one, const std::filesystem::path& other)
         {
-            for (std::size_t index = 0; index < entries.size(); ++index)
+            struct stat first{};
+            struct stat second{};
+            return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+        }
+
+        //! Renames each file to a number of its own directly in the (private)
+        //! temporary folder and removes the folders of the output and of the
+        //! generated files: what is left after the files have been moved out
+        //! is the one folder, removed in one step.
+        bool gatherOutput(std::vector<OutputEntry>& entries, const ImportTempFolder& folder)
+        {
+            std::error_code code;
+            for (std::size_t index = 0; index < entries.size() && !code; ++index)
             {
                 OutputEntry& entry = entries[index];
-                if (entry.folder)
+                if (!entry.folder)
                 {
-                    continue;
+                    const std::filesystem::path gathered = folder.root() / std::to_string(index);
+                    std::filesystem::rename(entry.source, gathered, code);
+                    entry.source = gathered;
                 }
-                const std::string number = std::to_string(index);
-                VQStd::string failure;
-                if (!VQ::IO::CopyContainedFile(folder.c_str(), number, entry.source.c_str(), failure))
-                {
-                    error = QString::fromUtf8(failure.c_str());
-                    return false;
-                }
-                entry.source = folder / number;
             }
-            return true;
+            for (const std::filesystem::path& emptied : { folder.output(), folder.generated() })
+            {
+                if (!code)
+                {
+                    std::filesystem::remove_all(emptied, code);
+                }
+            }
+            return !code;
         }
 
         //! Puts every entry into the destination: folders made, files copied,
@@ -306,12 +318,12 @@ namespace mujoco
                 }
             }
             // What goes after the verdict lies on the path of the whole run:
-            // the stage, the reading and the temporary folder go before it, and
-            // the output is copied meanwhile into a private folder inside the
-            // destination, so that on MuJoCo's verdict its files are only moved
-            // into place (or dropped with that folder). A destination that is
-            // not there yet is made only for a model MuJoCo accepts, and the
-            // copy then waits for the verdict, as it does when preparing fails.
+            // the stage and the reading go before it, and where the temporary
+            // folder shares the destination's file system its files are
+            // gathered meanwhile, so that on MuJoCo's verdict they are only
+            // moved into place and one folder is left to remove. Elsewhere
+            // they are copied after the verdict. Nothing in the destination
+            // changes before it.
             stage = pxr::UsdStageRefPtr();
             step = QString("cannot copy folder %1 into %2").arg(pathText(tempFolder.output()), QString::fromStdString(config.output_dir));
             const std::filesystem::path outputDir(config.output_dir);
@@ -325,20 +337,18 @@ namespace mujoco
                 }
                 return fail(error, QString("copy folder failed: %1").arg(copyError), true);
             }
-            std::optional<ImportTempFolder> prepared;
-            if (!verdict.RefusedAlready() && std::filesystem::is_directory(outputDir, code))
+            bool gathered = false;
+            if (!verdict.RefusedAlready() && sameFileSystem(tempFolder.root(), outputDir))
             {
-                prepared.emplace(config.model_name, outputDir);
-                std::vector<OutputEntry> copies = entries;
-                QString ignored;
-                if (prepared->ok() && prepareOutput(copies, prepared->root(), ignored))
+                std::vector<OutputEntry> moved = entries;
+                gathered = gatherOutput(moved, tempFolder);
+                if (gathered)
                 {
-                    entries = std::move(copies);
-                    tempFolder.Remove();
+                    entries = std::move(moved);
                 }
-                else
+                else if (!refused())
                 {
-                    prepared.reset();
+                    return fail(error, QString("copy folder failed: cannot gather the output in %1").arg(pathText(tempFolder.root())), true);
                 }
             }
             if (refused())
@@ -353,7 +363,7 @@ namespace mujoco
                     QString("cannot create destination folder %1: %2").arg(QString::fromStdString(config.output_dir), systemMessage(code)),
                     true);
             }
-            if (!placeOutput(entries, outputDir, prepared.has_value(), copyError))
+            if (!placeOutput(entries, outputDir, gathered, copyError))
             {
                 return fail(error, QString("copy folder failed: %1").arg(copyError), true);
             }

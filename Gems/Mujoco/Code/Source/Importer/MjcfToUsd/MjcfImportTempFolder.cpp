@@ -165,63 +165,46 @@ namespace mujoco
     {
         std::error_code code;
         const std::filesystem::path temp = std::filesystem::temp_directory_path(code);
+        std::string pattern = (temp / ("MorvaStudio_" + ShortenedName(modelName) + "_XXXXXX")).string();
         // Without a temporary directory the pattern would be relative to the working folder.
         if (code)
         {
             m_error = "cannot find the temporary directory: " + code.message();
             return;
         }
-        if (Create(temp / ("MorvaStudio_" + ShortenedName(modelName) + "_XXXXXX")))
-        {
-            for (const std::filesystem::path& folder : { output(), generated() })
-            {
-                if (!std::filesystem::create_directory(folder, code) || code)
-                {
-                    m_error = "cannot create folder " + folder.string();
-                    Remove();
-                    return;
-                }
-            }
-        }
-    }
-
-    ImportTempFolder::ImportTempFolder(const std::string& modelName, const std::filesystem::path& parent)
-    {
-        Create(parent / (".MorvaStudio_" + ShortenedName(modelName) + "_XXXXXX"));
-    }
-
-    bool ImportTempFolder::Create(const std::filesystem::path& name)
-    {
-        std::string pattern = name.string();
         if (::mkdtemp(pattern.data()) == nullptr)
         {
             m_error = "cannot create folder " + pattern;
-            return false;
+            return;
         }
         m_root = pattern;
         m_signalPath = pattern;
         Register(m_signalPath.c_str());
-        return true;
+        for (const std::filesystem::path& folder : { output(), generated() })
+        {
+            if (!std::filesystem::create_directory(folder, code) || code)
+            {
+                m_error = "cannot create folder " + folder.string();
+                Unregister(m_signalPath.c_str());
+                std::filesystem::remove_all(m_root, code);
+                m_root.clear();
+                return;
+            }
+        }
     }
 
     ImportTempFolder::~ImportTempFolder()
-    {
-        Remove();
-    }
-
-    void ImportTempFolder::Remove()
     {
         if (m_root.empty())
         {
             return;
         }
+        Unregister(m_signalPath.c_str());
         std::error_code code;
         std::filesystem::remove_all(m_root, code);
         if (code)
         {
             VQ_Error("Mujoco", false, "cannot remove folder %s", m_root.string().c_str());
         }
-        Unregister(m_signalPath.c_str());
-        m_root.clear();
     }
 } // namespace mujoco

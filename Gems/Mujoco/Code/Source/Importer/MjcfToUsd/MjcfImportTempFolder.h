@@ -9,11 +9,6 @@
 // program handles that signal itself). The folder's name keeps at most the
 // first 64 bytes of the model name.
 //
-// Made inside a given folder instead, it is named ".MorvaStudio_<model
-// name>_XXXXXX" and has no subfolders: there it holds what an import prepares
-// on the destination's own file system, to be moved into place at once when
-// the import succeeds.
-//
 // Two folders inside it:
 // - output():    the stage and the files beside it; its contents are what the
 //                pipeline copies into the destination folder.
@@ -32,13 +27,9 @@ namespace mujoco
         //! Creates the folder and its two subfolders; on failure ok() is false
         //! and error() says which folder could not be made.
         explicit ImportTempFolder(const std::string& modelName);
-        //! The same, made in the parent folder (which must exist), without subfolders.
-        ImportTempFolder(const std::string& modelName, const std::filesystem::path& parent);
         //! Removes the folder; a folder that cannot be removed is reported
         //! through the trace ("cannot remove folder %s", window "Mujoco").
         ~ImportTempFolder();
-        //! Removes the folder now, as the destructor would; ok() is false after it.
-        void Remove();
         ImportTempFolder(const ImportTempFolder&) = delete;
         ImportTempFolder& operator=(const ImportTempFolder&) = delete;
 
@@ -50,9 +41,6 @@ namespace mujoco
         std::filesystem::path generated() const { return m_root / "generated"; }
 
     private:
-        //! Makes the folder from the mkdtemp pattern and registers it; false with the error set when it cannot.
-        bool Create(const std::filesystem::path& pattern);
-
         std::filesystem::path m_root;
         //! The root as the signal handler reads it: its bytes never move while it is registered.
         std::string m_signalPath;
