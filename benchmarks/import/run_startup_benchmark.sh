@@ -5,9 +5,12 @@
 # and compile the same file: once from the package as shipped (mujoco-js, the
 # WebAssembly binary inside 11 MB of JavaScript) and once as the validator
 # loads it (the binary the build extracted, handed to the module's factory),
-# the fair peer. The three run interleaved, RUNS times each (default 5); the
+# the fair peer. The three run interleaved, RUNS times each (default 15); the
 # table gives each run, the medians and the ratios of the medians. COMPARE_WITH may name a second MujocoImporter binary
 # (an earlier build), run interleaved with the others and shown beside them.
+# CORES (a taskset list such as 8-11) pins every side to the same cores, so
+# that on a shared machine all of them compete for the same share; the load
+# average before and after the runs is printed with the table.
 #   benchmarks/import/run_startup_benchmark.sh [model.xml]
 # Default model: MuJoCo's sample humanoid. BUILD_DIR names the build folder
 # (default build/).
@@ -26,7 +29,7 @@ if [ ! -f "$model" ]; then
   exit 1
 fi
 model="$(cd "$(dirname "$model")" && pwd)/$(basename "$model")"
-runs="${RUNS:-5}"
+runs="${RUNS:-15}"
 package="$root/Gems/Mujoco/Code/Source/Importer/Validation/node_modules/mujoco-js/dist/mujoco_wasm.js"
 extracted="$(dirname "$tool")/mujoco-wasm"
 source "$root/Gems/Mujoco/Code/Tests/Acceptance/acceptance_lib.sh"
@@ -62,9 +65,13 @@ write_config "$work/configs/bench.xml" false false true "$model"
 
 # elapsed_ms COMMAND...: runs it quietly, prints its wall time in milliseconds,
 # or "failed" when it does not exit 0.
+pin=()
+if [ -n "${CORES:-}" ]; then
+  pin=(taskset -c "$CORES")
+fi
 elapsed_ms() {
   local started=$EPOCHREALTIME
-  if (cd "$work/cwd" && "$@" >"$work/stdout" 2>"$work/stderr"); then
+  if (cd "$work/cwd" && "${pin[@]}" "$@" >"$work/stdout" 2>"$work/stderr"); then
     awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }'
   else
     echo failed
@@ -84,6 +91,7 @@ if [ -n "${COMPARE_WITH:-}" ]; then
   commands_compare=("$(cd "$(dirname "$COMPARE_WITH")" && pwd)/$(basename "$COMPARE_WITH")" --project-path="$project" "$work/configs/bench.xml")
 fi
 
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 declare -A times
 for run in $(seq "$runs"); do
   for side in "${sides[@]}"; do
@@ -92,7 +100,8 @@ for run in $(seq "$runs"); do
   done
 done
 
-echo "model: $model ($runs runs of each, interleaved)"
+echo "model: $model ($runs runs of each, interleaved${CORES:+, pinned to cores $CORES})"
+echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-44s %s\n' "side" "wall ms of each run; median"
 label_import="import, this build"
 label_mujoco="MuJoCo 3 alone (fresh node, package as shipped)"

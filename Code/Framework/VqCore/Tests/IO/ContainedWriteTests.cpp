@@ -110,4 +110,38 @@ namespace
         EXPECT_FALSE(VQ::IO::CopyContainedFile(folder.c_str(), "pipe", temp.Path("pipe").c_str(), error)) << "a FIFO would block the copy";
         EXPECT_FALSE(fs::exists(folder + "/pipe"));
     }
+
+    TEST(ContainedWrite, MovesAPreparedFileIntoPlaceAndNeverThroughALink)
+    {
+        VqTest::SettingsTempFolder temp;
+        const std::string folder = temp.Path("dest");
+        temp.Write("dest/.staged/stage.usda", "new");
+        temp.Write("dest/sub/stage.usda", "old");
+        temp.Write("outside/kept.txt", "kept");
+        VQStd::string error;
+
+        ASSERT_TRUE(VQ::IO::MoveContainedFile(folder.c_str(), "sub/stage.usda", (folder + "/.staged/stage.usda").c_str(), error)) << error.c_str();
+        EXPECT_EQ(Read(folder + "/sub/stage.usda"), "new");
+        EXPECT_FALSE(fs::exists(folder + "/.staged/stage.usda")) << "moved, not copied";
+
+        // A link planted at the final name is replaced; one on the way is refused, and the prepared file stays.
+        fs::create_symlink(temp.Path("outside/kept.txt"), folder + "/file");
+        temp.Write("dest/.staged/file", "mine");
+        ASSERT_TRUE(VQ::IO::MoveContainedFile(folder.c_str(), "file", (folder + "/.staged/file").c_str(), error)) << error.c_str();
+        EXPECT_FALSE(fs::is_symlink(folder + "/file"));
+        EXPECT_EQ(Read(folder + "/file"), "mine");
+        EXPECT_EQ(Read(temp.Path("outside/kept.txt")), "kept");
+
+        fs::create_directory_symlink(temp.Path("outside"), folder + "/link");
+        temp.Write("dest/.staged/escaped.txt", "x");
+        EXPECT_FALSE(VQ::IO::MoveContainedFile(folder.c_str(), "link/escaped.txt", (folder + "/.staged/escaped.txt").c_str(), error));
+        EXPECT_EQ(std::string(error.c_str()), "refused to write through the symbolic link '" + folder + "/link'");
+        EXPECT_FALSE(fs::exists(temp.Path("outside/escaped.txt")));
+        EXPECT_TRUE(fs::exists(folder + "/.staged/escaped.txt"));
+
+        // Only a regular file is moved: never a link that a source name could be.
+        fs::create_symlink(temp.Path("outside/kept.txt"), folder + "/.staged/linked");
+        EXPECT_FALSE(VQ::IO::MoveContainedFile(folder.c_str(), "linked", (folder + "/.staged/linked").c_str(), error));
+        EXPECT_FALSE(fs::exists(folder + "/linked"));
+    }
 } // namespace

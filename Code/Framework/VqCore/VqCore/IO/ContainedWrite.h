@@ -35,4 +35,9 @@ namespace VQ::IO
 
     //! Copies the regular file at `source` to folder/name the same way.
     bool CopyContainedFile(const char* folder, VQStd::string_view name, const char* source, VQStd::string& error);
+
+    //! Moves the regular file at `source` (itself no link) to folder/name the same way: renamed into its place
+    //! at once, so that a writer can prepare the file beforehand on the folder's file system and let it appear
+    //! later; where folder/name lies on another file system the file is copied, then removed.
+    bool MoveContainedFile(const char* folder, VQStd::string_view name, const char* source, VQStd::string& error);
 } // namespace VQ::IO

@@ -1,6 +1,7 @@
 // The batch importer: imports the MJCF models a configuration file lists into
 // the project's Assets folder, then waits for the asset processor.
 
+#include <Importer/Batch/BatchApplication.h>
 #include <Importer/Batch/BatchDriver.h>
 #include <Importer/Validation/MujocoValidationWorker.h>
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     {
         mujoco::MujocoValidationWorker::Shared().Launch();
     }
-    VqFramework::Application application(&argc, &argv);
+    Mujoco::BatchApplication application(&argc, &argv);
     application.Start(VQ::ComponentApplication::Descriptor(), VQ::ComponentApplication::StartupParameters());
 
     // Qt's strings and image readers want an application object; no event loop runs.
@@ -27,9 +28,10 @@ int main(int argc, char** argv)
 
     const int result = Mujoco::RunBatchDriver(application.GetCommandLine(), argv[0]);
 
-    application.Stop();
-    // Leave at once: the framework's and Qt's teardown has nothing left to
-    // save, and the exit code must not depend on it.
+    // Leave at once: every output is written and every temporary folder gone
+    // by now. Stopping the framework (its components, its modules) and Qt's
+    // teardown would only free what the exit frees, on the path of the run,
+    // and the exit code must not depend on them.
     std::fflush(nullptr);
     std::_Exit(result);
 }

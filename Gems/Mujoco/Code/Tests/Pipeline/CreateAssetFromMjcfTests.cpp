@@ -240,6 +240,59 @@ namespace
                                       << std::chrono::duration<double>(whole).count() << " s";
     }
 
+    TEST_F(PipelineFixture, TheOutputIsGatheredBeforeMujocosVerdictAndPlacedOnlyOnIt)
+    {
+        Use("late", Pendulum);
+        const std::filesystem::path tmp = folder.Path() / "tmp";
+        for (const bool compiled : { true, false })
+        {
+            SCOPED_TRACE(compiled ? "accepted" : "refused");
+            std::filesystem::remove_all(config.output_dir);
+            folder.Write("out/" + config.model_name + ".usda", "#usda 1.0\n(\n)\n");
+            const auto before = Listing(config.output_dir);
+            bool gatheredFirst = false;
+            std::map<std::string, std::string> whileGathered;
+            QString error;
+            const bool imported = mujoco::createAssetFromMJCF(config, error, [&]() {
+                // MuJoCo answers once the saved files wait, gathered in the
+                // temporary folder itself, its subfolders gone.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!gatheredFirst && std::chrono::steady_clock::now() < deadline)
+                {
+                    for (const auto& entry : std::filesystem::directory_iterator(tmp))
+                    {
+                        gatheredFirst = gatheredFirst ||
+                            (!std::filesystem::exists(entry.path() / "output") && !std::filesystem::is_empty(entry.path()));
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                whileGathered = Listing(config.output_dir);
+                mujoco::MjcfValidation verdict;
+                verdict.compiled = compiled;
+                verdict.message = compiled ? QString() : QString("refused late");
+                return verdict;
+            });
+            EXPECT_EQ(compiled, imported) << error.toStdString();
+            EXPECT_TRUE(gatheredFirst);
+            EXPECT_EQ(before, whileGathered) << "nothing in the destination changes before the verdict";
+            EXPECT_TRUE(temp.Entries().empty());
+            if (!compiled)
+            {
+                EXPECT_EQ("refused late", error);
+                EXPECT_EQ(before, Listing(config.output_dir)) << "a refused model changes nothing";
+                continue;
+            }
+            std::vector<std::string> entries;
+            for (const auto& entry : std::filesystem::directory_iterator(config.output_dir))
+            {
+                entries.push_back(entry.path().filename().string());
+            }
+            std::sort(entries.begin(), entries.end());
+            EXPECT_EQ((std::vector<std::string>{ config.model_name, config.model_name + ".usda" }), entries);
+            EXPECT_TRUE(pxr::UsdStage::Open(Output().string())->GetPrimAtPath(pxr::SdfPath("/rootPrim")).IsValid());
+        }
+    }
+
     TEST_F(PipelineFixture, APathPlantedAtTheModelsNameIsNeitherUsedNorRemoved)
     {
         Use("planted", Pendulum);
@@ -300,24 +353,45 @@ namespace
         // Latin-1 names: 0xE9 is 'é', and no UTF-8 sequence.
         folder.Write("models/t\xe9t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
         Use("mod\xe9l", "<mujoco><asset><mesh name=\"m\" file=\"t\xe9t.obj\"/></asset>"
-                        "<worldbody><body><freejoint/><geom type=\"mesh\" mesh=\"m\"/></body></worldbody></mujoco>");
-        QString error;
-        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
-        EXPECT_TRUE(std::filesystem::exists(Output()));
-        EXPECT_TRUE(temp.Entries().empty());
+                        "<worldbody><body><freejoint/><geom name=\"g\" type=\"mesh\" mesh=\"m\"/></body></worldbody></mujoco>");
+        const auto isUtf8 = [](const std::string& text) {
+            return QString::fromUtf8(text.data(), static_cast<int>(text.size())).toUtf8().toStdString() == text;
+        };
+        // The folder beside the stage, the copies in it and, with split_usd,
+        // the mesh's own stage are ours to name: each stray byte is written out,
+        // so that the stage's UTF-8 text can name them.
+        const std::string modelFolder = "mod_xE9l_" + folder.Path().filename().string();
+        for (const bool split : { false, true })
+        {
+            SCOPED_TRACE(split ? "split_usd" : "one stage");
+            config.split_usd = split;
+            config.output_dir = (folder.Path() / (split ? "out_split" : "out")).string();
+            QString error;
+            ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+            EXPECT_TRUE(std::filesystem::exists(Output()));
+            EXPECT_TRUE(temp.Entries().empty());
 
-        // The stage's text is UTF-8: the copies in the output folder, which are
-        // ours to name, have each stray byte written out, and the stage names them so.
-        std::ifstream in(Output(), std::ios::binary);
-        const std::string stage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(QString::fromUtf8(stage.data(), static_cast<int>(stage.size())).toUtf8().toStdString() == stage) << "the stage is not UTF-8";
-        const std::string key = "meshFile = \"";
-        const std::size_t at = stage.find(key);
-        ASSERT_NE(std::string::npos, at);
-        const std::string meshFile = stage.substr(at + key.size(), stage.find('"', at + key.size()) - at - key.size());
-        const std::string folder = "mod_xE9l_" + this->folder.Path().filename().string();
-        EXPECT_EQ("/" + folder + "/meshes/t_xE9t.obj", meshFile);
-        EXPECT_TRUE(std::filesystem::is_regular_file(config.output_dir + meshFile));
+            std::ifstream in(Output(), std::ios::binary);
+            const std::string stage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(isUtf8(stage)) << "the stage is not UTF-8";
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(config.output_dir))
+            {
+                const std::string name = entry.path().lexically_relative(config.output_dir).string();
+                EXPECT_TRUE(name == config.model_name + ".usda" || isUtf8(name)) << "written under a name that is not UTF-8: " << name;
+            }
+            if (split)
+            {
+                EXPECT_NE(std::string::npos, stage.find("@" + modelFolder + "/g.usda@")) << stage;
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(config.output_dir) / modelFolder / "g.usda"));
+                continue;
+            }
+            const std::string key = "meshFile = \"";
+            const std::size_t at = stage.find(key);
+            ASSERT_NE(std::string::npos, at);
+            const std::string meshFile = stage.substr(at + key.size(), stage.find('"', at + key.size()) - at - key.size());
+            EXPECT_EQ("/" + modelFolder + "/meshes/t_xE9t.obj", meshFile);
+            EXPECT_TRUE(std::filesystem::is_regular_file(config.output_dir + meshFile));
+        }
     }
 
     TEST_F(PipelineFixture, ImportsOfSameNamedModelsRunAtOnce)

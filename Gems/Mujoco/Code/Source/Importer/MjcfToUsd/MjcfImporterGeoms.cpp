@@ -6,6 +6,7 @@
 #include <Importer/MjcfToUsd/MjcfUsdMeshPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdTransform.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <Common/PrimLayerUtil.h>
@@ -239,7 +240,9 @@ namespace mujoco
                 {
                     DebugLine("splitUsd branch - geom name: '" + context.geom.name + "'");
                 }
-                const std::string cut = CutAtLast(identifier, '.');
+                // The payloads' folder is the import's to name, as the folder of
+                // the copies beside it is: the stage's UTF-8 text must hold it.
+                const std::string cut = withValidUtf8FileName(CutAtLast(identifier, '.')).string();
                 if (!entry.usdFilePath.empty())
                 {
                     if (meshScale)

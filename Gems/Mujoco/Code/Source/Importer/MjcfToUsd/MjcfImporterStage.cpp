@@ -105,8 +105,7 @@ namespace mujoco
     void MJCFImporter::copyAssetFiles(const std::string& rootLayerIdentifier)
     {
         const std::size_t extension = rootLayerIdentifier.rfind('.');
-        const std::filesystem::path stem = rootLayerIdentifier.substr(0, extension);
-        const std::filesystem::path target = stem.parent_path() / validUtf8FileName(stem.filename().string()) / "meshes";
+        const std::filesystem::path target = withValidUtf8FileName(rootLayerIdentifier.substr(0, extension)) / "meshes";
         std::error_code error;
         std::filesystem::create_directories(target, error);
 

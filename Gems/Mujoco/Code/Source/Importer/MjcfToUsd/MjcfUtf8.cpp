@@ -69,4 +69,9 @@ namespace mujoco
         }
         return valid;
     }
+
+    std::filesystem::path withValidUtf8FileName(const std::filesystem::path& path)
+    {
+        return path.parent_path() / validUtf8FileName(path.filename().string());
+    }
 } // namespace mujoco

@@ -3,6 +3,7 @@
 // stage, whose text layer is UTF-8, must name it.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace mujoco
@@ -17,4 +18,9 @@ namespace mujoco
     //! as "_x" and two upper-case hexadecimal digits (Latin-1 "t\xE9t.obj"
     //! becomes "t_xE9t.obj"); a name that is UTF-8 is returned as it is.
     std::string validUtf8FileName(const std::string& name);
+
+    //! The path with its last name written as validUtf8FileName writes it: the
+    //! folder beside the stage that the import names after the model (the
+    //! stage's path without its extension) and fills with its own files.
+    std::filesystem::path withValidUtf8FileName(const std::filesystem::path& path);
 } // namespace mujoco

@@ -304,4 +304,38 @@ namespace VQ::IO
                 }
             });
     }
+
+    bool MoveContainedFile(const char* folder, VQStd::string_view name, const char* source, VQStd::string& error)
+    {
+        struct stat status{};
+        if (lstat(source, &status) != 0)
+        {
+            return Fail(error, "cannot open", source, errno);
+        }
+        if (!S_ISREG(status.st_mode))
+        {
+            return Fail(error, "refused to move what is not a regular file:", source, 0);
+        }
+        VQStd::string leaf;
+        Descriptor parent(OpenParentFolder(folder, name, leaf, error));
+        if (!parent.Valid())
+        {
+            return false;
+        }
+        // The rename replaces whatever is at the final name, a symbolic link included, and never follows it.
+        if (renameat(AT_FDCWD, source, parent.Get(), leaf.c_str()) == 0)
+        {
+            return true;
+        }
+        if (errno != EXDEV)
+        {
+            return Fail(error, "cannot replace", VQStd::string(folder).append("/").append(name.data(), name.size()), errno);
+        }
+        if (!CopyContainedFile(folder, name, source, error))
+        {
+            return false;
+        }
+        unlink(source);
+        return true;
+    }
 } // namespace VQ::IO
