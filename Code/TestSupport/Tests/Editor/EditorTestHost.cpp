@@ -1,5 +1,7 @@
 #include <Editor/EditorTestHost.h>
 
+#include <VqToolsFramework/UI/QtMainLoopQueue.h>
+
 #include <QAbstractAnimation>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -99,6 +101,13 @@ namespace VqTest
             QBasicTimer m_tick;
         };
 
+        // The tools' calls after the current event run from this application's event loop, as in the editor.
+        std::unique_ptr<VqToolsFramework::QtMainLoopQueue>& mainLoopQueue()
+        {
+            static std::unique_ptr<VqToolsFramework::QtMainLoopQueue> s_queue;
+            return s_queue;
+        }
+
         std::unique_ptr<AnimationClock>& animationClock()
         {
             static std::unique_ptr<AnimationClock> s_clock;
@@ -139,6 +148,7 @@ namespace VqTest
             QApplication::setStyle(QStyleFactory::create("Fusion"));
             animationClock() = std::make_unique<AnimationClock>();
             animationClock()->install();
+            mainLoopQueue() = std::make_unique<VqToolsFramework::QtMainLoopQueue>();
         }
         return *app;
     }
@@ -152,6 +162,7 @@ namespace VqTest
             clock->uninstall();
             clock.reset();
         }
+        mainLoopQueue().reset();
         application().reset();
         return settled;
     }

@@ -1,6 +1,7 @@
 // Duplicating entities and nested prefabs inside the prefab that owns them.
 #include <VqToolsFramework/Prefab/PrefabPublicHandler.h>
 
+#include <VqToolsFramework/API/MainLoopQueueInterface.h>
 #include <VqToolsFramework/Commands/SelectionCommand.h>
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
@@ -21,8 +22,6 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
-
-#include <QTimer>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -229,7 +228,7 @@ namespace VqToolsFramework::Prefab
         UndoSystem::ReleaseIfUnowned(selectCopies);
         if (m_isSelectionDeferred)
         {
-            QTimer::singleShot(0,
+            RunAfterCurrentEvent(
                 [selection = duplicatedIds]()
                 { ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selection); });
         }

@@ -2,6 +2,8 @@
 // The Qt application object of a tool on the older framework: left-aligned tab
 // bars and Qt's own messages routed to the trace while it lives.
 
+#include <VqToolsFramework/UI/QtMainLoopQueue.h>
+
 #include <QApplication>
 #include <QProxyStyle>
 
@@ -22,5 +24,9 @@ namespace VqToolsFramework
     public:
         VQQtApplication();
         ~VQQtApplication() override;
+
+    private:
+        //! Made after the application and ended before it, as the queue's timers need it.
+        QtMainLoopQueue m_mainLoopQueue;
     };
 } // namespace VqToolsFramework
