@@ -15,7 +15,7 @@
 
 #include "QtWidgetBenchmarks.h"
 
-#include <UI/Outliner/OutlinerTestWorld.h>
+#include <Editor/OutlinerTestWorld.h>
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>

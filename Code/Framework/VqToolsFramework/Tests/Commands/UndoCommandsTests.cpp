@@ -5,7 +5,7 @@
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Commands/EditorManipulatorCommandUndoRedoRequestBus.h>
 
-#include "../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <Common/RecordingTrace.h>
 

@@ -1,5 +1,5 @@
 #include "ComponentMode/ViewportUiRecorder.h"
-#include "Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <VqToolsFramework/ActionManager/Action/ActionManager.h>
 #include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>

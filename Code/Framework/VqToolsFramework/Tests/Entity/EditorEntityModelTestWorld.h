@@ -8,7 +8,7 @@
 // Entities are registered with the model as the host would: EntityRegistered,
 // then activation.
 
-#include "../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Entity/EditorEntityModel.h>

@@ -12,7 +12,7 @@
 #include <VqCore/DOM/DomPatch.h>
 #include <VqCore/Serialization/EditContext.h>
 
-#include "../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <set>
 

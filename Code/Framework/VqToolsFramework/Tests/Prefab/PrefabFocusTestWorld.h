@@ -15,7 +15,7 @@
 #include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutorInterface.h>
 #include <VqToolsFramework/Prefab/PrefabFocusHandler.h>
 
-#include "../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 #include "Undo/PrefabUndoTestWorld.h"
 
 #include <Common/ReflectionApplicationStub.h>

@@ -3,7 +3,7 @@
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverrideHandler.h>
 
-#include "../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <VqToolsFramework/ToolsComponents/EditorPendingCompositionComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 
-#include "../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <VqCore/RTTI/BehaviorContext.h>
 

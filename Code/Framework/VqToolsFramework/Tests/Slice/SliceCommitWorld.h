@@ -5,7 +5,7 @@
 // the files a commit writes.
 
 #include "Slice/SliceWorld.h"
-#include "Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <VqToolsFramework/Slice/SliceTransaction.h>
 

@@ -1,4 +1,4 @@
-#include "UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <Common/RecordingTrace.h>
 

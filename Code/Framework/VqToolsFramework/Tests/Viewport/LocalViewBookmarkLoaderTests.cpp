@@ -1,5 +1,5 @@
 #include "Prefab/PrefabTestSettings.h"
-#include "Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipInterface.h>
 #include <VqToolsFramework/Prefab/Instance/Instance.h>

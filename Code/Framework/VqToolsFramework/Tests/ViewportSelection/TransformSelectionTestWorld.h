@@ -10,7 +10,7 @@
 
 #include "ViewportSelectionTestWorld.h"
 
-#include "../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <VqToolsFramework/Commands/EntityManipulatorCommand.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>

@@ -3,7 +3,7 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntity.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoAddEntityAsOverride.h>
 
-#include "../../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 #include "PrefabUndoTestWorld.h"
 
 namespace

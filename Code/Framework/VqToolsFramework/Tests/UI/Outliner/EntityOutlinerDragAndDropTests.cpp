@@ -2,7 +2,7 @@
 // reparent goes through real transforms and sort components.
 
 #include "../../Entity/EditorEntityModelTestWorld.h"
-#include "OutlinerTestWorld.h"
+#include <Editor/OutlinerTestWorld.h>
 #include "PrefabPublicStandIn.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserEntry.h>

@@ -1,4 +1,4 @@
-#include "OutlinerTestWorld.h"
+#include <Editor/OutlinerTestWorld.h>
 
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerItemDelegate.h>

@@ -1,4 +1,4 @@
-#include "OutlinerTestWorld.h"
+#include <Editor/OutlinerTestWorld.h>
 
 #include <VqToolsFramework/ContainerEntity/ContainerEntityNotificationBus.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>

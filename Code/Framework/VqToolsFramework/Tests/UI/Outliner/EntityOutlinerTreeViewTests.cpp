@@ -1,4 +1,4 @@
-#include "OutlinerTestWorld.h"
+#include <Editor/OutlinerTestWorld.h>
 
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerDisplayOptionsMenu.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>

@@ -1,4 +1,4 @@
-#include "OutlinerTestWorld.h"
+#include <Editor/OutlinerTestWorld.h>
 
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>

@@ -5,7 +5,7 @@
 // marks), the tools application with its selection, the editor host's
 // requests, and entities with reflected components that the application finds.
 
-#include "../../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>

@@ -8,7 +8,7 @@
 // Tests change the fake hierarchy and then send the notification the editor
 // would send.
 
-#include "../../Undo/UndoTestHost.h"
+#include <Editor/UndoTestHost.h>
 
 #include <VqToolsFramework/ContainerEntity/ContainerEntityInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
