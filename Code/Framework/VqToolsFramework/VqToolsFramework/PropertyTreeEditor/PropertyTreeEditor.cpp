@@ -12,6 +12,7 @@
 #include <VqCore/Math/NumberConversion.h>
 #include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
+#include <VqCore/std/containers.h>
 
 namespace VqToolsFramework
 {
@@ -252,6 +253,7 @@ namespace VqToolsFramework
                 }
             }
             PropertyNotify(*node, 0);
+            ForgetEntriesBelow(*data);
             return PropertyAccessOutcome::Success(value);
         }
 
@@ -291,6 +293,7 @@ namespace VqToolsFramework
         {
             data->WriteRaw(toWrite, classType);
             PropertyNotify(*node, 0);
+            ForgetEntriesBelow(*data);
             return PropertyAccessOutcome::Success(value);
         }
         if (!refusal.empty())
@@ -493,6 +496,34 @@ namespace VqToolsFramework
         if (InstanceDataNode* target = FindNotificationTarget(node, ChangeNotifyOwningClass(attribute)))
         {
             notifiers.push_back({ target, attribute });
+        }
+    }
+
+    void PropertyTreeEditor::ForgetEntriesBelow(const InstanceDataNode& node)
+    {
+        VQStd::unordered_set<const InstanceDataNode*> below;
+        VQStd::vector<const InstanceDataNode*> pending{ &node };
+        while (!pending.empty())
+        {
+            const InstanceDataNode* current = pending.back();
+            pending.pop_back();
+            for (const InstanceDataNode& child : current->GetChildren())
+            {
+                below.insert(&child);
+                pending.push_back(&child);
+            }
+        }
+        for (auto entry = m_nodeMap.begin(); entry != m_nodeMap.end();)
+        {
+            entry = below.count(entry->second.m_nodePtr) ? m_nodeMap.erase(entry) : std::next(entry);
+        }
+    }
+
+    void PropertyTreeEditor::ForgetEntriesBelowElements(const InstanceDataNode& container)
+    {
+        for (const InstanceDataNode& element : container.GetChildren())
+        {
+            ForgetEntriesBelow(element);
         }
     }
 

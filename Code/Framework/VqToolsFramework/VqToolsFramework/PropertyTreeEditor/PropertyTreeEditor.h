@@ -105,6 +105,12 @@ namespace VqToolsFramework
         std::optional<PropertyTreeEditorNode> FetchPropertyTreeEditorNode(std::string_view propertyPath);
         bool IsPropertyTreeEditorNodeHidden(const PropertyTreeEditorNode& node) const;
         void PopulateNodeMap(InstanceDataNode::NodeContainer& nodeList, std::string_view previousPath = {});
+        //! Drops the map's entries for the values below `node`: an edit of the container or a write of the whole value may
+        //! have moved or freed them, and the map is not rebuilt, so an entry left behind would reach storage that is gone.
+        void ForgetEntriesBelow(const InstanceDataNode& node);
+        //! The same for the values inside each element of a container, whose own entries stay valid when an element is
+        //! replaced in place.
+        void ForgetEntriesBelowElements(const InstanceDataNode& container);
         void HandleChangeNotifyAttribute(VQ::Attribute* attribute, InstanceDataNode* node, VQStd::vector<ChangeNotification>& notifiers);
         PropertyModificationRefreshLevel PropertyNotify(const PropertyTreeEditorNode& node, std::size_t index = 0);
         //! The value to write as `toType`: the source itself for equal types, else a converted copy kept in `convertedValue`, else
