@@ -331,7 +331,8 @@ namespace
     }
 
     // An edit of a container may move or free its elements: the entries that addressed them are gone
-    // afterwards instead of writing freed memory, while the container's own entry keeps working.
+    // afterwards instead of writing freed memory, in a copy sharing the tree and in a map rebuilt from
+    // the tree too, while the container's own entry keeps working.
     TEST_F(PropertyTreeEditorTest, AContainerEditDropsTheEntriesOfTheElementsItMayHaveMoved)
     {
         using Edit = std::function<bool(PropertyTreeEditor&)>;
@@ -347,12 +348,18 @@ namespace
         {
             m_subject.m_list = { 1.0f, 2.0f, 3.0f };
             PropertyTreeEditor editor(&m_subject, VQ::VqTypeInfo<Subject>::Uuid());
+            PropertyTreeEditor copy = editor;
             ASSERT_TRUE(Contains(Sorted(editor.BuildPathsList()), "List|[0]")) << name;
             ASSERT_TRUE(edit(editor)) << name;
             const VQStd::vector<float> edited = m_subject.m_list;
-            EXPECT_FALSE(Contains(Sorted(editor.BuildPathsList()), "List|[0]")) << name;
-            EXPECT_EQ(editor.SetProperty("List|[0]", VQStd::any(9.0f)).GetError(), "SetProperty - path provided was not found in tree.")
-                << name;
+            PropertyTreeEditor rebuilt = editor;
+            rebuilt.SetVisibleEnforcement(true);
+            for (PropertyTreeEditor* each : { &editor, &copy, &rebuilt })
+            {
+                EXPECT_FALSE(Contains(Sorted(each->BuildPathsList()), "List|[0]")) << name;
+                EXPECT_EQ(each->SetProperty("List|[0]", VQStd::any(9.0f)).GetError(), "SetProperty - path provided was not found in tree.")
+                    << name;
+            }
             EXPECT_EQ(m_subject.m_list, edited) << name;
             EXPECT_TRUE(editor.AppendContainerItem("List", VQStd::any(6.0f)).IsSuccess()) << name;
             EXPECT_EQ(m_subject.m_list.back(), 6.0f) << name;

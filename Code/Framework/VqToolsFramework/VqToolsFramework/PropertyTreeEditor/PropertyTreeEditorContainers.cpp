@@ -67,7 +67,7 @@ namespace VqToolsFramework
 
     std::optional<PropertyTreeEditor::ContainerData> PropertyTreeEditor::FetchContainerData(std::string_view propertyPath) const
     {
-        const auto found = m_nodeMap.find(VQStd::string(propertyPath));
+        const auto found = FindEntry(propertyPath);
         if (found == m_nodeMap.end())
         {
             VQ_Warning("PropertyTreeEditor", false, "FetchDataContainer - path provided [ %.*s ] was not found in tree.", int(propertyPath.size()),
