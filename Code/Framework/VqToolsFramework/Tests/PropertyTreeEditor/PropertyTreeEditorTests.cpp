@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -327,6 +328,42 @@ namespace
 
         EXPECT_TRUE(editor.ResetContainer("List").IsSuccess());
         EXPECT_EQ(VQStd::any_cast<unsigned long long>(editor.GetContainerCount("List").GetValue()), 0u);
+    }
+
+    // An edit of a container may move or free its elements: the entries that addressed them are gone
+    // afterwards instead of writing freed memory, in a copy sharing the tree and in a map rebuilt from
+    // the tree too, while the container's own entry keeps working.
+    TEST_F(PropertyTreeEditorTest, AContainerEditDropsTheEntriesOfTheElementsItMayHaveMoved)
+    {
+        using Edit = std::function<bool(PropertyTreeEditor&)>;
+        const std::pair<const char*, Edit> edits[] = {
+            { "append", [](PropertyTreeEditor& e) { return e.AppendContainerItem("List", VQStd::any(4.0f)).IsSuccess(); } },
+            { "add", [](PropertyTreeEditor& e) { return e.AddContainerItem("List", VQStd::any(0), VQStd::any(4.0f)).IsSuccess(); } },
+            { "remove", [](PropertyTreeEditor& e) { return e.RemoveContainerItem("List", VQStd::any(2)).IsSuccess(); } },
+            { "reset", [](PropertyTreeEditor& e) { return e.ResetContainer("List").IsSuccess(); } },
+            { "set the whole list", [](PropertyTreeEditor& e)
+                { return e.SetProperty("List", VQStd::any(VQStd::vector<float>{ 7.0f, 8.0f })).IsSuccess(); } },
+        };
+        for (const auto& [name, edit] : edits)
+        {
+            m_subject.m_list = { 1.0f, 2.0f, 3.0f };
+            PropertyTreeEditor editor(&m_subject, VQ::VqTypeInfo<Subject>::Uuid());
+            PropertyTreeEditor copy = editor;
+            ASSERT_TRUE(Contains(Sorted(editor.BuildPathsList()), "List|[0]")) << name;
+            ASSERT_TRUE(edit(editor)) << name;
+            const VQStd::vector<float> edited = m_subject.m_list;
+            PropertyTreeEditor rebuilt = editor;
+            rebuilt.SetVisibleEnforcement(true);
+            for (PropertyTreeEditor* each : { &editor, &copy, &rebuilt })
+            {
+                EXPECT_FALSE(Contains(Sorted(each->BuildPathsList()), "List|[0]")) << name;
+                EXPECT_EQ(each->SetProperty("List|[0]", VQStd::any(9.0f)).GetError(), "SetProperty - path provided was not found in tree.")
+                    << name;
+            }
+            EXPECT_EQ(m_subject.m_list, edited) << name;
+            EXPECT_TRUE(editor.AppendContainerItem("List", VQStd::any(6.0f)).IsSuccess()) << name;
+            EXPECT_EQ(m_subject.m_list.back(), 6.0f) << name;
+        }
     }
 
     TEST_F(PropertyTreeEditorTest, BadKeysValuesAndPathsFailWithoutTouchingTheContainer)

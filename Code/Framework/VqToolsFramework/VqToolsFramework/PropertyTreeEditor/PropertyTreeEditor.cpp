@@ -12,6 +12,7 @@
 #include <VqCore/Math/NumberConversion.h>
 #include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
+#include <VqCore/std/containers.h>
 
 namespace VqToolsFramework
 {
@@ -113,7 +114,10 @@ namespace VqToolsFramework
         paths.reserve(m_nodeMap.size());
         for (const auto& [path, node] : m_nodeMap)
         {
-            paths.push_back(path);
+            if (!IsForgotten(node.m_nodePtr))
+            {
+                paths.push_back(path);
+            }
         }
         return paths;
     }
@@ -125,6 +129,10 @@ namespace VqToolsFramework
         for (const auto& [path, node] : m_nodeMap)
         {
             const InstanceDataNode* data = node.m_nodePtr;
+            if (IsForgotten(data))
+            {
+                continue;
+            }
             VQStd::string line = path + " (" + (data->GetClassMetadata()->m_name ? data->GetClassMetadata()->m_name : "") + ","
                 + VisibilityName(CalculateNodeDisplayVisibility(*data, false));
             bool readOnly = false;
@@ -154,7 +162,7 @@ namespace VqToolsFramework
 
     VQStd::string PropertyTreeEditor::GetPropertyType(std::string_view propertyPath)
     {
-        const auto found = m_nodeMap.find(VQStd::string(propertyPath));
+        const auto found = FindEntry(propertyPath);
         if (found == m_nodeMap.end())
         {
             VQ_Warning("PropertyTreeEditor", false, "GetPropertyType - path provided was not found in tree.");
@@ -252,6 +260,7 @@ namespace VqToolsFramework
                 }
             }
             PropertyNotify(*node, 0);
+            ForgetEntriesBelow(*data);
             return PropertyAccessOutcome::Success(value);
         }
 
@@ -291,6 +300,7 @@ namespace VqToolsFramework
         {
             data->WriteRaw(toWrite, classType);
             PropertyNotify(*node, 0);
+            ForgetEntriesBelow(*data);
             return PropertyAccessOutcome::Success(value);
         }
         if (!refusal.empty())
@@ -349,7 +359,7 @@ namespace VqToolsFramework
 
     bool PropertyTreeEditor::HasAttribute(std::string_view propertyPath, std::string_view attribute)
     {
-        const auto found = m_nodeMap.find(VQStd::string(propertyPath));
+        const auto found = FindEntry(propertyPath);
         if (found == m_nodeMap.end())
         {
             VQ_Warning("PropertyTreeEditor", false, "HasAttribute - path provided [ %.*s ] was not found in tree.", int(propertyPath.size()),
@@ -376,7 +386,7 @@ namespace VqToolsFramework
 
     std::optional<PropertyTreeEditor::PropertyTreeEditorNode> PropertyTreeEditor::FetchPropertyTreeEditorNode(std::string_view propertyPath)
     {
-        const auto found = m_nodeMap.find(VQStd::string(propertyPath));
+        const auto found = FindEntry(propertyPath);
         if (found == m_nodeMap.end())
         {
             VQ_Warning("PropertyTreeEditor", false, "Property path provided [ %.*s ] was not found in tree.", int(propertyPath.size()),
@@ -464,7 +474,7 @@ namespace VqToolsFramework
             {
                 HandleChangeNotifyAttribute(notify, &node, notifiers);
             }
-            if (node.GetClassMetadata())
+            if (node.GetClassMetadata() && !IsForgotten(&node))
             {
                 if (add)
                 {
@@ -493,6 +503,40 @@ namespace VqToolsFramework
         if (InstanceDataNode* target = FindNotificationTarget(node, ChangeNotifyOwningClass(attribute)))
         {
             notifiers.push_back({ target, attribute });
+        }
+    }
+
+    void PropertyTreeEditor::ForgetEntriesBelow(const InstanceDataNode& node)
+    {
+        VQStd::vector<const InstanceDataNode*> pending{ &node };
+        while (!pending.empty())
+        {
+            const InstanceDataNode* current = pending.back();
+            pending.pop_back();
+            for (const InstanceDataNode& child : current->GetChildren())
+            {
+                m_forgotten->insert(&child);
+                pending.push_back(&child);
+            }
+        }
+        for (auto entry = m_nodeMap.begin(); entry != m_nodeMap.end();)
+        {
+            entry = IsForgotten(entry->second.m_nodePtr) ? m_nodeMap.erase(entry) : std::next(entry);
+        }
+    }
+
+    VQStd::unordered_map<VQStd::string, PropertyTreeEditor::PropertyTreeEditorNode>::const_iterator PropertyTreeEditor::FindEntry(
+        std::string_view propertyPath) const
+    {
+        const auto found = m_nodeMap.find(VQStd::string(propertyPath));
+        return found != m_nodeMap.end() && IsForgotten(found->second.m_nodePtr) ? m_nodeMap.cend() : found;
+    }
+
+    void PropertyTreeEditor::ForgetEntriesBelowElements(const InstanceDataNode& container)
+    {
+        for (const InstanceDataNode& element : container.GetChildren())
+        {
+            ForgetEntriesBelow(element);
         }
     }
 

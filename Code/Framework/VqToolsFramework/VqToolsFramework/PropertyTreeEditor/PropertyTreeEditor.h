@@ -105,6 +105,16 @@ namespace VqToolsFramework
         std::optional<PropertyTreeEditorNode> FetchPropertyTreeEditorNode(std::string_view propertyPath);
         bool IsPropertyTreeEditorNodeHidden(const PropertyTreeEditorNode& node) const;
         void PopulateNodeMap(InstanceDataNode::NodeContainer& nodeList, std::string_view previousPath = {});
+        //! Forgets the values below `node`, for this editor and every copy sharing its tree: an edit of the container or a
+        //! write of the whole value may have moved or freed them, and neither the tree nor the map is rebuilt, so an entry
+        //! left behind, or one a later rebuild of a map made from the tree, would reach storage that is gone.
+        void ForgetEntriesBelow(const InstanceDataNode& node);
+        bool IsForgotten(const InstanceDataNode* node) const { return m_forgotten->count(node) != 0; }
+        //! The map's entry for the path, unless its value was forgotten.
+        VQStd::unordered_map<VQStd::string, PropertyTreeEditorNode>::const_iterator FindEntry(std::string_view propertyPath) const;
+        //! The same for the values inside each element of a container, whose own entries stay valid when an element is
+        //! replaced in place.
+        void ForgetEntriesBelowElements(const InstanceDataNode& container);
         void HandleChangeNotifyAttribute(VQ::Attribute* attribute, InstanceDataNode* node, VQStd::vector<ChangeNotification>& notifiers);
         PropertyModificationRefreshLevel PropertyNotify(const PropertyTreeEditorNode& node, std::size_t index = 0);
         //! The value to write as `toType`: the source itself for equal types, else a converted copy kept in `convertedValue`, else
@@ -119,6 +129,8 @@ namespace VqToolsFramework
         VQ::SerializeContext* m_serializeContext = nullptr;
         std::shared_ptr<InstanceDataHierarchy> m_instanceDataHierarchy;
         VQStd::unordered_map<VQStd::string, PropertyTreeEditorNode> m_nodeMap;
+        std::shared_ptr<VQStd::unordered_set<const InstanceDataNode*>> m_forgotten =
+            std::make_shared<VQStd::unordered_set<const InstanceDataNode*>>();
         bool m_visibleEnforcement = false;
     };
 } // namespace VqToolsFramework

@@ -67,7 +67,7 @@ namespace VqToolsFramework
 
     std::optional<PropertyTreeEditor::ContainerData> PropertyTreeEditor::FetchContainerData(std::string_view propertyPath) const
     {
-        const auto found = m_nodeMap.find(VQStd::string(propertyPath));
+        const auto found = FindEntry(propertyPath);
         if (found == m_nodeMap.end())
         {
             VQ_Warning("PropertyTreeEditor", false, "FetchDataContainer - path provided [ %.*s ] was not found in tree.", int(propertyPath.size()),
@@ -169,6 +169,7 @@ namespace VqToolsFramework
             return Outcome::Failure("ResetContainer - could not reset items in a non-container");
         }
         data->m_container->ClearElements(data->m_node->m_nodePtr->GetInstance(0), m_serializeContext);
+        ForgetEntriesBelow(*data->m_node->m_nodePtr);
         return Outcome::Success(VQStd::any(true));
     }
 
@@ -222,6 +223,7 @@ namespace VqToolsFramework
                 return Outcome::Failure("AddContainerItem - could not add a value in the container");
             }
             container->StoreElement(instance, reserved);
+            ForgetEntriesBelow(*data->m_node->m_nodePtr);
             return Outcome::Success(VQStd::any(true));
         }
         if (!HoldsTypeOf(value, data->m_element))
@@ -235,6 +237,7 @@ namespace VqToolsFramework
         }
         CloneInto(reserved, data->m_element, value);
         container->StoreElement(instance, reserved);
+        ForgetEntriesBelow(*data->m_node->m_nodePtr);
         return Outcome::Success(VQStd::any(true));
     }
 
@@ -256,7 +259,9 @@ namespace VqToolsFramework
             }
             if (void* element = container->GetElementByIndex(instance, data->m_element, index->GetValue()))
             {
-                return Outcome::Success(VQStd::any(container->RemoveElement(instance, element, m_serializeContext)));
+                const bool removed = container->RemoveElement(instance, element, m_serializeContext);
+                ForgetEntriesBelow(*data->m_node->m_nodePtr);
+                return Outcome::Success(VQStd::any(removed));
             }
         }
         else if (VQ::Serialize::IDataContainer::IAssociativeDataContainer* associative = container->GetAssociativeContainerInterface())
@@ -270,7 +275,9 @@ namespace VqToolsFramework
             {
                 if (void* element = associative->GetElementByKey(instance, data->m_node->m_nodePtr->GetElementMetadata(), KeyAddress(key)))
                 {
-                    return Outcome::Success(VQStd::any(container->RemoveElement(instance, element, m_serializeContext)));
+                    const bool removed = container->RemoveElement(instance, element, m_serializeContext);
+                ForgetEntriesBelow(*data->m_node->m_nodePtr);
+                return Outcome::Success(VQStd::any(removed));
                 }
             }
         }
@@ -296,6 +303,7 @@ namespace VqToolsFramework
             }
             if (CloneInto(container->GetElementByIndex(instance, data->m_element, index->GetValue()), data->m_element, value))
             {
+                ForgetEntriesBelowElements(*data->m_node->m_nodePtr);
                 return Outcome::Success(VQStd::any(true));
             }
         }
@@ -312,6 +320,7 @@ namespace VqToolsFramework
             if (element
                 && CloneInto(pair->m_pairClass->m_container->GetElementByIndex(element, pair->m_valueElement, 1), pair->m_valueElement, value))
             {
+                ForgetEntriesBelowElements(*data->m_node->m_nodePtr);
                 return Outcome::Success(VQStd::any(true));
             }
         }

@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -313,5 +315,41 @@ namespace
         handler.ConsumeAttribute(ctrl.get(), Attr::SoftMin, VqTest::ValueAttribute<int>(10).Reader(), "Level");
         EXPECT_EQ(ctrl->minimum(), INT_MIN);
         EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    // Attribute values come from reflection and from the document editor's DOM, so a number of any size reaches the
+    // handlers; one their type cannot hold is not read, as converting it would be undefined.
+    TEST(PropertyAttributeReaderNumbers, ANumberTheTargetTypeCannotHoldIsNotRead)
+    {
+        struct Case
+        {
+            double held;
+            bool read;
+            long long expected;
+        };
+        const Case cases[] = {
+            { -1e308, false, 5 },
+            { 1e19, false, 5 },
+            { std::nan(""), false, 5 },
+            { -9.2233720368547758e18, true, std::numeric_limits<long long>::min() },
+            { 9.2233720368547758e18, false, 5 },
+            { -2.75, true, -2 },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::AttributeData<double> attribute(c.held);
+            long long value = 5;
+            EXPECT_EQ(PropertyAttributeReader(nullptr, &attribute).Read(value), c.read) << c.held;
+            EXPECT_EQ(value, c.expected) << c.held;
+        }
+        VQ::AttributeData<double> negative(-1.0);
+        unsigned int count = 3;
+        EXPECT_FALSE(PropertyAttributeReader(nullptr, &negative).Read(count));
+        VQ::AttributeData<double> huge(1e300);
+        float narrow = 1.0f;
+        EXPECT_FALSE(PropertyAttributeReader(nullptr, &huge).Read(narrow));
+        VQ::AttributeData<double> fits(0.5);
+        EXPECT_TRUE(PropertyAttributeReader(nullptr, &fits).Read(narrow));
+        EXPECT_EQ(narrow, 0.5f);
     }
 } // namespace

@@ -7,6 +7,8 @@
 #include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/std/string/string.h>
 
+#include <cmath>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 
@@ -14,11 +16,30 @@ namespace VqToolsFramework
 {
     namespace PropertyHandlerDetail
     {
+        //! Whether a floating-point value converts to T defined: an integer type must hold its whole part and a narrower
+        //! floating-point type its magnitude, and NaN converts to no integer. Any other conversion is defined.
+        template<class T, class Held>
+        bool Converts(Held held)
+        {
+            if constexpr (std::is_floating_point_v<Held> && std::is_integral_v<T> && !std::is_same_v<T, bool>)
+            {
+                // Two to the power of T's value bits is exact in any floating-point type; T's lowest value is its negation or 0.
+                const Held limit = std::ldexp(Held(1), std::numeric_limits<T>::digits);
+                return held < limit && (std::is_signed_v<T> ? held >= -limit : held > Held(-1));
+            }
+            else if constexpr (std::is_floating_point_v<Held> && std::is_floating_point_v<T> && sizeof(T) < sizeof(Held))
+            {
+                return std::isnan(held) || std::fabs(held) <= static_cast<Held>(std::numeric_limits<T>::max());
+            }
+            return true;
+        }
+
+        //! A value the attribute holds that T cannot hold is not read as T.
         template<class T, class Held>
         bool ReadAs(VQ::Attribute* attribute, void* instance, T& value)
         {
             Held held{};
-            if (!VQ::ReadAttributeValue(attribute, instance, held))
+            if (!VQ::ReadAttributeValue(attribute, instance, held) || !Converts<T>(held))
             {
                 return false;
             }
