@@ -361,7 +361,7 @@ namespace
                                 answered.fetch_add(1);
                             };
                         };
-                        std::vector<FileRequestPtr> requests;
+                        VQStd::vector<FileRequestPtr> requests;
                         std::vector<VQ::u64> offsets;
                         for (int i = 0; i < ReadsPerRound; ++i)
                         {
