@@ -303,6 +303,7 @@ namespace
         // Written only by the callbacks, which run on this thread.
         std::map<EntitySpawnTicket::Id, std::string> seen;
         std::atomic<int> tickets{ 0 };
+        std::atomic<int> despawned{ 0 };
         std::atomic<int> running{ Threads };
         std::vector<std::thread> threads;
         for (int t = 0; t < Threads; ++t)
@@ -312,13 +313,26 @@ namespace
                 {
                     for (unsigned round = 0; round == 0 || clock.Running(); ++round)
                     {
+                        // Only so far ahead of the processing, so that the test ends with its duration.
+                        while (tickets.load() - despawned.load() > 64)
+                        {
+                            std::this_thread::yield();
+                        }
                         const VQ::u8 priority = (round % 2) ? 10 : 200;
                         const VQ::u8 other = (round % 2) ? 200 : 10;
                         EntitySpawnTicket ticket(spawnable);
                         m_manager->SpawnAllEntities(ticket,
                             { {}, [&seen](EntitySpawnTicket::Id id, auto view) { seen[id] += "s" + std::to_string(view.size()); }, nullptr, priority });
                         m_manager->Barrier(ticket, [&seen](EntitySpawnTicket::Id id) { seen[id] += "b"; }, { other });
-                        m_manager->DespawnAllEntities(ticket, { [&seen](EntitySpawnTicket::Id id) { seen[id] += "d"; }, priority });
+                        m_manager->DespawnAllEntities(ticket,
+                            {
+                                [&seen, &despawned](EntitySpawnTicket::Id id)
+                                {
+                                    seen[id] += "d";
+                                    ++despawned;
+                                },
+                                priority,
+                            });
                         ++tickets;
                     }
                     --running;
