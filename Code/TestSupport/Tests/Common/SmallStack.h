@@ -16,8 +16,15 @@
 
 namespace VqTest
 {
+#if defined(__SANITIZE_THREAD__)
+    //! ThreadSanitizer's instrumentation makes frames several times larger: a walk whose depth
+    //! its limits bound still fits in four times the stack, one that recurses per element of a
+    //! long input still overflows it.
+    inline constexpr std::size_t SmallStackBytes = 4 * 1024 * 1024;
+#else
     //! Half of what a framework thread gets unless its descriptor says otherwise (2 MiB).
     inline constexpr std::size_t SmallStackBytes = 1024 * 1024;
+#endif
     //! A walk that grows without end on the heap instead ends here, and fails its test as the overflow does.
     inline constexpr unsigned SmallStackSeconds = 30;
 

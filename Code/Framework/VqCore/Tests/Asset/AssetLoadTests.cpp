@@ -1,4 +1,5 @@
 #include "Asset/AssetTestFixture.h"
+#include "Support/StressDuration.h"
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 
@@ -190,5 +191,67 @@ namespace
         AssetManager::Instance().PrepareShutDown();
         EXPECT_FALSE(AssetManager::Instance().HasActiveJobsOrStreamerRequests());
         EXPECT_NE(asset.GetStatus(), AssetStatus::Queued);
+    }
+
+    // Threads keep taking, waiting on and letting go of a small set of assets
+    // for the stress duration while this thread dispatches, as the main
+    // thread's tick would: every wait ends ready with the asset's own text, and
+    // once everything is let go every asset data the handler made is destroyed.
+    TEST_F(AssetLoad, ManyThreadsTakingAndReleasingSharedAssetsSeeEachReadyWithItsText)
+    {
+        constexpr int Assets = 16;
+        std::vector<AssetId> ids;
+        for (int i = 0; i < Assets; ++i)
+        {
+            ids.push_back(AddTextAsset("stress" + std::to_string(i) + ".txt", "text of " + std::to_string(i)));
+        }
+        constexpr int Threads = 4;
+        const VqTest::StressClock clock;
+        std::atomic<int> waits{ 0 };
+        std::atomic<int> wrong{ 0 };
+        std::atomic<int> running{ Threads };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back(
+                [&, t]
+                {
+                    for (unsigned round = 0; round == 0 || clock.Running(); ++round)
+                    {
+                        // Two at once, so one thread also holds an asset another is letting go.
+                        const int first = static_cast<int>((round * 5 + t * 3) % Assets);
+                        const int second = (first + 1 + t) % Assets;
+                        Asset<TextAsset> a = AssetManager::Instance().GetAsset<TextAsset>(ids[first], AssetLoadBehavior::Default);
+                        Asset<TextAsset> b = AssetManager::Instance().GetAsset<TextAsset>(ids[second], AssetLoadBehavior::Default);
+                        for (const auto& [asset, index] : { std::pair{ &a, first }, std::pair{ &b, second } })
+                        {
+                            const AssetStatus status = AssetManager::Instance().BlockUntilLoadComplete(*asset);
+                            const bool ready = status == AssetStatus::Ready || status == AssetStatus::ReadyNotifyPending;
+                            if (!ready || (*asset)->m_text != "text of " + std::to_string(index))
+                            {
+                                ++wrong;
+                            }
+                            ++waits;
+                        }
+                    }
+                    --running;
+                });
+        }
+        const bool finished = DispatchUntil([&] { return running.load() == 0; });
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(wrong.load(), 0) << "of " << waits.load() << " waits";
+        EXPECT_GE(waits.load(), 2 * Threads);
+        EXPECT_GE(m_handler->m_loads.load(), Threads);
+        EXPECT_TRUE(DispatchUntil(
+            [&]
+            {
+                return !AssetManager::Instance().HasActiveJobsOrStreamerRequests() &&
+                    m_handler->m_destroyed.load() == m_handler->m_created.load();
+            }))
+            << m_handler->m_created.load() << " made, " << m_handler->m_destroyed.load() << " destroyed";
     }
 } // namespace

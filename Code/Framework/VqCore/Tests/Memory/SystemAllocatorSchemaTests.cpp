@@ -18,14 +18,14 @@ namespace
         return info.uordblks + info.hblkhd;
     }
 
-    // AddressSanitizer replaces the C library's heap and reports nothing
-    // through mallinfo2, so there is no heap to measure.
-#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer and ThreadSanitizer replace the C library's heap and
+    // report nothing through mallinfo2, so there is no heap to measure.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr bool CLibraryHeapIsReplaced = true;
 #else
     constexpr bool CLibraryHeapIsReplaced = false;
 #endif
-    constexpr const char* CLibraryHeapIsReplacedReason = "the C library's heap is replaced by AddressSanitizer's, which mallinfo2 does not measure";
+    constexpr const char* CLibraryHeapIsReplacedReason = "the C library's heap is replaced by the sanitizer's, which mallinfo2 does not measure";
 
     TEST(SystemAllocatorSchema, GarbageCollectionReachesTheOwnedHeap)
     {

@@ -133,13 +133,23 @@ namespace
         } cases[] = {{-1, 2u * 1024 * 1024}, {65536, 65536}};
         // The C library may hand a new thread a cached stack of an earlier one,
         // at most four times the size asked for, so only that range is seen.
+        // ThreadSanitizer gives every thread at least the stack its own
+        // bookkeeping needs, so there only the lower bound holds.
+#if defined(__SANITIZE_THREAD__)
+        constexpr bool StacksAreEnlarged = true;
+#else
+        constexpr bool StacksAreEnlarged = false;
+#endif
         for (const auto& c : cases)
         {
             VQStd::thread_desc desc;
             desc.m_stackSize = c.m_requested;
             const size_t seen = RunWith(desc).m_stackSize;
             EXPECT_GE(seen, c.m_expected) << c.m_requested;
-            EXPECT_LE(seen, 4 * c.m_expected) << c.m_requested;
+            if (!StacksAreEnlarged)
+            {
+                EXPECT_LE(seen, 4 * c.m_expected) << c.m_requested;
+            }
         }
 
         // Without a descriptor: wait until the constructor has named the thread.

@@ -224,6 +224,10 @@ namespace SliceInstantiationTests
 
     TEST_F(SliceInstantiationTest, AChainOfSlicesPastTheDepthLimitIsCutWithAnError)
     {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "ThreadSanitizer's deadlock detector follows at most 64 locks held by one thread, and a chain as deep as the "
+                        "limit holds one per slice it instantiates";
+#endif
         // Each slice of the chain instances the next; the last one instances the base slice.
         constexpr int Length = 300;
         std::vector<VQ::Data::Asset<VQ::SliceAsset>> chain(Length);

@@ -163,7 +163,12 @@ namespace VQ::Data
 
     void AssetDataStream::Reschedule(IO::IStreamerTypes::Deadline newDeadline, IO::IStreamerTypes::Priority newPriority)
     {
-        IO::FileRequestPtr current = m_readState->m_curReadRequest;
+        IO::FileRequestPtr current;
+        {
+            // The read's completion clears it on a streamer thread.
+            std::lock_guard<std::mutex> lock(m_readState->m_mutex);
+            current = m_readState->m_curReadRequest;
+        }
         if (!current)
         {
             return;

@@ -304,9 +304,13 @@ namespace VQ::Data
         return CreateAsset(assetId, assetType, assetReferenceLoadBehavior);
     }
 
-    void AssetManager::RecordOwnedContainer(const AssetId& assetId, const std::shared_ptr<AssetContainer>& container)
+    void AssetManager::RecordOwnedContainer(const Asset<AssetData>& asset, const AssetLoadParameters& loadParams, bool isReload)
     {
+        // Found and recorded under one lock: a container found here that became ready
+        // and was let go before being recorded would be kept, with its root asset, for ever.
         std::lock_guard<std::recursive_mutex> lock(m_assetContainerMutex);
+        const std::shared_ptr<AssetContainer> container = GetAssetContainer(asset, loadParams, isReload);
+        const AssetId assetId = asset.GetId();
         m_ownedAssetContainers.emplace(container.get(), container);
         auto range = m_ownedAssetContainerLookup.equal_range(assetId);
         for (auto it = range.first; it != range.second; ++it)
@@ -331,8 +335,7 @@ namespace VQ::Data
         {
             return asset;
         }
-        std::shared_ptr<AssetContainer> container = GetAssetContainer(asset, loadParams, false);
-        RecordOwnedContainer(asset.GetId(), container);
+        RecordOwnedContainer(asset, loadParams, false);
         return asset;
     }
 

@@ -164,7 +164,8 @@ namespace VQ::Data
         AssetStreamInfo GetCatalogStreamInfo(const AssetId& assetId, const AssetType& assetType, CatalogStreamQuery query);
         //! Stamps freshly created data: id, creation token, handler; enters it in the table when shared.
         void RegisterCreatedData(AssetData* data, const AssetId& assetId, AssetHandler* handler);
-        void RecordOwnedContainer(const AssetId& assetId, const std::shared_ptr<AssetContainer>& container);
+        //! Finds or makes the container that loads the asset and keeps it until it is ready or canceled.
+        void RecordOwnedContainer(const Asset<AssetData>& asset, const AssetLoadParameters& loadParams, bool isReload);
         void SetStatus(AssetData* data, AssetStatus status);
 
         VQStd::unordered_map<AssetType, AssetHandler*> m_handlers;

@@ -66,8 +66,7 @@ namespace VQ::Data
             m_reloads[assetId] = newRef;
             UpdateDebugStatus(newRef);
         }
-        std::shared_ptr<AssetContainer> container = GetAssetContainer(newRef, AssetLoadParameters{}, true);
-        RecordOwnedContainer(assetId, container);
+        RecordOwnedContainer(newRef, AssetLoadParameters{}, true);
     }
 
     void AssetManager::QueueAssetReload(Asset<AssetData> asset, bool signalLoaded)
@@ -195,12 +194,14 @@ namespace VQ::Data
             {
                 return;
             }
-            AssetBus::Event(asset.GetId(), &AssetEvents::OnAssetPreReload, asset);
-            if (!GetHandler(newData->RTTI_GetType()))
-            {
-                VQ_Assert(false, "No handler was registered for this asset [type:%s id:%s]!", newData->RTTI_GetType().ToFixedString().c_str(),
-                    asset.GetId().ToString().c_str());
-            }
+        }
+        // Sent without the asset lock: handlers look assets up while the bus holds
+        // its own lock, so holding both here would take them in the other order.
+        AssetBus::Event(asset.GetId(), &AssetEvents::OnAssetPreReload, asset);
+        if (!GetHandler(newData->RTTI_GetType()))
+        {
+            VQ_Assert(false, "No handler was registered for this asset [type:%s id:%s]!", newData->RTTI_GetType().ToFixedString().c_str(),
+                asset.GetId().ToString().c_str());
         }
         AssignAssetData(asset);
     }

@@ -1,10 +1,12 @@
 #include <Spawnable/SpawnableManagerFixture.h>
 
 #include <Tests/Support/ScopedSettingsRegistry.h>
+#include <Tests/Support/StressDuration.h>
 
 #include <VqCore/Interface/Interface.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace
@@ -285,6 +287,86 @@ namespace
         }
         Drain();
         EXPECT_EQ(m_game.m_log.size(), 400u) << "200 spawns, 200 destructions";
+        EXPECT_TRUE(m_game.m_entities.empty());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // Threads keep making tickets, spawning, fencing, despawning and letting go
+    // of them for the stress duration, switching queues between commands, while
+    // this thread processes: every ticket's callbacks arrive once each and in
+    // its order, every entity spawned is destroyed, and the game is left empty.
+    TEST_F(SpawnableManagerTest, TicketsWorkedFromManyThreadsRunEveryCommandOnceInTheirOrder)
+    {
+        const VQ::Data::Asset<Spawnable> spawnable = Make({ { "a", 1 }, { "b", 2, 1 }, { "c", 3 } });
+        constexpr int Threads = 4;
+        const VqTest::StressClock clock;
+        // Written only by the callbacks, which run on this thread.
+        std::map<EntitySpawnTicket::Id, std::string> seen;
+        std::atomic<int> tickets{ 0 };
+        std::atomic<int> despawned{ 0 };
+        std::atomic<int> running{ Threads };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back(
+                [&]
+                {
+                    for (unsigned round = 0; round == 0 || clock.Running(); ++round)
+                    {
+                        // Only so far ahead of the processing, so that the test ends with its duration.
+                        while (tickets.load() - despawned.load() > 64)
+                        {
+                            std::this_thread::yield();
+                        }
+                        const VQ::u8 priority = (round % 2) ? 10 : 200;
+                        const VQ::u8 other = (round % 2) ? 200 : 10;
+                        EntitySpawnTicket ticket(spawnable);
+                        m_manager->SpawnAllEntities(ticket,
+                            { {}, [&seen](EntitySpawnTicket::Id id, auto view) { seen[id] += "s" + std::to_string(view.size()); }, nullptr, priority });
+                        m_manager->Barrier(ticket, [&seen](EntitySpawnTicket::Id id) { seen[id] += "b"; }, { other });
+                        m_manager->DespawnAllEntities(ticket,
+                            {
+                                [&seen, &despawned](EntitySpawnTicket::Id id)
+                                {
+                                    seen[id] += "d";
+                                    ++despawned;
+                                },
+                                priority,
+                            });
+                        ++tickets;
+                    }
+                    --running;
+                });
+        }
+        while (running.load() > 0)
+        {
+            Process();
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        Drain();
+
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(tickets.load()));
+        int wrong = 0;
+        for (const auto& [id, calls] : seen)
+        {
+            if (calls != "s3bd" && ++wrong <= 5)
+            {
+                ADD_FAILURE() << "ticket " << id << " saw " << calls;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        std::size_t added = 0;
+        std::size_t destroyed = 0;
+        for (const std::string& line : m_game.m_log)
+        {
+            added += line.rfind("add ", 0) == 0 ? 1 : 0;
+            destroyed += line.rfind("destroy ", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(added, 3u * static_cast<std::size_t>(tickets.load()));
+        EXPECT_EQ(destroyed, added);
         EXPECT_TRUE(m_game.m_entities.empty());
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }

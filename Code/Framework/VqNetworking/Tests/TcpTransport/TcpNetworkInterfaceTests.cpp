@@ -12,9 +12,11 @@
 
 #include "Console/ConsoleFixture.h"
 #include <Tests/Support/FreePort.h>
+#include <Tests/Support/StressDuration.h>
 
 #include <VqCore/Time/TimeSystem.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -302,6 +304,80 @@ namespace TcpNetworkInterfaceTests
         EXPECT_LT(refusedAfter, std::chrono::seconds(2)) << "and no longer";
         EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id)->GetConnectionState(), ConnectionState::Connecting)
             << "the connection keeps its state";
+    }
+
+    // For the stress duration the server keeps opening a new port, taking a
+    // handful of connections through the listen thread, receiving one numbered
+    // frame from each and closing again: every connection is accepted once,
+    // every frame arrives once, and every connection ends on both sides.
+    TEST_F(TcpNetworkInterfaceTest, ListeningConnectingAndClosingOverAndOverLosesNoConnectionOrFrame)
+    {
+        constexpr int Connections = 4;
+        const VqTest::StressClock clock;
+        for (unsigned round = 0; round == 0 || clock.Running(); ++round)
+        {
+            m_port = VqFrameworkTest::FreeLoopbackPort();
+            ASSERT_TRUE(m_server->Listen(m_port)) << "round " << round;
+            ConnectionId first = InvalidConnectionId;
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    m_clientListener.m_disconnects.clear();
+                    first = m_client->Connect(Loopback(m_port), 0);
+                    return first != InvalidConnectionId;
+                }))
+                << "round " << round << ": the listen thread never opened the port";
+            std::vector<ConnectionId> ids{ first };
+            while (ids.size() < Connections)
+            {
+                const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
+                ASSERT_NE(id, InvalidConnectionId) << "round " << round;
+                ids.push_back(id);
+            }
+            for (int i = 0; i < Connections; ++i)
+            {
+                ASSERT_TRUE(m_client->SendReliablePacket(ids[i], RawPacket({ static_cast<VQ::u8>(round), static_cast<VQ::u8>(i) })));
+            }
+            ASSERT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == 3 * Connections; }))
+                << "round " << round << ": " << m_serverListener.m_types.size() << " frames";
+            std::vector<Bytes> frames;
+            for (std::size_t p = 0; p < m_serverListener.m_types.size(); ++p)
+            {
+                if (m_serverListener.m_types[p] == 7)
+                {
+                    frames.push_back(m_serverListener.m_payloads[p]);
+                }
+            }
+            std::sort(frames.begin(), frames.end());
+            std::vector<Bytes> expected;
+            for (int i = 0; i < Connections; ++i)
+            {
+                expected.push_back({ static_cast<VQ::u8>(round), static_cast<VQ::u8>(i) });
+            }
+            ASSERT_EQ(frames, expected) << "round " << round;
+            ASSERT_EQ(m_serverListener.m_connected.size(), static_cast<std::size_t>(Connections)) << "round " << round;
+
+            EXPECT_TRUE(m_server->StopListening());
+            for (const ConnectionId id : ids)
+            {
+                EXPECT_TRUE(m_client->Disconnect(id, DisconnectReason::TerminatedByUser));
+            }
+            ASSERT_TRUE(TickUntil(
+                [&]
+                {
+                    return m_server->GetConnectionSet().GetConnectionCount() == 0 && m_client->GetConnectionSet().GetConnectionCount() == 0;
+                }))
+                << "round " << round;
+            ASSERT_EQ(m_serverListener.m_disconnects.size(), static_cast<std::size_t>(Connections)) << "round " << round;
+            ASSERT_EQ(m_clientListener.m_disconnects.size(), static_cast<std::size_t>(Connections)) << "round " << round;
+            for (RecordingListener* listener : { &m_serverListener, &m_clientListener })
+            {
+                listener->m_connected.clear();
+                listener->m_types.clear();
+                listener->m_payloads.clear();
+                listener->m_disconnects.clear();
+            }
+        }
     }
 
     TEST(TcpRingBuffer, MovesUnreadBytesDownInsteadOfWrapping)

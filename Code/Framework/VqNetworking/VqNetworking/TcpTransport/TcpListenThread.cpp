@@ -128,16 +128,17 @@ namespace VqNetworking
         {
             std::scoped_lock lock(m_portsMutex);
             // Stopped ports leave the wait too, so that select never sees their closed descriptors again.
-            const auto stopped = std::remove_if(m_ports.begin(), m_ports.end(), [](const auto& port) { return !port->m_networkInterface; });
+            // Erased before the walk: the ports remove_if moved past its result are empty.
+            m_ports.erase(
+                std::remove_if(m_ports.begin(), m_ports.end(), [](const auto& port) { return !port->m_networkInterface; }), m_ports.end());
             std::vector<SocketFd> open;
             for (const auto& port : m_ports)
             {
-                if (port->m_networkInterface && port->m_socket.IsOpen())
+                if (port->m_socket.IsOpen())
                 {
                     open.push_back(port->m_socket.GetSocketFd());
                 }
             }
-            m_ports.erase(stopped, m_ports.end());
             m_socketManager = TcpSocketManager();
             for (const SocketFd socketFd : open)
             {

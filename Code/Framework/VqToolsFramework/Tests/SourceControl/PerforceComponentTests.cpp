@@ -3,6 +3,7 @@
 #include "FakePerforceClient.h"
 
 #include <Common/RecordingTrace.h>
+#include <Support/StressDuration.h>
 
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Jobs/JobContext.h>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -651,6 +653,71 @@ namespace PerforceComponentTests
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         VQ::TickBus::ExecuteQueuedEvents();
         EXPECT_FALSE(called);
+    }
+
+    // Several threads keep asking for file states for the stress duration, a
+    // few requests each in flight, while this thread ticks: every request is
+    // answered exactly once, on this thread, with its own file, and each
+    // thread's answers come in the order it asked.
+    TEST_F(PerforceComponentTest, RequestsFromManyThreadsAreEachAnsweredOnceOnTheMainThreadInTheirOrder)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        m_client.Answer("fstat", "... headRev 1\n... haveRev 1\n... headType text\n");
+        constexpr int Threads = 4;
+        constexpr int InFlight = 3;
+        const VqTest::StressClock clock;
+        const std::thread::id mainThread = std::this_thread::get_id();
+        std::vector<Strings> asked(Threads);    // each written by its own thread
+        std::vector<Strings> answered(Threads); // written by the answers, on this thread
+        std::vector<std::atomic<int>> outstanding(Threads);
+        std::atomic<int> offMainThread{ 0 };
+        std::atomic<int> running{ Threads };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back(
+                [&, t]()
+                {
+                    for (int round = 0; round == 0 || clock.Running(); ++round)
+                    {
+                        while (outstanding[t].load() >= InFlight)
+                        {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        }
+                        asked[t].push_back("/w/t" + std::to_string(t) + "_" + std::to_string(round));
+                        ++outstanding[t];
+                        SourceControlCommandBus::Broadcast(&SourceControlCommands::GetFileInfo, asked[t].back().c_str(),
+                            [&, t](bool, SourceControlFileInfo info)
+                            {
+                                offMainThread += std::this_thread::get_id() == mainThread ? 0 : 1;
+                                answered[t].push_back(info.m_filePath.c_str());
+                                --outstanding[t];
+                            });
+                    }
+                    --running;
+                });
+        }
+        const bool allAnswered = TickUntil(
+            [&]()
+            {
+                int left = running.load();
+                for (const std::atomic<int>& count : outstanding)
+                {
+                    left += count.load();
+                }
+                return left == 0;
+            });
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_TRUE(allAnswered);
+        EXPECT_EQ(offMainThread.load(), 0);
+        for (int t = 0; t < Threads; ++t)
+        {
+            EXPECT_EQ(answered[t], asked[t]) << "thread " << t;
+        }
     }
 
     TEST(PerforceComponentLifetime, AnswersQueuedForADestroyedProviderAreDropped)

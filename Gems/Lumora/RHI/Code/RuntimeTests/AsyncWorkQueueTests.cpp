@@ -1,14 +1,18 @@
 #include <Lumora/RHI/AsyncWorkQueue.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/StressDuration.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -204,5 +208,109 @@ namespace
         queue.UnlockAsyncWorkQueue();
         queue.WaitToFinish(inner.get_future().get());
         EXPECT_TRUE(innerRan.load());
+    }
+
+    // Producers on several threads keep queueing, waking, cancelling and
+    // waiting for the stress duration, and some items queue more from the
+    // worker: items run one at a time in handle order, every item that was not
+    // cancelled runs exactly once, a cancelled one at most once, and a wait
+    // returns only once its item has finished.
+    TEST(AsyncWorkQueue, ProducersOnManyThreadsGetEveryItemRunOnceInHandleOrder)
+    {
+        AsyncWorkQueue queue;
+        queue.Init();
+        constexpr int Producers = 4;
+        constexpr std::size_t PerRound = 8;
+        const VqTest::StressClock clock;
+        // A busy worker may run an item before CreateAsyncWork has returned its handle, so
+        // items record a key of their own, and the handle of each key is noted afterwards.
+        std::atomic<uint64_t> nextKey{ 0 };
+        std::mutex mutex;
+        std::vector<uint64_t> ranKeys;
+        struct Made
+        {
+            uint64_t m_handle;
+            bool m_cancelled;
+        };
+        std::unordered_map<uint64_t, Made> made;
+        std::atomic<int> earlyWaits{ 0 };
+        const auto ran = [&](uint64_t key)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ranKeys.push_back(key);
+        };
+        const auto note = [&](uint64_t key, AsyncWorkHandle handle, bool cancelled)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            made[key] = Made{ handle.GetIndex(), cancelled };
+        };
+        std::vector<std::thread> producers;
+        for (int p = 0; p < Producers; ++p)
+        {
+            producers.emplace_back(
+                [&, p]()
+                {
+                    for (unsigned round = 0; round == 0 || clock.Running(); ++round)
+                    {
+                        std::vector<std::pair<uint64_t, AsyncWorkHandle>> items;
+                        for (std::size_t i = 0; i < PerRound; ++i)
+                        {
+                            const uint64_t key = nextKey++;
+                            const bool queuesMore = (round + i + p) % 5 == 0;
+                            items.emplace_back(key,
+                                queue.CreateAsyncWork(
+                                    [&, key, queuesMore]()
+                                    {
+                                        ran(key);
+                                        if (queuesMore)
+                                        {
+                                            const uint64_t innerKey = nextKey++;
+                                            note(innerKey, queue.CreateAsyncWork([&, innerKey]() { ran(innerKey); }), false);
+                                        }
+                                    }));
+                        }
+                        queue.UnlockAsyncWorkQueue();
+                        // Never the last: a cancelled last item counts as finished only once a later one has.
+                        const std::size_t cancelled = (round + p) % (PerRound - 1);
+                        queue.CancelWork(items[cancelled].second);
+                        for (std::size_t i = 0; i < PerRound; ++i)
+                        {
+                            note(items[i].first, items[i].second, i == cancelled);
+                        }
+                        queue.WaitToFinish(items.back().second);
+                        if (!queue.HasFinishedWork(items.back().second))
+                        {
+                            ++earlyWaits;
+                        }
+                    }
+                });
+        }
+        for (std::thread& producer : producers)
+        {
+            producer.join();
+        }
+        // Items queued from the worker after the producers' last waits finish before this one.
+        std::atomic_bool drained{ false };
+        const AsyncWorkHandle last = queue.CreateAsyncWork([&]() { drained = true; });
+        queue.UnlockAsyncWorkQueue();
+        queue.WaitToFinish(last);
+        ASSERT_TRUE(drained.load());
+        queue.ShutDown();
+
+        EXPECT_EQ(earlyWaits.load(), 0);
+        ASSERT_GE(made.size(), PerRound * Producers);
+        std::vector<uint64_t> ranHandles;
+        for (const uint64_t key : ranKeys)
+        {
+            ranHandles.push_back(made.at(key).m_handle);
+        }
+        EXPECT_TRUE(std::is_sorted(ranHandles.begin(), ranHandles.end())) << "items ran out of handle order";
+        EXPECT_EQ(std::adjacent_find(ranHandles.begin(), ranHandles.end()), ranHandles.end()) << "an item ran twice";
+        std::size_t missing = 0;
+        for (const auto& [key, item] : made)
+        {
+            missing += !item.m_cancelled && !std::binary_search(ranHandles.begin(), ranHandles.end(), item.m_handle) ? 1 : 0;
+        }
+        EXPECT_EQ(missing, 0u) << "of " << made.size() << " items";
     }
 } // namespace

@@ -4,6 +4,7 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/StressDuration.h>
 
 #include <RHI/TestFrameGraph.h>
 #include <RHI/TestShaderResourceGroup.h>
@@ -21,11 +22,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -283,6 +287,89 @@ namespace
         }
         EXPECT_EQ(submitted, expected);
         EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        VQ::JobContext::SetGlobalContext(nullptr);
+    }
+
+    //! Counts how often each of its slices is recorded.
+    class TallyProducer final : public ScopeProducer
+    {
+    public:
+        explicit TallyProducer(const std::string& id)
+            : ScopeProducer(VQ::Name(id.c_str()), 0)
+        {
+        }
+        void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override { frameGraph.SetEstimatedItemCount(6); }
+        void BuildCommandList(const FrameGraphExecuteContext& context) override
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_recorded[context.GetSubmitRange().m_startIndex];
+        }
+        //! The slices recorded since the last call, with their counts.
+        std::map<uint32_t, int> Take()
+        {
+            std::lock_guard lock(m_mutex);
+            return std::exchange(m_recorded, {});
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::map<uint32_t, int> m_recorded;
+    };
+
+    // Frame after frame for the stress duration, several producers have their
+    // command lists recorded by three job workers at once: in every frame each
+    // slice of each producer is recorded exactly once and every scope is
+    // submitted once, in group order.
+    TEST_F(FrameSchedulerTest, FramesRecordedInParallelOverAndOverRecordEverySliceOnce)
+    {
+        VQ::JobManagerDesc description;
+        description.m_jobManagerName = "Frame jobs";
+        description.m_workerThreads.resize(3);
+        VQ::JobManager manager(description);
+        VQ::JobContext context(manager);
+        VQ::JobContext::SetGlobalContext(&context);
+
+        auto& testExecuter = static_cast<VqTest::Rhi::TestFrameGraphExecuter&>(*m_scheduler.GetFrameGraphExecuter());
+        testExecuter.SetJobPolicy(JobPolicy::Parallel);
+        testExecuter.m_commandListsPerScope = 3;
+        testExecuter.m_groupJobPolicy = JobPolicy::Parallel;
+        std::vector<std::unique_ptr<TallyProducer>> producers;
+        for (int p = 0; p < 6; ++p)
+        {
+            producers.push_back(std::make_unique<TallyProducer>("Producer" + std::to_string(p)));
+        }
+        const std::map<uint32_t, int> everySliceOnce{ { 0, 1 }, { 2, 1 }, { 4, 1 } };
+        const VqTest::StressClock clock;
+        for (int frame = 0; frame == 0 || clock.Running(); ++frame)
+        {
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success) << "frame " << frame;
+            for (const auto& producer : producers)
+            {
+                m_scheduler.ImportScopeProducer(*producer);
+            }
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess()) << "frame " << frame;
+            m_rhi.Log().Clear();
+            m_scheduler.Execute(JobPolicy::Parallel);
+            for (const auto& producer : producers)
+            {
+                ASSERT_EQ(producer->Take(), everySliceOnce) << "frame " << frame;
+            }
+            std::vector<std::string> submitted;
+            for (const std::string& call : m_rhi.Log().Calls())
+            {
+                if (call.rfind("Executer.SubmitGroupInternal", 0) == 0)
+                {
+                    submitted.push_back(call);
+                }
+            }
+            std::vector<std::string> expected;
+            for (const Scope* scope : m_scheduler.GetFrameGraph()->GetScopes())
+            {
+                expected.push_back("Executer.SubmitGroupInternal " + std::string(scope->GetId().GetStringView()));
+            }
+            ASSERT_EQ(submitted, expected) << "frame " << frame;
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success) << "frame " << frame;
+        }
         VQ::JobContext::SetGlobalContext(nullptr);
     }
 

@@ -5,6 +5,7 @@
 #include <Importer/Batch/ValidationAhead.h>
 
 #include <Common/TempFolder.h>
+#include <Support/StressDuration.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,43 @@ namespace
             EXPECT_TRUE(validations.Take(0).compiled);
         }
         // Validations from here on are this thread's own again.
+        EXPECT_TRUE(mujoco::validateMJCF(good).compiled);
+    }
+
+    // Batch after batch for the stress duration, accepted and refused models
+    // mixed with empty paths, every third batch given up part-way: each outcome
+    // taken is its own model's, and giving up never waits for the rest.
+    TEST(ValidationAheadTest, BatchAfterBatchEachOutcomeTakenIsItsOwnModels)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string good = folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        const std::string broken = folder.Write("broken.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
+        constexpr std::size_t Models = 12;
+        const VqTest::StressClock clock;
+        for (std::size_t round = 0; round == 0 || clock.Running(); ++round)
+        {
+            std::vector<std::string> files;
+            for (std::size_t i = 0; i < Models; ++i)
+            {
+                const std::size_t kind = (i + round) % 4;
+                files.push_back(kind == 0 ? std::string() : kind == 1 ? broken : good);
+            }
+            const std::size_t taken = round % 3 == 2 ? Models / 3 : Models;
+            Mujoco::ValidationAhead validations(files);
+            for (std::size_t i = 0; i < taken; ++i)
+            {
+                if (files[i].empty())
+                {
+                    continue;
+                }
+                const mujoco::MjcfValidation outcome = validations.Take(i);
+                ASSERT_EQ(outcome.compiled, files[i] == good) << "round " << round << " model " << i << ": " << outcome.message.toStdString();
+                if (!outcome.compiled)
+                {
+                    ASSERT_NE(outcome.message.toStdString().find("'gem'"), std::string::npos) << outcome.message.toStdString();
+                }
+            }
+        }
         EXPECT_TRUE(mujoco::validateMJCF(good).compiled);
     }
 } // namespace

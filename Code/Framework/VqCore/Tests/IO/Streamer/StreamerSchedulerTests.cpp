@@ -1,5 +1,6 @@
 #include "Common/RecordingTrace.h"
 #include "IO/Streamer/StreamerTestHelpers.h"
+#include "Support/StressDuration.h"
 
 #include <VqCore/IO/Streamer/Scheduler.h>
 #include <VqCore/IO/Streamer/StorageDrive.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -310,6 +312,115 @@ namespace
         }
         EXPECT_EQ(completed, Threads * ReadsPerThread);
         EXPECT_EQ(wrong, 0);
+    }
+
+    // Clients on several threads keep reading for the stress duration, each
+    // round cancelling one of its reads and rescheduling another while they are
+    // in flight: every request is answered exactly once, a read that was not
+    // cancelled completes with the file's bytes, and a cancelled one either
+    // completes whole or ends cancelled.
+    TEST_F(StreamerTest, ReadsCancelsAndReschedulesFromManyThreadsAreEachAnsweredOnce)
+    {
+        constexpr int Files = 3;
+        constexpr VQ::u64 FileSize = 16384;
+        constexpr VQ::u64 ReadSize = 96;
+        std::vector<std::string> paths;
+        for (int f = 0; f < Files; ++f)
+        {
+            paths.push_back(MakeFile("stress" + std::to_string(f) + ".bin", FileSize, f));
+        }
+        constexpr int Threads = 4;
+        constexpr int ReadsPerRound = 12;
+        const VqTest::StressClock clock;
+        std::atomic<int> rounds{ 0 };
+        std::atomic<int> failures{ 0 };
+        std::vector<std::thread> clients;
+        for (int t = 0; t < Threads; ++t)
+        {
+            clients.emplace_back(
+                [&, t]
+                {
+                    for (unsigned round = 0; failures.load() == 0 && (round == 0 || clock.Running()); ++round)
+                    {
+                        struct Answer
+                        {
+                            std::atomic<int> m_calls{ 0 };
+                            std::atomic<Status> m_status{ Status::Pending };
+                        };
+                        std::vector<std::vector<unsigned char>> buffers(ReadsPerRound, std::vector<unsigned char>(ReadSize));
+                        std::vector<Answer> reads(ReadsPerRound);
+                        Answer cancelAnswer;
+                        Answer rescheduleAnswer;
+                        std::atomic<int> answered{ 0 };
+                        const auto answer = [&](Answer& slot)
+                        {
+                            return [&](FileRequestHandle handle)
+                            {
+                                slot.m_status = m_streamer->GetRequestStatus(handle);
+                                slot.m_calls.fetch_add(1);
+                                answered.fetch_add(1);
+                            };
+                        };
+                        VQStd::vector<FileRequestPtr> requests;
+                        std::vector<VQ::u64> offsets;
+                        for (int i = 0; i < ReadsPerRound; ++i)
+                        {
+                            const VQ::u64 offset = (static_cast<VQ::u64>(t) * 7919 + round * 104729 + static_cast<VQ::u64>(i) * 613) % (FileSize - ReadSize);
+                            offsets.push_back(offset);
+                            const auto priority = static_cast<VQ::IO::IStreamerTypes::Priority>((round + i) % 3 * 100);
+                            FileRequestPtr read = m_streamer->Read(paths[(t + i) % Files], buffers[i].data(), ReadSize, ReadSize,
+                                VQ::IO::IStreamerTypes::s_noDeadline, priority, offset);
+                            m_streamer->SetRequestCompleteCallback(read, answer(reads[i]));
+                            requests.push_back(read);
+                        }
+                        m_streamer->QueueRequestBatch(requests);
+                        const int cancelled = static_cast<int>(round % ReadsPerRound);
+                        const int rescheduled = (cancelled + 1) % ReadsPerRound;
+                        FileRequestPtr cancel = m_streamer->Cancel(requests[cancelled]);
+                        m_streamer->SetRequestCompleteCallback(cancel, answer(cancelAnswer));
+                        m_streamer->QueueRequest(cancel);
+                        FileRequestPtr reschedule =
+                            m_streamer->RescheduleRequest(requests[rescheduled], VQ::IO::IStreamerTypes::Deadline(500), 250);
+                        m_streamer->SetRequestCompleteCallback(reschedule, answer(rescheduleAnswer));
+                        m_streamer->QueueRequest(reschedule);
+
+                        // The buffers and answers must outlive the requests.
+                        if (!WaitFor([&] { return answered.load() == ReadsPerRound + 2; }))
+                        {
+                            ADD_FAILURE() << "client " << t << " round " << round << ": " << answered.load() << " of "
+                                          << ReadsPerRound + 2 << " requests answered";
+                            failures.fetch_add(1);
+                            // Nothing may be freed under a request still in flight.
+                            WaitFor([&] { return answered.load() == ReadsPerRound + 2; });
+                            continue;
+                        }
+                        for (int i = 0; i < ReadsPerRound; ++i)
+                        {
+                            const Status status = reads[i].m_status;
+                            const bool whole = status == Status::Completed && buffers[i][0] == ExpectedByte(offsets[i], (t + i) % Files) &&
+                                buffers[i][ReadSize - 1] == ExpectedByte(offsets[i] + ReadSize - 1, (t + i) % Files);
+                            if (reads[i].m_calls.load() != 1 || !(whole || (i == cancelled && status == Status::Canceled)))
+                            {
+                                ADD_FAILURE() << "client " << t << " round " << round << " read " << i << ": " << reads[i].m_calls.load()
+                                              << " answers, status " << static_cast<int>(status);
+                                failures.fetch_add(1);
+                            }
+                        }
+                        if (cancelAnswer.m_status != Status::Completed || rescheduleAnswer.m_status != Status::Completed)
+                        {
+                            ADD_FAILURE() << "client " << t << " round " << round << ": the cancel or the reschedule did not complete";
+                            failures.fetch_add(1);
+                        }
+                        rounds.fetch_add(1);
+                    }
+                });
+        }
+        for (std::thread& client : clients)
+        {
+            client.join();
+        }
+        EXPECT_EQ(failures.load(), 0);
+        EXPECT_GE(rounds.load(), Threads);
     }
 
     TEST(StreamerScheduler, PrioritizeRequestsByRankLatenessPriorityAndDeadline)

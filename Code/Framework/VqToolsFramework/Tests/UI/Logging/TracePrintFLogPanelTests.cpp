@@ -2,6 +2,7 @@
 #include <VqToolsFramework/UI/Logging/TracePrintFLogPanel.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Support/StressDuration.h>
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +84,83 @@ namespace
         QTableView* table = tab.GetTableView();
         EXPECT_EQ(table->verticalScrollBar()->value(), table->verticalScrollBar()->maximum());
         EXPECT_TRUE(table->viewport()->rect().intersects(table->visualRect(tab.GetModel()->index(1999, 3))));
+    }
+
+    // Producers keep writing for the stress duration while the UI thread ticks
+    // and drains, each producer holding back while the UI is far behind: every
+    // line reaches the model exactly once, and each producer's lines arrive in
+    // the order it wrote them.
+    TEST_F(TracePrintFLogTabTest, LinesWrittenWhileTheUiDrainsArriveOnceAndInEachWritersOrder)
+    {
+        LP::VQTracePrintFLogTab tab(nullptr, TabSettings("All", "", ""));
+        constexpr int Producers = 4;
+        // Well below the 2000 lines the tab keeps, so that no drain drops any.
+        constexpr int Behind = 400;
+        std::vector<std::string> arrived; // on the UI thread only
+        std::atomic<int> written{ 0 };
+        std::atomic<int> shown{ 0 };
+        QObject::connect(tab.GetModel(), &QAbstractItemModel::rowsInserted,
+            [&](const QModelIndex&, int first, int last)
+            {
+                for (int row = first; row <= last; ++row)
+                {
+                    arrived.push_back(tab.GetModel()->index(row, 3).data().toString().toStdString());
+                }
+                shown += last - first + 1;
+            });
+        const VqTest::StressClock clock;
+        std::vector<int> counts(Producers, 0);
+        std::atomic<int> running{ Producers };
+        std::vector<std::thread> producers;
+        for (int t = 0; t < Producers; ++t)
+        {
+            producers.emplace_back(
+                [&, t]
+                {
+                    int i = 0;
+                    for (; i == 0 || clock.Running(); ++i)
+                    {
+                        while (written.load() - shown.load() > Behind)
+                        {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        }
+                        const std::string message = "thread " + std::to_string(t) + " line " + std::to_string(i);
+                        ++written;
+                        TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", message.c_str());
+                    }
+                    counts[t] = i;
+                    --running;
+                });
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + VqTest::StressDuration() + std::chrono::seconds(30);
+        while ((running.load() > 0 || shown.load() < written.load()) && std::chrono::steady_clock::now() < giveUp)
+        {
+            Tick();
+            QTest::qWait(5);
+        }
+        for (std::thread& producer : producers)
+        {
+            producer.join();
+        }
+        ASSERT_EQ(shown.load(), written.load());
+        for (int t = 0; t < Producers; ++t)
+        {
+            const std::string prefix = "thread " + std::to_string(t) + " line ";
+            std::vector<std::string> mine;
+            std::vector<std::string> expected;
+            for (const std::string& line : arrived)
+            {
+                if (line.rfind(prefix, 0) == 0)
+                {
+                    mine.push_back(line);
+                }
+            }
+            for (int i = 0; i < counts[t]; ++i)
+            {
+                expected.push_back(prefix + std::to_string(i));
+            }
+            EXPECT_EQ(mine, expected) << "thread " << t;
+        }
     }
 
     TEST_F(TracePrintFLogTabTest, TheTabsSettingsChooseWhatIsCaptured)

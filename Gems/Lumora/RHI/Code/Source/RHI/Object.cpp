@@ -44,8 +44,10 @@ namespace VQ::RHI
         const int32_t count = m_useCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
         VQ_Assert(count >= 0, "Releasing an already released object");
 
+        // Only the release that took the count to 0 may touch the object again: after any
+        // other, the last holder may already have deleted it.
         int32_t expected = 0;
-        if (m_useCount.compare_exchange_strong(expected, -1, std::memory_order_acq_rel))
+        if (count == 0 && m_useCount.compare_exchange_strong(expected, -1, std::memory_order_acq_rel))
         {
             Object* self = const_cast<Object*>(this);
             self->Shutdown();
