@@ -46,6 +46,33 @@ namespace
         EXPECT_EQ(tree.Add("x.bin", record), ZD_ERROR_FILE_ALREADY_EXISTS);
     }
 
+    // A pack's cache takes over the tree its factory built by swapping: ownership must follow the entries.
+    TEST(ZipDirTree, OwnershipFollowsTheEntriesThroughASwap)
+    {
+        FileEntryTree built;
+        FileEntry* nested = built.Add("a/b/c.txt");
+        FileEntry* top = built.Add("top.txt");
+        FileEntryTree other;
+        FileEntry* foreign = other.Add("a/b/c.txt");
+        ASSERT_NE(nested, nullptr);
+        ASSERT_NE(top, nullptr);
+        EXPECT_FALSE(built.IsOwnerOf(foreign));
+        EXPECT_FALSE(built.IsOwnerOf(nullptr));
+        FileEntryTree* folderA = built.GetDirEntry(built.FindDir("a"));
+        ASSERT_NE(folderA, nullptr);
+        EXPECT_TRUE(folderA->IsOwnerOf(nested));
+        EXPECT_FALSE(folderA->IsOwnerOf(top));
+
+        FileEntryTree cache;
+        cache.Swap(built);
+        EXPECT_TRUE(cache.IsOwnerOf(nested));
+        EXPECT_TRUE(cache.IsOwnerOf(top));
+        EXPECT_FALSE(built.IsOwnerOf(nested));
+        EXPECT_FALSE(built.IsOwnerOf(top));
+        EXPECT_FALSE(cache.IsOwnerOf(foreign));
+        EXPECT_TRUE(other.IsOwnerOf(foreign));
+    }
+
     TEST(ZipDirTree, FindsByWildcardInOneFolder)
     {
         FileEntryTree tree;

@@ -79,11 +79,15 @@ namespace VQ::IO::ZipDir
         bool bCheckCRCNextRead = false;
     };
 
+    class FileEntryTree;
+
     struct FileEntry : FileEntryBase
     {
         using FileEntryBase::FileEntryBase;
         //! Serialises readers of this one entry; the cache itself never locks it.
         std::mutex m_readLock;
+        //! The folder whose map holds this entry, so that ownership is checked up the folders and not across every entry.
+        const FileEntryTree* m_folder = nullptr;
     };
 
     //! The file a factory reads: an open handle of a file IO, optionally with the whole file as an image in

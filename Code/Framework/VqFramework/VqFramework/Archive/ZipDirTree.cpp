@@ -49,6 +49,7 @@ namespace VQ::IO::ZipDir
             if (!subdir)
             {
                 subdir = VQStd::make_unique<FileEntryTree>();
+                subdir->m_parent = this;
             }
             return subdir->Add(rest);
         }
@@ -56,6 +57,7 @@ namespace VQ::IO::ZipDir
         if (!file)
         {
             file = VQStd::make_unique<FileEntry>();
+            file->m_folder = this;
         }
         return file.get();
     }
@@ -113,21 +115,36 @@ namespace VQ::IO::ZipDir
 
     bool FileEntryTree::IsOwnerOf(const FileEntry* entry) const
     {
-        for (const auto& [name, file] : m_mapFiles)
+        // Every read of an entry checks its handle: a walk over all entries here made reading each file of a pack
+        // cost as much as the pack, where the chain of folders above the entry is as deep as its path.
+        for (const FileEntryTree* folder = entry ? entry->m_folder : nullptr; folder; folder = folder->m_parent)
         {
-            if (file.get() == entry)
-            {
-                return true;
-            }
-        }
-        for (const auto& [name, subdir] : m_mapDirs)
-        {
-            if (subdir->IsOwnerOf(entry))
+            if (folder == this)
             {
                 return true;
             }
         }
         return false;
+    }
+
+    void FileEntryTree::Swap(FileEntryTree& other)
+    {
+        m_mapDirs.swap(other.m_mapDirs);
+        m_mapFiles.swap(other.m_mapFiles);
+        Adopt();
+        other.Adopt();
+    }
+
+    void FileEntryTree::Adopt()
+    {
+        for (auto& [name, subdir] : m_mapDirs)
+        {
+            subdir->m_parent = this;
+        }
+        for (auto& [name, file] : m_mapFiles)
+        {
+            file->m_folder = this;
+        }
     }
 
     FileEntryList::FileEntryList(FileEntryTree* tree, u32 endOffset)

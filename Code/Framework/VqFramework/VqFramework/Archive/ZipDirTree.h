@@ -50,11 +50,7 @@ namespace VQ::IO::ZipDir
         ErrorEnum RemoveDir(VQStd::string_view name);
         void RemoveAll();
         void Clear() { RemoveAll(); }
-        void Swap(FileEntryTree& other)
-        {
-            m_mapDirs.swap(other.m_mapDirs);
-            m_mapFiles.swap(other.m_mapFiles);
-        }
+        void Swap(FileEntryTree& other);
 
         u32 NumFilesTotal() const;
         //! This folder and every folder below it.
@@ -62,8 +58,12 @@ namespace VQ::IO::ZipDir
         bool IsOwnerOf(const FileEntry* entry) const;
 
     private:
+        //! Points the folder's own files and subfolders back at it after its maps changed hands.
+        void Adopt();
+
         SubdirMap m_mapDirs;
         FileMap m_mapFiles;
+        const FileEntryTree* m_parent = nullptr;
     };
 
     struct FileEntryFileOffsetOrder
