@@ -7,8 +7,13 @@
 // and through AddSibling on the last one added; and the pattern matcher's
 // regular expressions and suffixes on many node names beside std::regex
 // (POSIX extended, as the matcher) and RE2, and beside a plain suffix test.
+// And the scene manifest (plain rules, added, each found by its object, all
+// walked by index) beside a vector of shared pointers with an unordered_map
+// from object to position, at 10^3, 10^4 and 10^5 entries.
 
 #include <SceneCore/Containers/SceneGraph.h>
+#include <SceneCore/Containers/SceneManifest.h>
+#include <SceneCore/DataTypes/IRule.h>
 #include <SceneCore/Utilities/PatternMatcher.h>
 
 #include <support/PairedTable.h>
@@ -19,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -28,6 +34,8 @@
 namespace
 {
     using VQ::SceneAPI::Containers::SceneGraph;
+    using VQ::SceneAPI::Containers::SceneManifest;
+    using VQ::SceneAPI::DataTypes::IRule;
     using VQ::SceneAPI::SceneCore::PatternMatcher;
 
     std::size_t g_sink = 0;
@@ -135,6 +143,21 @@ namespace
             std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
     }
+    //! The peer: what a program would keep without the manifest, refusing an object twice as the manifest does.
+    struct PlainManifest
+    {
+        bool AddEntry(std::shared_ptr<IRule> value)
+        {
+            if (!m_lookup.emplace(value.get(), m_values.size()).second)
+            {
+                return false;
+            }
+            m_values.push_back(std::move(value));
+            return true;
+        }
+        std::vector<std::shared_ptr<IRule>> m_values;
+        std::unordered_map<const IRule*, std::size_t> m_lookup;
+    };
 } // namespace
 
 int main()
@@ -258,10 +281,99 @@ int main()
         }
     }
 
+    std::vector<VqBenchmark::PairedRow> manifestRows;
+    for (const std::size_t count : { std::size_t(1000), std::size_t(10000), std::size_t(100000) })
+    {
+        std::vector<std::shared_ptr<IRule>> rules;
+        rules.reserve(count);
+        for (std::size_t index = 0; index < count; ++index)
+        {
+            rules.push_back(std::make_shared<IRule>());
+        }
+        SceneManifest manifest;
+        PlainManifest plain;
+        std::size_t added = 0;
+        std::size_t plainAdded = 0;
+        manifestRows.push_back(VqBenchmark::TimeInTurn("add", double(count), 7, nothing,
+            { [&]()
+              {
+                  manifest.Clear();
+                  added = 0;
+                  for (const std::shared_ptr<IRule>& rule : rules)
+                  {
+                      added += manifest.AddEntry(std::shared_ptr<IRule>(rule)) ? 1 : 0;
+                  }
+              },
+              [&]()
+              {
+                  plain = PlainManifest();
+                  plainAdded = 0;
+                  for (const std::shared_ptr<IRule>& rule : rules)
+                  {
+                      plainAdded += plain.AddEntry(rule) ? 1 : 0;
+                  }
+              } }));
+        if (added != count || plainAdded != count || manifest.GetEntryCount() != count || plain.m_values.size() != count)
+        {
+            std::fprintf(stderr, "the manifest took %zu entries and the peer %zu, not %zu\n", manifest.GetEntryCount(), plain.m_values.size(), count);
+            return EXIT_FAILURE;
+        }
+        std::size_t misplaced = 0;
+        std::size_t plainMisplaced = 0;
+        manifestRows.push_back(VqBenchmark::TimeInTurn("find each by its object", double(count), 7, nothing,
+            { [&]()
+              {
+                  misplaced = 0;
+                  for (std::size_t index = 0; index < count; ++index)
+                  {
+                      misplaced += manifest.FindIndex(rules[index].get()) != index ? 1 : 0;
+                  }
+              },
+              [&]()
+              {
+                  plainMisplaced = 0;
+                  for (std::size_t index = 0; index < count; ++index)
+                  {
+                      const auto found = plain.m_lookup.find(rules[index].get());
+                      plainMisplaced += found == plain.m_lookup.end() || found->second != index ? 1 : 0;
+                  }
+              } }));
+        if (misplaced != 0 || plainMisplaced != 0)
+        {
+            std::fprintf(stderr, "the manifest found %zu entries and the peer %zu elsewhere than added\n", misplaced, plainMisplaced);
+            return EXIT_FAILURE;
+        }
+        std::size_t walked = 0;
+        std::size_t plainWalked = 0;
+        manifestRows.push_back(VqBenchmark::TimeInTurn("walk all by index", double(count), 7, nothing,
+            { [&]()
+              {
+                  walked = 0;
+                  for (std::size_t index = 0; index < manifest.GetEntryCount(); ++index)
+                  {
+                      walked += manifest.GetValue(index).get() == rules[index].get() ? 1 : 0;
+                  }
+              },
+              [&]()
+              {
+                  plainWalked = 0;
+                  for (std::size_t index = 0; index < plain.m_values.size(); ++index)
+                  {
+                      plainWalked += plain.m_values[index].get() == rules[index].get() ? 1 : 0;
+                  }
+              } }));
+        if (walked != count || plainWalked != count)
+        {
+            std::fprintf(stderr, "the manifest walk met %zu entries in order and the peer's %zu, not %zu\n", walked, plainWalked, count);
+            return EXIT_FAILURE;
+        }
+    }
+
     VqBenchmark::PrintTable("Scene graph, ten children per node (median ms of runs in turn)", { "scene graph", "unordered_map and child vectors" }, graphRows);
     VqBenchmark::PrintTable("Many children of one parent (median ms of runs in turn)", { "scene graph", "unordered_map and child vectors" }, flatRows);
     VqBenchmark::PrintTable("Regular expression over node names (median ms of runs in turn)", { "pattern matcher", "std::regex", "RE2" }, matchRows);
     VqBenchmark::PrintTable("Suffix over node names (median ms of runs in turn)", { "pattern matcher", "plain suffix test" }, suffixRows);
+    VqBenchmark::PrintTable("Scene manifest of plain rules (median ms of runs in turn)", { "scene manifest", "vector and unordered_map" }, manifestRows);
     std::printf("\n(checksum %zu)\n", g_sink);
     return EXIT_SUCCESS;
 }
