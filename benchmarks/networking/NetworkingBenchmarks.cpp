@@ -1,4 +1,5 @@
-// The UDP and TCP network interfaces on loopback beside the floor of plain
+// The network serializers beside memcpy (SerializerTable.cpp), then the UDP
+// and TCP network interfaces on loopback beside the floor of plain
 // blocking sockets and, for UDP, ENet's reliable packets, in the same run and
 // in turn: the round trip of one message (the far end sends it back) and a
 // bulk send of many, at 64 B, 1 KiB, 16 KiB and 64 KiB. Our interfaces are
@@ -10,6 +11,7 @@
 
 #include "Link.h"
 #include "RawSockets.h"
+#include "SerializerTable.h"
 #if VQ_BENCHMARK_WITH_ENET
 #include "EnetPeer.h"
 #endif
@@ -42,6 +44,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -292,8 +295,14 @@ namespace
     }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "serializers" runs that table alone, without sockets: short enough to run under a profiler.
+    const int serializerFailures = VqBenchmark::RunSerializerTable();
+    if (argc > 1 && std::strcmp(argv[1], "serializers") == 0)
+    {
+        return serializerFailures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
     VQ::TimeSystem time;
     // A single thread drives both ends: a full TCP send buffer must refuse at once, not wait for a reader that cannot run.
     net_TcpSendTimeoutMs = VQ::TimeMs{ 0 };
@@ -340,7 +349,7 @@ int main()
     VqBenchmark::PrintTable("TCP on loopback (median ms of runs in turn; size in bytes per message)", { "TCP interface", "raw TCP" }, tcpRows);
     udp.PrintCounts();
 
-    int failures = 0;
+    int failures = serializerFailures;
     std::vector<std::pair<const char*, const Link*>> links{ { "UDP interface", &udp }, { "TCP interface", &tcp }, { "raw UDP", rawUdp.get() },
                                                             { "raw TCP", rawTcp.get() } };
 #if VQ_BENCHMARK_WITH_ENET

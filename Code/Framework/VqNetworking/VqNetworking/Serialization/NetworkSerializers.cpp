@@ -1,5 +1,6 @@
 #include <VqNetworking/Serialization/NetworkSerializers.h>
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -30,6 +31,48 @@ namespace VqNetworking
 
         VQ::u64 LowMask(VQ::u32 width) { return width >= 8 ? ~0ull : (1ull << (width * 8)) - 1; }
 
+        //! Unsigned integer of exactly Width bytes, so each common width is one byte swap and one copy.
+        template<VQ::u32 Width>
+        using WordOf = std::conditional_t<Width == 1, VQ::u8,
+            std::conditional_t<Width == 2, VQ::u16, std::conditional_t<Width == 4, VQ::u32, VQ::u64>>>;
+
+        template<class Word>
+        Word ToBigEndian(Word word)
+        {
+            if constexpr (std::endian::native == std::endian::big || sizeof(Word) == 1)
+            {
+                return word;
+            }
+            else if constexpr (sizeof(Word) == 2)
+            {
+                return __builtin_bswap16(word);
+            }
+            else if constexpr (sizeof(Word) == 4)
+            {
+                return __builtin_bswap32(word);
+            }
+            else
+            {
+                return __builtin_bswap64(word);
+            }
+        }
+
+        //! The low Width bytes of number, most significant first.
+        template<VQ::u32 Width>
+        void StoreBigEndian(VQ::u8* out, VQ::u64 number)
+        {
+            const auto word = ToBigEndian(static_cast<WordOf<Width>>(number));
+            std::memcpy(out, &word, Width);
+        }
+
+        template<VQ::u32 Width>
+        VQ::u64 LoadBigEndian(const VQ::u8* in)
+        {
+            WordOf<Width> word = 0;
+            std::memcpy(&word, in, Width);
+            return ToBigEndian(word);
+        }
+
         template<class T>
         VQ::u32 BitsOf(T value)
         {
@@ -54,9 +97,19 @@ namespace VqNetworking
             m_valid = false;
             return false;
         }
-        for (VQ::u32 i = 0; i < width; ++i)
+        VQ::u8* const out = m_buffer + m_size;
+        switch (width)
         {
-            m_buffer[m_size + i] = static_cast<VQ::u8>(number >> ((width - 1 - i) * 8));
+        case 1: StoreBigEndian<1>(out, number); break;
+        case 2: StoreBigEndian<2>(out, number); break;
+        case 4: StoreBigEndian<4>(out, number); break;
+        case 8: StoreBigEndian<8>(out, number); break;
+        default:
+            for (VQ::u32 i = 0; i < width; ++i)
+            {
+                out[i] = static_cast<VQ::u8>(number >> ((width - 1 - i) * 8));
+            }
+            break;
         }
         m_size += width;
         return true;
@@ -134,9 +187,19 @@ namespace VqNetworking
         {
             return false;
         }
-        for (VQ::u32 i = 0; i < width; ++i)
+        const VQ::u8* const in = m_buffer + m_size;
+        switch (width)
         {
-            number = (number << 8) | m_buffer[m_size + i];
+        case 1: number = LoadBigEndian<1>(in); break;
+        case 2: number = LoadBigEndian<2>(in); break;
+        case 4: number = LoadBigEndian<4>(in); break;
+        case 8: number = LoadBigEndian<8>(in); break;
+        default:
+            for (VQ::u32 i = 0; i < width; ++i)
+            {
+                number = (number << 8) | in[i];
+            }
+            break;
         }
         m_size += width;
         return true;
