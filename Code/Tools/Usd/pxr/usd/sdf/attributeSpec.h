@@ -15,8 +15,9 @@ namespace pxr
     class SdfAttributeSpec : public SdfPropertySpec
     {
     public:
-        SdfAttributeSpec(const SdfPath& path, const SdfValueTypeName& typeName, SdfVariability variability, bool custom)
-            : SdfPropertySpec(path, custom, variability)
+        SdfAttributeSpec(const SdfPrimSpec* owner, const TfToken& name, const SdfValueTypeName& typeName,
+                         SdfVariability variability, bool custom)
+            : SdfPropertySpec(owner, name, custom, variability)
             , _typeName(typeName)
         {
         }

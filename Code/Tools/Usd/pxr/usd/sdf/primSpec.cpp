@@ -15,7 +15,43 @@ namespace pxr
 
     std::shared_ptr<SdfLayer> SdfPrimSpec::GetLayer() const { return HandleOf(_layer); }
 
-    std::shared_ptr<SdfLayer> SdfPropertySpec::GetLayer() const { return HandleOf(_layer); }
+    SdfPropertySpec::~SdfPropertySpec() = default;
+
+    std::shared_ptr<SdfLayer> SdfPropertySpec::GetLayer() const
+    {
+        return HandleOf(_detached ? _detached->layer : _owner ? _owner->_layer : nullptr);
+    }
+
+    const SdfPath& SdfPropertySpec::_PrimPath() const
+    {
+        return _detached ? _detached->primPath : _owner ? _owner->_path : SdfPath::EmptyPath();
+    }
+
+    SdfPath SdfPropertySpec::GetPath() const
+    {
+        const SdfPath& prim = _PrimPath();
+        return prim.IsEmpty() ? SdfPath() : prim.AppendProperty(_name);
+    }
+
+    bool SdfPropertySpec::IsAtPath(const SdfPath& path) const
+    {
+        // The path's text is the prim path's, a '.', then the name.
+        const std::string& text = path.GetString();
+        const std::string& prim = _PrimPath().GetString();
+        const std::string& name = _name.GetString();
+        return path.IsPropertyPath() && !prim.empty() && text.size() == prim.size() + 1 + name.size() &&
+               text.compare(0, prim.size(), prim) == 0 && text[prim.size()] == '.' &&
+               text.compare(prim.size() + 1, name.size(), name) == 0;
+    }
+
+    void SdfPropertySpec::_Detach()
+    {
+        if (!_detached && _owner)
+        {
+            _detached = std::make_unique<Detached>(Detached{ _owner->_path, _owner->_layer });
+        }
+        _owner = nullptr;
+    }
 
     SdfPrimSpecHandle SdfPrimSpec::New(const SdfPrimSpecHandle& parent, const std::string& name, SdfSpecifier specifier,
                                        const std::string& typeName)
@@ -29,33 +65,38 @@ namespace pxr
         return parent->_AddChild(child) ? child : nullptr;
     }
 
+    SdfPrimSpec::~SdfPrimSpec()
+    {
+        // Properties held elsewhere keep the path this spec gave them.
+        for (const SdfPropertySpecHandle& property : _properties.Items())
+        {
+            if (property.use_count() > 1)
+            {
+                property->_Detach();
+            }
+        }
+    }
+
     SdfPrimSpecHandle SdfPrimSpec::GetChild(const TfToken& name) const
     {
-        auto it = _childIndex.find(name);
-        return it == _childIndex.end() ? nullptr : _children[it->second];
+        const std::size_t at = _children.Find(name);
+        return at == _children.npos ? nullptr : _children.Items()[at];
     }
 
     bool SdfPrimSpec::RemoveNameChild(const TfToken& name)
     {
-        auto it = _childIndex.find(name);
-        if (it == _childIndex.end())
+        if (!_children.Remove(name))
         {
             return false;
         }
         Sdf_BumpCompositionRevision();
-        _children.erase(_children.begin() + static_cast<std::ptrdiff_t>(it->second));
-        _childIndex.clear();
-        for (std::size_t i = 0; i < _children.size(); ++i)
-        {
-            _childIndex[_children[i]->GetNameToken()] = i;
-        }
         return true;
     }
 
     SdfPropertySpecHandle SdfPrimSpec::GetProperty(const TfToken& name) const
     {
-        auto it = _propertyIndex.find(name);
-        return it == _propertyIndex.end() ? nullptr : _properties[it->second];
+        const std::size_t at = _properties.Find(name);
+        return at == _properties.npos ? nullptr : _properties.Items()[at];
     }
 
     SdfAttributeSpecHandle SdfPrimSpec::GetAttribute(const TfToken& name) const
@@ -72,43 +113,26 @@ namespace pxr
 
     bool SdfPrimSpec::RemoveProperty(const TfToken& name)
     {
-        auto it = _propertyIndex.find(name);
-        if (it == _propertyIndex.end())
+        SdfPropertySpecHandle removed = _properties.Remove(name);
+        if (!removed)
         {
             return false;
         }
-        _properties.erase(_properties.begin() + static_cast<std::ptrdiff_t>(it->second));
-        _propertyIndex.clear();
-        for (std::size_t i = 0; i < _properties.size(); ++i)
-        {
-            _propertyIndex[_properties[i]->GetNameToken()] = i;
-        }
+        removed->_Detach();
         return true;
     }
 
     bool SdfPrimSpec::_AddChild(const SdfPrimSpecHandle& child)
     {
-        const TfToken name = child->GetNameToken();
-        if (!_childIndex.emplace(name, _children.size()).second)
+        if (!_children.Add(child))
         {
             return false;
         }
-        _children.push_back(child);
         Sdf_NotePrimSpecAdded(_layer, child->GetPath());
         return true;
     }
 
-    bool SdfPrimSpec::_AddProperty(const SdfPropertySpecHandle& property)
-    {
-        const TfToken name = property->GetNameToken();
-        if (!_propertyIndex.emplace(name, _properties.size()).second)
-        {
-            return false;
-        }
-        property->_SetLayer(_layer);
-        _properties.push_back(property);
-        return true;
-    }
+    bool SdfPrimSpec::_AddProperty(const SdfPropertySpecHandle& property) { return _properties.Add(property); }
 
     SdfAttributeSpecHandle SdfAttributeSpec::New(const SdfPrimSpecHandle& owner, const std::string& name,
                                                  const SdfValueTypeName& typeName, SdfVariability variability, bool custom)
@@ -117,8 +141,7 @@ namespace pxr
         {
             return nullptr;
         }
-        auto spec = std::make_shared<SdfAttributeSpec>(owner->GetPath().AppendProperty(TfToken(name)), typeName,
-                                                       variability, custom);
+        auto spec = std::make_shared<SdfAttributeSpec>(owner.get(), TfToken(name), typeName, variability, custom);
         return owner->_AddProperty(spec) ? spec : nullptr;
     }
 
@@ -169,8 +192,7 @@ namespace pxr
         {
             return nullptr;
         }
-        auto spec = std::make_shared<SdfRelationshipSpec>(owner->GetPath().AppendProperty(TfToken(name)), custom,
-                                                          variability);
+        auto spec = std::make_shared<SdfRelationshipSpec>(owner.get(), TfToken(name), custom, variability);
         return owner->_AddProperty(spec) ? spec : nullptr;
     }
 } // namespace pxr

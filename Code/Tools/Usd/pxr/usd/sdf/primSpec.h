@@ -3,11 +3,11 @@
 // metadata, properties and child prims, both kept in authored order.
 
 #include <pxr/usd/sdf/attributeSpec.h>
+#include <pxr/usd/sdf/namedSpecs.h>
 #include <pxr/usd/sdf/relationshipSpec.h>
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace pxr
@@ -22,10 +22,14 @@ namespace pxr
         SdfPrimSpec(SdfLayer* layer, const SdfPath& path, SdfSpecifier specifier, const TfToken& typeName)
             : _layer(layer)
             , _path(path)
+            , _name(path.GetNameToken())
             , _specifier(specifier)
             , _typeName(typeName)
         {
         }
+        SdfPrimSpec(const SdfPrimSpec&) = delete;
+        SdfPrimSpec& operator=(const SdfPrimSpec&) = delete;
+        ~SdfPrimSpec() override;
 
         // Creates a child prim, or returns null when the name is not a valid
         // prim name or a child of that name exists.
@@ -35,8 +39,8 @@ namespace pxr
         // The layer that holds the spec; null once that layer is gone.
         std::shared_ptr<SdfLayer> GetLayer() const;
         const SdfPath& GetPath() const { return _path; }
-        std::string GetName() const { return _path.GetName(); }
-        TfToken GetNameToken() const { return _path.GetNameToken(); }
+        std::string GetName() const { return _name.GetString(); }
+        const TfToken& GetNameToken() const { return _name; }
         bool IsPseudoRoot() const { return _path.IsAbsoluteRootPath(); }
 
         SdfSpecifier GetSpecifier() const { return _specifier; }
@@ -44,11 +48,11 @@ namespace pxr
         const TfToken& GetTypeName() const { return _typeName; }
         void SetTypeName(const std::string& t) { _typeName = TfToken(t); }
 
-        const std::vector<SdfPrimSpecHandle>& GetNameChildren() const { return _children; }
+        const std::vector<SdfPrimSpecHandle>& GetNameChildren() const { return _children.Items(); }
         SdfPrimSpecHandle GetChild(const TfToken& name) const;
         bool RemoveNameChild(const TfToken& name);
 
-        const std::vector<SdfPropertySpecHandle>& GetProperties() const { return _properties; }
+        const std::vector<SdfPropertySpecHandle>& GetProperties() const { return _properties.Items(); }
         SdfPropertySpecHandle GetProperty(const TfToken& name) const;
         SdfAttributeSpecHandle GetAttribute(const TfToken& name) const;
         SdfRelationshipSpecHandle GetRelationship(const TfToken& name) const;
@@ -59,13 +63,14 @@ namespace pxr
         bool _AddProperty(const SdfPropertySpecHandle& property);
 
     private:
+        friend class SdfPropertySpec;
+
         SdfLayer* _layer;
         SdfPath _path;
+        TfToken _name;
         SdfSpecifier _specifier;
         TfToken _typeName;
-        std::vector<SdfPrimSpecHandle> _children;
-        std::unordered_map<TfToken, std::size_t, TfToken::HashFunctor> _childIndex;
-        std::vector<SdfPropertySpecHandle> _properties;
-        std::unordered_map<TfToken, std::size_t, TfToken::HashFunctor> _propertyIndex;
+        Sdf_NamedSpecs<SdfPrimSpecHandle> _children;
+        Sdf_NamedSpecs<SdfPropertySpecHandle> _properties;
     };
 } // namespace pxr

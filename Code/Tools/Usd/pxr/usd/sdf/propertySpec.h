@@ -1,6 +1,12 @@
 #pragma once
 // SdfPropertySpec: what attributes and relationships share: a namespaced
 // name, custom flag, variability and metadata fields.
+//
+// A property keeps its name and the prim spec that owns it, not a path of
+// its own: a large stage holds hundreds of thousands of properties, and the
+// path is the owner's path with the name appended. A property that outlives
+// its owner's ownership (removed from the prim, or its prim spec gone while
+// the property is still held) keeps the prim path and layer it had.
 
 #include <pxr/usd/sdf/path.h>
 #include <pxr/usd/sdf/spec.h>
@@ -11,35 +17,52 @@
 namespace pxr
 {
     class SdfLayer;
+    class SdfPrimSpec;
 
     class SdfPropertySpec : public SdfSpec
     {
     public:
-        SdfPropertySpec(const SdfPath& path, bool custom, SdfVariability variability)
-            : _path(path)
+        SdfPropertySpec(const SdfPrimSpec* owner, const TfToken& name, bool custom, SdfVariability variability)
+            : _owner(owner)
+            , _name(name)
             , _custom(custom)
             , _variability(variability)
         {
         }
+        ~SdfPropertySpec() override;
 
         virtual bool IsAttribute() const = 0;
 
         // The layer that holds the spec; null once that layer is gone.
         std::shared_ptr<SdfLayer> GetLayer() const;
-        // Set when the spec joins a prim spec.
-        void _SetLayer(SdfLayer* layer) { _layer = layer; }
 
-        const SdfPath& GetPath() const { return _path; }
-        std::string GetName() const { return _path.GetName(); }
-        TfToken GetNameToken() const { return _path.GetNameToken(); }
+        // The owner's path with the name appended (made on each call).
+        SdfPath GetPath() const;
+        // Whether GetPath() would equal the path, without making it.
+        bool IsAtPath(const SdfPath& path) const;
+        std::string GetName() const { return _name.GetString(); }
+        const TfToken& GetNameToken() const { return _name; }
         bool IsCustom() const { return _custom; }
         void SetCustom(bool custom) { _custom = custom; }
         SdfVariability GetVariability() const { return _variability; }
         void SetVariability(SdfVariability v) { _variability = v; }
 
+        // Called by the owner when it lets go of the spec or goes while the
+        // spec is still held elsewhere: the spec keeps its prim path and layer.
+        void _Detach();
+
     private:
-        SdfLayer* _layer = nullptr;
-        SdfPath _path;
+        const SdfPath& _PrimPath() const;
+
+        struct Detached
+        {
+            SdfPath primPath;
+            SdfLayer* layer = nullptr;
+        };
+
+        const SdfPrimSpec* _owner;
+        std::unique_ptr<Detached> _detached;
+        TfToken _name;
         bool _custom;
         SdfVariability _variability;
     };

@@ -11,8 +11,8 @@ namespace pxr
     class SdfRelationshipSpec : public SdfPropertySpec
     {
     public:
-        SdfRelationshipSpec(const SdfPath& path, bool custom, SdfVariability variability)
-            : SdfPropertySpec(path, custom, variability)
+        SdfRelationshipSpec(const SdfPrimSpec* owner, const TfToken& name, bool custom, SdfVariability variability)
+            : SdfPropertySpec(owner, name, custom, variability)
         {
         }
 

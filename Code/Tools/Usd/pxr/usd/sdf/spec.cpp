@@ -17,11 +17,35 @@ namespace pxr
         }
     } // namespace
 
+    SdfSpec::SdfSpec(const SdfSpec& other)
+        : _fields(other._fields ? std::make_unique<std::map<TfToken, VtValue>>(*other._fields) : nullptr)
+    {
+    }
+
+    SdfSpec& SdfSpec::operator=(const SdfSpec& other)
+    {
+        if (this != &other)
+        {
+            _fields = other._fields ? std::make_unique<std::map<TfToken, VtValue>>(*other._fields) : nullptr;
+        }
+        return *this;
+    }
+
+    const std::map<TfToken, VtValue>& SdfSpec::GetFields() const
+    {
+        static const std::map<TfToken, VtValue> none;
+        return _fields ? *_fields : none;
+    }
+
     const VtValue& SdfSpec::GetField(const TfToken& name) const
     {
         static const VtValue empty;
-        auto it = _fields.find(name);
-        return it == _fields.end() ? empty : it->second;
+        if (!_fields)
+        {
+            return empty;
+        }
+        auto it = _fields->find(name);
+        return it == _fields->end() ? empty : it->second;
     }
 
     void SdfSpec::SetField(const TfToken& name, const VtValue& value)
@@ -32,10 +56,14 @@ namespace pxr
         }
         if (value.IsEmpty())
         {
-            _fields.erase(name);
+            _EraseField(name);
             return;
         }
-        _fields[name] = value;
+        if (!_fields)
+        {
+            _fields = std::make_unique<std::map<TfToken, VtValue>>();
+        }
+        (*_fields)[name] = value;
     }
 
     void SdfSpec::ClearField(const TfToken& name)
@@ -44,6 +72,19 @@ namespace pxr
         {
             Sdf_BumpCompositionRevision();
         }
-        _fields.erase(name);
+        _EraseField(name);
+    }
+
+    void SdfSpec::_EraseField(const TfToken& name)
+    {
+        if (!_fields)
+        {
+            return;
+        }
+        _fields->erase(name);
+        if (_fields->empty())
+        {
+            _fields.reset();
+        }
     }
 } // namespace pxr

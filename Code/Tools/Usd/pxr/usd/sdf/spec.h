@@ -8,20 +8,24 @@
 #include <pxr/base/vt/value.h>
 
 #include <map>
+#include <memory>
 
 namespace pxr
 {
     class SdfSpec
     {
     public:
+        SdfSpec() = default;
+        SdfSpec(const SdfSpec& other);
+        SdfSpec& operator=(const SdfSpec& other);
         virtual ~SdfSpec() = default;
 
-        bool HasField(const TfToken& name) const { return _fields.count(name) != 0; }
+        bool HasField(const TfToken& name) const { return _fields && _fields->count(name) != 0; }
         // The empty value when the field is not authored.
         const VtValue& GetField(const TfToken& name) const;
         void SetField(const TfToken& name, const VtValue& value);
         void ClearField(const TfToken& name);
-        const std::map<TfToken, VtValue>& GetFields() const { return _fields; }
+        const std::map<TfToken, VtValue>& GetFields() const;
 
         template <class T>
         T GetFieldAs(const TfToken& name, const T& fallback = T()) const
@@ -30,6 +34,10 @@ namespace pxr
         }
 
     private:
-        std::map<TfToken, VtValue> _fields;
+        void _EraseField(const TfToken& name);
+
+        // Most specs of a large stage (attributes above all) author no field:
+        // the table is made with the first one.
+        std::unique_ptr<std::map<TfToken, VtValue>> _fields;
     };
 } // namespace pxr

@@ -137,7 +137,7 @@ namespace pxr
         // Most values go to an attribute the root layer has at this path: it
         // is then the strongest opinion, the edit spec and the type at once.
         const std::vector<SdfPropertySpecHandle> specs = _GetSpecs();
-        if (!specs.empty() && specs.front()->IsAttribute() && specs.front()->GetPath() == GetPath())
+        if (!specs.empty() && specs.front()->IsAttribute() && specs.front()->IsAtPath(GetPath()))
         {
             UsdStageRefPtr stage = GetStage();
             if (stage && specs.front()->GetLayer() == stage->GetRootLayer())
