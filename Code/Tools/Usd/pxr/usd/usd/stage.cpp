@@ -47,7 +47,7 @@ namespace pxr
     void UsdStage::_DropPrimIndexes()
     {
         std::lock_guard lock(_mutex);
-        _primIndexes.clear();
+        _primIndexes.Clear();
         _primIndexesUseArcs = false;
         _primIndexRevision = ~std::uint64_t(0);
     }
@@ -317,7 +317,7 @@ namespace pxr
                               Sdf_GetPrimSpecAdditions(_primIndexAdditions, additions, added);
         if (!followed)
         {
-            _primIndexes.clear();
+            _primIndexes.Clear();
             _primIndexesUseArcs = false;
         }
         else
@@ -331,7 +331,7 @@ namespace pxr
                 {
                     if (layer.get() == a.layer)
                     {
-                        _primIndexes.erase(a.path);
+                        _primIndexes.Erase(a.path);
                         break;
                     }
                 }
@@ -348,9 +348,9 @@ namespace pxr
         {
             std::lock_guard lock(_mutex);
             _UpdatePrimIndexesLocked(revision, additions);
-            if (auto it = _primIndexes.find(path); it != _primIndexes.end())
+            if (Usd_PrimIndexPtr kept = _primIndexes.Find(path))
             {
-                return it->second;
+                return kept;
             }
         }
         Usd_PrimIndexPtr index = _BuildPrimIndex(path);
@@ -367,7 +367,7 @@ namespace pxr
                     break;
                 }
             }
-            _primIndexes.emplace(path, index);
+            _primIndexes.Insert(path, index);
         }
         return index;
     }

@@ -7,6 +7,7 @@
 #include <pxr/usd/usd/common.h>
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/primIndex.h>
+#include <pxr/usd/usd/primIndexCache.h>
 #include <pxr/usd/usd/primRange.h>
 
 #include <cstdint>
@@ -113,10 +114,10 @@ namespace pxr
         mutable std::map<SdfLayer*, Usd_LayerStackPtr> _layerStacks;
         mutable std::set<std::string> _reported;
         mutable std::set<std::string> _failedLayers;
-        // Computed compositions, valid while the composition revision is the
-        // one they were made at, less those the prim specs added since then
-        // change (see compositionRevision.h).
-        mutable std::unordered_map<SdfPath, Usd_PrimIndexPtr, SdfPath::Hash> _primIndexes;
+        // Computed compositions (the recently used ones), valid while the
+        // composition revision is the one they were made at, less those the
+        // prim specs added since then change (see compositionRevision.h).
+        mutable Usd_PrimIndexCache _primIndexes;
         mutable std::uint64_t _primIndexRevision = ~std::uint64_t(0);
         mutable std::uint64_t _primIndexAdditions = 0;
         // Whether some kept composition has a node other than the root layer
