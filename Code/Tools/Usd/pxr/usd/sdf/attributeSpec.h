@@ -17,7 +17,7 @@ namespace pxr
     public:
         SdfAttributeSpec(const SdfPrimSpec* owner, const TfToken& name, const SdfValueTypeName& typeName,
                          SdfVariability variability, bool custom)
-            : SdfPropertySpec(owner, name, custom, variability)
+            : SdfPropertySpec(owner, name, custom, variability, true)
             , _typeName(typeName)
         {
         }
@@ -27,8 +27,6 @@ namespace pxr
         static std::shared_ptr<SdfAttributeSpec> New(const std::shared_ptr<SdfPrimSpec>& owner, const std::string& name,
                                                      const SdfValueTypeName& typeName,
                                                      SdfVariability variability = SdfVariabilityVarying, bool custom = false);
-
-        bool IsAttribute() const override { return true; }
 
         const SdfValueTypeName& GetTypeName() const { return _typeName; }
         void SetTypeName(const SdfValueTypeName& t) { _typeName = t; }
@@ -44,32 +42,21 @@ namespace pxr
         bool SetTimeSample(double time, const VtValue& value);
         void ClearTimeSamples()
         {
-            if (_rare)
+            if (_HasRare())
             {
-                _rare->samples.clear();
+                _RareForWriting().samples.clear();
             }
         }
 
         const SdfPathListOp& GetConnectionPathList() const { return _Rare().connections; }
         SdfPathListOp& GetConnectionPathList() { return _RareForWriting().connections; }
-        bool HasConnectionPaths() const { return _rare && _rare->connections.HasKeys(); }
+        bool HasConnectionPaths() const { return _HasRare() && _Rare().connections.HasKeys(); }
 
     private:
-        // Time samples and connections are authored on few attributes, and a
-        // large stage holds hundreds of thousands of attributes: they are
-        // kept apart, made when first written.
-        struct Rare
-        {
-            SdfTimeSampleMap samples;
-            SdfPathListOp connections;
-        };
-        const Rare& _Rare() const;
-        Rare& _RareForWriting();
         bool _Accepts(const VtValue& value) const;
 
         SdfValueTypeName _typeName;
         VtValue _default;
-        std::unique_ptr<Rare> _rare;
     };
 
     using SdfAttributeSpecHandle = std::shared_ptr<SdfAttributeSpec>;

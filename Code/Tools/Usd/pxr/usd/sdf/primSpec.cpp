@@ -19,12 +19,17 @@ namespace pxr
 
     std::shared_ptr<SdfLayer> SdfPropertySpec::GetLayer() const
     {
-        return HandleOf(_detached ? _detached->layer : _owner ? _owner->_layer : nullptr);
+        return HandleOf(_Layer());
+    }
+
+    SdfLayer* SdfPropertySpec::_Layer() const
+    {
+        return _owner ? _owner->_layer : _rare && _rare->detached ? _rare->layer : nullptr;
     }
 
     const SdfPath& SdfPropertySpec::_PrimPath() const
     {
-        return _detached ? _detached->primPath : _owner ? _owner->_path : SdfPath::EmptyPath();
+        return _owner ? _owner->_path : _rare && _rare->detached ? _rare->primPath : SdfPath::EmptyPath();
     }
 
     SdfPath SdfPropertySpec::GetPath() const
@@ -46,11 +51,14 @@ namespace pxr
 
     void SdfPropertySpec::_Detach()
     {
-        if (!_detached && _owner)
+        if (_owner)
         {
-            _detached = std::make_unique<Detached>(Detached{ _owner->_path, _owner->_layer });
+            Rare& rare = _RareForWriting();
+            rare.detached = true;
+            rare.primPath = _owner->_path;
+            rare.layer = _owner->_layer;
+            _owner = nullptr;
         }
-        _owner = nullptr;
     }
 
     SdfPrimSpecHandle SdfPrimSpec::New(const SdfPrimSpecHandle& parent, const std::string& name, SdfSpecifier specifier,
@@ -170,13 +178,13 @@ namespace pxr
         return true;
     }
 
-    const SdfAttributeSpec::Rare& SdfAttributeSpec::_Rare() const
+    const SdfPropertySpec::Rare& SdfPropertySpec::_Rare() const
     {
         static const Rare none;
         return _rare ? *_rare : none;
     }
 
-    SdfAttributeSpec::Rare& SdfAttributeSpec::_RareForWriting()
+    SdfPropertySpec::Rare& SdfPropertySpec::_RareForWriting()
     {
         if (!_rare)
         {

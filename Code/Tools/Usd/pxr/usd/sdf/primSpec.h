@@ -29,7 +29,7 @@ namespace pxr
         }
         SdfPrimSpec(const SdfPrimSpec&) = delete;
         SdfPrimSpec& operator=(const SdfPrimSpec&) = delete;
-        ~SdfPrimSpec() override;
+        ~SdfPrimSpec();
 
         // Creates a child prim, or returns null when the name is not a valid
         // prim name or a child of that name exists.

@@ -7,7 +7,12 @@
 // path is the owner's path with the name appended. A property that outlives
 // its owner's ownership (removed from the prim, or its prim spec gone while
 // the property is still held) keeps the prim path and layer it had.
+//
+// Specs are held by shared pointers made for their own class, and are
+// destroyed as such: the classes have no virtual functions, which would
+// cost every one of those properties a table pointer.
 
+#include <pxr/usd/sdf/listOp.h>
 #include <pxr/usd/sdf/path.h>
 #include <pxr/usd/sdf/spec.h>
 #include <pxr/usd/sdf/types.h>
@@ -22,16 +27,10 @@ namespace pxr
     class SdfPropertySpec : public SdfSpec
     {
     public:
-        SdfPropertySpec(const SdfPrimSpec* owner, const TfToken& name, bool custom, SdfVariability variability)
-            : _owner(owner)
-            , _name(name)
-            , _custom(custom)
-            , _variability(variability)
-        {
-        }
-        ~SdfPropertySpec() override;
+        SdfPropertySpec(const SdfPropertySpec&) = delete;
+        SdfPropertySpec& operator=(const SdfPropertySpec&) = delete;
 
-        virtual bool IsAttribute() const = 0;
+        bool IsAttribute() const { return _isAttribute; }
 
         // The layer that holds the spec; null once that layer is gone.
         std::shared_ptr<SdfLayer> GetLayer() const;
@@ -51,19 +50,42 @@ namespace pxr
         // spec is still held elsewhere: the spec keeps its prim path and layer.
         void _Detach();
 
-    private:
-        const SdfPath& _PrimPath() const;
-
-        struct Detached
+    protected:
+        SdfPropertySpec(const SdfPrimSpec* owner, const TfToken& name, bool custom, SdfVariability variability,
+                        bool isAttribute)
+            : _owner(owner)
+            , _name(name)
+            , _custom(custom)
+            , _isAttribute(isAttribute)
+            , _variability(variability)
         {
+        }
+        ~SdfPropertySpec();
+
+        // What few properties have, made when first written: the prim path
+        // and layer of a detached property, an attribute's time samples and
+        // connections.
+        struct Rare
+        {
+            bool detached = false;
             SdfPath primPath;
             SdfLayer* layer = nullptr;
+            SdfTimeSampleMap samples;
+            SdfPathListOp connections;
         };
+        const Rare& _Rare() const;
+        Rare& _RareForWriting();
+        bool _HasRare() const { return _rare != nullptr; }
+
+    private:
+        const SdfPath& _PrimPath() const;
+        SdfLayer* _Layer() const;
 
         const SdfPrimSpec* _owner;
-        std::unique_ptr<Detached> _detached;
+        std::unique_ptr<Rare> _rare;
         TfToken _name;
         bool _custom;
+        bool _isAttribute;
         SdfVariability _variability;
     };
 

@@ -12,14 +12,12 @@ namespace pxr
     {
     public:
         SdfRelationshipSpec(const SdfPrimSpec* owner, const TfToken& name, bool custom, SdfVariability variability)
-            : SdfPropertySpec(owner, name, custom, variability)
+            : SdfPropertySpec(owner, name, custom, variability, false)
         {
         }
 
         static std::shared_ptr<SdfRelationshipSpec> New(const std::shared_ptr<SdfPrimSpec>& owner, const std::string& name,
                                                         bool custom = true, SdfVariability variability = SdfVariabilityUniform);
-
-        bool IsAttribute() const override { return false; }
 
         const SdfPathListOp& GetTargetPathList() const { return _targets; }
         SdfPathListOp& GetTargetPathList() { return _targets; }

@@ -3,6 +3,9 @@
 // (doc, kind, apiSchemas, references, interpolation, customData, ...).
 // Which fields exist, their value types and their written order are the
 // table in fieldTable.cpp.
+//
+// Only prim and property specs are made, each destroyed as its own class
+// (see propertySpec.h): the destructor here is protected and not virtual.
 
 #include <pxr/base/tf/token.h>
 #include <pxr/base/vt/value.h>
@@ -15,10 +18,6 @@ namespace pxr
     class SdfSpec
     {
     public:
-        SdfSpec() = default;
-        SdfSpec(const SdfSpec& other);
-        SdfSpec& operator=(const SdfSpec& other);
-        virtual ~SdfSpec() = default;
 
         bool HasField(const TfToken& name) const { return _fields && _fields->count(name) != 0; }
         // The empty value when the field is not authored.
@@ -32,6 +31,12 @@ namespace pxr
         {
             return GetField(name).GetWithDefault<T>(fallback);
         }
+
+    protected:
+        SdfSpec() = default;
+        SdfSpec(const SdfSpec& other);
+        SdfSpec& operator=(const SdfSpec& other);
+        ~SdfSpec() = default;
 
     private:
         void _EraseField(const TfToken& name);
