@@ -1,4 +1,5 @@
 #include <pxr/base/gf/matrix.h>
+#include <pxr/base/gf/quat.h>
 #include <pxr/base/tf/stringUtils.h>
 #include <pxr/base/tf/token.h>
 #include <pxr/base/vt/types.h>
@@ -130,5 +131,56 @@ namespace
         EXPECT_NE(VtValue(1), VtValue(1.0));
         EXPECT_TRUE(VtValue("text").IsHolding<std::string>());
         EXPECT_TRUE(VtValue().IsEmpty());
+    }
+
+    // Values held in place (scalars, tokens, small vectors) and values held
+    // on the heap (strings, arrays, matrices) copy, move and assign alike.
+    TEST(VtValue, CopiesMovesAndAssignmentsKeepEveryKindOfValue)
+    {
+        GfMatrix4d matrix;
+        matrix.SetTranslateOnly(GfVec3d(1, 2, 3));
+        const std::vector<VtValue> values = {
+            VtValue(true),
+            VtValue(7),
+            VtValue(2.5),
+            VtValue(TfToken("guide")),
+            VtValue(GfVec4f(1, 2, 3, 4)),
+            VtValue(GfQuatf(1, 0, 0, 0)),
+            VtValue(std::string(100, 'x')),
+            VtValue(VtVec3fArray{ GfVec3f(1, 2, 3), GfVec3f(4, 5, 6) }),
+            VtValue(matrix),
+        };
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const VtValue& original = values[i];
+            VtValue copy = original;
+            EXPECT_EQ(copy, original);
+            EXPECT_EQ(copy.GetType(), original.GetType());
+            VtValue moved = std::move(copy);
+            EXPECT_EQ(moved, original);
+            EXPECT_TRUE(copy.IsEmpty()); // NOLINT(bugprone-use-after-move): a moved-from value is empty
+            // Assignment over every other kind, then back.
+            for (const VtValue& other : values)
+            {
+                VtValue target = other;
+                target = original;
+                EXPECT_EQ(target, original);
+                target = VtValue(other);
+                EXPECT_EQ(target, other);
+            }
+            VtValue self = original;
+            const VtValue& alias = self;
+            self = alias;
+            EXPECT_EQ(self, original);
+            EXPECT_NE(original, VtValue());
+            EXPECT_NE(original, values[(i + 1) % values.size()]);
+        }
+        EXPECT_EQ(VtValue(), VtValue());
+        EXPECT_EQ(values[6].Get<std::string>(), std::string(100, 'x'));
+        EXPECT_EQ(values[7].Get<VtVec3fArray>()[1], GfVec3f(4, 5, 6));
+        EXPECT_EQ(values[3].Get<TfToken>(), TfToken("guide"));
+        // NaN is not equal to itself, held in place or not.
+        EXPECT_NE(VtValue(std::nanf("")), VtValue(std::nanf("")));
     }
 } // namespace

@@ -166,4 +166,42 @@ namespace
                   std::string::npos)
             << text;
     }
+    // A stage far larger than the compositions it keeps: every prim, asked
+    // again after thousands of others, still answers with its own specs,
+    // and edits made meanwhile are seen.
+    TEST_F(UsdStageTest, PrimsOfALargeStageAnswerAfterTheirCompositionsAreDropped)
+    {
+        UsdStageRefPtr stage = UsdStage::CreateInMemory();
+        const int count = 5000;
+        const auto pathOf = [](int i) { return SdfPath("/World/g" + std::to_string(i % 50) + "/p" + std::to_string(i)); };
+        for (int i = 0; i < count; ++i)
+        {
+            UsdPrim prim = stage->DefinePrim(pathOf(i), TfToken("Xform"));
+            ASSERT_TRUE(prim);
+            ASSERT_TRUE(prim.CreateAttribute(TfToken("index"), SdfValueTypeNames->Int).Set(i));
+        }
+        // Backwards, then an edit on every early prim, then forwards.
+        for (int i = count - 1; i >= 0; --i)
+        {
+            int value = -1;
+            ASSERT_TRUE(stage->GetPrimAtPath(pathOf(i)).GetAttribute(TfToken("index")).Get(&value)) << i;
+            ASSERT_EQ(value, i);
+        }
+        for (int i = 0; i < 100; ++i)
+        {
+            ASSERT_TRUE(stage->DefinePrim(pathOf(i).AppendChild(TfToken("late")), TfToken("Scope")));
+            ASSERT_TRUE(stage->GetPrimAtPath(pathOf(i)).GetAttribute(TfToken("index")).Set(-i));
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const UsdPrim prim = stage->GetPrimAtPath(pathOf(i));
+            ASSERT_TRUE(prim) << i;
+            EXPECT_EQ(prim.GetTypeName(), TfToken("Xform"));
+            int value = 0;
+            ASSERT_TRUE(prim.GetAttribute(TfToken("index")).Get(&value));
+            ASSERT_EQ(value, i < 100 ? -i : i);
+            ASSERT_EQ(prim.GetChildren().size(), i < 100 ? 1u : 0u) << i;
+        }
+        EXPECT_EQ(stage->GetPrimAtPath(SdfPath("/World")).GetChildren().size(), 50u);
+    }
 } // namespace

@@ -51,12 +51,6 @@ namespace pxr
             {
                 return false;
             }
-            if (_items.size() == _items.capacity())
-            {
-                // By half again rather than double: most lists stop growing
-                // soon, and the slack of every prim's lists adds up.
-                _items.reserve(_items.size() + _items.size() / 2 + 2);
-            }
             _items.push_back(spec);
             if (_index)
             {
