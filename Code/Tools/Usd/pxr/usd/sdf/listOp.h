@@ -9,6 +9,7 @@
 #include <pxr/usd/sdf/reference.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,25 @@ namespace pxr
     public:
         using ItemVector = std::vector<T>;
 
+        SdfListOp() = default;
+        SdfListOp(const SdfListOp& o)
+            : _isExplicit(o._isExplicit)
+            , _explicit(o._explicit)
+            , _prepended(o._prepended)
+            , _others(o._others ? std::make_unique<Others>(*o._others) : nullptr)
+        {
+        }
+        SdfListOp(SdfListOp&&) noexcept = default;
+        SdfListOp& operator=(const SdfListOp& o)
+        {
+            if (this != &o)
+            {
+                *this = SdfListOp(o);
+            }
+            return *this;
+        }
+        SdfListOp& operator=(SdfListOp&&) noexcept = default;
+
         static SdfListOp CreateExplicit(const ItemVector& items = ItemVector())
         {
             SdfListOp op;
@@ -41,42 +61,45 @@ namespace pxr
         {
             SdfListOp op;
             op._prepended = prepended;
-            op._appended = appended;
-            op._deleted = deleted;
+            if (!appended.empty() || !deleted.empty())
+            {
+                op._OthersForWriting().appended = appended;
+                op._OthersForWriting().deleted = deleted;
+            }
             return op;
         }
 
         bool IsExplicit() const { return _isExplicit; }
         bool HasKeys() const
         {
-            return _isExplicit || !_added.empty() || !_prepended.empty() || !_appended.empty() || !_deleted.empty() ||
-                   !_ordered.empty();
+            return _isExplicit || !_prepended.empty() ||
+                   (_others && (!_others->added.empty() || !_others->appended.empty() || !_others->deleted.empty() ||
+                                !_others->ordered.empty()));
         }
 
         const ItemVector& GetExplicitItems() const { return _explicit; }
-        const ItemVector& GetAddedItems() const { return _added; }
+        const ItemVector& GetAddedItems() const { return GetItems(SdfListOpType::Added); }
         const ItemVector& GetPrependedItems() const { return _prepended; }
-        const ItemVector& GetAppendedItems() const { return _appended; }
-        const ItemVector& GetDeletedItems() const { return _deleted; }
-        const ItemVector& GetOrderedItems() const { return _ordered; }
+        const ItemVector& GetAppendedItems() const { return GetItems(SdfListOpType::Appended); }
+        const ItemVector& GetDeletedItems() const { return GetItems(SdfListOpType::Deleted); }
+        const ItemVector& GetOrderedItems() const { return GetItems(SdfListOpType::Ordered); }
         const ItemVector& GetItems(SdfListOpType type) const
         {
             switch (type)
             {
             case SdfListOpType::Explicit:
                 return _explicit;
-            case SdfListOpType::Added:
-                return _added;
-            case SdfListOpType::Deleted:
-                return _deleted;
-            case SdfListOpType::Ordered:
-                return _ordered;
             case SdfListOpType::Prepended:
                 return _prepended;
-            case SdfListOpType::Appended:
+            default:
                 break;
             }
-            return _appended;
+            if (!_others)
+            {
+                static const ItemVector none;
+                return none;
+            }
+            return _others->Items(type);
         }
 
         // Setting explicit items makes the op explicit and drops the edits.
@@ -84,11 +107,8 @@ namespace pxr
         {
             _isExplicit = true;
             _explicit = items;
-            _added.clear();
             _prepended.clear();
-            _appended.clear();
-            _deleted.clear();
-            _ordered.clear();
+            _others.reset();
         }
         // Setting an edit list makes the op non-explicit.
         void SetItems(SdfListOpType type, const ItemVector& items)
@@ -121,9 +141,9 @@ namespace pxr
                 _isExplicit ? SdfListOpType::Explicit : prepend ? SdfListOpType::Prepended : SdfListOpType::Appended;
             ItemVector items = _Without(GetItems(type), item);
             items.insert(front ? items.begin() : items.end(), item);
-            if (!_isExplicit)
+            if (!_isExplicit && _others)
             {
-                _deleted = _Without(_deleted, item);
+                _others->deleted = _Without(_others->deleted, item);
             }
             SetItems(type, items);
         }
@@ -136,11 +156,12 @@ namespace pxr
                 _explicit = _Without(_explicit, item);
                 return;
             }
-            _added = _Without(_added, item);
+            Others& others = _OthersForWriting();
+            others.added = _Without(others.added, item);
             _prepended = _Without(_prepended, item);
-            _appended = _Without(_appended, item);
-            _deleted = _Without(_deleted, item);
-            _deleted.push_back(item);
+            others.appended = _Without(others.appended, item);
+            others.deleted = _Without(others.deleted, item);
+            others.deleted.push_back(item);
         }
         void Clear() { *this = SdfListOp(); }
 
@@ -151,15 +172,18 @@ namespace pxr
             {
                 return _Unique(_explicit);
             }
+            const ItemVector& deleted = GetDeletedItems();
+            const ItemVector& added = GetAddedItems();
+            const ItemVector& appended = GetAppendedItems();
             ItemVector out;
             for (const T& item : weaker)
             {
-                if (!_Contains(_deleted, item))
+                if (!_Contains(deleted, item))
                 {
                     out.push_back(item);
                 }
             }
-            for (const T& item : _added)
+            for (const T& item : added)
             {
                 if (!_Contains(out, item))
                 {
@@ -177,14 +201,14 @@ namespace pxr
             ItemVector rest;
             for (const T& item : out)
             {
-                if (!_Contains(front, item) && !_Contains(_appended, item))
+                if (!_Contains(front, item) && !_Contains(appended, item))
                 {
                     rest.push_back(item);
                 }
             }
             ItemVector result = front;
             result.insert(result.end(), rest.begin(), rest.end());
-            for (const T& item : _appended)
+            for (const T& item : appended)
             {
                 if (!_Contains(result, item))
                 {
@@ -196,16 +220,52 @@ namespace pxr
 
         friend bool operator==(const SdfListOp& a, const SdfListOp& b)
         {
-            return a._isExplicit == b._isExplicit && a._explicit == b._explicit && a._added == b._added &&
-                   a._prepended == b._prepended && a._appended == b._appended && a._deleted == b._deleted &&
-                   a._ordered == b._ordered;
+            return a._isExplicit == b._isExplicit && a._explicit == b._explicit && a._prepended == b._prepended &&
+                   a.GetAddedItems() == b.GetAddedItems() && a.GetAppendedItems() == b.GetAppendedItems() &&
+                   a.GetDeletedItems() == b.GetDeletedItems() && a.GetOrderedItems() == b.GetOrderedItems();
         }
         friend bool operator!=(const SdfListOp& a, const SdfListOp& b) { return !(a == b); }
 
     private:
+        // The lists other than explicit and prepended ones, which are what
+        // layers mostly author (a stage holds an op per applied schema list,
+        // relationship and connection): made when one of them is written.
+        struct Others
+        {
+            ItemVector added;
+            ItemVector deleted;
+            ItemVector ordered;
+            ItemVector appended;
+
+            ItemVector& Items(SdfListOpType type)
+            {
+                switch (type)
+                {
+                case SdfListOpType::Added:
+                    return added;
+                case SdfListOpType::Deleted:
+                    return deleted;
+                case SdfListOpType::Ordered:
+                    return ordered;
+                default:
+                    break;
+                }
+                return appended;
+            }
+            const ItemVector& Items(SdfListOpType type) const { return const_cast<Others*>(this)->Items(type); }
+        };
+
+        Others& _OthersForWriting()
+        {
+            if (!_others)
+            {
+                _others = std::make_unique<Others>();
+            }
+            return *_others;
+        }
         ItemVector& _Edit(SdfListOpType type)
         {
-            return const_cast<ItemVector&>(GetItems(type));
+            return type == SdfListOpType::Prepended ? _prepended : _OthersForWriting().Items(type);
         }
         static bool _Contains(const ItemVector& v, const T& item) { return std::find(v.begin(), v.end(), item) != v.end(); }
         static ItemVector _Without(ItemVector v, const T& item)
@@ -228,11 +288,8 @@ namespace pxr
 
         bool _isExplicit = false;
         ItemVector _explicit;
-        ItemVector _added;
         ItemVector _prepended;
-        ItemVector _appended;
-        ItemVector _deleted;
-        ItemVector _ordered;
+        std::unique_ptr<Others> _others;
     };
 
     using SdfTokenListOp = SdfListOp<TfToken>;

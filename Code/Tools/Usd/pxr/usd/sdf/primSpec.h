@@ -16,7 +16,7 @@ namespace pxr
     class SdfPrimSpec;
     using SdfPrimSpecHandle = std::shared_ptr<SdfPrimSpec>;
 
-    class SdfPrimSpec : public SdfSpec, public std::enable_shared_from_this<SdfPrimSpec>
+    class SdfPrimSpec : public SdfSpec
     {
     public:
         SdfPrimSpec(SdfLayer* layer, const SdfPath& path, SdfSpecifier specifier, const TfToken& typeName)

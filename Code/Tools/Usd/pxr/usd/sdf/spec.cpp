@@ -2,6 +2,8 @@
 
 #include <pxr/usd/sdf/compositionRevision.h>
 
+#include <algorithm>
+
 namespace pxr
 {
     namespace
@@ -18,7 +20,7 @@ namespace pxr
     } // namespace
 
     SdfSpec::SdfSpec(const SdfSpec& other)
-        : _fields(other._fields ? std::make_unique<std::map<TfToken, VtValue>>(*other._fields) : nullptr)
+        : _fields(other._fields ? std::make_unique<SdfFieldList>(*other._fields) : nullptr)
     {
     }
 
@@ -26,26 +28,39 @@ namespace pxr
     {
         if (this != &other)
         {
-            _fields = other._fields ? std::make_unique<std::map<TfToken, VtValue>>(*other._fields) : nullptr;
+            _fields = other._fields ? std::make_unique<SdfFieldList>(*other._fields) : nullptr;
         }
         return *this;
     }
 
-    const std::map<TfToken, VtValue>& SdfSpec::GetFields() const
+    const SdfFieldList& SdfSpec::GetFields() const
     {
-        static const std::map<TfToken, VtValue> none;
+        static const SdfFieldList none;
         return _fields ? *_fields : none;
     }
+
+    bool SdfSpec::HasField(const TfToken& name) const { return _Find(name) != nullptr; }
 
     const VtValue& SdfSpec::GetField(const TfToken& name) const
     {
         static const VtValue empty;
-        if (!_fields)
+        const VtValue* value = _Find(name);
+        return value ? *value : empty;
+    }
+
+    const VtValue* SdfSpec::_Find(const TfToken& name) const
+    {
+        if (_fields)
         {
-            return empty;
+            for (const auto& [key, value] : *_fields)
+            {
+                if (key == name)
+                {
+                    return &value;
+                }
+            }
         }
-        auto it = _fields->find(name);
-        return it == _fields->end() ? empty : it->second;
+        return nullptr;
     }
 
     void SdfSpec::SetField(const TfToken& name, const VtValue& value)
@@ -61,9 +76,16 @@ namespace pxr
         }
         if (!_fields)
         {
-            _fields = std::make_unique<std::map<TfToken, VtValue>>();
+            _fields = std::make_unique<SdfFieldList>();
         }
-        (*_fields)[name] = value;
+        auto at = std::lower_bound(_fields->begin(), _fields->end(), name,
+                                   [](const auto& field, const TfToken& key) { return field.first < key; });
+        if (at != _fields->end() && at->first == name)
+        {
+            at->second = value;
+            return;
+        }
+        _fields->emplace(at, name, value);
     }
 
     void SdfSpec::ClearField(const TfToken& name)
@@ -81,7 +103,9 @@ namespace pxr
         {
             return;
         }
-        _fields->erase(name);
+        _fields->erase(std::remove_if(_fields->begin(), _fields->end(),
+                                      [&](const auto& field) { return field.first == name; }),
+                       _fields->end());
         if (_fields->empty())
         {
             _fields.reset();

@@ -10,21 +10,25 @@
 #include <pxr/base/tf/token.h>
 #include <pxr/base/vt/value.h>
 
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pxr
 {
+    // A spec's fields in the order of their names' texts.
+    using SdfFieldList = std::vector<std::pair<TfToken, VtValue>>;
+
     class SdfSpec
     {
     public:
 
-        bool HasField(const TfToken& name) const { return _fields && _fields->count(name) != 0; }
+        bool HasField(const TfToken& name) const;
         // The empty value when the field is not authored.
         const VtValue& GetField(const TfToken& name) const;
         void SetField(const TfToken& name, const VtValue& value);
         void ClearField(const TfToken& name);
-        const std::map<TfToken, VtValue>& GetFields() const;
+        const SdfFieldList& GetFields() const;
 
         template <class T>
         T GetFieldAs(const TfToken& name, const T& fallback = T()) const
@@ -39,10 +43,11 @@ namespace pxr
         ~SdfSpec() = default;
 
     private:
+        const VtValue* _Find(const TfToken& name) const;
         void _EraseField(const TfToken& name);
 
-        // Most specs of a large stage (attributes above all) author no field:
-        // the table is made with the first one.
-        std::unique_ptr<std::map<TfToken, VtValue>> _fields;
+        // Most specs of a large stage (attributes above all) author no field,
+        // and the others a few: the list is made with the first one.
+        std::unique_ptr<SdfFieldList> _fields;
     };
 } // namespace pxr
