@@ -301,6 +301,10 @@ namespace mujoco
                     return false;
                 }
 
+                // The stage holds all that the reading made; its records would
+                // only add to the memory that writing the stage needs.
+                importer.reset();
+
                 step = QString("cannot post-process and save stage %1").arg(pathText(stagePath));
                 UsdImport::StageProcessOptions options;
                 options.smoothMesh = config.smooth_mesh;
