@@ -150,6 +150,60 @@ namespace
         ::unsetenv("RETIRE");
     }
 
+    TEST(MujocoValidationWorker, RequestSubmittedBeforeReadyIsTheNextValidationsAnswer)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string first = folder.Write("first.xml", "<mujoco/>");
+        const std::string second = folder.Write("second.xml", "<mujoco/>");
+        // Says ready only once a request has come: only a request written
+        // before the first line gets an answer at all.
+        MujocoValidationWorker::Options options;
+        options.m_script = folder.Write(
+            "validator.mjs",
+            "import readline from 'node:readline';\n"
+            "let ready = false;\n"
+            "readline.createInterface({input: process.stdin}).on('line', (line) => {\n"
+            "  if (!ready) { ready = true; console.log(JSON.stringify({ready: true, version: 'test', plugins: []})); }\n"
+            "  console.log(JSON.stringify({compiled: false, message: JSON.parse(line).model}));\n"
+            "});\n");
+        options.m_startLimit = 10s;
+        MujocoValidationWorker worker(options);
+        worker.Submit(first, {});
+        EXPECT_EQ(worker.Validate(first).m_message, first);
+        // The answer was taken: later models are asked for as usual.
+        EXPECT_EQ(worker.Validate(second).m_message, second);
+    }
+
+    TEST(MujocoValidationWorker, SubmittedRequestOfAnotherModelIsNotTakenForThisOne)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string submitted = folder.Write("submitted.xml", "<mujoco/>");
+        const std::string asked = folder.Write("asked.xml", "<mujoco/>");
+        MujocoValidationWorker worker(
+            ScriptedValidator(folder, "console.log(JSON.stringify({compiled: false, message: JSON.parse(line).model}));"));
+        worker.Submit(submitted, {});
+        EXPECT_EQ(worker.Validate(asked).m_message, asked);
+        EXPECT_EQ(worker.Validate(submitted).m_message, submitted);
+    }
+
+    TEST(MujocoValidationWorker, SubmittedPluginsAreStoodInForAsRegisteredOnes)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string model = folder.Write("model.xml", R"(<mujoco>
+  <extension><plugin plugin="mujoco.pid"><instance name="p"/></plugin></extension>
+  <worldbody><body><joint name="j"/><geom size=".1"/></body></worldbody>
+  <actuator><plugin joint="j" instance="p"/></actuator>
+</mujoco>)");
+        for (const bool found : {false, true})
+        {
+            SCOPED_TRACE(found ? "library found" : "no library");
+            MujocoValidationWorker worker;
+            worker.Submit(model, found ? std::vector<std::string>{"mujoco.pid"} : std::vector<std::string>{});
+            const MujocoValidationWorker::Result result = worker.Validate(model);
+            EXPECT_EQ(result.m_compiled, found) << result.m_message;
+        }
+    }
+
     TEST(MujocoValidationWorker, PluginInstancesCompileOnceTheirPluginIsRegistered)
     {
         struct Case

@@ -7,7 +7,11 @@
 //   request in:      {"model":"/abs/or/relative/path.xml","plugins":["mujoco.pid", ...]}
 //                    plugins: plug-ins whose libraries the importer found; the
 //                    WebAssembly build cannot load them, so the validator takes
-//                    their instances out of the model (see MjcfRewrite.mjs)
+//                    the instances of those MuJoCo does not have by itself out
+//                    of the model (see MjcfRewrite.mjs)
+//                    Requests may be written before the first line is out:
+//                    they are read while the module loads and served once it is
+//                    ready, in order.
 //   answer out:      {"compiled":true,"mujocoMs":1.8} or {"compiled":false,"message":"MuJoCo's text"}
 //                    mujocoMs: the time MuJoCo spent parsing and compiling,
 //                    without the time of copying the files it asked for;
@@ -73,6 +77,23 @@ WebAssembly.instantiate = async (...args) => {
     wasmExports = (result.instance ?? result).exports;
     return result;
 };
+
+// Requests are split into lines as bytes: a name that is not UTF-8 keeps its
+// bytes as aliases (HostNames.mjs). Standard input is read from the start, so
+// that a request the importer writes while node and the module load is taken
+// in meanwhile (the main thread only waits for the module's compilation then)
+// and served the moment MuJoCo is ready.
+const early = [];
+let take = (line) => early.push(line);
+let pending = Buffer.alloc(0);
+process.stdin.on('data', (chunk) => {
+    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
+    for (let end = pending.indexOf(0x0a); end >= 0; end = pending.indexOf(0x0a)) {
+        const line = textOfBytes(pending.subarray(0, end)).replace(/\r$/, '');
+        pending = pending.subarray(end + 1);
+        take(line);
+    }
+});
 
 let loadMujoco;
 let wasmBinary;
@@ -540,19 +561,12 @@ function builtinPlugins() {
     return known;
 }
 
-send({ ready: true, version: mj.mj_versionString(), plugins: builtinPlugins() });
-
-// Requests are split into lines as bytes: a name that is not UTF-8 keeps its
-// bytes as aliases (HostNames.mjs).
-let pending = Buffer.alloc(0);
-process.stdin.on('data', (chunk) => {
-    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
-    for (let end = pending.indexOf(0x0a); end >= 0; end = pending.indexOf(0x0a)) {
-        const line = textOfBytes(pending.subarray(0, end)).replace(/\r$/, '');
-        pending = pending.subarray(end + 1);
-        serve(line);
-    }
-});
+const builtin = builtinPlugins();
+send({ ready: true, version: mj.mj_versionString(), plugins: builtin });
+take = serve;
+for (const line of early.splice(0)) {
+    serve(line);
+}
 
 function serve(line) {
     if (!line.trim()) {
@@ -570,7 +584,9 @@ function serve(line) {
         return;
     }
     try {
-        const answer = validate(request.model, Array.isArray(request.plugins) ? request.plugins : []);
+        // A plug-in MuJoCo has by itself checks its instances as it should.
+        const plugins = Array.isArray(request.plugins) ? request.plugins.filter((name) => !builtin.includes(name)) : [];
+        const answer = validate(request.model, plugins);
         if (wasmExports.memory.buffer.byteLength > RETIRE_BYTES) {
             answer.retire = true;
         }
