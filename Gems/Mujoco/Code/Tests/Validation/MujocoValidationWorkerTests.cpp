@@ -98,6 +98,49 @@ namespace
                 "; run scripts/setup, or 'npm install mujoco-js@0.0.7' in that folder");
     }
 
+    TEST(MujocoValidationWorker, BuildsRecordOfBuiltinPluginsIsTakenUnlessItNamesOthers)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_record; //!< builtin-plugins.json beside the module; null: none
+            std::vector<std::string> m_builtin;
+        };
+        const Case cases[] = {
+            {"recorded", "[\"mujoco.pid\"]\n", {"mujoco.pid"}},
+            {"names an unknown plug-in", "[\"mujoco.pid\", \"elsewhere.plugin\"]\n", {}},
+            {"not a list", "{}\n", {}},
+            {"no record", nullptr, {}},
+        };
+        const std::filesystem::path installed = std::filesystem::path(InstalledScript()).parent_path();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            // The installed validator and module, with a record of this case's.
+            MujocoTest::TempFolder folder;
+            for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs"})
+            {
+                std::filesystem::copy_file(installed / script, folder.Path() / script);
+            }
+            std::filesystem::create_directory(folder.Path() / "mujoco-wasm");
+            for (const char* file : {"mujoco_wasm.js", "mujoco_wasm.wasm"})
+            {
+                std::filesystem::create_symlink(installed / "mujoco-wasm" / file, folder.Path() / "mujoco-wasm" / file);
+            }
+            if (c.m_record)
+            {
+                folder.Write("mujoco-wasm/builtin-plugins.json", c.m_record);
+            }
+            MujocoValidationWorker::Options options;
+            options.m_script = (folder.Path() / "MjcfValidator.mjs").string();
+            MujocoValidationWorker worker(options);
+
+            const MujocoValidationWorker::Result result = worker.Validate(folder.Write("model.xml", "<mujoco/>"));
+            EXPECT_TRUE(result.m_compiled) << result.m_message;
+            EXPECT_EQ(worker.BuiltinPlugins(), c.m_builtin);
+        }
+    }
+
     TEST(MujocoValidationWorker, ValidatorThatStopsIsStartedAgainForTheNextModel)
     {
         MujocoTest::TempFolder folder;

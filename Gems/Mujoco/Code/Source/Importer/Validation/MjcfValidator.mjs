@@ -52,6 +52,13 @@ const ENOENT = 44; // the module's file-system error number
 // text nor decodes it at every start; without them the package is used as shipped.
 const EXTRACTED_JS = new URL('./mujoco-wasm/mujoco_wasm.js', import.meta.url);
 const EXTRACTED_WASM = new URL('./mujoco-wasm/mujoco_wasm.wasm', import.meta.url);
+// Which plug-ins MuJoCo has by itself is a fact of its build, and asking it
+// costs a compilation per plug-in: the build that extracts the module records
+// the answer beside it (node MjcfValidator.mjs --record-builtin-plugins
+// <file>); without the record the validator asks at its start.
+const EXTRACTED_PLUGINS = new URL('./mujoco-wasm/builtin-plugins.json', import.meta.url);
+const RECORD_OPTION = '--record-builtin-plugins';
+const recordTo = process.argv[2] === RECORD_OPTION ? process.argv[3] : null;
 
 // Names of the host's files are handed on as the bytes they are (HostNames.mjs).
 function send(object) {
@@ -86,14 +93,16 @@ WebAssembly.instantiate = async (...args) => {
 const early = [];
 let take = (line) => early.push(line);
 let pending = Buffer.alloc(0);
-process.stdin.on('data', (chunk) => {
-    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
-    for (let end = pending.indexOf(0x0a); end >= 0; end = pending.indexOf(0x0a)) {
-        const line = textOfBytes(pending.subarray(0, end)).replace(/\r$/, '');
-        pending = pending.subarray(end + 1);
-        take(line);
-    }
-});
+if (!recordTo) {
+    process.stdin.on('data', (chunk) => {
+        pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
+        for (let end = pending.indexOf(0x0a); end >= 0; end = pending.indexOf(0x0a)) {
+            const line = textOfBytes(pending.subarray(0, end)).replace(/\r$/, '');
+            pending = pending.subarray(end + 1);
+            take(line);
+        }
+    });
+}
 
 let loadMujoco;
 let wasmBinary;
@@ -561,7 +570,30 @@ function builtinPlugins() {
     return known;
 }
 
-const builtin = builtinPlugins();
+// The record of the module that was loaded; null when there is none that
+// holds only plug-ins the importer knows.
+function recordedBuiltinPlugins() {
+    if (!wasmBinary) {
+        return null;
+    }
+    try {
+        const names = JSON.parse(fs.readFileSync(EXTRACTED_PLUGINS, 'utf8'));
+        return Array.isArray(names) && names.every((name) => KNOWN_PLUGINS.includes(name)) ? names : null;
+    } catch {
+        return null;
+    }
+}
+
+if (recordTo) {
+    if (!wasmBinary) {
+        console.error(`${RECORD_OPTION}: the extracted module is not beside the validator`);
+        process.exit(1);
+    }
+    fs.writeFileSync(recordTo, JSON.stringify(builtinPlugins()) + '\n');
+    process.exit(0);
+}
+
+const builtin = recordedBuiltinPlugins() ?? builtinPlugins();
 send({ ready: true, version: mj.mj_versionString(), plugins: builtin });
 take = serve;
 for (const line of early.splice(0)) {
