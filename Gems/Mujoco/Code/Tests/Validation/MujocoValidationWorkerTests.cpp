@@ -217,6 +217,41 @@ namespace
         EXPECT_EQ(worker.Validate(second).m_message, second);
     }
 
+    TEST(MujocoValidationWorker, SubmittedModelIsAnsweredAsTheSameModelAskedForLater)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_file; //!< written below the folder; null: the model is missing
+            const char* m_text;
+            bool m_compiles;
+        };
+        const Case cases[] = {
+            {"compiles", "model.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>", true},
+            {"refused by MuJoCo", "model.xml", "<mujoco><worldbody><geom type=\"nothing\"/></worldbody></mujoco>", false},
+            {"past a limit", "model.xml",
+             "<mujoco><worldbody><replicate count=\"200\"><replicate count=\"200\"><geom size=\"1\"/></replicate></replicate>"
+             "</worldbody></mujoco>", false},
+            {"stand-in mesh", "model.xml",
+             "<mujoco><asset><mesh file=\"usd:arm.usd\"/></asset><worldbody><geom type=\"mesh\" mesh=\"usd:arm\"/></worldbody></mujoco>", true},
+            {"missing", nullptr, nullptr, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MujocoTest::TempFolder folder;
+            const std::string model = c.m_file ? folder.Write(c.m_file, c.m_text) : (folder.Path() / "missing.xml").string();
+            MujocoValidationWorker asked;
+            const MujocoValidationWorker::Result expected = asked.Validate(model);
+            MujocoValidationWorker submitted;
+            submitted.Submit(model, {});
+            const MujocoValidationWorker::Result result = submitted.Validate(model);
+            EXPECT_EQ(result.m_compiled, expected.m_compiled);
+            EXPECT_EQ(result.m_message, expected.m_message);
+            EXPECT_EQ(expected.m_compiled, c.m_compiles) << expected.m_message;
+        }
+    }
+
     TEST(MujocoValidationWorker, SubmittedRequestOfAnotherModelIsNotTakenForThisOne)
     {
         MujocoTest::TempFolder folder;

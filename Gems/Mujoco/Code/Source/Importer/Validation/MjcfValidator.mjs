@@ -85,13 +85,50 @@ WebAssembly.instantiate = async (...args) => {
     return result;
 };
 
+// ---- the mirror of the model's folder -------------------------------------
+
+const mirror = {
+    root: null, // absolute path of the model's folder, mirrored at the same path
+    realRoot: null, // the folder with its symbolic links resolved
+    created: [], // the root and the folders above it that had to be made
+    copied: [], // what was copied from the host, in order
+    placeholders: 0, // placeholder files made for "usd:" resources
+    copyMs: 0, // time spent copying files while MuJoCo loads, not MuJoCo's own
+    stamp: 0, // the modification time, in seconds, of this validation's copies
+    plugins: new Set(), // plug-ins the validator stands in for
+    rewriteState: { instances: new Map() },
+    model: null, // the model file's path
+    opens: 0, // files MuJoCo opened in the folder, every time counted
+    opening: null, // the absolute path MuJoCo is opening or looking at, while it does
+    limitContext: null, // what the limit checks carry from a file to the files it includes
+    lastOpened: null, // the path opened last: MuJoCo opens each included file twice in a row
+    refusal: null, // why the model is not handed to MuJoCo any further
+    randomTextures: new Set(), // names (Latin-1 text of their bytes) of the textures with random marks
+};
+
+// A model past the validator's limits: MuJoCo is not given the file, and the
+// validation fails with this message instead of MuJoCo's.
+class Refusal extends Error {}
+
+// Set while the host's side of a validation is prepared before the module is
+// there: the placeholder files it makes, written when the mirror opens.
+let deferredFiles = null;
+// The host's side of the first request's validation, prepared while the
+// module loads (prepareEarly); taken by that validation.
+let prepared = null;
+
 // Requests are split into lines as bytes: a name that is not UTF-8 keeps its
 // bytes as aliases (HostNames.mjs). Standard input is read from the start, so
 // that a request the importer writes while node and the module load is taken
 // in meanwhile (the main thread only waits for the module's compilation then)
 // and served the moment MuJoCo is ready.
 const early = [];
-let take = (line) => early.push(line);
+let take = (line) => {
+    if (!early.length) {
+        prepareEarly(line);
+    }
+    early.push(line);
+};
 let pending = Buffer.alloc(0);
 if (!recordTo) {
     process.stdin.on('data', (chunk) => {
@@ -143,31 +180,6 @@ function cString(address) {
 // Past this size the validator asks to be replaced by a fresh one.
 const RETIRE_BYTES = 768 * 1024 * 1024;
 
-// ---- the mirror of the model's folder -------------------------------------
-
-const mirror = {
-    root: null, // absolute path of the model's folder, mirrored at the same path
-    realRoot: null, // the folder with its symbolic links resolved
-    created: [], // the root and the folders above it that had to be made
-    copied: [], // what was copied from the host, in order
-    placeholders: 0, // placeholder files made for "usd:" resources
-    copyMs: 0, // time spent copying files while MuJoCo loads, not MuJoCo's own
-    stamp: 0, // the modification time, in seconds, of this validation's copies
-    plugins: new Set(), // plug-ins the validator stands in for
-    rewriteState: { instances: new Map() },
-    model: null, // the model file's path
-    opens: 0, // files MuJoCo opened in the folder, every time counted
-    opening: null, // the absolute path MuJoCo is opening or looking at, while it does
-    limitContext: null, // what the limit checks carry from a file to the files it includes
-    lastOpened: null, // the path opened last: MuJoCo opens each included file twice in a row
-    refusal: null, // why the model is not handed to MuJoCo any further
-    randomTextures: new Set(), // names (Latin-1 text of their bytes) of the textures with random marks
-};
-
-// A model past the validator's limits: MuJoCo is not given the file, and the
-// validation fails with this message instead of MuJoCo's.
-class Refusal extends Error {}
-
 // MuJoCo runs on a stack of 64 kB inside the module's memory, and the
 // allocator's own records lie just below it: includes nested a few dozen deep
 // run past it, overwrite them and leave the allocator looping for good. Every
@@ -205,8 +217,7 @@ function rewrite(bytes, memPath) {
     const text = rewriteModelText(original, (resource, content) => {
         const base = Buffer.from(resource, 'latin1').toString('utf8').split('/').pop();
         const folder = path.posix.join(USD_PLACEHOLDER_DIR, String(mirror.placeholders++));
-        mj.FS.mkdirTree(folder);
-        mj.FS.writeFile(path.posix.join(folder, base), content);
+        placeFile(folder, base, content);
         return Buffer.from(path.posix.join(folder, base), 'utf8').toString('latin1');
     }, mirror.plugins, mirror.rewriteState);
     return Buffer.from(text, 'latin1');
@@ -429,13 +440,25 @@ function exists(memPath) {
     return mj.FS.analyzePath(memPath).exists;
 }
 
-function openMirror(modelPath, plugins) {
-    const root = path.dirname(modelPath);
+// Placeholder files go into the module's file system at once, or, while the
+// host's side of a validation is prepared before the module is there, into
+// the list deferredFiles until the mirror opens.
+function placeFile(folder, base, content) {
+    if (deferredFiles) {
+        deferredFiles.push({ folder, base, content });
+        return;
+    }
+    mj.FS.mkdirTree(folder);
+    mj.FS.writeFile(path.posix.join(folder, base), content);
+}
+
+// The host's side of opening the mirror: the validation's state set afresh,
+// the model's folder and file looked up, the file read, checked and rewritten.
+// It needs nothing of the module. What it threw is kept to be thrown where
+// opening the mirror would have thrown it.
+function readModelSide(modelPath, plugins) {
     mirror.root = null;
-    mirror.created = [];
-    mirror.copied = [];
     mirror.placeholders = 0;
-    mirror.stamp++;
     mirror.plugins = new Set(plugins);
     mirror.rewriteState = { instances: new Map() };
     mirror.model = modelPath;
@@ -444,6 +467,47 @@ function openMirror(modelPath, plugins) {
     mirror.randomTextures = new Set();
     mirror.limitContext = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.dirname(modelPath), elements: 0 };
     mirror.lastOpened = null;
+    const side = { model: modelPath, files: [], realRoot: null, text: null, error: null };
+    deferredFiles = side.files;
+    try {
+        side.realRoot = host.realpath(path.dirname(modelPath));
+        // The model file itself is named by the caller, so it is taken even
+        // when it is a link to a file elsewhere.
+        const real = host.realpath(modelPath);
+        if (host.stat(real).isFile()) {
+            side.text = rewrite(host.read(real), modelPath);
+        }
+    } catch (error) {
+        side.error = error;
+    } finally {
+        deferredFiles = null;
+    }
+    return side;
+}
+
+// The first request that came while the module loaded has the host's side of
+// its validation done meanwhile (into prepared), off MuJoCo's way.
+function prepareEarly(line) {
+    let request;
+    try {
+        request = JSON.parse(line);
+    } catch {
+        return;
+    }
+    // Which plug-ins the validator stands in for is known once MuJoCo is.
+    if (typeof request?.model === 'string' && request.model && (!Array.isArray(request.plugins) || !request.plugins.length)) {
+        prepared = readModelSide(path.resolve(request.model), []);
+    }
+}
+
+function openMirror(modelPath, plugins) {
+    const root = path.dirname(modelPath);
+    mirror.root = null;
+    const side = prepared?.model === modelPath && !plugins.length ? prepared : readModelSide(modelPath, plugins);
+    prepared = null;
+    mirror.created = [];
+    mirror.copied = [];
+    mirror.stamp++;
     // Folders above the model's folder stay empty: only the root is mirrored.
     let current = '';
     for (const part of root.split('/').filter(Boolean)) {
@@ -453,12 +517,15 @@ function openMirror(modelPath, plugins) {
             mirror.created.push(current);
         }
     }
-    mirror.realRoot = host.realpath(root);
-    // The model file itself is named by the caller, so it is taken even when
-    // it is a link to a file elsewhere.
-    const real = host.realpath(modelPath);
-    if (host.stat(real).isFile()) {
-        writeCopy(modelPath, rewrite(host.read(real), modelPath));
+    for (const { folder, base, content } of side.files) {
+        placeFile(folder, base, content);
+    }
+    if (side.error) {
+        throw side.error;
+    }
+    mirror.realRoot = side.realRoot;
+    if (side.text) {
+        writeCopy(modelPath, side.text);
         mirror.copied.push(modelPath);
     }
     mirror.root = root;
