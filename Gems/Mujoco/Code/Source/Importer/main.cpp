@@ -25,11 +25,6 @@ int main(int argc, char** argv)
 
     // Qt's strings and image readers want an application object; no event loop runs.
     QCoreApplication qtApplication(argc, argv);
-    // The batch tool reads and writes PNG only, which Qt does by itself. With
-    // plug-in folders to look in, the first image written would load every
-    // image plug-in there (and Qt Widgets with the SVG one) only to ask each
-    // whether it writes PNG instead, while MuJoCo starts beside it.
-    QCoreApplication::setLibraryPaths({});
 
     const int result = Mujoco::RunBatchDriver(application.GetCommandLine(), argv[0]);
 
