@@ -55,6 +55,20 @@ namespace Mujoco
         }
     } // namespace Internal
 
+    std::vector<std::string> FoundMujocoPlugins()
+    {
+        const std::string folder(VQ::Utils::GetExecutableDirectory().c_str());
+        std::vector<std::string> found;
+        for (const Internal::PluginLibrary& library : Internal::PluginLibraries)
+        {
+            if (Internal::FileExists(folder + "/" + library.m_file))
+            {
+                found.emplace_back(library.m_plugin);
+            }
+        }
+        return found;
+    }
+
     void EnsureMujocoPluginsLoaded()
     {
         // Set before loading and never cleared: a failed load is not retried.

@@ -3,12 +3,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Mujoco
 {
     //! Loads the plug-ins on its first call and does nothing afterwards. Runs
     //! under the validation lock only.
     void EnsureMujocoPluginsLoaded();
+    //! The plug-ins whose libraries lie in the executable's folder, whether
+    //! MuJoCo has them by itself or not; known without MuJoCo running.
+    std::vector<std::string> FoundMujocoPlugins();
 
     namespace Internal
     {

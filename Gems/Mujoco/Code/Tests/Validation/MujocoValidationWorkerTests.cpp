@@ -98,6 +98,49 @@ namespace
                 "; run scripts/setup, or 'npm install mujoco-js@0.0.7' in that folder");
     }
 
+    TEST(MujocoValidationWorker, BuildsRecordOfBuiltinPluginsIsTakenUnlessItNamesOthers)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_record; //!< builtin-plugins.json beside the module; null: none
+            std::vector<std::string> m_builtin;
+        };
+        const Case cases[] = {
+            {"recorded", "[\"mujoco.pid\"]\n", {"mujoco.pid"}},
+            {"names an unknown plug-in", "[\"mujoco.pid\", \"elsewhere.plugin\"]\n", {}},
+            {"not a list", "{}\n", {}},
+            {"no record", nullptr, {}},
+        };
+        const std::filesystem::path installed = std::filesystem::path(InstalledScript()).parent_path();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            // The installed validator and module, with a record of this case's.
+            MujocoTest::TempFolder folder;
+            for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs"})
+            {
+                std::filesystem::copy_file(installed / script, folder.Path() / script);
+            }
+            std::filesystem::create_directory(folder.Path() / "mujoco-wasm");
+            for (const char* file : {"mujoco_wasm.js", "mujoco_wasm.wasm"})
+            {
+                std::filesystem::create_symlink(installed / "mujoco-wasm" / file, folder.Path() / "mujoco-wasm" / file);
+            }
+            if (c.m_record)
+            {
+                folder.Write("mujoco-wasm/builtin-plugins.json", c.m_record);
+            }
+            MujocoValidationWorker::Options options;
+            options.m_script = (folder.Path() / "MjcfValidator.mjs").string();
+            MujocoValidationWorker worker(options);
+
+            const MujocoValidationWorker::Result result = worker.Validate(folder.Write("model.xml", "<mujoco/>"));
+            EXPECT_TRUE(result.m_compiled) << result.m_message;
+            EXPECT_EQ(worker.BuiltinPlugins(), c.m_builtin);
+        }
+    }
+
     TEST(MujocoValidationWorker, ValidatorThatStopsIsStartedAgainForTheNextModel)
     {
         MujocoTest::TempFolder folder;
@@ -148,6 +191,95 @@ namespace
             EXPECT_EQ(first != second, retire) << first << " then " << second;
         }
         ::unsetenv("RETIRE");
+    }
+
+    TEST(MujocoValidationWorker, RequestSubmittedBeforeReadyIsTheNextValidationsAnswer)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string first = folder.Write("first.xml", "<mujoco/>");
+        const std::string second = folder.Write("second.xml", "<mujoco/>");
+        // Says ready only once a request has come: only a request written
+        // before the first line gets an answer at all.
+        MujocoValidationWorker::Options options;
+        options.m_script = folder.Write(
+            "validator.mjs",
+            "import readline from 'node:readline';\n"
+            "let ready = false;\n"
+            "readline.createInterface({input: process.stdin}).on('line', (line) => {\n"
+            "  if (!ready) { ready = true; console.log(JSON.stringify({ready: true, version: 'test', plugins: []})); }\n"
+            "  console.log(JSON.stringify({compiled: false, message: JSON.parse(line).model}));\n"
+            "});\n");
+        options.m_startLimit = 10s;
+        MujocoValidationWorker worker(options);
+        worker.Submit(first, {});
+        EXPECT_EQ(worker.Validate(first).m_message, first);
+        // The answer was taken: later models are asked for as usual.
+        EXPECT_EQ(worker.Validate(second).m_message, second);
+    }
+
+    TEST(MujocoValidationWorker, SubmittedModelIsAnsweredAsTheSameModelAskedForLater)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_file; //!< written below the folder; null: the model is missing
+            const char* m_text;
+            bool m_compiles;
+        };
+        const Case cases[] = {
+            {"compiles", "model.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>", true},
+            {"refused by MuJoCo", "model.xml", "<mujoco><worldbody><geom type=\"nothing\"/></worldbody></mujoco>", false},
+            {"past a limit", "model.xml",
+             "<mujoco><worldbody><replicate count=\"200\"><replicate count=\"200\"><geom size=\"1\"/></replicate></replicate>"
+             "</worldbody></mujoco>", false},
+            {"stand-in mesh", "model.xml",
+             "<mujoco><asset><mesh file=\"usd:arm.usd\"/></asset><worldbody><geom type=\"mesh\" mesh=\"usd:arm\"/></worldbody></mujoco>", true},
+            {"missing", nullptr, nullptr, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MujocoTest::TempFolder folder;
+            const std::string model = c.m_file ? folder.Write(c.m_file, c.m_text) : (folder.Path() / "missing.xml").string();
+            MujocoValidationWorker asked;
+            const MujocoValidationWorker::Result expected = asked.Validate(model);
+            MujocoValidationWorker submitted;
+            submitted.Submit(model, {});
+            const MujocoValidationWorker::Result result = submitted.Validate(model);
+            EXPECT_EQ(result.m_compiled, expected.m_compiled);
+            EXPECT_EQ(result.m_message, expected.m_message);
+            EXPECT_EQ(expected.m_compiled, c.m_compiles) << expected.m_message;
+        }
+    }
+
+    TEST(MujocoValidationWorker, SubmittedRequestOfAnotherModelIsNotTakenForThisOne)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string submitted = folder.Write("submitted.xml", "<mujoco/>");
+        const std::string asked = folder.Write("asked.xml", "<mujoco/>");
+        MujocoValidationWorker worker(
+            ScriptedValidator(folder, "console.log(JSON.stringify({compiled: false, message: JSON.parse(line).model}));"));
+        worker.Submit(submitted, {});
+        EXPECT_EQ(worker.Validate(asked).m_message, asked);
+        EXPECT_EQ(worker.Validate(submitted).m_message, submitted);
+    }
+
+    TEST(MujocoValidationWorker, SubmittedPluginsAreStoodInForAsRegisteredOnes)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string model = folder.Write("model.xml", R"(<mujoco>
+  <extension><plugin plugin="mujoco.pid"><instance name="p"/></plugin></extension>
+  <worldbody><body><joint name="j"/><geom size=".1"/></body></worldbody>
+  <actuator><plugin joint="j" instance="p"/></actuator>
+</mujoco>)");
+        for (const bool found : {false, true})
+        {
+            SCOPED_TRACE(found ? "library found" : "no library");
+            MujocoValidationWorker worker;
+            worker.Submit(model, found ? std::vector<std::string>{"mujoco.pid"} : std::vector<std::string>{});
+            const MujocoValidationWorker::Result result = worker.Validate(model);
+            EXPECT_EQ(result.m_compiled, found) << result.m_message;
+        }
     }
 
     TEST(MujocoValidationWorker, PluginInstancesCompileOnceTheirPluginIsRegistered)

@@ -48,12 +48,15 @@ namespace mujoco
     bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures)
     {
         std::lock_guard<std::mutex> lock(ValidationMutex());
+        // The request goes out before the plug-ins are known to MuJoCo, which
+        // needs the worker ready: node takes it in while MuJoCo loads.
+        MujocoValidationWorker& worker = MujocoValidationWorker::Shared();
+        worker.Submit(path, Mujoco::FoundMujocoPlugins());
         Mujoco::EnsureMujocoPluginsLoaded();
         SetLastValidationMessage({});
 
         // The USD placeholder, which MuJoCo's own decoder and resource
         // provider interfaces would give, is put in place by the validator.
-        MujocoValidationWorker& worker = MujocoValidationWorker::Shared();
         worker.SetValidationLimit(TimeLimit());
         MujocoValidationWorker::Result result = worker.Validate(path);
         if (!result.m_compiled)

@@ -7,7 +7,11 @@
 //   request in:      {"model":"/abs/or/relative/path.xml","plugins":["mujoco.pid", ...]}
 //                    plugins: plug-ins whose libraries the importer found; the
 //                    WebAssembly build cannot load them, so the validator takes
-//                    their instances out of the model (see MjcfRewrite.mjs)
+//                    the instances of those MuJoCo does not have by itself out
+//                    of the model (see MjcfRewrite.mjs)
+//                    Requests may be written before the first line is out:
+//                    they are read while the module loads and served once it is
+//                    ready, in order.
 //   answer out:      {"compiled":true,"mujocoMs":1.8} or {"compiled":false,"message":"MuJoCo's text"}
 //                    mujocoMs: the time MuJoCo spent parsing and compiling,
 //                    without the time of copying the files it asked for;
@@ -48,6 +52,13 @@ const ENOENT = 44; // the module's file-system error number
 // text nor decodes it at every start; without them the package is used as shipped.
 const EXTRACTED_JS = new URL('./mujoco-wasm/mujoco_wasm.js', import.meta.url);
 const EXTRACTED_WASM = new URL('./mujoco-wasm/mujoco_wasm.wasm', import.meta.url);
+// Which plug-ins MuJoCo has by itself is a fact of its build, and asking it
+// costs a compilation per plug-in: the build that extracts the module records
+// the answer beside it (node MjcfValidator.mjs --record-builtin-plugins
+// <file>); without the record the validator asks at its start.
+const EXTRACTED_PLUGINS = new URL('./mujoco-wasm/builtin-plugins.json', import.meta.url);
+const RECORD_OPTION = '--record-builtin-plugins';
+const recordTo = process.argv[2] === RECORD_OPTION ? process.argv[3] : null;
 
 // Names of the host's files are handed on as the bytes they are (HostNames.mjs).
 function send(object) {
@@ -73,6 +84,62 @@ WebAssembly.instantiate = async (...args) => {
     wasmExports = (result.instance ?? result).exports;
     return result;
 };
+
+// ---- the mirror of the model's folder -------------------------------------
+
+const mirror = {
+    root: null, // absolute path of the model's folder, mirrored at the same path
+    realRoot: null, // the folder with its symbolic links resolved
+    created: [], // the root and the folders above it that had to be made
+    copied: [], // what was copied from the host, in order
+    placeholders: 0, // placeholder files made for "usd:" resources
+    copyMs: 0, // time spent copying files while MuJoCo loads, not MuJoCo's own
+    stamp: 0, // the modification time, in seconds, of this validation's copies
+    plugins: new Set(), // plug-ins the validator stands in for
+    rewriteState: { instances: new Map() },
+    model: null, // the model file's path
+    opens: 0, // files MuJoCo opened in the folder, every time counted
+    opening: null, // the absolute path MuJoCo is opening or looking at, while it does
+    limitContext: null, // what the limit checks carry from a file to the files it includes
+    lastOpened: null, // the path opened last: MuJoCo opens each included file twice in a row
+    refusal: null, // why the model is not handed to MuJoCo any further
+    randomTextures: new Set(), // names (Latin-1 text of their bytes) of the textures with random marks
+};
+
+// A model past the validator's limits: MuJoCo is not given the file, and the
+// validation fails with this message instead of MuJoCo's.
+class Refusal extends Error {}
+
+// Set while the host's side of a validation is prepared before the module is
+// there: the placeholder files it makes, written when the mirror opens.
+let deferredFiles = null;
+// The host's side of the first request's validation, prepared while the
+// module loads (prepareEarly); taken by that validation.
+let prepared = null;
+
+// Requests are split into lines as bytes: a name that is not UTF-8 keeps its
+// bytes as aliases (HostNames.mjs). Standard input is read from the start, so
+// that a request the importer writes while node and the module load is taken
+// in meanwhile (the main thread only waits for the module's compilation then)
+// and served the moment MuJoCo is ready.
+const early = [];
+let take = (line) => {
+    if (!early.length) {
+        prepareEarly(line);
+    }
+    early.push(line);
+};
+let pending = Buffer.alloc(0);
+if (!recordTo) {
+    process.stdin.on('data', (chunk) => {
+        pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
+        for (let end = pending.indexOf(0x0a); end >= 0; end = pending.indexOf(0x0a)) {
+            const line = textOfBytes(pending.subarray(0, end)).replace(/\r$/, '');
+            pending = pending.subarray(end + 1);
+            take(line);
+        }
+    });
+}
 
 let loadMujoco;
 let wasmBinary;
@@ -113,31 +180,6 @@ function cString(address) {
 // Past this size the validator asks to be replaced by a fresh one.
 const RETIRE_BYTES = 768 * 1024 * 1024;
 
-// ---- the mirror of the model's folder -------------------------------------
-
-const mirror = {
-    root: null, // absolute path of the model's folder, mirrored at the same path
-    realRoot: null, // the folder with its symbolic links resolved
-    created: [], // the root and the folders above it that had to be made
-    copied: [], // what was copied from the host, in order
-    placeholders: 0, // placeholder files made for "usd:" resources
-    copyMs: 0, // time spent copying files while MuJoCo loads, not MuJoCo's own
-    stamp: 0, // the modification time, in seconds, of this validation's copies
-    plugins: new Set(), // plug-ins the validator stands in for
-    rewriteState: { instances: new Map() },
-    model: null, // the model file's path
-    opens: 0, // files MuJoCo opened in the folder, every time counted
-    opening: null, // the absolute path MuJoCo is opening or looking at, while it does
-    limitContext: null, // what the limit checks carry from a file to the files it includes
-    lastOpened: null, // the path opened last: MuJoCo opens each included file twice in a row
-    refusal: null, // why the model is not handed to MuJoCo any further
-    randomTextures: new Set(), // names (Latin-1 text of their bytes) of the textures with random marks
-};
-
-// A model past the validator's limits: MuJoCo is not given the file, and the
-// validation fails with this message instead of MuJoCo's.
-class Refusal extends Error {}
-
 // MuJoCo runs on a stack of 64 kB inside the module's memory, and the
 // allocator's own records lie just below it: includes nested a few dozen deep
 // run past it, overwrite them and leave the allocator looping for good. Every
@@ -175,8 +217,7 @@ function rewrite(bytes, memPath) {
     const text = rewriteModelText(original, (resource, content) => {
         const base = Buffer.from(resource, 'latin1').toString('utf8').split('/').pop();
         const folder = path.posix.join(USD_PLACEHOLDER_DIR, String(mirror.placeholders++));
-        mj.FS.mkdirTree(folder);
-        mj.FS.writeFile(path.posix.join(folder, base), content);
+        placeFile(folder, base, content);
         return Buffer.from(path.posix.join(folder, base), 'utf8').toString('latin1');
     }, mirror.plugins, mirror.rewriteState);
     return Buffer.from(text, 'latin1');
@@ -399,13 +440,25 @@ function exists(memPath) {
     return mj.FS.analyzePath(memPath).exists;
 }
 
-function openMirror(modelPath, plugins) {
-    const root = path.dirname(modelPath);
+// Placeholder files go into the module's file system at once, or, while the
+// host's side of a validation is prepared before the module is there, into
+// the list deferredFiles until the mirror opens.
+function placeFile(folder, base, content) {
+    if (deferredFiles) {
+        deferredFiles.push({ folder, base, content });
+        return;
+    }
+    mj.FS.mkdirTree(folder);
+    mj.FS.writeFile(path.posix.join(folder, base), content);
+}
+
+// The host's side of opening the mirror: the validation's state set afresh,
+// the model's folder and file looked up, the file read, checked and rewritten.
+// It needs nothing of the module. What it threw is kept to be thrown where
+// opening the mirror would have thrown it.
+function readModelSide(modelPath, plugins) {
     mirror.root = null;
-    mirror.created = [];
-    mirror.copied = [];
     mirror.placeholders = 0;
-    mirror.stamp++;
     mirror.plugins = new Set(plugins);
     mirror.rewriteState = { instances: new Map() };
     mirror.model = modelPath;
@@ -414,6 +467,47 @@ function openMirror(modelPath, plugins) {
     mirror.randomTextures = new Set();
     mirror.limitContext = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.dirname(modelPath), elements: 0 };
     mirror.lastOpened = null;
+    const side = { model: modelPath, files: [], realRoot: null, text: null, error: null };
+    deferredFiles = side.files;
+    try {
+        side.realRoot = host.realpath(path.dirname(modelPath));
+        // The model file itself is named by the caller, so it is taken even
+        // when it is a link to a file elsewhere.
+        const real = host.realpath(modelPath);
+        if (host.stat(real).isFile()) {
+            side.text = rewrite(host.read(real), modelPath);
+        }
+    } catch (error) {
+        side.error = error;
+    } finally {
+        deferredFiles = null;
+    }
+    return side;
+}
+
+// The first request that came while the module loaded has the host's side of
+// its validation done meanwhile (into prepared), off MuJoCo's way.
+function prepareEarly(line) {
+    let request;
+    try {
+        request = JSON.parse(line);
+    } catch {
+        return;
+    }
+    // Which plug-ins the validator stands in for is known once MuJoCo is.
+    if (typeof request?.model === 'string' && request.model && (!Array.isArray(request.plugins) || !request.plugins.length)) {
+        prepared = readModelSide(path.resolve(request.model), []);
+    }
+}
+
+function openMirror(modelPath, plugins) {
+    const root = path.dirname(modelPath);
+    mirror.root = null;
+    const side = prepared?.model === modelPath && !plugins.length ? prepared : readModelSide(modelPath, plugins);
+    prepared = null;
+    mirror.created = [];
+    mirror.copied = [];
+    mirror.stamp++;
     // Folders above the model's folder stay empty: only the root is mirrored.
     let current = '';
     for (const part of root.split('/').filter(Boolean)) {
@@ -423,12 +517,15 @@ function openMirror(modelPath, plugins) {
             mirror.created.push(current);
         }
     }
-    mirror.realRoot = host.realpath(root);
-    // The model file itself is named by the caller, so it is taken even when
-    // it is a link to a file elsewhere.
-    const real = host.realpath(modelPath);
-    if (host.stat(real).isFile()) {
-        writeCopy(modelPath, rewrite(host.read(real), modelPath));
+    for (const { folder, base, content } of side.files) {
+        placeFile(folder, base, content);
+    }
+    if (side.error) {
+        throw side.error;
+    }
+    mirror.realRoot = side.realRoot;
+    if (side.text) {
+        writeCopy(modelPath, side.text);
         mirror.copied.push(modelPath);
     }
     mirror.root = root;
@@ -540,19 +637,35 @@ function builtinPlugins() {
     return known;
 }
 
-send({ ready: true, version: mj.mj_versionString(), plugins: builtinPlugins() });
-
-// Requests are split into lines as bytes: a name that is not UTF-8 keeps its
-// bytes as aliases (HostNames.mjs).
-let pending = Buffer.alloc(0);
-process.stdin.on('data', (chunk) => {
-    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
-    for (let end = pending.indexOf(0x0a); end >= 0; end = pending.indexOf(0x0a)) {
-        const line = textOfBytes(pending.subarray(0, end)).replace(/\r$/, '');
-        pending = pending.subarray(end + 1);
-        serve(line);
+// The record of the module that was loaded; null when there is none that
+// holds only plug-ins the importer knows.
+function recordedBuiltinPlugins() {
+    if (!wasmBinary) {
+        return null;
     }
-});
+    try {
+        const names = JSON.parse(fs.readFileSync(EXTRACTED_PLUGINS, 'utf8'));
+        return Array.isArray(names) && names.every((name) => KNOWN_PLUGINS.includes(name)) ? names : null;
+    } catch {
+        return null;
+    }
+}
+
+if (recordTo) {
+    if (!wasmBinary) {
+        console.error(`${RECORD_OPTION}: the extracted module is not beside the validator`);
+        process.exit(1);
+    }
+    fs.writeFileSync(recordTo, JSON.stringify(builtinPlugins()) + '\n');
+    process.exit(0);
+}
+
+const builtin = recordedBuiltinPlugins() ?? builtinPlugins();
+send({ ready: true, version: mj.mj_versionString(), plugins: builtin });
+take = serve;
+for (const line of early.splice(0)) {
+    serve(line);
+}
 
 function serve(line) {
     if (!line.trim()) {
@@ -570,7 +683,9 @@ function serve(line) {
         return;
     }
     try {
-        const answer = validate(request.model, Array.isArray(request.plugins) ? request.plugins : []);
+        // A plug-in MuJoCo has by itself checks its instances as it should.
+        const plugins = Array.isArray(request.plugins) ? request.plugins.filter((name) => !builtin.includes(name)) : [];
+        const answer = validate(request.model, plugins);
         if (wasmExports.memory.buffer.byteLength > RETIRE_BYTES) {
             answer.retire = true;
         }

@@ -77,6 +77,43 @@ namespace mujoco
             return member != document.MemberEnd() && member->value.IsBool() && member->value.GetBool();
         }
 
+        //! The worker keeps the working folder it started in; a relative path
+        //! means the caller's working folder of now.
+        std::string AbsolutePath(const std::string& modelPath)
+        {
+            if (!modelPath.empty() && modelPath[0] != '/')
+            {
+                std::error_code error;
+                const std::filesystem::path absolute = std::filesystem::absolute(modelPath, error);
+                if (!error)
+                {
+                    return absolute.string();
+                }
+            }
+            return modelPath;
+        }
+
+        //! The request line of a model, with its newline.
+        std::string RequestLine(const std::string& path, const std::vector<std::string>& plugins)
+        {
+            rapidjson::StringBuffer request;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(request);
+            writer.StartObject();
+            writer.Key("model");
+            writer.String(path.c_str(), static_cast<rapidjson::SizeType>(path.size()));
+            writer.Key("plugins");
+            writer.StartArray();
+            for (const std::string& plugin : plugins)
+            {
+                writer.String(plugin.c_str(), static_cast<rapidjson::SizeType>(plugin.size()));
+            }
+            writer.EndArray();
+            writer.EndObject();
+            std::string text(request.GetString(), request.GetSize());
+            text += '\n';
+            return text;
+        }
+
         //! The "textures" of an answer; false when one of them is not whole.
         bool ReadTextures(const rapidjson::Document& answer, std::vector<CompiledTexture>& textures)
         {
@@ -232,6 +269,7 @@ namespace mujoco
         }
         m_scriptPath = script;
         m_awaitingReady = true;
+        m_submitted.clear();
         return true;
     }
 
@@ -294,6 +332,27 @@ namespace mujoco
         return true;
     }
 
+    void MujocoValidationWorker::Submit(const std::string& modelPath, const std::vector<std::string>& plugins)
+    {
+        std::string reason;
+        if (!Spawn(reason) || !m_awaitingReady || !m_submitted.empty())
+        {
+            return;
+        }
+        const std::string path = AbsolutePath(modelPath);
+        const ChildProcess::Status status = m_child.Write(RequestLine(path, plugins), ChildProcess::Clock::now() + m_options.m_startLimit);
+        if (status == ChildProcess::Status::Ok)
+        {
+            m_submitted = path;
+        }
+        else if (status != ChildProcess::Status::Closed)
+        {
+            // Part of a line may be out: that worker is of no use any more.
+            // One that closed its end is reported by the next validation.
+            m_child.Kill();
+        }
+    }
+
     bool MujocoValidationWorker::IsPluginRegistered(const std::string& plugin) const
     {
         return std::find(m_builtinPlugins.begin(), m_builtinPlugins.end(), plugin) != m_builtinPlugins.end() ||
@@ -316,34 +375,21 @@ namespace mujoco
             return result;
         }
 
-        // The worker keeps the working folder it started in; a relative path
-        // means the caller's working folder of now.
-        std::string path = modelPath;
-        if (!path.empty() && path[0] != '/')
+        const std::string path = AbsolutePath(modelPath);
+        const std::string text = RequestLine(path, m_loadedPlugins);
+        // Another model's answer would be read as this one's: that worker is
+        // replaced.
+        bool submitted = !m_submitted.empty();
+        if (submitted && m_submitted != path)
         {
-            std::error_code error;
-            const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-            if (!error)
+            m_child.Kill();
+            if (!EnsureStarted(result.m_message))
             {
-                path = absolute.string();
+                return result;
             }
+            submitted = false;
         }
-
-        rapidjson::StringBuffer request;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(request);
-        writer.StartObject();
-        writer.Key("model");
-        writer.String(path.c_str(), static_cast<rapidjson::SizeType>(path.size()));
-        writer.Key("plugins");
-        writer.StartArray();
-        for (const std::string& plugin : m_loadedPlugins)
-        {
-            writer.String(plugin.c_str(), static_cast<rapidjson::SizeType>(plugin.size()));
-        }
-        writer.EndArray();
-        writer.EndObject();
-        std::string text(request.GetString(), request.GetSize());
-        text += '\n';
+        m_submitted.clear();
 
         // A validator that ended while idle (killed, out of memory) is replaced
         // and asked again once; one that ends on this model twice is reported.
@@ -360,7 +406,7 @@ namespace mujoco
                     return result;
                 }
             }
-            status = m_child.Write(text, deadline);
+            status = attempt == 0 && submitted ? ChildProcess::Status::Ok : m_child.Write(text, deadline);
             if (status == ChildProcess::Status::Ok)
             {
                 status = m_child.ReadLine(line, deadline);

@@ -53,6 +53,15 @@ namespace mujoco
         ~MujocoValidationWorker();
 
         Result Validate(const std::string& modelPath);
+        //! Hands a worker launched but not ready yet the request for this
+        //! model at once: node takes it in while MuJoCo loads and starts on it
+        //! the moment MuJoCo is ready, instead of after a round trip. The next
+        //! Validate of the same model waits for that answer. `plugins`: the
+        //! plug-ins whose libraries were found (the validator leaves out those
+        //! MuJoCo has by itself, as RegisterPlugin does). Launches the worker
+        //! unless it runs; does nothing when it is ready already or a request
+        //! is out, or when it cannot be launched (the validation says why).
+        void Submit(const std::string& modelPath, const std::vector<std::string>& plugins);
 
         //! Starts the worker unless it runs and waits until it is ready; false
         //! with the reason when it cannot.
@@ -97,5 +106,8 @@ namespace mujoco
         std::string m_scriptPath;
         //! Launched, and its first line not read yet.
         bool m_awaitingReady = false;
+        //! The model (its absolute path) of the request Submit wrote to this
+        //! worker, whose answer no Validate has read yet; empty when none.
+        std::string m_submitted;
     };
 } // namespace mujoco
