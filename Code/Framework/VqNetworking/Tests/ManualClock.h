@@ -1,8 +1,11 @@
 #pragma once
 // The process's time system over a clock that only moves when the test says
-// so; it reads 0 ms when created.
+// so; it reads 0 ms when created. The networking threads read it while the
+// test moves it.
 
 #include <VqCore/Time/TimeSystem.h>
+
+#include <atomic>
 
 namespace VqNetworkingTest
 {
@@ -20,7 +23,7 @@ namespace VqNetworkingTest
     private:
         static VQ::s64 Read() { return s_nowUs; }
 
-        inline static VQ::s64 s_nowUs = 0;
+        inline static std::atomic<VQ::s64> s_nowUs{ 0 };
         VQ::TimeSystem m_time;
     };
 } // namespace VqNetworkingTest

@@ -241,6 +241,11 @@ namespace
         Db::AssetDatabaseConnection database;
         ASSERT_TRUE(database.OpenDatabase()) << (m_trace.Errors().empty() ? "" : m_trace.Errors().front());
 
+        // The project is the one scan folder, shown by its folder's name.
+        std::vector<std::string> displayNames;
+        EXPECT_TRUE(database.QueryScanFoldersTable([&](Db::ScanFolderDatabaseEntry& entry) { displayNames.push_back(entry.m_displayName.c_str()); return true; }));
+        EXPECT_EQ(displayNames, std::vector<std::string>{ fs::path(Project()).filename().string() });
+
         // Every job the processor answers with is the job its database holds.
         const auto jobs = m_tools.GetAssetJobsInfoByJobKey("Stage", false);
         ASSERT_TRUE(jobs.IsSuccess());

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 VQ_CVAR_EXTERNED(bool, cl_assetLoadError);
 VQ_CVAR_EXTERNED(bool, cl_assetLoadWarningEnable);
 
@@ -255,3 +260,83 @@ namespace
             << m_handler->m_created.load() << " made, " << m_handler->m_destroyed.load() << " destroyed";
     }
 } // namespace
+
+namespace AssetManagerInstanceTests
+{
+    using VQ::Data::AssetManager;
+
+    TEST(AssetManagerInstance, ThreadsAskingForTheManagerSeeNoneUntilItIsMadeAndItUntilItIsGone)
+    {
+        // Loading jobs ask whether a manager exists from any thread; until one
+        // exists each question looks the process's variable up again.
+        constexpr unsigned Threads = 6;
+        // While the owner makes or destroys the manager either answer is right.
+        enum Phase : int { Before, Making, Made, Going, Gone, Stop };
+        std::atomic<int> phase{ Before };
+        std::vector<std::atomic<int>> seen(Threads);
+        std::vector<std::string> faults(Threads);
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back([&, t] {
+                while (phase.load() != Stop)
+                {
+                    const int now = phase.load();
+                    const bool ready = AssetManager::IsReady();
+                    const int after = phase.load();
+                    // A phase change during the question may give either answer.
+                    const bool settled = now == after && (now == Before || now == Made || now == Gone);
+                    if (settled && ready != (now == Made))
+                    {
+                        faults[t] = std::string("asked ") + (ready ? "ready" : "not ready") + " in phase " + std::to_string(now);
+                        return;
+                    }
+                    if (settled)
+                    {
+                        seen[t].store(now);
+                    }
+                }
+            });
+        }
+        auto everyThreadSaw = [&](int wanted) {
+            for (unsigned t = 0; t < Threads; ++t)
+            {
+                if (seen[t].load() != wanted && faults[t].empty())
+                {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const VqTest::StressClock clock;
+        auto waitFor = [&](int wanted) {
+            while (!everyThreadSaw(wanted))
+            {
+                std::this_thread::yield();
+            }
+        };
+        waitFor(Before);
+        while (clock.Running())
+        {
+            std::this_thread::yield();
+        }
+        phase = Making;
+        EXPECT_TRUE(AssetManager::Create(AssetManager::Descriptor()));
+        phase = Made;
+        waitFor(Made);
+        phase = Going;
+        AssetManager::Destroy();
+        phase = Gone;
+        waitFor(Gone);
+        phase = Stop;
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (unsigned t = 0; t < Threads; ++t)
+        {
+            EXPECT_EQ(faults[t], "") << "thread " << t;
+        }
+        EXPECT_FALSE(AssetManager::IsReady());
+    }
+} // namespace AssetManagerInstanceTests

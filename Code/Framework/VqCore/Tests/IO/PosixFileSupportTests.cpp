@@ -251,6 +251,32 @@ namespace
         EXPECT_TRUE(FileText().empty());
     }
 
+    TEST_F(CapturerTest, FlushesBesideTheReaderThreadKeepTheOrder)
+    {
+        // The owner flushes after every write while the reader thread, woken by
+        // each write, flushes too: both read the pipe, and what one has read
+        // must reach the callback before what the other reads after it.
+        std::string text(1 << 21, '\0');
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            text[i] = static_cast<char>('a' + (i / 4096 + i) % 26);
+        }
+        Sink sink;
+        {
+            FileDescriptorCapturer capturer(m_descriptor);
+            capturer.Start(sink.Callback(), 1);
+            for (std::size_t offset = 0; offset < text.size(); offset += 4096)
+            {
+                WriteAll(text.substr(offset, 4096));
+                capturer.Flush();
+            }
+            capturer.Flush();
+        }
+        ASSERT_EQ(sink.m_text.size(), text.size());
+        EXPECT_TRUE(sink.m_text == text) << "the pieces arrived out of order";
+        EXPECT_TRUE(FileText().empty());
+    }
+
     TEST_F(CapturerTest, StopDoesNotWaitForTheReadersWaitTime)
     {
         Sink sink;

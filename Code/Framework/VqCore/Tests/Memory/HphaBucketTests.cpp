@@ -129,8 +129,8 @@ namespace
         auto* foreign = static_cast<unsigned char*>(memalign(PageSize, PageSize));
         ASSERT_NE(foreign, nullptr);
         std::memset(foreign, 0, PageSize);
-        EXPECT_FALSE(m_heap->ptr_in_bucket(foreign + 100)) << "index 0 without its marker";
-        // A header that names a bucket and carries the marker of another bucket.
+        EXPECT_FALSE(m_heap->ptr_in_bucket(foreign + 100)) << "a page that reads as bucket 0";
+        // A copy of a real page's header, on a page the heap never made.
         void* element = m_heap->bucket_alloc_direct(3);
         std::memcpy(foreign, m_heap->ptr_get_page(element), PageHeader);
         EXPECT_FALSE(m_heap->ptr_in_bucket(foreign + 100));

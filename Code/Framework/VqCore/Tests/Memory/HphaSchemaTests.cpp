@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -150,6 +151,42 @@ namespace
             m_heap->deallocate(moved);
             m_heap->deallocate(neighbour);
         }
+    }
+
+    TEST_F(HphaRouting, ATreeBlockIsKnownWithoutReadingTheBlockBelowItsPageBoundary)
+    {
+        // A block that spans a page boundary, shrunk so that the next block is cut
+        // right behind it: that block's page boundary lies in the first one's data.
+        auto* below = static_cast<unsigned char*>(m_heap->allocate(200000, 8).m_value);
+        ASSERT_EQ(m_heap->resize(below, 100000), 100000u);
+        const VQ::AllocateAddress above = m_heap->allocate(1000, 8);
+        const uintptr_t boundary = VqTest::ChunkStart(above);
+        ASSERT_GT(boundary, Address(below));
+        ASSERT_LT(boundary + sizeof(PlainHeap::page), Address(below) + 100000);
+        // The data below is a real page header, rewritten all the time by its owner.
+        void* element = m_heap->allocate(100, 8);
+        unsigned char header[sizeof(PlainHeap::page)];
+        std::memcpy(header, m_heap->ptr_get_page(element), sizeof(header));
+        std::atomic<bool> stop{ false };
+        std::thread owner([&] {
+            while (!stop.load(std::memory_order_relaxed))
+            {
+                std::memcpy(below + (boundary - Address(below)), header, sizeof(header));
+            }
+        });
+        bool classified = true;
+        for (int i = 0; i < 2000 && classified; ++i)
+        {
+            classified = !m_heap->ptr_in_bucket(above) && m_heap->size(above) == above.m_size;
+        }
+        stop = true;
+        owner.join();
+        EXPECT_TRUE(classified);
+        EXPECT_EQ(m_heap->deallocate(above), above.m_size) << "released as the tree block it is";
+        EXPECT_EQ(m_heap->deallocate(element), 104u);
+        m_heap->deallocate(below);
+        EXPECT_EQ(m_heap->allocated(), 0u);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST_F(HphaRouting, ResizeKeepsBucketElementsAndTreeBlocksAboveTheBucketRange)

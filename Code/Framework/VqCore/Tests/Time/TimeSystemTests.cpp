@@ -4,7 +4,14 @@
 
 #include "Console/ConsoleFixture.h"
 
+#include <Tests/Support/StressDuration.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -13,6 +20,10 @@ namespace
 
     VQ::s64 s_clockUs = 0;
     VQ::s64 TestClock() { return s_clockUs; }
+
+    //! A clock that moves one microsecond at every reading, from any thread.
+    std::atomic<VQ::s64> s_tickingClockUs{ 0 };
+    VQ::s64 TickingClock() { return s_tickingClockUs.fetch_add(1) + 1; }
 
     constexpr VQ::s64 Us(TimeUs time) { return static_cast<VQ::s64>(time); }
     constexpr VQ::s64 Ms(TimeMs time) { return static_cast<VQ::s64>(time); }
@@ -210,5 +221,49 @@ namespace
         }
         EXPECT_EQ(VQ::Interface<VQ::ITime>::Get(), m_time.get());
         EXPECT_EQ(VQ::ITimeRequestBus::FindFirstHandler(), m_time.get());
+    }
+
+    TEST_F(TimeSystemFixture, ElapsedTimeReadFromManyThreadsNeitherLosesNorRepeatsAMicrosecond)
+    {
+        // Every reading moves the clock by one, so each thread's readings must rise
+        // and the totals must end exactly where the clock is: a reading that raced
+        // another would count the same microseconds twice or drop some.
+        VQ::TimeSystem time(&TickingClock, VQ::TimeSystem::Registration::Private);
+        const VQ::s64 start = s_tickingClockUs.load();
+        constexpr unsigned Threads = 6;
+        std::vector<std::string> faults(Threads);
+        std::vector<std::thread> threads;
+        const VqTest::StressClock clock;
+        for (unsigned t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back([&, t] {
+                VQ::s64 lastElapsed = -1;
+                VQ::s64 lastReal = -1;
+                for (int round = 0; faults[t].empty() && (round < 1000 || clock.Running()); ++round)
+                {
+                    const VQ::s64 elapsed = Us(time.GetElapsedTimeUs());
+                    const VQ::s64 real = Us(time.GetRealElapsedTimeUs());
+                    if (elapsed <= lastElapsed || real <= lastReal)
+                    {
+                        faults[t] = "round " + std::to_string(round) + ": elapsed " + std::to_string(lastElapsed) + " then " +
+                            std::to_string(elapsed) + ", real " + std::to_string(lastReal) + " then " + std::to_string(real);
+                    }
+                    lastElapsed = elapsed;
+                    lastReal = real;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (unsigned t = 0; t < Threads; ++t)
+        {
+            EXPECT_EQ(faults[t], "") << "thread " << t;
+        }
+        const VQ::s64 elapsed = Us(time.GetElapsedTimeUs());
+        EXPECT_EQ(elapsed, s_tickingClockUs.load() - start);
+        const VQ::s64 real = Us(time.GetRealElapsedTimeUs());
+        EXPECT_EQ(real, s_tickingClockUs.load() - start);
     }
 } // namespace

@@ -6,14 +6,24 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Module/Environment.h>
 
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace VQ::Data
 {
     namespace
     {
-        // Every module of the process sees the one manager through this variable.
+        // Every module of the process sees the one manager through this variable. Any thread may ask for the
+        // manager (a loading job asks whether one exists), and the variable is looked up again on every question
+        // until a manager exists: the variable and the slot it names are read and written under this lock.
+        std::mutex& InstanceMutex()
+        {
+            static std::mutex s_mutex;
+            return s_mutex;
+        }
+
         EnvironmentVariable<AssetManager*>& InstanceVariable()
         {
             static EnvironmentVariable<AssetManager*> s_variable;
@@ -22,6 +32,7 @@ namespace VQ::Data
 
         AssetManager* CurrentInstance()
         {
+            std::lock_guard<std::mutex> lock(InstanceMutex());
             EnvironmentVariable<AssetManager*>& variable = InstanceVariable();
             if (!variable.IsConstructed())
             {
@@ -30,6 +41,7 @@ namespace VQ::Data
             return variable.IsConstructed() ? *variable : nullptr;
         }
 
+        //! The slot the manager is kept in, made when missing; the caller holds InstanceMutex.
         AssetManager*& CreatedInstanceSlot()
         {
             EnvironmentVariable<AssetManager*>& variable = InstanceVariable();
@@ -40,6 +52,13 @@ namespace VQ::Data
             return *variable;
         }
 
+        //! Puts manager in the slot; returns what was there.
+        AssetManager* ExchangeInstance(AssetManager* manager)
+        {
+            std::lock_guard<std::mutex> lock(InstanceMutex());
+            return std::exchange(CreatedInstanceSlot(), manager);
+        }
+
         VQStd::string HintOrUnknown(const Asset<AssetData>& asset)
         {
             return asset.GetHint().empty() ? VQStd::string("<unknown>") : asset.GetHint();
@@ -48,13 +67,13 @@ namespace VQ::Data
 
     bool AssetManager::Create(const Descriptor& desc)
     {
-        AssetManager*& slot = CreatedInstanceSlot();
-        if (slot)
+        // Creating and destroying the manager is the owner's, on one thread; the lock is for those who ask.
+        if (CurrentInstance())
         {
             VQ_Assert(false, "AssetManager already created!");
             return true;
         }
-        slot = new AssetManager(desc);
+        ExchangeInstance(new AssetManager(desc));
         return true;
     }
 
@@ -67,16 +86,15 @@ namespace VQ::Data
             return;
         }
         delete manager;
-        CreatedInstanceSlot() = nullptr;
+        ExchangeInstance(nullptr);
     }
 
     bool AssetManager::SetInstance(AssetManager* assetManager)
     {
-        AssetManager*& slot = CreatedInstanceSlot();
-        VQ_Assert(slot == nullptr || assetManager == nullptr,
+        const AssetManager* previous = ExchangeInstance(assetManager);
+        VQ_Assert(previous == nullptr || assetManager == nullptr,
             "AssetManager::SetInstance was called without first destroying the old instance and setting it to nullptr.  This will cause the "
             "previous AssetManager instance to leak.");
-        slot = assetManager;
         return true;
     }
 

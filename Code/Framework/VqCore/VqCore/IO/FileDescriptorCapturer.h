@@ -1,8 +1,10 @@
 #pragma once
 // Diverts everything written to a descriptor (standard output, say) through a
 // pipe into a callback. The callback runs on the capturer's reader thread, or
-// on whoever calls Flush, never assumed to be the owner's thread. Bytes still
-// in the pipe when Reset runs are dropped: call Flush first to keep them.
+// on whoever calls Flush, never assumed to be the owner's thread; one Flush
+// delivers at a time, so the pieces arrive in the order they were written.
+// Bytes still in the pipe when Reset runs are dropped: call Flush first to
+// keep them.
 
 #include <VqCore/std/containers.h>
 #include <VqCore/std/parallel/thread.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 
 namespace VQ::IO
@@ -53,6 +56,9 @@ namespace VQ::IO
         std::atomic<std::uint8_t> m_state{ Idle };
         int m_epollDescriptor = -1;
         VQStd::thread m_readerThread;
+        //! Held from a Flush's first read to its last delivery: a piece read by one
+        //! flusher must reach the callback before a later piece read by another.
+        std::mutex m_flushMutex;
         OutputRedirectCallback m_callback;
     };
 } // namespace VQ::IO

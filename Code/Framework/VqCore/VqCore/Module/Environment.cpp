@@ -90,6 +90,10 @@ namespace VQ
                         "We should not delete an environment while there are %d modules attached! Unload all DLLs first!\n",
                         static_cast<int>(m_numAttached));
                 }
+                // A thread that looked a variable up (a detached thread's last bus
+                // broadcast, say) did so under the lock, so the map is emptied under
+                // it too: the teardown comes after every lookup that has finished.
+                std::lock_guard<std::recursive_mutex> lock(m_mutex);
                 for (auto& entry : m_variableMap)
                 {
                     auto* holder = static_cast<Internal::EnvironmentVariableHolderBase*>(entry.second);
@@ -100,6 +104,7 @@ namespace VQ
                         holder->m_environmentOwner = nullptr;
                     }
                 }
+                m_variableMap.clear();
             }
 
             std::recursive_mutex& GetLock() override { return m_mutex; }

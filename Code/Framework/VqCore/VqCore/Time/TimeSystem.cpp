@@ -94,6 +94,7 @@ namespace VQ
 
     TimeUs TimeSystem::GetElapsedTimeUs()
     {
+        std::lock_guard<std::mutex> lock(m_readingMutex);
         const s64 now = Now();
         s64 delta = now - m_lastElapsedTimeReadingUs;
         const float scale = t_simulationTickScale.Get();
@@ -111,6 +112,7 @@ namespace VQ
 
     TimeUs TimeSystem::GetRealElapsedTimeUs()
     {
+        std::lock_guard<std::mutex> lock(m_readingMutex);
         const s64 now = Now();
         m_accumulatedRealTimeUs += now - m_lastRealTimeReadingUs;
         m_lastRealTimeReadingUs = now;

@@ -5,10 +5,15 @@
 // t_simulationTickScale, t_simulationTickDeltaOverride and
 // t_simulationTickRate steer it; the scale lives only in its variable.
 //
-// The accumulators are changed by the tick and by the elapsed-time queries
-// without a lock: use them from the main thread.
+// The elapsed-time queries may come from any thread (the networking threads
+// stamp what they send with them): each one reads the clock and moves its
+// accumulator under a lock, so concurrent readers neither lose nor count twice
+// the time between readings. The tick's deltas and settings are the main
+// thread's, without a lock.
 
 #include <VqCore/Time/ITime.h>
+
+#include <mutex>
 
 namespace VQ
 {
@@ -70,6 +75,8 @@ namespace VQ
         s64 Now() const;
 
         ClockFunction m_clock;
+        //! Guards the two reading-and-accumulator pairs below.
+        std::mutex m_readingMutex;
         s64 m_lastElapsedTimeReadingUs;
         s64 m_accumulatedElapsedTimeUs = 0;
         s64 m_lastRealTimeReadingUs;

@@ -172,14 +172,22 @@ namespace VqToolsFramework::Components
         }
         else
         {
+            // The filter asks other buses (the transform bus, say) whose handlers reach the application's bus
+            // in turn: the entities are listed first and filtered once the application's bus is let go, so its
+            // lock is never held while another bus's is taken.
+            EntityIdList entities;
             VQ::ComponentApplicationBus::Broadcast(&VQ::ComponentApplicationRequests::EnumerateEntities,
-                [this, &searchConditions, &result](VQ::Entity* entity)
+                [&entities](VQ::Entity* entity)
                 {
                     if (entity)
                     {
-                        FilterEntity(entity->GetId(), searchConditions, result);
+                        entities.push_back(entity->GetId());
                     }
                 });
+            for (const VQ::EntityId& entityId : entities)
+            {
+                FilterEntity(entityId, searchConditions, result);
+            }
         }
         return EntityIdList(result.begin(), result.end());
     }

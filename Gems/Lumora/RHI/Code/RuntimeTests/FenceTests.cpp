@@ -175,26 +175,32 @@ namespace
 
     TEST(DeviceFence, ShutdownFromItsOwnCallbackDoesNotJoinItself)
     {
+        // A signaled fence runs the callback at once, often before the call that
+        // started the wait thread has stored its handle: many rounds, so that the
+        // callback's shutdown meets the handle both stored and not yet stored.
         TestRhiEnvironment rhi(1);
-        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
-        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
-        std::atomic<bool> done{ false };
-        ASSERT_EQ(fence->WaitOnCpuAsync(
-                      [&]
-                      {
-                          fence->Shutdown();
-                          done = true;
-                      }),
-            ResultCode::Success);
-        for (int attempt = 0; attempt < 500 && !done; ++attempt)
+        for (int round = 0; round < 50; ++round)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+            ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+            std::atomic<bool> done{ false };
+            ASSERT_EQ(fence->WaitOnCpuAsync(
+                          [&]
+                          {
+                              fence->Shutdown();
+                              done = true;
+                          }),
+                ResultCode::Success);
+            for (int attempt = 0; attempt < 500 && !done; ++attempt)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ASSERT_TRUE(done) << "a self-join would deadlock the wait thread (round " << round << ")";
+            EXPECT_FALSE(fence->IsInitialized());
+            // The wait thread was not joined by Shutdown: the next wait joins it.
+            ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+            ASSERT_EQ(fence->WaitOnCpuAsync([] {}), ResultCode::Success);
+            fence->Shutdown();
         }
-        ASSERT_TRUE(done) << "a self-join would deadlock the wait thread";
-        EXPECT_FALSE(fence->IsInitialized());
-        // The wait thread was not joined by Shutdown: the next wait joins it.
-        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
-        ASSERT_EQ(fence->WaitOnCpuAsync([] {}), ResultCode::Success);
-        fence->Shutdown();
     }
 } // namespace

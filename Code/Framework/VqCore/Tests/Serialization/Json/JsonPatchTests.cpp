@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace JsonPatchTests
 {
     using namespace VQ::JsonSerializationResult;
     using VQ::JsonMergeApproach;
@@ -361,4 +361,4 @@ namespace
                   JsonSerialization::CreatePatch(created, created.GetAllocator(), other, deep, JsonMergeApproach::JsonMergePatch, createSettings)
                       .GetProcessing());
     }
-} // namespace
+} // namespace JsonPatchTests

@@ -4,10 +4,11 @@
 //
 // Small blocks: 64 size classes of 8..512 bytes, 8 apart. Each class owns a
 // list of 64 KiB pages aligned to their size; a page header at the page start
-// names its class and carries a marker (page address XOR the class's marker),
-// so any pointer is classified by masking its address, without a lookup table
-// and without a per-element header. Pages with free elements stand at the
-// front of their list, full pages at the back.
+// names its class, found by masking an element's address, so elements carry
+// no header of their own. Whether a pointer is a bucket element at all is
+// answered by the heap's page map, never by reading its page boundary: for a
+// tree block that address is inside another block. Pages with free elements
+// stand at the front of their list, full pages at the back.
 //
 // Large blocks: chunks of at least 64 KiB, aligned to 64 KiB, cut into blocks
 // with two-word boundary headers (previous header, size with a used bit) and
@@ -17,6 +18,7 @@
 
 #include <VqCore/Memory/HphaSchema.h>
 #include <VqCore/Debug/StackTracer.h>
+#include <VqCore/Memory/Internal/HphaPageMap.h>
 #include <VqCore/std/allocator_adapter.h>
 #include <VqCore/std/allocator_stateless.h>
 
@@ -56,19 +58,16 @@ namespace VQ
 
         struct page : page_link
         {
-            page(size_t elemSize, size_t pageSize, u64 marker);
+            page(size_t elemSize, size_t pageSize);
 
-            void setInvalid() { mMarker = 0; }
             size_t elem_size() const { return (size_t(mBucketIndex) + 1) * 8; }
             unsigned bucket_index() const { return mBucketIndex; }
             size_t count() const { return mUseCount; }
             bool empty() const { return mUseCount == 0; }
             void inc_ref() { ++mUseCount; }
             void dec_ref();
-            bool check_marker(u64 marker) const { return (reinterpret_cast<u64>(this) ^ marker) == mMarker; }
 
             void* mFreeList = nullptr;
-            u64 mMarker = 0;
             u16 mBucketIndex = 0;
             u16 mUseCount = 0;
         };
@@ -81,7 +80,6 @@ namespace VQ
             bucket& operator=(const bucket&) = delete;
 
             std::mutex& get_lock() { return mLock; }
-            u64 marker() const { return mMarker; }
             page* page_list_begin() const { return static_cast<page*>(mPageList.mNext); }
             const page_link* page_list_end() const { return &mPageList; }
             bool page_list_empty() const { return mPageCount == 0; }
@@ -97,7 +95,6 @@ namespace VQ
             u64 mPageCount = 0;
             page_link mPageList;
             std::mutex mLock;
-            u64 mMarker = 0;
         };
 
         static bool is_small_allocation(size_t size) { return size + MEMORY_GUARD_SIZE <= MAX_SMALL_ALLOCATION; }
@@ -122,7 +119,7 @@ namespace VQ
         AllocateAddress bucket_realloc(void* ptr, size_t size);
         AllocateAddress bucket_realloc_aligned(void* ptr, size_t size, size_t alignment);
         size_t bucket_ptr_size(void* ptr) const;
-        page* bucket_grow(size_t elemSize, u64 marker);
+        page* bucket_grow(size_t elemSize);
         void* bucket_system_alloc();
         void bucket_system_free(void* ptr);
         void bucket_purge();
@@ -367,6 +364,7 @@ namespace VQ
         }
 
         mutable bucket mBuckets[NUM_BUCKETS];
+        HphaPageMap mBucketPages;
         free_tree mFreeTree;
         mutable std::recursive_mutex mTreeMutex;
         // Debug records; empty and untouched in the plain heap.

@@ -3,13 +3,12 @@
 namespace VQ
 {
     template<bool D>
-    HphaSchemaBase<D>::HpAllocator::page::page(size_t elemSize, size_t pageSize, u64 marker)
+    HphaSchemaBase<D>::HpAllocator::page::page(size_t elemSize, size_t pageSize)
     {
         this->mNext = nullptr;
         this->mPrev = nullptr;
         mBucketIndex = static_cast<u16>(elemSize / 8 - 1);
         mUseCount = 0;
-        mMarker = reinterpret_cast<u64>(this) ^ marker;
         // The last element ends at the page end; the slack sits after the header.
         unsigned char* const pageStart = reinterpret_cast<unsigned char*>(this);
         unsigned char* const first = pageStart + sizeof(page) + (pageSize - sizeof(page)) % elemSize;
@@ -34,10 +33,6 @@ namespace VQ
     {
         mPageList.mNext = &mPageList;
         mPageList.mPrev = &mPageList;
-        // One step of a 48-bit linear congruential generator over the address bits
-        // above the low seven; the lowest bits are cleared.
-        const u64 seed = reinterpret_cast<u64>(this) >> 7;
-        mMarker = ((seed * 0x5DEECE66DULL + 0xBULL) & ((1ULL << 48) - 1)) & ~u64(0x1F);
     }
 
     template<bool D>
@@ -114,9 +109,7 @@ namespace VQ
     template<bool D>
     bool HphaSchemaBase<D>::HpAllocator::ptr_in_bucket(const void* ptr) const
     {
-        const page* p = ptr_get_page(ptr);
-        const unsigned bi = p->mBucketIndex;
-        return bi < NUM_BUCKETS && p->check_marker(mBuckets[bi].marker());
+        return mBucketPages.Contains(ptr);
     }
 
     template<bool D>
@@ -136,7 +129,7 @@ namespace VQ
     }
 
     template<bool D>
-    typename HphaSchemaBase<D>::HpAllocator::page* HphaSchemaBase<D>::HpAllocator::bucket_grow(size_t elemSize, u64 marker)
+    typename HphaSchemaBase<D>::HpAllocator::page* HphaSchemaBase<D>::HpAllocator::bucket_grow(size_t elemSize)
     {
         HPHA_ASSERT((m_poolPageSize - sizeof(page)) / elemSize <= std::numeric_limits<unsigned short>::max(),
             "(m_poolPageSize - sizeof(page)) / elemSize <= VQStd::numeric_limits<unsigned short>::max()");
@@ -146,7 +139,14 @@ namespace VQ
             return nullptr;
         }
         HPHA_ASSERT((reinterpret_cast<size_t>(ptr) & (m_poolPageSize - 1)) == 0, "((size_t)ptr & (m_poolPageSize - 1)) == 0");
-        return new (ptr) page(elemSize, m_poolPageSize, marker);
+        page* const p = new (ptr) page(elemSize, m_poolPageSize);
+        // The header is complete before the map names the page.
+        if (!mBucketPages.Insert(p))
+        {
+            bucket_system_free(ptr);
+            return nullptr;
+        }
+        return p;
     }
 
     template<bool D>
@@ -178,7 +178,7 @@ namespace VQ
         page* p = b.get_free_page();
         if (!p)
         {
-            p = bucket_grow(elemSize, b.marker());
+            p = bucket_grow(elemSize);
             if (!p)
             {
                 return {};
@@ -295,7 +295,7 @@ namespace VQ
                 if (p->empty())
                 {
                     b.unlink(p);
-                    p->setInvalid();
+                    mBucketPages.Erase(p);
                     bucket_system_free(p);
                 }
             }

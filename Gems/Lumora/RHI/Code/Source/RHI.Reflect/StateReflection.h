@@ -5,6 +5,10 @@
 // enum's member list for enum fields), and with the behavior context (a
 // read-write property under the stored name). Each record's Reflect is then
 // its field table and nothing else.
+//
+// An edit element keeps a pointer to its serialize field, which lives in a
+// vector that every later field may move: the edit elements are therefore
+// added once the last field is in, when the reflection object goes away.
 
 #include <Lumora/RHI.Reflect/RenderStateEnums.h>
 
@@ -14,8 +18,10 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace VQ::RHI::Internal
 {
@@ -54,11 +60,7 @@ namespace VQ::RHI::Internal
             {
                 m_serialize.emplace(serializeContext->Class<C>());
                 (*m_serialize)->Version(version);
-                if (VQ::EditContext* editContext = serializeContext->GetEditContext())
-                {
-                    m_edit.emplace(editContext->Class<C>(VQ::VqTypeInfo<C>::Name(), ""));
-                    (*m_edit)->ClassElement(StateEdit::EditorData, "")->Attribute(StateEdit::AutoExpand, false);
-                }
+                m_editContext = serializeContext->GetEditContext();
             }
             else if (auto* behaviorContext = VQ::RttiCast<VQ::BehaviorContext>(context))
             {
@@ -69,6 +71,22 @@ namespace VQ::RHI::Internal
                     ->Attribute(VQ::Script::Attributes::Module, "rhi")
                     ->template ConstructorWithClass<C>()
                     ->template ConstructorWithClass<C, const C&>();
+            }
+        }
+
+        StateReflection(const StateReflection&) = delete;
+        StateReflection& operator=(const StateReflection&) = delete;
+
+        ~StateReflection()
+        {
+            if (m_editContext)
+            {
+                VQ::EditContext::ClassBuilder edit = m_editContext->Class<C>(VQ::VqTypeInfo<C>::Name(), "");
+                edit->ClassElement(StateEdit::EditorData, "")->Attribute(StateEdit::AutoExpand, false);
+                for (const std::function<void(VQ::EditContext::ClassBuilder&)>& step : m_editSteps)
+                {
+                    step(edit);
+                }
             }
         }
 
@@ -83,12 +101,14 @@ namespace VQ::RHI::Internal
             {
                 (*m_serialize)->Field(name, Member);
             }
-            if (m_edit)
+            if (m_editContext)
             {
-                (*m_edit)->DataElement(StateEdit::DefaultHandler, Member, label, description);
+                m_editSteps.push_back([label, description](VQ::EditContext::ClassBuilder& edit)
+                    { edit->DataElement(StateEdit::DefaultHandler, Member, label, description); });
                 if (!enumMembers.empty())
                 {
-                    (*m_edit)->Attribute(StateEdit::EnumValues, EditEnumValues(enumMembers));
+                    m_editSteps.push_back([values = EditEnumValues(enumMembers)](VQ::EditContext::ClassBuilder& edit)
+                        { edit->Attribute(StateEdit::EnumValues, values); });
                 }
             }
             if (m_behavior)
@@ -102,9 +122,9 @@ namespace VQ::RHI::Internal
         template<class V>
         StateReflection& EditAttribute(u32 id, V value)
         {
-            if (m_edit)
+            if (m_editContext)
             {
-                (*m_edit)->Attribute(id, value);
+                m_editSteps.push_back([id, value](VQ::EditContext::ClassBuilder& edit) { edit->Attribute(id, value); });
             }
             return *this;
         }
@@ -121,7 +141,9 @@ namespace VQ::RHI::Internal
         using MemberType = typename MemberTypeOf<P>::Type;
 
         std::optional<VQ::SerializeContext::ClassBuilder> m_serialize;
-        std::optional<VQ::EditContext::ClassBuilder> m_edit;
+        VQ::EditContext* m_editContext = nullptr;
+        //! The edit elements and their attributes, in the order given.
+        std::vector<std::function<void(VQ::EditContext::ClassBuilder&)>> m_editSteps;
         std::optional<VQ::BehaviorContext::ClassBuilder<C>> m_behavior;
     };
 } // namespace VQ::RHI::Internal

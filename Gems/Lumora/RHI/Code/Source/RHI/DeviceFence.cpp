@@ -64,10 +64,17 @@ namespace VQ::RHI
 
     void DeviceFence::JoinWaitThread()
     {
-        if (m_waitThread.joinable() && m_waitThread.get_id() != VQStd::this_thread::get_id())
+        VQStd::thread finishing;
         {
-            m_waitThread.join();
+            std::lock_guard<std::mutex> lock(m_waitThreadMutex);
+            if (!m_waitThread.joinable() || m_waitThread.get_id() == VQStd::this_thread::get_id())
+            {
+                return;
+            }
+            finishing = std::move(m_waitThread);
         }
+        // Outside the lock: the wait thread may ask for its handle before it ends.
+        finishing.join();
     }
 
     void DeviceFence::Shutdown()
@@ -118,6 +125,7 @@ namespace VQ::RHI
         description.m_name = "DeviceFence WaitOnCpu Thread";
         // From the fence's own wait thread the old handle cannot be joined: the
         // move-assignment reports it and the thread it named runs on to its end.
+        std::lock_guard<std::mutex> lock(m_waitThreadMutex);
         m_waitThread = VQStd::thread(description,
             [this, callback = std::move(callback)]()
             {

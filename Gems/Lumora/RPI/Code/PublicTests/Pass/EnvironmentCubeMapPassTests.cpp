@@ -32,6 +32,12 @@ namespace RpiTest
             }
             void TearDown() override
             {
+                // The pass is the pass system's, not a pass of the pipeline's tree, so the pipeline cannot let it
+                // go: the pass lets go of the pipeline before the pipeline is destroyed.
+                if (m_pass)
+                {
+                    m_pass->SetRenderPipeline(nullptr);
+                }
                 m_pass = nullptr;
                 m_pipeline = nullptr;
                 PassSystemTest::TearDown();

@@ -111,6 +111,8 @@ namespace RpiTest
         child->SetRenderPipeline(nullptr);
         parent->SetRenderPipeline(pipeline.get());
         EXPECT_EQ(child->GetRenderPipeline(), nullptr);
+        // The parent is no pass of the pipeline's tree: it lets go of the pipeline, which goes first.
+        parent->SetRenderPipeline(nullptr);
     }
 
     TEST_F(ParentPassTest, ADisabledParentLeavesItsChildrenAloneAndForwardsItsFallbacks)

@@ -98,6 +98,7 @@ namespace VQ::IO
         constexpr std::size_t PieceSize = 65536;
         std::byte buffer[PieceSize];
         bool delivered = false;
+        std::lock_guard<std::mutex> lock(m_flushMutex);
         for (;;)
         {
             const ssize_t count = read(m_pipeReadEnd, buffer, sizeof(buffer));

@@ -15,6 +15,7 @@
 #include <VqCore/std/parallel/thread.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace VQ::RHI
 {
@@ -82,6 +83,10 @@ namespace VQ::RHI
         //! Joins the wait thread unless it is the calling thread.
         void JoinWaitThread();
 
+        //! The wait thread reads its own handle (a callback that shuts the fence down) while the thread that
+        //! started it may still be storing it: the handle is read and written under this lock, never joined
+        //! under it.
+        std::mutex m_waitThreadMutex;
         VQStd::thread m_waitThread;
     };
 } // namespace VQ::RHI

@@ -288,7 +288,8 @@ namespace VQ::RPI
         worklistData->m_occlusionContextId = GetEntityContextIdForOcclusion(&scene);
         worklistData->m_view = &view;
         worklistData->m_frustum = frustum;
-        worklistData->m_parentJob = parentJob;
+        worklistData->m_useJobs = parentJob != nullptr;
+        worklistData->m_parentDependent = parentJob ? parentJob->GetDependent() : nullptr;
         worklistData->m_taskGraphEvent = taskGraphEvent;
         if (const VQ::Matrix4x4* excludeMatrix = view.GetWorldToClipExcludeMatrix())
         {
@@ -355,7 +356,8 @@ namespace VQ::RPI
         worklistData->m_occlusionContextId = GetEntityContextIdForOcclusion(&scene);
         worklistData->m_view = &view;
         worklistData->m_frustum = frustum;
-        worklistData->m_parentJob = parentJob;
+        worklistData->m_useJobs = parentJob != nullptr;
+        worklistData->m_parentDependent = parentJob ? parentJob->GetDependent() : nullptr;
         if (const VQ::Matrix4x4* excludeMatrix = view.GetWorldToClipExcludeMatrix())
         {
             worklistData->m_hasExcludeFrustum = true;

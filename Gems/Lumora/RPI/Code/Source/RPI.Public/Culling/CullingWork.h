@@ -15,15 +15,19 @@ namespace VQ::RPI::CullingWork
 {
     inline constexpr VQ::TaskDescriptor ProcessWorklistTask{ "VQ::RPI::ProcessWorklist", "Graphics", 2 };
 
-    //! Job mode: a continuation of the parent job, so that whoever waits for the parent's dependent waits for it.
+    //! Job mode: a continuation of the parent job, so that whoever waits for the parent waits for it. The unit
+    //! that dispatches is itself awaited by that dependent, which therefore has not finished.
     //! Task-graph mode: a task of the given graph, which the caller submits. Neither: runs now.
     template<class Function>
     void Dispatch(const WorklistData& worklistData, VQ::TaskGraph* taskGraph, Function&& function)
     {
-        if (worklistData.m_parentJob)
+        if (worklistData.m_useJobs)
         {
             auto* job = new VQ::JobFunction<std::decay_t<Function>>(std::forward<Function>(function), true, nullptr);
-            worklistData.m_parentJob->SetContinuation(job);
+            if (worklistData.m_parentDependent)
+            {
+                job->SetDependentStarted(worklistData.m_parentDependent);
+            }
             job->Start();
         }
         else if (taskGraph)

@@ -305,26 +305,34 @@ namespace VQ::RPI
             m_expandingImages.clear();
         }
 
+        // Each entry is taken off the queue before it is handled: handling takes the list lock, and whoever
+        // holds the list lock may queue a ready chain (a request that finds its asset ready at once), so the
+        // queue's lock is never held while the list lock is taken.
+        for (int handled = 0; handled < MaxStepsPerUpdate && m_lastLowMemory.load() == 0; ++handled)
         {
-            std::lock_guard<std::mutex> lock(m_readyQueueMutex);
-            for (int handled = 0; handled < MaxStepsPerUpdate && !m_readyQueue.empty() && m_lastLowMemory.load() == 0; ++handled)
+            VQStd::intrusive_ptr<StreamingImageContext> context;
             {
-                const VQStd::intrusive_ptr<StreamingImageContext> context = m_readyQueue.front();
-                StreamingImage* image = context->TryGetImage();
-                if (context->m_queuedForMipExpand.load() && image)
+                std::lock_guard<std::mutex> lock(m_readyQueueMutex);
+                if (m_readyQueue.empty())
                 {
-                    if (image->ExpandMipChain() != RHI::ResultCode::Success)
-                    {
-                        VQ_Warning("StreamingImageController", false, "Failed to expand mip chain for streaming image.");
-                    }
-                    if (image->m_uploadedChain <= image->m_requestedChain)
-                    {
-                        std::lock_guard<std::recursive_mutex> lists(m_imageListMutex);
-                        m_expandingImages.erase(image);
-                        EndExpandImage(image);
-                    }
+                    break;
                 }
+                context = m_readyQueue.front();
                 m_readyQueue.pop_front();
+            }
+            StreamingImage* image = context->TryGetImage();
+            if (context->m_queuedForMipExpand.load() && image)
+            {
+                if (image->ExpandMipChain() != RHI::ResultCode::Success)
+                {
+                    VQ_Warning("StreamingImageController", false, "Failed to expand mip chain for streaming image.");
+                }
+                if (image->m_uploadedChain <= image->m_requestedChain)
+                {
+                    std::lock_guard<std::recursive_mutex> lists(m_imageListMutex);
+                    m_expandingImages.erase(image);
+                    EndExpandImage(image);
+                }
             }
         }
 

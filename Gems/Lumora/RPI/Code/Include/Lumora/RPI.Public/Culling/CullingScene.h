@@ -169,8 +169,11 @@ namespace VQ::RPI
         //! The frustum of the default view of the view's shadow pipeline, for the shadow-cascade node test.
         VQ::Frustum m_cameraFrustum;
         VQ::Frustum m_excludeFrustum;
-        //! Job mode: the units are continuations of this job. Null in task-graph mode.
-        VQ::Job* m_parentJob = nullptr;
+        //! Job mode: the units are continuations of the view's parent job. False in task-graph mode.
+        bool m_useJobs = false;
+        //! Job mode: what waits for the parent job, which every unit joins. It is read from the parent while the
+        //! parent runs: the parent deletes itself when its own work is done, before later units are dispatched.
+        VQ::Job* m_parentDependent = nullptr;
         //! Task-graph mode: the units' graphs are submitted with this event. Null in job mode.
         VQ::TaskGraphEvent* m_taskGraphEvent = nullptr;
         bool m_hasExcludeFrustum = false;
