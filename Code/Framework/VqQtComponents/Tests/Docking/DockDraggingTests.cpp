@@ -92,12 +92,15 @@ namespace
             QTest::mouseRelease(mainWindow->windowHandle(), Qt::LeftButton, {}, local(global));
             settle();
         }
-        // Hovers the point long enough for the zone's fade-in to finish, as a person pauses.
+        // Hovers the point until the zone's fade-in has finished, as a person pauses; a
+        // drop is taken only then. On a loaded machine the fade's timer ticks late, so
+        // this waits for the opacity, not for the fade's nominal length.
         void hover(const QPoint& global)
         {
             moveTo(global);
             moveTo(global + QPoint(1, 0));
-            QTest::qWait(160);
+            EXPECT_TRUE(QTest::qWaitFor([this] { return docking->dropZoneHoverOpacity() == FancyDocking::MaxHoverOpacity; }, 5000))
+                << "the drop zone faded in";
         }
         QDockWidget* floatingWindowOf(QDockWidget* dock) const
         {
