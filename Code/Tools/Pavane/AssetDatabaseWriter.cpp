@@ -128,12 +128,14 @@ namespace Pavane
         VqToolsFramework::SQLite::ScopedTransaction transaction(&m_connection);
         bool written = Execute("DELETE FROM Products") && Execute("DELETE FROM Jobs") && Execute("DELETE FROM Sources") &&
             Execute("DELETE FROM ScanFolders");
+        // A bound text is read at the step, after the binding's statement: its string must outlive the insert.
+        const std::string projectFolderName = m_projectRoot.filename().string();
         written = written &&
             Insert(m_connection, s_insertScanFolder,
                 [&](Statement& s)
                 {
                     return s.BindValueInt64(1, s_projectScanFolder) && s.BindValueText(2, m_projectRoot.c_str()) &&
-                        s.BindValueText(3, m_projectRoot.filename().c_str()) && s.BindValueText(4, "project");
+                        s.BindValueText(3, projectFolderName.c_str()) && s.BindValueText(4, "project");
                 });
 
         // One source row per source, whatever the number of its jobs (one per platform).
