@@ -1,5 +1,6 @@
 #include "HandlerTestSupport.h"
 
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
@@ -74,8 +75,14 @@ namespace
         {
             auto ctrl = std::make_unique<Ctrl>();
             Show(ctrl.get());
-            ctrl->GetSpinBox()->setFocus();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->GetSpinBox()->hasFocus(); }));
+            auto* spinBox = ctrl->template findChild<QAbstractSpinBox*>();
+            if (spinBox == nullptr)
+            {
+                ADD_FAILURE() << "the control holds no spin box";
+                return -1;
+            }
+            spinBox->setFocus();
+            EXPECT_TRUE(QTest::qWaitFor([spinBox] { return spinBox->hasFocus(); }));
             int finished = 0;
             QObject::connect(ctrl.get(), &Ctrl::editingFinished, [&finished] { ++finished; });
             ctrl.reset();
@@ -233,11 +240,13 @@ namespace
         EXPECT_EQ(editor.m_writes, 2);
     }
 
-    TEST_F(IntHandlerTest, ASpinControlGoingAwayWithTheFocusFinishesNoEdit)
+    TEST_F(IntHandlerTest, ANumberControlGoingAwayWithTheFocusFinishesNoEdit)
     {
-        // Its spin box loses the focus only in QWidget's destructor, when the control's own part is gone.
+        // The spin box inside loses the focus only in QWidget's destructor, when the control's own part is gone.
         EXPECT_EQ(EditsFinishedWhileGoing<PropertyIntSpinCtrl>(), 0);
         EXPECT_EQ(EditsFinishedWhileGoing<PropertyDoubleSpinCtrl>(), 0);
+        EXPECT_EQ(EditsFinishedWhileGoing<PropertyIntSliderCtrl>(), 0);
+        EXPECT_EQ(EditsFinishedWhileGoing<PropertyDoubleSliderCtrl>(), 0);
     }
 
     TEST_F(IntHandlerTest, AZeroMultiplierIsRefusedAndTheControlKeepsWorking)
