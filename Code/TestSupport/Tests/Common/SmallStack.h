@@ -16,12 +16,17 @@
 
 namespace VqTest
 {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    //! ThreadSanitizer's and AddressSanitizer's instrumentation make frames several times larger
-    //! (the latter puts guard zones around every local whose address is taken): a walk whose
-    //! depth its limits bound still fits in four times the stack, one that recurses per element
-    //! of a long input still overflows it.
+#if defined(__SANITIZE_THREAD__)
+    //! ThreadSanitizer's instrumentation makes frames several times larger: a walk whose depth
+    //! its limits bound still fits in four times the stack, one that recurses per element of a
+    //! long input still overflows it.
     inline constexpr std::size_t SmallStackBytes = 4 * 1024 * 1024;
+#elif defined(__SANITIZE_ADDRESS__)
+    //! AddressSanitizer gives every local whose address is taken a slot of its own between guard
+    //! zones, so a frame with many such locals grows about tenfold: a walk whose depth its limits
+    //! bound fits in eight times the stack, one that recurses per element of a long input still
+    //! overflows it.
+    inline constexpr std::size_t SmallStackBytes = 8 * 1024 * 1024;
 #else
     //! Half of what a framework thread gets unless its descriptor says otherwise (2 MiB).
     inline constexpr std::size_t SmallStackBytes = 1024 * 1024;
