@@ -3,6 +3,7 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -53,6 +56,21 @@ namespace
         QTest::mouseClick(button(), Qt::LeftButton);
         EXPECT_EQ(triggered.count(), 1);
         EXPECT_FALSE(Style::hasStyle(edit.lineEdit())) << "the inner field is drawn by the base style";
+    }
+
+    TEST_F(BrowseEditTest, AnEditGoingAwayWithTheFocusFinishesNoEdit)
+    {
+        // Its line edit loses the focus only in QWidget's destructor, when the edit's own part is gone.
+        auto focused = std::make_unique<BrowseEdit>();
+        focused->show();
+        QApplication::setActiveWindow(focused.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(focused.get()));
+        focused->lineEdit()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused->lineEdit()->hasFocus(); }));
+        int finished = 0;
+        QObject::connect(focused.get(), &BrowseEdit::editingFinished, [&finished] { ++finished; });
+        focused.reset();
+        EXPECT_EQ(finished, 0);
     }
 
     TEST_F(BrowseEditTest, AcceptableInputIsSignalledBeforeTheText)

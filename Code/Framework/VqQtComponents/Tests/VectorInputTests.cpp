@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
     using VqQtComponents::VectorElement;
@@ -107,6 +109,22 @@ namespace
         EXPECT_EQ(atIndex.at(0).at(0).toInt(), 1);
         EXPECT_DOUBLE_EQ(atIndex.at(0).at(1).toDouble(), 42.0);
         EXPECT_GE(finished.count(), 1);
+    }
+
+    TEST_F(VectorInputTest, AnInputGoingAwayWithTheFocusFinishesNoEdit)
+    {
+        // Its element loses the focus only in QWidget's destructor, when the input's own part is gone.
+        auto input = std::make_unique<VectorInput>(nullptr, 3);
+        input->show();
+        QApplication::setActiveWindow(input.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(input.get()));
+        auto* box = input->getElements()[1]->getSpinBox();
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }));
+        int finished = 0;
+        QObject::connect(input.get(), &VectorInput::editingFinished, [&finished] { ++finished; });
+        input.reset();
+        EXPECT_EQ(finished, 0);
     }
 
     TEST_F(VectorInputTest, ValuesFromOutsideWaitForTheEndOfTyping)

@@ -21,6 +21,13 @@ namespace VqTest
     //! its limits bound still fits in four times the stack, one that recurses per element of a
     //! long input still overflows it.
     inline constexpr std::size_t SmallStackBytes = 4 * 1024 * 1024;
+#elif defined(__SANITIZE_ADDRESS__)
+    //! AddressSanitizer gives every local whose address is taken a slot of its own between guard
+    //! zones, so a frame with many such locals grows about twentyfold (the regular-expression
+    //! compiler's emitting step takes 6 KB a level, 12 MB at its deepest): a walk whose depth its
+    //! limits bound fits in sixteen times the stack, one that recurses per element of a long input
+    //! still overflows it.
+    inline constexpr std::size_t SmallStackBytes = 16 * 1024 * 1024;
 #else
     //! Half of what a framework thread gets unless its descriptor says otherwise (2 MiB).
     inline constexpr std::size_t SmallStackBytes = 1024 * 1024;

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Manipulators/AngularManipulatorCircleViewFeedback.h>
 #include <VqToolsFramework/Manipulators/ManipulatorCircleViews.h>
+#include <VqToolsFramework/Manipulators/PaintBrushManipulator.h>
 #include <VqToolsFramework/Manipulators/RotationManipulators.h>
 
 #include "Manipulators/ManipulatorTestViewport.h"
@@ -155,7 +156,9 @@ namespace
         full->Draw({}, {}, {}, state, display, viewport.m_camera, {});
         EXPECT_TRUE(ValuesNear(display.Named("DrawCircle")[0].m_values, { 0, 0, 0, 3, 2 }));
 
-        auto projected = CreateManipulatorViewProjectedCircle(*static_cast<const PaintBrushManipulator*>(nullptr), VQ::Color(1.0f), 2.0f, 0.5f);
+        const auto brush =
+            PaintBrushManipulator::MakeShared(VQ::Transform::CreateIdentity(), VQ::EntityComponentIdPair(VQ::EntityId(1), 1), PaintBrushColorMode::Monochrome);
+        auto projected = CreateManipulatorViewProjectedCircle(*brush, VQ::Color(1.0f), 2.0f, 0.5f);
         display.Clear();
         projected->Draw({}, {}, {}, state, display, viewport.m_camera, {});
         EXPECT_TRUE(ValuesNear(display.Named("DrawCircle")[0].m_values, { 0, 0, 0, 2, 2 }));

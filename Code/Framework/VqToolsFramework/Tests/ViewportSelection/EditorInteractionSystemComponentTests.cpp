@@ -88,11 +88,20 @@ namespace
         }
         static bool Mouse(bool manipulatorPass)
         {
+            // Each pass through its own member pointer: a choice between them would turn the viewport
+            // pass's pointer, declared on the second base, into one of the handler class with an
+            // offset, and GCC's vptr check then tests the offset object as the whole handler.
             bool consumed = false;
-            EditorInteractionSystemViewportSelectionRequestBus::EventResult(consumed, ContextId,
-                manipulatorPass ? &EditorInteractionSystemViewportSelection::InternalHandleMouseManipulatorInteraction
-                                : &EditorInteractionSystemViewportSelection::InternalHandleMouseViewportInteraction,
-                MouseInteractionEvent());
+            if (manipulatorPass)
+            {
+                EditorInteractionSystemViewportSelectionRequestBus::EventResult(consumed, ContextId,
+                    &EditorInteractionSystemViewportSelection::InternalHandleMouseManipulatorInteraction, MouseInteractionEvent());
+            }
+            else
+            {
+                EditorInteractionSystemViewportSelectionRequestBus::EventResult(consumed, ContextId,
+                    &EditorInteractionSystemViewportSelection::InternalHandleMouseViewportInteraction, MouseInteractionEvent());
+            }
             return consumed;
         }
         static void Display(bool twoD)

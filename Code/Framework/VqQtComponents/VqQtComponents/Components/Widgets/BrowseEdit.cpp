@@ -79,7 +79,13 @@ namespace VqQtComponents
         setAttachedButtonIcon(QIcon(QStringLiteral(":/stylesheet/img/UI20/browse-edit.svg")));
     }
 
-    BrowseEdit::~BrowseEdit() = default;
+    BrowseEdit::~BrowseEdit()
+    {
+        // The line edit and button go after this destructor, in QWidget's, and the line edit finishes
+        // its edit as it loses the focus: that may not reach this control, whose own part is gone by then.
+        m_data->lineEdit->disconnect(this);
+        m_data->attachedButton->disconnect(this);
+    }
 
     void BrowseEdit::setAttachedButtonIcon(const QIcon& icon)
     {

@@ -10,6 +10,7 @@
 // destroyed; other changes take effect only then. GUI thread only.
 
 #include <QMap>
+#include <QObject>
 #include <QVector>
 #include <QWidget>
 
@@ -54,7 +55,7 @@ namespace VqQtComponents
                     for (QWidget* widget : list)
                     {
                         QObject::connect(
-                            widget, &QObject::destroyed, this, [this]() { m_entryMapDirty = true; }, Qt::UniqueConnection);
+                            widget, &QObject::destroyed, &m_stopWatch, [this]() { m_entryMapDirty = true; }, Qt::UniqueConnection);
                     }
                     LogicalTabOrderingInternal::createTabKeyMapping(list, m_entries);
                     m_firstWidget = list.first();
@@ -76,5 +77,8 @@ namespace VqQtComponents
         LogicalTabOrderingInternal::Mapping m_entries;
         QWidget* m_firstWidget = nullptr;
         QWidget* m_lastWidget = nullptr;
+        //! Receives the Tab stops' destruction. It goes with this part of the widget, before T's
+        //! destructor deletes the children, so that their last signals never reach the ring.
+        QObject m_stopWatch;
     };
 } // namespace VqQtComponents

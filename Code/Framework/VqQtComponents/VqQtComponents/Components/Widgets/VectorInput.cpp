@@ -249,7 +249,16 @@ namespace VqQtComponents
         }
     }
 
-    VectorInput::~VectorInput() = default;
+    VectorInput::~VectorInput()
+    {
+        // The elements go after this destructor, in QWidget's, and finish their edits as the focus
+        // leaves them: none of it may reach this control, whose own part is gone by then.
+        for (int index = 0; index < m_elementCount; ++index)
+        {
+            m_elements[index]->disconnect(this);
+            m_elements[index]->getSpinBox()->disconnect(this);
+        }
+    }
 
     int VectorInput::getSize() const { return m_elementCount; }
     VectorElement** VectorInput::getElements() const { return m_elements.get(); }

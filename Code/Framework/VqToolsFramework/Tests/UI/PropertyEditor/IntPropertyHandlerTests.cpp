@@ -1,5 +1,7 @@
 #include "HandlerTestSupport.h"
 
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSliderCtrl.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
@@ -65,6 +67,26 @@ namespace
             spinBox->selectAll();
             QTest::keyClicks(spinBox, text);
             QTest::keyClick(spinBox, Qt::Key_Return);
+        }
+
+        //! Destroys a shown control while its spin box has the focus and counts the edits it finishes meanwhile.
+        template<class Ctrl>
+        static int EditsFinishedWhileGoing()
+        {
+            auto ctrl = std::make_unique<Ctrl>();
+            Show(ctrl.get());
+            auto* spinBox = ctrl->template findChild<QAbstractSpinBox*>();
+            if (spinBox == nullptr)
+            {
+                ADD_FAILURE() << "the control holds no spin box";
+                return -1;
+            }
+            spinBox->setFocus();
+            EXPECT_TRUE(QTest::qWaitFor([spinBox] { return spinBox->hasFocus(); }));
+            int finished = 0;
+            QObject::connect(ctrl.get(), &Ctrl::editingFinished, [&finished] { ++finished; });
+            ctrl.reset();
+            return finished;
         }
 
         VqTest::RecordingTrace m_trace;
@@ -216,6 +238,15 @@ namespace
         Type(ctrl->GetSpinBox(), "7");
         EXPECT_EQ(object.m_count, 70);
         EXPECT_EQ(editor.m_writes, 2);
+    }
+
+    TEST_F(IntHandlerTest, ANumberControlGoingAwayWithTheFocusFinishesNoEdit)
+    {
+        // The spin box inside loses the focus only in QWidget's destructor, when the control's own part is gone.
+        EXPECT_EQ(EditsFinishedWhileGoing<PropertyIntSpinCtrl>(), 0);
+        EXPECT_EQ(EditsFinishedWhileGoing<PropertyDoubleSpinCtrl>(), 0);
+        EXPECT_EQ(EditsFinishedWhileGoing<PropertyIntSliderCtrl>(), 0);
+        EXPECT_EQ(EditsFinishedWhileGoing<PropertyDoubleSliderCtrl>(), 0);
     }
 
     TEST_F(IntHandlerTest, AZeroMultiplierIsRefusedAndTheControlKeepsWorking)

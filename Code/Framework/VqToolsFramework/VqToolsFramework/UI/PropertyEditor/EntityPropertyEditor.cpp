@@ -219,6 +219,13 @@ InitToolsFrameworkResources();
 
     EntityPropertyEditor::~EntityPropertyEditor()
     {
+        // An edit in progress finishes while the panel is whole, as when the focus leaves it: QWidget's
+        // destructor would take the focus away only after this part is gone, and the finished edit's
+        // change handlers would reach a panel that no longer is one.
+        if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
+        {
+            focused->clearFocus();
+        }
         RemoveWidgetFromActionContextHelper(EntityPropertyEditorActionContext, this);
         qApp->removeEventFilter(this);
 

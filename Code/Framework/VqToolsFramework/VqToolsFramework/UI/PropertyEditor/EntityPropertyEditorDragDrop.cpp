@@ -658,7 +658,10 @@ namespace VqToolsFramework
         const QByteArray payload = mimeData->data(QString::fromLatin1(ComponentEditorIndicesMime));
         const std::size_t count = static_cast<std::size_t>(payload.size()) / sizeof(int);
         indices.resize(count);
-        std::memcpy(indices.data(), payload.constData(), count * sizeof(int));
+        if (count > 0) // an empty vector's data may be null, which memcpy may not be given even for no bytes
+        {
+            std::memcpy(indices.data(), payload.constData(), count * sizeof(int));
+        }
         return indices;
     }
 

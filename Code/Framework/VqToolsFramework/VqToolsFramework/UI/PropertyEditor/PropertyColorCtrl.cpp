@@ -48,6 +48,18 @@ namespace VqToolsFramework
         m_textEdit->installEventFilter(this);
     }
 
+    PropertyColorCtrl::~PropertyColorCtrl()
+    {
+        // The text field, swatch and dialog go after this destructor, in QWidget's, and the field finishes
+        // its edit as it loses the focus: none of it may reach this control, whose own part is gone by then.
+        m_textEdit->disconnect(this);
+        m_swatchButton->disconnect(this);
+        if (m_dialog)
+        {
+            m_dialog->disconnect(this);
+        }
+    }
+
     bool PropertyColorCtrl::eventFilter(QObject* watched, QEvent* event)
     {
         // The line edit ends no edit on text its validator does not accept; leaving such text must still

@@ -36,6 +36,7 @@ namespace VqToolsFramework
         VQ_CLASS_ALLOCATOR(PropertyColorCtrl, VQ::SystemAllocator);
 
         explicit PropertyColorCtrl(QWidget* parent = nullptr);
+        ~PropertyColorCtrl() override;
 
         QColor value() const { return m_color; }
         //! Shows the colour; an invalid colour is ignored. With the flag an open picker follows the new colour.

@@ -28,6 +28,13 @@ namespace VqToolsFramework
         connect(m_sliderCombo, &VqQtComponents::SliderDoubleCombo::editingFinished, this, &PropertyDoubleSliderCtrl::editingFinished);
     }
 
+    PropertyDoubleSliderCtrl::~PropertyDoubleSliderCtrl()
+    {
+        // The slider and its spin box go after this destructor, in QWidget's, and finish their edit as
+        // the focus leaves them: that may not reach this control, whose own part is gone by then.
+        m_sliderCombo->disconnect(this);
+    }
+
     void PropertyDoubleSliderCtrl::onValueChange()
     {
         emit valueChanged(m_sliderCombo->value());

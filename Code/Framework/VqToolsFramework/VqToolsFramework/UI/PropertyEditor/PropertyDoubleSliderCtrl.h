@@ -23,6 +23,7 @@ namespace VqToolsFramework
         VQ_CLASS_ALLOCATOR(PropertyDoubleSliderCtrl, VQ::SystemAllocator);
 
         explicit PropertyDoubleSliderCtrl(QWidget* parent = nullptr);
+        ~PropertyDoubleSliderCtrl() override;
 
         VqQtComponents::SliderDoubleCombo* GetSliderCombo() const { return m_sliderCombo; }
         double multiplier() const { return m_multiplier; }

@@ -131,6 +131,13 @@ namespace VqToolsFramework
         m_defaultDisplayDecimals = m_spinBox->displayDecimals();
     }
 
+    PropertyDoubleSpinCtrl::~PropertyDoubleSpinCtrl()
+    {
+        // The spin box goes after this destructor, in QWidget's, and finishes its edit as it loses
+        // the focus: that signal may not reach this control, whose own part is gone by then.
+        m_spinBox->disconnect(this);
+    }
+
     void PropertyDoubleSpinCtrl::setValue(double val)
     {
         const double value = DoubleHandlerDetail::SnapToInteger(val);

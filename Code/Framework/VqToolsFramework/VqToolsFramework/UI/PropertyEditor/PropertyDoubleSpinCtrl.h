@@ -32,6 +32,7 @@ namespace VqToolsFramework
         VQ_CLASS_ALLOCATOR(PropertyDoubleSpinCtrl, VQ::SystemAllocator);
 
         explicit PropertyDoubleSpinCtrl(QWidget* parent = nullptr);
+        ~PropertyDoubleSpinCtrl() override;
 
         double value() const;
         double minimum() const;

@@ -20,6 +20,13 @@ namespace VqToolsFramework
         connect(m_sliderCombo, &VqQtComponents::SliderCombo::editingFinished, this, &PropertyIntSliderCtrl::editingFinished);
     }
 
+    PropertyIntSliderCtrl::~PropertyIntSliderCtrl()
+    {
+        // The slider and its spin box go after this destructor, in QWidget's, and finish their edit as
+        // the focus leaves them: that may not reach this control, whose own part is gone by then.
+        m_sliderCombo->disconnect(this);
+    }
+
     void PropertyIntSliderCtrl::onValueChange()
     {
         emit valueChanged(m_sliderCombo->value());

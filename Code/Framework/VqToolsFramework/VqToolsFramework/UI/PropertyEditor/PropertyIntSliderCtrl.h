@@ -25,6 +25,7 @@ namespace VqToolsFramework
         VQ_CLASS_ALLOCATOR(PropertyIntSliderCtrl, VQ::SystemAllocator);
 
         explicit PropertyIntSliderCtrl(QWidget* parent = nullptr);
+        ~PropertyIntSliderCtrl() override;
 
         VqQtComponents::SliderCombo* GetSliderCombo() const { return m_sliderCombo; }
 

@@ -26,6 +26,13 @@ namespace VqToolsFramework
         connect(m_spinBox, &QAbstractSpinBox::editingFinished, this, &PropertyIntSpinCtrl::editingFinished);
     }
 
+    PropertyIntSpinCtrl::~PropertyIntSpinCtrl()
+    {
+        // The spin box goes after this destructor, in QWidget's, and finishes its edit as it loses
+        // the focus: that signal may not reach this control, whose own part is gone by then.
+        m_spinBox->disconnect(this);
+    }
+
     void PropertyIntSpinCtrl::onChildSpinboxValueChange(int value)
     {
         emit valueChanged(VQ::s64(value) * m_multiplier);

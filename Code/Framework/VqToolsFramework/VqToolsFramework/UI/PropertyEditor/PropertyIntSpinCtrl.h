@@ -27,6 +27,7 @@ namespace VqToolsFramework
         VQ_CLASS_ALLOCATOR(PropertyIntSpinCtrl, VQ::SystemAllocator);
 
         explicit PropertyIntSpinCtrl(QWidget* parent = nullptr);
+        ~PropertyIntSpinCtrl() override;
 
         VqQtComponents::SpinBox* GetSpinBox() const { return m_spinBox; }
 
