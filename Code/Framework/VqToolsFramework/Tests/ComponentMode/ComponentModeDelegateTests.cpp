@@ -156,7 +156,8 @@ namespace
         }
 
         //! An entity with components of the given types; the first component is the delegate's.
-        VQ::EntityId AddEntity(VQ::u64 id, std::initializer_list<char> types)
+        // One component per letter of types: 'A' a ShapeA, anything else a ShapeB.
+        VQ::EntityId AddEntity(VQ::u64 id, const std::string& types)
         {
             auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "entity");
             VQ::ComponentId componentId = id * 10;
@@ -204,7 +205,7 @@ namespace
 
     TEST_F(ComponentModeDelegateTest, OnlyALeftDoubleClickOnTheShapeIsConsumed)
     {
-        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        const VQ::EntityId entity = AddEntity(1, "A");
         m_tools.m_selected = { entity };
         ConnectDelegate(entity);
 
@@ -223,7 +224,7 @@ namespace
 
     TEST_F(ComponentModeDelegateTest, AHitOnAnEntityThatCannotEnterIsConsumedButAddsNothing)
     {
-        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        const VQ::EntityId entity = AddEntity(1, "A");
         m_tools.m_selected = { entity };
         ConnectDelegate(entity);
         struct Case
@@ -262,13 +263,14 @@ namespace
         struct Case
         {
             const char* m_name;
-            std::vector<std::initializer_list<char>> m_entities;
+            // Each entity's component types; an initializer list here would outlive its array.
+            std::vector<std::string> m_entities;
             bool m_added;
         };
         const Case cases[] = {
-            { "both selected have it", { { 'A' }, { 'A', 'B' } }, true },
-            { "one of two lacks it", { { 'A' }, { 'B' } }, false },
-            { "twice on the one selected", { { 'A', 'A' } }, false },
+            { "both selected have it", { "A", "AB" }, true },
+            { "one of two lacks it", { "A", "B" }, false },
+            { "twice on the one selected", { "AA" }, false },
         };
         for (const Case& c : cases)
         {
@@ -289,7 +291,7 @@ namespace
 
     TEST_F(ComponentModeDelegateTest, ItListensOnlyWhileSelectedAndAddsOnlyItsOwnType)
     {
-        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        const VQ::EntityId entity = AddEntity(1, "A");
         m_tools.m_selected = { entity };
         ConnectDelegate(entity);
         ModeSystem system;
@@ -309,7 +311,7 @@ namespace
     TEST_F(ComponentModeDelegateTest, ConnectionsAreAnnouncedAndADisconnectedDelegateReactsToNothing)
     {
         DelegateNotifications notifications;
-        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        const VQ::EntityId entity = AddEntity(1, "A");
         m_tools.m_selected = { entity };
         ConnectDelegate(entity);
 
@@ -329,7 +331,7 @@ namespace
 
     TEST_F(ComponentModeDelegateTest, TheInspectorButtonsEnterAndLeaveThroughTheComponentModeSystem)
     {
-        const VQ::EntityId entity = AddEntity(1, { 'A' });
+        const VQ::EntityId entity = AddEntity(1, "A");
         ConnectDelegate(entity);
         ModeSystem system;
         const std::string addA = "add selected " + ShapeA::RTTI_Type().ToString<std::string>();
