@@ -35,25 +35,36 @@ namespace VqTest
     //! A walk that grows without end on the heap instead ends here, and fails its test as the overflow does.
     inline constexpr unsigned SmallStackSeconds = 30;
 
-    [[noreturn]] inline void ExitAfterRunningOnSmallStack(std::function<void()> work, std::size_t stackBytes = SmallStackBytes)
+    //! Runs work on a thread of its own with a stack of stackBytes and waits for it to end;
+    //! false when no such thread could be started.
+    inline bool RunOnStackOf(std::size_t stackBytes, const std::function<void()>& work)
     {
-        alarm(SmallStackSeconds);
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         pthread_attr_setstacksize(&attributes, stackBytes);
         pthread_t thread;
         const auto run = [](void* argument) -> void*
         {
-            (*static_cast<std::function<void()>*>(argument))();
+            (*static_cast<const std::function<void()>*>(argument))();
             return nullptr;
         };
-        if (pthread_create(&thread, &attributes, run, &work) != 0)
+        const bool started = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
+        if (started)
+        {
+            pthread_join(thread, nullptr);
+        }
+        pthread_attr_destroy(&attributes);
+        return started;
+    }
+
+    [[noreturn]] inline void ExitAfterRunningOnSmallStack(std::function<void()> work, std::size_t stackBytes = SmallStackBytes)
+    {
+        alarm(SmallStackSeconds);
+        if (!RunOnStackOf(stackBytes, work))
         {
             std::fputs("could not start a thread with a small stack\n", stderr);
             std::_Exit(2);
         }
-        pthread_join(thread, nullptr);
-        pthread_attr_destroy(&attributes);
         std::_Exit(0);
     }
 } // namespace VqTest

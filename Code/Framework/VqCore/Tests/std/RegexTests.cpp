@@ -121,6 +121,9 @@ namespace
             EXPECT_FALSE(Matches("(a|b)*b", text));
         };
         ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(run), testing::ExitedWithCode(0), "") << "the stack ran out";
-        run();
+        // Once more in this process, so that the checks report here; on the same small stack,
+        // which the run above has shown to be enough (under the sanitizers the main thread's
+        // is not: their frames are many times larger).
+        EXPECT_TRUE(VqTest::RunOnStackOf(VqTest::SmallStackBytes, run));
     }
 } // namespace
