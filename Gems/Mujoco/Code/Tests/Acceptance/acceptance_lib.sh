@@ -123,6 +123,23 @@ contains() {
   [[ "$1" == *"$2"* ]]
 }
 
+# sanitizer_memory_factor TOOL: how many times the memory of a plain build a
+# tool built with a sanitizer takes for the same work, for the memory bounds.
+# ThreadSanitizer keeps shadow memory beside every byte touched (two to three
+# times as much again); AddressSanitizer puts guard zones around every block
+# and holds freed blocks in a quarantine of up to 256 MB before reusing them.
+sanitizer_memory_factor() {
+  local libraries
+  libraries="$(ldd "$1")"
+  if contains "$libraries" libtsan; then
+    echo 3
+  elif contains "$libraries" libasan; then
+    echo 4
+  else
+    echo 1
+  fi
+}
+
 # Whether anything listens on the asset processor's port.
 port_in_use() {
   ss -Hltn "sport = :$pavane_port" 2>/dev/null | grep -q .

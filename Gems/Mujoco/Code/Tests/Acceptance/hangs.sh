@@ -103,15 +103,11 @@ refused doubled "includes nest too deeply for MuJoCo's stack"
 refused replicate "/models/replicate/model.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
 refused replinc "/models/replinc/inner.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
 # A model of millions of plain geoms is refused at once for its size, and its
-# reading takes no more memory than twice its text and the tool's own. A tool
-# built with ThreadSanitizer keeps shadow memory beside every byte it touches
-# (two to three times as much again), so its bound is three times that.
+# reading takes no more memory than twice its text and the tool's own (times
+# what a sanitizer build takes more).
 refused manygeoms "/models/manygeoms/model.xml:20000: the model has more than 20000 elements; MuJoCo validation takes at most 20000"
 size_kb=$(( $(stat -c %s "$work/models/manygeoms/model.xml") / 1024 ))
-memory_bound_kb=$((2 * size_kb + 150000))
-if ldd "$tool" | grep -q libtsan; then
-  memory_bound_kb=$((3 * memory_bound_kb))
-fi
+memory_bound_kb=$(((2 * size_kb + 150000) * $(sanitizer_memory_factor "$tool")))
 expect "manygeoms: peak memory $peak_kb kB for a model of $size_kb kB (at most $memory_bound_kb kB)" $([ "$peak_kb" -le "$memory_bound_kb" ]; echo $?)
 rm -rf "$work/models/manygeoms"
 refused manyparts "/models/manyparts/c.xml:1: the model has more than 20000 elements; MuJoCo validation takes at most 20000"

@@ -56,7 +56,8 @@ spheres large $count
 import large
 expect "a model of $count spheres imports in $seconds s with every sphere in its stage (exit $rc, $written spheres)" \
   $([ $rc -eq 0 ] && [ "$written" -eq $count ]; echo $?)
-bound_kb=$((base_kb + count * per_geom_kb))
+# A sanitizer build takes more for each block of the stage as well.
+bound_kb=$((base_kb + count * per_geom_kb * $(sanitizer_memory_factor "$tool")))
 per_geom=$(((peak_kb - base_kb) * 1024 / count))
 expect "its peak memory $peak_kb kB is within $bound_kb kB ($per_geom bytes per geom over the one-sphere import's $base_kb kB)" \
   $([ "$peak_kb" -le "$bound_kb" ]; echo $?)
