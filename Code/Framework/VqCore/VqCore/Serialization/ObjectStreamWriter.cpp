@@ -268,14 +268,15 @@ namespace VQ
                     m_textStream.Seek(0, IO::GenericStream::SeekMode::Begin);
                     classData->m_serializer->DataToText(m_valueStream, m_textStream, false);
                     // JSON carries a zero byte, but the text form reaches the serializer as a C string on reading.
-                    if (std::memchr(m_textBuffer.data(), 0, m_textBuffer.size()) != nullptr)
+                    // An empty text has no buffer at all, and the C library's calls take no null pointer.
+                    const char* textData = m_textBuffer.empty() ? "" : reinterpret_cast<const char*>(m_textBuffer.data());
+                    if (std::memchr(textData, 0, m_textBuffer.size()) != nullptr)
                     {
                         ReportError(Format("Value of class %s holds a zero byte, which the JSON format cannot store; it is left out.",
                             OrText(classData->m_name, "")));
                         return false;
                     }
-                    rapidjson::Value text(reinterpret_cast<const char*>(m_textBuffer.data()),
-                        static_cast<rapidjson::SizeType>(m_textBuffer.size()), m_jsonAllocator);
+                    rapidjson::Value text(textData, static_cast<rapidjson::SizeType>(m_textBuffer.size()), m_jsonAllocator);
                     object.AddMember("value", text, m_jsonAllocator);
                 }
                 m_jsonValueStack.push_back(std::move(object));
