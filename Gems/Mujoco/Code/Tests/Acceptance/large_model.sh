@@ -56,8 +56,12 @@ spheres large $count
 import large
 expect "a model of $count spheres imports in $seconds s with every sphere in its stage (exit $rc, $written spheres)" \
   $([ $rc -eq 0 ] && [ "$written" -eq $count ]; echo $?)
-# A sanitizer build takes more for each block of the stage as well.
-bound_kb=$((base_kb + count * per_geom_kb * $(sanitizer_memory_factor "$tool")))
+# A stage is many small blocks, each of which a sanitizer's allocator pads and
+# shadows on its own: under ThreadSanitizer a geom took 49 kB against 7 kB, so
+# a sanitizer build gets twice its factor here.
+factor=$(sanitizer_memory_factor "$tool")
+[ "$factor" -gt 1 ] && factor=$((2 * factor))
+bound_kb=$((base_kb + count * per_geom_kb * factor))
 per_geom=$(((peak_kb - base_kb) * 1024 / count))
 expect "its peak memory $peak_kb kB is within $bound_kb kB ($per_geom bytes per geom over the one-sphere import's $base_kb kB)" \
   $([ "$peak_kb" -le "$bound_kb" ]; echo $?)
