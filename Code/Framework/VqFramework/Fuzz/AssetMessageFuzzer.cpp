@@ -2,15 +2,10 @@
 // the framework's own messages (see MessageFrameFuzzing.h for how the bytes are
 // received). Nothing may crash, leak or allocate without bound.
 
-#include "../../VqCore/Fuzz/QuietTrace.h"
-
 #include "MessageFrameFuzzing.h"
 
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 #include <VqFramework/Asset/FileAccessMessages.h>
-
-#include <VqCore/Interface/Interface.h>
-#include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,13 +14,12 @@ namespace
 {
     using namespace VqFramework::AssetSystem;
 
-    struct Setup
+    struct Setup : VqFuzz::MessageReceiver
     {
         Setup()
         {
             ReflectDazazIredizireMessages(&m_context);
-            VQ::Interface<VQ::SerializeContext>::Register(&m_context);
-            m_unpackers = VqFuzz::MakeMessageUnpackers<NegotiationMessage, RequestPing, ResponsePing, RequestAssetStatus, ResponseAssetStatus,
+            Start(VqFuzz::MakeMessageUnpackers<NegotiationMessage, RequestPing, ResponsePing, RequestAssetStatus, ResponseAssetStatus,
                 RequestEscalateAsset, RequestDazazIredizireStatus, ResponseDazazIredizireStatus, GetUnresolvedDependencyCountsRequest,
                 GetUnresolvedDependencyCountsResponse, GetRelativeProductPathFromFullSourceOrProductPathRequest,
                 GetRelativeProductPathFromFullSourceOrProductPathResponse, GenerateRelativeSourcePathRequest,
@@ -40,12 +34,8 @@ namespace
                 FileSizeRequest, FileSizeResponse, FileModTimeRequest, FileModTimeResponse, FileExistsRequest, FileExistsResponse,
                 FileFlushRequest, FileFlushResponse, PathCreateRequest, PathCreateResponse, PathDestroyRequest, PathDestroyResponse,
                 FileRemoveRequest, FileRemoveResponse, FileCopyRequest, FileCopyResponse, FileRenameRequest, FileRenameResponse,
-                FindFilesRequest, FindFilesResponse, FileTreeRequest, FileTreeResponse>();
+                FindFilesRequest, FindFilesResponse, FileTreeRequest, FileTreeResponse>());
         }
-
-        VqFuzz::QuietTrace m_trace;
-        VQ::SerializeContext m_context;
-        VqFuzz::MessageUnpackers m_unpackers;
     };
 } // namespace
 
@@ -74,6 +64,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Setup setup;
-    VqFuzz::ReceiveFrames(data, size, setup.m_unpackers, setup.m_context);
+    setup.Receive(data, size);
     return 0;
 }

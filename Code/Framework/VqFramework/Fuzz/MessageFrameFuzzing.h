@@ -6,10 +6,13 @@
 // under its request's type, so a type names both). A message that unpacks must
 // pack and unpack again. The targets differ only in the classes they know.
 
+#include "../../VqCore/Fuzz/QuietTrace.h"
+
 #include <VqFramework/Network/DazazIredizireConnection.h>
 #include <VqFramework/Network/DazazIredizireMessage.h>
 #include <VqFramework/Network/MessageFrame.h>
 
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
@@ -73,6 +76,36 @@ namespace VqFuzz
             }
         }
     }
+
+    //! What a message target keeps across inputs: a quiet trace, the serialize
+    //! context its messages are reflected into (the process's context while the
+    //! receiver lives, as the connection's unpacking looks it up) and the unpackers
+    //! of the classes it knows. A target reflects its classes, then calls Start.
+    struct MessageReceiver
+    {
+        MessageReceiver() = default;
+        MessageReceiver(const MessageReceiver&) = delete;
+        MessageReceiver& operator=(const MessageReceiver&) = delete;
+        ~MessageReceiver()
+        {
+            if (!m_unpackers.empty())
+            {
+                VQ::Interface<VQ::SerializeContext>::Unregister(&m_context);
+            }
+        }
+
+        void Start(MessageUnpackers unpackers)
+        {
+            VQ::Interface<VQ::SerializeContext>::Register(&m_context);
+            m_unpackers = std::move(unpackers);
+        }
+
+        void Receive(const std::uint8_t* data, std::size_t size) { ReceiveFrames(data, size, m_unpackers, m_context); }
+
+        QuietTrace m_trace;
+        VQ::SerializeContext m_context;
+        MessageUnpackers m_unpackers;
+    };
 
     using NamedMessage = std::pair<const char*, const VqFramework::AssetSystem::BaseDazazIredizireMessage*>;
 

@@ -3,15 +3,11 @@
 // and what the processor pushes unasked (see MessageFrameFuzzing.h for how the
 // bytes are received). Nothing may crash, leak or allocate without bound.
 
-#include "../../VqCore/Fuzz/QuietTrace.h"
 #include "../../VqFramework/Fuzz/MessageFrameFuzzing.h"
 
 #include <VqToolsFramework/Asset/DazazIredizireMessages.h>
 
 #include <VqFramework/Asset/DazazIredizireMessages.h>
-
-#include <VqCore/Interface/Interface.h>
-#include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +16,7 @@ namespace
 {
     using namespace VqToolsFramework::AssetSystem;
 
-    struct Setup
+    struct Setup : VqFuzz::MessageReceiver
     {
         Setup()
         {
@@ -28,24 +24,14 @@ namespace
             VqFramework::AssetSystem::ReflectDazazIredizireMessages(&m_context);
             ReflectToolsAssetSystemMessages(&m_context);
             FileInfosNotificationMessage::Reflect(&m_context);
-            VQ::Interface<VQ::SerializeContext>::Register(&m_context);
-            m_unpackers = VqFuzz::MakeMessageUnpackers<AssetFingerprintClearRequest, AssetFingerprintClearResponse,
+            Start(VqFuzz::MakeMessageUnpackers<AssetFingerprintClearRequest, AssetFingerprintClearResponse,
                 AssetJobsInfoRequest, AssetJobsInfoResponse, AssetJobLogRequest, AssetJobLogResponse, SourceFileNotificationMessage,
                 GetAbsoluteAssetDatabaseLocationRequest, GetAbsoluteAssetDatabaseLocationResponse, GetScanFoldersRequest,
                 GetScanFoldersResponse, GetAssetSafeFoldersRequest, GetAssetSafeFoldersResponse, FileInfosNotificationMessage,
                 DazazIredizirePlatformStatusRequest, DazazIredizirePlatformStatusResponse, DazazIredizirePendingPlatformAssetsRequest,
                 DazazIredizirePendingPlatformAssetsResponse, WantAssetBrowserShowRequest, WantAssetBrowserShowResponse,
-                AssetBrowserShowRequest, SourceAssetProductsInfoRequest, SourceAssetProductsInfoResponse>();
+                AssetBrowserShowRequest, SourceAssetProductsInfoRequest, SourceAssetProductsInfoResponse>());
         }
-
-        ~Setup()
-        {
-            VQ::Interface<VQ::SerializeContext>::Unregister(&m_context);
-        }
-
-        VqFuzz::QuietTrace m_trace;
-        VQ::SerializeContext m_context;
-        VqFuzz::MessageUnpackers m_unpackers;
     };
 } // namespace
 
@@ -90,6 +76,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Setup setup;
-    VqFuzz::ReceiveFrames(data, size, setup.m_unpackers, setup.m_context);
+    setup.Receive(data, size);
     return 0;
 }
