@@ -41,17 +41,27 @@ namespace VQ::RHI
 
     void Object::release() const
     {
-        const int32_t count = m_useCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        VQ_Assert(count >= 0, "Releasing an already released object");
-
-        // Only the release that took the count to 0 may touch the object again: after any
-        // other, the last holder may already have deleted it.
-        int32_t expected = 0;
-        if (count == 0 && m_useCount.compare_exchange_strong(expected, -1, std::memory_order_acq_rel))
+        // The last release takes the count from 1 straight to -1: were there a moment at 0, a view
+        // cache could revive the object in it, its new holder could release and delete it, and this
+        // release would then write to freed memory.
+        int32_t count = m_useCount.load(std::memory_order_acquire);
+        for (;;)
         {
-            Object* self = const_cast<Object*>(this);
-            self->Shutdown();
-            delete self;
+            if (count == 1)
+            {
+                if (m_useCount.compare_exchange_weak(count, -1, std::memory_order_acq_rel, std::memory_order_acquire))
+                {
+                    Object* self = const_cast<Object*>(this);
+                    self->Shutdown();
+                    delete self;
+                    return;
+                }
+            }
+            else if (m_useCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            {
+                VQ_Assert(count - 1 >= 0, "Releasing an already released object");
+                return;
+            }
         }
     }
 } // namespace VQ::RHI

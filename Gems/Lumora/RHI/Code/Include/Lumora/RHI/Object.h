@@ -1,11 +1,11 @@
 #pragma once
 // The root of every hardware object: a debug name and an intrusive use count
 // changed only by interlocked operations, so Ptr copies may cross threads.
-// The release that takes the count from 1 to 0 wins a compare-exchange to -1,
-// runs Shutdown and deletes the object; exactly one release can win, and a
-// reference taken from a raw pointer between the decrement and the exchange
-// keeps the object alive. The -1 left behind makes a late add_ref on a dying
-// object report itself.
+// The last release takes the count from 1 to -1 in one compare-exchange, runs
+// Shutdown and deletes the object; exactly one release can do so. A live
+// object's count is never 0 after its first reference, so no one can revive
+// it on its way out. The -1 left behind makes a late add_ref on a dying object
+// report itself.
 
 #include <Lumora/RHI/Ptr.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 // The views created on one resource, by the 64-bit hash (seed 0) of their
 // descriptor, so that asking twice for one descriptor gives one view. The
-// cache does not own its views: a view unlists itself when it shuts down. Its
-// mutex is held across creation, and a lookup revives a listed view by adding
-// 2 to its use count: a count that was -1 belongs to a view being destroyed,
-// which is replaced; any other value belongs to a live view, whose last
-// release, if it races, loses its exchange from 0 and leaves the view alive.
+// cache does not own its views: a view unlists itself when it shuts down, under
+// the cache's mutex, before it is deleted; the mutex is also held across
+// lookup and creation. A lookup takes a reference only while the listed view's
+// count is above 0: its last release takes the count from 1 to -1 at once, and
+// a view at -1 is being destroyed and is replaced.
 //
 // Views are created by ResourceViewCacheHelper<Descriptor>::CreateView(resource,
 // descriptor), specialised beside each view class for its descriptor.
@@ -35,12 +35,16 @@ namespace VQ::RHI
             {
                 ViewT* view = found->second;
                 const Object& object = *view;
-                const int32_t before = object.m_useCount.fetch_add(2, std::memory_order_acq_rel);
-                if (before != -1)
+                // Pins the view while its count is above 0, hands the pin on to a Ptr, then lets it go.
+                int32_t count = object.m_useCount.load(std::memory_order_acquire);
+                while (count > 0)
                 {
-                    Ptr<ViewT> alive(view);
-                    object.m_useCount.fetch_sub(2, std::memory_order_acq_rel);
-                    return alive;
+                    if (object.m_useCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                    {
+                        Ptr<ViewT> alive(view);
+                        object.m_useCount.fetch_sub(1, std::memory_order_acq_rel);
+                        return alive;
+                    }
                 }
                 // The view is being destroyed; its shut-down will find no entry.
                 m_views.erase(found);
