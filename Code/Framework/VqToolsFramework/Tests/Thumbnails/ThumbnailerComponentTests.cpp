@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -276,6 +277,44 @@ namespace
         EXPECT_EQ(updated.count(), 1);
         EXPECT_TRUE(key.UpdateThumbnail());
         EXPECT_EQ(requested.count(), 1);
+    }
+
+    // Loads run on job workers while the UI thread asks whether a failed picture may be reloaded:
+    // the worker's time stamp and the UI's reads meet without a race, and the UI ends with the last one.
+    TEST(ThumbnailTimes, AWorkerStampingUpdatesWhileTheUiThreadReadsLeavesTheLastTime)
+    {
+        VqTest::EditorApplication();
+        RedThumbnail thumbnail(std::make_shared<ThumbnailKey>());
+        thumbnail.m_fail = true; // a failed load touches no pixmap, which only the UI thread may make
+        thumbnail.AgeBy(std::chrono::hours(1));
+        ASSERT_TRUE(thumbnail.CanAttemptReload());
+        std::atomic<bool> reading{ false };
+        std::atomic<bool> done{ false };
+        std::chrono::steady_clock::time_point beforeLastLoad;
+        std::thread worker(
+            [&]
+            {
+                while (!reading)
+                {
+                    std::this_thread::yield(); // the loads start once the UI thread reads, so the two overlap
+                }
+                for (int load = 0; load < 200; ++load)
+                {
+                    beforeLastLoad = std::chrono::steady_clock::now();
+                    thumbnail.Load();
+                }
+                done = true;
+            });
+        do
+        {
+            (void)thumbnail.CanAttemptReload();
+            (void)thumbnail.GetLastTimeUpdated();
+            reading = true;
+        } while (!done);
+        worker.join();
+        EXPECT_GE(thumbnail.GetLastTimeUpdated(), beforeLastLoad);
+        EXPECT_FALSE(thumbnail.CanAttemptReload()) << "just updated";
+        QCoreApplication::processEvents(); // delivers the queued update signals while the thumbnail lives
     }
 
     TEST(ThumbnailerServices, ServiceIsTheCrcOfItsLowerCasedName)

@@ -32,15 +32,16 @@ namespace VqToolsFramework::Thumbnailer
 
     bool Thumbnail::CanAttemptReload() const
     {
-        return std::chrono::steady_clock::now() > m_lastTimeUpdated + ReloadDelay;
+        return std::chrono::steady_clock::now() > m_lastTimeUpdated.load() + ReloadDelay;
     }
 
     void Thumbnail::QueueThumbnailUpdated()
     {
         // A zero-delay timer with this object as receiver is posted to the thumbnail's own
-        // thread, so a job worker's completion reaches the UI thread.
-        QTimer::singleShot(0, this, [this] { emit ThumbnailUpdated(); });
+        // thread, so a job worker's completion reaches the UI thread; the time is stored first,
+        // so that whoever the signal reaches reads it.
         m_lastTimeUpdated = std::chrono::steady_clock::now();
+        QTimer::singleShot(0, this, [this] { emit ThumbnailUpdated(); });
     }
 } // namespace VqToolsFramework::Thumbnailer
 

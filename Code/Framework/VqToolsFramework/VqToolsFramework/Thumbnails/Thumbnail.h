@@ -87,7 +87,7 @@ namespace VqToolsFramework::Thumbnailer
         const QPixmap& GetPixmap() const { return m_pixmap; }
         SharedThumbnailKey GetKey() const { return m_key; }
         State GetState() const { return m_state.load(); }
-        std::chrono::steady_clock::time_point GetLastTimeUpdated() const { return m_lastTimeUpdated; }
+        std::chrono::steady_clock::time_point GetLastTimeUpdated() const { return m_lastTimeUpdated.load(); }
         //! True when more than ReloadDelay has passed since the last queued update.
         bool CanAttemptReload() const;
 
@@ -103,7 +103,8 @@ namespace VqToolsFramework::Thumbnailer
         //! Emits ThumbnailUpdated on the thumbnail's own thread at its next event-loop pass; any thread may call it.
         void QueueThumbnailUpdated();
 
-        std::chrono::steady_clock::time_point m_lastTimeUpdated;
+        // Written by the job worker that loads the picture, read by the UI thread.
+        std::atomic<std::chrono::steady_clock::time_point> m_lastTimeUpdated;
         std::atomic<State> m_state{ State::Unloaded };
         SharedThumbnailKey m_key;
         QPixmap m_pixmap;
