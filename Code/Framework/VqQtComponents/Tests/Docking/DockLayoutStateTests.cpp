@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Docking/DockTabWidget.h>
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
+#include <VqQtComponents/Components/Utilities/WindowUtilities.h>
 
 #include <Editor/EditorTestHost.h>
 
@@ -114,6 +115,41 @@ namespace
         EXPECT_EQ(tabs->widget(0), docks["Scene"]);
         EXPECT_EQ(tabs->widget(1), docks["Assets"]);
         EXPECT_EQ(tabs->currentIndex(), 1);
+    }
+
+    // A damaged settings file once restored a floating window of 16 million pixels square,
+    // whose backing store then asked for a terabyte.
+    TEST_F(DockLayoutStateTest, AFloatingWindowLargerThanTheScreensComesBackWithinThem)
+    {
+        buildLayout();
+        const QString floatingName = floatingOf(docks["Console"])->objectName();
+        QDataStream in(docking->saveState());
+        qint32 marker = 0;
+        QByteArray mainState;
+        FloatingMap floating;
+        QMap<QString, QString> floatingByDock;
+        QMap<QString, QPair<QByteArray, QRect>> floatingStates;
+        in >> marker >> mainState >> floating >> floatingByDock >> floatingStates;
+        const QByteArray tabContainers = in.device()->readAll();
+        ASSERT_TRUE(floatingStates.contains(floatingName));
+        floatingStates[floatingName].second = QRect(10, 20, 16'000'000, 16'000'000);
+        // The main window's own part is gone as well, as it was in the damaged file, so
+        // the floating window's saved rectangle is all its placement has to go by.
+        QByteArray damaged;
+        QDataStream out(&damaged, QIODevice::WriteOnly);
+        out << marker << QByteArray("") << floating << floatingByDock << floatingStates;
+        damaged += tabContainers;
+
+        docks["Console"]->close();
+        settle();
+        docking->restoreState(damaged);
+        settle();
+        QDockWidget* rebuilt = floatingOf(docks["Console"]);
+        ASSERT_NE(rebuilt, nullptr);
+        const QSize screens = GetTotalScreenGeometry().size();
+        ASSERT_FALSE(screens.isEmpty());
+        EXPECT_LE(rebuilt->width(), screens.width());
+        EXPECT_LE(rebuilt->height(), screens.height());
     }
 
     TEST_F(DockLayoutStateTest, AnEmptyLayoutEndsInEmptyMaps)

@@ -221,6 +221,13 @@ namespace VqQtComponents
         container->show();
 
         QRect placed = geometry;
+        // The geometry comes from a saved layout, which may be damaged: a floating window
+        // larger than all screens together would only make a backing store of that size.
+        const QRect screens = GetTotalScreenGeometry();
+        if (!screens.isNull())
+        {
+            placed.setSize(placed.size().boundedTo(screens.size()));
+        }
         EnsureGeometryWithinScreenTop(placed);
         if (!placed.isNull())
         {
