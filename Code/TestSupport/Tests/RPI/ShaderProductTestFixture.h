@@ -61,6 +61,14 @@ namespace RpiTest
 
         VQ::SerializeContext& Context() { return m_application.Serialize(); }
 
+        //! A tree handler owned by the manager, which hands every tree back to it when the tree is released.
+        ShaderVariantTreeAssetHandler& RegisterTreeHandler()
+        {
+            auto* handler = new ShaderVariantTreeAssetHandler();
+            VQ::Data::AssetManager::Instance().RegisterHandler(handler, ShaderVariantTreeAsset::RTTI_Type());
+            return *handler;
+        }
+
         template<class T>
         std::string Save(const T& object, VQ::DataStream::StreamType type = VQ::DataStream::StreamXml)
         {

@@ -4,6 +4,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Support/StressDuration.h>
+#include <Support/WaitFor.h>
 
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Jobs/JobContext.h>
@@ -59,6 +60,17 @@ namespace PerforceComponentTests
         std::vector<SourceControlState> m_states;
         bool m_onMainThread = true;
         std::thread::id m_mainThread = std::this_thread::get_id();
+    };
+
+    //! The provider with a look at its answers before the tick delivers them.
+    class ObservedPerforceComponent : public PerforceComponent
+    {
+    public:
+        bool HasFileAnswerWaiting()
+        {
+            std::lock_guard lock(m_jobResultLock);
+            return !m_jobResults.empty();
+        }
     };
 
     class PerforceComponentTest : public ::testing::Test
@@ -147,7 +159,7 @@ namespace PerforceComponentTests
         VqTest::RecordingTrace m_trace;
         VQ::JobManager m_manager{ TwoWorkers() };
         VQ::JobContext m_context{ m_manager };
-        PerforceComponent m_component;
+        ObservedPerforceComponent m_component;
     };
 
     TEST(PerforceSettingResult, ReadsWhereAValueComesFrom)
@@ -601,7 +613,9 @@ namespace PerforceComponentTests
             });
         EXPECT_TRUE(order.empty()) << "answered inside the query";
         SourceControlCommandBus::Broadcast(&SourceControlCommands::GetFileInfo, "/w/last", [&order](bool, SourceControlFileInfo) { order.push_back("file"); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Both answers wait before the tick drains them; it must not run earlier, or it would deliver the setting alone.
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return m_component.HasFileAnswerWaiting(); }));
+        EXPECT_TRUE(order.empty());
         ASSERT_TRUE(TickUntil([&]() { return order.size() == 2; }));
         EXPECT_EQ(order, (Strings{ "file", "setting" }));
     }

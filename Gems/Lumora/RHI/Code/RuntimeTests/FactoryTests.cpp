@@ -45,12 +45,8 @@ namespace
         EXPECT_TRUE(Factory::IsReady());
         EXPECT_EQ(&Factory::Get(), &factory);
         Factory::Unregister(&factory);
+        // Get() is not called now: without a factory it has only a null reference to give, and binding one is undefined.
         EXPECT_FALSE(Factory::IsReady());
-
-        VqTest::RecordingTrace trace;
-        Factory::Get();
-        EXPECT_TRUE(trace.Saw(
-            "RHI::Factory is not connected to a platform. Call IsReady() to get the status of the platform. A null de-reference is imminent."));
     }
 
     TEST(RhiFactory, SecondFactoryIsRefusedAndTheFirstStays)

@@ -21,7 +21,7 @@ namespace
         void SetUp() override
         {
             ShaderProductTest::SetUp();
-            VQ::Data::AssetManager::Instance().RegisterHandler(new ShaderVariantTreeAssetHandler(), ShaderVariantTreeAsset::RTTI_Type());
+            RegisterTreeHandler();
         }
 
         static VariantInfo Variant(uint32_t stableId, std::initializer_list<std::pair<const char*, const char*>> options)

@@ -96,7 +96,7 @@ namespace
 
     TEST_F(ShaderProductHandlerTest, DataOfAnotherClassFailsLoadsSavesAndPostLoad)
     {
-        ShaderVariantTreeAssetHandler handler;
+        ShaderVariantTreeAssetHandler& handler = RegisterTreeHandler();
         Asset<AssetData> other(new VqAssetTest::TextAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
         const std::string bytes = TreeBytes({ { 0, 0 } });
 

@@ -19,6 +19,7 @@ namespace ShaderVariantTreeAssetTests
         void SetUp() override
         {
             ShaderProductTest::SetUp();
+            RegisterTreeHandler();
             m_layout = Layout({ Bool("o0", 0, 0), Enum("o1", 1, 1, { "A", "B", "C", "D" }), Range("o2", 3, 2, 0, 3) });
         }
 

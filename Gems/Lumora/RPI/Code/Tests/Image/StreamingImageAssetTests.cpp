@@ -39,6 +39,13 @@ namespace RpiTest
     class StreamingImageAssetTest : public ProductAssetTest
     {
     protected:
+        //! The kept chains go back to their handler while the asset manager still runs.
+        void TearDown() override
+        {
+            m_chains.clear();
+            ProductAssetTest::TearDown();
+        }
+
         //! A 7-mip image in chains of 3, 2 and 2 mips (the last the tail).
         Asset<StreamingImageAsset> BuildImage(const char* name)
         {

@@ -167,6 +167,13 @@ namespace RpiTest
     class ModelKdTreeTest : public ModelTest
     {
     protected:
+        //! The kept model goes back to its handler while the asset manager still runs.
+        void TearDown() override
+        {
+            m_model.Reset();
+            ModelTest::TearDown();
+        }
+
         //! Builds the tree over the model kept by the test, so the tree's views stay valid.
         const ModelKdTree& Build(const std::vector<MeshSource>& meshes)
         {
