@@ -3,8 +3,8 @@
 #include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 
-#include <Importer/MjcfToUsd/MjcfImages.h>
-
+#include <QImage>
+#include <QString>
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -226,6 +226,17 @@ namespace mujoco
     bool writeBuiltinTexturePng(const BuiltinTexture& texture, const std::filesystem::path& path)
     {
         const std::vector<std::uint8_t> pixels = bakeBuiltinTexture(texture);
-        return writePngImage(pixels.data(), texture.width, bakedRows(texture), 3, path);
+        return writeTexturePixelsPng(pixels.data(), texture.width, bakedRows(texture), 3, path);
+    }
+
+    bool writeTexturePixelsPng(const std::uint8_t* pixels, std::int32_t width, std::int32_t rows, std::int32_t channels,
+                               const std::filesystem::path& path)
+    {
+        if (channels != 3 && channels != 4)
+        {
+            return false;
+        }
+        const QImage image(pixels, width, rows, channels * width, channels == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+        return image.save(QString::fromStdString(path.string()), "PNG");
     }
 } // namespace mujoco

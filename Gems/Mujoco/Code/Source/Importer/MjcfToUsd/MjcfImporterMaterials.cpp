@@ -1,6 +1,5 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
-#include <Importer/MjcfToUsd/MjcfImages.h>
 #include <Importer/MjcfToUsd/MjcfUsdStringAttribute.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUtf8.h>
@@ -146,7 +145,7 @@ namespace mujoco
                     }
                     else if (const CompiledTexture* compiled = config.compiled_texture ? config.compiled_texture(textureName) : nullptr)
                     {
-                        written = writePngImage(compiled->pixels.data(), compiled->width, compiled->height, compiled->channels, copy);
+                        written = writeTexturePixelsPng(compiled->pixels.data(), compiled->width, compiled->height, compiled->channels, copy);
                     }
                     else
                     {

@@ -3,10 +3,12 @@
 #include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
-#include <Importer/MjcfToUsd/MjcfImages.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
+
+#include <QImage>
+#include <QString>
 
 #include <tinyxml2.h>
 
@@ -293,15 +295,26 @@ namespace mujoco
     void loadHfieldFile(MJCFHField& hfield, const std::string& path)
     {
         RequireRegularFileIfPresent(path);
-        GreyImage image;
-        if (!readGreyImage(path, image))
+        QImage image(QString::fromLatin1(path.c_str()));
+        if (image.isNull())
         {
             VQ_Error("Mujoco Import", false, "Failed to load hfield image file %s", path.c_str());
             return;
         }
-        hfield.nrow = image.rows;
-        hfield.ncol = image.columns;
-        hfield.elevation.insert(hfield.elevation.end(), image.values.begin(), image.values.end());
+        if (image.format() != QImage::Format_Grayscale8)
+        {
+            image = image.convertToFormat(QImage::Format_Grayscale8);
+        }
+        hfield.nrow = image.height();
+        hfield.ncol = image.width();
+        for (int row = 0; row < image.height(); ++row)
+        {
+            const uchar* line = image.constScanLine(row);
+            for (int column = 0; column < image.width(); ++column)
+            {
+                hfield.elevation.push_back(static_cast<float>(line[column]));
+            }
+        }
     }
 
     void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
