@@ -22,6 +22,18 @@ namespace
         return std::string(VQ::Utils::GetExecutableDirectory().c_str()) + "/MjcfValidator.mjs";
     }
 
+    //! Copies the installed validator's scripts into the folder; returns the
+    //! folder the installed ones live in.
+    std::filesystem::path CopyInstalledValidator(const MujocoTest::TempFolder& folder)
+    {
+        const std::filesystem::path installed = std::filesystem::path(InstalledScript()).parent_path();
+        for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs"})
+        {
+            std::filesystem::copy_file(installed / script, folder.Path() / script);
+        }
+        return installed;
+    }
+
     //! Options of a worker whose validator is a small script: it reports ready,
     //! then runs the handler body for every request line (`line`).
     MujocoValidationWorker::Options ScriptedValidator(const MujocoTest::TempFolder& folder, const std::string& handler)
@@ -81,11 +93,7 @@ namespace
     {
         // The validator alone, without the npm package beside it.
         MujocoTest::TempFolder folder;
-        const std::filesystem::path installed = std::filesystem::path(InstalledScript()).parent_path();
-        for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs"})
-        {
-            std::filesystem::copy_file(installed / script, folder.Path() / script);
-        }
+        CopyInstalledValidator(folder);
         MujocoValidationWorker::Options options;
         options.m_script = (folder.Path() / "MjcfValidator.mjs").string();
         MujocoValidationWorker worker(options);
@@ -112,16 +120,12 @@ namespace
             {"not a list", "{}\n", {}},
             {"no record", nullptr, {}},
         };
-        const std::filesystem::path installed = std::filesystem::path(InstalledScript()).parent_path();
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_name);
             // The installed validator and module, with a record of this case's.
             MujocoTest::TempFolder folder;
-            for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs"})
-            {
-                std::filesystem::copy_file(installed / script, folder.Path() / script);
-            }
+            const std::filesystem::path installed = CopyInstalledValidator(folder);
             std::filesystem::create_directory(folder.Path() / "mujoco-wasm");
             for (const char* file : {"mujoco_wasm.js", "mujoco_wasm.wasm"})
             {
@@ -139,6 +143,24 @@ namespace
             EXPECT_TRUE(result.m_compiled) << result.m_message;
             EXPECT_EQ(worker.BuiltinPlugins(), c.m_builtin);
         }
+    }
+
+    TEST(MujocoValidationWorker, ModuleThatDoesNotCompileIsReportedAsTheStartsFailure)
+    {
+        // The installed validator and loader beside a binary that is none.
+        MujocoTest::TempFolder folder;
+        const std::filesystem::path installed = CopyInstalledValidator(folder);
+        std::filesystem::create_directory(folder.Path() / "mujoco-wasm");
+        std::filesystem::create_symlink(installed / "mujoco-wasm" / "mujoco_wasm.js", folder.Path() / "mujoco-wasm" / "mujoco_wasm.js");
+        folder.Write("mujoco-wasm/mujoco_wasm.wasm", "not a module");
+        MujocoValidationWorker::Options options;
+        options.m_script = (folder.Path() / "MjcfValidator.mjs").string();
+        MujocoValidationWorker worker(options);
+
+        const MujocoValidationWorker::Result result = worker.Validate(folder.Write("model.xml", "<mujoco/>"));
+        EXPECT_FALSE(result.m_compiled);
+        EXPECT_EQ(result.m_message.rfind("MuJoCo validation could not start: MuJoCo's module did not load: WebAssembly.compile(): ", 0), 0u)
+            << result.m_message;
     }
 
     TEST(MujocoValidationWorker, ValidatorThatStopsIsStartedAgainForTheNextModel)

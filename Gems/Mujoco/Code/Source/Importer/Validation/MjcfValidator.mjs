@@ -120,15 +120,24 @@ let prepared = null;
 // Requests are split into lines as bytes: a name that is not UTF-8 keeps its
 // bytes as aliases (HostNames.mjs). Standard input is read from the start, so
 // that a request the importer writes while node and the module load is taken
-// in meanwhile (the main thread only waits for the module's compilation then)
-// and served the moment MuJoCo is ready.
+// in meanwhile and served the moment MuJoCo is ready. The first one has the
+// host's side of its validation prepared once the main thread would only wait
+// (mayPrepare): while the module is compiled, not before, where the work would
+// hold up the loader's import and so the compile's start.
 const early = [];
+let mayPrepare = false;
 let take = (line) => {
-    if (!early.length) {
+    if (!early.length && mayPrepare) {
         prepareEarly(line);
     }
     early.push(line);
 };
+function prepareFromNowOn() {
+    mayPrepare = true;
+    if (early.length) {
+        prepareEarly(early[0]);
+    }
+}
 let pending = Buffer.alloc(0);
 if (!recordTo) {
     process.stdin.on('data', (chunk) => {
@@ -141,12 +150,25 @@ if (!recordTo) {
     });
 }
 
+// Handed over as the file's own ArrayBuffer, which the module views instead
+// of copying 8 MB.
+const ownBuffer = (bytes) => (bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes.buffer : bytes);
 let loadMujoco;
 let wasmBinary;
+// The extracted binary is compiled from the moment it is read, while the
+// loader is still imported; the loader is then handed the compiled module.
+let compiledModule = null;
 try {
     if (fs.existsSync(EXTRACTED_JS) && fs.existsSync(EXTRACTED_WASM)) {
-        [{ default: loadMujoco }, wasmBinary] = await Promise.all([import(EXTRACTED_JS.href), fs.promises.readFile(EXTRACTED_WASM)]);
+        const read = fs.promises.readFile(EXTRACTED_WASM).then((bytes) => {
+            compiledModule = WebAssembly.compile(ownBuffer(bytes));
+            // Its failure is reported where the loader takes the module.
+            compiledModule.catch(() => {});
+            return bytes;
+        });
+        [{ default: loadMujoco }, wasmBinary] = await Promise.all([import(EXTRACTED_JS.href), read]);
     } else {
+        prepareFromNowOn();
         ({ default: loadMujoco } = await import(`${PACKAGE}/dist/mujoco_wasm.js`));
     }
 } catch (error) {
@@ -156,11 +178,22 @@ try {
 }
 
 const printed = [];
-// Handed over as the file's own ArrayBuffer, which the module views instead
-// of copying 8 MB.
-const ownBuffer = (bytes) => (bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes.buffer : bytes);
+// The loader's own hook for instantiating the module, given the compiled one.
+function instantiateCompiled(imports, receive) {
+    prepareFromNowOn();
+    compiledModule
+        .then((module) => instantiate(module, imports).then((instance) => {
+            wasmExports = instance.exports;
+            receive(instance, module);
+        }))
+        .catch((error) => {
+            send({ ready: false, message: `MuJoCo's module did not load: ${error?.message ?? error}` });
+            process.exit(1);
+        });
+    return {};
+}
 const mj = await loadMujoco({
-    ...(wasmBinary ? { wasmBinary: ownBuffer(wasmBinary) } : {}),
+    ...(wasmBinary ? { wasmBinary: ownBuffer(wasmBinary), instantiateWasm: instantiateCompiled } : {}),
     print: (text) => printed.push(text),
     printErr: (text) => printed.push(text),
 });
