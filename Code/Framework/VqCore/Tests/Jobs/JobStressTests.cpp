@@ -2,7 +2,9 @@
 // queued from several threads and from inside jobs, trees of nested children,
 // cancellation while jobs are in flight, and destruction with work still
 // queued. Every unit of work counts in its own slot, so a lost run and a
-// doubled one are both seen, not hidden in a total.
+// doubled one are both seen, not hidden in a total. The jobs from several
+// threads and the concurrent graphs run rounds for the stress duration (a
+// second, or VQ_STRESS_SECONDS).
 #include "Common/RecordingTrace.h"
 #include "Jobs/JobTestHelpers.h"
 
@@ -12,6 +14,8 @@
 #include <VqCore/Task/TaskExecutor.h>
 #include <VqCore/Task/TaskGraph.h>
 #include <VqCore/Task/TaskGraphEvent.h>
+
+#include <Tests/Support/StressDuration.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,12 @@ namespace
     using VqJobsTest::Deadline;
     using VqJobsTest::MakeDesc;
     using VqJobsTest::ManagerWithContext;
+
+    //! A minute beyond the stress duration, for the watchdog of a test that runs rounds for that long.
+    std::chrono::seconds StressDeadline()
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(VqTest::StressDuration()) + std::chrono::seconds(60);
+    }
 
     //! One run counter per unit of work.
     class Slots
@@ -72,55 +82,60 @@ namespace
     // worker's own queue and are found there or stolen.
     TEST_P(JobStress, ThousandsOfJobsFromSeveralThreadsAndFromJobsEachRunOnce)
     {
-        Deadline deadline(std::chrono::seconds(60));
+        const VqTest::StressClock clock;
+        Deadline deadline(StressDeadline());
         VqTest::RecordingTrace trace;
         ManagerWithContext jobs(GetParam());
-        constexpr int Producers = 4;
-        constexpr int PerProducer = 2500;
-        constexpr int Jobs = Producers * PerProducer;
-        Slots first(Jobs);
-        Slots followUps(Jobs);
-        std::atomic<int> finished{ 0 };
+        // Rounds of the same load on one manager until the stress duration has passed.
+        do
+        {
+            constexpr int Producers = 4;
+            constexpr int PerProducer = 2500;
+            constexpr int Jobs = Producers * PerProducer;
+            Slots first(Jobs);
+            Slots followUps(Jobs);
+            std::atomic<int> finished{ 0 };
 
-        std::vector<std::thread> producers;
-        for (int p = 0; p < Producers; ++p)
-        {
-            producers.emplace_back([&, p]() {
-                for (int i = 0; i < PerProducer; ++i)
-                {
-                    const int index = p * PerProducer + i;
-                    VQ::JobContext* context = &jobs.m_context;
-                    (new VQ::JobFunction(
-                         [&, index, context]() {
-                             first.Run(index);
-                             if (index % 2 == 0)
-                             {
-                                 (new VQ::JobFunction(
-                                      [&, index]() {
-                                          followUps.Run(index);
-                                          finished.fetch_add(1);
-                                      },
-                                      true, context))
-                                     ->Start();
-                             }
-                             else
-                             {
-                                 followUps.Run(index);
-                                 finished.fetch_add(1);
-                             }
-                         },
-                         true, context))
-                        ->Start();
-                }
-            });
-        }
-        for (std::thread& producer : producers)
-        {
-            producer.join();
-        }
-        WaitFor(finished, Jobs);
-        EXPECT_EQ(first.Wrong(), std::vector<std::size_t>{});
-        EXPECT_EQ(followUps.Wrong(), std::vector<std::size_t>{});
+            std::vector<std::thread> producers;
+            for (int p = 0; p < Producers; ++p)
+            {
+                producers.emplace_back([&, p]() {
+                    for (int i = 0; i < PerProducer; ++i)
+                    {
+                        const int index = p * PerProducer + i;
+                        VQ::JobContext* context = &jobs.m_context;
+                        (new VQ::JobFunction(
+                             [&, index, context]() {
+                                 first.Run(index);
+                                 if (index % 2 == 0)
+                                 {
+                                     (new VQ::JobFunction(
+                                          [&, index]() {
+                                              followUps.Run(index);
+                                              finished.fetch_add(1);
+                                          },
+                                          true, context))
+                                         ->Start();
+                                 }
+                                 else
+                                 {
+                                     followUps.Run(index);
+                                     finished.fetch_add(1);
+                                 }
+                             },
+                             true, context))
+                            ->Start();
+                    }
+                });
+            }
+            for (std::thread& producer : producers)
+            {
+                producer.join();
+            }
+            WaitFor(finished, Jobs);
+            EXPECT_EQ(first.Wrong(), std::vector<std::size_t>{});
+            EXPECT_EQ(followUps.Wrong(), std::vector<std::size_t>{});
+        } while (clock.Running() && !HasFailure());
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
@@ -349,51 +364,56 @@ namespace
     // fans thousands of tasks into one join task that must see all of them.
     TEST(TaskGraphStress, ConcurrentGraphsOfThousandsOfTasksRunEveryTaskOnceBeforeTheirJoin)
     {
-        Deadline deadline(std::chrono::seconds(60));
+        const VqTest::StressClock clock;
+        Deadline deadline(StressDeadline());
         VqTest::RecordingTrace trace;
         VQ::TaskExecutor executor(4);
-        constexpr int Submitters = 4;
-        static constexpr int PerGraph = 3000;
-        Slots tasks(Submitters * PerGraph);
-        std::atomic<int> joinsThatSawAll{ 0 };
-        const VQ::TaskDescriptor descriptor{ "Stress task", "Tests" };
+        // Rounds of concurrent graphs on one executor until the stress duration has passed.
+        do
+        {
+            constexpr int Submitters = 4;
+            static constexpr int PerGraph = 3000;
+            Slots tasks(Submitters * PerGraph);
+            std::atomic<int> joinsThatSawAll{ 0 };
+            const VQ::TaskDescriptor descriptor{ "Stress task", "Tests" };
 
-        std::vector<std::thread> submitters;
-        for (int s = 0; s < Submitters; ++s)
-        {
-            submitters.emplace_back([&, s]() {
-                VQ::TaskGraph graph("Stress");
-                std::atomic<int> ran{ 0 };
-                std::vector<VQ::TaskToken> tokens;
-                for (int i = 0; i < PerGraph; ++i)
-                {
-                    const int index = s * PerGraph + i;
-                    tokens.push_back(graph.AddTask(descriptor, [&tasks, &ran, index]() {
-                        tasks.Run(index);
-                        ran.fetch_add(1);
-                    }));
-                }
-                VQ::TaskToken join = graph.AddTask(descriptor, [&ran, &joinsThatSawAll]() {
-                    if (ran.load() == PerGraph)
+            std::vector<std::thread> submitters;
+            for (int s = 0; s < Submitters; ++s)
+            {
+                submitters.emplace_back([&, s]() {
+                    VQ::TaskGraph graph("Stress");
+                    std::atomic<int> ran{ 0 };
+                    std::vector<VQ::TaskToken> tokens;
+                    for (int i = 0; i < PerGraph; ++i)
                     {
-                        joinsThatSawAll.fetch_add(1);
+                        const int index = s * PerGraph + i;
+                        tokens.push_back(graph.AddTask(descriptor, [&tasks, &ran, index]() {
+                            tasks.Run(index);
+                            ran.fetch_add(1);
+                        }));
                     }
+                    VQ::TaskToken join = graph.AddTask(descriptor, [&ran, &joinsThatSawAll]() {
+                        if (ran.load() == PerGraph)
+                        {
+                            joinsThatSawAll.fetch_add(1);
+                        }
+                    });
+                    for (VQ::TaskToken& token : tokens)
+                    {
+                        token.Precedes(join);
+                    }
+                    VQ::TaskGraphEvent done("Stress done");
+                    graph.SubmitOnExecutor(executor, &done);
+                    done.Wait();
                 });
-                for (VQ::TaskToken& token : tokens)
-                {
-                    token.Precedes(join);
-                }
-                VQ::TaskGraphEvent done("Stress done");
-                graph.SubmitOnExecutor(executor, &done);
-                done.Wait();
-            });
-        }
-        for (std::thread& submitter : submitters)
-        {
-            submitter.join();
-        }
-        EXPECT_EQ(tasks.Wrong(), std::vector<std::size_t>{});
-        EXPECT_EQ(joinsThatSawAll.load(), Submitters);
+            }
+            for (std::thread& submitter : submitters)
+            {
+                submitter.join();
+            }
+            EXPECT_EQ(tasks.Wrong(), std::vector<std::size_t>{});
+            EXPECT_EQ(joinsThatSawAll.load(), Submitters);
+        } while (clock.Running() && !HasFailure());
         EXPECT_TRUE(trace.Asserts().empty());
     }
 } // namespace
