@@ -6,58 +6,27 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
+#include <Common/DecimalCommaLocale.h>
+
+#include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
     using namespace VQ;
-
-    // A process locale whose decimal separator is a comma, built once into the
-    // build folder when the system has none installed.
-    bool UseCommaDecimalLocale()
-    {
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        {
-            return true;
-        }
-        static const bool built = []
-        {
-            ::mkdir("test-locales", 0755);
-            struct stat info;
-            if (::stat("test-locales/de_DE.UTF-8", &info) != 0)
-            {
-                const int rc = std::system("localedef -i de_DE -f UTF-8 test-locales/de_DE.UTF-8 >/dev/null 2>&1");
-                (void)rc;
-            }
-            return ::stat("test-locales/de_DE.UTF-8", &info) == 0;
-        }();
-        if (!built)
-        {
-            return false;
-        }
-        ::setenv("LOCPATH", "test-locales", 1);
-        return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
 
     class CommaLocale : public testing::Test
     {
     protected:
         void SetUp() override
         {
-            if (!UseCommaDecimalLocale())
-            {
-                GTEST_SKIP() << "no locale with a decimal comma available";
-            }
-            char probe[16];
-            std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
-            ASSERT_STREQ(probe, "1,5");
+            m_locale = std::make_unique<VqTest::ScopedDecimalCommaLocale>();
+            ASSERT_TRUE(m_locale->Active()) << m_locale->WhyNot();
         }
 
-        void TearDown() override { std::setlocale(LC_ALL, "C"); }
+        void TearDown() override { m_locale.reset(); }
+
+        std::unique_ptr<VqTest::ScopedDecimalCommaLocale> m_locale;
     };
 
     TEST_F(CommaLocale, TextFormsUseADecimalPointWhateverTheProcessLocale)

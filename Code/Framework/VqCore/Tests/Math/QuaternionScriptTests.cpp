@@ -4,7 +4,7 @@
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/RTTI/BehaviorAttributeReader.h>
 
-#include <clocale>
+#include <Common/DecimalCommaLocale.h>
 #include <string>
 
 using VqMathScriptTest::MathScriptTest;
@@ -146,10 +146,10 @@ TEST_F(MathScriptTest, QuaternionMethodsAndTheirMetadata)
     VQ::BehaviorArgument result;
     result.Set(VQ::Internal::DescribeBehaviorParameter<VQStd::string>());
     result.m_value = &text;
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    ASSERT_TRUE(toString->Call(VQStd::span<VQ::BehaviorArgument>(&argument, 1), &result));
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(text, "(x=0.0000000,y=0.0000000,z=0.0000000,w=1.0000000)") << (comma ? "under de_DE" : "under C");
+    {
+        VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        ASSERT_TRUE(toString->Call(VQStd::span<VQ::BehaviorArgument>(&argument, 1), &result));
+    }
+    EXPECT_EQ(text, "(x=0.0000000,y=0.0000000,z=0.0000000,w=1.0000000)");
 }

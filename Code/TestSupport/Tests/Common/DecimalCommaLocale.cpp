@@ -1,0 +1,142 @@
+#include <Common/DecimalCommaLocale.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace VqTest
+{
+    namespace
+    {
+        std::string& LocaleFolder()
+        {
+            static std::string folder;
+            return folder;
+        }
+
+        bool HasCompiledLocale(const std::filesystem::path& folder)
+        {
+            std::error_code ignored;
+            return std::filesystem::exists(folder / DecimalCommaLocaleName / "LC_NUMERIC", ignored);
+        }
+
+        // Runs localedef, writing the compiled locale to `output`; returns its exit
+        // status, or -1 when it could not be run.
+        int RunLocaledef(const std::filesystem::path& output)
+        {
+            const pid_t child = ::fork();
+            if (child < 0)
+            {
+                return -1;
+            }
+            if (child == 0)
+            {
+                std::freopen("/dev/null", "w", stdout);
+                std::freopen("/dev/null", "w", stderr);
+                ::execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", output.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0)
+            {
+                if (errno != EINTR)
+                {
+                    return -1;
+                }
+            }
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+
+        bool Build(std::string& whyNot)
+        {
+            const std::filesystem::path folder = std::filesystem::absolute(VQ_TEST_LOCALE_FOLDER);
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            if (!HasCompiledLocale(folder))
+            {
+                const std::filesystem::path scratch = folder / ("building-" + std::to_string(::getpid()));
+                std::filesystem::remove_all(scratch, error);
+                std::filesystem::create_directories(scratch, error);
+                const int status = RunLocaledef(scratch / DecimalCommaLocaleName);
+                // localedef exits with 1 for warnings while still writing the locale.
+                if (status != 0 && !HasCompiledLocale(scratch))
+                {
+                    whyNot = "localedef -i de_DE -f UTF-8 failed (exit " + std::to_string(status) +
+                        "); scripts/setup installs the locales package it needs";
+                    std::filesystem::remove_all(scratch, error);
+                    return false;
+                }
+                // Another test program may have finished first; its copy serves as well.
+                std::filesystem::rename(scratch / DecimalCommaLocaleName, folder / DecimalCommaLocaleName, error);
+                std::filesystem::remove_all(scratch, error);
+                if (!HasCompiledLocale(folder))
+                {
+                    whyNot = "the built locale could not be moved into " + folder.string();
+                    return false;
+                }
+            }
+            LocaleFolder() = folder.string();
+            ::setenv("LOCPATH", LocaleFolder().c_str(), 1);
+            return true;
+        }
+    } // namespace
+
+    bool EnsureDecimalCommaLocale(std::string* whyNot)
+    {
+        static std::mutex mutex;
+        static int state = 0; // 0 not tried, 1 built, -1 failed
+        static std::string reason;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state == 0)
+        {
+            state = Build(reason) ? 1 : -1;
+        }
+        if (state < 0 && whyNot)
+        {
+            *whyNot = reason;
+        }
+        return state > 0;
+    }
+
+    const std::string& DecimalCommaLocalePath()
+    {
+        return LocaleFolder();
+    }
+
+    ScopedDecimalCommaLocale::ScopedDecimalCommaLocale()
+    {
+        const char* previous = std::setlocale(LC_ALL, nullptr);
+        m_previous = previous ? previous : "C";
+        if (!EnsureDecimalCommaLocale(&m_whyNot))
+        {
+            return;
+        }
+        if (!std::setlocale(LC_ALL, DecimalCommaLocaleName))
+        {
+            m_whyNot = std::string("setlocale(LC_ALL, \"") + DecimalCommaLocaleName + "\") failed with LOCPATH=" + LocaleFolder();
+            return;
+        }
+        char probe[8];
+        std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
+        if (std::strcmp(probe, "1,5") != 0)
+        {
+            m_whyNot = std::string("the locale writes 1.5 as ") + probe;
+            std::setlocale(LC_ALL, m_previous.c_str());
+            return;
+        }
+        m_active = true;
+    }
+
+    ScopedDecimalCommaLocale::~ScopedDecimalCommaLocale()
+    {
+        std::setlocale(LC_ALL, m_previous.c_str());
+    }
+} // namespace VqTest

@@ -1,0 +1,50 @@
+#pragma once
+// A process locale whose decimal separator is a comma (de_DE.UTF-8), for the
+// tests that prove a number's text form does not depend on the locale.
+//
+// The machine need not have the locale installed: the first call builds it
+// with localedef into the build folder (test-locales/), which scripts/setup
+// makes possible by installing Debian's `locales` sources. Test programs run
+// in parallel, so the folder is built under a private name and renamed into
+// place; whoever renames first wins and the others use that one.
+//
+// An editor host or QCoreApplication calls setlocale(LC_ALL, "") at start-up,
+// so under a user's decimal-comma environment every process-locale number
+// conversion (strtod, printf("%f"), streams) reads and writes a comma. These
+// helpers put a test in exactly that situation.
+
+#include <string>
+
+namespace VqTest
+{
+    //! Builds the decimal-comma locale once per build folder and points LOCPATH
+    //! at it. Returns false, with the reason in `whyNot`, when it cannot be
+    //! built (no localedef, no locale sources).
+    bool EnsureDecimalCommaLocale(std::string* whyNot = nullptr);
+
+    //! The folder to pass as LOCPATH to a child process, and the locale name to
+    //! pass as LC_ALL. Valid after EnsureDecimalCommaLocale() returned true.
+    const std::string& DecimalCommaLocalePath();
+    inline constexpr const char* DecimalCommaLocaleName = "de_DE.UTF-8";
+
+    //! Selects the decimal-comma locale for the whole process (LC_ALL) while it
+    //! lives, and restores the previous locale when it goes. Active() tells
+    //! whether the locale was selected and really writes "1,5" for 1.5.
+    class ScopedDecimalCommaLocale
+    {
+    public:
+        ScopedDecimalCommaLocale();
+        ~ScopedDecimalCommaLocale();
+        ScopedDecimalCommaLocale(const ScopedDecimalCommaLocale&) = delete;
+        ScopedDecimalCommaLocale& operator=(const ScopedDecimalCommaLocale&) = delete;
+
+        bool Active() const { return m_active; }
+        //! Why the locale is not active, for the failure message.
+        const std::string& WhyNot() const { return m_whyNot; }
+
+    private:
+        std::string m_previous;
+        std::string m_whyNot;
+        bool m_active = false;
+    };
+} // namespace VqTest
