@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <locale>
 #include <mutex>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <sys/wait.h>
@@ -138,5 +142,46 @@ namespace VqTest
     ScopedDecimalCommaLocale::~ScopedDecimalCommaLocale()
     {
         std::setlocale(LC_ALL, m_previous.c_str());
+    }
+
+    ScopedDecimalCommaStreams::ScopedDecimalCommaStreams()
+    {
+        if (!m_process.Active())
+        {
+            m_whyNot = m_process.WhyNot();
+            return;
+        }
+        std::locale comma;
+        try
+        {
+            comma = std::locale(DecimalCommaLocaleName);
+        }
+        catch (const std::runtime_error& error)
+        {
+            m_whyNot = std::string("std::locale(\"") + DecimalCommaLocaleName + "\") failed: " + error.what();
+            return;
+        }
+        m_global = std::locale::global(comma);
+        m_out = std::cout.imbue(comma);
+        m_err = std::cerr.imbue(comma);
+        m_selected = true;
+        std::ostringstream probe;
+        probe << 1.5;
+        if (probe.str() != "1,5")
+        {
+            m_whyNot = "a stream in the locale writes 1.5 as " + probe.str();
+            return;
+        }
+        m_active = true;
+    }
+
+    ScopedDecimalCommaStreams::~ScopedDecimalCommaStreams()
+    {
+        if (m_selected)
+        {
+            std::cerr.imbue(m_err);
+            std::cout.imbue(m_out);
+            std::locale::global(m_global);
+        }
     }
 } // namespace VqTest

@@ -10,9 +10,11 @@
 //
 // An editor host or QCoreApplication calls setlocale(LC_ALL, "") at start-up,
 // so under a user's decimal-comma environment every process-locale number
-// conversion (strtod, printf("%f"), streams) reads and writes a comma. These
-// helpers put a test in exactly that situation.
+// conversion (strtod, printf("%f")) reads and writes a comma. C++ streams
+// follow the global std::locale and their own instead, which a host may set
+// to the user's as well. These helpers put a test in exactly that situation.
 
+#include <locale>
 #include <string>
 
 namespace VqTest
@@ -45,6 +47,34 @@ namespace VqTest
     private:
         std::string m_previous;
         std::string m_whyNot;
+        bool m_active = false;
+    };
+
+    //! The decimal-comma locale on the C++ side as well, as a host that adopts
+    //! the user's locale for its streams has it: besides the process locale of
+    //! ScopedDecimalCommaLocale, the global std::locale (which every stream made
+    //! from then on takes) and the locale of std::cout and std::cerr. Restores
+    //! all of them when it goes. Active() tells whether all were selected and a
+    //! new stream really writes "1,5" for 1.5.
+    class ScopedDecimalCommaStreams
+    {
+    public:
+        ScopedDecimalCommaStreams();
+        ~ScopedDecimalCommaStreams();
+        ScopedDecimalCommaStreams(const ScopedDecimalCommaStreams&) = delete;
+        ScopedDecimalCommaStreams& operator=(const ScopedDecimalCommaStreams&) = delete;
+
+        bool Active() const { return m_active; }
+        //! Why the locales are not active, for the failure message.
+        const std::string& WhyNot() const { return m_whyNot; }
+
+    private:
+        ScopedDecimalCommaLocale m_process;
+        std::locale m_global;
+        std::locale m_out;
+        std::locale m_err;
+        std::string m_whyNot;
+        bool m_selected = false;
         bool m_active = false;
     };
 } // namespace VqTest

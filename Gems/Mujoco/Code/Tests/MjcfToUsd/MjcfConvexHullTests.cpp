@@ -3,6 +3,8 @@
 
 #include "MjcfTestModel.h"
 
+#include <Common/DecimalCommaLocale.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,6 +216,64 @@ namespace
         }
         mujoco::Mesh mesh;
         EXPECT_THROW(mujoco::CreateMeshFromPointCloud(mesh, "0 0 0 1 0 0 0 1 0 0 0 x"), std::invalid_argument);
+    }
+
+    TEST(MjcfConvexHull, PointCloudTextIsReadWithADecimalPointWhateverTheLocale)
+    {
+        const VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        struct Case
+        {
+            const char* text;
+            float extent; //!< the largest coordinate of the hull
+        };
+        const Case cases[] = {
+            { "0 0 0 0.5 0 0 0 0.5 0 0 0 0.5", 0.5f },
+            { "0 0 0 2.75 0 0 0 .25 0 0 0 1e-1", 2.75f },
+            { "-0.5 -0.5 -0.5 1.5 0 0 0 1.5 0 0 0 1.5", 1.5f },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            mujoco::Mesh mesh;
+            mujoco::CreateMeshFromPointCloud(mesh, c.text);
+            ASSERT_EQ(12u, mesh.vertices.size());
+            float extent = -1.0f;
+            for (const auto& vertex : mesh.vertices)
+            {
+                extent = std::max({ extent, vertex[0], vertex[1], vertex[2] });
+            }
+            EXPECT_EQ(c.extent, extent);
+        }
+    }
+
+    TEST(MjcfConvexHull, PointCloudTextThatIsNoNumberOrTooLargeThrows)
+    {
+        struct Case
+        {
+            const char* text;
+            bool outOfRange;
+        };
+        const Case cases[] = {
+            { "0 0 0 1 0 0 0 1 0 0 0 x", false },
+            { "0 0 0 1 0 0 0 1 0 0 0 ,5", false },
+            { "0 0 0 1 0 0 0 1 0 0 0 1e39", true },
+            { "0 0 0 1 0 0 0 1 0 0 0 -inf", true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            mujoco::Mesh mesh;
+            if (c.outOfRange)
+            {
+                EXPECT_THROW(mujoco::CreateMeshFromPointCloud(mesh, c.text), std::out_of_range);
+            }
+            else
+            {
+                EXPECT_THROW(mujoco::CreateMeshFromPointCloud(mesh, c.text), std::invalid_argument);
+            }
+            EXPECT_TRUE(mesh.vertices.empty());
+        }
     }
 
     TEST(MjcfConvexHull, PointCloudMeshAssetsAreWrittenAsStl)

@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/MjcfUsdMeshPrim.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 
 #include <pxr/base/gf/matrix.h>
@@ -190,6 +191,36 @@ namespace
         EXPECT_TRUE(prim.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
         EXPECT_EQ("guide", model.Get<pxr::TfToken>(prim, "purpose").GetString());
         EXPECT_EQ(BodyPrim, model.Importer().collisionPrimPaths.at("ball"));
+    }
+
+    TEST(MjcfGeomPrims, ScaleDebugLinesWriteADecimalPointWhateverTheLocale)
+    {
+        const VqTest::ScopedDecimalCommaStreams comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        struct Case
+        {
+            const char* scale;
+            const char* printed;
+        };
+        const Case cases[] = {
+            { "0.5 0.25 2", "(0.5, 0.25, 2)" },
+            { "1.5 1e-7 1234567", "(1.5, 1e-07, 1.23457e+06)" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.scale);
+            testing::internal::CaptureStdout();
+            GeomStage model(std::string(R"(<mujoco><asset><mesh name="m" file="cube.obj" scale=")") + c.scale +
+                                R"("/></asset><worldbody><body name="b"><geom name="g" type="mesh" mesh="m"/></body></worldbody></mujoco>)",
+                            { { "cube.obj", Cube } });
+            model.Visual("g");
+            const std::string printed = testing::internal::GetCapturedStdout();
+            for (const std::string line : { "[MeshScale Debug] LoadAssets - Extracted scale: ",
+                                            "[MeshScale Debug] Cache stored - MeshName: 'm', Scale: ", "[MeshScale Debug] Mesh scale value: " })
+            {
+                EXPECT_NE(std::string::npos, printed.find(line + c.printed + "\n")) << line << "\n" << printed;
+            }
+        }
     }
 
     TEST(MjcfGeomPrims, UnnamedAndClashingNames)

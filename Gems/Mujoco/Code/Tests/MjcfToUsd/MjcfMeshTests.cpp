@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfMesh.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 
@@ -83,6 +84,33 @@ namespace
                 EXPECT_EQ((std::vector<std::uint32_t>{ 0, 1, 2 }), mesh->indices);
                 EXPECT_FLOAT_EQ(1.0f, mesh->vertices[mesh->indices[1]][0]);
             }
+        }
+    }
+
+    //! tinyobjloader and OpenMesh read mesh text with parsers that do not
+    //! follow the process locale; an editor host selects the user's.
+    TEST(MjcfMesh, MeshTextIsReadWithADecimalPointUnderADecimalCommaLocale)
+    {
+        const VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        struct Case
+        {
+            const char* file;
+            const char* text;
+        };
+        const Case cases[] = {
+            { "part.obj", "v 0.5 -1.25 0\nv 1.5e-1 0 0\nv 0 .75 2.5\nf 1 2 3\n" },
+            { "part.stl", "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0.5 -1.25 0\nvertex 1.5e-1 0 0\nvertex 0 .75 2.5\n"
+                          "endloop\nendfacet\nendsolid part\n" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.file);
+            TempFolder folder;
+            const auto mesh = mujoco::LoadMeshFile(folder.Write(c.file, c.text));
+            ASSERT_NE(nullptr, mesh);
+            const std::vector<std::array<float, 3>> expected = { { 0.5f, -1.25f, 0 }, { 0.15f, 0, 0 }, { 0, 0.75f, 2.5f } };
+            EXPECT_EQ(expected, mesh->vertices);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,32 @@ namespace
             return messages;
         }
     };
+
+    TEST(MjcfReaderCamera, NumbersInMessagesHaveADecimalPointWhateverTheLocale)
+    {
+        const VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        struct Case
+        {
+            const char* attributes;
+            float fovy;
+            std::string message;
+        };
+        const Case cases[] = {
+            { R"(sensorsize="0 0.024")", 50.0f, "error: Camera 'c' sensorsize must be positive (got 0.000000 0.024000), ignored." },
+            { R"(sensorsize="-1.5 2.25")", 50.0f, "error: Camera 'c' sensorsize must be positive (got -1.500000 2.250000), ignored." },
+            { R"(focal="0.05 0.05" fovy="42.5")", 42.5f, "error: Camera 'c' focal/focalpixel require sensorsize, using default fovy=42.5." },
+            { R"(fovy="200.5")", 180.0f, "warning: Camera 'c' fovy (200.500000) out of range (0, 180], clamped to 180.000000." },
+            { R"(fovy="-0.05")", 0.1f, "warning: Camera 'c' fovy (-0.050000) out of range (0, 180], clamped to 0.100000." },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.attributes);
+            ReadCamera read(c.attributes);
+            EXPECT_EQ(c.fovy, read.camera.fovy);
+            EXPECT_EQ(std::vector<std::string>{ c.message }, read.Messages());
+        }
+    }
 
     TEST(MjcfReaderCamera, DefaultsAndPlainAttributes)
     {

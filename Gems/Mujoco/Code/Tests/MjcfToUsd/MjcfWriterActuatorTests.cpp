@@ -4,6 +4,8 @@
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usdPhysics/filteredPairsAPI.h>
 
+#include <Common/DecimalCommaLocale.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -44,6 +46,27 @@ namespace
             EXPECT_EQ(expectedTypes[n], s.Get<int>(path, "actuatorType"));
             EXPECT_EQ(n + 1, s.Get<int>(path, "actuatorIdx"));
             EXPECT_EQ(4u, s.AttributeCount(path));
+        }
+    }
+
+    TEST(MjcfWriterTendon, PulleyDivisorsAreReadAndWrittenWithADecimalPointWhateverTheLocale)
+    {
+        const VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        struct Case
+        {
+            const char* divisor;
+            const char* written;
+        };
+        const Case cases[] = { { "2", "2.000000" }, { "0.5", "0.500000" }, { "1.25e1", "12.500000" }, { "0.0000004", "0.000000" } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.divisor);
+            WriterStage s(std::string(R"(<mujoco><tendon><spatial name="s"><site site="a"/><pulley divisor=")") + c.divisor +
+                          R"("/><site site="b"/></spatial></tendon></mujoco>)");
+            WriteAll(s);
+            EXPECT_EQ((pxr::VtIntArray{ 1, 2, 1 }), s.Get<pxr::VtIntArray>("/tendons/spatial_0", "types"));
+            EXPECT_EQ((VtStringArray{ "", c.written, "" }), s.Get<VtStringArray>("/tendons/spatial_0", "attrs"));
         }
     }
 

@@ -283,6 +283,34 @@ namespace
         EXPECT_EQ("[SPH Connector] Warning: Body 'lost' not found for SPH connector\n", err);
     }
 
+    TEST(MjcfWriterSph, TheRadiusIsPrintedWithADecimalPointWhateverTheLocale)
+    {
+        const VqTest::ScopedDecimalCommaStreams comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        struct Case
+        {
+            const char* user;
+            float radius;
+            const char* printed;
+        };
+        const Case cases[] = { { "0.25", 0.25f, "0.25" }, { "1.5e-3", 1.5e-3f, "0.0015" }, { "12345.678", 12345.678f, "12345.7" } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.user);
+            SphStage s(std::string(R"(<mujoco><worldbody><body name="hand"><geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip" user=")") + c.user +
+                       R"("/></body></worldbody></mujoco>)");
+            s.Importer().bodyPrims["hand"] = s.Define("/rootPrim/hand");
+            s.Geom("/rootPrim/hand/link/left_sph_connector_0", "tip");
+            testing::internal::CaptureStdout();
+            s.Importer().addSphConnectors();
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(c.radius, s.Get<float>("/rootPrim/hand/link/left_sph_connector_0", "tetrahedronRadius"));
+            EXPECT_EQ(std::string("[SPH Connector] Added marker attributes to existing geom 'left_sph_connector_0' in body 'hand', ") +
+                          "mesh='tip', radius=" + c.printed + "\n",
+                      out);
+        }
+    }
+
     TEST(MjcfWriterSph, NoMatchingGeomIsReported)
     {
         SphStage s(R"(<mujoco><worldbody><body name="hand"><geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip"/></body></worldbody></mujoco>)");

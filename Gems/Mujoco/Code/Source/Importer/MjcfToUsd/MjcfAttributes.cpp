@@ -7,18 +7,25 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include <locale.h>
 
 namespace mujoco
 {
     namespace
     {
         constexpr std::size_t MaxArrayCount = 15;
+        //! The most digits after the point formatFixed writes: past a double's
+        //! 17 significant digits more only spell out its binary fraction.
+        constexpr int MaxFixedDecimals = 30;
         constexpr std::size_t MaxArrayPieces = 16;
 
         template<typename Number>
@@ -32,11 +39,22 @@ namespace mujoco
                 return "integer";
         }
 
+        //! The "C" locale for strtof_l and strtod_l: strtof and strtod follow the
+        //! process locale, which a host may have set to one with a decimal comma,
+        //! while models always write a point. Asked for "C" from scratch, the C
+        //! library hands out its built-in locale, which allocates nothing and
+        //! cannot fail.
+        locale_t CLocale()
+        {
+            static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+            return locale;
+        }
+
         template<typename Float, typename Convert>
         ScanResult ScanFloat(const char*& cursor, Float& value, Convert convert)
         {
             char* end = nullptr;
-            const Float scanned = convert(cursor, &end);
+            const Float scanned = convert(cursor, &end, CLocale());
             if (end == cursor)
             {
                 return ScanResult::NotANumber;
@@ -83,12 +101,12 @@ namespace mujoco
 
     ScanResult scanNumber(const char*& cursor, float& value)
     {
-        return ScanFloat(cursor, value, [](const char* text, char** end) { return std::strtof(text, end); });
+        return ScanFloat(cursor, value, strtof_l);
     }
 
     ScanResult scanNumber(const char*& cursor, double& value)
     {
-        return ScanFloat(cursor, value, [](const char* text, char** end) { return std::strtod(text, end); });
+        return ScanFloat(cursor, value, strtod_l);
     }
 
     ScanResult scanNumber(const char*& cursor, std::int32_t& value)
@@ -249,5 +267,22 @@ namespace mujoco
         float value = 0.0f;
         readNumbers(element, attribute, text.c_str(), std::span<float>(&value, 1), NumberPolicy::Refuse);
         return value;
+    }
+
+    std::string formatFixed(double value, int decimals)
+    {
+        // to_chars with a precision writes what printf writes in the "C" locale;
+        // a fixed form of the largest double has 309 digits before the point.
+        char buffer[std::numeric_limits<double>::max_exponent10 + 1 + 2 + MaxFixedDecimals + 1];
+        const std::to_chars_result written =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, std::clamp(decimals, 0, MaxFixedDecimals));
+        return std::string(buffer, written.ptr);
+    }
+
+    std::string formatGeneral(double value)
+    {
+        char buffer[32];
+        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+        return std::string(buffer, written.ptr);
     }
 } // namespace mujoco

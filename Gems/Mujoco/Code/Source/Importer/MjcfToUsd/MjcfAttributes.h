@@ -1,9 +1,16 @@
 #pragma once
-// The one reader of numbers in MJCF attributes. Every number of every reader
-// goes through scanNumber (as strtof or strtod reads it: leading white space,
-// a sign, decimal or hexadecimal digits, "inf" and "nan"); what a reader does
-// when a list holds fewer numbers than it wants, or text that is no number,
-// is one of three policies:
+// The importer's one reader and writer of numbers in text. Every number of
+// every MJCF reader goes through scanNumber (as strtof or strtod reads it in
+// the "C" locale: leading white space, a sign, decimal or hexadecimal digits,
+// "inf" and "nan"), and every number the importer writes as text (into a
+// stage, a message or a debug line) goes through formatFixed or
+// formatGeneral. Both read and write a decimal point whatever the process
+// locale: an editor host or Qt's application object selects the user's
+// locale, and under a decimal comma the process-locale conversions would read
+// "0.002" as 0 and write 2 as "2,000000".
+//
+// What a reader does when a list holds fewer numbers than it wants, or text
+// that is no number, is one of three policies:
 //
 //   KeepUnread    as scanning "%f %f ..." does: the numbers read are stored,
 //                 the first text that is no number ends the list and the
@@ -17,10 +24,13 @@
 // one, fails the model with the element's file and line: written as an
 // infinity it would make a stage that other USD readers reject.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tinyxml2
 {
@@ -63,4 +73,37 @@ namespace mujoco
     //! The attribute's numbers under the policy; false when it is absent.
     template<typename Number>
     bool readNumbersAttribute(const tinyxml2::XMLElement* element, const char* attribute, std::span<Number> values, NumberPolicy policy);
+
+    //! Up to count numbers of the attribute, under the KeepUnread policy; false
+    //! when the attribute is absent.
+    bool readFloatsAttribute(const tinyxml2::XMLElement* element, const char* name, float* values, std::size_t count);
+    template<std::size_t N>
+    bool readFloatsAttribute(const tinyxml2::XMLElement* element, const char* name, std::array<float, N>& values)
+    {
+        return readFloatsAttribute(element, name, values.data(), N);
+    }
+    bool readFloatAttribute(const tinyxml2::XMLElement* element, const char* name, float& value);
+    bool readIntAttribute(const tinyxml2::XMLElement* element, const char* name, std::int32_t& value);
+
+    //! The first count numbers (at most 15) of the attribute, split at single
+    //! spaces only, under the AllOrNothing policy. False, leaving values
+    //! unchanged, when the attribute is absent, shorter than count characters,
+    //! has fewer pieces or a piece is no number.
+    bool readAttributeArray(const tinyxml2::XMLElement* element, const char* name, std::size_t count, double* values);
+    //! Appends the attribute's integers up to the first text that is none.
+    void readIntList(const tinyxml2::XMLElement* element, const char* name, std::vector<std::int32_t>& values);
+
+    //! One number of the element's attribute under the Refuse policy (leading
+    //! blanks skipped, conversion up to the first character that is no part of
+    //! a number); a text without a number, or one beyond float range, throws
+    //! MJCFError naming the attribute and the text.
+    float toFloat(const tinyxml2::XMLElement* element, const char* attribute, const std::string& text);
+
+    //! The value with `decimals` digits after the point, as printf's "%.*f"
+    //! writes it in the "C" locale ("%f" is six: 2 gives "2.000000"); decimals
+    //! outside 0 to 30 count as the nearer of the two.
+    std::string formatFixed(double value, int decimals = 6);
+    //! The value as a standard stream writes it by default in the "C" locale:
+    //! printf's "%g", six significant digits, no trailing zeros (0.5, 1e-07).
+    std::string formatGeneral(double value);
 } // namespace mujoco

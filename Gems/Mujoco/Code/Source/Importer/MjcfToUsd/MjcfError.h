@@ -19,11 +19,12 @@
 // model's path unless the text begins with it.
 //
 // Standard-library exceptions say nothing a user can act on ("stof",
-// "vector::_M_range_check: ..."): readers convert numbers with toFloat, which
-// fails with an MJCFError instead, and check what the conversion will index
-// (a height field's samples). One that still arrives at createAssetFromMJCF
-// is reported as the failure of the step it ended ("Load mjcf failed",
-// "Failed to add entities", ...), never with its own text.
+// "vector::_M_range_check: ..."): readers convert numbers with toFloat
+// (MjcfAttributes.h), which fails with an MJCFError instead, and check what
+// the conversion will index (a height field's samples). One that still
+// arrives at createAssetFromMJCF is reported as the failure of the step it
+// ended ("Load mjcf failed", "Failed to add entities", ...), never with its
+// own text.
 
 #include <stdexcept>
 #include <string>
@@ -81,10 +82,4 @@ namespace mujoco
             throw;
         }
     }
-
-    //! One number of the element's attribute under the Refuse policy of
-    //! MjcfAttributes.h (leading blanks skipped, conversion up to the first
-    //! character that is no part of a number); a text without a number, or one
-    //! beyond float range, throws MJCFError naming the attribute and the text.
-    float toFloat(const tinyxml2::XMLElement* element, const char* attribute, const std::string& text);
 } // namespace mujoco

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfUsdKeyValue.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 
@@ -10,7 +11,6 @@
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdPhysics/filteredPairsAPI.h>
 
-#include <cstdio>
 
 namespace mujoco
 {
@@ -66,13 +66,9 @@ namespace mujoco
                     attrs.push_back(std::string());
                     break;
                 default:
-                {
-                    char divisor[64];
-                    std::snprintf(divisor, sizeof divisor, "%f", static_cast<double>(step.divisor));
                     names.push_back(std::string());
-                    attrs.push_back(divisor);
+                    attrs.push_back(formatFixed(static_cast<double>(step.divisor)));
                     break;
-                }
                 }
             }
             SetStrings(prim, "names", names);

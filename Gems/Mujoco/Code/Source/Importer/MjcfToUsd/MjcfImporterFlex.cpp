@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfPrimitiveMeshPrims.h>
 #include <Importer/MjcfToUsd/MjcfUsdMeshPrim.h>
@@ -159,7 +160,8 @@ namespace mujoco
                 setCustomAttribute(prim, "mjcfSphConnector", pxr::SdfValueTypeNames->Bool, pxr::VtValue(true));
                 setCustomAttribute(prim, "tetrahedronRadius", pxr::SdfValueTypeNames->Float, pxr::VtValue(connector.radius));
                 std::cout << "[SPH Connector] Added marker attributes to existing geom '" << prim.GetName().GetString() << "' in body '"
-                          << connector.body << "', mesh='" << connector.mesh << "', radius=" << connector.radius << std::endl;
+                          << connector.body << "', mesh='" << connector.mesh << "', radius=" << formatGeneral(static_cast<double>(connector.radius))
+                          << std::endl;
                 marked = true;
                 break;
             }

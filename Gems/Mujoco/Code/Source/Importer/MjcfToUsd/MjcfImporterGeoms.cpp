@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfPrimitiveMeshPrims.h>
 #include <Importer/MjcfToUsd/MjcfUsdCollision.h>
@@ -33,7 +34,6 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 namespace mujoco
@@ -44,9 +44,8 @@ namespace mujoco
 
         std::string ScaleText(const Vec3& scale)
         {
-            std::ostringstream text;
-            text << "(" << scale[0] << ", " << scale[1] << ", " << scale[2] << ")";
-            return text.str();
+            return "(" + formatGeneral(static_cast<double>(scale[0])) + ", " + formatGeneral(static_cast<double>(scale[1])) + ", " +
+                formatGeneral(static_cast<double>(scale[2])) + ")";
         }
 
         void DebugLine(const std::string& text) { std::cout << "[MeshScale Debug] " << text << std::endl; }

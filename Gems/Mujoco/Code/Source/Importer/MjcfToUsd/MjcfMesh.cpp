@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfMesh.h>
 
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
 #include <Importer/MjcfToUsd/MjcfConvexHull.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
@@ -196,7 +197,16 @@ namespace mujoco
         std::vector<std::array<float, 3>> points(pieces.size() / 3);
         for (std::size_t i = 0; i < pieces.size(); ++i)
         {
-            points[i / 3][i % 3] = std::stof(pieces[i]);
+            const char* cursor = pieces[i].c_str();
+            switch (scanNumber(cursor, points[i / 3][i % 3]))
+            {
+            case ScanResult::Number:
+                break;
+            case ScanResult::NotANumber:
+                throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a number");
+            case ScanResult::OutOfRange:
+                throw std::out_of_range("vertex value '" + pieces[i] + "' is out of float range");
+            }
         }
         const HullMesh hull = BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
         mesh.vertices = hull.vertices;

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
@@ -43,7 +44,8 @@ namespace mujoco
 
         void PrintScale(const Vec3& scale)
         {
-            std::cout << scale[0] << ", " << scale[1] << ", " << scale[2] << ")";
+            std::cout << formatGeneral(static_cast<double>(scale[0])) << ", " << formatGeneral(static_cast<double>(scale[1])) << ", "
+                      << formatGeneral(static_cast<double>(scale[2])) << ")";
         }
 
         void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
@@ -91,7 +93,7 @@ namespace mujoco
                 }
                 catch (const std::logic_error&)
                 {
-                    // The standard conversion's own text ("stof") names nothing: name the value.
+                    // The point cloud knows no element: fail with the element's file and line.
                     for (const std::string& piece : splitNumberList(mesh.vertex))
                     {
                         toFloat(element, "vertex", piece);

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
@@ -121,8 +122,8 @@ namespace mujoco
             }
             else
             {
-                VQ_Error("MjcfParser", false, "Camera '%s' sensorsize must be positive (got %f %f), ignored.", camera.name.c_str(), sensorSize[0],
-                         sensorSize[1]);
+                VQ_Error("MjcfParser", false, "Camera '%s' sensorsize must be positive (got %s %s), ignored.", camera.name.c_str(),
+                         formatFixed(sensorSize[0]).c_str(), formatFixed(sensorSize[1]).c_str());
             }
         }
 
@@ -132,8 +133,8 @@ namespace mujoco
         const bool hasFocal = ReadFocal(element, "focal", focal);
         if ((hasFocalPixel || hasFocal) && !camera.sensorHeight.has_value())
         {
-            VQ_Error("MjcfParser", false, "Camera '%s' focal/focalpixel require sensorsize, using default fovy=%.1f.", camera.name.c_str(),
-                     static_cast<double>(camera.fovy));
+            VQ_Error("MjcfParser", false, "Camera '%s' focal/focalpixel require sensorsize, using default fovy=%s.", camera.name.c_str(),
+                     formatFixed(static_cast<double>(camera.fovy), 1).c_str());
         }
         else if (hasFocalPixel)
         {
@@ -148,8 +149,8 @@ namespace mujoco
         if (camera.fovy <= 0.0f || camera.fovy > 180.0f)
         {
             const float clamped = camera.fovy < 0.1f ? 0.1f : 180.0f;
-            VQ_Warning("MjcfParser", false, "Camera '%s' fovy (%f) out of range (0, 180], clamped to %f.", camera.name.c_str(),
-                       static_cast<double>(camera.fovy), static_cast<double>(clamped));
+            VQ_Warning("MjcfParser", false, "Camera '%s' fovy (%s) out of range (0, 180], clamped to %s.", camera.name.c_str(),
+                       formatFixed(static_cast<double>(camera.fovy)).c_str(), formatFixed(static_cast<double>(clamped)).c_str());
             camera.fovy = clamped;
         }
     }

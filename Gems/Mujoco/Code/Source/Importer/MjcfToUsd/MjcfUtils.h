@@ -59,16 +59,6 @@ namespace mujoco
     //! so M = R(quat) diag(moments) R(quat)^T.
     Vec3 diagonalizeInertia(const std::array<std::array<float, 3>, 3>& matrix, Quat& quat);
 
-    //! Up to count numbers of the attribute, under the KeepUnread policy of
-    //! MjcfAttributes.h; false when the attribute is absent.
-    bool readFloatsAttribute(const tinyxml2::XMLElement* element, const char* name, float* values, std::size_t count);
-    template<std::size_t N>
-    bool readFloatsAttribute(const tinyxml2::XMLElement* element, const char* name, std::array<float, N>& values)
-    {
-        return readFloatsAttribute(element, name, values.data(), N);
-    }
-    bool readFloatAttribute(const tinyxml2::XMLElement* element, const char* name, float& value);
-    bool readIntAttribute(const tinyxml2::XMLElement* element, const char* name, std::int32_t& value);
     bool readStringAttribute(const tinyxml2::XMLElement* element, const char* name, std::string& value);
     //! An MJCF quaternion (w x y z) stored x y z w and normalised; zero length gives the identity.
     bool readQuatAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat);
@@ -81,13 +71,6 @@ namespace mujoco
     //! gives one empty piece.
     std::vector<std::string> splitNumberList(const std::string& text);
 
-    //! The first count numbers (at most 15) of the attribute, split at single
-    //! spaces only, under the AllOrNothing policy. False, leaving values
-    //! unchanged, when the attribute is absent, shorter than count characters,
-    //! has fewer pieces or a piece is no number.
-    bool readAttributeArray(const tinyxml2::XMLElement* element, const char* name, std::size_t count, double* values);
-    //! Appends the attribute's integers up to the first text that is none.
-    void readIntList(const tinyxml2::XMLElement* element, const char* name, std::vector<std::int32_t>& values);
     //! A file named in the model: unchanged when it has a root directory, else
     //! below the model file's folder and the directory; lexically normal.
     std::filesystem::path resolveModelFilePath(const std::filesystem::path& modelFilePath, const std::string& directory, const std::string& file);
