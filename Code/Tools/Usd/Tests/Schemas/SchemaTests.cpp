@@ -17,6 +17,8 @@
 #include <pxr/usd/usdShade/material.h>
 #include <pxr/usd/usdShade/materialBindingAPI.h>
 
+#include <Common/DecimalCommaLocale.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -287,6 +289,30 @@ namespace
         EXPECT_EQ(UsdGeomGetStageUpAxis(stage), TfToken("Z"));
         EXPECT_EQ(UsdGeomGetStageMetersPerUnit(stage), 1.0);
         EXPECT_NE(Text(stage).find("(\n    metersPerUnit = 1\n    upAxis = \"Z\"\n)\n"), std::string::npos);
+    }
+
+    TEST(Schemas, RefusedMetersPerUnitAreNamedWithADecimalPointWhateverTheLocale)
+    {
+        const VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        struct Case
+        {
+            double metersPerUnit;
+            const char* message;
+        };
+        const Case cases[] = {
+            { 0.0, "Cannot set metersPerUnit to 0.000000" },
+            { -0.25, "Cannot set metersPerUnit to -0.250000" },
+            { -1e20, "Cannot set metersPerUnit to -100000000000000000000.000000" },
+        };
+        UsdStageRefPtr stage = UsdStage::CreateInMemory();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.message);
+            TfErrorMark mark;
+            EXPECT_FALSE(UsdGeomSetStageMetersPerUnit(stage, c.metersPerUnit));
+            EXPECT_EQ(std::vector<std::string>{ c.message }, mark.GetErrors());
+        }
     }
 
     TEST(Schemas, MaterialsBindAndResolveThroughAncestors)

@@ -3,8 +3,11 @@
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
 
+#include <Common/DecimalCommaLocale.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +117,32 @@ namespace
         for (const SdfValueTypeName& t : SdfValueTypeNames->GetAll())
         {
             EXPECT_TRUE(covered.count(t.GetAsToken().GetString())) << "no case for " << t.GetAsToken();
+        }
+    }
+
+    //! An editor host selects the user's locale for the whole process; a layer
+    //! reads and writes the same bytes under a decimal comma.
+    TEST(SdfTextFormat, NumbersReadAndWriteTheSameBytesUnderADecimalCommaLocale)
+    {
+        const VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        std::string layers;
+        for (const ValueCase& c : kValueCases)
+        {
+            layers += PrimWithAttribute(std::string(c.type) + "[] a = [" + c.text + ", " + c.text + "]");
+        }
+        layers += "#usda 1.0\n(\n    metersPerUnit = 0.01\n    timeCodesPerSecond = 23.976\n)\n\n"
+                  "def \"P\" (\n    references = [@./a.usda@ (offset = 1.5; scale = 0.25)]\n)\n{\n"
+                  "    double d.timeSamples = {\n        -1e-07: 1e+300,\n        0.5: 2.25,\n    }\n}\n";
+        for (std::size_t begin = 0; begin < layers.size();)
+        {
+            const std::size_t end = std::min(layers.find("#usda", begin + 1), layers.size());
+            const std::string text = layers.substr(begin, end - begin);
+            begin = end;
+            SCOPED_TRACE(text);
+            SdfLayerRefPtr layer = Parse(text);
+            ASSERT_TRUE(layer);
+            EXPECT_EQ(Write(layer), text);
         }
     }
 

@@ -4,6 +4,10 @@
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
+#include <charconv>
+#include <limits>
+#include <string>
+
 namespace pxr
 {
     TfToken UsdGeomGetStageUpAxis(const UsdStageRefPtr& stage)
@@ -40,7 +44,10 @@ namespace pxr
     {
         if (!stage || !(metersPerUnit > 0.0))
         {
-            TfPostError("Cannot set metersPerUnit to " + std::to_string(metersPerUnit));
+            // As "%f" writes it in the "C" locale, whatever locale the process runs under.
+            char text[std::numeric_limits<double>::max_exponent10 + 10];
+            const std::to_chars_result written = std::to_chars(text, text + sizeof text, metersPerUnit, std::chars_format::fixed, 6);
+            TfPostError("Cannot set metersPerUnit to " + std::string(text, written.ptr));
             return false;
         }
         return stage->SetMetadata(UsdGeomTokens->metersPerUnit, VtValue(metersPerUnit));
