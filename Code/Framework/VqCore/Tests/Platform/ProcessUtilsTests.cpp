@@ -291,7 +291,7 @@ namespace
         EXPECT_TRUE(random.GetRandom(a, 0));
     }
 
-    TEST(SerializationLocale, ThreadUsesCLocaleAndReturnsToTheGlobalOne)
+    TEST(SerializationLocale, ThreadUsesCLocaleAndReturnsToItsOwnLocale)
     {
         // A locale object of its own, told apart from the "C" one by identity.
         const locale_t own = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -308,8 +308,8 @@ namespace
             scoped.ActivatePlatform(); // again: the first locale is given up first
             EXPECT_NE(uselocale(static_cast<locale_t>(0)), LC_GLOBAL_LOCALE);
         }
-        // Not back to the thread's earlier locale: to the global one.
-        EXPECT_EQ(uselocale(static_cast<locale_t>(0)), LC_GLOBAL_LOCALE);
+        // Back to the locale the thread had before, not to the global one.
+        EXPECT_EQ(uselocale(static_cast<locale_t>(0)), own);
         {
             VQ::Locale::ScopedSerializationLocale inactive(false);
             uselocale(own);

@@ -1,3 +1,4 @@
+#include "Common/DecimalCommaLocale.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
@@ -478,4 +479,32 @@ TEST_F(ScriptContextDebugTest, AFailedScriptLeavesNoLevelsOrCallStackBehind)
     Break("after.lua", 1);
     ASSERT_TRUE(m_context.Execute("done = 1\n", "after.lua"));
     EXPECT_EQ(level, 0);
+}
+
+TEST_F(ScriptContextDebugTest, ValuesAreReadAndWrittenWithADecimalPointUnderACommaLocale)
+{
+    const char* script = "local t = { 0.5, -0.25 }\n"
+                         "local n = 1\n"
+                         "text = tostring(t[1]) .. ' ' .. n\n";
+    std::vector<std::string> seen;
+    OnBreak([&](const Debugger::Breakpoint&) {
+        const Debugger::DebugValue table = Get("t");
+        for (const char* name : { "[1]", "[2]" })
+        {
+            const Debugger::DebugValue* element = Element(table, name);
+            seen.push_back(element ? element->m_value.c_str() : "(missing)");
+        }
+        Debugger::DebugValue write;
+        write.m_name = "n";
+        write.m_type = LUA_TNUMBER;
+        write.m_value = "2.5";
+        EXPECT_TRUE(m_debug->SetValue(write));
+    });
+    Break("comma.lua", 3);
+    VqTest::ScopedDecimalCommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+    ASSERT_TRUE(m_context.Execute(script, "comma.lua"));
+    EXPECT_EQ(seen, (std::vector<std::string>{ "0.500000", "-0.250000" }));
+    // The debugger's reads at the breakpoint leave the rest of the script in the "C" locale.
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "text"), "0.5 2.5");
 }

@@ -38,8 +38,7 @@ namespace VQ::ConsoleTypeHelpers
             }
             const CVarFixedString text = FirstArgument(arguments);
             char* end = nullptr;
-            const Locale::ScopedSerializationLocale serializationLocale;
-            const double parsed = std::strtod(text.c_str(), &end);
+            const double parsed = Locale::ParseDouble(text.c_str(), &end);
             if (end == text.c_str())
             {
                 VQ_Warning(ConsoleWindow, false, "%s", failureMessage);
@@ -136,7 +135,7 @@ namespace VQ::ConsoleTypeHelpers
             for (std::size_t i = 0; i < count; ++i)
             {
                 const CVarFixedString text(arguments[i].substr(0, MaxCVarStringLength));
-                const NumberConversion::Checked<float> component = NumberConversion::ToFloat(std::strtod(text.c_str(), nullptr));
+                const NumberConversion::Checked<float> component = NumberConversion::ToFloat(Locale::ParseDouble(text.c_str()));
                 if (!component)
                 {
                     VQ_Warning(ConsoleWindow, false, "Invalid component %zu for %s StringSetToValue(): %s", i, typeName, component.GetError().c_str());

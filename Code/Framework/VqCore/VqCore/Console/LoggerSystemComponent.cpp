@@ -3,6 +3,7 @@
 #include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/Locale.h>
 #include <VqCore/std/string/fixed_string.h>
 
 #include <algorithm>
@@ -69,7 +70,7 @@ namespace VQ
         LogLevel level, const char* format, const char* file, const char* function, int32_t line, va_list args)
     {
         char message[MaxLogMessageLength + 2];
-        int length = std::vsnprintf(message, MaxLogMessageLength + 1, format, args);
+        int length = Locale::FormatV(message, MaxLogMessageLength + 1, format, args);
         length = std::clamp(length, 0, static_cast<int>(MaxLogMessageLength));
         message[length] = '\0';
 

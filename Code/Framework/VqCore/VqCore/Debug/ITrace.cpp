@@ -1,6 +1,7 @@
 #include <VqCore/Debug/ITrace.h>
 
 #include <VqCore/Debug/TraceMessageBus.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,7 +22,7 @@ namespace VQ::Debug
                 m_text[0] = '\0';
                 if (format)
                 {
-                    vsnprintf(m_text, sizeof(m_text), format, args);
+                    Locale::FormatV(m_text, sizeof(m_text), format, args);
                 }
             }
         };

@@ -9,6 +9,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Module/Environment.h>
 #include <VqCore/NativeUI/NativeUIRequests.h>
+#include <VqCore/Serialization/Locale.h>
 #include <VqCore/std/parallel/thread.h>
 
 #include <cstdarg>
@@ -69,7 +70,7 @@ namespace VQ::Debug
             buffer[0] = '\0';
             if (format)
             {
-                vsnprintf(buffer, maxLength + 1, format, args);
+                Locale::FormatV(buffer, maxLength + 1, format, args);
             }
         }
 

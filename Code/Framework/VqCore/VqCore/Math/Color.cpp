@@ -107,9 +107,8 @@ namespace VQ
 
     VQStd::string ColorToString(const Color& c)
     {
-        Locale::ScopedSerializationLocale locale;
         char buffer[256];
-        const int length = std::snprintf(buffer, sizeof(buffer), "(r=%.7f,g=%.7f,b=%.7f,a=%.7f)", static_cast<double>(c.GetR()),
+        const int length = Locale::Format(buffer, sizeof(buffer), "(r=%.7f,g=%.7f,b=%.7f,a=%.7f)", static_cast<double>(c.GetR()),
             static_cast<double>(c.GetG()), static_cast<double>(c.GetB()), static_cast<double>(c.GetA()));
         if (length < 0)
         {

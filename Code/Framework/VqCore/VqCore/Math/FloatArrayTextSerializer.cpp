@@ -34,14 +34,13 @@ namespace VQ::FloatArrayTextSerializer
         {
             return 0;
         }
-        const Locale::ScopedSerializationLocale locale;
         std::size_t written = 0;
         buffer[0] = '\0';
         for (std::size_t i = 0; i < count; ++i)
         {
             const float value = isDataBigEndian ? SwapFloat(values[i]) : values[i];
             const std::size_t room = bufferSize - written;
-            const int length = std::snprintf(buffer + written, room, i == 0 ? "%.7f" : " %.7f", static_cast<double>(value));
+            const int length = Locale::Format(buffer + written, room, i == 0 ? "%.7f" : " %.7f", static_cast<double>(value));
             if (length < 0 || static_cast<std::size_t>(length) >= room)
             {
                 buffer[written] = '\0'; // drop the cut value
@@ -58,12 +57,11 @@ namespace VQ::FloatArrayTextSerializer
         {
             return 0;
         }
-        const Locale::ScopedSerializationLocale locale;
         const char* cursor = text;
         for (std::size_t i = 0; i < count; ++i)
         {
             char* end = nullptr;
-            const double parsed = std::strtod(cursor, &end);
+            const double parsed = Locale::ParseDouble(cursor, &end);
             const float value = end == cursor ? 0.0f : static_cast<float>(parsed);
             cursor = end;
             values[i] = isDataBigEndian ? SwapFloat(value) : value;

@@ -37,12 +37,11 @@ namespace VQ
         // Formats under the "C" locale into the destination, however long the text is.
         void FormatInto(VQStd::string& destination, const char* format, ...)
         {
-            const Locale::ScopedSerializationLocale locale;
             va_list args;
             va_start(args, format);
             va_list copy;
             va_copy(copy, args);
-            const int length = std::vsnprintf(nullptr, 0, format, copy);
+            const int length = Locale::FormatV(nullptr, 0, format, copy);
             va_end(copy);
             if (length < 0)
             {
@@ -51,7 +50,7 @@ namespace VQ
             else
             {
                 destination.resize(static_cast<std::size_t>(length));
-                std::vsnprintf(destination.data(), destination.size() + 1, format, args);
+                Locale::FormatV(destination.data(), destination.size() + 1, format, args);
             }
             va_end(args);
         }

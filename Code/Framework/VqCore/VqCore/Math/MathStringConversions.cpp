@@ -15,9 +15,8 @@ namespace VQ
         template<class... Values>
         VQStd::string Format(const char* format, Values... values)
         {
-            const Locale::ScopedSerializationLocale locale;
             char buffer[256];
-            const int length = std::snprintf(buffer, sizeof(buffer), format, static_cast<double>(values)...);
+            const int length = Locale::Format(buffer, sizeof(buffer), format, static_cast<double>(values)...);
             if (length < 0)
             {
                 return {};

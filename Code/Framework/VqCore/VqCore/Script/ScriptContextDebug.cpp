@@ -600,7 +600,7 @@ namespace VQ
         case LUA_TBOOLEAN:
             return lua_toboolean(l, valueIndex) ? "true" : "false";
         case LUA_TNUMBER:
-            std::snprintf(text, sizeof(text), "%f", lua_tonumber(l, valueIndex));
+            Locale::Format(text, sizeof(text), "%f", lua_tonumber(l, valueIndex));
             return text;
         case LUA_TSTRING:
             return lua_tostring(l, valueIndex);
@@ -771,7 +771,7 @@ namespace VQ
             value.m_flags |= editable;
             break;
         case LUA_TNUMBER:
-            std::snprintf(text, sizeof(text), "%f", lua_tonumber(l, index));
+            Locale::Format(text, sizeof(text), "%f", lua_tonumber(l, index));
             value.m_value = text;
             value.m_flags |= editable;
             break;
@@ -1027,7 +1027,7 @@ namespace VQ
             store();
             break;
         case LUA_TNUMBER:
-            lua_pushnumber(l, std::strtod(value.m_value.c_str(), nullptr));
+            lua_pushnumber(l, Locale::ParseDouble(value.m_value.c_str()));
             store();
             break;
         case LUA_TSTRING:
@@ -1125,7 +1125,7 @@ namespace VQ
                 }
                 else if (element.m_type == LUA_TNUMBER)
                 {
-                    lua_pushnumber(l, std::strtod(element.m_value.c_str(), nullptr));
+                    lua_pushnumber(l, Locale::ParseDouble(element.m_value.c_str()));
                 }
                 else
                 {

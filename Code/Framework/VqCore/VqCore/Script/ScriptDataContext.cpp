@@ -4,6 +4,7 @@
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptProperty.h>
 #include <VqCore/Script/ScriptSandbox.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <cstring>
 
@@ -73,6 +74,8 @@ namespace VQ
     bool ScriptDataContext::IsNumber(int index, bool aConversion) const
     {
         const int at = m_startVariableIndex + index;
+        // Lua reads text as a number with the thread locale's decimal separator.
+        Locale::ScopedSerializationLocale locale;
         return aConversion ? lua_isnumber(m_nativeContext, at) != 0 : lua_type(m_nativeContext, at) == LUA_TNUMBER;
     }
 

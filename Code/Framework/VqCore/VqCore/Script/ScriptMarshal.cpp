@@ -121,7 +121,12 @@ namespace VQ
     void ScriptValue<bool>::StackPush(lua_State* l, bool value) { lua_pushboolean(l, value ? 1 : 0); }
     bool ScriptValue<bool>::StackRead(lua_State* l, int stackIndex) { return lua_toboolean(l, stackIndex) != 0; }
     void ScriptValue<const char*>::StackPush(lua_State* l, const char* value) { lua_pushstring(l, value); }
-    const char* ScriptValue<const char*>::StackRead(lua_State* l, int stackIndex) { return lua_tolstring(l, stackIndex, nullptr); }
+    const char* ScriptValue<const char*>::StackRead(lua_State* l, int stackIndex)
+    {
+        // A number read as text is turned into text by Lua itself, in the thread's locale.
+        Locale::ScopedSerializationLocale locale;
+        return lua_tolstring(l, stackIndex, nullptr);
+    }
     void ScriptValue<void*>::StackPush(lua_State* l, void* value) { lua_pushlightuserdata(l, value); }
     void* ScriptValue<void*>::StackRead(lua_State* l, int stackIndex) { return lua_touserdata(l, stackIndex); }
 

@@ -1,8 +1,22 @@
 #pragma once
-// Switches the calling thread to the "C" locale while data is written or
-// parsed, so numbers always use a decimal point whatever the user's locale.
-// Only the calling thread is affected; on the way out the thread returns to
-// the global locale.
+// Number text that means the same in every locale. An editor host or a
+// QCoreApplication selects the user's locale for the whole process at start-up,
+// after which the C library reads and writes numbers with that locale's decimal
+// separator ("0,5" under de_DE). Files, messages, settings, console text and
+// script values must not change with it.
+//
+// ScopedSerializationLocale switches the calling thread to the "C" locale while
+// data is written or parsed. Scopes nest: the thread returns to the locale it
+// had before the outermost one only when the last of them ends, so a helper
+// that holds its own scope does not drop its caller's.
+//
+// The functions below are the same conversions as vsnprintf and strtod under
+// the "C" locale, whatever the process or thread locale.
+
+#include <VqCore/base.h>
+
+#include <cstdarg>
+#include <cstddef>
 
 namespace VQ::Locale
 {
@@ -15,9 +29,9 @@ namespace VQ::Locale
         ScopedSerializationLocale(const ScopedSerializationLocale&) = delete;
         ScopedSerializationLocale& operator=(const ScopedSerializationLocale&) = delete;
 
-        //! Makes a fresh "C" locale the thread's locale, undoing an earlier activation first.
+        //! Makes the "C" locale the thread's locale, undoing an earlier activation of this scope first.
         void ActivatePlatform();
-        //! Returns the thread to the global locale and frees the "C" locale; nothing when not active.
+        //! Ends this scope's hold; the thread gets its earlier locale back once no scope holds it. Nothing when not active.
         void DeactivatePlatform();
 
         // The serialization code calls the same two steps by these names.
@@ -25,7 +39,19 @@ namespace VQ::Locale
         void Deactivate() { DeactivatePlatform(); }
 
     private:
-        void* m_locale = nullptr; //!< the platform's locale handle while active
+        void* m_thread = nullptr; //!< the activating thread's record of its scopes while active
         bool m_active = false;
     };
+
+    //! vsnprintf under the "C" locale.
+    int FormatV(char* buffer, std::size_t size, const char* format, va_list args);
+    //! vswprintf under the "C" locale.
+    int FormatV(wchar_t* buffer, std::size_t size, const wchar_t* format, va_list args);
+    //! snprintf under the "C" locale.
+    VQ_PRINTF_FORMAT(3, 4) int Format(char* buffer, std::size_t size, const char* format, ...);
+
+    //! strtod under the "C" locale: the same texts are read, `end` and errno are set the same way.
+    double ParseDouble(const char* text, char** end = nullptr);
+    //! strtof under the "C" locale.
+    float ParseFloat(const char* text, char** end = nullptr);
 } // namespace VQ::Locale

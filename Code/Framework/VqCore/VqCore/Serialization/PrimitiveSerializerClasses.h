@@ -208,14 +208,12 @@ namespace VQ
             template<class T>
             static int Format(char* buffer, std::size_t size, T value)
             {
-                Locale::ScopedSerializationLocale locale;
-                return std::snprintf(buffer, size, "%.7f", static_cast<double>(value));
+                return Locale::Format(buffer, size, "%.7f", static_cast<double>(value));
             }
             template<class T>
             static T Parse(const char* text)
             {
-                Locale::ScopedSerializationLocale locale;
-                return static_cast<T>(std::strtod(text, nullptr));
+                return static_cast<T>(Locale::ParseDouble(text));
             }
             template<class T>
             static bool Equal(T lhs, T rhs)

@@ -263,7 +263,7 @@ namespace VQ
             }
         }
         errno = 0;
-        const double doubleValue = std::strtod(begin, &parsedEnd);
+        const double doubleValue = Locale::ParseDouble(begin, &parsedEnd);
         // "inf" and "nan" stay texts: JSON has no such numbers.
         if (parsedEnd == end && errno != ERANGE && std::isfinite(doubleValue))
         {

@@ -3,6 +3,7 @@
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <algorithm>
 #include <cctype>
@@ -668,7 +669,7 @@ namespace VQ::StringFunc
 
     double ToDouble(const char* in)
     {
-        return in ? strtod(in, nullptr) : 0.0;
+        return in ? Locale::ParseDouble(in) : 0.0;
     }
 
     float ToFloat(const char* in)

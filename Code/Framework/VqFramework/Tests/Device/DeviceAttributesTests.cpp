@@ -1,5 +1,6 @@
 #include <VqFramework/Device/DeviceAttributes.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 
@@ -39,6 +40,17 @@ namespace
         const DeviceAttributeRAM missing(folder.Path("absent").c_str());
         EXPECT_EQ(VQStd::any_cast<float>(missing.GetValue()), 0.0f);
         EXPECT_TRUE(missing.GetValueText().empty());
+    }
+
+    TEST(DeviceAttributeRAM, TheSizeTextAndItsRulesDoNotDependOnTheLocale)
+    {
+        VqTest::SettingsTempFolder folder;
+        folder.Write("meminfo", "MemTotal: 1572864 kB\n");
+        VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        const DeviceAttributeRAM ram(folder.Path("meminfo").c_str());
+        EXPECT_EQ(std::string(ram.GetValueText().c_str()), "1.500000");
+        EXPECT_TRUE(ram.Evaluate("1\\.5\\d*"));
     }
 
     TEST(DeviceAttributeRAM, RulesAreExpressionsMatchedAgainstTheWholeSizeText)

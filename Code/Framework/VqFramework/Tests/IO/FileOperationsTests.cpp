@@ -1,6 +1,7 @@
 #include <VqFramework/IO/FileOperations.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 
@@ -49,6 +50,18 @@ namespace FileOperationsTests
         EXPECT_EQ(trace.Asserts().size(), 1u);
         m_fileIO.Close(handle);
         EXPECT_EQ(ReadFile("out.txt"), "value=42\n");
+    }
+
+    TEST_F(FileOperations, PrintWritesNumbersWithADecimalPointUnderACommaLocale)
+    {
+        HandleType handle = OpenFile("numbers.txt", OpenMode::Write);
+        {
+            VqTest::ScopedDecimalCommaLocale comma;
+            ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+            EXPECT_EQ(VQ::IO::Print(handle, "%.7f %g %e\n", 0.5, -0.25, 1.5), 29);
+        }
+        m_fileIO.Close(handle);
+        EXPECT_EQ(ReadFile("numbers.txt"), "0.5000000 -0.25 1.500000e+00\n");
     }
 
     TEST_F(FileOperations, FGetSSplitsLinesOnEveryTerminator)

@@ -14,6 +14,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
@@ -395,7 +396,7 @@ namespace VqFramework::AssetSystem
                     else if (connectionSettings.progressCallback)
                     {
                         char text[129];
-                        std::snprintf(text, sizeof(text), "用时 %f 秒\n", static_cast<float>(elapsed) / 1e9f);
+                        VQ::Locale::Format(text, sizeof(text), "用时 %f 秒\n", static_cast<float>(elapsed) / 1e9f);
                         connectionSettings.progressCallback(text);
                     }
                 }

@@ -1,6 +1,7 @@
 #include <VqFramework/Device/DeviceAttributes.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <algorithm>
 #include <cctype>
@@ -153,7 +154,7 @@ namespace VqFramework
         {
             m_value = static_cast<float>(static_cast<double>(kibibytes) * std::ldexp(1.0, -20));
             char text[64];
-            std::snprintf(text, sizeof(text), "%f", m_value);
+            VQ::Locale::Format(text, sizeof(text), "%f", m_value);
             m_valueText = text;
         }
         std::fclose(file);

@@ -1,6 +1,7 @@
 #include <VqFramework/IO/FileOperations.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <cstdio>
@@ -39,7 +40,7 @@ namespace VQ::IO
             return -1;
         }
         char buffer[PrintBufferSize];
-        const int length = std::vsnprintf(buffer, sizeof(buffer), format, args);
+        const int length = Locale::FormatV(buffer, sizeof(buffer), format, args);
         if (length < 1)
         {
             return length;

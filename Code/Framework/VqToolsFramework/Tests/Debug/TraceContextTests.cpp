@@ -2,6 +2,8 @@
 #include <VqToolsFramework/Debug/TraceContextMultiStackHandler.h>
 #include <VqToolsFramework/Debug/TraceContextSingleStackHandler.h>
 
+#include <Common/DecimalCommaLocale.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -68,6 +70,16 @@ namespace
         TraceContextLogFormatter::PrintLine(out, stack, 99);
         TraceContextLogFormatter::PrintValue(out, stack, 99);
         EXPECT_TRUE(out.empty());
+    }
+
+    TEST(TraceContextLogFormatter, NumbersKeepADecimalPointUnderACommaLocale)
+    {
+        TraceContextStack stack;
+        stack.PushFloatEntry("Float", -0.25f);
+        stack.PushDoubleEntry("Double", 1.5);
+        VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        EXPECT_EQ(Printed(stack), "before|[Float] = -0.250000\n[Double] = 1.500000\n");
     }
 
     TEST(TraceContextHandlers, ASingleStackTakesOneThreadAndAMultiStackEvery)

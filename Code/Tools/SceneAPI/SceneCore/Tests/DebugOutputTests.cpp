@@ -1,5 +1,7 @@
 #include <SceneCore/Utilities/DebugOutput.h>
 
+#include <Common/DecimalCommaLocale.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +45,17 @@ namespace
         EXPECT_EQ(*VQStd::any_cast<VQ::s64>(&filled.m_data[3].second), -3);
         EXPECT_TRUE(*VQStd::any_cast<bool>(&filled.m_data[4].second));
         EXPECT_EQ(VQStd::any_cast<VQ::Vector3>(&filled.m_data[5].second)->GetY(), -2.0f);
+    }
+
+    TEST(DebugOutput, NumbersArePrintedWithADecimalPointUnderACommaLocale)
+    {
+        VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        DebugOutput output;
+        output.Write("Double", -0.25);
+        output.Write("Vector", VQ::Vector3(1.5f, -2.0f, 0.125f));
+        output.Write("Optional", VQStd::optional<float>(0.5f));
+        EXPECT_EQ(output.GetOutput(), "\tDouble: -0.250000\n\tVector: < 1.500000, -2.000000,  0.125000>\n\tOptional: 0.500000\n");
     }
 
     TEST(DebugOutput, UnsetOptionalsSayNotSetAndEnterNothing)

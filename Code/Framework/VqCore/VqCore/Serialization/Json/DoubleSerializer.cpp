@@ -57,12 +57,8 @@ namespace VQ
             {
                 const char* text = input.GetString();
                 char* end = nullptr;
-                double value = 0.0;
-                {
-                    Locale::ScopedSerializationLocale locale;
-                    errno = 0;
-                    value = strtod(text, &end);
-                }
+                errno = 0;
+                const double value = Locale::ParseDouble(text, &end);
                 if (errno == ERANGE)
                 {
                     return context.Report(Tasks::ReadField, Outcomes::Unsupported, "Floating point value it too big or too small to fit in the target.");

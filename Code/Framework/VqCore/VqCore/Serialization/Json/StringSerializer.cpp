@@ -1,6 +1,7 @@
 #include <VqCore/Serialization/Json/StringSerializer.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <cstdio>
 
@@ -51,7 +52,7 @@ namespace VQ
                 }
                 else if (inputValue.IsDouble())
                 {
-                    length = snprintf(buffer, sizeof(buffer), "%f", inputValue.GetDouble());
+                    length = Locale::Format(buffer, sizeof(buffer), "%f", inputValue.GetDouble());
                 }
                 else
                 {

@@ -1,6 +1,7 @@
 #include <VqCore/std/string/fixed_string_core.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 #include <VqCore/std/string/string_ops.h>
 
 #include <cstdio>
@@ -86,13 +87,13 @@ namespace VQStd::Internal
         {
             va_list measureArgs;
             va_copy(measureArgs, args);
-            const int length = vsnprintf(nullptr, 0, format, measureArgs);
+            const int length = VQ::Locale::FormatV(nullptr, 0, format, measureArgs);
             va_end(measureArgs);
             if (length > 0 && Fits(text, static_cast<size_type>(length)))
             {
                 ReplaceFill(text, 0, 0, static_cast<size_type>(length), '\0');
             }
-            const int printed = vsnprintf(text.m_data, text.m_size + 1u, format, args);
+            const int printed = VQ::Locale::FormatV(text.m_data, text.m_size + 1u, format, args);
             if (printed < 0)
             {
                 VQ_Assert(false, "vqvsnprintf error! Format string: \"%s\"", format);
@@ -107,7 +108,7 @@ namespace VQStd::Internal
             constexpr size_t BufferSize = 2048;
             wchar_t buffer[BufferSize];
             buffer[0] = L'\0';
-            if (vswprintf(buffer, BufferSize, format, args) < 0)
+            if (VQ::Locale::FormatV(buffer, BufferSize, format, args) < 0)
             {
                 VQ_Assert(false, "vqvsnwprintf failed increase the buffer size!");
             }

@@ -2,6 +2,7 @@
 #include <VqCore/std/string/osstring.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -770,14 +771,14 @@ namespace VQStd
         }
         va_list measureArgs;
         va_copy(measureArgs, args);
-        const int length = vsnprintf(nullptr, 0, format, measureArgs);
+        const int length = VQ::Locale::FormatV(nullptr, 0, format, measureArgs);
         va_end(measureArgs);
         if (length <= 0)
         {
             return result;
         }
         result.append(static_cast<size_t>(length), '\0');
-        const int printed = vsnprintf(result.data(), result.size() + 1, format, args);
+        const int printed = VQ::Locale::FormatV(result.data(), result.size() + 1, format, args);
         if (printed < 0)
         {
             VQ_Assert(false, "vqvsnprintf error! Format string: \"%s\"", format);
@@ -799,7 +800,7 @@ namespace VQStd
             VQ_Assert(false, "Invalid input!");
             return wstring();
         }
-        if (vswprintf(buffer, BufferSize, format, args) < 0)
+        if (VQ::Locale::FormatV(buffer, BufferSize, format, args) < 0)
         {
             VQ_Assert(false, "vqvsnwprintf failed increase the buffer size!");
         }

@@ -1,5 +1,7 @@
 #include <SceneCore/Utilities/DebugOutput.h>
 
+#include <VqCore/Serialization/Locale.h>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -11,13 +13,13 @@ namespace VQ::SceneAPI::Utilities
         va_start(args, format);
         va_list measure;
         va_copy(measure, args);
-        const int length = std::vsnprintf(nullptr, 0, format, measure);
+        const int length = Locale::FormatV(nullptr, 0, format, measure);
         va_end(measure);
         if (length > 0)
         {
             const std::size_t start = m_output.size();
             m_output.resize(start + static_cast<std::size_t>(length));
-            std::vsnprintf(m_output.data() + start, static_cast<std::size_t>(length) + 1, format, args);
+            Locale::FormatV(m_output.data() + start, static_cast<std::size_t>(length) + 1, format, args);
         }
         va_end(args);
     }

@@ -7,6 +7,7 @@
 #include <Lumora/RPI.Public/Material/MaterialPropertyCollection.h>
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
 
+#include <Tests/Common/DecimalCommaLocale.h>
 #include <Tests/Common/TestScriptSystem.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 #include <Tests/RPI/MaterialPropertiesLayoutTester.h>
@@ -376,6 +377,19 @@ namespace
         ProcessRuntime(*compiled);
         EXPECT_EQ(Access::Status(*compiled), Status::Failed);
         EXPECT_TRUE(reported("Script '<built-in functor script>' is a compiled chunk")) << FirstScriptError();
+    }
+
+    TEST_F(LuaFunctorProcessTest, ScriptNumbersKeepADecimalPointUnderACommaLocale)
+    {
+        // The property read holds a locale scope of its own; the text made after it must not change.
+        auto probe = BuiltIn("function Process(context) local scale = context:GetMaterialPropertyValue_float('scale')\n"
+                             "  text = tostring(scale * 3) .. ' ' .. string.format('%.2f', scale) .. ' ' .. (tonumber('0,5') or 'none') end");
+        VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        ProcessRuntime(*probe);
+        EXPECT_EQ(Access::Status(*probe), Status::Ready);
+        EXPECT_EQ(Text("text"), "1.5 0.50 none");
+        EXPECT_TRUE(m_scriptErrors.empty()) << FirstScriptError();
     }
 
     TEST_F(LuaFunctorProcessTest, AScriptSeesOfTheEngineOnlyTheFunctorScriptApi)
