@@ -133,6 +133,30 @@ namespace
         EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_x:1.5", "r_y:1", "r_z:a,b", "r_w:", "Graphics/width:800", "r_x:fromfile"}));
     }
 
+    // Past 1,024 characters a registry value still runs in full; a configuration line runs in full
+    // when the merge can hold its value, and is refused with a report when it cannot, never cut.
+    TEST_F(ConsoleCommandSources, LongValuesRunInFullOrAreRefusedWithAReport)
+    {
+        for (const char* name : {"r_long", "r_fits", "r_over"})
+        {
+            AddCommand(name);
+        }
+        const std::string word(1100, 'w');
+        m_registry.Set("/ZENO/Autoexec/ConsoleCommands/r_long", word + " tail");
+
+        const VqTest::SettingsTempFolder temp;
+        // "r_fits=" and its value are longer than 1,024 together; the value alone is not.
+        const std::string fits(1020, 'f');
+        const std::string over(1030, 'o');
+        std::ofstream(temp.Path() + "/long.cfg") << "r_fits = " << fits << "\nr_over = " << over << "\n";
+        EXPECT_FALSE(m_console->ExecuteConfigFile(temp.Path() + "/long.cfg"));
+
+        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_long:" + word + ",tail", "r_fits:" + fits}));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{"SettingsRegistry: The value of \"/Vantor/VqCore/Runtime/ConsoleCommands/r_over\" is "
+                                                              "1030 characters long, more than the 1024 a command-line value may hold; nothing is set"}));
+    }
+
     TEST_F(ConsoleCommandSources, ArgumentListHoldsAtMostSixtyFour)
     {
         AddCommand("r_many");

@@ -383,4 +383,45 @@ namespace
         blockerDone.Wait();
         EXPECT_EQ(order, (std::vector<int>{ 0, 0, 1, 2, 3, 3, 3 }));
     }
+
+    // More ready successors than a ring holds (65,535): one worker fills its own ring; two
+    // workers with a root each fill both rings while neither takes a task.
+    TEST(TaskExecutor, AWorkerReadyingMoreTasksThanARingHoldsNeverWaitsForItself)
+    {
+        constexpr int Successors = 70000;
+        for (const VQ::u32 workers : { 1u, 2u })
+        {
+            auto executor = std::make_unique<VQ::TaskExecutor>(workers);
+            auto graph = std::make_unique<VQ::TaskGraph>("Wide");
+            std::atomic<int> finished{ 0 };
+            for (VQ::u32 root = 0; root < workers; ++root)
+            {
+                VQ::TaskToken first = graph->AddTask(Descriptor, []() {});
+                for (int index = 0; index < Successors; ++index)
+                {
+                    VQ::TaskToken successor = graph->AddTask(Descriptor, [&finished]() { finished.fetch_add(1, std::memory_order_relaxed); });
+                    first.Precedes(successor);
+                }
+            }
+            auto done = std::make_unique<VQ::TaskGraphEvent>("Wide done");
+            graph->SubmitOnExecutor(*executor, done.get());
+
+            const int expected = Successors * static_cast<int>(workers);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (finished.load() < expected && std::chrono::steady_clock::now() < limit)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (finished.load() < expected)
+            {
+                ADD_FAILURE() << workers << " worker(s) stopped after " << finished.load() << " of " << expected << " tasks";
+                // The stuck workers still use all three: they are left to the end of the process.
+                static_cast<void>(executor.release());
+                static_cast<void>(graph.release());
+                static_cast<void>(done.release());
+                continue;
+            }
+            done->Wait();
+        }
+    }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -47,6 +48,30 @@ namespace
         }
         EXPECT_EQ(m_heap->allocated(), 0u);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // A request no address space can hold is refused: its size never wraps round to a small block.
+    TEST_F(HphaRouting, RequestsTooLargeForAnyMemoryAreRefused)
+    {
+        void* kept = m_heap->allocate(64, 8);
+        void* tree = m_heap->allocate(4000, 8);
+        const size_t keptSize = m_heap->get_allocated_size(kept);
+        const size_t treeSize = m_heap->get_allocated_size(tree);
+        for (const size_t size : { std::numeric_limits<size_t>::max(), std::numeric_limits<size_t>::max() - 7, size_t(1) << 63 })
+        {
+            for (const size_t alignment : { size_t(8), size_t(1024) })
+            {
+                EXPECT_EQ(m_heap->allocate(size, alignment).m_value, nullptr) << size << "/" << alignment;
+                EXPECT_EQ(m_heap->reallocate(kept, size, alignment).m_value, nullptr) << size << "/" << alignment;
+                EXPECT_EQ(m_heap->reallocate(tree, size, alignment).m_value, nullptr) << size << "/" << alignment;
+            }
+        }
+        EXPECT_EQ(m_heap->resize(tree, std::numeric_limits<size_t>::max()), treeSize) << "a tree block cannot grow that far";
+        EXPECT_EQ(m_heap->get_allocated_size(kept), keptSize) << "a refused reallocation leaves the block as it was";
+        EXPECT_EQ(m_heap->get_allocated_size(tree), treeSize);
+        m_heap->deallocate(kept);
+        m_heap->deallocate(tree);
+        EXPECT_EQ(m_heap->allocated(), 0u);
     }
 
     TEST_F(HphaRouting, ZeroSizeAllocationPurgesButZeroSizeReallocationDoesNot)

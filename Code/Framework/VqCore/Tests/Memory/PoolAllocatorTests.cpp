@@ -52,7 +52,12 @@ namespace
         const VQ::AllocateAddress tooBig = pool.allocate(513, 1);
         EXPECT_EQ(tooBig.GetAddress(), nullptr);
         EXPECT_EQ(tooBig.GetAllocatedBytes(), 0u);
-        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Allocation size (520) is too big (max: 512) for pools!" });
+        // At the top of the range the rounding would wrap round to a size of 0.
+        EXPECT_EQ(pool.allocate(UINT64_MAX, 8).GetAddress(), nullptr);
+        EXPECT_EQ(pool.allocate(8, VQ::u64(1) << 63).GetAddress(), nullptr);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Allocation size (520) is too big (max: 512) for pools!",
+                                       "Allocation size (18446744073709551615) is too big (max: 512) for pools!",
+                                       "Allocation size (9223372036854775808) is too big (max: 512) for pools!" }));
         EXPECT_EQ(pool.NumAllocatedBytes(), 0u);
     }
 

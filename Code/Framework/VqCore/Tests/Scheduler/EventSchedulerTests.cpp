@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,19 @@ namespace
             Tick();
             EXPECT_EQ(m_runs.size(), 1u) << delay;
         }
+    }
+
+    TEST_F(EventSchedulerFixture, DelaysPastTheEndOfTheClockNeverComeDue)
+    {
+        SetNowMs(10);
+        auto event = MakeEvent("never");
+        event->Enqueue(TimeMs{ std::numeric_limits<VQ::s64>::max() });
+        m_scheduler->AddCallback(
+            [this] { m_runs.push_back("callback"); }, VQ::Name("never"), TimeMs{ std::numeric_limits<VQ::s64>::max() - 5 });
+        TickAt(11);
+        TickAt(std::numeric_limits<VQ::s64>::max() / 1000);
+        EXPECT_TRUE(m_runs.empty());
+        EXPECT_TRUE(event->IsScheduled());
     }
 
     TEST_F(EventSchedulerFixture, AutoRequeueKeepsTheGridOfItsInterval)

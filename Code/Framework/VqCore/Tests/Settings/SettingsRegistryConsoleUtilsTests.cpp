@@ -62,6 +62,23 @@ namespace
             (std::vector<std::string>{ "SettingsRegistryConsoleUtils: At least two arguments must be supplied to the sr_regset command to set a value" }));
     }
 
+    // The assembled assignment is not cut at 1,024 characters: the value is set whole, or refused with a report.
+    TEST_F(SettingsConsoleTest, SetTakesLongValuesWholeOrRefusesThem)
+    {
+        const std::string fits(1000, 'v');
+        EXPECT_EQ(Run(("sr_regset /k " + fits).c_str()).size(), 1u);
+        VQStd::string text;
+        EXPECT_TRUE(m_registry->Get(text, "/k"));
+        EXPECT_EQ(std::string(text), fits);
+
+        const std::string half(600, 'a');
+        EXPECT_TRUE(Run(("sr_regset /w " + half + " " + half).c_str()).empty());
+        EXPECT_FALSE(m_registry->Get(text, "/w"));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "SettingsRegistry: The value of \"/w\" is 1201 characters long, more than the "
+                                                               "1024 a command-line value may hold; nothing is set" }));
+    }
+
     TEST_F(SettingsConsoleTest, RemoveAndDump)
     {
         ASSERT_TRUE(m_registry->Set("/x", VQ::s64(1)));

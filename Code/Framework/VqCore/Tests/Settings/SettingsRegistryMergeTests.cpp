@@ -282,8 +282,12 @@ namespace
 
         EXPECT_FALSE(m_registry.MergeCommandLineArgument("=value", "/cl"));
         EXPECT_FALSE(m_registry.MergeCommandLineArgument("", "/cl"));
-        EXPECT_FALSE(m_registry.MergeCommandLineArgument("n=" + std::string(1025, '1'), "/cl"));
-        EXPECT_FALSE(m_registry.MergeCommandLineArgument(std::string(1024, 'k') + "=1", "/cl"));
+        {
+            VqTest::RecordingTrace refused;
+            EXPECT_FALSE(m_registry.MergeCommandLineArgument("n=" + std::string(1025, '1'), "/cl"));
+            EXPECT_FALSE(m_registry.MergeCommandLineArgument(std::string(1024, 'k') + "=1", "/cl"));
+            EXPECT_EQ(refused.Errors().size(), 2u) << "each refusal names its length and the limit";
+        }
 
         VqTest::RecordingTrace trace;
         Registry::CommandLineArgumentSettings noDelimiter;

@@ -7,6 +7,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace VQ
 {
@@ -176,7 +177,9 @@ namespace VQ
     {
         const TimeMs now = Internal::SchedulerNowMs();
         const s64 delayMs = std::max<s64>(static_cast<s64>(delay), 0);
-        handle->m_executeTime = TimeMs{ static_cast<s64>(now) + delayMs };
+        // A delay past the end of the clock waits for ever rather than wrapping round to a time long gone.
+        const s64 latest = std::numeric_limits<s64>::max() - static_cast<s64>(now);
+        handle->m_executeTime = TimeMs{ delayMs > latest ? std::numeric_limits<s64>::max() : static_cast<s64>(now) + delayMs };
         handle->m_durationTime = TimeMs{ delayMs };
         handle->m_event = scheduledEvent;
         handle->m_ownsScheduledEvent = ownsEvent;

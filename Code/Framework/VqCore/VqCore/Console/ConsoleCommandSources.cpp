@@ -23,7 +23,6 @@ namespace VQ
         constexpr const char* RuntimeCommandsRoot = "/Vantor/VqCore/Runtime/ConsoleCommands";
         constexpr const char* AutoexecCommandsRoot = "/ZENO/Autoexec/ConsoleCommands";
         constexpr const char* CommandDelimiters = " \t\n\r";
-        constexpr std::size_t MaxArgumentText = 1024;
 
         void AppendTokens(ConsoleCommandContainer& arguments, VQStd::string_view text)
         {
@@ -130,13 +129,9 @@ namespace VQ
             break;
         }
         case Registry::Type::String:
+            // Read in full, however long: the command gets the whole value, not none of it.
             if (settingsRegistry.Get(valueText, args.m_jsonKeyPath))
             {
-                if (valueText.size() > MaxArgumentText)
-                {
-                    VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", valueText.size(), MaxArgumentText);
-                    valueText.clear();
-                }
                 AppendTokens(arguments, valueText);
             }
             break;

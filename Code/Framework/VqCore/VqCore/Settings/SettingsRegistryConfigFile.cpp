@@ -70,12 +70,7 @@ namespace VQ::SettingsRegistryMergeUtils
             assignment.append(entry.m_key);
             assignment.push_back('=');
             assignment.append(entry.m_value);
-            constexpr std::size_t MaxAssignment = SettingsRegistryInterface::MaxKeyPathLength;
-            if (assignment.size() > MaxAssignment)
-            {
-                VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", assignment.size(), MaxAssignment);
-                assignment.resize(MaxAssignment);
-            }
+            // Whole: a cut assignment would merge another value. The merge refuses a key or value it cannot hold.
             return registry.MergeCommandLineArgument(assignment, configParserSettings.m_registryAnchorPath, configParserSettings.m_argumentSettings);
         };
         return static_cast<bool>(Settings::ParseConfigFile(stream, parserSettings));

@@ -5,7 +5,6 @@
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
-#include <VqCore/std/string/fixed_string.h>
 
 namespace VQ::SettingsRegistryConsoleUtils
 {
@@ -18,25 +17,20 @@ namespace VQ::SettingsRegistryConsoleUtils
         constexpr const char* DumpCommand = "sr_regdump";
         constexpr const char* MergeFileCommand = "sr_regset_file";
 
-        using ArgumentText = VQStd::fixed_string<1024>;
-
-        //! The arguments from first on, joined with single spaces; a piece that does not fit is left out.
-        void AppendJoined(ArgumentText& text, const ConsoleCommandContainer& arguments, size_t first)
+        //! The arguments from first on, joined with single spaces. It grows as needed: a word left out
+        //! would set another value or merge under another anchor.
+        VQStd::string Joined(const ConsoleCommandContainer& arguments, size_t first)
         {
+            VQStd::string text;
             for (size_t i = first; i < arguments.size(); ++i)
             {
-                const size_t needed = (i > first ? 1 : 0) + arguments[i].size();
-                if (text.size() + needed > text.max_size())
-                {
-                    VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", text.size() + needed, text.max_size());
-                    continue;
-                }
                 if (i > first)
                 {
                     text += ' ';
                 }
                 text += arguments[i];
             }
+            return text;
         }
 
         void Output(VQStd::string_view text)
@@ -69,13 +63,10 @@ namespace VQ::SettingsRegistryConsoleUtils
                 VQ_Error(ErrorWindow, false, "At least two arguments must be supplied to the %s command to set a value", SetCommand);
                 return;
             }
-            ArgumentText assignment;
-            AppendJoined(assignment, ConsoleCommandContainer{ arguments[0] }, 0);
-            AppendJoined(assignment, ConsoleCommandContainer{ "=" }, 0);
-            AppendJoined(assignment, arguments, 1);
+            const VQStd::string assignment = VQStd::string(arguments[0]) + "=" + Joined(arguments, 1);
             if (registry.MergeCommandLineArgument(assignment, "", {}))
             {
-                Output(VQStd::string("Successfully set value at path \"") + assignment.c_str() + "\" into the global settings registry\n");
+                Output("Successfully set value at path \"" + assignment + "\" into the global settings registry\n");
             }
         }
 
@@ -131,15 +122,14 @@ namespace VQ::SettingsRegistryConsoleUtils
                 return;
             }
             const VQStd::string_view filePath = arguments[0];
-            ArgumentText anchor;
-            AppendJoined(anchor, arguments, 1);
+            const VQStd::string anchor = Joined(arguments, 1);
             const IO::PathView extension = IO::PathView(filePath).Extension();
             const auto format = extension.Compare(".setregpatch") == 0 ? SettingsRegistryInterface::Format::JsonPatch
                                                                        : SettingsRegistryInterface::Format::JsonMergePatch;
             const auto result = registry.MergeSettingsFile(filePath, format, anchor, nullptr);
             if (result.GetResultCode() != SettingsRegistryInterface::MergeSettingsReturnCode::Failure)
             {
-                Output(VQStd::string("Merged json file \"") + VQStd::string(filePath) + "\" anchored to json path \"" + anchor.c_str() +
+                Output(VQStd::string("Merged json file \"") + VQStd::string(filePath) + "\" anchored to json path \"" + anchor +
                     "\" into the global settings registry\n");
             }
         }

@@ -218,8 +218,12 @@ namespace VQ
 
         const VQStd::string_view anchor = AnchorPointerText(anchorKey);
         const bool needsSeparator = key.front() != '/';
-        if (anchor.size() + (needsSeparator ? 1 : 0) + key.size() > MaxKeyPathLength)
+        const std::size_t keyLength = anchor.size() + (needsSeparator ? 1 : 0) + key.size();
+        if (keyLength > MaxKeyPathLength)
         {
+            VQ_Error("SettingsRegistry", false,
+                "The key path of the argument is %zu characters long, more than the %zu a key path may hold; nothing is set", keyLength,
+                MaxKeyPathLength);
             return false;
         }
         VQStd::string fullKey(anchor);
@@ -239,6 +243,9 @@ namespace VQ
         }
         if (value.size() > MaxKeyPathLength)
         {
+            VQ_Error("SettingsRegistry", false,
+                "The value of \"%s\" is %zu characters long, more than the %zu a command-line value may hold; nothing is set", fullKey.c_str(),
+                value.size(), MaxKeyPathLength);
             return false;
         }
         const VQStd::string text(value);

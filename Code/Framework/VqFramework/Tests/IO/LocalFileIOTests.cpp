@@ -180,6 +180,34 @@ namespace LocalFileIOTests
         EXPECT_EQ(std::string(fileIO.ResolvePath(VQ::IO::PathView("@products@/A")).value().c_str()), "/cache/pc/a");
     }
 
+    // A path too long to resolve is refused: never resolved as the empty path, which names the products folder.
+    TEST(LocalFileIO, PathsTooLongToResolveAreRefusedAndNameNoOtherFolder)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder temp;
+        temp.Write("cached.txt", "");
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@products@", temp.Path().c_str());
+        const std::string tooLong(VQ::IO::MaxPathLength + 10, 'd');
+
+        FixedMaxPath fixed;
+        EXPECT_FALSE(fileIO.ResolvePath(fixed, tooLong.c_str()));
+        EXPECT_TRUE(fixed.empty());
+        EXPECT_FALSE(fileIO.ResolvePath(VQ::IO::PathView(tooLong.c_str())).has_value());
+        bool resolved = true;
+        EXPECT_EQ(Resolve(fileIO, tooLong.c_str(), &resolved), "");
+        EXPECT_FALSE(resolved);
+        std::vector<std::string> found;
+        EXPECT_EQ(fileIO.FindFiles(tooLong.c_str(), "*",
+                      [&found](const char* path)
+                      {
+                          found.emplace_back(path);
+                          return true;
+                      }),
+            ResultCode::Error);
+        EXPECT_TRUE(found.empty()) << found.front();
+    }
+
     TEST(LocalFileIO, RelativePathWithoutProductsIsMadeAbsoluteButNotResolved)
     {
         LocalFileIO fileIO;

@@ -287,11 +287,13 @@ namespace VQ::IO
                         "Prepending the %.*s alias to the input path results in a path longer than the VQ::IO::MaxPathLength + the "
                         "alias size of %zu. The size of the potential failed path is %zu",
                         static_cast<int>(ProductsAliasLength), ProductsAlias, PrefixedPathLength, length + ProductsAliasLength + 1);
+                    // Refused, not resolved as the empty path.
+                    return false;
                 }
             }
             else if (!Utils::ConvertToAbsolutePath(path, prefixedPath, sizeof(prefixedPath)))
             {
-                prefixedPath[0] = '\0';
+                return false;
             }
             aliasedPath = prefixedPath;
         }
@@ -310,12 +312,11 @@ namespace VQ::IO
         const VQStd::string_view native = path.Native();
         if (native.size() > MaxPathLength)
         {
+            // Refused whole: the empty text left in its place would resolve to the products folder.
             VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", native.size(), MaxPathLength);
+            return false;
         }
-        else
-        {
-            std::memcpy(pathText, native.data(), native.size());
-        }
+        std::memcpy(pathText, native.data(), native.size());
         char resolved[MaxPathLength + 1];
         if (!ResolvePath(pathText, resolved, sizeof(resolved)))
         {

@@ -124,6 +124,12 @@ namespace
             Internal::GenerateSuggestedSlicePath("my slice", c.directory.c_str(), suggested);
             EXPECT_EQ(suggested.c_str(), c.expected) << c.directory << " numbered " << c.autoNumber;
         }
+        // A name longer than any fixed buffer is still numbered and keeps its extension.
+        SetAutoNumber(true);
+        const std::string longName(4100, 'n');
+        VQStd::string suggested;
+        Internal::GenerateSuggestedSlicePath(longName.c_str(), folder.c_str(), suggested);
+        EXPECT_EQ(suggested.c_str(), folder + "/" + longName + "_001.slice");
     }
 
     TEST_F(SliceFileNamingTest, EveryNumberTakenSuggestsTheFolderAlone)

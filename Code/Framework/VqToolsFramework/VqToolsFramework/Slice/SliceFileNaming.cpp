@@ -64,9 +64,11 @@ namespace VqToolsFramework::SliceUtilities
             VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
             for (unsigned number = 1; number <= 999; ++number)
             {
-                char candidate[4096];
-                std::snprintf(candidate, sizeof(candidate), "%s%s_%3.3u%s", directory.c_str(), name.c_str(), number, GetSliceFileExtension());
-                if (!fileIO || !fileIO->Exists(candidate))
+                // Grown as the name needs: a name cut short would lose the number and the extension.
+                char suffix[8];
+                std::snprintf(suffix, sizeof(suffix), "_%3.3u", number);
+                const VQStd::string candidate = directory + name + suffix + GetSliceFileExtension();
+                if (!fileIO || !fileIO->Exists(candidate.c_str()))
                 {
                     suggestedFullPath = candidate;
                     return;

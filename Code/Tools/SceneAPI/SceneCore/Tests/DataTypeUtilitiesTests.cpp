@@ -93,6 +93,27 @@ namespace
         EXPECT_EQ(CreateUniqueName("Mesh", Groups({}), MeshType), "Mesh");
     }
 
+    // A suffix at or past the top of the 64-bit range still gives a name above every one in use.
+    TEST(DataTypeUtilities, UniqueNamesCountPastTheTopOfTheSixtyFourBitRange)
+    {
+        struct Case
+        {
+            std::vector<std::string> groups;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { { "Mesh-9223372036854775807" }, "Mesh-9223372036854775808" },
+            { { "Mesh-9223372036854775807", "Mesh--9223372036854775808" }, "Mesh-9223372036854775808" },
+            { { "Mesh-18446744073709551615" }, "Mesh-18446744073709551616" },
+            { { "Mesh-99999999999999999999", "Mesh-5" }, "Mesh-100000000000000000000" },
+            { { "Mesh-0099" }, "Mesh-100" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(CreateUniqueName("Mesh", Groups(c.groups), MeshType), c.expected) << c.groups.front();
+        }
+    }
+
     TEST(DataTypeUtilities, StableIdsDependOnEveryInput)
     {
         Containers::Scene scene("robot");

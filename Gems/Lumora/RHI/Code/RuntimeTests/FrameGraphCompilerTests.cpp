@@ -184,6 +184,55 @@ namespace
         }
     }
 
+    // An image used only in the last of 16,385 scopes lives in that scope: no scope index wraps to 0.
+    TEST_F(FrameGraphCompilerTest, TransientLifetimesHoldPastSixteenThousandScopes)
+    {
+        constexpr size_t ScopeCount = 16385;
+        std::vector<std::string> ids;
+        for (size_t index = 0; index < ScopeCount; ++index)
+        {
+            ids.push_back("S" + std::to_string(index));
+            AddScope(ids.back().c_str());
+        }
+        m_graph.Begin();
+        CreateTransientImage("Late");
+        for (size_t index = 0; index + 1 < ScopeCount; ++index)
+        {
+            Record(ids[index].c_str(), [](VQ::RHI::FrameGraphInterface) {});
+        }
+        Use(ids.back().c_str(), { "Late" });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(m_graph.GetScopes().size(), ScopeCount);
+        m_rhi.Log().Clear();
+        ASSERT_TRUE(Compile().IsSuccess());
+        EXPECT_EQ(PoolCalls(), (std::vector<std::string>{ "TransientPool0.ActivateImage Late", "TransientPool0.DeactivateImage Late" }));
+        const auto begun = m_pool->GetStatistics().at(0).m_scopes;
+        ASSERT_EQ(begun.size(), ScopeCount) << "every scope up to the image's is begun";
+        EXPECT_EQ(begun.back().m_scopeId, VQ::Name(ids.back().c_str()));
+        m_graph.Clear();
+    }
+
+    // Past 65,535 transient attachments no attachment index wraps onto another attachment's.
+    TEST_F(FrameGraphCompilerTest, TransientAttachmentsPastSixtyFiveThousandKeepTheirOwnLifetimes)
+    {
+        constexpr size_t ImageCount = 65537;
+        VqTest::RecordingTrace trace;
+        AddScope("Only");
+        m_graph.Begin();
+        for (size_t index = 0; index < ImageCount; ++index)
+        {
+            CreateTransientImage(("T" + std::to_string(index)).c_str());
+        }
+        Record("Only", [](VQ::RHI::FrameGraphInterface) {});
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_TRUE(Compile(Flags::DisableAttachmentAliasing).IsSuccess());
+        const auto& images = m_graph.GetAttachmentDatabase().GetTransientImageAttachments();
+        ASSERT_EQ(images.size(), ImageCount);
+        EXPECT_NE(images.back()->GetImage(), nullptr);
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        m_graph.Clear();
+    }
+
     TEST_F(FrameGraphCompilerTest, TransientLoadsAndStoresAreRelaxedAtTheEnds)
     {
         AddScope("Clear");

@@ -151,6 +151,22 @@ namespace
         EXPECT_TRUE(HoldsFileBytes(buffer.data(), 999, 60000, 3));
     }
 
+    TEST_F(StreamerProfileTest, CacheSizesOfFourGibibytesAndMoreAreNotWrappedRound)
+    {
+        SetProfiles(R"({ "Generic": { "Stack": [
+            { "$type": "VQ::IO::StorageDriveConfig" },
+            { "$type": "VQ::IO::BlockCacheConfig", "CacheSizeMib": 4096, "BlockSize": "MaxTransfer" },
+            { "$type": "VQ::IO::DedicatedCacheConfig", "CacheSizeMib": 4097, "BlockSize": "MaxTransfer" }
+        ] } })");
+        VqTest::RecordingTrace trace;
+        const std::vector<StageReport> stages = BuildAndReport("");
+        ASSERT_EQ(Names(stages), (std::vector<std::string>{ "Dedicated cache", "Block cache", "Storage drive (generic)" }));
+        EXPECT_EQ(Size(stages[0], "Cache size"), VQ::u64(4097) << 20);
+        EXPECT_EQ(Size(stages[1], "Cache size"), VQ::u64(4096) << 20);
+        EXPECT_TRUE(trace.Warnings().empty());
+        m_streamer.reset();
+    }
+
     TEST_F(StreamerProfileTest, TheShippedProfilesBuildWholeStacksWithoutComplaint)
     {
         ASSERT_TRUE(m_registry.MergeSettingsFile(VQ_TEST_STREAMER_PROFILES, VQ::SettingsRegistryInterface::Format::JsonMergePatch));

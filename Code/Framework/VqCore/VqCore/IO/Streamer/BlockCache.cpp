@@ -25,14 +25,15 @@ namespace VQ::IO
                                                                               VQStd::shared_ptr<StreamStackEntry> parent)
     {
         const u64 blockSize = StreamerConfigSizes::Resolve(static_cast<u32>(m_blockSize), hardware, true);
-        u32 cacheSize = m_cacheSizeMib << 20;
+        // In 64 bits: 4,096 MiB and more must not wrap round to a small cache.
+        u64 cacheSize = static_cast<u64>(m_cacheSizeMib) << 20;
         if (cacheSize < 2 * blockSize)
         {
             VQ_Warning("Streamer", false,
-                       "Size (%u) for BlockCache isn't big enough to hold at least two cache blocks of size (%zu). The cache size will be "
+                       "Size (%llu) for BlockCache isn't big enough to hold at least two cache blocks of size (%zu). The cache size will be "
                        "increased to fit 2 cache blocks.",
-                       cacheSize, static_cast<size_t>(blockSize));
-            cacheSize = static_cast<u32>(2 * blockSize);
+                       static_cast<unsigned long long>(cacheSize), static_cast<size_t>(blockSize));
+            cacheSize = 2 * blockSize;
         }
         auto stackEntry = VQStd::make_shared<BlockCache>(cacheSize, static_cast<u32>(blockSize), static_cast<u32>(hardware.m_memoryAlignment), false);
         stackEntry->SetNext(std::move(parent));

@@ -23,6 +23,7 @@
 #include <VqCore/std/allocator_stateless.h>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -38,6 +39,9 @@ namespace VQ
         static constexpr size_t NUM_BUCKETS = 64;
         static constexpr size_t MAX_SMALL_ALLOCATION = 512;
         static constexpr size_t MEMORY_GUARD_SIZE = DebugAllocator ? 16 : 0;
+        //! Far beyond any address space; a larger size or alignment would wrap round in the
+        //! header, guard and rounding arithmetic and be served by a small block.
+        static constexpr size_t MAX_REQUEST = std::numeric_limits<size_t>::max() / 4;
         static constexpr size_t FREE_LINK_SIZE = 8;
         static constexpr size_t BL_FLAG_MASK = 3;
         static constexpr size_t BL_USED = 1;

@@ -89,7 +89,7 @@ namespace VQ
     AllocateAddress HphaSchemaBase<D>::HpAllocator::alloc(size_t size, size_t alignment)
     {
         HPHA_ASSERT((alignment & (alignment - 1)) == 0, "(alignment & (alignment - 1)) == 0");
-        if ((alignment & (alignment - 1)) != 0 || size == 0)
+        if ((alignment & (alignment - 1)) != 0 || size == 0 || size > MAX_REQUEST || alignment > MAX_REQUEST)
         {
             return {};
         }
@@ -116,7 +116,7 @@ namespace VQ
     template<bool D>
     AllocateAddress HphaSchemaBase<D>::HpAllocator::alloc(size_t size)
     {
-        if (size == 0)
+        if (size == 0 || size > MAX_REQUEST)
         {
             return {};
         }
@@ -259,7 +259,7 @@ namespace VQ
     AllocateAddress HphaSchemaBase<D>::HpAllocator::realloc(void* ptr, size_t size, size_t alignment)
     {
         HPHA_ASSERT((alignment & (alignment - 1)) == 0, "(alignment & (alignment - 1)) == 0");
-        if ((alignment & (alignment - 1)) != 0)
+        if ((alignment & (alignment - 1)) != 0 || size > MAX_REQUEST || alignment > MAX_REQUEST)
         {
             return {};
         }
@@ -338,6 +338,10 @@ namespace VQ
         if (!ptr)
         {
             return alloc(size);
+        }
+        if (size > MAX_REQUEST)
+        {
+            return {};
         }
         if (size == 0)
         {
@@ -429,7 +433,9 @@ namespace VQ
             // never shrinks into the bucket range.
             source = DEBUG_SOURCE_TREE;
             debug_remove(ptr, DEBUG_UNKNOWN_SIZE, source, DEBUG_FLAGS_GUARD_CHECK);
-            newSize = tree_resize(ptr, std::max<size_t>(size, MAX_SMALL_ALLOCATION + 8) + MEMORY_GUARD_SIZE) - MEMORY_GUARD_SIZE;
+            // Never more than any memory holds, so that the size cannot wrap round to a shrink.
+            const size_t wanted = std::min(std::max<size_t>(size, MAX_SMALL_ALLOCATION + 8), MAX_REQUEST);
+            newSize = tree_resize(ptr, wanted + MEMORY_GUARD_SIZE) - MEMORY_GUARD_SIZE;
         }
         debug_add(ptr, newSize, source, 0);
         return newSize;

@@ -8,6 +8,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Memory/IAllocator.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -128,11 +129,14 @@ namespace VQ::Internal
             {
                 alignment = 1; // reported above; served with no alignment demand
             }
-            u64 size = RoundUp(byteSize == 0 ? 1 : byteSize, m_minAllocationSize);
-            size = RoundUp(size, alignment);
+            // Rounded only where it cannot wrap: a size near the top of the range would round to 0.
+            const bool roundable = alignment <= m_maxAllocationSize && byteSize <= UINT64_MAX - m_minAllocationSize - m_maxAllocationSize;
+            const u64 size = roundable ? RoundUp(RoundUp(byteSize == 0 ? 1 : byteSize, m_minAllocationSize), alignment)
+                                       : std::max(byteSize, alignment);
             if (size > m_maxAllocationSize)
             {
-                VQ_Assert(false, "Allocation size (%d) is too big (max: %d) for pools!", static_cast<int>(size), static_cast<int>(m_maxAllocationSize));
+                VQ_Assert(false, "Allocation size (%llu) is too big (max: %llu) for pools!", static_cast<unsigned long long>(size),
+                    static_cast<unsigned long long>(m_maxAllocationSize));
                 return {};
             }
             if (!m_buckets && !CreateBuckets())

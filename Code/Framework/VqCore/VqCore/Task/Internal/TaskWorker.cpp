@@ -62,13 +62,21 @@ namespace VQ::Internal
 
     void TaskWorker::Enqueue(Task* task)
     {
-        Ring& ring = m_rings[std::min<u32>(task->GetPriorityNumber(), PriorityLevels - 1)];
+        const u32 level = std::min<u32>(task->GetPriorityNumber(), PriorityLevels - 1);
+        Ring& ring = m_rings[level];
         VQStd::Internal::spin_backoff backoff;
         u16 reserved = ring.m_reserve.load(std::memory_order_acquire);
         for (;;)
         {
             if (static_cast<u16>(reserved + 1) == ring.m_head.load(std::memory_order_acquire))
             {
+                TaskWorker* current = Current();
+                if (current != nullptr && current->m_executor == m_executor)
+                {
+                    // Waiting here could wait for this very worker; it runs the task once its current one is done.
+                    current->m_overflow[level].m_tasks.push_back(task);
+                    return;
+                }
                 // Full: the worker frees slots as it takes tasks.
                 backoff.pause();
                 reserved = ring.m_reserve.load(std::memory_order_acquire);
@@ -94,8 +102,9 @@ namespace VQ::Internal
 
     Task* TaskWorker::TryDequeue()
     {
-        for (Ring& ring : m_rings)
+        for (u32 level = 0; level < PriorityLevels; ++level)
         {
+            Ring& ring = m_rings[level];
             u16 head = ring.m_head.load(std::memory_order_acquire);
             for (;;)
             {
@@ -108,6 +117,17 @@ namespace VQ::Internal
                 {
                     return task;
                 }
+            }
+            Overflow& overflow = m_overflow[level];
+            if (overflow.m_next < overflow.m_tasks.size())
+            {
+                Task* task = overflow.m_tasks[overflow.m_next++];
+                if (overflow.m_next == overflow.m_tasks.size())
+                {
+                    overflow.m_tasks.clear();
+                    overflow.m_next = 0;
+                }
+                return task;
             }
         }
         return nullptr;

@@ -3,10 +3,13 @@
 // pointers, one per priority level: any thread may add (reserve a slot by
 // compare-exchange, write it, publish in reservation order), only the worker
 // takes (highest level first). The worker sleeps on its wake event between
-// batches.
+// batches. A worker of the same executor never waits for a full ring: the
+// ring's owner may be that worker itself, or another worker waiting in turn
+// for a ring of the first; it keeps the task on a list of its own instead.
 
 #include <VqCore/base.h>
 #include <VqCore/std/parallel/semaphore.h>
+#include <VqCore/std/containers.h>
 #include <VqCore/std/parallel/thread.h>
 #include <VqCore/std/string/string.h>
 
@@ -37,7 +40,8 @@ namespace VQ
             //! Stops, wakes and joins the thread; queued tasks are dropped.
             void Join();
 
-            //! Queues on the ring of the task's priority level; waits while that ring is full.
+            //! Queues on the ring of the task's priority level. While that ring is full, a
+            //! thread outside the executor waits; a worker of the executor keeps the task itself.
             void Enqueue(Task* task);
 
             bool IsEnabled() const { return m_enabled.load(std::memory_order_acquire); }
@@ -55,6 +59,13 @@ namespace VQ
                 std::atomic<u16> m_reserve{ 0 };
                 std::atomic<Task*> m_slots[RingSlots] = {};
             };
+            //! Tasks this worker readied while their ring was full, first in first out.
+            //! Only the worker itself touches them.
+            struct Overflow
+            {
+                VQStd::vector<Task*> m_tasks;
+                std::size_t m_next = 0;
+            };
 
             void Run();
             Task* TryDequeue();
@@ -69,6 +80,7 @@ namespace VQ
             bool m_wakeFlag = false; //!< set and cleared under m_mutex
             TaskExecutor* m_executor = nullptr;
             Ring m_rings[PriorityLevels];
+            Overflow m_overflow[PriorityLevels];
             VQStd::string m_name;
         };
     } // namespace Internal

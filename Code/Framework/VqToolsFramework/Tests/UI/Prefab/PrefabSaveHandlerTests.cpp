@@ -130,6 +130,7 @@ namespace
 
     TEST_F(PrefabSaveHandlerTest, SuggestedPathsUnderscoreBlanksAndNumberPastExistingFiles)
     {
+        const std::string LongName(1100, 'n');
         const std::string folder = ProjectPath("Prefabs");
         std::filesystem::create_directories(folder);
         Touch(folder + "/Foo_001.prefab");
@@ -144,6 +145,8 @@ namespace
             { false, "My Prefab", folder + "/My_Prefab.prefab" },
             { true, "Foo", folder + "/Foo_003.prefab" },
             { true, "Bar", folder + "/Bar_001.prefab" },
+            // Longer than a fixed path: still numbered and with its extension.
+            { true, LongName.c_str(), folder + "/" + LongName + "_001.prefab" },
         };
         for (const Case& c : cases)
         {

@@ -153,10 +153,12 @@ namespace VqToolsFramework::Prefab
         VQ::IO::FileIOBase* fileIo = VQ::IO::FileIOBase::GetInstance();
         for (unsigned number = 1; number <= 999; ++number)
         {
-            char fileName[VQ::IO::MaxPathLength];
-            std::snprintf(fileName, sizeof(fileName), "%s_%3.3u%s", name.c_str(), number, s_prefabFileExtension.c_str());
+            // Grown as the name needs: a name cut short would lose the number and the extension.
+            char suffix[8];
+            std::snprintf(suffix, sizeof(suffix), "_%3.3u", number);
+            const VQStd::string fileName = name + suffix + s_prefabFileExtension;
             VQStd::string candidate;
-            VQ::StringFunc::Path::Join(directory.c_str(), fileName, candidate, true, true);
+            VQ::StringFunc::Path::Join(directory.c_str(), fileName.c_str(), candidate, true, true);
             if (!fileIo || !fileIo->Exists(candidate.c_str()))
             {
                 suggestedFullPath = candidate;

@@ -5,9 +5,10 @@
 #include <SceneCore/DataTypes/SceneDataInterfaces.h>
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace VQ::SceneAPI::DataTypes::Utilities
 {
@@ -65,6 +66,56 @@ namespace VQ::SceneAPI::DataTypes::Utilities
             return dashes <= 1;
         }
 
+        //! The value at the start of an integer suffix, as digits without leading zeros; a negative value reads as empty.
+        std::string LeadingValue(std::string_view rest)
+        {
+            const bool negative = rest.front() == '-';
+            std::size_t end = negative ? 1 : 0;
+            while (end < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end])))
+            {
+                ++end;
+            }
+            std::string_view digits = rest.substr(negative ? 1 : 0, end - (negative ? 1 : 0));
+            while (!digits.empty() && digits.front() == '0')
+            {
+                digits.remove_prefix(1);
+            }
+            if (digits.empty())
+            {
+                return "0";
+            }
+            return negative ? std::string() : std::string(digits);
+        }
+
+        //! Raises 'highest' to 'value' (digits without leading zeros); an empty value is below every index.
+        void RaiseTo(std::optional<std::string>& highest, const std::string& value)
+        {
+            if (value.empty())
+            {
+                return;
+            }
+            const bool larger = !highest || value.size() > highest->size() || (value.size() == highest->size() && value > *highest);
+            if (larger)
+            {
+                highest = value;
+            }
+        }
+
+        //! The decimal digits plus one, growing by a digit past the last nine.
+        std::string Incremented(std::string digits)
+        {
+            for (std::size_t index = digits.size(); index-- > 0;)
+            {
+                if (digits[index] != '9')
+                {
+                    ++digits[index];
+                    return digits;
+                }
+                digits[index] = '0';
+            }
+            return "1" + digits;
+        }
+
         bool IsReplaced(char c)
         {
             return c == '\0' || c == '\n' || c == '\r' || std::strchr(":*/\\\"<>?|", c) != nullptr;
@@ -88,7 +139,9 @@ namespace VQ::SceneAPI::DataTypes::Utilities
     VQStd::string CreateUniqueName(const VQStd::string& baseName, const Containers::SceneManifest& manifest, const VQ::Uuid& type)
     {
         const std::string_view base(baseName.data(), baseName.size());
-        long long highest = -1;
+        // The highest index in use, as decimal digits without leading zeros, so that no
+        // suffix is too long to count past; none while no group matches.
+        std::optional<std::string> highest;
         ForEachGroup(manifest, type,
             [&](const IGroup& group)
             {
@@ -105,23 +158,21 @@ namespace VQ::SceneAPI::DataTypes::Utilities
                 }
                 if (name.size() == base.size())
                 {
-                    highest = std::max(highest, 0ll);
+                    RaiseTo(highest, "0");
                     return;
                 }
                 const std::string_view rest = name.substr(base.size() + 1);
                 if (name[base.size()] == '-' && ReadsAsInteger(rest))
                 {
-                    const long long value = std::strtoll(std::string(rest).c_str(), nullptr, 10);
-                    highest = std::max(highest, value);
+                    RaiseTo(highest, LeadingValue(rest));
                 }
             });
 
         VQStd::string result = baseName;
-        if (highest >= 0)
+        if (highest)
         {
-            char suffix[32];
-            std::snprintf(suffix, sizeof(suffix), "-%lld", highest + 1);
-            result += suffix;
+            result += '-';
+            result += Incremented(*highest).c_str();
         }
         for (char& c : result)
         {

@@ -27,12 +27,6 @@ namespace VQ::RHI
             DeactivateBuffer = 3
         };
 
-        //! Sorting the packed values orders by scope, then action, then attachment.
-        uint32_t PackCommand(uint32_t attachmentIndex, TransientAction action, uint32_t scopeIndex)
-        {
-            return (attachmentIndex & 0xFFFFu) | (uint32_t(action) << 16) | (scopeIndex << 18);
-        }
-
         int DeviceCount()
         {
             const RHISystemInterface* system = RHISystemInterface::Get();
@@ -64,10 +58,10 @@ namespace VQ::RHI
         OptimizeTransientLoadStoreActions(frameGraph, compileFlags);
 
         const VQStd::vector<Scope*>& scopes = frameGraph.GetScopes();
-        VQ_Assert(scopes.size() <= 16383, "Exceeded maximum number of allowed scopes");
-        VQ_Assert(buffers.size() + images.size() <= 65535, "Exceeded maximum number of allowed attachments");
+        const auto command = [](uint32_t attachmentIndex, TransientAction action, uint32_t scopeIndex)
+        { return TransientCommand{ scopeIndex, uint32_t(action), attachmentIndex }; };
 
-        VQStd::vector<uint32_t> commands;
+        VQStd::vector<TransientCommand> commands;
         commands.reserve(2 * (buffers.size() + images.size()));
         VQStd::vector<std::pair<int, uint32_t>> imageRemovals;
         VQStd::vector<std::pair<int, uint32_t>> bufferRemovals;
@@ -76,19 +70,19 @@ namespace VQ::RHI
             const uint32_t last = uint32_t(scopes.size()) - 1;
             for (uint32_t index = 0; index < buffers.size(); ++index)
             {
-                commands.push_back(PackCommand(index, TransientAction::ActivateBuffer, 0));
-                commands.push_back(PackCommand(index, TransientAction::DeactivateBuffer, last));
+                commands.push_back(command(index, TransientAction::ActivateBuffer, 0));
+                commands.push_back(command(index, TransientAction::DeactivateBuffer, last));
             }
             for (uint32_t index = 0; index < images.size(); ++index)
             {
-                commands.push_back(PackCommand(index, TransientAction::ActivateImage, 0));
-                commands.push_back(PackCommand(index, TransientAction::DeactivateImage, last));
+                commands.push_back(command(index, TransientAction::ActivateImage, 0));
+                commands.push_back(command(index, TransientAction::DeactivateImage, last));
             }
         }
         else
         {
-            const auto addLifetimes = [&commands](const auto& attachments, int deviceIndex, TransientAction activate, TransientAction deactivate,
-                                          VQStd::vector<std::pair<int, uint32_t>>& removals)
+            const auto addLifetimes = [&commands, &command](const auto& attachments, int deviceIndex, TransientAction activate,
+                                          TransientAction deactivate, VQStd::vector<std::pair<int, uint32_t>>& removals)
             {
                 for (uint32_t index = 0; index < attachments.size(); ++index)
                 {
@@ -96,8 +90,8 @@ namespace VQ::RHI
                     const Scope* last = attachments[index]->GetLastScope(deviceIndex);
                     if (first != nullptr && last != nullptr)
                     {
-                        commands.push_back(PackCommand(index, activate, first->GetIndex()));
-                        commands.push_back(PackCommand(index, deactivate, last->GetIndex()));
+                        commands.push_back(command(index, activate, first->GetIndex()));
+                        commands.push_back(command(index, deactivate, last->GetIndex()));
                     }
                     else
                     {
@@ -145,8 +139,8 @@ namespace VQ::RHI
         }
     }
 
-    void FrameGraphCompiler::RunTransientCommands(FrameGraph& frameGraph, TransientAttachmentPool& pool, const VQStd::vector<uint32_t>& commands,
-        TransientAttachmentPoolCompileFlags poolFlags, MultiDevice::DeviceMask memoryHintMask)
+    void FrameGraphCompiler::RunTransientCommands(FrameGraph& frameGraph, TransientAttachmentPool& pool,
+        const VQStd::vector<TransientCommand>& commands, TransientAttachmentPoolCompileFlags poolFlags, MultiDevice::DeviceMask memoryHintMask)
     {
         const FrameGraphAttachmentDatabase& database = frameGraph.GetAttachmentDatabase();
         const VQStd::vector<BufferFrameAttachment*>& buffers = database.GetTransientBufferAttachments();
@@ -159,11 +153,11 @@ namespace VQ::RHI
         pool.Begin(poolFlags);
         int64_t currentScope = -1;
         bool scopeBegun = false;
-        for (const uint32_t command : commands)
+        for (const TransientCommand& command : commands)
         {
-            const uint32_t attachmentIndex = command & 0xFFFFu;
-            const auto action = TransientAction((command >> 16) & 0x3u);
-            const uint32_t scopeIndex = command >> 18;
+            const uint32_t attachmentIndex = command.m_attachmentIndex;
+            const auto action = TransientAction(command.m_action);
+            const uint32_t scopeIndex = command.m_scopeIndex;
             Scope& scope = *scopes[scopeIndex];
             const MultiDevice::DeviceMask bit = MultiDevice::DeviceMask(1) << scope.GetDeviceIndex();
             if (sizingPass && (memoryHintMask & bit) == 0)

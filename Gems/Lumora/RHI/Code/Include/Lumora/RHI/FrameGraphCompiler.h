@@ -2,7 +2,7 @@
 // Turns the sorted frame graph into one a back end can record and submit:
 // links the scopes into per-queue chains with the cross-queue links that need
 // GPU synchronisation, decides the lifetime of every transient attachment and
-// drives the transient attachment pool through one sorted list of packed
+// drives the transient attachment pool through one sorted list of
 // activate/deactivate commands so that attachments whose lifetimes do not
 // overlap share memory, gives every scope attachment its view, compiles the
 // scopes and hands the graph to the back end.
@@ -22,6 +22,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace VQ::RHI
@@ -78,7 +79,23 @@ namespace VQ::RHI
         virtual CompileOutcome CompileInternal(const FrameGraphCompileRequest& request) = 0;
 
     private:
-        void RunTransientCommands(FrameGraph& frameGraph, TransientAttachmentPool& pool, const VQStd::vector<uint32_t>& commands,
+        //! One activation or deactivation. Each index has a field of its own, so that no count of
+        //! scopes or attachments overflows into its neighbour.
+        struct TransientCommand
+        {
+            uint32_t m_scopeIndex = 0;
+            uint32_t m_action = 0;
+            uint32_t m_attachmentIndex = 0;
+
+            //! By scope, then action (activations first), then attachment.
+            bool operator<(const TransientCommand& other) const
+            {
+                return std::tie(m_scopeIndex, m_action, m_attachmentIndex) <
+                    std::tie(other.m_scopeIndex, other.m_action, other.m_attachmentIndex);
+            }
+        };
+
+        void RunTransientCommands(FrameGraph& frameGraph, TransientAttachmentPool& pool, const VQStd::vector<TransientCommand>& commands,
             TransientAttachmentPoolCompileFlags poolFlags, MultiDevice::DeviceMask memoryHintMask);
         template<class ViewT, class ResourceT, class DescriptorT, class NameMap>
         ViewT* GetViewFromLocalCache(ObjectCache<ViewT>& cache, NameMap& names, ResourceT* resource, const DescriptorT& descriptor);
