@@ -236,12 +236,16 @@ namespace VqFramework
         ticket->m_spawnable = std::move(spawnable);
         ticket->m_ticketId = s_nextTicketId.fetch_add(1);
 
-        // The total is counted first and read after the pending count: two snapshots taken
-        // at each counter's own increment would race with other threads creating tickets.
-        m_totalTickets.fetch_add(1);
-        const VQ::s32 pending = m_ticketsPendingRegistration.fetch_add(1) + 1;
-        VQ_Assert(m_totalTickets.load() >= pending,
-            "There are less total entity spawn tickets than there are tickets pending registration in the SpawnableEntitiesManager.");
+        {
+            // The two counts change together under one lock: compared as two separate
+            // atomic snapshots, tickets created, registered and destroyed by other threads
+            // in between made a sound pair of counts look broken.
+            std::lock_guard countLock(m_ticketCountMutex);
+            const VQ::s32 total = m_totalTickets.fetch_add(1) + 1;
+            const VQ::s32 pending = m_ticketsPendingRegistration.fetch_add(1) + 1;
+            VQ_Assert(total >= pending,
+                "There are less total entity spawn tickets than there are tickets pending registration in the SpawnableEntitiesManager.");
+        }
 
         // Registration takes request id 0, so nothing else of the ticket can run before it.
         std::lock_guard lock(m_highPriorityQueue.m_pendingRequestMutex);
@@ -368,10 +372,13 @@ namespace VqFramework
         }
         m_entitySpawnTicketMap.insert_or_assign(ticket.m_ticketId, &ticket);
         ticket.m_currentRequestId++;
-        VQ_Assert(m_ticketsPendingRegistration.load() >= 1,
-            "Attempting to decrement the number of entity spawn tickets pending registration while there are no registrations pending in the "
-            "SpawnableEntitiesManager.");
-        m_ticketsPendingRegistration.fetch_sub(1);
+        {
+            std::lock_guard countLock(m_ticketCountMutex);
+            VQ_Assert(m_ticketsPendingRegistration.load() >= 1,
+                "Attempting to decrement the number of entity spawn tickets pending registration while there are no registrations pending in the "
+                "SpawnableEntitiesManager.");
+            m_ticketsPendingRegistration.fetch_sub(1);
+        }
         return CommandResult::Executed;
     }
 
@@ -393,9 +400,12 @@ namespace VqFramework
         ticket->~Ticket();
         VQ::AllocatorInstance<VQ::ThreadPoolAllocator>::Get().deallocate(ticket, sizeof(Ticket), TicketAlignment);
 
-        VQ_Assert(m_totalTickets.load() >= 1,
-            "Attempting to decrement the total number of entity spawn tickets while are zero tickets in the SpawnableEntitiesManager.");
-        m_totalTickets.fetch_sub(1);
+        {
+            std::lock_guard countLock(m_ticketCountMutex);
+            VQ_Assert(m_totalTickets.load() >= 1,
+                "Attempting to decrement the total number of entity spawn tickets while are zero tickets in the SpawnableEntitiesManager.");
+            m_totalTickets.fetch_sub(1);
+        }
         return CommandResult::Executed;
     }
 

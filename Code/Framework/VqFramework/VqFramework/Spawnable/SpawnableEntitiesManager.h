@@ -281,6 +281,9 @@ namespace VqFramework
         VQStd::unordered_map<EntitySpawnTicket::Id, Ticket*> m_entitySpawnTicketMap;
         std::atomic<VQ::s32> m_totalTickets{ 0 };
         std::atomic<VQ::s32> m_ticketsPendingRegistration{ 0 };
+        //! Held while either count changes and is checked against the other; reads of one
+        //! count alone need no lock.
+        std::mutex m_ticketCountMutex;
     };
 
     constexpr SpawnableEntitiesManager::CommandQueuePriority operator|(
