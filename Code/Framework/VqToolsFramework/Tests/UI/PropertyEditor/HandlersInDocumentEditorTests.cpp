@@ -145,6 +145,8 @@ namespace
         VQ_TYPE_INFO(Calendar, "{5B0E7F1A-94C2-4D3B-8E61-2A7C9D0F4B12}")
         Season m_season = Season::Summer;
         Reach m_reach = Reach::Near;
+        //! Edited without values of its own: the enumeration's reflection names them.
+        Season m_harvest = Season::Autumn;
     };
 
     TEST_F(HandlersInDocumentEditorTest, TheCombosOfEnumClassFieldsListTheirValuesAndWriteTheChosenOne)
@@ -154,7 +156,7 @@ namespace
         serialize.Enum<Season>()->Value("Spring", Season::Spring)->Value("Summer", Season::Summer)->Value("Autumn", Season::Autumn)->Value(
             "Winter", Season::Winter);
         serialize.Enum<Reach>()->Value("Near", Reach::Near)->Value("Far", Reach::Far)->Value("Edge", Reach::Edge);
-        serialize.Class<Calendar>()->Field("season", &Calendar::m_season)->Field("reach", &Calendar::m_reach);
+        serialize.Class<Calendar>()->Field("season", &Calendar::m_season)->Field("reach", &Calendar::m_reach)->Field("harvest", &Calendar::m_harvest);
         serialize.CreateEditContext();
         serialize.GetEditContext()
             ->Class<Calendar>("Calendar", "")
@@ -166,7 +168,8 @@ namespace
             ->DataElement(comboBox, &Calendar::m_reach, "Reach", "")
             ->EnumAttribute(Reach::Near, "Near")
             ->EnumAttribute(Reach::Far, "Far")
-            ->EnumAttribute(Reach::Edge, "Edge");
+            ->EnumAttribute(Reach::Edge, "Edge")
+            ->DataElement(comboBox, &Calendar::m_harvest, "Harvest", "");
 
         VQ::InstancePoolManager pools;
         Calendar calendar;
@@ -179,7 +182,7 @@ namespace
         ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
 
         const QList<QComboBox*> combos = editor.findChildren<QComboBox*>();
-        ASSERT_EQ(combos.size(), 2);
+        ASSERT_EQ(combos.size(), 3);
         struct Case
         {
             QStringList m_entries;
@@ -190,6 +193,7 @@ namespace
         const Case cases[] = {
             { { "Spring", "Summer", "Autumn", "Winter" }, "Summer", "Autumn", [&calendar] { return calendar.m_season == Season::Autumn; } },
             { { "Near", "Far", "Edge" }, "Near", "Far", [&calendar] { return calendar.m_reach == Reach::Far; } },
+            { { "Spring", "Summer", "Autumn", "Winter" }, "Autumn", "Winter", [&calendar] { return calendar.m_harvest == Season::Winter; } },
         };
         for (std::size_t i = 0; i < std::size(cases); ++i)
         {
