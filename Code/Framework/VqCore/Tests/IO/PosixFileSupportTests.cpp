@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -336,6 +337,47 @@ namespace
         VQ::IO::FileDescriptorRedirector none(-1);
         none.RedirectTo(target);
         EXPECT_FALSE(none.IsRedirected());
+    }
+
+    TEST_F(CapturerTest, AStartThatRunsOutOfDescriptorsLeavesTheCapturerIdleForTheNextStart)
+    {
+        // With no descriptor left the pipe fails; with two left the pipe opens and the saved
+        // duplicate fails. Descriptors run out in a child process only, so the rest of the
+        // program keeps its own.
+        for (const int spare : { 0, 2 })
+        {
+            EXPECT_EXIT(
+                {
+                    // The children share the file: each starts it afresh.
+                    if (ftruncate(m_descriptor, 0) != 0 || lseek(m_descriptor, 0, SEEK_SET) != 0)
+                    {
+                        std::_Exit(2);
+                    }
+                    rlimit original{};
+                    getrlimit(RLIMIT_NOFILE, &original);
+                    // Every descriptor below the lowest free one is taken.
+                    const int lowestFree = dup(0);
+                    close(lowestFree);
+                    rlimit exhausted = original;
+                    exhausted.rlim_cur = static_cast<rlim_t>(lowestFree + spare);
+                    setrlimit(RLIMIT_NOFILE, &exhausted);
+                    Sink sink;
+                    FileDescriptorCapturer capturer(m_descriptor);
+                    capturer.Start(sink.Callback(), 10);
+                    WriteAll("uncaptured|");
+                    const bool flushedWhileFailed = capturer.Flush();
+                    setrlimit(RLIMIT_NOFILE, &original);
+
+                    capturer.Start(sink.Callback(), 10);
+                    WriteAll("captured");
+                    capturer.Flush();
+                    capturer.Reset();
+                    const bool ok = !flushedWhileFailed && sink.m_text == "captured" && FileText() == "uncaptured|";
+                    std::_Exit(ok ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "")
+                << spare << " spare descriptors";
+        }
     }
 
     TEST(PosixFileSupport, CapturingNoDescriptorDoesNothing)

@@ -1,6 +1,8 @@
 #include "Common/RecordingTrace.h"
+#include "Common/ReflectionApplicationStub.h"
 #include "Jobs/JobTestHelpers.h"
 
+#include <VqCore/Component/Entity.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Task/TaskExecutor.h>
@@ -14,6 +16,9 @@
 
 VQ_CVAR_EXTERNED(bool, cl_activateTaskGraph);
 VQ_CVAR_EXTERNED(VQ::u32, cl_taskGraphThreadsMaxNumber);
+VQ_CVAR_EXTERNED(float, cl_taskGraphThreadsConcurrencyRatio);
+VQ_CVAR_EXTERNED(VQ::u32, cl_taskGraphThreadsMinNumber);
+VQ_CVAR_EXTERNED(VQ::u32, cl_taskGraphThreadsNumReserved);
 
 namespace
 {
@@ -79,5 +84,64 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
 
         EXPECT_TRUE(VQ::Interface<VQ::TaskGraphActiveInterface>::Unregister(&other).IsSuccess());
+    }
+
+    //! Answers the application-type query with a chosen mask.
+    struct ApplicationOfType : VqTest::ReflectionApplicationStub
+    {
+        explicit ApplicationOfType(VQ::u32 mask)
+            : m_mask(mask)
+        {
+        }
+        void QueryApplicationType(VQ::ApplicationTypeQuery& query) const override { query.m_maskValue = m_mask; }
+        VQ::u32 m_mask;
+    };
+
+    TEST(TaskGraphSystemComponent, TheWorkerCountFollowsTheApplicationType)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        const VQ::u32 savedMaximum = cl_taskGraphThreadsMaxNumber;
+        // Unknown applications (0) and those whose low bits are 2 run on a base of one thread.
+        struct Case
+        {
+            VQ::u32 m_mask;
+            VQ::u32 m_maximum;
+        };
+        const Case cases[] = { { 0, 1 }, { 2, 1 }, { 6, 1 }, { 1, 0 }, { 3, 0 }, { 4, 0 } };
+        for (const Case& c : cases)
+        {
+            ApplicationOfType application(c.m_mask);
+            cl_taskGraphThreadsMaxNumber = 0;
+            VQ::TaskGraphSystemComponent component;
+            component.Activate();
+            EXPECT_EQ(cl_taskGraphThreadsMaxNumber.Get(), c.m_maximum) << c.m_mask;
+            const VQ::u32 workers = VQ::Threading::CalcNumWorkerThreads(
+                cl_taskGraphThreadsConcurrencyRatio, cl_taskGraphThreadsMinNumber, c.m_maximum, cl_taskGraphThreadsNumReserved);
+            EXPECT_TRUE(ThreadCountSettlesAt("TaskWorker ", static_cast<std::size_t>(workers))) << c.m_mask << ": " << workers << " workers";
+            component.Deactivate();
+            EXPECT_TRUE(ThreadCountSettlesAt("TaskWorker ", 0));
+        }
+        cl_taskGraphThreadsMaxNumber = savedMaximum;
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(TaskGraphSystemComponent, TwoCannotShareAnEntity)
+    {
+        using Services = VQ::ComponentDescriptor::DependencyArrayType;
+        Services incompatible;
+        VQ::TaskGraphSystemComponent::GetIncompatibleServices(incompatible);
+        EXPECT_EQ(incompatible, Services{ VQ::Crc32(0x9295EF0Eu) });
+
+        VqTest::RecordingTrace trace;
+        VQ::ComponentDescriptor* descriptor = VQ::TaskGraphSystemComponent::CreateDescriptor();
+        {
+            VQ::Entity entity("system");
+            ASSERT_TRUE(entity.AddComponent(new VQ::TaskGraphSystemComponent()));
+            EXPECT_FALSE(entity.IsComponentReadyToAdd(VQ::TaskGraphSystemComponent::RTTI_Type()));
+            ASSERT_TRUE(entity.AddComponent(new VQ::TaskGraphSystemComponent()));
+            EXPECT_EQ(entity.EvaluateDependencies(), VQ::Entity::DependencySortResult::IncompatibleServices);
+        }
+        descriptor->ReleaseDescriptor();
     }
 } // namespace

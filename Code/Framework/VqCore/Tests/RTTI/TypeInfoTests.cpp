@@ -1,5 +1,6 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/RTTI/RTTI.h>
+#include <VqCore/std/string/osstring.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,9 @@ namespace
         ExpectIdentity<VQStd::string>(
             "VQStd::basic_string<char, VQStd::char_traits<char>, allocator>", "{03AAAB3F-5C47-5A66-9EBC-D5FA4DB353C9}");
         EXPECT_EQ(VqTypeInfo<VQStd::string>::GetTemplateId(), VQ::Internal::BasicStringTemplateId());
+        // The string on the OS allocator shares the template and differs in its allocator argument.
+        ExpectIdentity<VQ::OSString>("VQStd::basic_string<char, VQStd::char_traits<char>, VQStdAlloc<OSAllocator>>", "{669482CA-7930-5EB3-8570-3F89F8FE9FC9}");
+        EXPECT_EQ(VqTypeInfo<VQ::OSString>::GetTemplateId(), VQ::Internal::BasicStringTemplateId());
         EXPECT_TRUE(VqTypeInfo<int>::GetTemplateId().IsNull());
 
         // Fixed strings: char, the capacity as a name-based id, the traits, then the template.

@@ -27,8 +27,9 @@ namespace VQ::IO
         FileDescriptorCapturer(const FileDescriptorCapturer&) = delete;
         FileDescriptorCapturer& operator=(const FileDescriptorCapturer&) = delete;
 
-        //! Starts capturing once; a second Start before Reset does nothing.
-        //! pipeSize is not used on this platform.
+        //! Starts capturing once; a second Start before Reset does nothing. A start that
+        //! fails (no descriptor, or no pipe, duplicate or epoll instance to be had) leaves
+        //! the capturer idle and the descriptor as it was. pipeSize is not used on this platform.
         void Start(OutputRedirectCallback callback, int waitTimeMilliseconds, int pipeSize = 0);
         //! Hands everything waiting in the pipe to the callback; true when any byte was handed on.
         bool Flush();

@@ -1,6 +1,7 @@
 #include <VqCore/RTTI/TypeInfo.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/std/string/osstring.h>
 
 #include <cstdio>
 
@@ -193,6 +194,45 @@ namespace VQ
     {
         return Internal::TemplateInstanceTypeName(
             "VQStd::basic_string<", { VqTypeInfo<char>::Name(), VqTypeInfo<CharTraits>::Name(), "allocator" });
+    }
+
+    namespace
+    {
+        // The allocator adapter is a framework template over its allocator: template id first.
+        Uuid StdAllocAdapterTemplateId()
+        {
+            static const Uuid s_id = IdFromText("{B93B6323-EA95-4BEC-96E0-E0BD5D27124A}");
+            return s_id;
+        }
+    } // namespace
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<OSStdAllocator>)
+    {
+        static const Uuid s_id = StdAllocAdapterTemplateId() + VqTypeInfo<OSAllocator>::Uuid();
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<OSStdAllocator>)
+    {
+        return Internal::TemplateInstanceTypeName("VQStdAlloc<", { VqTypeInfo<OSAllocator>::Name() });
+    }
+
+    Uuid GetZenoClassTemplateId(Adl, VQStd::type_identity<OSString>)
+    {
+        return Internal::BasicStringTemplateId();
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<OSString>)
+    {
+        static const Uuid s_id = Internal::TemplateInstanceTypeId(Internal::BasicStringTemplateId(),
+            { VqTypeInfo<char>::Uuid(), VqTypeInfo<CharTraits>::Uuid(), VqTypeInfo<OSStdAllocator>::Uuid() });
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<OSString>)
+    {
+        return Internal::TemplateInstanceTypeName(
+            "VQStd::basic_string<", { VqTypeInfo<char>::Name(), VqTypeInfo<CharTraits>::Name(), VqTypeInfo<OSStdAllocator>::Name() });
     }
 
     Uuid Internal::FixedStringTypeId(std::size_t capacity)

@@ -1,5 +1,6 @@
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Debug/Report.h>
@@ -71,9 +72,10 @@ namespace VQ
     {
         VQ_Assert(m_taskExecutor == nullptr, "Error multiple activation of the TaskGraphSystemComponent");
 
-        // The component application's QueryApplicationType fills the mask; no
-        // application answers it in this system, so it stays 0.
-        if (LimitsTaskWorkers(0))
+        // An application that does not answer leaves the mask at 0.
+        ApplicationTypeQuery applicationType;
+        ComponentApplicationBus::Broadcast(&ComponentApplicationRequests::QueryApplicationType, applicationType);
+        if (LimitsTaskWorkers(applicationType.m_maskValue))
         {
             cl_taskGraphThreadsMaxNumber = 1;
         }
@@ -122,6 +124,13 @@ namespace VQ
     {
         provided.push_back(Crc32("TaskExecutorService"));
     }
+
+    void TaskGraphSystemComponent::GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(Crc32("TaskExecutorService"));
+    }
+
+    void TaskGraphSystemComponent::GetDependentServices(ComponentDescriptor::DependencyArrayType&) {}
 
     void TaskGraphSystemComponent::Reflect(ReflectContext* context)
     {

@@ -41,6 +41,9 @@ namespace VQ
 
         static void Reflect(ReflectContext* context);
         static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
+        //! The executor service is the process's one: a second component beside the first is refused.
+        static void GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible);
+        static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
 
         TaskGraphSystemComponent() = default;
         ~TaskGraphSystemComponent() override;

@@ -194,6 +194,21 @@ namespace
         EXPECT_EQ(Nodes::PropertyEditor::GenericValue<unsigned char>.DomToValue(narrow), (GenericValuePair<unsigned char>{ 0xFF, "wide" }));
     }
 
+    TEST(AttributeDefinition, EnumerationValuesOfTheEditContextBecomeGenericValuesOfTheirOwnType)
+    {
+        VqTest::ReflectionApplicationStub application;
+        const VQ::PointerObject none;
+        // EnumAttribute gives each value as a pair of the underlying integer and the literal text.
+        VQ::AttributeData<std::pair<unsigned char, const char*>> autumn(std::pair<unsigned char, const char*>(4, "Autumn"));
+        const Value pair = Nodes::PropertyEditor::GenericValue<unsigned char>.LegacyAttributeToDomValue(none, &autumn);
+        EXPECT_EQ(Nodes::PropertyEditor::GenericValue<unsigned char>.DomToValue(pair), (GenericValuePair<unsigned char>{ 4, "Autumn" }));
+        EXPECT_TRUE(Nodes::PropertyEditor::GenericValue<int>.LegacyAttributeToDomValue(none, &autumn).IsNull())
+            << "a pair of another integer type is no value of this one";
+        VQ::AttributeData<std::pair<int, const char*>> untitled(std::pair<int, const char*>(-1, nullptr));
+        EXPECT_EQ(Nodes::PropertyEditor::GenericValue<int>.DomToValue(Nodes::PropertyEditor::GenericValue<int>.LegacyAttributeToDomValue(none, &untitled)),
+            (GenericValuePair<int>{ -1, "" }));
+    }
+
     struct Holder
     {
         VQ_TYPE_INFO(Holder, "{0D6A1E52-3B7C-4F80-9A11-2C3D4E5F6A7B}")

@@ -462,7 +462,8 @@ namespace VQ::DocumentPropertyEditor
                 return Dom::Value();
             }
             GenericValuePair<T> pair;
-            if (!ReadEnumConstant(attribute, pair) && !Internal::ReadLegacyAttribute(attribute, instance.m_address, pair))
+            if (!ReadEnumConstant(attribute, pair) && !Internal::ReadLegacyAttribute(attribute, instance.m_address, pair) &&
+                !ReadLiteralPair(attribute, instance.m_address, pair))
             {
                 return Dom::Value();
             }
@@ -470,6 +471,19 @@ namespace VQ::DocumentPropertyEditor
         }
 
     private:
+        //! The edit context's enumeration values carry their description as the literal it was given.
+        static bool ReadLiteralPair(Attribute* attribute, void* instance, GenericValuePair<T>& pair)
+        {
+            std::pair<T, const char*> literal{};
+            if (!Internal::ReadLegacyAttribute(attribute, instance, literal))
+            {
+                return false;
+            }
+            pair.first = literal.first;
+            pair.second = literal.second ? literal.second : "";
+            return true;
+        }
+
         //! An enumeration reflected to the serialize context alone names its constants so; the
         //! constant's bits are cut to T.
         static bool ReadEnumConstant(Attribute* attribute, GenericValuePair<T>& pair)

@@ -1,4 +1,8 @@
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/Json/JsonSystemComponent.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Json/StringSerializer.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
 
@@ -119,5 +123,97 @@ namespace
                   serializer.Load(nullptr, VQ::VqTypeInfo<VQStd::string>::Uuid(), document, context).GetResultCode().GetProcessing());
         EXPECT_TRUE(trace.HasAssert("Unable to deserialize VQStd::string to json because the provided type is {"));
         EXPECT_TRUE(trace.HasAssert("Expected a valid pointer to load from json value."));
+    }
+
+    //! The string on the OS allocator through the standard registrations, as any document meets it.
+    struct RegisteredOSString : ::testing::Test
+    {
+        RegisteredOSString()
+        {
+            VQ::JsonSystemComponent::Reflect(&m_registration);
+            m_load.m_serializeContext = &m_serialize;
+            m_load.m_registrationContext = &m_registration;
+            m_load.m_issueCallback = [](VQStd::string_view, ResultCode code, VQStd::string_view) { return code; };
+            m_store.m_serializeContext = &m_serialize;
+            m_store.m_registrationContext = &m_registration;
+            m_store.m_issueCallback = [](VQStd::string_view, ResultCode code, VQStd::string_view) { return code; };
+        }
+        ~RegisteredOSString() override
+        {
+            m_registration.EnableRemoveReflection();
+            VQ::JsonSystemComponent::Reflect(&m_registration);
+        }
+
+        ResultCode Load(const char* json, VQ::OSString& target)
+        {
+            rapidjson::Document document;
+            document.Parse(json);
+            EXPECT_FALSE(document.HasParseError()) << json;
+            return VQ::JsonSerialization::Load(&target, VQ::VqTypeInfo<VQ::OSString>::Uuid(), document, m_load);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::SerializeContext m_serialize;
+        VQ::JsonRegistrationContext m_registration;
+        VQ::JsonDeserializerSettings m_load;
+        VQ::JsonSerializerSettings m_store;
+        rapidjson::Document m_document;
+    };
+
+    TEST_F(RegisteredOSString, IsStoredAsAJsonStringAndLoadedBack)
+    {
+        EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonOSStringSerializer>(m_registration.GetSerializerForType(VQ::VqTypeInfo<VQ::OSString>::Uuid())));
+        const VQ::OSString original("a\0b\xC3\xA9", 5);
+        rapidjson::Value output;
+        const ResultCode stored =
+            VQ::JsonSerialization::Store(output, m_document.GetAllocator(), &original, nullptr, VQ::VqTypeInfo<VQ::OSString>::Uuid(), m_store);
+        EXPECT_EQ(stored.GetProcessing(), Processing::Completed);
+        ASSERT_TRUE(output.IsString());
+        EXPECT_EQ(std::string(output.GetString(), output.GetStringLength()), std::string(original.data(), original.size()));
+
+        VQ::OSString loaded = "untouched";
+        EXPECT_EQ(VQ::JsonSerialization::Load(&loaded, VQ::VqTypeInfo<VQ::OSString>::Uuid(), output, m_load).GetOutcome(), Outcomes::Success);
+        EXPECT_EQ(std::string(loaded.data(), loaded.size()), std::string(original.data(), original.size()));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(RegisteredOSString, ReadsBooleansAndNumbersAsTextAndRefusesOtherValues)
+    {
+        struct Case
+        {
+            const char* json;
+            const char* text;
+            Outcomes outcome;
+        };
+        const Case cases[] = {
+            { "true", "True", Outcomes::Success },
+            { "-7", "-7", Outcomes::Success },
+            { "42", "42", Outcomes::Success },
+            { "null", "untouched", Outcomes::Unsupported },
+            { "{\"a\":1}", "untouched", Outcomes::Unsupported },
+            { "[\"a\"]", "untouched", Outcomes::Unsupported },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::OSString target = "untouched";
+            EXPECT_EQ(Load(c.json, target).GetOutcome(), c.outcome) << c.json;
+            EXPECT_STREQ(target.c_str(), c.text) << c.json;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST(JsonOSStringSerializer, WrongTypeAssertsWithItsOwnWords)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::JsonOSStringSerializer serializer;
+        rapidjson::Document document;
+        document.Parse("\"x\"");
+        VQ::JsonDeserializerSettings settings;
+        settings.m_issueCallback = [](VQStd::string_view, ResultCode code, VQStd::string_view) { return code; };
+        VQ::JsonDeserializerContext context(settings);
+        VQStd::string standard = "kept";
+        EXPECT_EQ(Processing::Halted, serializer.Load(&standard, VQ::VqTypeInfo<VQStd::string>::Uuid(), document, context).GetResultCode().GetProcessing());
+        EXPECT_EQ(standard, "kept");
+        EXPECT_TRUE(trace.HasAssert("Unable to deserialize OSString to json because the provided type is {"));
     }
 } // namespace

@@ -29,8 +29,9 @@ namespace
         EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonUnorderedMapSerializer>(
                                registration.GetSerializerForType(VQ::Internal::ContainerTemplateId(VQ::Internal::ContainerTemplate::UnorderedMap))));
         EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonTransformSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<VQ::Transform>::Uuid())));
-        // 29 standard serializers, the configurable stack serializer and the 10 of the math types.
-        EXPECT_EQ(40u, registration.GetRegisteredSerializers().size());
+        EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonOSStringSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<VQ::OSString>::Uuid())));
+        // 30 standard serializers, the configurable stack serializer and the 10 of the math types.
+        EXPECT_EQ(41u, registration.GetRegisteredSerializers().size());
 
         registration.EnableRemoveReflection();
         VQ::JsonSystemComponent::Reflect(&registration);

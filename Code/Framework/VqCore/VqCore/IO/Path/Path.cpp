@@ -1,4 +1,5 @@
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/IO/Path/PathIterable.h>
 
@@ -702,6 +703,38 @@ namespace VQ::IO
         {
             const bool bothRoots = parts[i].m_kind == PathPartKind::RootDirectory && baseParts[i].m_kind == PathPartKind::RootDirectory;
             if (!bothRoots && !Internal::PartsEqual(parts[i].m_part, baseParts[i].m_part, exact))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool PathView::Match(const PathView& pattern) const
+    {
+        if (pattern.empty())
+        {
+            return false;
+        }
+        const bool exact = Internal::IsExact(m_preferredSeparator, pattern.PreferredSeparator());
+        PathParser self = PathParser::CreateEnd(m_path, m_preferredSeparator);
+        PathParser other = PathParser::CreateEnd(pattern.Native(), pattern.PreferredSeparator());
+        for (other.Decrement(); other; other.Decrement())
+        {
+            self.Decrement();
+            if (!self)
+            {
+                return false;
+            }
+            if (self.InRootDirectory() || other.InRootDirectory())
+            {
+                if (self.InRootDirectory() != other.InRootDirectory())
+                {
+                    return false;
+                }
+                continue;
+            }
+            if (!NameMatchesFilter(*self, *other, exact))
             {
                 return false;
             }

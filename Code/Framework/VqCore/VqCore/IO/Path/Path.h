@@ -112,6 +112,11 @@ namespace VQ::IO
         IO::FixedMaxPath RelativeToBase(const PathView& base) const;
         IO::FixedMaxPath LexicallyProximate(const PathView& base) const;
         bool StartsWithPathParts(const PathView& base) const;
+        //! Matches the pattern part by part from the last part backwards: within a part '*'
+        //! is any run of characters and '?' any one character; a root directory matches a root
+        //! directory. False for an empty pattern and for a pattern of more parts than the path.
+        //! Parts compare byte by byte when either path uses the slash, case-insensitively otherwise.
+        bool Match(const PathView& pattern) const;
 
     private:
         VQStd::string_view m_path;
@@ -257,6 +262,7 @@ namespace VQ::IO
         BasicPath LexicallyRelative(const PathView& base) const;
         BasicPath LexicallyProximate(const PathView& base) const;
         bool StartsWithPathParts(const PathView& base) const { return View().StartsWithPathParts(base); }
+        bool Match(const PathView& pattern) const { return View().Match(pattern); }
 
         const_iterator begin() const;
         const_iterator end() const;

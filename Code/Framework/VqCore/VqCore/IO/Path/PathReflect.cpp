@@ -1,11 +1,16 @@
 #include <VqCore/IO/Path/PathReflect.h>
 
 #include <VqCore/IO/Path/PathSerializer.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/Serialization/Json/PathSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/InstanceFactory.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <new>
+#include <type_traits>
 
 namespace VQ
 {
@@ -53,6 +58,355 @@ namespace VQ::IO
             context.Class<PathType>(&Serialize::InstanceFactory<PathType>::GetInstance())
                 ->Serializer(&PathSerializer<PathType>::GetInstance());
         }
+
+        // The script classes speak the vocabulary of a pure-path model. A view answers
+        // with views where it can point into its own text and with fixed paths where it
+        // must build one; an owning path answers with paths of its own type, so that
+        // nothing a script keeps points into a path that may go away.
+        template<class P>
+        constexpr bool IsView = std::is_same_v<P, PathView>;
+        template<class P>
+        using BuiltPath = std::conditional_t<IsView<P>, FixedMaxPath, P>;
+        template<class P>
+        using PartPath = std::conditional_t<IsView<P>, PathView, P>;
+
+        template<class P>
+        PathView ViewOf(const P* self)
+        {
+            return PathView(*self);
+        }
+
+        VQStd::string Text(PathView view)
+        {
+            return VQStd::string(view.Native());
+        }
+
+        template<class P>
+        BuiltPath<P> TrueDiv(const P* self, VQStd::string_view text)
+        {
+            BuiltPath<P> result(ViewOf(self));
+            result /= text;
+            return result;
+        }
+
+        template<class P>
+        u64 Hash(const P* self)
+        {
+            return static_cast<u64>(hash_value(ViewOf(self)));
+        }
+
+        template<class P>
+        VQStd::string Str(const P* self)
+        {
+            return Text(ViewOf(self));
+        }
+
+        template<class P>
+        const char* CStr(const P* self)
+        {
+            return self->c_str();
+        }
+
+        template<class P>
+        PathView ToView(const P* self)
+        {
+            return ViewOf(self);
+        }
+
+        template<class P>
+        bool Equal(const P* self, const P& other)
+        {
+            return ViewOf(self).Compare(PathView(other)) == 0;
+        }
+        template<class P>
+        bool NotEqual(const P* self, const P& other)
+        {
+            return ViewOf(self).Compare(PathView(other)) != 0;
+        }
+        template<class P>
+        bool Less(const P* self, const P& other)
+        {
+            return ViewOf(self).Compare(PathView(other)) < 0;
+        }
+        template<class P>
+        bool Greater(const P* self, const P& other)
+        {
+            return ViewOf(self).Compare(PathView(other)) > 0;
+        }
+        template<class P>
+        bool LessEqual(const P* self, const P& other)
+        {
+            return ViewOf(self).Compare(PathView(other)) <= 0;
+        }
+        template<class P>
+        bool GreaterEqual(const P* self, const P& other)
+        {
+            return ViewOf(self).Compare(PathView(other)) >= 0;
+        }
+
+        //! The anchor (when there is one), then each part of the relative path.
+        template<class P>
+        VQStd::vector<PartPath<P>> Parts(const P* self)
+        {
+            const PathView view = ViewOf(self);
+            VQStd::vector<PartPath<P>> parts;
+            const PathView anchor = view.RootPath();
+            if (!anchor.empty())
+            {
+                parts.emplace_back(anchor);
+            }
+            for (parser::PathParser parser = parser::PathParser::CreateBegin(view.Native(), view.PreferredSeparator()); parser; parser.Increment())
+            {
+                if (parser.InFilename())
+                {
+                    parts.emplace_back(PathView(*parser, view.PreferredSeparator()));
+                }
+            }
+            return parts;
+        }
+
+        template<class P>
+        VQStd::string Drive(const P* self)
+        {
+            return Text(ViewOf(self).RootName());
+        }
+
+        template<class P>
+        VQStd::string Root(const P* self)
+        {
+            const PathView view = ViewOf(self);
+            return view.HasRootDirectory() ? VQStd::string(1, view.PreferredSeparator()) : VQStd::string();
+        }
+
+        template<class P>
+        VQStd::string Anchor(const P* self)
+        {
+            return Text(ViewOf(self).RootPath());
+        }
+
+        //! From the nearest parent up to the first one that is its own parent.
+        template<class P>
+        VQStd::vector<PartPath<P>> Parents(const P* self)
+        {
+            VQStd::vector<PartPath<P>> parents;
+            PathView current = ViewOf(self).ParentPath();
+            for (;;)
+            {
+                parents.emplace_back(current);
+                const PathView next = current.ParentPath();
+                if (next == current)
+                {
+                    break;
+                }
+                current = next;
+            }
+            return parents;
+        }
+
+        template<class P>
+        PartPath<P> Parent(const P* self)
+        {
+            return PartPath<P>(ViewOf(self).ParentPath());
+        }
+
+        template<class P>
+        VQStd::string Name(const P* self)
+        {
+            return Text(ViewOf(self).Filename());
+        }
+
+        //! The file name's text after its first dot, cut at each further dot, each piece with its dot.
+        template<class P>
+        VQStd::vector<VQStd::string> Suffixes(const P* self)
+        {
+            VQStd::vector<VQStd::string> suffixes;
+            const VQStd::string_view name = ViewOf(self).Filename().Native();
+            const std::size_t firstDot = name.find('.');
+            if (firstDot == VQStd::string_view::npos || firstDot + 1 == name.size())
+            {
+                return suffixes;
+            }
+            VQStd::string_view rest = name.substr(firstDot + 1);
+            for (;;)
+            {
+                const std::size_t dot = rest.find('.');
+                VQStd::string suffix(".");
+                suffix.append(rest.substr(0, dot));
+                suffixes.push_back(std::move(suffix));
+                if (dot == VQStd::string_view::npos)
+                {
+                    break;
+                }
+                rest = rest.substr(dot + 1);
+            }
+            return suffixes;
+        }
+
+        template<class P>
+        VQStd::string Suffix(const P* self)
+        {
+            return Text(ViewOf(self).Extension());
+        }
+
+        template<class P>
+        VQStd::string Stem(const P* self)
+        {
+            return Text(ViewOf(self).Stem());
+        }
+
+        template<class P>
+        VQStd::string AsPosix(const P* self)
+        {
+            return ViewOf(self).StringAsPosix();
+        }
+
+        template<class P>
+        VQStd::string AsUri(const P* self)
+        {
+            return ViewOf(self).StringAsUri();
+        }
+
+        template<class P>
+        bool Match(const P* self, VQStd::string_view pattern)
+        {
+            return ViewOf(self).Match(PathView(pattern, self->PreferredSeparator()));
+        }
+
+        template<class P>
+        bool IsAbsolute(const P* self)
+        {
+            return ViewOf(self).IsAbsolute();
+        }
+
+        template<class P>
+        bool IsRelativeTo(const P* self, const P& base)
+        {
+            return ViewOf(self).StartsWithPathParts(PathView(base));
+        }
+
+        //! Empty when the path has no form relative to the base.
+        template<class P>
+        BuiltPath<P> RelativeTo(const P* self, const P& base)
+        {
+            return BuiltPath<P>(ViewOf(self).RelativeToBase(PathView(base)));
+        }
+
+        template<class P>
+        BuiltPath<P> WithName(const P* self, VQStd::string_view name)
+        {
+            BuiltPath<P> result(ViewOf(self).ParentPath());
+            result /= name;
+            return result;
+        }
+
+        template<class P>
+        BuiltPath<P> WithStem(const P* self, VQStd::string_view stem)
+        {
+            const PathView view = ViewOf(self);
+            VQStd::string name(stem);
+            name.append(view.Extension().Native());
+            BuiltPath<P> result(view.ParentPath());
+            result /= VQStd::string_view(name);
+            return result;
+        }
+
+        template<class P>
+        BuiltPath<P> WithSuffix(const P* self, VQStd::string_view suffix)
+        {
+            BuiltPath<P> result(ViewOf(self));
+            result.ReplaceExtension(PathView(suffix, self->PreferredSeparator()));
+            return result;
+        }
+
+        void ConstructViewWithSeparator(PathView* address, char separator)
+        {
+            ::new (static_cast<void*>(address)) PathView(VQStd::string_view(), separator);
+        }
+
+        namespace Attr = Script::Attributes;
+
+        //! The members every script path class has; the builder's last item is the class
+        //! itself, so these follow the class-level attributes.
+        template<class P, class Builder>
+        void ReflectPureMembers(Builder& builder)
+        {
+            builder->Method("__truediv__", &TrueDiv<P>)
+                ->Method("__hash__", &Hash<P>)
+                ->Method("__str__", &Str<P>);
+            if constexpr (!IsView<P>)
+            {
+                builder->Attribute(Attr::Operator, Attr::OperatorType::ToString);
+            }
+            builder->Method("__eq__", &Equal<P>)
+                ->Method("__ne__", &NotEqual<P>)
+                ->Method("__lt__", &Less<P>)
+                ->Method("__gt__", &Greater<P>)
+                ->Method("__le__", &LessEqual<P>)
+                ->Method("__ge__", &GreaterEqual<P>)
+                ->Property("parts", &Parts<P>, nullptr)
+                ->Property("drive", &Drive<P>, nullptr)
+                ->Property("root", &Root<P>, nullptr)
+                ->Property("anchor", &Anchor<P>, nullptr)
+                ->Property("parents", &Parents<P>, nullptr)
+                ->Property("parent", &Parent<P>, nullptr)
+                ->Property("name", &Name<P>, nullptr)
+                ->Property("suffixes", &Suffixes<P>, nullptr)
+                ->Property("suffix", &Suffix<P>, nullptr)
+                ->Property("stem", &Stem<P>, nullptr)
+                ->Method("as_posix", &AsPosix<P>)
+                ->Method("as_uri", &AsUri<P>)
+                ->Method("match", &Match<P>)
+                ->Method("is_absolute", &IsAbsolute<P>)
+                ->Method("is_relative_to", &IsRelativeTo<P>)
+                ->Method("relative_to", &RelativeTo<P>)
+                ->Method("with_name", &WithName<P>)
+                ->Method("with_stem", &WithStem<P>)
+                ->Method("with_suffix", &WithSuffix<P>);
+        }
+
+        template<class Builder>
+        void AddClassAttributes(Builder& builder)
+        {
+            builder->Attribute(Attr::Module, static_cast<const char*>("pathlib"))
+                ->Attribute(Attr::Category, static_cast<const char*>("FilesystemPath"));
+        }
+
+        void ReflectPurePathView(BehaviorContext& context)
+        {
+            auto builder = context.Class<PathView>("PurePathView");
+            AddClassAttributes(builder);
+            builder->ConstructorWithClass<PathView, const char*>()->ConstructorWithClass<PathView, const char*, char>();
+            if (builder.m_class)
+            {
+                builder.m_class->m_constructors.push_back(
+                    new VQ::Internal::BehaviorMethodImpl(&ConstructViewWithSeparator, &context, builder.m_class->m_name + "::Constructor"));
+            }
+            ReflectPureMembers<PathView>(builder);
+        }
+
+        template<class P>
+        void ReflectPureOwningPath(BehaviorContext& context, const char* name)
+        {
+            auto builder = context.Class<P>(name);
+            AddClassAttributes(builder);
+            builder->Attribute(Attr::Scope, Attr::ScopeFlags::Common)
+                ->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::ListAndDocumentation)
+                ->Attribute(Attr::Storage, Attr::StorageType::Value);
+            builder->template ConstructorWithClass<P>()
+                ->template ConstructorWithClass<P, const P&>()
+                ->template ConstructorWithClass<P, const PathView&>()
+                ->template ConstructorWithClass<P, VQStd::string_view>()
+                ->template ConstructorWithClass<P, VQStd::string_view, char>()
+                ->template ConstructorWithClass<P, const char*>()
+                ->template ConstructorWithClass<P, const char*, char>()
+                ->template ConstructorWithClass<P, char>();
+            ReflectPureMembers<P>(builder);
+            builder->Method("c_str", &CStr<P>)
+                ->Method("ToPurePathView", &ToView<P>)
+                ->Method("__div", &TrueDiv<P>)
+                ->Method("__eq", &Equal<P>)
+                ->Method("__lt", &Less<P>);
+        }
     } // namespace
 
     void PathReflect(ReflectContext* context)
@@ -65,6 +419,12 @@ namespace VQ::IO
         if (auto* registration = RttiCast<JsonRegistrationContext>(context))
         {
             registration->Serializer<JsonPathSerializer>()->HandlesTypeId(VqTypeInfo<Path>::Uuid())->HandlesTypeId(VqTypeInfo<FixedMaxPath>::Uuid());
+        }
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            ReflectPurePathView(*behavior);
+            ReflectPureOwningPath<Path>(*behavior, "PurePath");
+            ReflectPureOwningPath<FixedMaxPath>(*behavior, "PureFixedMaxPath");
         }
     }
 } // namespace VQ::IO

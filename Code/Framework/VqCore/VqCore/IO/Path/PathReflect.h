@@ -1,7 +1,9 @@
 #pragma once
 // The path types' identities, and their registration with the reflection
-// contexts: the serialize context stores a path as its text, and in the JSON
-// registration context the path serializer handles both owning path types.
+// contexts: the serialize context stores a path as its text, in the JSON
+// registration context the path serializer handles both owning path types, and
+// the behavior context knows the three as the script classes "PurePathView",
+// "PurePath" and "PureFixedMaxPath" of the module "pathlib".
 
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>

@@ -43,6 +43,7 @@ namespace VQ
             registration->Serializer<JsonUnsignedLongSerializer>()->HandlesTypeId(VqTypeInfo<unsigned long>::Uuid());
             registration->Serializer<JsonUnsignedLongLongSerializer>()->HandlesTypeId(VqTypeInfo<unsigned long long>::Uuid());
             registration->Serializer<JsonStringSerializer>()->HandlesTypeId(VqTypeInfo<VQStd::string>::Uuid());
+            registration->Serializer<JsonOSStringSerializer>()->HandlesTypeId(VqTypeInfo<OSString>::Uuid());
             registration->Serializer<JsonByteStreamSerializer<>>()->HandlesTypeId(VqTypeInfo<VQStd::vector<u8>>::Uuid());
             using Internal::ContainerTemplate;
             using Internal::ContainerTemplateId;

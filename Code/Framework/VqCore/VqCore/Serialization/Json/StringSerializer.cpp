@@ -103,4 +103,18 @@ namespace VQ
         return StringSerializerInternal::Store<VQStd::string>(outputValue, inputValue, defaultValue, valueTypeId, context,
                                                               "Unable to serialize VQStd::string to json because the provided type is %s");
     }
+
+    Result JsonOSStringSerializer::Load(void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue,
+                                        JsonDeserializerContext& context)
+    {
+        return StringSerializerInternal::Load<OSString>(outputValue, outputValueTypeId, inputValue, context,
+                                                        "Unable to deserialize OSString to json because the provided type is %s");
+    }
+
+    Result JsonOSStringSerializer::Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue, const Uuid& valueTypeId,
+                                         JsonSerializerContext& context)
+    {
+        return StringSerializerInternal::Store<OSString>(outputValue, inputValue, defaultValue, valueTypeId, context,
+                                                         "Unable to serialize OSString to json because the provided type is %s");
+    }
 } // namespace VQ

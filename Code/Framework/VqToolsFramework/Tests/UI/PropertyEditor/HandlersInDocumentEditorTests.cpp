@@ -1,5 +1,6 @@
 #include "HandlerTestSupport.h"
 
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DocumentPropertyEditor.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
@@ -16,14 +17,21 @@
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
+#include <VqFramework/DocumentPropertyEditor/ReflectionAdapter.h>
+#include <VqFramework/InstancePool/InstancePoolManager.h>
 
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/IO/Path/PathReflect.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace
@@ -111,5 +119,100 @@ namespace
                 << c.m_name << ": the unchanged value comes back in the type the row holds";
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    enum class Season : unsigned char
+    {
+        Spring = 1,
+        Summer = 2,
+        Autumn = 4,
+        Winter = 8,
+    };
+    //! Values past the width of the smaller integer types.
+    enum class Reach : unsigned int
+    {
+        Near = 300,
+        Far = 70000,
+        Edge = 5,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Season>) { return VQ::Uuid::CreateString("{5B0E7F1A-94C2-4D3B-8E61-2A7C9D0F4B11}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Season>) { return VQ::TypeNameString("Season"); }
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Reach>) { return VQ::Uuid::CreateString("{5B0E7F1A-94C2-4D3B-8E61-2A7C9D0F4B13}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Reach>) { return VQ::TypeNameString("Reach"); }
+
+    struct Calendar
+    {
+        VQ_TYPE_INFO(Calendar, "{5B0E7F1A-94C2-4D3B-8E61-2A7C9D0F4B12}")
+        Season m_season = Season::Summer;
+        Reach m_reach = Reach::Near;
+        //! Edited without values of its own: the enumeration's reflection names them.
+        Season m_harvest = Season::Autumn;
+    };
+
+    TEST_F(HandlersInDocumentEditorTest, TheCombosOfEnumClassFieldsListTheirValuesAndWriteTheChosenOne)
+    {
+        constexpr VQ::u32 comboBox = 0x858D0AE9;
+        VQ::SerializeContext& serialize = m_app.Serialize();
+        serialize.Enum<Season>()->Value("Spring", Season::Spring)->Value("Summer", Season::Summer)->Value("Autumn", Season::Autumn)->Value(
+            "Winter", Season::Winter);
+        serialize.Enum<Reach>()->Value("Near", Reach::Near)->Value("Far", Reach::Far)->Value("Edge", Reach::Edge);
+        serialize.Class<Calendar>()->Field("season", &Calendar::m_season)->Field("reach", &Calendar::m_reach)->Field("harvest", &Calendar::m_harvest);
+        serialize.CreateEditContext();
+        serialize.GetEditContext()
+            ->Class<Calendar>("Calendar", "")
+            ->DataElement(comboBox, &Calendar::m_season, "Season", "")
+            ->EnumAttribute(Season::Spring, "Spring")
+            ->EnumAttribute(Season::Summer, "Summer")
+            ->EnumAttribute(Season::Autumn, "Autumn")
+            ->EnumAttribute(Season::Winter, "Winter")
+            ->DataElement(comboBox, &Calendar::m_reach, "Reach", "")
+            ->EnumAttribute(Reach::Near, "Near")
+            ->EnumAttribute(Reach::Far, "Far")
+            ->EnumAttribute(Reach::Edge, "Edge")
+            ->DataElement(comboBox, &Calendar::m_harvest, "Harvest", "");
+
+        VQ::InstancePoolManager pools;
+        Calendar calendar;
+        auto adapter = std::make_shared<VQ::DocumentPropertyEditor::ReflectionAdapter>(&calendar, VQ::VqTypeInfo<Calendar>::Uuid());
+        DocumentPropertyEditor editor;
+        editor.SetAdapter(adapter);
+        editor.resize(400, 200);
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+
+        const QList<QComboBox*> combos = editor.findChildren<QComboBox*>();
+        ASSERT_EQ(combos.size(), 3);
+        struct Case
+        {
+            QStringList m_entries;
+            QString m_shown;
+            QString m_next;
+            std::function<bool()> m_written;
+        };
+        const Case cases[] = {
+            { { "Spring", "Summer", "Autumn", "Winter" }, "Summer", "Autumn", [&calendar] { return calendar.m_season == Season::Autumn; } },
+            { { "Near", "Far", "Edge" }, "Near", "Far", [&calendar] { return calendar.m_reach == Reach::Far; } },
+            { { "Spring", "Summer", "Autumn", "Winter" }, "Autumn", "Winter", [&calendar] { return calendar.m_harvest == Season::Winter; } },
+        };
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            QComboBox* combo = combos[static_cast<int>(i)];
+            QStringList entries;
+            for (int entry = 0; entry < combo->count(); ++entry)
+            {
+                entries << combo->itemText(entry);
+            }
+            EXPECT_EQ(entries, cases[i].m_entries) << i;
+            EXPECT_EQ(combo->currentText(), cases[i].m_shown) << i;
+
+            // The user picks the next entry from the keyboard.
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Down);
+            EXPECT_TRUE(cases[i].m_written()) << i;
+            EXPECT_EQ(combo->currentText(), cases[i].m_next) << i;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        EXPECT_TRUE(m_trace.Warnings().empty()) << m_trace.Warnings().front();
     }
 } // namespace

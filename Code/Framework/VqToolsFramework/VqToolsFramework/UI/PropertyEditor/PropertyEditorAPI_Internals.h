@@ -103,6 +103,10 @@ namespace VqToolsFramework
             //! False, with the value untouched, when the DOM value does not convert to the type.
             bool (*m_fromDom)(const VQ::Dom::Value& dom, void* value) = nullptr;
             VQ::Dom::Value (*m_toDom)(const void* value) = nullptr;
+            //! The types of one named value and of a list of them (a value with its text) when the
+            //! type is one the document carries named values of; null ids otherwise.
+            VQ::Uuid m_namedValueTypeId;
+            VQ::Uuid m_namedValueListTypeId;
         };
 
         //! Numbers, booleans and strings in their DOM forms; other types as an opaque copy, a pointer this
@@ -196,12 +200,30 @@ namespace VqToolsFramework
         }
 
         template<class T>
+        inline constexpr bool HasNamedValues = std::is_integral_v<T> || std::is_same_v<T, VQ::Crc32> || std::is_same_v<T, VQStd::string>;
+
+        template<class T>
+        VQ::Uuid NamedValueTypeId(bool list)
+        {
+            if constexpr (HasNamedValues<T>)
+            {
+                using Named = std::pair<T, VQStd::string>;
+                return list ? VQ::VqTypeInfo<VQStd::vector<Named>>::Uuid() : VQ::VqTypeInfo<Named>::Uuid();
+            }
+            else
+            {
+                (void)list;
+                return VQ::Uuid();
+            }
+        }
+
+        template<class T>
         const WrapperValueOps& ValueOpsOf()
         {
             static const WrapperValueOps s_ops{ VQ::VqTypeInfo<T>::Uuid(), []() -> void* { return new T{}; },
                 [](void* value) { delete static_cast<T*>(value); },
                 [](void* to, const void* from) { *static_cast<T*>(to) = *static_cast<const T*>(from); }, &ValueFromDom<T>,
-                &ValueToDom<T> };
+                &ValueToDom<T>, NamedValueTypeId<T>(false), NamedValueTypeId<T>(true) };
             return s_ops;
         }
 

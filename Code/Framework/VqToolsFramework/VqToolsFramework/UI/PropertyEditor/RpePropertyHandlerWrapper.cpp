@@ -152,7 +152,8 @@ namespace VqToolsFramework
                     *static_cast<void**>(value) = pointer;
                     return true;
                 },
-                [](const void* value) { return VQ::Dom::Value::FromOpaqueValue(VQ::Dom::OpaqueType(*static_cast<void* const*>(value))); } };
+                [](const void* value) { return VQ::Dom::Value::FromOpaqueValue(VQ::Dom::OpaqueType(*static_cast<void* const*>(value))); },
+                VQ::Uuid(), VQ::Uuid() };
             return s_ops;
         }
     } // namespace PropertyHandlerDetail
@@ -223,14 +224,26 @@ namespace VqToolsFramework
         const std::string nameText(name);
         VQ::u32 id = VQ::u32(VQ::Crc32(name));
         VQStd::shared_ptr<VQ::Attribute> attribute;
+        // Named values (an enumeration's entries) are understood by the definitions of every integer
+        // type alike; any but the one of the handler's own type would cut the values to its width and
+        // hand the handler a list it cannot read. That one wins, else the first that answers.
+        auto isOwnForm = [this](const VQ::Uuid& type)
+        { return !type.IsNull() && (type == m_ops.m_namedValueTypeId || type == m_ops.m_namedValueListTypeId); };
         for (const bool fallback : { false, true })
         {
+            bool own = false;
             system.EnumerateRegisteredAttributes(VQ::Name(name),
                 [&](const VQ::DocumentPropertyEditor::AttributeDefinitionInterface& definition)
                 {
-                    if (!attribute)
+                    const bool ownForm = isOwnForm(definition.GetTypeId());
+                    if (own || (attribute && !ownForm))
                     {
-                        attribute = definition.DomValueToLegacyAttribute(value, fallback);
+                        return;
+                    }
+                    if (VQStd::shared_ptr<VQ::Attribute> converted = definition.DomValueToLegacyAttribute(value, fallback))
+                    {
+                        attribute = std::move(converted);
+                        own = ownForm;
                     }
                 });
             if (attribute)

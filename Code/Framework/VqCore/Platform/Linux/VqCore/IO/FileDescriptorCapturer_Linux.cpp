@@ -45,13 +45,16 @@ namespace VQ::IO
         {
             return;
         }
+        // A start that fails leaves the capturer idle, so that a later Start can capture.
         if (m_sourceDescriptor == -1)
         {
+            m_state.store(Idle);
             return;
         }
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_NONBLOCK) != 0)
         {
+            m_state.store(Idle);
             return;
         }
         m_pipeReadEnd = pipeEnds[0];
@@ -63,6 +66,7 @@ namespace VQ::IO
             CloseAndClear(m_dupSourceDescriptor);
             CloseAndClear(m_pipeReadEnd);
             CloseAndClear(m_pipeWriteEnd);
+            m_state.store(Idle);
             return;
         }
 
