@@ -190,6 +190,13 @@ namespace VqQtComponents
                 return;
             }
             break;
+        case CE_PushButtonLabel:
+            if (qobject_cast<const QPushButton*>(widget) &&
+                PushButton::drawPushButtonLabel(this, option, painter, widget, d.pushButton))
+            {
+                return;
+            }
+            break;
         case CE_CheckBox:
             if (qobject_cast<const QCheckBox*>(widget) && CheckBox::drawCheckBox(this, option, painter, widget, d.checkBox))
             {
