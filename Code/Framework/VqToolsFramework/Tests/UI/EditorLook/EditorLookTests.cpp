@@ -5,6 +5,9 @@
 
 #include "EditorWindow.h"
 
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 
 #include <VqQtComponents/Components/Docking/TitleBar.h>
@@ -25,10 +28,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <QtMath>
 
 #include <cmath>
 #include <map>
@@ -67,11 +75,21 @@ namespace
         double Ratio() const { return Contrast(text, background); }
     };
 
+    //! The logical rectangle in the picture's own pixels: a grab at a device pixel ratio of 2 holds
+    //! four pixels for each logical one.
+    QRect InPixels(const QImage& picture, const QRect& rect)
+    {
+        const qreal ratio = picture.devicePixelRatio();
+        const QPoint topLeft(qFloor(rect.left() * ratio), qFloor(rect.top() * ratio));
+        const QPoint bottomRight(qCeil((rect.right() + 1) * ratio) - 1, qCeil((rect.bottom() + 1) * ratio) - 1);
+        return QRect(topLeft, bottomRight);
+    }
+
     DrawnText Measure(const QImage& picture, const QRect& rect)
     {
         const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
         std::map<QRgb, int> counts;
-        const QRect inside = rect.intersected(image.rect());
+        const QRect inside = InPixels(picture, rect).intersected(image.rect());
         for (int y = inside.top(); y <= inside.bottom(); ++y)
         {
             for (int x = inside.left(); x <= inside.right(); ++x)
@@ -111,6 +129,34 @@ namespace
         return QRect(widget->mapTo(ancestor, rect.topLeft()), rect.size());
     }
 
+    //! Every row of the tree, depth first, that lies whole in its view.
+    std::vector<QModelIndex> Rows(const QTreeView& tree, const QModelIndex& parent = QModelIndex())
+    {
+        std::vector<QModelIndex> rows;
+        const QAbstractItemModel& model = *tree.model();
+        for (int row = 0; row < model.rowCount(parent); ++row)
+        {
+            const QModelIndex index = model.index(row, 0, parent);
+            if (tree.viewport()->rect().contains(tree.visualRect(index)))
+            {
+                rows.push_back(index);
+            }
+            for (const QModelIndex& child : Rows(tree, index))
+            {
+                rows.push_back(child);
+            }
+        }
+        return rows;
+    }
+
+    //! Where a tree's row shows its name: its cell less the branch, the icon and the gap beside it.
+    QRect NameRect(const QTreeView& tree, const QModelIndex& row)
+    {
+        QRect cell = tree.visualRect(row);
+        cell.setLeft(cell.left() + tree.iconSize().width() + 12);
+        return cell;
+    }
+
     // The log table's columns.
     constexpr int TimeColumn = 0;
     constexpr int MessageColumn = 2;
@@ -126,6 +172,12 @@ namespace
             m_window = std::make_unique<EditorWindow>();
         }
         ~EditorLookTest() override { m_window.reset(); }
+
+        VqToolsFramework::EntityOutlinerTreeView& OutlinerTree() { return *m_window->Outliner().findChild<VqToolsFramework::EntityOutlinerTreeView*>(); }
+        VqToolsFramework::EntityOutlinerSearchWidget& OutlinerSearch()
+        {
+            return *m_window->Outliner().findChild<VqToolsFramework::EntityOutlinerSearchWidget*>();
+        }
 
         VqTest::RecordingTrace m_trace;
         VqTest::TempFolder m_root;
@@ -146,12 +198,44 @@ namespace
         std::vector<Sample> samples;
         const QImage shown = window.grab().toImage();
 
-        auto* titleBar = qobject_cast<VqQtComponents::TitleBar*>(m_window->InspectorDock().titleBarWidget());
+        auto* titleBar = qobject_cast<VqQtComponents::TitleBar*>(m_window->ConsoleDock().titleBarWidget());
         ASSERT_NE(titleBar, nullptr);
         samples.push_back({ "dock title", shown, In(titleBar->titleLabel(), &window, titleBar->titleLabel()->rect()) });
 
         QTabBar* tabs = m_window->Centre().tabBar();
         samples.push_back({ "active tab", shown, In(tabs, &window, tabs->tabRect(tabs->currentIndex())) });
+        samples.push_back({ "inactive tab", shown, In(tabs, &window, tabs->tabRect(1 - tabs->currentIndex())) });
+
+        // The dock tab group: the chosen tab and the one behind it.
+        QTabBar* dockTabs = m_window->RightTabs().tabBar();
+        ASSERT_EQ(dockTabs->count(), 2);
+        for (int tab = 0; tab < dockTabs->count(); ++tab)
+        {
+            const std::string state = tab == dockTabs->currentIndex() ? "chosen" : "inactive";
+            samples.push_back({ state + " dock tab " + dockTabs->tabText(tab).toStdString(), shown, In(dockTabs, &window, dockTabs->tabRect(tab).adjusted(6, 4, -6, -4)) });
+        }
+
+        // The outliner's names and its empty search field's hint, and the asset browser's.
+        auto& outlinerTree = OutlinerTree();
+        for (const QModelIndex& row : Rows(outlinerTree))
+        {
+            samples.push_back({ "outliner row " + row.data().toString().toStdString(), shown,
+                                In(outlinerTree.viewport(), &window, NameRect(outlinerTree, row)) });
+        }
+        QLineEdit* outlinerSearch = OutlinerSearch().filterLineEdit();
+        ASSERT_TRUE(outlinerSearch->text().isEmpty() && !outlinerSearch->placeholderText().isEmpty());
+        samples.push_back({ "outliner search hint", shown, In(outlinerSearch, &window, outlinerSearch->rect().adjusted(2, 2, -2, -2)) });
+        auto& assetTree = m_window->AssetTree();
+        for (const QModelIndex& row : Rows(assetTree))
+        {
+            samples.push_back({ "asset row " + row.data().toString().toStdString(), shown, In(assetTree.viewport(), &window, NameRect(assetTree, row)) });
+        }
+        QLineEdit* assetSearch = m_window->AssetSearch().filterLineEdit();
+        ASSERT_TRUE(assetSearch->text().isEmpty() && !assetSearch->placeholderText().isEmpty());
+        samples.push_back({ "asset search hint", shown, In(assetSearch, &window, assetSearch->rect().adjusted(2, 2, -2, -2)) });
+        QLineEdit& filter = m_window->FilterEdit();
+        samples.push_back({ "line edit hint", shown, In(&filter, &window, filter.rect().adjusted(2, 2, -2, -2)) });
+        samples.push_back({ "primary button", shown, In(&m_window->PrimaryButton(), &window, m_window->PrimaryButton().rect().adjusted(3, 3, -3, -3)) });
 
         auto& console = m_window->ConsoleTab();
         const char* const levels[] = { "debug", "message", "warning", "error" };
@@ -184,12 +268,177 @@ namespace
         auto& toast = m_window->ShowToast();
         samples.push_back({ "toast", toast.grab().toImage(), In(toast.titleLabel(), &toast, toast.titleLabel()->rect()) });
 
+        // The document property editor, behind the inspector's tab until it is chosen.
+        m_window->RightTabs().setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->Properties().isVisible(); }));
+        const QImage properties = window.grab().toImage();
+        int propertyTexts = 0;
+        for (const QLabel* label : m_window->Properties().findChildren<QLabel*>())
+        {
+            if (label->isVisible() && !label->text().isEmpty())
+            {
+                ++propertyTexts;
+                samples.push_back({ "document property " + label->text().toStdString(), properties, In(label, &window, label->contentsRect()) });
+            }
+        }
+        EXPECT_GE(propertyTexts, 4) << "the labels of LOD Distances, Cast Shadows and Material, and the container's size";
+
         for (const Sample& sample : samples)
         {
             const DrawnText drawn = Measure(sample.picture, sample.rect);
             EXPECT_GT(drawn.ink, 8) << sample.name << ": no text drawn";
             EXPECT_GE(drawn.Ratio(), 4.5) << sample.name << ": " << drawn.text.name().toStdString() << " on "
                                           << drawn.background.name().toStdString();
+        }
+    }
+
+    //! The text drawn on a gradient: its colour is the pixel that stands out most from the whole
+    //! picture's background, and its contrast the lowest against any line's own background, so the
+    //! gradient's lightest line counts.
+    double LowestContrastOnLines(const QImage& picture, const QRect& rect)
+    {
+        const DrawnText whole = Measure(picture, rect);
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        const QRect pixels = InPixels(picture, rect).intersected(image.rect());
+        double lowest = whole.Ratio();
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            std::map<QRgb, int> counts;
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                ++counts[image.pixel(x, y)];
+            }
+            QRgb background = counts.begin()->first;
+            for (const auto& [pixel, count] : counts)
+            {
+                background = count > counts[background] ? pixel : background;
+            }
+            lowest = std::min(lowest, Contrast(whole.text, QColor(background)));
+        }
+        return lowest;
+    }
+
+    TEST_F(EditorLookTest, EveryControlAndItsStateStandsOutFromItsBackground)
+    {
+        // Controls need 3 : 1 against what is around them; a toggle that is off is still a control.
+        ASSERT_TRUE(m_window->Show());
+        QWidget& window = m_window->Window();
+        const QImage shown = window.grab().toImage();
+        struct Sample
+        {
+            std::string name;
+            QRect rect;
+        };
+        std::vector<Sample> samples;
+        auto& tree = OutlinerTree();
+        for (const QModelIndex& row : Rows(tree))
+        {
+            for (const int column : { int(VqToolsFramework::EntityOutlinerListModel::ColumnVisibilityToggle),
+                                      int(VqToolsFramework::EntityOutlinerListModel::ColumnLockToggle) })
+            {
+                const QModelIndex cell = row.sibling(row.row(), column);
+                const bool on = cell.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                const std::string what = column == VqToolsFramework::EntityOutlinerListModel::ColumnVisibilityToggle ? (on ? "shown" : "hidden")
+                                                                                                                     : (on ? "locked" : "unlocked");
+                samples.push_back({ "outliner " + what + " toggle of " + row.data().toString().toStdString(),
+                                    In(tree.viewport(), &window, tree.visualRect(cell)) });
+            }
+        }
+        auto* options = m_window->Outliner().findChild<QToolButton*>(QStringLiteral("m_display_options"));
+        ASSERT_NE(options, nullptr);
+        samples.push_back({ "outliner display options", In(options, &window, options->rect()) });
+        auto* types = m_window->AssetSearch().findChild<QToolButton*>(QStringLiteral("assetTypeSelector"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_TRUE(types->isVisible());
+        samples.push_back({ "asset type selector", In(types, &window, types->rect()) });
+
+        const qreal ratio = shown.devicePixelRatio();
+        for (const Sample& sample : samples)
+        {
+            const DrawnText drawn = Measure(shown, sample.rect);
+            // A symbol, not a speck: a tenth of the control's area, at least 12 logical pixels.
+            const int least = std::max(12, sample.rect.width() * sample.rect.height() / 10);
+            EXPECT_GE(drawn.ink, int(least * ratio * ratio)) << sample.name << ": nothing drawn";
+            EXPECT_GE(drawn.Ratio(), 3.0) << sample.name << ": " << drawn.text.name().toStdString() << " on "
+                                          << drawn.background.name().toStdString();
+        }
+    }
+
+    TEST_F(EditorLookTest, ThePrimaryButtonsTextIsReadableInEveryState)
+    {
+        ASSERT_TRUE(m_window->Show());
+        QPushButton& button = m_window->PrimaryButton();
+        ASSERT_TRUE(button.isDefault());
+        const QRect inside = button.rect().adjusted(3, 3, -3, -3);
+        const auto measure = [&button, &inside](const char* state) {
+            const QImage picture = button.grab().toImage();
+            const double lowest = LowestContrastOnLines(picture, inside);
+            EXPECT_GE(lowest, 4.5) << "primary button, " << state << ": " << Measure(picture, inside).text.name().toStdString();
+        };
+        measure("normal");
+        // The pointer over the button, drawn by the style as the button draws itself: the offscreen
+        // platform does not move a pointer onto a widget at every scale.
+        const auto hovered = [&button]() {
+            QStyleOptionButton option;
+            option.initFrom(&button);
+            option.text = button.text();
+            option.features = QStyleOptionButton::DefaultButton | QStyleOptionButton::AutoDefaultButton;
+            option.state |= QStyle::State_MouseOver | QStyle::State_Raised;
+            const qreal ratio = button.devicePixelRatioF();
+            QImage image((QSizeF(button.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            button.style()->drawControl(QStyle::CE_PushButton, &option, &painter, &button);
+            return image;
+        };
+        {
+            const QImage picture = hovered();
+            EXPECT_GE(LowestContrastOnLines(picture, inside), 4.5) << "primary button, under the mouse: " << Measure(picture, inside).text.name().toStdString();
+        }
+        QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, button.rect().center());
+        ASSERT_TRUE(button.isDown());
+        measure("pressed");
+        QTest::mouseRelease(&button, Qt::LeftButton, Qt::NoModifier, button.rect().center());
+        button.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&button] { return button.hasFocus(); }));
+        measure("with the keyboard focus");
+    }
+
+    TEST_F(EditorLookTest, TheAssetBrowserDrawsEachNameInTheMiddleOfItsRow)
+    {
+        ASSERT_TRUE(m_window->Show());
+        auto& tree = m_window->AssetTree();
+        const QImage picture = tree.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const qreal ratio = picture.devicePixelRatio();
+        const std::vector<QModelIndex> rows = Rows(tree);
+        ASSERT_GE(rows.size(), 4u);
+        for (const QModelIndex& row : rows)
+        {
+            const QRect name = InPixels(picture, NameRect(tree, row));
+            const DrawnText drawn = Measure(picture, NameRect(tree, row));
+            // The lines of the row that hold ink of the name.
+            int top = -1;
+            int bottom = -1;
+            for (int y = name.top(); y <= name.bottom(); ++y)
+            {
+                for (int x = name.left(); x <= name.right(); ++x)
+                {
+                    if (Contrast(QColor(picture.pixel(x, y)), drawn.background) > 1.5)
+                    {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                        break;
+                    }
+                }
+            }
+            const std::string text = row.data().toString().toStdString();
+            ASSERT_GE(top, 0) << text << ": no name drawn";
+            // The descenders end inside the row, and the ink's middle is the row's middle.
+            EXPECT_LT(bottom, name.bottom()) << text << " is cut at the row's bottom";
+            EXPECT_GT(top, name.top()) << text << " is cut at the row's top";
+            const double offset = ((top + bottom) / 2.0 - (name.top() + name.bottom()) / 2.0) / ratio;
+            EXPECT_LE(std::abs(offset), 2.0) << text << " sits " << offset << " px from its row's middle";
         }
     }
 
@@ -297,5 +546,8 @@ namespace
         EXPECT_TRUE(m_window->Window().grab().save(QDir(folder).filePath(QStringLiteral("editor-window.png"))));
         ASSERT_TRUE(m_window->SetInspectorWidth(240));
         EXPECT_TRUE(m_window->Window().grab().save(QDir(folder).filePath(QStringLiteral("editor-narrow-inspector.png"))));
+        m_window->RightTabs().setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->Properties().isVisible(); }));
+        EXPECT_TRUE(m_window->Window().grab().save(QDir(folder).filePath(QStringLiteral("editor-properties.png"))));
     }
 } // namespace
