@@ -5,6 +5,7 @@
 
 #include "EditorWindow.h"
 
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DPERowWidget.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
@@ -12,6 +13,7 @@
 
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+#include <VqQtComponents/Components/Widgets/VectorInput.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
@@ -21,6 +23,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,14 +33,17 @@
 #include <QStatusBar>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTransform>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -439,6 +445,264 @@ namespace
             EXPECT_GT(top, name.top()) << text << " is cut at the row's top";
             const double offset = ((top + bottom) / 2.0 - (name.top() + name.bottom()) / 2.0) / ratio;
             EXPECT_LE(std::abs(offset), 2.0) << text << " sits " << offset << " px from its row's middle";
+        }
+    }
+
+    //! The first and last lines of the picture's rectangle (in its own pixels) that hold a pixel standing
+    //! out from the rectangle's background by more than 1.5 : 1; both -1 when none does.
+    std::pair<int, int> InkLines(const QImage& picture, const QRect& rect)
+    {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        const QColor background = Measure(picture, rect).background;
+        const QRect pixels = InPixels(picture, rect).intersected(image.rect());
+        std::pair<int, int> lines(-1, -1);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                if (Contrast(QColor(image.pixel(x, y)), background) > 1.5)
+                {
+                    lines.first = lines.first < 0 ? y : lines.first;
+                    lines.second = y;
+                    break;
+                }
+            }
+        }
+        return lines;
+    }
+
+    //! The first and last columns likewise.
+    std::pair<int, int> InkColumns(const QImage& picture, const QRect& rect)
+    {
+        const QTransform turn = QTransform().rotate(90);
+        const QImage turned = picture.convertToFormat(QImage::Format_ARGB32).transformed(turn);
+        QImage sideways = turned;
+        sideways.setDevicePixelRatio(picture.devicePixelRatio());
+        // Rotated a quarter turn clockwise, a column x becomes the line x, counted from the top.
+        const QRect turnedRect(picture.height() / picture.devicePixelRatio() - rect.bottom() - 1, rect.left(), rect.height(), rect.width());
+        return InkLines(sideways, turnedRect);
+    }
+
+    TEST_F(EditorLookTest, AVectorsAxisLabelsSitOnTheLineOfTheirValues)
+    {
+        ASSERT_TRUE(m_window->Show());
+        QWidget& window = m_window->Window();
+        const QImage shown = window.grab().toImage();
+        const qreal ratio = shown.devicePixelRatio();
+        int elements = 0;
+        for (const VqQtComponents::VectorElement* element : m_window->Inspector().findChildren<VqQtComponents::VectorElement*>())
+        {
+            if (!element->isVisible())
+            {
+                continue;
+            }
+            ++elements;
+            const QLabel* label = element->labelWidget();
+            const QLineEdit* value = element->getSpinBox()->findChild<QLineEdit*>();
+            ASSERT_NE(value, nullptr);
+            const auto labelInk = InkLines(shown, In(label, &window, label->rect()));
+            const auto valueInk = InkLines(shown, In(value, &window, value->rect()));
+            ASSERT_GE(labelInk.first, 0) << element->label().toStdString() << ": no label drawn";
+            ASSERT_GE(valueInk.first, 0) << element->label().toStdString() << ": no value drawn";
+            const double offset = ((labelInk.first + labelInk.second) - (valueInk.first + valueInk.second)) / 2.0 / ratio;
+            EXPECT_LE(std::abs(offset), 1.0) << element->label().toStdString() << " sits " << -offset << " px above its value "
+                                             << value->text().toStdString();
+        }
+        EXPECT_EQ(elements, 6) << "position and scale, three axes each";
+    }
+
+    //! How many pixels of each of the rectangle's lines (in the picture's own pixels) stand out from its
+    //! background by more than 1.5 : 1, for the lines that hold any.
+    std::vector<int> InkPerLine(const QImage& picture, const QRect& rect, const QColor& background)
+    {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        const QRect pixels = InPixels(picture, rect).intersected(image.rect());
+        std::vector<int> lines;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            int ink = 0;
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                ink += Contrast(QColor(image.pixel(x, y)), background) > 1.5 ? 1 : 0;
+            }
+            if (ink > 0)
+            {
+                lines.push_back(ink);
+            }
+        }
+        return lines;
+    }
+
+    TEST_F(EditorLookTest, ASpinBoxAtRestShowsItsStepArrows)
+    {
+        ASSERT_TRUE(m_window->Show());
+        int boxes = 0;
+        for (QAbstractSpinBox* box : m_window->Inspector().findChildren<QAbstractSpinBox*>())
+        {
+            if (!box->isVisible())
+            {
+                continue;
+            }
+            ++boxes;
+            ASSERT_FALSE(box->underMouse());
+            QStyleOptionSpinBox option;
+            option.initFrom(box);
+            option.frame = true;
+            option.subControls = QStyle::SC_All;
+            option.buttonSymbols = box->buttonSymbols();
+            const QRect up = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
+            const QRect down = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, box);
+            const QImage picture = box->grab().toImage();
+            const QColor background = Measure(picture, box->rect().adjusted(2, 2, -2, -2)).background;
+            const std::string name = box->findChild<QLineEdit*>()->text().toStdString();
+            // Each half of the buttons' column holds a triangle: narrow at its tip, wide at its foot, and
+            // standing out from the field as a control must.
+            const QRect buttons = up.united(down).adjusted(0, 2, 0, -2);
+            const QRect upper(buttons.left(), buttons.top(), buttons.width(), buttons.height() / 2);
+            const QRect lower(buttons.left(), upper.bottom() + 1, buttons.width(), buttons.bottom() - upper.bottom());
+            const std::vector<int> upInk = InkPerLine(picture, upper, background);
+            const std::vector<int> downInk = InkPerLine(picture, lower, background);
+            ASSERT_GE(upInk.size(), 2u) << name << ": no up arrow";
+            ASSERT_GE(downInk.size(), 2u) << name << ": no down arrow";
+            EXPECT_LT(upInk.front(), upInk.back()) << name << ": the up arrow does not point up";
+            EXPECT_GT(downInk.front(), downInk.back()) << name << ": the down arrow does not point down";
+            EXPECT_GE(Measure(picture, upper).Ratio(), 3.0) << name << ": the up arrow does not stand out";
+            EXPECT_GE(Measure(picture, lower).Ratio(), 3.0) << name << ": the down arrow does not stand out";
+        }
+        EXPECT_EQ(boxes, 7) << "three for the position, three for the scale and the mass";
+    }
+
+    TEST_F(EditorLookTest, TheDocumentPropertyEditorKeepsAGapBetweenEachLabelAndItsValue)
+    {
+        ASSERT_TRUE(m_window->Show());
+        m_window->RightTabs().setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->Properties().isVisible(); }));
+        QWidget& window = m_window->Window();
+        for (const int width : { 300, 240 })
+        {
+            // The dock tab group's width, the document property editor filling its page.
+            window.resize(window.width() + 1, window.height());
+            ASSERT_TRUE(QTest::qWaitFor([this, width, &window]() {
+                QDockWidget* group = qobject_cast<QDockWidget*>(m_window->RightTabs().parentWidget());
+                const int now = m_window->PropertiesDock().width();
+                if (group && now != width)
+                {
+                    m_window->Window().resizeDocks({ group }, { group->width() + width - now }, Qt::Horizontal);
+                }
+                QApplication::processEvents();
+                return m_window->PropertiesDock().width() == width;
+            }));
+            QApplication::processEvents();
+            const QImage shown = window.grab().toImage();
+            const qreal ratio = shown.devicePixelRatio();
+            int rows = 0;
+            for (const VqToolsFramework::DPERowWidget* row : m_window->Properties().findChildren<VqToolsFramework::DPERowWidget*>())
+            {
+                // A label and the widget to its right: where the label's ink ends and the value's begins.
+                std::vector<const QWidget*> shownChildren;
+                for (const QWidget* child : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                {
+                    if (child->isVisible() && child->width() > 0)
+                    {
+                        shownChildren.push_back(child);
+                    }
+                }
+                std::sort(shownChildren.begin(), shownChildren.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+                const auto label = std::find_if(shownChildren.begin(), shownChildren.end(), [](const QWidget* child) {
+                    const auto* text = qobject_cast<const QLabel*>(child);
+                    return text && !text->text().isEmpty();
+                });
+                if (label == shownChildren.end() || label + 1 == shownChildren.end())
+                {
+                    continue;
+                }
+                const QWidget* value = *(label + 1);
+                // The middle half of their height, clear of the lines that part the rows.
+                const auto middle = [](const QWidget* widget) { return widget->rect().adjusted(0, widget->height() / 4, 0, -widget->height() / 4); };
+                const auto labelInk = InkColumns(shown, In(*label, &window, middle(*label)));
+                const auto valueInk = InkColumns(shown, In(value, &window, middle(value)));
+                if (labelInk.first < 0 || valueInk.first < 0)
+                {
+                    continue;
+                }
+                ++rows;
+                const double gap = (valueInk.first - labelInk.second - 1) / ratio;
+                EXPECT_GE(gap, 8.0) << qobject_cast<const QLabel*>(*label)->text().toStdString() << " at " << width << " px: " << gap
+                                    << " px to its value";
+            }
+            EXPECT_GE(rows, 3) << "LOD Distances, Cast Shadows and Material at " << width << " px";
+        }
+    }
+
+    TEST_F(EditorLookTest, ACheckedActionWithAnIconShowsItsCheckBesideTheIconNotOverIt)
+    {
+        ASSERT_TRUE(m_window->Show());
+        QMenu& menu = m_window->Menu();
+        QAction& action = m_window->CheckedAction();
+        menu.popup(m_window->Window().mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QRect item = menu.actionGeometry(&action);
+        action.setChecked(false);
+        const QImage off = menu.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        action.setChecked(true);
+        const QImage on = menu.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        menu.close();
+        // The icon: the square around what the unchecked item draws in its first 26 pixels, the check column,
+        // where no text is. The check mark is what the checked item paints strongly differently: none of it on the icon.
+        const QRect column(item.left(), item.top(), 26, item.height());
+        const QColor background = Measure(off, column).background;
+        const QRect pixels = InPixels(off, column).intersected(off.rect());
+        QRect iconSquare;
+        int icon = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                if (Contrast(QColor(off.pixel(x, y)), background) > 3.0)
+                {
+                    ++icon;
+                    iconSquare |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        int mark = 0;
+        int overIcon = 0;
+        double markContrast = 1.0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                const QColor after(on.pixel(x, y));
+                if (Contrast(after, QColor(off.pixel(x, y))) > 1.5)
+                {
+                    ++mark;
+                    overIcon += iconSquare.contains(x, y) ? 1 : 0;
+                    markContrast = std::max(markContrast, Contrast(after, background));
+                }
+            }
+        }
+        const qreal ratio = on.devicePixelRatio();
+        ASSERT_GT(icon, int(20 * ratio * ratio)) << "no icon drawn";
+        EXPECT_GT(mark, int(12 * ratio * ratio)) << "checked and unchecked look alike";
+        EXPECT_GE(markContrast, 3.0) << "the check does not stand out";
+        EXPECT_EQ(overIcon, 0) << "the check is drawn over the icon: " << overIcon << " of its " << mark << " pixels";
+    }
+
+    TEST_F(EditorLookTest, ButtonsKeepRoomBesideTheirText)
+    {
+        ASSERT_TRUE(m_window->Show());
+        for (QPushButton* button : { &m_window->Button(), &m_window->PrimaryButton() })
+        {
+            const QImage picture = button->grab().toImage();
+            // Inside the frame and its rounded corners: the text's columns against the frame's sides.
+            const QRect inside = button->rect().adjusted(3, 6, -3, -6);
+            const auto ink = InkColumns(picture, inside);
+            ASSERT_GE(ink.first, 0) << button->text().toStdString() << ": no text drawn";
+            const double ratio = picture.devicePixelRatio();
+            const double left = ink.first / ratio;
+            const double right = button->width() - (ink.second + 1) / ratio;
+            EXPECT_GE(left, 10.0) << button->text().toStdString() << ": " << left << " px from the frame's left";
+            EXPECT_GE(right, 10.0) << button->text().toStdString() << ": " << right << " px from the frame's right";
         }
     }
 

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -69,6 +70,11 @@ namespace VqTest
         m_menu->addAction(QStringLiteral("Redo"));
         m_menu->addSeparator();
         m_menu->addAction(QStringLiteral("Preferences..."));
+        m_menu->addSeparator();
+        // A toggle with an icon, as the action manager makes them: checked, it shows both.
+        m_checkedAction = m_menu->addAction(QIcon(QStringLiteral(":/stylesheet/img/UI20/toolbar/Grid.svg")), QStringLiteral("Snap to grid"));
+        m_checkedAction->setCheckable(true);
+        m_checkedAction->setChecked(true);
         menuBar->addMenu(QStringLiteral("View"));
 
         m_centre = new VqQtComponents::TabWidget(m_window.get());

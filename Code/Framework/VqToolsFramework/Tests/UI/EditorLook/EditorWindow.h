@@ -107,6 +107,8 @@ namespace VqTest
         //! An empty line edit that shows its hint.
         QLineEdit& FilterEdit() { return *m_filterEdit; }
         QMenu& Menu() { return *m_menu; }
+        //! The menu's checkable action with an icon, checked.
+        QAction& CheckedAction() { return *m_checkedAction; }
         RobotPart& Part() { return m_part; }
 
         //! Shows the window at its size and waits until it is on screen.
@@ -154,6 +156,7 @@ namespace VqTest
         QPushButton* m_primaryButton = nullptr;
         QLineEdit* m_filterEdit = nullptr;
         QMenu* m_menu = nullptr;
+        QAction* m_checkedAction = nullptr;
         std::unique_ptr<VqQtComponents::ToastNotification> m_toast;
     };
 } // namespace VqTest
