@@ -247,6 +247,6 @@ namespace
         EXPECT_EQ(config.clearImageSize, QSize(20, 10));
         EXPECT_FALSE(config.autoSelectAllOnClickFocus);
         EXPECT_EQ(config.errorLineWidth, 2) << "a missing key keeps its default";
-        EXPECT_EQ(config.placeHolderTextColor, QColor(QStringLiteral("#888888")));
+        EXPECT_EQ(config.placeHolderTextColor, QColor(QStringLiteral("#999999")));
     }
 } // namespace

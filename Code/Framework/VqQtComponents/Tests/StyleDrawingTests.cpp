@@ -175,7 +175,7 @@ namespace
         table.setStyle(nullptr);
     }
 
-    TEST_F(StyleDrawingTest, CheckedMenuItemsWithIconsAlsoShowACheckMark)
+    TEST_F(StyleDrawingTest, CheckedMenuItemsWithIconsFrameTheIconInsteadOfMarkingOverIt)
     {
         QMenu menu;
         menu.setStyle(&style);
@@ -188,22 +188,38 @@ namespace
         withoutIcon->setCheckable(true);
         withoutIcon->setChecked(true);
         menu.resize(menu.sizeHint());
+        const QRect item = menu.actionGeometry(withIcon);
+        const auto redPixels = [&item](const QImage& image) {
+            int count = 0;
+            for (int y = item.top(); y <= item.bottom(); ++y)
+            {
+                for (int x = item.left(); x <= item.right(); ++x)
+                {
+                    count += image.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+                }
+            }
+            return count;
+        };
 
         base->checkMarks.clear();
-        (void)menu.grab();
-        const QRect item = menu.actionGeometry(withIcon);
-        // The one extra mark of the style sits in the item's first 18 pixels.
-        const auto extra = std::count_if(base->checkMarks.begin(), base->checkMarks.end(), [&](const QRect& r) {
-            return r.left() == item.left() && r.width() == 18 && r.top() >= item.top() - 1 && r.top() < item.bottom();
-        });
-        EXPECT_EQ(extra, 1);
+        const QImage checked = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(std::count_if(base->checkMarks.begin(), base->checkMarks.end(), [&](const QRect& r) { return item.intersects(r); }), 0)
+            << "no check mark over the icon";
 
         withIcon->setChecked(false);
-        base->checkMarks.clear();
-        (void)menu.grab();
-        EXPECT_EQ(std::count_if(base->checkMarks.begin(), base->checkMarks.end(),
-                                [&](const QRect& r) { return r.width() == 18 && r.left() == item.left(); }),
-                  0);
+        const QImage unchecked = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(redPixels(checked), 16 * 16) << "the whole icon shows when checked";
+        EXPECT_EQ(redPixels(unchecked), 16 * 16);
+        // The frame around the icon is what tells the two apart.
+        int framed = 0;
+        for (int y = item.top(); y <= item.bottom(); ++y)
+        {
+            for (int x = item.left(); x < item.left() + 26; ++x)
+            {
+                framed += checked.pixel(x, y) != unchecked.pixel(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(framed, 4 * 16);
         menu.setStyle(nullptr);
     }
 

@@ -160,7 +160,7 @@ namespace
         box->setFocus();
         const QRect popup = box->slider()->geometry();
         EXPECT_EQ(popup.right(), box->mapToGlobal(QPoint(box->width() - 1, 0)).x());
-        EXPECT_TRUE(box->slider()->styleSheet().contains("styledspinbox-bg-right.png"));
+        EXPECT_TRUE(box->slider()->styleSheet().contains("styledspinbox-bg-right.svg"));
 
         // A range of 10 with one decimal: a slider of 10^(1 + 1) steps.
         EXPECT_EQ(box->slider()->maximum(), 100);

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
     using VqQtComponents::Style;
@@ -273,7 +275,7 @@ namespace
         EXPECT_FALSE(second->isVisibleTo(bar));
     }
 
-    TEST_F(TabWidgetTest, BarsThatPaintTheirLabelsUseWhiteForTheSelectedTab)
+    TEST_F(TabWidgetTest, BarsThatPaintTheirLabelsUseWhiteForTheSelectedTabAndAReadableGreyForTheOthers)
     {
         LabelPaintingTabBar bar;
         bar.addTab("WWWW");
@@ -299,8 +301,14 @@ namespace
             return brightest;
         };
         EXPECT_EQ(brightestIn(0), 255); // selected: "#FFFFFF"
-        EXPECT_LE(brightestIn(1), 0x69); // others: "#696969"
-        EXPECT_GT(brightestIn(1), 40);
+        // The others stay below the selected tab's white but read at 4.5 : 1 on a dock tab's #4D4D4D.
+        const int other = brightestIn(1);
+        EXPECT_LT(other, 255);
+        const auto luminance = [](int grey) {
+            const double v = grey / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        EXPECT_GE((luminance(other) + 0.05) / (luminance(0x4D) + 0.05), 4.5) << "grey " << other << " on #4D4D4D";
 
         QTabBar plain;
         QStyleOptionTab option;

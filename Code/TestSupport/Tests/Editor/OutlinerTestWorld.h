@@ -6,7 +6,8 @@
 // selection), the UI handler registry, and stand-ins for the focus-mode,
 // read-only, container and editor-context services, each steerable by id.
 // Tests change the fake hierarchy and then send the notification the editor
-// would send.
+// would send. OutlinerWorld is the fixture; OutlinerScene is the same world
+// without the fixture, for a window that shows an outliner among other panels.
 
 #include <Editor/UndoTestHost.h>
 
@@ -75,7 +76,7 @@ namespace VqTest
         std::vector<VqToolsFramework::EntityIdList> m_markedTogether;
     };
 
-    class OutlinerWorld;
+    class OutlinerScene;
 
     //! One entity of the fake hierarchy; the one at the invalid id is the root.
     class FakeEntity
@@ -85,7 +86,7 @@ namespace VqTest
         , public VqToolsFramework::EditorEntitySortRequestBus::Handler
     {
     public:
-        FakeEntity(OutlinerWorld& world, VQ::EntityId id)
+        FakeEntity(OutlinerScene& world, VQ::EntityId id)
             : m_world(world)
             , m_id(id)
         {
@@ -129,7 +130,7 @@ namespace VqTest
         void SetVisibilityFlag(bool visible) override { m_visible = visible; }
         bool GetVisibilityFlag() override { return m_visible; }
 
-        OutlinerWorld& m_world;
+        OutlinerScene& m_world;
         VQ::EntityId m_id;
         VQ::EntityId m_parent;
         VqToolsFramework::EntityIdList m_children;
@@ -196,10 +197,10 @@ namespace VqTest
         std::set<VQ::u64> m_notEditor;
     };
 
-    class OutlinerWorld : public EditorTest
+    class OutlinerScene
     {
-    protected:
-        void SetUp() override
+    public:
+        OutlinerScene()
         {
             m_app.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
             {
@@ -208,14 +209,18 @@ namespace VqTest
             };
             m_fakes[0] = std::make_unique<FakeEntity>(*this, VQ::EntityId());
         }
-        void TearDown() override
+        ~OutlinerScene() { Clear(); }
+        OutlinerScene(const OutlinerScene&) = delete;
+        OutlinerScene& operator=(const OutlinerScene&) = delete;
+
+        //! Removes every entity, the root too: nothing answers for them any more.
+        void Clear()
         {
             m_fakes.clear();
             m_objects.clear();
             m_app.m_findEntity = nullptr;
         }
 
-    public:
         static VQ::u64 Key(VQ::EntityId id) { return id.IsValid() ? VQ::u64(id) : 0; }
 
         //! The tree most outliner tests start from: 1 Alpha (2 Bravo, 3 Charlie (5 Delta)), 4 Echo.
@@ -269,7 +274,6 @@ namespace VqTest
             QCoreApplication::processEvents();
         }
 
-        RecordingTrace m_trace;
         ReflectionApplicationStub m_app;
         OutlinerHost m_host;
         OutlinerServices m_services;
@@ -279,9 +283,25 @@ namespace VqTest
         std::map<VQ::u64, std::unique_ptr<VQ::Entity>> m_objects;
     };
 
+    //! The trace records from before the world exists until after it is gone.
+    struct OutlinerTrace
+    {
+        RecordingTrace m_trace;
+    };
+
+    class OutlinerWorld
+        : public EditorTest
+        , public OutlinerTrace
+        , public OutlinerScene
+    {
+    protected:
+        void SetUp() override {}
+        void TearDown() override { Clear(); }
+    };
+
     inline VQStd::string FakeEntity::GetName() const
     {
-        auto found = m_world.m_objects.find(OutlinerWorld::Key(m_id));
+        auto found = m_world.m_objects.find(OutlinerScene::Key(m_id));
         return found == m_world.m_objects.end() ? VQStd::string() : found->second->GetName();
     }
 

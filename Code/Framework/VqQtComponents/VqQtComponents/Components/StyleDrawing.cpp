@@ -56,6 +56,20 @@ namespace VqQtComponents
             T m_previous;
         };
 
+        //! Where the base style draws a menu item's icon: centred in the check column that starts 4 pixels
+        //! in (the item's margin and frame), as wide as the largest of the widest icon, 21 pixels and
+        //! 0.79 of the item's height.
+        QRect menuItemIconRect(const QStyle* style, const QStyleOptionMenuItem& item, const QWidget* widget)
+        {
+            const int column = qMax(static_cast<int>(item.rect.height() * 0.79), qMax(item.maxIconWidth, 21));
+            const QRect check =
+                QStyle::visualRect(item.direction, item.rect, QRect(item.rect.x() + 4, item.rect.y(), column, item.rect.height()));
+            const int size = style->pixelMetric(QStyle::PM_SmallIconSize, &item, widget);
+            QRect icon(0, 0, size, size);
+            icon.moveCenter(check.center());
+            return icon;
+        }
+
         bool hasAncestorComboBox(const QWidget* widget)
         {
             for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget())
@@ -190,6 +204,13 @@ namespace VqQtComponents
                 return;
             }
             break;
+        case CE_PushButtonLabel:
+            if (qobject_cast<const QPushButton*>(widget) &&
+                PushButton::drawPushButtonLabel(this, option, painter, widget, d.pushButton))
+            {
+                return;
+            }
+            break;
         case CE_CheckBox:
             if (qobject_cast<const QCheckBox*>(widget) && CheckBox::drawCheckBox(this, option, painter, widget, d.checkBox))
             {
@@ -254,12 +275,19 @@ namespace VqQtComponents
                 QStyleOptionMenuItem copy(*item);
                 if (!copy.icon.isNull() && copy.checkType != QStyleOptionMenuItem::NotCheckable && copy.checked)
                 {
-                    // Qt shows the icon in place of the check mark; the check goes beside it.
-                    QProxyStyle::drawControl(element, &copy, painter, widget);
-                    const QRect itemRect = copy.rect;
-                    const int top = itemRect.top() + qMax(0, (itemRect.height() - 18) / 2) - 1;
-                    copy.rect = QRect(QPoint(itemRect.left(), top), QPoint(itemRect.left() + 17, itemRect.top() + 17));
-                    drawPrimitive(PE_IndicatorMenuCheckMark, &copy, painter, widget);
+                    // Qt shows the icon in place of the check mark: a checked item frames its icon, the way
+                    // a pressed tool button does, and leaves the icon and what is behind it as they are.
+                    QStyleOptionMenuItem unchecked(copy);
+                    unchecked.checked = false;
+                    QProxyStyle::drawControl(element, &unchecked, painter, widget);
+                    painter->save();
+                    painter->setRenderHint(QPainter::Antialiasing);
+                    const QColor frame = (copy.state & State_Selected) ? copy.palette.color(QPalette::HighlightedText)
+                                                                        : copy.palette.color(QPalette::Link);
+                    painter->setPen(QPen(frame, 1.5));
+                    painter->setBrush(Qt::NoBrush);
+                    painter->drawRoundedRect(QRectF(menuItemIconRect(this, copy, widget)).adjusted(-2.25, -2.25, 2.25, 2.25), 2.0, 2.0);
+                    painter->restore();
                     return;
                 }
             }

@@ -283,7 +283,7 @@ namespace VqQtComponents
             { QPalette::AlternateBase, "#2D2D2D", "#2D2D2D" },
             { QPalette::ToolTipBase, "#222222", "#222222" },
             { QPalette::ToolTipText, "#DDDDDD", "#808080" },
-            { QPalette::PlaceholderText, "#8C8C8C", "#666666" },
+            { QPalette::PlaceholderText, "#999999", "#666666" },
             { QPalette::Text, "#DDDDDD", "#808080" },
             { QPalette::Button, "#444444", "#3A3A3A" },
             { QPalette::ButtonText, "#DDDDDD", "#808080" },

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -97,6 +98,82 @@ namespace
         return QStringLiteral("a picture with nothing drawn");
     }
 
+    bool IsPicture(const QString& path)
+    {
+        return QStringList{ "png", "svg", "jpg", "jpeg", "gif", "bmp", "ico" }.contains(QFileInfo(path).suffix().toLower());
+    }
+
+    //! The picture as the widgets draw it at one of the two grids the icons are made for.
+    QImage Drawn(const QString& path, int size)
+    {
+        return QIcon(path).pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    //! True when the picture is a swatch, not a symbol: what it draws is one colour at one opacity
+    //! and fills a rectangle (all of the picture, or a square with a clear margin).
+    bool IsOneFlatColour(const QImage& image)
+    {
+        QRect drawn;
+        QRgb colour = 0;
+        for (int y = 0; y < image.height(); ++y)
+        {
+            for (int x = 0; x < image.width(); ++x)
+            {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) == 0)
+                {
+                    continue;
+                }
+                if (drawn.isNull())
+                {
+                    colour = pixel;
+                }
+                else if (pixel != colour)
+                {
+                    return false;
+                }
+                drawn |= QRect(x, y, 1, 1);
+            }
+        }
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+        {
+            for (int x = drawn.left(); x <= drawn.right(); ++x)
+            {
+                if (image.pixel(x, y) != colour)
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    //! Where the picture is drawn at all (alpha above half), as a set of pixel positions: the shape a
+    //! person tells two marks apart by when their colours are not enough.
+    std::vector<bool> Shape(const QImage& image)
+    {
+        std::vector<bool> shape;
+        for (int y = 0; y < image.height(); ++y)
+        {
+            for (int x = 0; x < image.width(); ++x)
+            {
+                shape.push_back(qAlpha(image.pixel(x, y)) > 127);
+            }
+        }
+        return shape;
+    }
+
+    //! How many positions two shapes of one size disagree on.
+    int ShapeDifference(const std::vector<bool>& a, const std::vector<bool>& b)
+    {
+        int differing = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        {
+            differing += a[i] != b[i] ? 1 : 0;
+        }
+        return differing;
+    }
+
     class NamedResourceTest : public VqTest::EditorTest
     {
     protected:
@@ -170,6 +247,60 @@ namespace
         for (const auto& [path, files] : holders)
         {
             EXPECT_EQ(files.size(), 1u) << path << " is in " << ::testing::PrintToString(files);
+        }
+    }
+
+    TEST_F(NamedResourceTest, EveryPictureIsASymbolNotOneFlatColour)
+    {
+        std::vector<std::string> flat;
+        std::size_t pictures = 0;
+        for (const NamedResourcePath& entry : ResourceFileEntries)
+        {
+            const QString path = QString::fromUtf8(entry.m_path);
+            if (!IsPicture(path))
+            {
+                continue;
+            }
+            ++pictures;
+            for (const int size : { 16, 32 })
+            {
+                const QImage image = Drawn(path, size);
+                if (!image.isNull() && IsOneFlatColour(image))
+                {
+                    flat.push_back(std::string(entry.m_path) + " at " + std::to_string(size) + " px (" + entry.m_file + ")");
+                    break;
+                }
+            }
+        }
+        ASSERT_GT(pictures, 150u);
+        EXPECT_TRUE(flat.empty()) << flat.size() << " of " << pictures << " pictures are one flat colour:\n  "
+                                  << ::testing::PrintToString(flat);
+    }
+
+    TEST_F(NamedResourceTest, MarksThatMeanDifferentThingsDifferInShape)
+    {
+        // A person who cannot tell the colours apart still tells these pairs apart: a warning line from an
+        // error line, a locked entity from an unlocked one, a shown one from a hidden one.
+        const std::pair<const char*, const char*> pairs[] = {
+            { ":/stylesheet/img/logging/warning.svg", ":/stylesheet/img/logging/error.svg" },
+            { ":/stylesheet/img/logging/warning.svg", ":/stylesheet/img/logging/debug.svg" },
+            { ":/stylesheet/img/logging/error.svg", ":/stylesheet/img/logging/debug.svg" },
+            { ":/stylesheet/img/table_warning.svg", ":/stylesheet/img/table_error.svg" },
+            { ":Icons/locked.svg", ":Icons/unlocked.svg" },
+            { ":Icons/visb.svg", ":Icons/visb_hidden.svg" },
+            { ":/Entity/entity_added_as_override.svg", ":/Entity/entity_modified_as_override.svg" },
+        };
+        for (const auto& [first, second] : pairs)
+        {
+            for (const int size : { 16, 32 })
+            {
+                const QImage a = Drawn(QString::fromUtf8(first), size);
+                const QImage b = Drawn(QString::fromUtf8(second), size);
+                ASSERT_FALSE(a.isNull() || b.isNull()) << first << ", " << second;
+                // A tenth of the picture's area is far more than anti-aliasing alone can change.
+                EXPECT_GE(ShapeDifference(Shape(a), Shape(b)), size * size / 10)
+                    << first << " and " << second << " at " << size << " px have one shape";
+            }
         }
     }
 } // namespace

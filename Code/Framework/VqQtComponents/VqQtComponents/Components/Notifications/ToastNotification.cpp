@@ -38,10 +38,10 @@ namespace VqQtComponents
             icon = QIcon(QStringLiteral(":/stylesheet/img/logging/information.svg"));
             break;
         case ToastType::Warning:
-            icon = QIcon(QStringLiteral(":/stylesheet/img/logging/warning.png"));
+            icon = QIcon(QStringLiteral(":/stylesheet/img/logging/warning.svg"));
             break;
         case ToastType::Error:
-            icon = QIcon(QStringLiteral(":/stylesheet/img/logging/error.png"));
+            icon = QIcon(QStringLiteral(":/stylesheet/img/logging/error.svg"));
             break;
         case ToastType::CustomIcon:
             icon = QIcon(configuration.m_iconPath);

@@ -133,6 +133,9 @@ namespace VqQtComponents
 
         m_typeButton = new QToolButton(textRow);
         m_typeButton->setObjectName(QStringLiteral("assetTypeSelector"));
+        // A funnel beside its arrow: the arrow alone does not say that the menu filters by type.
+        m_typeButton->setIcon(QIcon(QStringLiteral(":/stylesheet/img/filter.svg")));
+        m_typeButton->setIconSize(QSize(16, 16));
         m_typeButton->setPopupMode(QToolButton::InstantPopup);
         m_typeButton->setAutoRaise(true);
         m_textRowLayout->addWidget(m_typeButton);

@@ -150,7 +150,7 @@ namespace VqQtComponents
         Config config;
         config.borderRadius = 2;
         config.borderColor = QColor(Qt::transparent);
-        config.placeHolderTextColor = QColor(QStringLiteral("#888888"));
+        config.placeHolderTextColor = QColor(QStringLiteral("#999999"));
         config.hoverBorderColor = QColor(QStringLiteral("#222222"));
         config.hoverBackgroundColor = QColor(QStringLiteral("#404040"));
         config.hoverLineWidth = 1;

@@ -121,8 +121,11 @@ namespace VqQtComponents
     PushButton::Config PushButton::defaultConfig()
     {
         Config config;
-        config.primary = { gradient("#978DAA", "#978DAA"), gradient("#4D2F7B", "#4D2F7B"), gradient("#9F7BD7", "#8B6EBA"),
+        // White text reads at 4.5 : 1 or more on every colour of the enabled gradients (hovered 4.6 at its top).
+        config.primary = { gradient("#978DAA", "#978DAA"), gradient("#4D2F7B", "#4D2F7B"), gradient("#875DD3", "#7A58BD"),
                            gradient("#8156CF", "#6441A4") };
+        config.primaryText = QColor(QStringLiteral("#FFFFFF"));
+        config.textPadding = 12;
         config.secondary = { gradient("#666666", "#666666"), gradient("#444444", "#444444"), gradient("#888888", "#777777"),
                              gradient("#777777", "#666666") };
         config.border = { 1, QColor(QStringLiteral("#000000")) };
@@ -146,6 +149,8 @@ namespace VqQtComponents
         readBorder(settings, QStringLiteral("DisabledBorder"), config.disabledBorder);
         readBorder(settings, QStringLiteral("FocusedBorder"), config.focusedBorder);
         readFrame(settings, QStringLiteral("DefaultFrame"), config.defaultFrame);
+        readConfigValue(settings, QStringLiteral("PrimaryTextColor"), config.primaryText);
+        readConfigValue(settings, QStringLiteral("TextPadding"), config.textPadding);
 
         settings.beginGroup(QStringLiteral("SmallIcon"));
         readFrame(settings, QStringLiteral("Frame"), config.smallIcon.frame);
@@ -240,6 +245,12 @@ namespace VqQtComponents
         else if (isNonFlatPushButton(widget))
         {
             result.setHeight(config.defaultFrame.height);
+            // The base style leaves only its button margin beside the text, so a label touches the frame.
+            const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+            if (button && !button->text.isEmpty())
+            {
+                result.setWidth(qMax(result.width(), size.width() + 2 * config.textPadding));
+            }
         }
         return result;
     }
@@ -322,6 +333,21 @@ namespace VqQtComponents
     {
         // The focus shows in the border.
         return qobject_cast<const QPushButton*>(widget) != nullptr;
+    }
+
+    bool PushButton::drawPushButtonLabel(const Style* style, const QStyleOption* option, QPainter* painter,
+                                         const QWidget* widget, const Config& config)
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (!button || !isNonFlatPushButton(widget) || !Style::hasClass(widget, QLatin1String(PrimaryClass)) ||
+            !(option->state & QStyle::State_Enabled))
+        {
+            return false;
+        }
+        QStyleOptionButton copy(*button);
+        copy.palette.setColor(QPalette::ButtonText, config.primaryText);
+        style->QProxyStyle::drawControl(QStyle::CE_PushButtonLabel, &copy, painter, widget);
+        return true;
     }
 
     bool PushButton::drawIndicatorArrowDown(const Style* style, const QStyleOption* option, QPainter* painter,

@@ -82,6 +82,10 @@ namespace VqQtComponents
             SmallIcon smallIcon;
             IconButton iconButton;
             DropdownButton dropdownButton;
+            //! The text of an enabled primary button, on every colour of its gradients.
+            QColor primaryText;
+            //! The room on either side of a button's text, inside its frame.
+            int textPadding;
         };
 
         static const char* const PrimaryClass;
@@ -108,6 +112,9 @@ namespace VqQtComponents
                                     const Border& border, float radius);
         static bool drawPushButtonFocusRect(const Style* style, const QStyleOption* option, QPainter* painter,
                                             const QWidget* widget, const Config& config);
+        //! A primary button's text in the primary text colour; other buttons keep the palette's.
+        static bool drawPushButtonLabel(const Style* style, const QStyleOption* option, QPainter* painter,
+                                        const QWidget* widget, const Config& config);
         static bool drawIndicatorArrowDown(const Style* style, const QStyleOption* option, QPainter* painter,
                                            const QWidget* widget, const Config& config);
         //! The icon tinted for the mode (Normal: unchanged), keeping each pixel's alpha.

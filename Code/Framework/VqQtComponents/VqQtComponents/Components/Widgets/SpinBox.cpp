@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
+#include <QPainter>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QSettings>
@@ -401,6 +402,32 @@ namespace VqQtComponents
         return true;
     }
 
+    QRect SpinBox::restingArrowStrip(const QRect& up, const QRect& down)
+    {
+        // The arrows at rest keep to a narrow strip along the field's right edge, so the number keeps its room.
+        const QRect buttons = up.united(down);
+        return QRect(buttons.right() - RestingArrowWidth - 2, buttons.top(), RestingArrowWidth + 2, buttons.height());
+    }
+
+    void SpinBox::drawStepArrow(QPainter* painter, const QRect& strip, bool up, bool enabled, const QPalette& palette)
+    {
+        // A triangle pointing the way the value steps, in the upper or the lower half of the strip.
+        const qreal width = RestingArrowWidth;
+        const qreal height = (RestingArrowWidth + 1) / 2;
+        const QRectF half = up ? QRectF(strip.left(), strip.top(), strip.width(), strip.height() / 2.0)
+                               : QRectF(strip.left(), strip.top() + strip.height() / 2.0, strip.width(), strip.height() / 2.0);
+        const QPointF centre(half.center().x(), up ? half.bottom() - height : half.top() + height);
+        const qreal tip = up ? centre.y() - height / 2.0 : centre.y() + height / 2.0;
+        const qreal foot = up ? centre.y() + height / 2.0 : centre.y() - height / 2.0;
+        const QPointF corners[3] = { QPointF(centre.x() - width / 2.0, foot), QPointF(centre.x() + width / 2.0, foot), QPointF(centre.x(), tip) };
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        painter->drawPolygon(corners, 3);
+        painter->restore();
+    }
+
     bool SpinBox::drawSpinBox(const QProxyStyle* style, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget, const Config&)
     {
@@ -413,9 +440,20 @@ namespace VqQtComponents
         const bool hovered = (spin->state & QStyle::State_Enabled) && (spin->state & QStyle::State_MouseOver);
         if (!hovered)
         {
+            // At rest the buttons' panels stay away, but their arrows show what the field does.
             QStyleOptionSpinBox copy(*spin);
             copy.subControls &= ~(QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown);
             base->drawComplexControl(QStyle::CC_SpinBox, &copy, painter, widget);
+            if (spin->buttonSymbols != QAbstractSpinBox::NoButtons && (spin->subControls & QStyle::SC_SpinBoxUp))
+            {
+                const QRect up = base->subControlRect(QStyle::CC_SpinBox, spin, QStyle::SC_SpinBoxUp, widget);
+                const QRect down = base->subControlRect(QStyle::CC_SpinBox, spin, QStyle::SC_SpinBoxDown, widget);
+                // The frame's drawing leaves the edges of the buttons' panels behind: the field's own colour covers them.
+                painter->fillRect(up.united(down).adjusted(0, -1, 0, 1), spin->palette.brush(QPalette::Base));
+                const QRect strip = restingArrowStrip(up, down);
+                drawStepArrow(painter, strip, true, spin->stepEnabled & QAbstractSpinBox::StepUpEnabled, spin->palette);
+                drawStepArrow(painter, strip, false, spin->stepEnabled & QAbstractSpinBox::StepDownEnabled, spin->palette);
+            }
             return true;
         }
         const bool increasing = widget && widget->property("SpinBoxValueIncreasing").toBool();
@@ -444,8 +482,9 @@ namespace VqQtComponents
         const QRect up = base->subControlRect(QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxUp, widget);
         const bool hovered = (spin->state & QStyle::State_Enabled) && (spin->state & QStyle::State_MouseOver);
         QRect result = edit;
-        // Without the arrows the text may run under where they would be.
-        result.setRight(hovered ? 2 * up.left() - up.right() - 2 : up.right());
+        // At rest the text runs under where the buttons' panels would be, up to the arrows' strip.
+        const QRect down = base->subControlRect(QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxDown, widget);
+        result.setRight(hovered ? 2 * up.left() - up.right() - 2 : restingArrowStrip(up, down).left() - 1);
         return result;
     }
 

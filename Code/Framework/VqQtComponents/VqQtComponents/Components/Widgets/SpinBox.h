@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -74,7 +75,14 @@ namespace VqQtComponents
 
         static bool polish(QProxyStyle* style, QWidget* widget, const Config& config);
         static bool unpolish(QProxyStyle* style, QWidget* widget, const Config& config);
-        //! Arrows only while hovered, pressed-looking while a gesture steps the value.
+        //! How wide a step arrow at rest is drawn.
+        static constexpr int RestingArrowWidth = 5;
+        //! Where the step arrows at rest lie, given the up and down buttons' rectangles.
+        static QRect restingArrowStrip(const QRect& up, const QRect& down);
+        //! One step arrow at rest in the strip, in the text colour of the button's state.
+        static void drawStepArrow(QPainter* painter, const QRect& strip, bool up, bool enabled, const QPalette& palette);
+        //! The buttons' arrows alone at rest, their panels too while hovered, pressed-looking while a
+        //! gesture steps the value.
         static bool drawSpinBox(const QProxyStyle* style, const QStyleOption* option, QPainter* painter,
                                 const QWidget* widget, const Config& config);
         //! The edit field, stopping before the arrows only while they show.

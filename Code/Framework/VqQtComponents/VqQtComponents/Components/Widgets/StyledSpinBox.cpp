@@ -274,12 +274,12 @@ namespace VqQtComponents
         const int room = activeWindow->x() + activeWindow->width() - corner.x();
         if (room >= SliderWidth)
         {
-            m_slider->setStyleSheet(QStringLiteral("background: transparent; border-image: url(:/stylesheet/img/styledspinbox-bg-left.png);"));
+            m_slider->setStyleSheet(QStringLiteral("background: transparent; border-image: url(:/stylesheet/img/styledspinbox-bg-left.svg);"));
             m_slider->setGeometry(corner.x(), corner.y() + height(), SliderWidth, SliderHeight);
         }
         else
         {
-            m_slider->setStyleSheet(QStringLiteral("background: transparent; border-image: url(:/stylesheet/img/styledspinbox-bg-right.png);"));
+            m_slider->setStyleSheet(QStringLiteral("background: transparent; border-image: url(:/stylesheet/img/styledspinbox-bg-right.svg);"));
             m_slider->setGeometry(corner.x() + width() - SliderWidth, corner.y() + height(), SliderWidth, SliderHeight);
         }
     }

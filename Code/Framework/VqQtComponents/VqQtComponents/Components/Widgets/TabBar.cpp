@@ -16,6 +16,10 @@ namespace VqQtComponents
     namespace
     {
         const QString EmptyClass = QStringLiteral("Empty");
+        // Dock tabs lie on #4D4D4D: the chosen or hovered tab's white stands out most, and the others'
+        // grey still reads at 6.2 : 1, as on the centre's tab widget.
+        const QColor HighlightedLabelColor(0xFF, 0xFF, 0xFF);
+        const QColor LabelColor(0xDC, 0xDC, 0xDC);
         constexpr int DragSettleMilliseconds = 250;
 
         QCursor cursorFrom(const QString& path)
@@ -297,7 +301,7 @@ namespace VqQtComponents
             painter->save();
             painter->setFont(font);
             const bool highlighted = hovered || (tab->state & QStyle::State_Selected);
-            painter->setPen(QColor(highlighted ? QStringLiteral("#FFFFFF") : QStringLiteral("#696969")));
+            painter->setPen(highlighted ? HighlightedLabelColor : LabelColor);
             const QString text = painter->fontMetrics().elidedText(tab->text, Qt::ElideRight, textRect.width());
             painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
             painter->restore();

@@ -115,6 +115,22 @@ namespace VqQtComponents
         const int width = m_label->sizeHint().width();
         m_label->setFixedSize(width > s_labelSize + LabelPadding ? width + LabelPadding : s_labelSize + LabelPadding,
                               s_labelSize + LabelPadding);
+        centreLabel();
+    }
+
+    void VectorElement::centreLabel()
+    {
+        // Inside the box the label shares the line of the number, which the box centres in its height.
+        if (m_label->parentWidget() == m_spinBox)
+        {
+            m_label->move(0, (m_spinBox->height() - m_label->height()) / 2);
+        }
+    }
+
+    void VectorElement::resizeEvent(QResizeEvent* event)
+    {
+        QWidget::resizeEvent(event);
+        centreLabel();
     }
 
     void VectorElement::setCoordinate(Coordinate coordinate)
@@ -128,6 +144,23 @@ namespace VqQtComponents
     {
         const int extra = m_labelText.size() >= 2 ? m_label->width() : s_labelSize;
         return m_spinBox->sizeHint() + QSize(extra, 0);
+    }
+
+    QSize VectorElement::minimumSizeHint() const
+    {
+        // The box asks room for its number beside its step buttons; at rest the number may run under
+        // the buttons up to their arrows, but the label inside the box takes room from it as well.
+        QStyleOptionSpinBox option;
+        option.initFrom(m_spinBox);
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        option.buttonSymbols = m_spinBox->buttonSymbols();
+        const QStyle* style = m_spinBox->style();
+        const QRect up = style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, m_spinBox);
+        const QRect down = style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, m_spinBox);
+        const int underButtons = qMax(0, up.width() - SpinBox::restingArrowStrip(up, down).width());
+        const int label = m_labelText.size() >= 2 ? m_label->width() : s_labelSize;
+        return m_spinBox->minimumSizeHint() + QSize(qMax(0, label - underButtons), 0);
     }
 
     void VectorElement::changeEvent(QEvent* event)

@@ -41,10 +41,14 @@ namespace VqQtComponents
         void SetLabel(const char* label);
         QString label() const;
         void resizeLabel();
+        //! Puts a label shown inside the box on the line of the number.
+        void centreLabel();
         void setCoordinate(Coordinate coordinate);
         QLabel* labelWidget() const;
 
         QSize sizeHint() const override;
+        //! The box's least width and the label inside it: the number is never cut to make room for the label.
+        QSize minimumSizeHint() const override;
 
         //! Puts the label inside the spin box (at its left edge) or left of it.
         static void layout(QWidget* element, QAbstractSpinBox* spinBox, QLabel* label, bool labelInside);
@@ -65,6 +69,7 @@ namespace VqQtComponents
 
     protected:
         void changeEvent(QEvent* event) override;
+        void resizeEvent(QResizeEvent* event) override;
 
     private:
         void onSpinBoxEditingFinished();

@@ -35,12 +35,13 @@ namespace
             std::vector<std::pair<int, int>> columns; // left and right of each child widget
         };
         const Case cases[] = {
+            // Each later column starts 8 pixels after the one before ends (DPELayout::ColumnGap).
             { "two columns: the later takes three fifths", Document({ Row({ Label("a"), Editor(Str("b")) }) }), 0, 499,
-                { { 16, 200 }, { 201, 501 } } },
+                { { 16, 200 }, { 209, 501 } } },
             { "three equal columns", Document({ Row({ Label("a"), Label("b"), Label("c") }) }), 0, 599,
-                { { 16, 200 }, { 201, 401 }, { 402, 602 } } },
+                { { 16, 200 }, { 209, 401 }, { 410, 602 } } },
             { "depth 2 narrows only the first column", Document({ Row({ Label("r"), Row({ Label("s"), Row({ Label("a"), Editor(Str("b")) }) }) }) }),
-                2, 499, { { 46, 200 }, { 201, 501 } } },
+                2, 499, { { 46, 200 }, { 209, 501 } } },
         };
         for (const Case& testCase : cases)
         {
@@ -91,7 +92,7 @@ namespace
         auto second = Show(Document({ Row({ Label("a"), buttonEditor, stretching }) }));
         DPERowWidget* mixed = ListedRow(*second, 0);
         mixed->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
-        EXPECT_EQ(mixed->GetDomOrderedChildren()[1]->geometry().left(), 201);
+        EXPECT_EQ(mixed->GetDomOrderedChildren()[1]->geometry().left(), 209);
         EXPECT_EQ(mixed->GetDomOrderedChildren()[2]->geometry().right(), 501);
     }
 
@@ -113,8 +114,8 @@ namespace
             DPERowWidget* row = ListedRow(*editor, 0);
             row->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
             const QRect placed = row->GetDomOrderedChildren()[1]->geometry();
-            // The column runs from 201 to 501.
-            const int before = placed.left() - 201;
+            // The column runs from 209 to 501.
+            const int before = placed.left() - 209;
             const int after = 501 - placed.right();
             ASSERT_GT(before + after, 100) << "the button is narrower than its column";
             if (testCase.alignment == Align::AlignLeft)

@@ -5,10 +5,15 @@
 
 #include "EditorWindow.h"
 
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DPERowWidget.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+#include <VqQtComponents/Components/Widgets/VectorInput.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
@@ -18,6 +23,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,11 +31,19 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
+#include <QToolButton>
+#include <QTransform>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <QtMath>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -67,11 +81,21 @@ namespace
         double Ratio() const { return Contrast(text, background); }
     };
 
+    //! The logical rectangle in the picture's own pixels: a grab at a device pixel ratio of 2 holds
+    //! four pixels for each logical one.
+    QRect InPixels(const QImage& picture, const QRect& rect)
+    {
+        const qreal ratio = picture.devicePixelRatio();
+        const QPoint topLeft(qFloor(rect.left() * ratio), qFloor(rect.top() * ratio));
+        const QPoint bottomRight(qCeil((rect.right() + 1) * ratio) - 1, qCeil((rect.bottom() + 1) * ratio) - 1);
+        return QRect(topLeft, bottomRight);
+    }
+
     DrawnText Measure(const QImage& picture, const QRect& rect)
     {
         const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
         std::map<QRgb, int> counts;
-        const QRect inside = rect.intersected(image.rect());
+        const QRect inside = InPixels(picture, rect).intersected(image.rect());
         for (int y = inside.top(); y <= inside.bottom(); ++y)
         {
             for (int x = inside.left(); x <= inside.right(); ++x)
@@ -111,6 +135,34 @@ namespace
         return QRect(widget->mapTo(ancestor, rect.topLeft()), rect.size());
     }
 
+    //! Every row of the tree, depth first, that lies whole in its view.
+    std::vector<QModelIndex> Rows(const QTreeView& tree, const QModelIndex& parent = QModelIndex())
+    {
+        std::vector<QModelIndex> rows;
+        const QAbstractItemModel& model = *tree.model();
+        for (int row = 0; row < model.rowCount(parent); ++row)
+        {
+            const QModelIndex index = model.index(row, 0, parent);
+            if (tree.viewport()->rect().contains(tree.visualRect(index)))
+            {
+                rows.push_back(index);
+            }
+            for (const QModelIndex& child : Rows(tree, index))
+            {
+                rows.push_back(child);
+            }
+        }
+        return rows;
+    }
+
+    //! Where a tree's row shows its name: its cell less the branch, the icon and the gap beside it.
+    QRect NameRect(const QTreeView& tree, const QModelIndex& row)
+    {
+        QRect cell = tree.visualRect(row);
+        cell.setLeft(cell.left() + tree.iconSize().width() + 12);
+        return cell;
+    }
+
     // The log table's columns.
     constexpr int TimeColumn = 0;
     constexpr int MessageColumn = 2;
@@ -126,6 +178,12 @@ namespace
             m_window = std::make_unique<EditorWindow>();
         }
         ~EditorLookTest() override { m_window.reset(); }
+
+        VqToolsFramework::EntityOutlinerTreeView& OutlinerTree() { return *m_window->Outliner().findChild<VqToolsFramework::EntityOutlinerTreeView*>(); }
+        VqToolsFramework::EntityOutlinerSearchWidget& OutlinerSearch()
+        {
+            return *m_window->Outliner().findChild<VqToolsFramework::EntityOutlinerSearchWidget*>();
+        }
 
         VqTest::RecordingTrace m_trace;
         VqTest::TempFolder m_root;
@@ -146,12 +204,44 @@ namespace
         std::vector<Sample> samples;
         const QImage shown = window.grab().toImage();
 
-        auto* titleBar = qobject_cast<VqQtComponents::TitleBar*>(m_window->InspectorDock().titleBarWidget());
+        auto* titleBar = qobject_cast<VqQtComponents::TitleBar*>(m_window->ConsoleDock().titleBarWidget());
         ASSERT_NE(titleBar, nullptr);
         samples.push_back({ "dock title", shown, In(titleBar->titleLabel(), &window, titleBar->titleLabel()->rect()) });
 
         QTabBar* tabs = m_window->Centre().tabBar();
         samples.push_back({ "active tab", shown, In(tabs, &window, tabs->tabRect(tabs->currentIndex())) });
+        samples.push_back({ "inactive tab", shown, In(tabs, &window, tabs->tabRect(1 - tabs->currentIndex())) });
+
+        // The dock tab group: the chosen tab and the one behind it.
+        QTabBar* dockTabs = m_window->RightTabs().tabBar();
+        ASSERT_EQ(dockTabs->count(), 2);
+        for (int tab = 0; tab < dockTabs->count(); ++tab)
+        {
+            const std::string state = tab == dockTabs->currentIndex() ? "chosen" : "inactive";
+            samples.push_back({ state + " dock tab " + dockTabs->tabText(tab).toStdString(), shown, In(dockTabs, &window, dockTabs->tabRect(tab).adjusted(6, 4, -6, -4)) });
+        }
+
+        // The outliner's names and its empty search field's hint, and the asset browser's.
+        auto& outlinerTree = OutlinerTree();
+        for (const QModelIndex& row : Rows(outlinerTree))
+        {
+            samples.push_back({ "outliner row " + row.data().toString().toStdString(), shown,
+                                In(outlinerTree.viewport(), &window, NameRect(outlinerTree, row)) });
+        }
+        QLineEdit* outlinerSearch = OutlinerSearch().filterLineEdit();
+        ASSERT_TRUE(outlinerSearch->text().isEmpty() && !outlinerSearch->placeholderText().isEmpty());
+        samples.push_back({ "outliner search hint", shown, In(outlinerSearch, &window, outlinerSearch->rect().adjusted(2, 2, -2, -2)) });
+        auto& assetTree = m_window->AssetTree();
+        for (const QModelIndex& row : Rows(assetTree))
+        {
+            samples.push_back({ "asset row " + row.data().toString().toStdString(), shown, In(assetTree.viewport(), &window, NameRect(assetTree, row)) });
+        }
+        QLineEdit* assetSearch = m_window->AssetSearch().filterLineEdit();
+        ASSERT_TRUE(assetSearch->text().isEmpty() && !assetSearch->placeholderText().isEmpty());
+        samples.push_back({ "asset search hint", shown, In(assetSearch, &window, assetSearch->rect().adjusted(2, 2, -2, -2)) });
+        QLineEdit& filter = m_window->FilterEdit();
+        samples.push_back({ "line edit hint", shown, In(&filter, &window, filter.rect().adjusted(2, 2, -2, -2)) });
+        samples.push_back({ "primary button", shown, In(&m_window->PrimaryButton(), &window, m_window->PrimaryButton().rect().adjusted(3, 3, -3, -3)) });
 
         auto& console = m_window->ConsoleTab();
         const char* const levels[] = { "debug", "message", "warning", "error" };
@@ -184,12 +274,435 @@ namespace
         auto& toast = m_window->ShowToast();
         samples.push_back({ "toast", toast.grab().toImage(), In(toast.titleLabel(), &toast, toast.titleLabel()->rect()) });
 
+        // The document property editor, behind the inspector's tab until it is chosen.
+        m_window->RightTabs().setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->Properties().isVisible(); }));
+        const QImage properties = window.grab().toImage();
+        int propertyTexts = 0;
+        for (const QLabel* label : m_window->Properties().findChildren<QLabel*>())
+        {
+            if (label->isVisible() && !label->text().isEmpty())
+            {
+                ++propertyTexts;
+                samples.push_back({ "document property " + label->text().toStdString(), properties, In(label, &window, label->contentsRect()) });
+            }
+        }
+        EXPECT_GE(propertyTexts, 4) << "the labels of LOD Distances, Cast Shadows and Material, and the container's size";
+
         for (const Sample& sample : samples)
         {
             const DrawnText drawn = Measure(sample.picture, sample.rect);
             EXPECT_GT(drawn.ink, 8) << sample.name << ": no text drawn";
             EXPECT_GE(drawn.Ratio(), 4.5) << sample.name << ": " << drawn.text.name().toStdString() << " on "
                                           << drawn.background.name().toStdString();
+        }
+    }
+
+    //! The text drawn on a gradient: its colour is the pixel that stands out most from the whole
+    //! picture's background, and its contrast the lowest against any line's own background, so the
+    //! gradient's lightest line counts.
+    double LowestContrastOnLines(const QImage& picture, const QRect& rect)
+    {
+        const DrawnText whole = Measure(picture, rect);
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        const QRect pixels = InPixels(picture, rect).intersected(image.rect());
+        double lowest = whole.Ratio();
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            std::map<QRgb, int> counts;
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                ++counts[image.pixel(x, y)];
+            }
+            QRgb background = counts.begin()->first;
+            for (const auto& [pixel, count] : counts)
+            {
+                background = count > counts[background] ? pixel : background;
+            }
+            lowest = std::min(lowest, Contrast(whole.text, QColor(background)));
+        }
+        return lowest;
+    }
+
+    TEST_F(EditorLookTest, EveryControlAndItsStateStandsOutFromItsBackground)
+    {
+        // Controls need 3 : 1 against what is around them; a toggle that is off is still a control.
+        ASSERT_TRUE(m_window->Show());
+        QWidget& window = m_window->Window();
+        const QImage shown = window.grab().toImage();
+        struct Sample
+        {
+            std::string name;
+            QRect rect;
+        };
+        std::vector<Sample> samples;
+        auto& tree = OutlinerTree();
+        for (const QModelIndex& row : Rows(tree))
+        {
+            for (const int column : { int(VqToolsFramework::EntityOutlinerListModel::ColumnVisibilityToggle),
+                                      int(VqToolsFramework::EntityOutlinerListModel::ColumnLockToggle) })
+            {
+                const QModelIndex cell = row.sibling(row.row(), column);
+                const bool on = cell.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                const std::string what = column == VqToolsFramework::EntityOutlinerListModel::ColumnVisibilityToggle ? (on ? "shown" : "hidden")
+                                                                                                                     : (on ? "locked" : "unlocked");
+                samples.push_back({ "outliner " + what + " toggle of " + row.data().toString().toStdString(),
+                                    In(tree.viewport(), &window, tree.visualRect(cell)) });
+            }
+        }
+        auto* options = m_window->Outliner().findChild<QToolButton*>(QStringLiteral("m_display_options"));
+        ASSERT_NE(options, nullptr);
+        samples.push_back({ "outliner display options", In(options, &window, options->rect()) });
+        auto* types = m_window->AssetSearch().findChild<QToolButton*>(QStringLiteral("assetTypeSelector"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_TRUE(types->isVisible());
+        samples.push_back({ "asset type selector", In(types, &window, types->rect()) });
+
+        const qreal ratio = shown.devicePixelRatio();
+        for (const Sample& sample : samples)
+        {
+            const DrawnText drawn = Measure(shown, sample.rect);
+            // A symbol, not a speck: a tenth of the control's area, at least 12 logical pixels.
+            const int least = std::max(12, sample.rect.width() * sample.rect.height() / 10);
+            EXPECT_GE(drawn.ink, int(least * ratio * ratio)) << sample.name << ": nothing drawn";
+            EXPECT_GE(drawn.Ratio(), 3.0) << sample.name << ": " << drawn.text.name().toStdString() << " on "
+                                          << drawn.background.name().toStdString();
+        }
+    }
+
+    TEST_F(EditorLookTest, ThePrimaryButtonsTextIsReadableInEveryState)
+    {
+        ASSERT_TRUE(m_window->Show());
+        QPushButton& button = m_window->PrimaryButton();
+        ASSERT_TRUE(button.isDefault());
+        const QRect inside = button.rect().adjusted(3, 3, -3, -3);
+        const auto measure = [&button, &inside](const char* state) {
+            const QImage picture = button.grab().toImage();
+            const double lowest = LowestContrastOnLines(picture, inside);
+            EXPECT_GE(lowest, 4.5) << "primary button, " << state << ": " << Measure(picture, inside).text.name().toStdString();
+        };
+        measure("normal");
+        // The pointer over the button, drawn by the style as the button draws itself: the offscreen
+        // platform does not move a pointer onto a widget at every scale.
+        const auto hovered = [&button]() {
+            QStyleOptionButton option;
+            option.initFrom(&button);
+            option.text = button.text();
+            option.features = QStyleOptionButton::DefaultButton | QStyleOptionButton::AutoDefaultButton;
+            option.state |= QStyle::State_MouseOver | QStyle::State_Raised;
+            const qreal ratio = button.devicePixelRatioF();
+            QImage image((QSizeF(button.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            button.style()->drawControl(QStyle::CE_PushButton, &option, &painter, &button);
+            return image;
+        };
+        {
+            const QImage picture = hovered();
+            EXPECT_GE(LowestContrastOnLines(picture, inside), 4.5) << "primary button, under the mouse: " << Measure(picture, inside).text.name().toStdString();
+        }
+        QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, button.rect().center());
+        ASSERT_TRUE(button.isDown());
+        measure("pressed");
+        QTest::mouseRelease(&button, Qt::LeftButton, Qt::NoModifier, button.rect().center());
+        button.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&button] { return button.hasFocus(); }));
+        measure("with the keyboard focus");
+    }
+
+    TEST_F(EditorLookTest, TheAssetBrowserDrawsEachNameInTheMiddleOfItsRow)
+    {
+        ASSERT_TRUE(m_window->Show());
+        auto& tree = m_window->AssetTree();
+        const QImage picture = tree.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const qreal ratio = picture.devicePixelRatio();
+        const std::vector<QModelIndex> rows = Rows(tree);
+        ASSERT_GE(rows.size(), 4u);
+        for (const QModelIndex& row : rows)
+        {
+            const QRect name = InPixels(picture, NameRect(tree, row));
+            const DrawnText drawn = Measure(picture, NameRect(tree, row));
+            // The lines of the row that hold ink of the name.
+            int top = -1;
+            int bottom = -1;
+            for (int y = name.top(); y <= name.bottom(); ++y)
+            {
+                for (int x = name.left(); x <= name.right(); ++x)
+                {
+                    if (Contrast(QColor(picture.pixel(x, y)), drawn.background) > 1.5)
+                    {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                        break;
+                    }
+                }
+            }
+            const std::string text = row.data().toString().toStdString();
+            ASSERT_GE(top, 0) << text << ": no name drawn";
+            // The descenders end inside the row, and the ink's middle is the row's middle.
+            EXPECT_LT(bottom, name.bottom()) << text << " is cut at the row's bottom";
+            EXPECT_GT(top, name.top()) << text << " is cut at the row's top";
+            const double offset = ((top + bottom) / 2.0 - (name.top() + name.bottom()) / 2.0) / ratio;
+            EXPECT_LE(std::abs(offset), 2.0) << text << " sits " << offset << " px from its row's middle";
+        }
+    }
+
+    //! The first and last lines of the picture's rectangle (in its own pixels) that hold a pixel standing
+    //! out from the rectangle's background by more than 1.5 : 1; both -1 when none does.
+    std::pair<int, int> InkLines(const QImage& picture, const QRect& rect)
+    {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        const QColor background = Measure(picture, rect).background;
+        const QRect pixels = InPixels(picture, rect).intersected(image.rect());
+        std::pair<int, int> lines(-1, -1);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                if (Contrast(QColor(image.pixel(x, y)), background) > 1.5)
+                {
+                    lines.first = lines.first < 0 ? y : lines.first;
+                    lines.second = y;
+                    break;
+                }
+            }
+        }
+        return lines;
+    }
+
+    //! The first and last columns likewise.
+    std::pair<int, int> InkColumns(const QImage& picture, const QRect& rect)
+    {
+        const QTransform turn = QTransform().rotate(90);
+        const QImage turned = picture.convertToFormat(QImage::Format_ARGB32).transformed(turn);
+        QImage sideways = turned;
+        sideways.setDevicePixelRatio(picture.devicePixelRatio());
+        // Rotated a quarter turn clockwise, a column x becomes the line x, counted from the top.
+        const QRect turnedRect(picture.height() / picture.devicePixelRatio() - rect.bottom() - 1, rect.left(), rect.height(), rect.width());
+        return InkLines(sideways, turnedRect);
+    }
+
+    TEST_F(EditorLookTest, AVectorsAxisLabelsSitOnTheLineOfTheirValues)
+    {
+        ASSERT_TRUE(m_window->Show());
+        QWidget& window = m_window->Window();
+        const QImage shown = window.grab().toImage();
+        const qreal ratio = shown.devicePixelRatio();
+        int elements = 0;
+        for (const VqQtComponents::VectorElement* element : m_window->Inspector().findChildren<VqQtComponents::VectorElement*>())
+        {
+            if (!element->isVisible())
+            {
+                continue;
+            }
+            ++elements;
+            const QLabel* label = element->labelWidget();
+            const QLineEdit* value = element->getSpinBox()->findChild<QLineEdit*>();
+            ASSERT_NE(value, nullptr);
+            const auto labelInk = InkLines(shown, In(label, &window, label->rect()));
+            const auto valueInk = InkLines(shown, In(value, &window, value->rect()));
+            ASSERT_GE(labelInk.first, 0) << element->label().toStdString() << ": no label drawn";
+            ASSERT_GE(valueInk.first, 0) << element->label().toStdString() << ": no value drawn";
+            const double offset = ((labelInk.first + labelInk.second) - (valueInk.first + valueInk.second)) / 2.0 / ratio;
+            EXPECT_LE(std::abs(offset), 1.0) << element->label().toStdString() << " sits " << -offset << " px above its value "
+                                             << value->text().toStdString();
+        }
+        EXPECT_EQ(elements, 6) << "position and scale, three axes each";
+    }
+
+    //! How many pixels of each of the rectangle's lines (in the picture's own pixels) stand out from its
+    //! background by more than 1.5 : 1, for the lines that hold any.
+    std::vector<int> InkPerLine(const QImage& picture, const QRect& rect, const QColor& background)
+    {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        const QRect pixels = InPixels(picture, rect).intersected(image.rect());
+        std::vector<int> lines;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            int ink = 0;
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                ink += Contrast(QColor(image.pixel(x, y)), background) > 1.5 ? 1 : 0;
+            }
+            if (ink > 0)
+            {
+                lines.push_back(ink);
+            }
+        }
+        return lines;
+    }
+
+    TEST_F(EditorLookTest, ASpinBoxAtRestShowsItsStepArrows)
+    {
+        ASSERT_TRUE(m_window->Show());
+        int boxes = 0;
+        for (QAbstractSpinBox* box : m_window->Inspector().findChildren<QAbstractSpinBox*>())
+        {
+            if (!box->isVisible())
+            {
+                continue;
+            }
+            ++boxes;
+            ASSERT_FALSE(box->underMouse());
+            QStyleOptionSpinBox option;
+            option.initFrom(box);
+            option.frame = true;
+            option.subControls = QStyle::SC_All;
+            option.buttonSymbols = box->buttonSymbols();
+            const QRect up = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
+            const QRect down = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, box);
+            const QImage picture = box->grab().toImage();
+            const QColor background = Measure(picture, box->rect().adjusted(2, 2, -2, -2)).background;
+            const std::string name = box->findChild<QLineEdit*>()->text().toStdString();
+            // Each half of the buttons' column holds a triangle: narrow at its tip, wide at its foot, and
+            // standing out from the field as a control must.
+            const QRect buttons = up.united(down).adjusted(0, 2, 0, -2);
+            const QRect upper(buttons.left(), buttons.top(), buttons.width(), buttons.height() / 2);
+            const QRect lower(buttons.left(), upper.bottom() + 1, buttons.width(), buttons.bottom() - upper.bottom());
+            const std::vector<int> upInk = InkPerLine(picture, upper, background);
+            const std::vector<int> downInk = InkPerLine(picture, lower, background);
+            ASSERT_GE(upInk.size(), 2u) << name << ": no up arrow";
+            ASSERT_GE(downInk.size(), 2u) << name << ": no down arrow";
+            EXPECT_LT(upInk.front(), upInk.back()) << name << ": the up arrow does not point up";
+            EXPECT_GT(downInk.front(), downInk.back()) << name << ": the down arrow does not point down";
+            EXPECT_GE(Measure(picture, upper).Ratio(), 3.0) << name << ": the up arrow does not stand out";
+            EXPECT_GE(Measure(picture, lower).Ratio(), 3.0) << name << ": the down arrow does not stand out";
+        }
+        EXPECT_EQ(boxes, 7) << "three for the position, three for the scale and the mass";
+    }
+
+    TEST_F(EditorLookTest, TheDocumentPropertyEditorKeepsAGapBetweenEachLabelAndItsValue)
+    {
+        ASSERT_TRUE(m_window->Show());
+        m_window->RightTabs().setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->Properties().isVisible(); }));
+        QWidget& window = m_window->Window();
+        for (const int width : { 300, 240 })
+        {
+            // The dock tab group's width, the document property editor filling its page.
+            window.resize(window.width() + 1, window.height());
+            ASSERT_TRUE(QTest::qWaitFor([this, width, &window]() {
+                QDockWidget* group = qobject_cast<QDockWidget*>(m_window->RightTabs().parentWidget());
+                const int now = m_window->PropertiesDock().width();
+                if (group && now != width)
+                {
+                    m_window->Window().resizeDocks({ group }, { group->width() + width - now }, Qt::Horizontal);
+                }
+                QApplication::processEvents();
+                return m_window->PropertiesDock().width() == width;
+            }));
+            QApplication::processEvents();
+            const QImage shown = window.grab().toImage();
+            const qreal ratio = shown.devicePixelRatio();
+            int rows = 0;
+            for (const VqToolsFramework::DPERowWidget* row : m_window->Properties().findChildren<VqToolsFramework::DPERowWidget*>())
+            {
+                // A label and the widget to its right: where the label's ink ends and the value's begins.
+                std::vector<const QWidget*> shownChildren;
+                for (const QWidget* child : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                {
+                    if (child->isVisible() && child->width() > 0)
+                    {
+                        shownChildren.push_back(child);
+                    }
+                }
+                std::sort(shownChildren.begin(), shownChildren.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+                const auto label = std::find_if(shownChildren.begin(), shownChildren.end(), [](const QWidget* child) {
+                    const auto* text = qobject_cast<const QLabel*>(child);
+                    return text && !text->text().isEmpty();
+                });
+                if (label == shownChildren.end() || label + 1 == shownChildren.end())
+                {
+                    continue;
+                }
+                const QWidget* value = *(label + 1);
+                // The middle half of their height, clear of the lines that part the rows.
+                const auto middle = [](const QWidget* widget) { return widget->rect().adjusted(0, widget->height() / 4, 0, -widget->height() / 4); };
+                const auto labelInk = InkColumns(shown, In(*label, &window, middle(*label)));
+                const auto valueInk = InkColumns(shown, In(value, &window, middle(value)));
+                if (labelInk.first < 0 || valueInk.first < 0)
+                {
+                    continue;
+                }
+                ++rows;
+                const double gap = (valueInk.first - labelInk.second - 1) / ratio;
+                EXPECT_GE(gap, 8.0) << qobject_cast<const QLabel*>(*label)->text().toStdString() << " at " << width << " px: " << gap
+                                    << " px to its value";
+            }
+            EXPECT_GE(rows, 3) << "LOD Distances, Cast Shadows and Material at " << width << " px";
+        }
+    }
+
+    TEST_F(EditorLookTest, ACheckedActionWithAnIconShowsItsCheckBesideTheIconNotOverIt)
+    {
+        ASSERT_TRUE(m_window->Show());
+        QMenu& menu = m_window->Menu();
+        QAction& action = m_window->CheckedAction();
+        menu.popup(m_window->Window().mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QRect item = menu.actionGeometry(&action);
+        action.setChecked(false);
+        const QImage off = menu.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        action.setChecked(true);
+        const QImage on = menu.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        menu.close();
+        // The icon: the square around what the unchecked item draws in its first 26 pixels, the check column,
+        // where no text is. The check mark is what the checked item paints strongly differently: none of it on the icon.
+        const QRect column(item.left(), item.top(), 26, item.height());
+        const QColor background = Measure(off, column).background;
+        const QRect pixels = InPixels(off, column).intersected(off.rect());
+        QRect iconSquare;
+        int icon = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                if (Contrast(QColor(off.pixel(x, y)), background) > 3.0)
+                {
+                    ++icon;
+                    iconSquare |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        int mark = 0;
+        int overIcon = 0;
+        double markContrast = 1.0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                const QColor after(on.pixel(x, y));
+                if (Contrast(after, QColor(off.pixel(x, y))) > 1.5)
+                {
+                    ++mark;
+                    overIcon += iconSquare.contains(x, y) ? 1 : 0;
+                    markContrast = std::max(markContrast, Contrast(after, background));
+                }
+            }
+        }
+        const qreal ratio = on.devicePixelRatio();
+        ASSERT_GT(icon, int(20 * ratio * ratio)) << "no icon drawn";
+        EXPECT_GT(mark, int(12 * ratio * ratio)) << "checked and unchecked look alike";
+        EXPECT_GE(markContrast, 3.0) << "the check does not stand out";
+        EXPECT_EQ(overIcon, 0) << "the check is drawn over the icon: " << overIcon << " of its " << mark << " pixels";
+    }
+
+    TEST_F(EditorLookTest, ButtonsKeepRoomBesideTheirText)
+    {
+        ASSERT_TRUE(m_window->Show());
+        for (QPushButton* button : { &m_window->Button(), &m_window->PrimaryButton() })
+        {
+            const QImage picture = button->grab().toImage();
+            // Inside the frame and its rounded corners: the text's columns against the frame's sides.
+            const QRect inside = button->rect().adjusted(3, 6, -3, -6);
+            const auto ink = InkColumns(picture, inside);
+            ASSERT_GE(ink.first, 0) << button->text().toStdString() << ": no text drawn";
+            const double ratio = picture.devicePixelRatio();
+            const double left = ink.first / ratio;
+            const double right = button->width() - (ink.second + 1) / ratio;
+            EXPECT_GE(left, 10.0) << button->text().toStdString() << ": " << left << " px from the frame's left";
+            EXPECT_GE(right, 10.0) << button->text().toStdString() << ": " << right << " px from the frame's right";
         }
     }
 
@@ -297,5 +810,8 @@ namespace
         EXPECT_TRUE(m_window->Window().grab().save(QDir(folder).filePath(QStringLiteral("editor-window.png"))));
         ASSERT_TRUE(m_window->SetInspectorWidth(240));
         EXPECT_TRUE(m_window->Window().grab().save(QDir(folder).filePath(QStringLiteral("editor-narrow-inspector.png"))));
+        m_window->RightTabs().setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->Properties().isVisible(); }));
+        EXPECT_TRUE(m_window->Window().grab().save(QDir(folder).filePath(QStringLiteral("editor-properties.png"))));
     }
 } // namespace

@@ -6,13 +6,17 @@
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
+#include "AssetBrowser/EntryTreeLookup.h"
+
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/Serialization/EditContext.h>
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -39,6 +43,12 @@ namespace VqTest
         NoNotify s_noNotify;
     } // namespace
 
+    namespace
+    {
+        //! The inspector's width when the window opens: its rows and their values side by side.
+        constexpr int InspectorWidth = 300;
+    } // namespace
+
     EditorWindow::EditorWindow()
     {
         using namespace VqToolsFramework;
@@ -51,7 +61,8 @@ namespace VqTest
 
         m_window = std::make_unique<VqQtComponents::DockMainWindow>();
         m_window->setWindowTitle(QStringLiteral("Robot import"));
-        m_window->resize(1100, 720);
+        m_window->resize(1280, 800);
+        m_docking = new VqQtComponents::FancyDocking(m_window.get(), "editor");
 
         QMenuBar* menuBar = m_window->menuBar();
         m_menu = menuBar->addMenu(QStringLiteral("Edit"));
@@ -59,6 +70,11 @@ namespace VqTest
         m_menu->addAction(QStringLiteral("Redo"));
         m_menu->addSeparator();
         m_menu->addAction(QStringLiteral("Preferences..."));
+        m_menu->addSeparator();
+        // A toggle with an icon, as the action manager makes them: checked, it shows both.
+        m_checkedAction = m_menu->addAction(QIcon(QStringLiteral(":/stylesheet/img/UI20/toolbar/Grid.svg")), QStringLiteral("Snap to grid"));
+        m_checkedAction->setCheckable(true);
+        m_checkedAction->setChecked(true);
         menuBar->addMenu(QStringLiteral("View"));
 
         m_centre = new VqQtComponents::TabWidget(m_window.get());
@@ -69,8 +85,15 @@ namespace VqTest
         m_crumbs->pushPath(QStringLiteral("Assets/Robots/Arm"));
         crumbsRow->addWidget(m_crumbs->createBackForwardToolBar());
         crumbsRow->addWidget(m_crumbs, 1);
+        m_filterEdit = new QLineEdit(scene);
+        m_filterEdit->setPlaceholderText(QStringLiteral("Filter models"));
+        m_filterEdit->setFixedWidth(160);
+        crumbsRow->addWidget(m_filterEdit);
         m_button = new QPushButton(QStringLiteral("Import model"), scene);
         crumbsRow->addWidget(m_button);
+        m_primaryButton = new QPushButton(QStringLiteral("Import all"), scene);
+        m_primaryButton->setDefault(true);
+        crumbsRow->addWidget(m_primaryButton);
         sceneLayout->addLayout(crumbsRow);
         sceneLayout->addStretch(1);
         m_centre->addTab(scene, QStringLiteral("Scene"));
@@ -81,12 +104,43 @@ namespace VqTest
         m_inspectorDock = new VqQtComponents::StyledDockWidget(QStringLiteral("Inspector"), m_window.get());
         m_inspectorDock->setObjectName(QStringLiteral("Inspector"));
         m_inspector = new ReflectedPropertyEditor(m_inspectorDock);
-        m_inspector->Setup(&m_app.Serialize(), &s_noNotify, true, 160);
+        m_inspector->Setup(&m_scene.m_app.Serialize(), &s_noNotify, true, 160);
         m_inspector->AddInstance(&m_part, VQ::VqTypeInfo<RobotPart>::Uuid());
         m_inspector->InvalidateAll();
         m_inspector->ExpandAll();
         m_inspectorDock->setWidget(m_inspector);
         m_window->addDockWidget(Qt::RightDockWidgetArea, m_inspectorDock);
+
+        m_propertiesDock = new VqQtComponents::StyledDockWidget(QStringLiteral("Properties"), m_window.get());
+        m_propertiesDock->setObjectName(QStringLiteral("Properties"));
+        m_properties = new DocumentPropertyEditor(m_propertiesDock);
+        m_meshAdapter = VQStd::make_shared<VQ::DocumentPropertyEditor::ReflectionAdapter>(&m_mesh, VQ::VqTypeInfo<MeshSettings>::Uuid());
+        m_properties->SetAdapter(m_meshAdapter);
+        m_propertiesDock->setWidget(m_properties);
+        m_window->addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
+        m_rightTabs = m_docking->tabifyDockWidget(m_inspectorDock, m_propertiesDock, m_window.get());
+        if (m_rightTabs)
+        {
+            m_rightTabs->setCurrentIndex(0);
+        }
+
+        // The outliner: 1 Arm (2 Shoulder, 3 Forearm hidden, 4 Gripper locked), 5 Lights.
+        m_scene.Add(1, 0, "Arm");
+        m_scene.Add(2, 1, "Shoulder");
+        m_scene.Add(3, 1, "Forearm").m_visible = false;
+        m_scene.Add(4, 1, "Gripper").m_locked = true;
+        m_scene.Add(5, 0, "Lights");
+        auto* outlinerDock = new VqQtComponents::StyledDockWidget(QStringLiteral("Outliner"), m_window.get());
+        outlinerDock->setObjectName(QStringLiteral("Outliner"));
+        m_outliner = new EntityOutlinerWidget(outlinerDock);
+        outlinerDock->setWidget(m_outliner);
+        m_window->addDockWidget(Qt::LeftDockWidgetArea, outlinerDock);
+
+        auto* assetDock = new VqQtComponents::StyledDockWidget(QStringLiteral("Asset Browser"), m_window.get());
+        assetDock->setObjectName(QStringLiteral("Asset Browser"));
+        assetDock->setWidget(MakeAssetBrowser());
+        m_window->addDockWidget(Qt::LeftDockWidgetArea, assetDock);
+        m_window->splitDockWidget(outlinerDock, assetDock, Qt::Vertical);
 
         m_consoleDock = new VqQtComponents::StyledDockWidget(QStringLiteral("Console"), m_window.get());
         m_consoleDock->setObjectName(QStringLiteral("Console"));
@@ -108,10 +162,36 @@ namespace VqTest
         m_window->statusBar()->showMessage(QStringLiteral("Ready: 1 model imported"));
     }
 
+    QWidget* EditorWindow::MakeAssetBrowser()
+    {
+        using namespace VqToolsFramework::AssetBrowser;
+        // Project/a.txt with its product, Project/sub/b.png, and /data/Art/rock.png outside the engine folder.
+        m_assetModel.SetRootEntry(VqTest::ShareRoot(m_assets));
+        VqTest::FillSmallProject(m_assets);
+        m_assets.ScanFolder(2, "/data/Art");
+        m_assets.File(20, 2, "rock.png");
+        m_assetFilter.setSourceModel(&m_assetModel);
+
+        auto* browser = new QWidget();
+        auto* layout = new QVBoxLayout(browser);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_assetSearch = new SearchWidget(browser);
+        m_assetSearch->Setup(true, true);
+        layout->addWidget(m_assetSearch);
+        m_assetTree = new AssetBrowserTreeView(browser);
+        m_assetTree->setModel(&m_assetFilter);
+        // As once the asset browser is ready: the tree shows the names, the path column is hidden.
+        m_assetTree->hideColumn(1);
+        m_assetTree->expandAll();
+        layout->addWidget(m_assetTree, 1);
+        return browser;
+    }
+
     EditorWindow::~EditorWindow()
     {
         m_toast.reset();
         m_window.reset();
+        m_meshAdapter.reset();
         m_handlers->Deactivate();
         m_handlers.reset();
         (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_editorSystem);
@@ -121,7 +201,7 @@ namespace VqTest
 
     void EditorWindow::Reflect()
     {
-        VQ::SerializeContext& serialize = m_app.Serialize();
+        VQ::SerializeContext& serialize = m_scene.m_app.Serialize();
         VQ::MathReflect(&serialize);
         serialize.Enum<Finish>()->Value("Matte", Finish::Matte)->Value("Gloss", Finish::Gloss)->Value("Brushed", Finish::Brushed);
         serialize.Class<RobotPart>()
@@ -142,6 +222,16 @@ namespace VqTest
             ->EnumAttribute(Finish::Matte, "Matte")
             ->EnumAttribute(Finish::Gloss, "Gloss")
             ->EnumAttribute(Finish::Brushed, "Brushed");
+
+        serialize.Class<MeshSettings>()
+            ->Field("lodDistances", &MeshSettings::m_lodDistances)
+            ->Field("castShadows", &MeshSettings::m_castShadows)
+            ->Field("material", &MeshSettings::m_material);
+        serialize.CreateEditContext()
+            ->Class<MeshSettings>("Mesh settings", "")
+            ->DataElement(0, &MeshSettings::m_lodDistances, "LOD Distances", "")
+            ->DataElement(0, &MeshSettings::m_castShadows, "Cast Shadows", "")
+            ->DataElement(0, &MeshSettings::m_material, "Material", "");
     }
 
     bool EditorWindow::Show()
@@ -152,6 +242,13 @@ namespace VqTest
         {
             return false;
         }
+        // The outliner fills its model from zero-time timers.
+        VqTest::OutlinerScene::Turn();
+        if (!SetInspectorWidth(InspectorWidth))
+        {
+            return false;
+        }
+        m_assetTree->expandAll();
         return WaitForLabels();
     }
 
@@ -172,8 +269,17 @@ namespace VqTest
 
     bool EditorWindow::SetInspectorWidth(int width)
     {
-        m_window->resizeDocks({ m_inspectorDock }, { width }, Qt::Horizontal);
-        return QTest::qWaitFor([this, width]() {
+        // The inspector is a page of a tab group: the group's dock takes the width, its frame included.
+        QDockWidget* group = VqQtComponents::FancyDocking::getTabWidgetContainer(m_rightTabs);
+        if (!group)
+        {
+            return false;
+        }
+        return QTest::qWaitFor([this, group, width]() {
+            if (m_inspectorDock->isVisible() && m_inspectorDock->width() != width)
+            {
+                m_window->resizeDocks({ group }, { group->width() + width - m_inspectorDock->width() }, Qt::Horizontal);
+            }
             QApplication::processEvents();
             return m_inspectorDock->width() == width;
         }) && QTest::qWaitFor([this]() {

@@ -1,10 +1,13 @@
 #pragma once
 // An editor window as a person meets it, made of the project's own widgets:
-// a dock with the inspector over a reflected robot part, a dock with the
-// console holding one line of each level, a tabbed centre with breadcrumbs and
-// a button, a menu bar and a status bar, plus a menu and a rounded toast
-// shown on request. The tests build it with the style manager installed, the
-// way an editor host starts, and look at its pixels.
+// on the left the entity outliner over a few entities (one hidden, one locked)
+// and the asset browser's search and tree over a small project; on the right a
+// dock tab group of the inspector over a reflected robot part and the document
+// property editor over its mesh settings; below, the console holding one line
+// of each level; a tabbed centre with breadcrumbs, a button and a primary
+// button, a menu bar and a status bar, plus a menu and a rounded toast shown
+// on request. The tests build it with the style manager installed, the way an
+// editor host starts, and look at its pixels.
 
 #include <VqToolsFramework/UI/Logging/StyledLogPanel.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
@@ -17,13 +20,28 @@
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 
-#include <Common/ReflectionApplicationStub.h>
+#include <Editor/OutlinerTestWorld.h>
+#include "AssetBrowser/EntryTreeTestWorld.h"
+
+#include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
+#include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTreeView.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DocumentPropertyEditor.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerWidget.h>
+
+#include <VqQtComponents/Components/Docking/DockTabWidget.h>
+#include <VqQtComponents/Components/Docking/FancyDocking.h>
+
+#include <VqFramework/DocumentPropertyEditor/ReflectionAdapter.h>
+#include <VqFramework/InstancePool/InstancePoolManager.h>
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -53,6 +71,15 @@ namespace VqTest
         Finish m_finish = Finish::Gloss;
     };
 
+    //! The reflected object the document property editor shows.
+    struct MeshSettings
+    {
+        VQ_TYPE_INFO(MeshSettings, "{5C1E0F3A-7B2D-4E69-9A48-3D2C1B0A9F03}")
+        VQStd::vector<float> m_lodDistances = { 5.0f, 20.0f, 80.0f };
+        bool m_castShadows = true;
+        VQStd::string m_material = "brushed steel";
+    };
+
     class EditorWindow
     {
     public:
@@ -62,12 +89,26 @@ namespace VqTest
         VqQtComponents::DockMainWindow& Window() { return *m_window; }
         VqQtComponents::StyledDockWidget& InspectorDock() { return *m_inspectorDock; }
         VqQtComponents::StyledDockWidget& ConsoleDock() { return *m_consoleDock; }
+        VqQtComponents::StyledDockWidget& PropertiesDock() { return *m_propertiesDock; }
+        //! The right-hand tab group: the inspector, chosen, and the document property editor.
+        VqQtComponents::DockTabWidget& RightTabs() { return *m_rightTabs; }
+        VqToolsFramework::DocumentPropertyEditor& Properties() { return *m_properties; }
+        VqToolsFramework::EntityOutlinerWidget& Outliner() { return *m_outliner; }
+        VqToolsFramework::AssetBrowser::AssetBrowserTreeView& AssetTree() { return *m_assetTree; }
+        VqToolsFramework::AssetBrowser::SearchWidget& AssetSearch() { return *m_assetSearch; }
+        //! The outliner's world: entity 3 is hidden, entity 4 locked.
+        VqTest::OutlinerScene& Scene() { return m_scene; }
         VqToolsFramework::ReflectedPropertyEditor& Inspector() { return *m_inspector; }
         VqToolsFramework::LogPanel::StyledLogTab& ConsoleTab() { return *m_consoleTab; }
         VqQtComponents::TabWidget& Centre() { return *m_centre; }
         VqQtComponents::BreadCrumbs& Crumbs() { return *m_crumbs; }
         QPushButton& Button() { return *m_button; }
+        QPushButton& PrimaryButton() { return *m_primaryButton; }
+        //! An empty line edit that shows its hint.
+        QLineEdit& FilterEdit() { return *m_filterEdit; }
         QMenu& Menu() { return *m_menu; }
+        //! The menu's checkable action with an icon, checked.
+        QAction& CheckedAction() { return *m_checkedAction; }
         RobotPart& Part() { return m_part; }
 
         //! Shows the window at its size and waits until it is on screen.
@@ -80,24 +121,42 @@ namespace VqTest
     private:
         void Reflect();
         bool WaitForLabels();
+        QWidget* MakeAssetBrowser();
 
-        ReflectionApplicationStub m_app;
+        //! Holds the reflection application the inspectors read, so it comes first.
+        VqTest::OutlinerScene m_scene;
+        VQ::InstancePoolManager m_pools;
         VQ::UserSettingsProvider m_logSettings;
         VQ::UserSettingsProvider m_expansionSettings;
         VQ::DocumentPropertyEditor::PropertyEditorSystem m_editorSystem;
         std::unique_ptr<VqToolsFramework::Components::PropertyManagerComponent> m_handlers;
         RobotPart m_part;
+        MeshSettings m_mesh;
+        VqTest::EntryTreeWorld m_assets;
+        VqToolsFramework::AssetBrowser::AssetBrowserModel m_assetModel;
+        VqToolsFramework::AssetBrowser::AssetBrowserFilterModel m_assetFilter;
+        VQStd::shared_ptr<VQ::DocumentPropertyEditor::ReflectionAdapter> m_meshAdapter;
 
         std::unique_ptr<VqQtComponents::DockMainWindow> m_window;
         VqQtComponents::StyledDockWidget* m_inspectorDock = nullptr;
         VqQtComponents::StyledDockWidget* m_consoleDock = nullptr;
+        VqQtComponents::StyledDockWidget* m_propertiesDock = nullptr;
+        VqQtComponents::FancyDocking* m_docking = nullptr;
+        VqQtComponents::DockTabWidget* m_rightTabs = nullptr;
+        VqToolsFramework::DocumentPropertyEditor* m_properties = nullptr;
+        VqToolsFramework::EntityOutlinerWidget* m_outliner = nullptr;
+        VqToolsFramework::AssetBrowser::AssetBrowserTreeView* m_assetTree = nullptr;
+        VqToolsFramework::AssetBrowser::SearchWidget* m_assetSearch = nullptr;
         VqToolsFramework::ReflectedPropertyEditor* m_inspector = nullptr;
         VqToolsFramework::LogPanel::StyledLogPanel* m_console = nullptr;
         VqToolsFramework::LogPanel::StyledLogTab* m_consoleTab = nullptr;
         VqQtComponents::TabWidget* m_centre = nullptr;
         VqQtComponents::BreadCrumbs* m_crumbs = nullptr;
         QPushButton* m_button = nullptr;
+        QPushButton* m_primaryButton = nullptr;
+        QLineEdit* m_filterEdit = nullptr;
         QMenu* m_menu = nullptr;
+        QAction* m_checkedAction = nullptr;
         std::unique_ptr<VqQtComponents::ToastNotification> m_toast;
     };
 } // namespace VqTest

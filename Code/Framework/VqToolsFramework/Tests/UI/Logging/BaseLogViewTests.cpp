@@ -135,13 +135,27 @@ namespace
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
         QTableView* table = m_view.GetTableView();
         const QImage image = table->viewport()->grab().toImage();
-        const QColor error = image.pixelColor(table->visualRect(m_model.index(0, 0)).center());
-        const QColor warning = image.pixelColor(table->visualRect(m_model.index(1, 0)).center());
-        EXPECT_GT(error.red(), 180);
-        EXPECT_LT(error.green(), 90);
-        EXPECT_GT(warning.red(), 180);
-        EXPECT_GT(warning.green(), 150);
-        EXPECT_LT(warning.blue(), 90);
+        // The marks are symbols with a sign on them: their colour fills most of the cell's middle, not
+        // its centre pixel alone.
+        const auto pixelsLike = [&image](const QRect& cell, auto like) {
+            int count = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+            {
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                {
+                    count += like(image.pixelColor(x, y)) ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        const auto red = [](const QColor& c) { return c.red() > 180 && c.green() < 90; };
+        const auto amber = [](const QColor& c) { return c.red() > 180 && c.green() > 150 && c.blue() < 90; };
+        const QRect errorCell = table->visualRect(m_model.index(0, 0));
+        const QRect warningCell = table->visualRect(m_model.index(1, 0));
+        EXPECT_GT(pixelsLike(errorCell, red), 40);
+        EXPECT_EQ(pixelsLike(errorCell, amber), 0);
+        EXPECT_GT(pixelsLike(warningCell, amber), 30);
+        EXPECT_EQ(pixelsLike(warningCell, red), 0);
     }
 
     TEST_F(BaseLogViewTest, ALinkInARichMessageReachesTheView)

@@ -172,9 +172,9 @@ namespace
         EXPECT_EQ(m_model->GetEntityIconType(VQ::EntityId(2)), 2);
         EXPECT_EQ(m_model->GetEntityIconType(VQ::EntityId(4)), Model::NoIconType);
         EXPECT_EQ(m_model->GetEntityIconType(VQ::EntityId(99)), Model::NoIconType);
-        EXPECT_EQ(m_model->GetEntityIconPath(VQ::EntityId(2)), ":/Entity/reflection_probe.png");
+        EXPECT_EQ(m_model->GetEntityIconPath(VQ::EntityId(2)), ":/Entity/reflection_probe.svg");
         EXPECT_EQ(m_model->GetEntityIconPath(VQ::EntityId(3)), ":/Entity/entity_notactive.svg");
-        EXPECT_EQ(m_model->GetEntityIconPath(VQ::EntityId(4)), ":/Entity/entity.png");
+        EXPECT_EQ(m_model->GetEntityIconPath(VQ::EntityId(4)), ":/Entity/entity.svg");
         EXPECT_EQ(Data(3, 0, Qt::ToolTipRole).toString(), "(Not Active on Start) ");
         EXPECT_EQ(Data(4, 0, Qt::ToolTipRole).toString(), "");
         EXPECT_FALSE(Data(4, 0, Qt::DecorationRole).value<QIcon>().isNull());
@@ -182,12 +182,12 @@ namespace
 
     TEST_F(OutlinerModelTest, EveryIconTheOutlinerNamesCanBeDrawn)
     {
-        for (const char* path : { ":/Entity/post_processing.png", ":/Entity/GI.png", ":/Entity/reflection_probe.png",
-                                  ":/Entity/parallel_light.png", ":/Entity/point_light.png", ":/Entity/spot_light.png",
-                                  ":/Entity/polygon_light.png", ":/Entity/area_light.png", ":/Entity/camera.png",
-                                  ":/Entity/global_sky.png", ":/Entity/entity.png", ":/Entity/entity_editoronly.svg",
-                                  ":/Entity/entity_notactive.svg", ":/Entity/entity_group_collapsed.png",
-                                  ":/Entity/entity_group_expansion.png", ":/Entity/readonly.svg" })
+        for (const char* path : { ":/Entity/post_processing.svg", ":/Entity/GI.svg", ":/Entity/reflection_probe.svg",
+                                  ":/Entity/parallel_light.svg", ":/Entity/point_light.svg", ":/Entity/spot_light.svg",
+                                  ":/Entity/polygon_light.svg", ":/Entity/area_light.svg", ":/Entity/camera.svg",
+                                  ":/Entity/global_sky.svg", ":/Entity/entity.svg", ":/Entity/entity_editoronly.svg",
+                                  ":/Entity/entity_notactive.svg", ":/Entity/entity_group_collapsed.svg",
+                                  ":/Entity/entity_group_expansion.svg", ":/Entity/readonly.svg" })
         {
             const QImage image = QIcon(path).pixmap(16, 16).toImage();
             ASSERT_FALSE(image.isNull()) << path;

@@ -105,7 +105,9 @@ namespace
     TEST_F(QuickCreateTest, PaintsOnlyItsIconWhichLightsUpUnderTheMouse)
     {
         m_tools.show();
-        EXPECT_EQ(Centre(m_tools), QColor(128, 128, 128));
+        // The plus sign in the middle of the icon: grey at rest, white under the mouse.
+        const QColor rest(0xA0, 0xA0, 0xA0);
+        EXPECT_EQ(Centre(m_tools), rest);
         const QColor background = m_tools.palette().color(QPalette::Window);
         for (QPoint at : { QPoint(0, 0), QPoint(1, 12), QPoint(23, 23), QPoint(12, 2) })
         {
@@ -119,6 +121,6 @@ namespace
         EXPECT_EQ(m_tools.grab().toImage().pixelColor(1, 12), background) << "nor while toggled on";
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&m_tools, &leave);
-        EXPECT_EQ(Centre(m_tools), QColor(128, 128, 128));
+        EXPECT_EQ(Centre(m_tools), rest);
     }
 } // namespace

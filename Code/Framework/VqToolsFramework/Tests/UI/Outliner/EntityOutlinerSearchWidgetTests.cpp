@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -127,7 +128,7 @@ namespace
         EXPECT_NE(icon->objectName(), "tagText");
         ASSERT_FALSE(icon->pixmap(Qt::ReturnByValue).isNull());
         EXPECT_EQ(icon->pixmap(Qt::ReturnByValue).size(), QSize(10, 10));
-        EXPECT_EQ(icon->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor("#808080")) << "the hidden-eye picture";
+        EXPECT_EQ(icon->pixmap(Qt::ReturnByValue).toImage(), QIcon(":Icons/visb_hidden.svg").pixmap(10, 10).toImage()) << "the hidden-eye picture";
 
         OutlinerCriteriaButton* mesh = CriteriaButton("Mesh");
         ASSERT_TRUE(mesh);

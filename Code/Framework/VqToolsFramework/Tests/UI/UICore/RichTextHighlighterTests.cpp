@@ -190,36 +190,43 @@ namespace
         EXPECT_EQ(Count(image, white, Row(1)), 0);
     }
 
-    TEST_F(RichTextHighlighterPaintTest, OneLineNamesAreCutAtTheRectangleWrappedOnesBreakAtItsWidth)
+    TEST_F(RichTextHighlighterPaintTest, OneLineNamesAreCutAtTheRectangleAndCentredWrappedOnesBreakAtItsWidth)
     {
         m_delegate.m_filter = "zz";
         m_delegate.m_textWidth = 150;
         AddRow("alpha beta gamma delta epsilon", true);
 
+        const QFontMetrics metrics(m_view.font());
+        // Wrapped text starts below the document's margin of 4 at the row's top; one line sits in the
+        // row's middle.
+        const int wrappedTop = 4;
+        const int centredTop = (HighlightingDelegate::RowHeight - metrics.height()) / 2;
         struct Case
         {
             bool m_singleLine;
+            int m_lineTop;
             bool m_secondLineDrawn;
         };
-        for (const Case& c : { Case{ true, false }, Case{ false, true } })
+        for (const Case& c : { Case{ true, centredTop, false }, Case{ false, wrappedTop, true } })
         {
             SCOPED_TRACE(c.m_singleLine ? "single line" : "wrapped");
             m_delegate.m_singleLine = c.m_singleLine;
             m_view.viewport()->update();
             const QImage image = Show();
-            const QFontMetrics metrics(m_view.font());
-            const int firstLineBottom = 4 + metrics.height();
-            const QRect firstLine(0, 0, 150, firstLineBottom);
+            const int firstLineBottom = c.m_lineTop + metrics.height();
+            const QRect above(0, 0, 150, c.m_lineTop - 1);
+            const QRect firstLine(0, c.m_lineTop - 1, 150, metrics.height() + 2);
             const QRect secondLine(0, firstLineBottom + 2, 150, HighlightingDelegate::RowHeight - firstLineBottom - 2);
             const QRect rightOfText(150, 0, 250, HighlightingDelegate::RowHeight);
 
             EXPECT_GT(Drawn(image, firstLine), 50);
+            EXPECT_EQ(Drawn(image, above), 0) << "nothing above the first line";
             EXPECT_EQ(Drawn(image, secondLine) > 50, c.m_secondLineDrawn);
             EXPECT_EQ(Drawn(image, rightOfText), 0) << "the text is clipped to its rectangle";
             if (c.m_singleLine)
             {
-                // Cut, not wrapped: the first line runs up to the rectangle's edge.
-                EXPECT_GT(Drawn(image, QRect(130, 0, 20, firstLineBottom)), 5);
+                // Cut, not wrapped: the line runs up to the rectangle's edge.
+                EXPECT_GT(Drawn(image, QRect(130, c.m_lineTop, 20, metrics.height())), 5);
             }
         }
     }

@@ -203,8 +203,9 @@ namespace VqToolsFramework
         }
         if (columnIndex > 0)
         {
+            // The later column keeps its right edge and gives up the gap at its left.
             const int previousRight = workingRect.right();
-            workingRect.setLeft(previousRight + 1);
+            workingRect.setLeft(previousRight + 1 + ColumnGap);
             workingRect.setRight(previousRight + 1 + columnWidth);
         }
         columnBox->setGeometry(workingRect);

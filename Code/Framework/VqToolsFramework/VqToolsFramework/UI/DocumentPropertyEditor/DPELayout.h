@@ -27,6 +27,8 @@ namespace VqToolsFramework
         static constexpr int IndentationPerLevel = 15;
         //! Reserved at the left of the first column whether or not the expander shows.
         static constexpr int ExpanderWidth = 16;
+        //! Room between one column and the next, so that a label cut short never runs into its value.
+        static constexpr int ColumnGap = 8;
 
         explicit DPELayout(QWidget* parent);
         ~DPELayout() override;

@@ -47,8 +47,8 @@ namespace VqToolsFramework::LogPanel
         {
             static const bool s_imagesRegistered = (InitLogPanelImages(), InitToolsFrameworkResources(), true);
             VQ_UNUSED(s_imagesRegistered);
-            s_criticalIcon = new QIcon(QStringLiteral(":/stylesheet/img/logging/error.png"));
-            s_warningIcon = new QIcon(QStringLiteral(":/stylesheet/img/logging/warning.png"));
+            s_criticalIcon = new QIcon(QStringLiteral(":/stylesheet/img/logging/error.svg"));
+            s_warningIcon = new QIcon(QStringLiteral(":/stylesheet/img/logging/warning.svg"));
             s_informationIcon = new QIcon(QStringLiteral(":/stylesheet/img/logging/information.svg"));
             s_debugIcon = new QIcon(QStringLiteral(":/stylesheet/img/logging/debug.svg"));
         }

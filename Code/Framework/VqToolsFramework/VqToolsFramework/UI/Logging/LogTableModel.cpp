@@ -16,9 +16,9 @@ namespace VqToolsFramework::Logging
 
     LogTableModel::LogTableModel(QObject* parent)
         : VqQtComponents::TableViewModel(parent)
-        , m_errorIcon(QStringLiteral(":/stylesheet/img/logging/error.png"))
-        , m_warningIcon(QStringLiteral(":/stylesheet/img/logging/warning.png"))
-        , m_debugIcon(QStringLiteral(":/stylesheet/img/table_debug.png"))
+        , m_errorIcon(QStringLiteral(":/stylesheet/img/logging/error.svg"))
+        , m_warningIcon(QStringLiteral(":/stylesheet/img/logging/warning.svg"))
+        , m_debugIcon(QStringLiteral(":/stylesheet/img/table_debug.svg"))
         , m_informationIcon(QStringLiteral(":/stylesheet/img/logging/information.svg"))
     {
     }

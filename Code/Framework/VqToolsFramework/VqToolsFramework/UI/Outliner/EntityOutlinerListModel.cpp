@@ -505,16 +505,16 @@ namespace VqToolsFramework
         const auto expansion = m_entityExpansionState.find(entityId);
         if (!transformChildren.empty() && expansion != m_entityExpansionState.end())
         {
-            return expansion->second ? ":/Entity/entity_group_expansion.png" : ":/Entity/entity_group_collapsed.png";
+            return expansion->second ? ":/Entity/entity_group_expansion.svg" : ":/Entity/entity_group_collapsed.svg";
         }
         // A reflection probe gets the reflection probe's own picture.
         static const char* const typeIcons[] = {
-            ":/Entity/post_processing.png", ":/Entity/GI.png", ":/Entity/reflection_probe.png", ":/Entity/parallel_light.png",
-            ":/Entity/point_light.png", ":/Entity/spot_light.png", ":/Entity/polygon_light.png", ":/Entity/area_light.png",
-            ":/Entity/camera.png", ":/Entity/global_sky.png",
+            ":/Entity/post_processing.svg", ":/Entity/GI.svg", ":/Entity/reflection_probe.svg", ":/Entity/parallel_light.svg",
+            ":/Entity/point_light.svg", ":/Entity/spot_light.svg", ":/Entity/polygon_light.svg", ":/Entity/area_light.svg",
+            ":/Entity/camera.svg", ":/Entity/global_sky.svg",
         };
         const int iconType = GetEntityIconType(entityId);
-        return iconType >= 0 && iconType < NoIconType ? typeIcons[iconType] : ":/Entity/entity.png";
+        return iconType >= 0 && iconType < NoIconType ? typeIcons[iconType] : ":/Entity/entity.svg";
     }
 
     QVariant EntityOutlinerListModel::GetEntityIcon(const VQ::EntityId& entityId) const

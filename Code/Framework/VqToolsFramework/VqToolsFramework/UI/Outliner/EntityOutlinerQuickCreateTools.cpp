@@ -9,8 +9,8 @@ namespace VqToolsFramework
 {
     namespace
     {
-        constexpr const char* DefaultIcon = ":/Outliner/quick_create_default.png";
-        constexpr const char* HoverIcon = ":/Outliner/quick_create.png";
+        constexpr const char* DefaultIcon = ":/Outliner/quick_create_default.svg";
+        constexpr const char* HoverIcon = ":/Outliner/quick_create.svg";
     } // namespace
 
     EntityOutlinerQuickCreateTools::EntityOutlinerQuickCreateTools(QWidget* parent)

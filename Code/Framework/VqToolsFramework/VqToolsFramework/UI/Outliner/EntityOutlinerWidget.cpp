@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -125,6 +126,10 @@ namespace VqToolsFramework
 
         auto* displayOptions = new QToolButton(this);
         displayOptions->setObjectName("m_display_options");
+        // The style sheet hides the drop-down arrow: the icon is what a person finds the menu by.
+        displayOptions->setIcon(QIcon(QStringLiteral(":/Outliner/display_options.svg")));
+        displayOptions->setIconSize(QSize(16, 16));
+        displayOptions->setToolTip(QStringLiteral("Display options"));
         displayOptions->setPopupMode(QToolButton::InstantPopup);
         displayOptions->setAutoRaise(true);
         m_gui->m_searchWidget->AddWidgetToSearchWidget(displayOptions);

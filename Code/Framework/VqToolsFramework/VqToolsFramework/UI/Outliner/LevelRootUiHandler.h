@@ -44,7 +44,7 @@ namespace VqToolsFramework
     private:
         Prefab::PrefabFocusPublicInterface* m_prefabFocusPublicInterface = nullptr;
         Prefab::PrefabPublicInterface* m_prefabPublicInterface = nullptr;
-        QString m_levelRootIconPath = ":/Level/level.png";
+        QString m_levelRootIconPath = ":/Level/level.svg";
         QColor m_levelRootBorderColor;
         QColor m_levelRootBackgroundColor;
         QColor m_levelRootDisabledBackgroundColor;

@@ -62,7 +62,7 @@ namespace VqToolsFramework::Prefab
         }
         pushPath(QString::fromUtf8(m_prefabFocusPublicInterface->GetPrefabFocusPath(m_editorEntityContextId).Native().c_str()));
         setDefaultIcon(QStringLiteral(":/Entity/prefab_edit.svg"));
-        setIconAt(0, QStringLiteral(":/Level/level.png"));
+        setIconAt(0, QStringLiteral(":/Level/level.svg"));
     }
 
     void PrefabFocusPathWidget::OnPrefabFocusChanged(VQ::EntityId /*previousContainerEntityId*/, VQ::EntityId /*newContainerEntityId*/)

@@ -66,9 +66,12 @@ namespace VqToolsFramework
             (option.state & QStyle::State_Enabled) ? QStringLiteral("body {color: white}") : QStringLiteral("body {color: #7C7C7C}"));
         textDocument.setHtml(QStringLiteral("<body>") + highlightedString + QStringLiteral("</body>"));
 
-        painter->translate(availableRect.topLeft() + offset);
         textDocument.setTextWidth(singleLine ? UnwrappedTextWidth : availableRect.width());
-        textDocument.drawContents(painter, QRectF(0, 0, availableRect.width(), availableRect.height()));
+        // One line sits in the middle of its row, the document's margin above and below it given up
+        // where the row is lower than line and margins: a row is often no taller than the line itself.
+        const qreal top = singleLine ? qRound((availableRect.height() - textDocument.size().height()) / 2.0) : 0.0;
+        painter->translate(availableRect.topLeft() + offset + QPointF(0, top));
+        textDocument.drawContents(painter, QRectF(0, -top, availableRect.width(), availableRect.height()));
 
         painter->restore();
     }

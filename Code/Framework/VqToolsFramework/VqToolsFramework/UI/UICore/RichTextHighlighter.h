@@ -25,10 +25,11 @@ namespace VqToolsFramework
         //! gives the escaped display text with nothing marked.
         static QString HighlightText(const QString& displayString, const QString& matchingSubstring);
 
-        //! Draws rich text from HighlightText at the rectangle's top left plus the
+        //! Draws rich text from HighlightText at the rectangle's left plus the
         //! offset, clipped to the rectangle, in the option's font: white for an
         //! enabled item, #7C7C7C for a disabled one. With singleLine the text never
-        //! wraps and is cut at the rectangle; otherwise it wraps at its width.
+        //! wraps, is cut at the rectangle and its line is centred in the rectangle's
+        //! height; otherwise it wraps at its width and starts at the rectangle's top.
         //! The painter's state is restored afterwards.
         static void PaintHighlightedRichText(const QString& highlightedString, QPainter* painter, QStyleOptionViewItem option,
             QRect availableRect, QPoint offset, bool singleLine);
