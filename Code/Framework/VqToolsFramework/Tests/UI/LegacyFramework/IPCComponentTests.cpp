@@ -182,12 +182,12 @@ namespace
 
     TEST(IPCComponentTest, HandlersMayUnregisterAndRegisterHandlersWhileTheyRun)
     {
-        VqTest::RecordingTrace trace;
-        IPCComponent component;
-        component.Init();
         std::vector<std::string> calls;
         VQ::u32 first = 0;
         VQ::u32 second = 0;
+        VqTest::RecordingTrace trace;
+        IPCComponent component;
+        component.Init();
         // The first handler takes itself and the second out and puts a new one in.
         first = component.RegisterIPCHandler("open", [&](const VQStd::string& p) {
             const std::string text = "first " + std::string(p.c_str());
