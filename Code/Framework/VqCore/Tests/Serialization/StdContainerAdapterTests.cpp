@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace StdContainerAdapterTests
 {
@@ -397,5 +399,56 @@ namespace StdContainerAdapterTests
         EXPECT_EQ(bits, (VQStd::vector<bool>{ true, false, false, true }));
         adapter->ClearElements(&bits, nullptr);
         EXPECT_TRUE(bits.empty());
+    }
+
+    //! Leaves its owner's list when destroyed, as a component leaves its entity.
+    struct Member
+    {
+        VQ_TYPE_INFO(Member, "{3B6E1D20-8C4F-4A55-9E21-7D0C5A1B2C04}")
+        Member() = default;
+        Member(VQStd::vector<Member*>* owner, std::vector<int>* destroyed, int id)
+            : m_owner(owner)
+            , m_destroyed(destroyed)
+            , m_id(id)
+        {
+            owner->push_back(this);
+        }
+        ~Member()
+        {
+            if (m_owner)
+            {
+                m_owner->erase(std::remove(m_owner->begin(), m_owner->end(), this), m_owner->end());
+            }
+            if (m_destroyed)
+            {
+                m_destroyed->push_back(m_id);
+            }
+        }
+        VQStd::vector<Member*>* m_owner = nullptr;
+        std::vector<int>* m_destroyed = nullptr;
+        int m_id = 0;
+    };
+
+    TEST(StdContainerAdapters, AnElementThatLeavesTheContainerWhenFreedIsTakenOutFirst)
+    {
+        VQ::SerializeContext context;
+        context.Class<Member>();
+        IDataContainer* adapter = AdapterOf<VQStd::vector<Member*>>();
+        std::vector<int> destroyed;
+        VQStd::vector<Member*> members;
+        for (int id = 1; id <= 4; ++id)
+        {
+            new Member(&members, &destroyed, id);
+        }
+        Member* last = members[3];
+
+        EXPECT_TRUE(adapter->RemoveElement(&members, &members[1], &context));
+        EXPECT_EQ(destroyed, (std::vector<int>{ 2 }));
+        EXPECT_EQ(members.size(), 3u);
+        EXPECT_EQ(members.back(), last) << "the element after the removed one stays";
+
+        adapter->ClearElements(&members, &context);
+        EXPECT_EQ(destroyed, (std::vector<int>{ 2, 1, 3, 4 })) << "each freed once, in order";
+        EXPECT_TRUE(members.empty());
     }
 } // namespace StdContainerAdapterTests

@@ -266,6 +266,31 @@ namespace SliceContentEditingTests
         EXPECT_EQ(adopted.GetInstance()->GetEntityIdMap().at(BaseEntity), EntityId(600));
     }
 
+    TEST_F(SliceContentEditingTest, TheEntitiesOfTheOnlyInstanceOfAnAssetBecomeANewInstanceOfIt)
+    {
+        Address old = m_owner.AddSlice(m_base);
+        const EntityId first = CopyOf(old, BaseEntity);
+        const EntityId second = CopyOf(old, SecondBaseEntity);
+        VQ::Entity* firstEntity = m_owner.FindEntity(first);
+        VQ::Entity* secondEntity = m_owner.FindEntity(second);
+        const SliceComponent::SliceInstanceId id = VQ::Uuid::CreateString("{1D000000-0000-4000-8000-000000000002}");
+
+        // Taken through the handle of the very reference that the last removal drops.
+        const SliceData& held = old.GetReference()->GetSliceAsset();
+        Address adopted = m_owner.AddSliceUsingExistingEntities(held, { { first, BaseEntity }, { second, SecondBaseEntity } }, id);
+        ASSERT_TRUE(adopted.IsValid());
+        ASSERT_EQ(m_owner.GetSlices().size(), 1u);
+        EXPECT_EQ(adopted.GetReference(), &m_owner.GetSlices().front());
+        EXPECT_EQ(adopted.GetReference()->GetSliceAsset().Get(), m_base.Get());
+        ASSERT_EQ(adopted.GetReference()->GetInstances().size(), 1u);
+        EXPECT_EQ(adopted.GetInstance()->GetId(), id);
+        EXPECT_EQ(m_owner.FindEntity(first), firstEntity);
+        EXPECT_EQ(m_owner.FindEntity(second), secondEntity);
+        EXPECT_EQ(m_owner.FindSlice(first), adopted);
+        EXPECT_EQ(m_owner.FindSlice(second), adopted);
+        EXPECT_EQ(CopyOf(adopted, SecondBaseEntity), second);
+    }
+
     TEST_F(SliceContentEditingTest, AdoptingLiveEntitiesReportsWhatCannotWork)
     {
         SliceComponent::SliceReference empty;

@@ -1,6 +1,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Component/TransformBus.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
@@ -258,6 +259,31 @@ namespace VQ::EntityUtils
             },
             typeToExamine);
         return found;
+    }
+
+    EntityId GetTransformParentId(const EntityId& entityId)
+    {
+        EntityId parentId;
+        TransformBus::EventResult(parentId, entityId, &TransformInterface::GetParentId);
+        return parentId;
+    }
+
+    bool VisitParentChain(EntityId first, const VQStd::function<EntityId(const EntityId&)>& parentOf,
+        const VQStd::function<bool(const EntityId&)>& visit)
+    {
+        VQStd::unordered_set<EntityId> met;
+        for (EntityId current = first; current.IsValid(); current = parentOf(current))
+        {
+            if (!met.insert(current).second)
+            {
+                return false;
+            }
+            if (!visit(current))
+            {
+                break;
+            }
+        }
+        return true;
     }
 
     void Reflect(ReflectContext* context)

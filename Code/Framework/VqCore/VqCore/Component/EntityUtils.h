@@ -52,6 +52,15 @@ namespace VQ
 
         SerializeContext* GetApplicationSerializeContext();
 
+        //! The parent the entity's transform names; the invalid id without one.
+        EntityId GetTransformParentId(const EntityId& entityId);
+        //! Calls `visit` with `first` and then with each parent above it that `parentOf` names, until
+        //! the invalid id or until `visit` returns false. Parent links come from stored data and may
+        //! loop: the walk ends at the first id it meets a second time and returns false then, true
+        //! otherwise. The invalid `first` visits nothing.
+        bool VisitParentChain(EntityId first, const VQStd::function<EntityId(const EntityId&)>& parentOf,
+            const VQStd::function<bool(const EntityId&)>& visit);
+
         //! A deep copy of the component as its own most derived type, owned by the
         //! caller; null when the context cannot make one.
         Component* CloneComponent(const Component& component, SerializeContext& serializeContext);

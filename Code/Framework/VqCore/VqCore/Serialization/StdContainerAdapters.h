@@ -62,39 +62,107 @@ namespace VQ
         std::size_t RemoveElementsFromBack(Serialize::IDataContainer& container, void* instance, const void** elements,
             std::size_t numElements, SerializeContext* context);
 
-        //! Erases the element at that address among [first, last), first freeing what the element
-        //! owns; false when no element of the range is at that address.
+        //! The element at `it`, moved out of the container, which no longer holds it. A map's
+        //! element comes out as a pair with a mutable key, the form its description gives.
+        template<class C>
+        auto TakeOutElement(C& container, typename C::iterator it)
+        {
+            if constexpr (requires { typename C::node_type; })
+            {
+                auto node = container.extract(it);
+                if constexpr (requires { node.mapped(); })
+                {
+                    return std::pair<typename C::key_type, typename C::mapped_type>(std::move(node.key()), std::move(node.mapped()));
+                }
+                else
+                {
+                    return typename C::value_type(std::move(node.value()));
+                }
+            }
+            else
+            {
+                typename C::value_type taken(std::move(*it));
+                container.erase(it);
+                return taken;
+            }
+        }
+
+        //! Whether elements can be taken out of the container before what they own is freed.
+        template<class C>
+        inline constexpr bool CanTakeOutElements = requires { typename C::node_type; } || std::is_move_constructible_v<typename C::value_type>;
+
+        //! Erases the element at that address among [first, last) and frees what it owned; false when
+        //! no element of the range is at that address. The element leaves the container first: an
+        //! object being destroyed may take itself out of this very container (a component leaves its
+        //! entity's list), which would leave the iterator pointing at another element or past the end.
         template<class C, class It>
         bool EraseElementAt(C& container, It first, It last, const void* element, const Serialize::ClassElement& classElement,
             SerializeContext* context)
         {
             for (auto it = first; it != last; ++it)
             {
-                if (static_cast<const void*>(&*it) == element)
+                if (static_cast<const void*>(&*it) != element)
                 {
-                    if (context)
-                    {
-                        Serialize::IDataContainer::DeletePointerData(context, &classElement, element);
-                    }
-                    container.erase(it);
-                    return true;
+                    continue;
                 }
+                if (!context)
+                {
+                    container.erase(it);
+                }
+                else if constexpr (CanTakeOutElements<C>)
+                {
+                    auto taken = TakeOutElement(container, it);
+                    Serialize::IDataContainer::DeletePointerData(context, &classElement, &taken);
+                }
+                else
+                {
+                    Serialize::IDataContainer::DeletePointerData(context, &classElement, element);
+                    container.erase(it);
+                }
+                return true;
             }
             return false;
         }
 
-        //! Empties the container, first freeing what each element owns.
+        //! Empties the container and frees what each element owned, in order. As in EraseElementAt,
+        //! the elements leave the container before anything they own is destroyed.
         template<class C>
         void ClearOwnedElements(C& container, const Serialize::ClassElement& classElement, SerializeContext* context)
         {
-            if (context)
+            if (!context)
+            {
+                container.clear();
+            }
+            else if constexpr (requires { typename C::node_type; })
+            {
+                while (!container.empty())
+                {
+                    auto taken = TakeOutElement(container, container.begin());
+                    Serialize::IDataContainer::DeletePointerData(context, &classElement, &taken);
+                }
+            }
+            else if constexpr (std::is_move_constructible_v<typename C::value_type>)
+            {
+                VQStd::vector<typename C::value_type> taken;
+                taken.reserve(container.size());
+                for (auto& element : container)
+                {
+                    taken.push_back(std::move(element));
+                }
+                container.clear();
+                for (auto& element : taken)
+                {
+                    Serialize::IDataContainer::DeletePointerData(context, &classElement, &element);
+                }
+            }
+            else
             {
                 for (auto& element : container)
                 {
                     Serialize::IDataContainer::DeletePointerData(context, &classElement, &element);
                 }
+                container.clear();
             }
-            container.clear();
         }
 
         //! Sequences appended at the end: list (Stable) and the common part of the vectors.

@@ -309,7 +309,10 @@ namespace VQ
                 sliceAsset.GetId().ToString().c_str());
             return {};
         }
-        SliceReference* reference = AddOrGetSliceReference(sliceAsset);
+        // The caller's handle may be the one a reference of this component holds, which the
+        // removals below can free.
+        const Data::Asset<SliceAsset> asset = sliceAsset;
+        AddOrGetSliceReference(asset);
         if (!assetComponent->IsInstantiated())
         {
             assetComponent->Instantiate();
@@ -341,6 +344,9 @@ namespace VQ
             VQ_Warning(window, false, "No existing entities owned by this SliceComponent matched the mapping provided. An empty SliceInstanceAddress will be returned.");
             return {};
         }
+        // Taken again: entities that were the last of an instance of this same asset took that
+        // instance with them, and the reference it left empty.
+        SliceReference* reference = AddOrGetSliceReference(asset);
         return SliceInstanceAddress(reference, reference->CreateInstanceFromExistingEntities(adopted, assetToLive, sliceInstanceId));
     }
 

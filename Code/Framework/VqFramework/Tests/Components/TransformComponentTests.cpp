@@ -138,6 +138,41 @@ TEST_F(TransformComponentTest, AnEntityCannotBeItsOwnParent)
     EXPECT_EQ(m_log.Take(), "");
 }
 
+TEST_F(TransformComponentTest, StoredParentsThatLeadBackToTheEntityAreDroppedWhereTheLoopCloses)
+{
+    // A ring of two and a ring of three, each activated in order; an entity naming itself.
+    const std::vector<std::vector<VQ::u64>> rings = { { 1, 2 }, { 11, 12, 13 }, { 21 } };
+    for (const std::vector<VQ::u64>& ring : rings)
+    {
+        m_trace.Clear();
+        for (std::size_t i = 0; i < ring.size(); ++i)
+        {
+            Make(ring[i], At(1, 0, 0), VQ::EntityId(ring[(i + 1) % ring.size()]));
+        }
+        for (VQ::u64 id : ring)
+        {
+            EntityOf(id).Activate();
+        }
+        std::size_t parented = 0;
+        for (VQ::u64 id : ring)
+        {
+            TransformComponent* transform = static_cast<TransformComponent*>(EntityOf(id).GetTransform());
+            parented += transform->GetParentId().IsValid() ? 1 : 0;
+            EXPECT_LE(transform->GetEntityAndAllDescendants().size(), ring.size()) << id;
+        }
+        EXPECT_EQ(parented, ring.size() - 1) << "only the link that closed the loop is gone";
+        if (ring.size() == 1)
+        {
+            EXPECT_TRUE(Warned("An entity can not be set as its own parent."));
+        }
+        else
+        {
+            ASSERT_EQ(m_trace.Errors().size(), 1u);
+            EXPECT_NE(m_trace.Errors().front().find("lead back to it; it keeps no parent."), std::string::npos) << m_trace.Errors().front();
+        }
+    }
+}
+
 TEST_F(TransformComponentTest, AChildFollowsItsParentOrKeepsItsWorldPlace)
 {
     TransformComponent* parent = Make(1, At(1, 0, 0));

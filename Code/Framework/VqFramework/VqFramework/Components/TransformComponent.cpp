@@ -4,6 +4,7 @@
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/TransformConfigReflection.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -80,6 +81,12 @@ namespace VqFramework
         const VQ::EntityId own = OwnId();
         VQ::TransformBus::Handler::BusConnect(own);
         VQ::TransformNotificationBus::Bind(m_notificationBus, own);
+        if (m_entity && m_parentId == own)
+        {
+            // Stored data may name the entity itself; it keeps no parent then.
+            VQ_Warning(Window, false, "An entity can not be set as its own parent.");
+            m_parentId = VQ::EntityId();
+        }
         SetParentImpl(m_parentId, !m_parentId.IsValid() || m_parentActivationTransformMode == Mode::MaintainCurrentWorldTransform);
     }
 
@@ -291,6 +298,25 @@ namespace VqFramework
     void TransformComponent::OnEntityActivated(const VQ::EntityId& parentId)
     {
         VQ_Assert(parentId == m_parentId, "We expect to receive notifications only from the current parent!");
+        // Parents named by stored data may lead back here: following such a parent, every change
+        // would travel round the loop without end. The link that closes the loop is dropped.
+        const VQ::EntityId own = OwnId();
+        bool loops = false;
+        VQ::EntityUtils::VisitParentChain(parentId, VQ::EntityUtils::GetTransformParentId,
+            [&loops, own](const VQ::EntityId& ancestor)
+            {
+                loops = ancestor == own;
+                return !loops;
+            });
+        if (loops)
+        {
+            char idText[32];
+            std::snprintf(idText, sizeof(idText), "[%llu]", static_cast<unsigned long long>(static_cast<VQ::u64>(own)));
+            VQ_Error(Window, false, "The parents of entity '%s' %s lead back to it; it keeps no parent.", m_entity ? m_entity->GetName().c_str() : "",
+                idText);
+            SetParent(VQ::EntityId());
+            return;
+        }
         m_parentActive = true;
         VQ::ComponentApplicationRequests* application = VQ::Interface<VQ::ComponentApplicationRequests>::Get();
         VQ::Entity* parent = application ? application->FindEntity(parentId) : nullptr;

@@ -263,15 +263,24 @@ namespace
         EXPECT_TRUE(m_component.IsUnderClosedContainerEntity(VQ::EntityId(3)));
     }
 
-    TEST_F(ContainerEntitySystemComponentTest, AParentCycleEndsTheWalk)
+    TEST_F(ContainerEntitySystemComponentTest, AStoredParentCycleIsCutWhereItClosesAndTheWalkFollowsWhatRemains)
     {
+        // 7 names 8 and 8 names 7: a transform drops the link that closes the loop.
         Add(7, 8);
         Add(8, 7);
-        Containers({ { 8, true } });
-        EXPECT_FALSE(m_component.IsUnderClosedContainerEntity(VQ::EntityId(7)));
-        EXPECT_EQ(Highest(7), 8u) << "an unselected container above is selected first";
-        EXPECT_TRUE(m_component.SetContainerOpen(VQ::EntityId(8), false).IsSuccess());
-        EXPECT_TRUE(m_component.IsUnderClosedContainerEntity(VQ::EntityId(7)));
+        VQ::EntityId parentOf7;
+        VQ::TransformBus::EventResult(parentOf7, VQ::EntityId(7), &VQ::TransformInterface::GetParentId);
+        VQ::EntityId parentOf8;
+        VQ::TransformBus::EventResult(parentOf8, VQ::EntityId(8), &VQ::TransformInterface::GetParentId);
+        ASSERT_NE(parentOf7.IsValid(), parentOf8.IsValid()) << "one link is left";
+        const VQ::u64 top = parentOf7.IsValid() ? 8 : 7;
+        const VQ::u64 below = 15 - top;
+        Containers({ { top, true } });
+        EXPECT_FALSE(m_component.IsUnderClosedContainerEntity(VQ::EntityId(below)));
+        EXPECT_EQ(Highest(below), top) << "an unselected container above is selected first";
+        EXPECT_TRUE(m_component.SetContainerOpen(VQ::EntityId(top), false).IsSuccess());
+        EXPECT_TRUE(m_component.IsUnderClosedContainerEntity(VQ::EntityId(below)));
+        EXPECT_FALSE(m_component.IsUnderClosedContainerEntity(VQ::EntityId(top)));
     }
 
     TEST_F(ContainerEntitySystemComponentTest, ItIsPublishedWhileActiveAndProvidesItsService)

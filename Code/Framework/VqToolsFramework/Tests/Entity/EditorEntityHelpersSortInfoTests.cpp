@@ -120,4 +120,16 @@ namespace VqTest
         VqToolsFramework::SortEntitiesByLocationInHierarchy(ids);
         EXPECT_EQ(ids, (EntityIdList{ VQ::EntityId(C2), VQ::EntityId(C1) }));
     }
+
+    TEST_F(EditorEntityHelpersSortInfoTest, ALocationEndsWhereTheParentsLoop)
+    {
+        // The top entity names its grandchild, or itself, as its parent.
+        for (const VQ::u64 topParent : { G, R })
+        {
+            m_hierarchy.m_parents[VQ::EntityId(R)] = VQ::EntityId(topParent);
+            VQStd::list<VQ::u64> location;
+            VqToolsFramework::GetEntityLocationInHierarchy(VQ::EntityId(G), location);
+            EXPECT_EQ(location.size(), 3u) << "G, C1 and R once each";
+        }
+    }
 } // namespace VqTest

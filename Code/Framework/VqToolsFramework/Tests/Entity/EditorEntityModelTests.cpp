@@ -10,6 +10,9 @@
 #include <VqCore/Component/TickBus.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace VqTest
 {
@@ -232,5 +235,43 @@ namespace VqTest
         EXPECT_TRUE(m_log.Only("add").empty());
         EXPECT_EQ(ChildrenOf(1), Ids({ 2 }));
         EXPECT_EQ(OrderOf(1), Ids({ 2 }));
+    }
+
+    TEST_F(EditorEntityModelTest, ALinkThatWouldPutAnEntityBelowItselfIsRefusedAndReported)
+    {
+        AddAll({ { 1, 0 }, { 2, 1 }, { 3, 2 } });
+        // The top entity under its child, and under its grandchild.
+        for (const VQ::u64 below : { 2, 3 })
+        {
+            m_trace.Clear();
+            m_model->AddChildToParent(VQ::EntityId(below), VQ::EntityId(1));
+            ASSERT_EQ(m_trace.Errors().size(), 1u) << below;
+            EXPECT_EQ(m_trace.Errors().front(), "EditorEntityModel: Entity [1] cannot be placed under entity [" + std::to_string(below) +
+                          "], which is below it: their parent links loop. It is placed at the top level.");
+            EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 1 }));
+            EXPECT_EQ(ParentOf(1), VQ::EntityId());
+            EXPECT_EQ(ChildrenOf(1), Ids({ 2 }));
+            EXPECT_EQ(ChildrenOf(2), Ids({ 3 }));
+        }
+    }
+
+    TEST_F(EditorEntityModelTest, EntitiesWhoseStoredParentsLoopAreEachListedOnceBelowTheRoot)
+    {
+        // Two naming each other, three in a ring, one naming itself.
+        AddAll({ { 1, 2 }, { 2, 1 }, { 11, 12 }, { 12, 13 }, { 13, 11 }, { 21, 21 } });
+        std::map<VQ::u64, int> listed;
+        std::vector<VQ::EntityId> pending{ VQ::EntityId() };
+        while (!pending.empty() && listed.size() <= 6)
+        {
+            const VQ::EntityId parent = pending.back();
+            pending.pop_back();
+            for (const VQ::EntityId& child : ChildrenOf(parent))
+            {
+                ++listed[VQ::u64(child)];
+                EXPECT_EQ(ParentOf(VQ::u64(child)), parent);
+                pending.push_back(child);
+            }
+        }
+        EXPECT_EQ(listed, (std::map<VQ::u64, int>{ { 1, 1 }, { 2, 1 }, { 11, 1 }, { 12, 1 }, { 13, 1 }, { 21, 1 } }));
     }
 } // namespace VqTest

@@ -184,6 +184,25 @@ namespace
         EXPECT_TRUE(unpushable.empty());
     }
 
+    TEST_F(SlicePushAnalysisTest, ParentsThatLoopEndTheSearchForNewChildren)
+    {
+        const Address door = Instantiate(m_door);
+        const VQ::EntityId frame = LiveId(door, FrameId);
+        const VQ::EntityId panel = LiveId(door, PanelId);
+        const VqToolsFramework::EntityIdList ids = { frame, panel };
+        for (const VQ::EntityId frameParent : { panel, frame })
+        {
+            m_ownership->m_parents[frame] = frameParent;
+            VQStd::unordered_map<VQ::Data::AssetId, VqToolsFramework::EntityIdSet> unpushable;
+            VQStd::unordered_map<VQ::EntityId, SliceUtilities::EntityAncestorList> ancestry;
+            VQStd::vector<VQStd::pair<VQ::EntityId, SliceUtilities::EntityAncestorList>> pairs;
+            VqToolsFramework::EntityIdSet newIds;
+            EXPECT_TRUE(SliceUtilities::GetPushableNewChildEntityIds(ids, unpushable, ancestry, pairs, newIds).empty());
+            EXPECT_TRUE(newIds.empty()) << "both belong to the instance itself";
+            EXPECT_TRUE(pairs.empty());
+        }
+    }
+
     TEST_F(SlicePushAnalysisTest, AReparentIsTrivialOnlyInsideOneInstance)
     {
         const Address door = Instantiate(m_door);

@@ -198,6 +198,33 @@ namespace
         EXPECT_EQ(transaction->GetInstancesToPush().count(lampInstance), 1u);
     }
 
+    TEST_F(SliceTransactionTest, APushRefusesAnEntityWhoseParentsLoop)
+    {
+        const SliceData lamp = MakeSlice("{1A3B0000-0000-4000-8000-000000000003}", "Lamp");
+        Instantiate(m_door);
+        const Address lampInstance = Instantiate(lamp);
+        const VQ::EntityId frame = LiveId(lampInstance, FrameId);
+        const VQ::EntityId panel = LiveId(lampInstance, PanelId);
+        auto transaction = Push();
+        struct Case
+        {
+            const char* m_name;
+            VQ::EntityId m_frameParent;
+            VQ::EntityId m_added;
+        };
+        // Neither chain reaches the door: the frame names the panel, or itself, as its parent.
+        const Case cases[] = { { "two", panel, panel }, { "two, from the frame", panel, frame }, { "self", frame, panel } };
+        for (const Case& c : cases)
+        {
+            m_ownership->m_parents[frame] = c.m_frameParent;
+            EXPECT_EQ(Error(transaction->AddEntity(c.m_added)),
+                "Attempting to add an entity to an existing slice, but the parents above the entity form a loop.")
+                << c.m_name;
+        }
+        EXPECT_TRUE(transaction->GetLiveToAssetEntityIdMap().empty());
+        EXPECT_TRUE(transaction->GetInstancesToPush().empty());
+    }
+
     TEST_F(SliceTransactionTest, AddingAnExistingMappingKeepsTheFirst)
     {
         auto transaction = SliceTransaction::BeginNewSlice("Room");

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace
 {
     using namespace VqToolsFramework::UndoSystem;
@@ -214,7 +218,111 @@ namespace
         // Destroying the stack destroys each point exactly once.
     }
 
-    TEST_F(UndoStackTest, UndoFromInsideAnUndoIsReported)
+    //! A point that calls back into the stack once from its own undo or redo.
+    class CallingBackPoint : public LoggingPoint
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(CallingBackPoint, VQ::SystemAllocator);
+        CallingBackPoint(const char* name, std::vector<std::string>& log)
+            : LoggingPoint(name, log)
+        {
+        }
+        void Undo() override
+        {
+            LoggingPoint::Undo();
+            CallBack(m_onUndo);
+        }
+        void Redo() override
+        {
+            LoggingPoint::Redo();
+            CallBack(m_onRedo);
+        }
+        std::function<void()> m_onUndo;
+        std::function<void()> m_onRedo;
+
+    private:
+        static void CallBack(std::function<void()>& call)
+        {
+            if (call)
+            {
+                std::function<void()> once = std::move(call);
+                call = nullptr;
+                once();
+            }
+        }
+    };
+
+    TEST_F(UndoStackTest, AStackChangedFromInsideItsOwnUndoOrRedoRefusesTheChangeAndStaysConsistent)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_fromRedo; //!< the call comes from C's redo after an undo of C, else from C's undo
+            std::function<void(UndoStack&, LoggingPoint*&)> m_call;
+            std::vector<std::string> m_log; //!< what the outer undo or redo ran
+        };
+        const Case cases[] = {
+            { "undo from undo", false, [](UndoStack& stack, LoggingPoint*&) { EXPECT_EQ(stack.Undo(), nullptr); }, { "undo C" } },
+            { "redo from undo", false, [](UndoStack& stack, LoggingPoint*&) { EXPECT_EQ(stack.Redo(), nullptr); }, { "undo C" } },
+            { "redo from redo", true, [](UndoStack& stack, LoggingPoint*&) { EXPECT_EQ(stack.Redo(), nullptr); }, { "redo C" } },
+            { "undo from redo", true, [](UndoStack& stack, LoggingPoint*&) { EXPECT_EQ(stack.Undo(), nullptr); }, { "redo C" } },
+            { "post from undo", false,
+                [this](UndoStack& stack, LoggingPoint*& refused)
+                {
+                    refused = Point("D");
+                    EXPECT_EQ(stack.Post(refused), refused) << "handed back, still the caller's";
+                },
+                { "undo C" } },
+            { "pop from undo", false, [](UndoStack& stack, LoggingPoint*&) { EXPECT_EQ(stack.PopTop(), nullptr); }, { "undo C" } },
+            { "reset from undo", false, [](UndoStack& stack, LoggingPoint*&) { stack.Reset(); }, { "undo C" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_trace.Clear();
+            m_log.clear();
+            UndoStack stack(&m_notify);
+            stack.Post(Point("A"));
+            stack.Post(Point("B"));
+            auto* third = new CallingBackPoint("C", m_log);
+            stack.Post(third);
+            if (c.m_fromRedo)
+            {
+                stack.Undo();
+                m_log.clear();
+            }
+            LoggingPoint* refused = nullptr;
+            (c.m_fromRedo ? third->m_onRedo : third->m_onUndo) = [&stack, &c, &refused] { c.m_call(stack, refused); };
+            if (c.m_fromRedo)
+            {
+                stack.Redo();
+            }
+            else
+            {
+                stack.Undo();
+            }
+
+            EXPECT_TRUE(m_trace.HasAssert("UndoStack operations are not reentrant"));
+            EXPECT_EQ(m_log, c.m_log);
+            EXPECT_EQ(stack.GetRootCount(), 3u);
+            EXPECT_EQ(stack.GetTopIndex(), c.m_fromRedo ? 2 : 1);
+            delete refused;
+
+            // Every root is undone and redone once, in order, afterwards.
+            m_log.clear();
+            while (stack.Undo())
+            {
+            }
+            while (stack.Redo())
+            {
+            }
+            EXPECT_EQ(m_log, (c.m_fromRedo ? std::vector<std::string>{ "undo C", "undo B", "undo A", "redo A", "redo B", "redo C" }
+                                           : std::vector<std::string>{ "undo B", "undo A", "redo A", "redo B", "redo C" }));
+            EXPECT_EQ(stack.GetTopIndex(), 2);
+        }
+    }
+
+    TEST_F(UndoStackTest, AnUndoStartedByTheNotifierIsRefused)
     {
         class ReentrantNotify : public IUndoNotify
         {
@@ -224,7 +332,7 @@ namespace
                 if (m_stack && !m_done)
                 {
                     m_done = true;
-                    m_stack->Undo();
+                    EXPECT_EQ(m_stack->Undo(), nullptr);
                 }
             }
             UndoStack* m_stack = nullptr;
@@ -236,7 +344,30 @@ namespace
         notify.m_stack = &stack;
         stack.Undo();
         EXPECT_TRUE(m_trace.HasAssert("UndoStack operations are not reentrant"));
-        EXPECT_EQ(stack.GetTopIndex(), -1);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "undo B" }));
+        EXPECT_EQ(stack.GetTopIndex(), 0);
+    }
+
+    TEST_F(UndoStackTest, PointsAttachedWhileATreeIsWalkedWaitForTheNextWalk)
+    {
+        UndoStack stack(&m_notify);
+        LoggingPoint* root = Point("R");
+        auto* first = new CallingBackPoint("A", m_log);
+        first->SetParent(root);
+        Point("B")->SetParent(root);
+        first->m_onUndo = [this, root] { Point("N")->SetParent(root); };
+        first->m_onRedo = [this, root] { Point("M")->SetParent(root); };
+        stack.Post(root);
+
+        stack.Undo();
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "undo B", "undo A", "undo R" }));
+        m_log.clear();
+        stack.Redo();
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "redo R", "redo A", "redo B", "redo N" }));
+        m_log.clear();
+        stack.Undo();
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "undo M", "undo N", "undo B", "undo A", "undo R" }));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     TEST_F(UndoStackTest, FindMatchesNonZeroIdsOfTheTypeOrDerivedOnesAcrossUndoneRoots)

@@ -100,26 +100,25 @@ namespace VqToolsFramework
         for (const VQ::EntityId& entityId : entityIds)
         {
             bool hasListedAncestor = false;
-            VQStd::unordered_set<VQ::EntityId> visited{ entityId };
-            VQ::EntityId current = entityId;
-            while (!hasListedAncestor)
-            {
-                VQ::EntityId parent;
-                VQ::TransformBus::EventResult(parent, current, &VQ::TransformInterface::GetParentId);
-                // A broken hierarchy that loops back ends the climb.
-                if (!parent.IsValid() || !visited.insert(parent).second)
+            VisitParentChain(GetTransformParentId(entityId), GetTransformParentId,
+                [&](const VQ::EntityId& ancestor)
                 {
-                    break;
-                }
-                hasListedAncestor = listed.count(parent) != 0;
-                current = parent;
-            }
+                    hasListedAncestor = ancestor != entityId && listed.count(ancestor) != 0;
+                    return !hasListedAncestor && ancestor != entityId;
+                });
             if (!hasListedAncestor)
             {
                 culled.insert(entityId);
             }
         }
         return culled;
+    }
+
+    VQ::EntityId GetModelParentId(const VQ::EntityId& entityId)
+    {
+        VQ::EntityId parentId;
+        EditorEntityInfoRequestBus::EventResult(parentId, entityId, &EditorEntityInfoRequests::GetParent);
+        return parentId;
     }
 
 } // namespace VqToolsFramework
@@ -642,16 +641,15 @@ namespace VqToolsFramework
 
     void GetEntityLocationInHierarchy(const VQ::EntityId& entityId, VQStd::list<VQ::u64>& location)
     {
-        VQ::EntityId current = entityId;
-        while (current.IsValid())
-        {
-            VQ::EntityId parent;
-            EditorEntityInfoRequestBus::EventResult(parent, current, &EditorEntityInfoRequests::GetParent);
-            VQ::u64 index = 0;
-            EditorEntitySortRequestBus::EventResult(index, GetEntityIdForSortInfo(parent), &EditorEntitySortRequests::GetChildEntityIndex, current);
-            location.push_front(index);
-            current = parent;
-        }
+        VisitParentChain(entityId, GetModelParentId,
+            [&location](const VQ::EntityId& current)
+            {
+                VQ::u64 index = 0;
+                EditorEntitySortRequestBus::EventResult(
+                    index, GetEntityIdForSortInfo(GetModelParentId(current)), &EditorEntitySortRequests::GetChildEntityIndex, current);
+                location.push_front(index);
+                return true;
+            });
     }
 
     void SortEntitiesByLocationInHierarchy(EntityIdList& entityIds)

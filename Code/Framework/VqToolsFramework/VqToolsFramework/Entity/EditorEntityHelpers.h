@@ -8,6 +8,7 @@
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityId.h>
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/Math/Vector3.h>
@@ -105,6 +106,11 @@ namespace VqToolsFramework
     VQ::SliceComponent* GetEntityRootSlice(VQ::EntityId entityId);
     //! The ids of the list that have no transform ancestor in the list.
     VQStd::unordered_set<VQ::EntityId> GetCulledEntityHierarchy(const EntityIdList& entityIds);
+
+    using VQ::EntityUtils::GetTransformParentId;
+    using VQ::EntityUtils::VisitParentChain;
+    //! The parent the entity model records for the entity; the invalid id without one.
+    VQ::EntityId GetModelParentId(const VQ::EntityId& entityId);
 
     namespace Components
     {

@@ -15,12 +15,11 @@ namespace VqToolsFramework
     {
         constexpr float MaxHashLoadFactor = 4.0f;
         constexpr VQ::u64 NoSortIndex = ~VQ::u64(0);
+        constexpr const char* Window = "EditorEntityModel";
 
-        VQ::EntityId GetTransformParent(VQ::EntityId entityId)
+        unsigned long long AsUll(VQ::EntityId entityId)
         {
-            VQ::EntityId parentId;
-            VQ::TransformBus::EventResult(parentId, entityId, &VQ::TransformInterface::GetParentId);
-            return parentId;
+            return static_cast<unsigned long long>(static_cast<VQ::u64>(entityId));
         }
     } // namespace
 
@@ -196,7 +195,7 @@ namespace VqToolsFramework
             for (const VQ::EntityId& entityId : queued)
             {
                 Internal::BasicEntityData data{ entityId, VQ::EntityId(), NoSortIndex };
-                data.m_parentId = GetTransformParent(entityId);
+                data.m_parentId = GetTransformParentId(entityId);
                 if (GetInfo(data.m_parentId).IsConnected() || queued.count(data.m_parentId))
                 {
                     const VQ::EntityId sortEntityId = data.m_parentId.IsValid() ? data.m_parentId : GetRootSortEntityId();
@@ -279,7 +278,12 @@ namespace VqToolsFramework
 
         if (entityId.IsValid())
         {
-            const VQ::EntityId parentId = m_instantiationPositionPending ? m_instantiationParentId : entry.GetParent();
+            VQ::EntityId parentId = m_instantiationPositionPending ? m_instantiationParentId : entry.GetParent();
+            if (parentId == entityId)
+            {
+                VQ_Error(Window, false, "Entity [%llu] names itself as its parent; it is placed at the top level.", AsUll(entityId));
+                parentId = VQ::EntityId();
+            }
             AddChildToParent(parentId, entityId);
         }
 
@@ -345,6 +349,13 @@ namespace VqToolsFramework
         {
             AddChildToParent(VQ::EntityId(), childId);
             m_orphanedChildren[parentId].insert(childId);
+            return;
+        }
+        if (IsBelow(parentId, childId))
+        {
+            VQ_Error(Window, false, "Entity [%llu] cannot be placed under entity [%llu], which is below it: their parent links loop. It is placed at the top level.",
+                AsUll(childId), AsUll(parentId));
+            AddChildToParent(VQ::EntityId(), childId);
             return;
         }
 
@@ -434,6 +445,23 @@ namespace VqToolsFramework
         }
     }
 
+    bool EditorEntityModel::IsBelow(VQ::EntityId entityId, VQ::EntityId ancestorId)
+    {
+        bool below = false;
+        VisitParentChain(entityId,
+            [this](const VQ::EntityId& id)
+            {
+                const auto found = m_entries.find(id);
+                return found == m_entries.end() ? VQ::EntityId() : found->second.GetParent();
+            },
+            [&below, ancestorId](const VQ::EntityId& id)
+            {
+                below = id == ancestorId;
+                return !below;
+            });
+        return below;
+    }
+
     void EditorEntityModel::UpdateSliceInfoHierarchy(VQ::EntityId entityId)
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityModel::UpdateSliceInfoHierarchy(VQ::EntityId)");
@@ -455,16 +483,15 @@ namespace VqToolsFramework
         EntityIdList removed = GetInfo(childId).GetCyclicDependencyList();
         removed.push_back(childId);
 
-        for (VQ::EntityId ancestorId = parentId; ancestorId.IsValid();)
-        {
-            for (const VQ::EntityId& id : removed)
+        VisitParentChain(parentId, GetModelParentId,
+            [&removed](const VQ::EntityId& ancestorId)
             {
-                EditorEntityInfoRequestBus::Event(ancestorId, &EditorEntityInfoRequests::RemoveFromCyclicDependencyList, id);
-            }
-            VQ::EntityId next;
-            EditorEntityInfoRequestBus::EventResult(next, ancestorId, &EditorEntityInfoRequests::GetParent);
-            ancestorId = next;
-        }
+                for (const VQ::EntityId& id : removed)
+                {
+                    EditorEntityInfoRequestBus::Event(ancestorId, &EditorEntityInfoRequests::RemoveFromCyclicDependencyList, id);
+                }
+                return true;
+            });
     }
 
     void EditorEntityModel::EntityParentChanged(VQ::EntityId entityId, VQ::EntityId newParentId, VQ::EntityId oldParentId)

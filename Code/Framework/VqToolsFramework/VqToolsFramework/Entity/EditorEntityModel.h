@@ -82,6 +82,8 @@ namespace VqToolsFramework
         void Reset();
         void AddEntity(VQ::EntityId entityId);
         void RemoveEntity(VQ::EntityId entityId);
+        //! A link that would put the child below itself (the parent's recorded parents lead back to
+        //! it, as stored parent links can) is reported, and the child goes to the top level instead.
         void AddChildToParent(VQ::EntityId parentId, VQ::EntityId childId);
         void RemoveChildFromParent(VQ::EntityId parentId, VQ::EntityId childId);
         void ReparentChild(VQ::EntityId entityId, VQ::EntityId newParentId, VQ::EntityId oldParentId);
@@ -92,6 +94,9 @@ namespace VqToolsFramework
         void RemoveFromAncestorCyclicDependencyList(const VQ::EntityId& parentId, const VQ::EntityId& childId);
 
     private:
+        //! Whether the model's recorded parents lead from the entity (itself included) to the ancestor.
+        bool IsBelow(VQ::EntityId entityId, VQ::EntityId ancestorId);
+
         // EntityContextEvents
         void OnEntityContextLoadedFromStream(const VqFramework::EntityList& entities) override;
         void OnEntityContextReset() override;

@@ -535,18 +535,16 @@ namespace VqToolsFramework
             return;
         }
         EntityIdList ancestors;
-        VQ::EntityId current = entityId;
-        while (true)
-        {
-            VQ::EntityId parentId;
-            VQ::TransformBus::EventResult(parentId, current, &VQ::TransformInterface::GetParentId);
-            if (!parentId.IsValid())
+        VisitParentChain(GetTransformParentId(entityId), GetTransformParentId,
+            [&ancestors, entityId](const VQ::EntityId& ancestorId)
             {
-                break;
-            }
-            ancestors.push_back(parentId);
-            current = parentId;
-        }
+                if (ancestorId == entityId)
+                {
+                    return false;
+                }
+                ancestors.push_back(ancestorId);
+                return true;
+            });
         if (hasOverrides)
         {
             EditorEntityModelRequestBus::Broadcast(&EditorEntityModelRequests::AddToChildrenWithOverrides, ancestors, entityId);
@@ -794,22 +792,25 @@ namespace VqToolsFramework
         }
         const VQ::SliceComponent::SliceInstanceAddress address = GetOwningSlice(m_id);
         EntityIdList visited;
-        for (VQ::EntityId ancestorId = m_parentId; ancestorId.IsValid();)
-        {
-            visited.push_back(ancestorId);
-            bool isSliceRoot = false;
-            EditorEntityInfoRequestBus::EventResult(isSliceRoot, ancestorId, &EditorEntityInfoRequests::IsSliceRoot);
-            if (isSliceRoot && !SliceUtilities::CheckSliceAdditionCyclicDependencySafe(address, GetOwningSlice(ancestorId)))
+        VisitParentChain(m_parentId, GetModelParentId,
+            [this, &address, &visited](const VQ::EntityId& ancestorId)
             {
-                for (const VQ::EntityId& visitedId : visited)
+                if (ancestorId == m_id)
                 {
-                    EditorEntityInfoRequestBus::Event(visitedId, &EditorEntityInfoRequests::AddToCyclicDependencyList, m_id);
+                    return false;
                 }
-                return;
-            }
-            VQ::EntityId next;
-            EditorEntityInfoRequestBus::EventResult(next, ancestorId, &EditorEntityInfoRequests::GetParent);
-            ancestorId = next;
-        }
+                visited.push_back(ancestorId);
+                bool isSliceRoot = false;
+                EditorEntityInfoRequestBus::EventResult(isSliceRoot, ancestorId, &EditorEntityInfoRequests::IsSliceRoot);
+                if (isSliceRoot && !SliceUtilities::CheckSliceAdditionCyclicDependencySafe(address, GetOwningSlice(ancestorId)))
+                {
+                    for (const VQ::EntityId& visitedId : visited)
+                    {
+                        EditorEntityInfoRequestBus::Event(visitedId, &EditorEntityInfoRequests::AddToCyclicDependencyList, m_id);
+                    }
+                    return false;
+                }
+                return true;
+            });
     }
 } // namespace VqToolsFramework

@@ -3,6 +3,7 @@
 
 #include <VqToolsFramework/Slice/SliceUtilities.h>
 
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
@@ -308,24 +309,28 @@ namespace VqToolsFramework::SliceUtilities
             const Address entityAddress = OwningSliceOf(entityId);
             sliceAncestryMapping.emplace(entityId, EntityAncestorList());
 
-            for (VQ::EntityId parentId = SliceParentOf(entityId); parentId.IsValid(); parentId = SliceParentOf(parentId))
-            {
-                if (std::find(entityIds.begin(), entityIds.end(), parentId) == entityIds.end() || !FindLiveEntity(parentId))
+            // Parents as stored: a loop among them ends the walk where it closes.
+            VisitParentChain(SliceParentOf(entityId), SliceParentOf,
+                [&](const VQ::EntityId& parentId)
                 {
-                    break;
-                }
-                const Address parentAddress = OwningSliceOf(parentId);
-                if (parentAddress.IsValid() && parentAddress != entityAddress)
-                {
-                    EntityAncestorList& ancestry = sliceAncestryMapping[entityId];
-                    ancestry.clear();
-                    parentAddress.GetReference()->GetInstanceEntityAncestry(parentId, ancestry, 8);
-                    newEntityIds.insert(entityId);
-                    const EntityAncestorList ancestryCopy = ancestry;
-                    ClassifyNewChildEntity(entityId, entityAddress, parentAddress, ancestryCopy, unpushableNewChildEntityIds, sliceAncestryMapping,
-                        newChildEntityIdAncestorPairs, acceptedRoots);
-                }
-            }
+                    if (parentId == entityId || std::find(entityIds.begin(), entityIds.end(), parentId) == entityIds.end() ||
+                        !FindLiveEntity(parentId))
+                    {
+                        return false;
+                    }
+                    const Address parentAddress = OwningSliceOf(parentId);
+                    if (parentAddress.IsValid() && parentAddress != entityAddress)
+                    {
+                        EntityAncestorList& ancestry = sliceAncestryMapping[entityId];
+                        ancestry.clear();
+                        parentAddress.GetReference()->GetInstanceEntityAncestry(parentId, ancestry, 8);
+                        newEntityIds.insert(entityId);
+                        const EntityAncestorList ancestryCopy = ancestry;
+                        ClassifyNewChildEntity(entityId, entityAddress, parentAddress, ancestryCopy, unpushableNewChildEntityIds,
+                            sliceAncestryMapping, newChildEntityIdAncestorPairs, acceptedRoots);
+                    }
+                    return true;
+                });
         }
         return {};
     }

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Slice/SliceTransaction.h>
 
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+
 #include <VqFramework/Entity/SliceEntityOwnershipServiceBus.h>
 
 #include <VqCore/Asset/AssetManager.h>
@@ -309,24 +311,30 @@ namespace VqToolsFramework::SliceUtilities
         if (m_transactionType == TransactionKind::SlicePush)
         {
             // The entity must hang below an entity of the target, so that it has a place in it.
-            VQ::EntityId parent = SliceHierarchyParentOf(liveId);
-            for (;;)
-            {
-                if (!parent.IsValid())
+            bool placed = false;
+            const bool ended = VisitParentChain(liveId, SliceHierarchyParentOf,
+                [this, liveId, &owning, &placed](const VQ::EntityId& parent)
                 {
-                    return Fail("Attempting to add an entity to an existing slice, but the entity could not be found in a hierarchy belonging "
-                                "to the target slice.");
-                }
-                EntityIdToEntityIdMap found;
-                if (FindTargetAncestorAndUpdateInstanceIdMap(parent, found, &owning).IsValid())
-                {
-                    for (const auto& [from, to] : found)
+                    if (parent == liveId)
                     {
-                        m_liveToAssetIdMap[from] = to;
+                        return true;
                     }
-                    break;
-                }
-                parent = SliceHierarchyParentOf(parent);
+                    EntityIdToEntityIdMap found;
+                    placed = FindTargetAncestorAndUpdateInstanceIdMap(parent, found, &owning).IsValid();
+                    if (placed)
+                    {
+                        for (const auto& [from, to] : found)
+                        {
+                            m_liveToAssetIdMap[from] = to;
+                        }
+                    }
+                    return !placed;
+                });
+            if (!placed)
+            {
+                return Fail(ended ? "Attempting to add an entity to an existing slice, but the entity could not be found in a hierarchy belonging "
+                                    "to the target slice."
+                                  : "Attempting to add an entity to an existing slice, but the parents above the entity form a loop.");
             }
         }
 

@@ -80,9 +80,14 @@ namespace VqToolsFramework::UndoSystem
             EditorEventsBus::Broadcast(&EditorEvents::OnForwardedUndoRedo, true, m_name);
             return;
         }
-        for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
+        // By index: a point's Undo may attach new points to this one, which moves the list. Those
+        // were not done when the walk began, so they are not undone by it.
+        for (std::size_t index = m_children.size(); index-- > 0;)
         {
-            (*child)->RunUndo();
+            if (index < m_children.size())
+            {
+                m_children[index]->RunUndo();
+            }
         }
         Undo();
     }
@@ -95,9 +100,11 @@ namespace VqToolsFramework::UndoSystem
             return;
         }
         Redo();
-        for (URSequencePoint* child : m_children)
+        // By index, for the reason RunUndo gives; points attached during the walk are not redone by it.
+        const std::size_t count = m_children.size();
+        for (std::size_t index = 0; index < count && index < m_children.size(); ++index)
         {
-            child->RunRedo();
+            m_children[index]->RunRedo();
         }
     }
 
@@ -164,6 +171,12 @@ namespace VqToolsFramework::UndoSystem
         }
     }
 
+    bool UndoStack::RefuseWhileBusy() const
+    {
+        VQ_Assert(!m_reentryGuard, "UndoStack operations are not reentrant");
+        return m_reentryGuard;
+    }
+
     URSequencePoint* UndoStack::Post(URSequencePoint* sequencePoint)
     {
         VQ_Assert(sequencePoint != nullptr, "UndoStack Post(nullptr)");
@@ -172,6 +185,11 @@ namespace VqToolsFramework::UndoSystem
             return nullptr;
         }
         if (Contains(sequencePoint->GetName(), NeverPostedMarker))
+        {
+            return sequencePoint;
+        }
+        // A root posted while one is undone or redone would move the top under that walk.
+        if (RefuseWhileBusy())
         {
             return sequencePoint;
         }
@@ -193,9 +211,12 @@ namespace VqToolsFramework::UndoSystem
 
     URSequencePoint* UndoStack::Undo()
     {
-        // Re-entry is a caller error that is reported; the walk itself only
-        // moves the top index, so going on leaves the stack consistent.
-        VQ_Assert(!m_reentryGuard, "UndoStack operations are not reentrant");
+        // An undo or redo started from inside another would run against a top index that the outer
+        // one moves afterwards: a root would be undone twice and another skipped.
+        if (RefuseWhileBusy())
+        {
+            return nullptr;
+        }
         m_reentryGuard = true;
         if (m_currentTop < 0)
         {
@@ -211,9 +232,10 @@ namespace VqToolsFramework::UndoSystem
 
     URSequencePoint* UndoStack::Redo()
     {
-        // Re-entry is a caller error that is reported; the walk itself only
-        // moves the top index, so going on leaves the stack consistent.
-        VQ_Assert(!m_reentryGuard, "UndoStack operations are not reentrant");
+        if (RefuseWhileBusy())
+        {
+            return nullptr;
+        }
         m_reentryGuard = true;
         if (!CanRedo())
         {
@@ -247,7 +269,8 @@ namespace VqToolsFramework::UndoSystem
 
     URSequencePoint* UndoStack::PopTop()
     {
-        if (m_sequencePointsBuffer.empty())
+        // The root being undone or redone may be the top, which would leave the stack under the walk.
+        if (RefuseWhileBusy() || m_sequencePointsBuffer.empty())
         {
             return nullptr;
         }
@@ -266,6 +289,11 @@ namespace VqToolsFramework::UndoSystem
 
     void UndoStack::Reset()
     {
+        // Destroying the roots would destroy the one being walked.
+        if (RefuseWhileBusy())
+        {
+            return;
+        }
         m_currentTop = -1;
         m_cleanIndex = -1;
         for (URSequencePoint* root : m_sequencePointsBuffer)

@@ -52,9 +52,10 @@ namespace VqToolsFramework::UndoSystem
         //! Forgets the first occurrence; the child is not destroyed.
         void RemoveChild(URSequencePoint* child);
 
-        //! The children last to first, then the point's own Undo.
+        //! The children last to first, then the point's own Undo. Children attached while the walk
+        //! runs are not undone by it.
         void RunUndo();
-        //! The point's own Redo, then the children first to last.
+        //! The point's own Redo, then the children first to last; as RunUndo, only those there when it began.
         void RunRedo();
 
         //! First point of the tree (pre-order) with a non-zero id equal to
@@ -88,6 +89,9 @@ namespace VqToolsFramework::UndoSystem
         virtual void OnStackChanged() = 0;
     };
 
+    //! Undo and redo may not be started, and the roots may not be posted, popped or reset, while an
+    //! undo or redo of the same stack runs (from a point's Undo or Redo, or from the notifier): such a
+    //! call is reported as not reentrant and refused, changing nothing.
     class UndoStack
     {
     public:
@@ -101,7 +105,8 @@ namespace VqToolsFramework::UndoSystem
         ~UndoStack();
 
         //! Takes ownership and discards what had been undone. A root whose
-        //! name carries "USD_UNDO" is handed back untouched and not kept.
+        //! name carries "USD_UNDO" is handed back untouched and not kept, and so
+        //! is a refused one, which stays the caller's.
         URSequencePoint* Post(URSequencePoint* sequencePoint);
         //! The root that is at the top afterwards, or null.
         URSequencePoint* Undo();
@@ -128,6 +133,8 @@ namespace VqToolsFramework::UndoSystem
 
     private:
         void Notify();
+        //! Reports a call made while an undo or redo runs; whether it must be refused.
+        bool RefuseWhileBusy() const;
 
         std::int32_t m_currentTop = -1;
         std::int32_t m_cleanIndex = -1;

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ViewportSelection/EditorSelectionPivot.h>
 
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
 
 #include <VqCore/Component/TransformBus.h>
@@ -11,13 +12,6 @@ namespace VqToolsFramework
 {
     namespace
     {
-        VQ::EntityId ParentId(VQ::EntityId entityId)
-        {
-            VQ::EntityId parentId;
-            VQ::TransformBus::EventResult(parentId, entityId, &VQ::TransformInterface::GetParentId);
-            return parentId;
-        }
-
         VQ::Quaternion WorldRotation(VQ::EntityId entityId)
         {
             VQ::Quaternion rotation = VQ::Quaternion::CreateIdentity();
@@ -37,7 +31,7 @@ namespace VqToolsFramework
                 result.m_worldOrientation = WorldRotation(entityId);
                 break;
             case ReferenceFrame::Parent:
-                if (const VQ::EntityId parentId = ParentId(entityId); parentId.IsValid())
+                if (const VQ::EntityId parentId = GetTransformParentId(entityId); parentId.IsValid())
                 {
                     result.m_worldOrientation = WorldRotation(parentId);
                     result.m_parentId = parentId;
@@ -60,14 +54,14 @@ namespace VqToolsFramework
                 return {};
             }
             // Several entities have one orientation in common only when they share a parent.
-            const VQ::EntityId commonParentId = ParentId(entityIdMap.begin()->first);
+            const VQ::EntityId commonParentId = GetTransformParentId(entityIdMap.begin()->first);
             if (!commonParentId.IsValid())
             {
                 return {};
             }
             for (const auto& entry : entityIdMap)
             {
-                if (ParentId(entry.first) != commonParentId)
+                if (GetTransformParentId(entry.first) != commonParentId)
                 {
                     return {};
                 }
@@ -137,14 +131,14 @@ namespace VqToolsFramework
 
     bool ShouldUpdateEntityTransform(VQ::EntityId entityId, const EntityIdMap& entityIdMap)
     {
-        for (VQ::EntityId ancestorId = ParentId(entityId); ancestorId.IsValid(); ancestorId = ParentId(ancestorId))
-        {
-            if (entityIdMap.count(ancestorId) != 0)
+        bool ancestorMoves = false;
+        VisitParentChain(GetTransformParentId(entityId), GetTransformParentId,
+            [&](const VQ::EntityId& ancestorId)
             {
-                return false;
-            }
-        }
-        return true;
+                ancestorMoves = ancestorId != entityId && entityIdMap.count(ancestorId) != 0;
+                return !ancestorMoves && ancestorId != entityId;
+            });
+        return !ancestorMoves;
     }
 
     EntityIdList EntityIdVectorFromMap(const EntityIdMap& entityIdMap)

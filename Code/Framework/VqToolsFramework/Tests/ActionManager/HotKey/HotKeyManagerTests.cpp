@@ -158,6 +158,23 @@ namespace
         EXPECT_EQ(Tag(late), "viewport");
     }
 
+    TEST_F(HotKeyManagerTest, AWidgetDestroyedWhileItsBindingWaitsIsLeftOut)
+    {
+        VqToolsFramework::HotKeyWidgetRegistrationHelper helper;
+        auto* registration = VQ::Interface<VqToolsFramework::HotKeyWidgetRegistrationInterface>::Get();
+        ASSERT_EQ(registration, &helper);
+        QWidget kept;
+        auto* closed = new QWidget();
+        registration->AssignWidgetToActionContext("viewport", closed);
+        registration->AssignWidgetToActionContext("viewport", &kept);
+        delete closed;
+
+        m_actions.AddContext("viewport");
+        VqToolsFramework::ActionManagerRegistrationNotificationBus::Broadcast(
+            &VqToolsFramework::ActionManagerRegistrationNotifications::OnPostActionManagerRegistrationHook);
+        EXPECT_EQ(Tag(kept), "viewport");
+    }
+
     TEST(HotKeyManagerStartTest, MissingInterfacesAreAsserted)
     {
         VqTest::RecordingTrace trace;

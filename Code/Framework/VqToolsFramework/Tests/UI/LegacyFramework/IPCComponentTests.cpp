@@ -180,6 +180,38 @@ namespace
         EXPECT_EQ(calls, std::vector<std::string>{ "second c.txt" });
     }
 
+    TEST(IPCComponentTest, HandlersMayUnregisterAndRegisterHandlersWhileTheyRun)
+    {
+        std::vector<std::string> calls;
+        VQ::u32 first = 0;
+        VQ::u32 second = 0;
+        VqTest::RecordingTrace trace;
+        IPCComponent component;
+        component.Init();
+        // The first handler takes itself and the second out and puts a new one in.
+        first = component.RegisterIPCHandler("open", [&](const VQStd::string& p) {
+            const std::string text = "first " + std::string(p.c_str());
+            component.UnregisterIPCHandler(first);
+            component.UnregisterIPCHandler(second);
+            for (int i = 0; i < 64; ++i)
+            {
+                component.RegisterIPCHandler("open", [&](const VQStd::string& q) { calls.push_back("new " + std::string(q.c_str())); return true; });
+            }
+            calls.push_back(text);
+            return true;
+        });
+        second = component.RegisterIPCHandler("open", [&](const VQStd::string& p) { calls.push_back("second " + std::string(p.c_str())); return true; });
+
+        component.QueuePendingCommand("open", "a.txt");
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(calls, std::vector<std::string>{ "first a.txt" }) << "the second was taken out before its turn; the new ones wait";
+        calls.clear();
+        component.QueuePendingCommand("open", "b.txt");
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(calls, std::vector<std::string>(64, "new b.txt"));
+        EXPECT_TRUE(trace.Warnings().empty());
+    }
+
     TEST(IPCComponentTest, WithoutSharedMemoryTheComponentStaysInertAndSendingIsRefused)
     {
         {

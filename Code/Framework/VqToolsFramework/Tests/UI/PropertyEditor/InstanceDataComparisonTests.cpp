@@ -3,6 +3,8 @@
 
 #include <Common/RecordingTrace.h>
 
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -260,6 +262,62 @@ namespace
         const InstanceDataNode::Address third = Elements(*targetValues)[2]->ComputeAddress();
         EXPECT_TRUE(InstanceDataHierarchy::CopyInstanceData(Field(from, "values"), targetValues, &m_serialize, {}, {}, third));
         EXPECT_EQ(target.m_values, (VQStd::vector<int>{ 1, 2 })) << "only the addressed element goes; the first keeps its own value";
+    }
+
+    class MeterComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(MeterComponent, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D03}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        int m_reading = 0;
+    };
+
+    TEST_F(InstanceDataComparisonTest, CopyOntoAnEntityWithAComponentMoreDestroysOnlyThatComponent)
+    {
+        VQ::Entity::Reflect(&m_serialize);
+        m_serialize.Class<MeterComponent, VQ::Component>()->Field("reading", &MeterComponent::m_reading);
+        auto fill = [](VQ::Entity& entity, std::initializer_list<VQ::u64> ids)
+        {
+            for (VQ::u64 id : ids)
+            {
+                auto* gauge = new MeterComponent();
+                gauge->SetId(id);
+                gauge->m_reading = static_cast<int>(id) * 10;
+                entity.AddComponent(gauge);
+            }
+        };
+        // A component was removed since the older copy was made, in the middle and at the end.
+        struct Case
+        {
+            std::initializer_list<VQ::u64> m_source;
+            std::initializer_list<VQ::u64> m_target;
+        };
+        const Case cases[] = { { { 1, 2 }, { 1, 2, 3 } }, { { 1, 3 }, { 1, 2, 3 } }, { { 2 }, { 1, 2, 3 } } };
+        for (const Case& c : cases)
+        {
+            VQ::Entity source(VQ::EntityId(1), "current");
+            fill(source, c.m_source);
+            VQ::Entity target(VQ::EntityId(1), "older");
+            fill(target, c.m_target);
+            InstanceDataHierarchy from;
+            from.AddRootInstance(&source, VQ::VqTypeInfo<VQ::Entity>::Uuid());
+            from.Build(&m_serialize, 0);
+            InstanceDataHierarchy to;
+            to.AddRootInstance(&target, VQ::VqTypeInfo<VQ::Entity>::Uuid());
+            to.Build(&m_serialize, 0);
+
+            EXPECT_TRUE(InstanceDataHierarchy::CopyInstanceData(&from, &to, &m_serialize));
+            std::vector<VQ::u64> kept;
+            for (const VQ::Component* component : target.GetComponents())
+            {
+                kept.push_back(component->GetId());
+                EXPECT_EQ(static_cast<const MeterComponent*>(component)->m_reading, static_cast<int>(component->GetId()) * 10);
+                EXPECT_EQ(component->GetEntity(), &target);
+            }
+            EXPECT_EQ(kept, std::vector<VQ::u64>(c.m_source)) << "the survivors keep their place and their values";
+        }
     }
 
     TEST_F(InstanceDataComparisonTest, CopyBetweenDifferentTypesIsRefused)

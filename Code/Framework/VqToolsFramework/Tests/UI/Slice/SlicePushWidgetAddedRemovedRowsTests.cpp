@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,5 +176,62 @@ namespace
         EXPECT_TRUE(messages[0].second.startsWith("(A) Invalid additions detected."));
         EXPECT_TRUE(messages[1].second.startsWith("(B) Invalid additions detected."));
         EXPECT_EQ(messages[1].first, SlicePushWidget::StatusMessageType::Warning);
+    }
+
+    TEST_F(SlicePushWidgetRowsTest, ParentsThatLoopAboveANewChildEndItsClimb)
+    {
+        const Address door = Instantiate(m_door);
+        const VQ::EntityId frame = LiveId(door, FrameId);
+        const VQ::EntityId panel = LiveId(door, PanelId);
+        const VQ::EntityId lamp = AddNew(50, "lamp", panel);
+        for (const VQ::EntityId frameParent : { panel, frame })
+        {
+            m_widget.reset();
+            m_ownership->m_parents[frame] = frameParent;
+            SlicePushWidget::EntityIdSet unpushable, pushable;
+            Widget().PopulateFieldTreeAddedEntities({ frame, panel, lamp }, unpushable, pushable);
+            ASSERT_EQ(Widget().m_fieldTree->topLevelItemCount(), 1);
+            EXPECT_EQ(Top(0)->text(0), "lamp (added)");
+        }
+    }
+
+    //! A stored entity's slice-hierarchy parent, as its transform would name it.
+    class StoredParentComponent
+        : public VQ::Component
+        , public VQ::SliceEntityHierarchyInterface
+    {
+    public:
+        VQ_COMPONENT(StoredParentComponent, "{5C1E0F3A-7B2D-4E89-9A61-3D4C5B6A7E01}", VQ::Component, VQ::SliceEntityHierarchyInterface);
+        explicit StoredParentComponent(VQ::EntityId parent = VQ::EntityId())
+            : m_parent(parent)
+        {
+        }
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        VQ::EntityId GetSliceEntityParentId() override { return m_parent; }
+
+    private:
+        VQ::EntityId m_parent;
+    };
+
+    TEST_F(SlicePushWidgetRowsTest, DeletedEntitiesWhoseStoredParentsLoopNestOnlyOneWay)
+    {
+        const Address door = Instantiate(m_door);
+        // In the stored door the frame and the panel name each other as parent.
+        VQ::SliceComponent* stored = m_door.Get()->GetComponent();
+        stored->FindEntity(FrameId)->AddComponent(new StoredParentComponent(PanelId));
+        stored->FindEntity(PanelId)->AddComponent(new StoredParentComponent(FrameId));
+        ASSERT_TRUE(m_root.RemoveEntity(LiveId(door, FrameId), true, false));
+        ASSERT_TRUE(m_root.RemoveEntity(LiveId(door, PanelId), true, false));
+        Widget().m_sliceInstances = { door };
+        Widget().PopulateFieldTreeRemovedEntities();
+
+        ASSERT_EQ(Widget().m_fieldTree->topLevelItemCount(), 1) << "one row holds the other";
+        FieldTreeItem* top = Top(0);
+        ASSERT_EQ(top->childCount(), 1);
+        EXPECT_EQ(top->child(0)->childCount(), 0);
+        const std::set<VQ::Entity*> shown{ top->m_entity, static_cast<FieldTreeItem*>(top->child(0))->m_entity };
+        EXPECT_EQ(shown, (std::set<VQ::Entity*>{ stored->FindEntity(FrameId), stored->FindEntity(PanelId) }));
     }
 } // namespace

@@ -35,14 +35,20 @@ namespace VqToolsFramework
 
     void HotKeyWidgetRegistrationHelper::OnPostActionManagerRegistrationHook()
     {
-        if (m_hotKeyManagerInterface != nullptr)
-        {
-            for (const auto& [contextIdentifier, widget] : m_pendingWidgetAssignments)
-            {
-                m_hotKeyManagerInterface->AssignWidgetToActionContext(contextIdentifier, widget);
-            }
-        }
+        // Taken out first: a binding asked for while these are passed on goes straight through.
+        const auto pending = std::move(m_pendingWidgetAssignments);
         m_pendingWidgetAssignments.clear();
         m_postRegistrationDone = true;
+        if (m_hotKeyManagerInterface != nullptr)
+        {
+            for (const auto& [contextIdentifier, widget] : pending)
+            {
+                // A widget destroyed while its binding waited has nothing left to bind.
+                if (widget)
+                {
+                    m_hotKeyManagerInterface->AssignWidgetToActionContext(contextIdentifier, widget);
+                }
+            }
+        }
     }
 } // namespace VqToolsFramework

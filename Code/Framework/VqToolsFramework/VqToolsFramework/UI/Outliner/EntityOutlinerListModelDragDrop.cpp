@@ -48,13 +48,6 @@ namespace VqToolsFramework
             const auto* containers = VQ::Interface<ContainerEntityInterface>::Get();
             return containers && !containers->IsContainerOpen(entityId);
         }
-
-        VQ::EntityId TransformParentOf(const VQ::EntityId& entityId)
-        {
-            VQ::EntityId parentId;
-            VQ::TransformBus::EventResult(parentId, entityId, &VQ::TransformInterface::GetParentId);
-            return parentId;
-        }
     } // namespace
 
     Qt::DropActions EntityOutlinerListModel::supportedDropActions() const
@@ -248,7 +241,7 @@ namespace VqToolsFramework
                 return false;
             }
             // In a sorted view a move inside one parent would change nothing visible.
-            if (m_sortMode != EntityOutliner::DisplaySortMode::Manually && TransformParentOf(entityId) == newParentId)
+            if (m_sortMode != EntityOutliner::DisplaySortMode::Manually && GetTransformParentId(entityId) == newParentId)
             {
                 return false;
             }
@@ -259,15 +252,15 @@ namespace VqToolsFramework
         {
             return false;
         }
-        // An entity cannot become its own descendant.
-        for (VQ::EntityId ancestor = newParentId; ancestor.IsValid(); ancestor = TransformParentOf(ancestor))
-        {
-            if (std::find(selectedEntityIds.begin(), selectedEntityIds.end(), ancestor) != selectedEntityIds.end())
+        // An entity cannot become its own descendant; nor can one go below parents that already loop.
+        bool ownDescendant = false;
+        const bool ended = VisitParentChain(newParentId, GetTransformParentId,
+            [&selectedEntityIds, &ownDescendant](const VQ::EntityId& ancestor)
             {
-                return false;
-            }
-        }
-        return true;
+                ownDescendant = std::find(selectedEntityIds.begin(), selectedEntityIds.end(), ancestor) != selectedEntityIds.end();
+                return !ownDescendant;
+            });
+        return ended && !ownDescendant;
     }
 
     bool EntityOutlinerListModel::ReparentEntities(const VQ::EntityId& newParentId, const EntityIdList& selectedEntityIds,
@@ -293,7 +286,7 @@ namespace VqToolsFramework
             ScopedUndoBatch moves("Reparent Entity(s)");
             for (const VQ::EntityId& entityId : selectedEntityIds)
             {
-                const VQ::EntityId oldParentId = TransformParentOf(entityId);
+                const VQ::EntityId oldParentId = GetTransformParentId(entityId);
                 VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, newParentId);
                 ScopedUndoBatch::MarkEntityDirty(GetEntityIdForSortInfo(oldParentId));
                 ScopedUndoBatch::MarkEntityDirty(entityId);

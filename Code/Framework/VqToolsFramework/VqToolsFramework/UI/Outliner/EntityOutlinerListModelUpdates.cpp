@@ -32,15 +32,12 @@ namespace VqToolsFramework
 
     void EntityOutlinerListModel::QueueAncestorUpdate(VQ::EntityId entityId)
     {
-        VQ::EntityId parentId;
-        EditorEntityInfoRequestBus::EventResult(parentId, entityId, &EditorEntityInfoRequests::GetParent);
-        while (parentId.IsValid())
-        {
-            QueueEntityUpdate(parentId);
-            const VQ::EntityId childId = parentId;
-            parentId = VQ::EntityId();
-            EditorEntityInfoRequestBus::EventResult(parentId, childId, &EditorEntityInfoRequests::GetParent);
-        }
+        VisitParentChain(GetModelParentId(entityId), GetModelParentId,
+            [this](const VQ::EntityId& parentId)
+            {
+                QueueEntityUpdate(parentId);
+                return true;
+            });
     }
 
     void EntityOutlinerListModel::QueueEntityToExpand(VQ::EntityId entityId, bool expand)

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/UI/Slice/SlicePushText.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
@@ -102,10 +103,22 @@ namespace VqToolsFramework
     SlicePushWidget::EntityIdSet SlicePushWidget::NestRows(const RowMap& rows, const std::function<VQ::EntityId(const VQ::EntityId&)>& parentOf)
     {
         EntityIdSet topLevel;
+        const auto isAbove = [](const QTreeWidgetItem* upper, const QTreeWidgetItem* item)
+        {
+            for (; item; item = item->parent())
+            {
+                if (item == upper)
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
         for (const auto& [id, row] : rows)
         {
+            // Stored parents may loop; the row that would close the loop stays at the top level.
             const auto parent = rows.find(parentOf(id));
-            if (parent != rows.end() && parent->second != row)
+            if (parent != rows.end() && !isAbove(row, parent->second))
             {
                 parent->second->addChild(row);
             }
@@ -164,18 +177,12 @@ namespace VqToolsFramework
             }
 
             bool hasUnsaveableParent = false;
-            for (VQ::EntityId parent = LiveSliceParent(id); parent.IsValid(); parent = LiveSliceParent(parent))
-            {
-                if (unpushableNewChildEntityIds.count(parent))
+            VisitParentChain(LiveSliceParent(id), LiveSliceParent,
+                [&](const VQ::EntityId& parent)
                 {
-                    hasUnsaveableParent = true;
-                    break;
-                }
-                if (parent == id)
-                {
-                    break;
-                }
-            }
+                    hasUnsaveableParent = unpushableNewChildEntityIds.count(parent) != 0;
+                    return !hasUnsaveableParent && parent != id;
+                });
 
             FieldTreeItem* row = FieldTreeItem::CreateAddedEntityItem(entity);
             SetRowIcons(row, m_iconNewDataItem, true);

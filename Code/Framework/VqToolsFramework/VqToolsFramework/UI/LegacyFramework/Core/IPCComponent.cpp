@@ -6,6 +6,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -164,14 +165,29 @@ namespace LegacyFramework
         }
         for (const auto& [command, parameters] : pending)
         {
-            bool handled = false;
+            // A handler may register or unregister handlers, itself included, while it runs: the
+            // matching ones are listed first (in registration order), each runs from a copy, and one
+            // unregistered by an earlier one is skipped.
+            VQStd::vector<VQ::u32> matching;
             for (const auto& [id, registered] : m_handlers)
             {
                 if (registered.m_name == command && registered.m_handler)
                 {
-                    registered.m_handler(parameters);
-                    handled = true;
+                    matching.push_back(id);
                 }
+            }
+            std::sort(matching.begin(), matching.end());
+            bool handled = false;
+            for (const VQ::u32 id : matching)
+            {
+                const auto found = m_handlers.find(id);
+                if (found == m_handlers.end())
+                {
+                    continue;
+                }
+                const IPCHandler handler = found->second.m_handler;
+                handler(parameters);
+                handled = true;
             }
             if (!handled)
             {
