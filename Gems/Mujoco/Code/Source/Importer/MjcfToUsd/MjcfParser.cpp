@@ -240,5 +240,6 @@ namespace mujoco
                 LoadKeyframe(child, importer.keyframes);
             }
         });
+        sections.ForEachChild("deformable", [&](const tinyxml2::XMLElement& child) { reportUnreadDeformableChild(child, importer.leftOut); });
     }
 } // namespace mujoco

@@ -87,6 +87,7 @@ namespace mujoco
             { "replicate", static_cast<std::int32_t>(Child::Replicate) },
             { "composite", static_cast<std::int32_t>(Child::LeftOut) },
             { "attach", static_cast<std::int32_t>(Child::LeftOut) },
+            { "light", static_cast<std::int32_t>(Child::LeftOut) },
         };
 
         //! A fromto segment given in a frame, placed in the frame's parent.
