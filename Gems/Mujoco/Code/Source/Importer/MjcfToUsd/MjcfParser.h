@@ -82,6 +82,10 @@ namespace mujoco
     //! orientation is read in every MJCF form, with the compiler's angle unit and
     //! Euler sequence (MJCF's defaults when none is given).
     void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, const MJCFCompiler& compiler = MJCFCompiler{});
+    //! The same, starting from the camera of the element's class (its class
+    //! attribute, else className).
+    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, std::string className, const MJCFCompiler& compiler,
+                    MJCFClassMap& classes);
     //! A mesh flex component loads its file into the model's meshes once. Throws
     //! MJCFError "invalid mesh" for a path that does not resolve to an absolute
     //! one, and MJCFError for a file outside the model's folder and mesh folder.

@@ -210,7 +210,7 @@ namespace mujoco
                 {
                     m_body.cameras.push_back(std::make_unique<MJCFCamera>());
                     MJCFCamera& camera = *m_body.cameras.back();
-                    LoadCamera(&child, camera, context.compiler);
+                    LoadCamera(&child, camera, context.className, context.compiler, context.classes);
                     context.Suffix(child, camera.name);
                     frame.Place(camera.pos, camera.quat);
                     break;
