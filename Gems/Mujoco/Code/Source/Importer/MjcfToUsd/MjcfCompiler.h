@@ -9,6 +9,8 @@ namespace mujoco
     {
         bool angle = false; //!< true when the model's angles are radians, false for degrees
         bool autolimits = false;
+        //! Geoms that neither collide nor are named by another element are left out.
+        bool discardvisual = false;
         std::string eulerseq = "xyz";
         std::string assetdir;
         std::string meshdir;
