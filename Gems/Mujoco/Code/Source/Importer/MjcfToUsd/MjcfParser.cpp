@@ -1,5 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
+#include <Importer/MjcfToUsd/MjcfElementLimit.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
@@ -282,6 +284,24 @@ namespace mujoco
                 LoadKeyframe(child, importer.keyframes);
             }
         });
+        // MuJoCo's model has at least size's nkey keys (the last nkey given);
+        // a key the model does not give holds MuJoCo's defaults, as an empty key does.
+        std::int32_t keys = 0;
+        const tinyxml2::XMLElement* keysGiven = nullptr;
+        sections.ForEach("size", [&](const tinyxml2::XMLElement& element) {
+            if (readIntAttribute(&element, "nkey", keys))
+            {
+                keysGiven = &element;
+            }
+        });
+        if (keys < 0 || static_cast<std::size_t>(keys) > MaxModelElements)
+        {
+            throw MJCFError(keysGiven, "nkey " + std::to_string(keys) + " lies outside 0 to " + std::to_string(MaxModelElements));
+        }
+        if (static_cast<std::size_t>(keys) > importer.keyframes.size())
+        {
+            importer.keyframes.resize(static_cast<std::size_t>(keys));
+        }
         if (importer.compiler.discardvisual)
         {
             std::set<std::string> named;

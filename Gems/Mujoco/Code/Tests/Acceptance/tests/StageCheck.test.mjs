@@ -406,3 +406,32 @@ def Xform "rootPrim" { def Xform "worldBody" {}
     assert.deepEqual(await check(`def PhysicsRevoluteJoint "hip_a" {} def PhysicsRevoluteJoint "hip_a_1" {} ${unnamed}`), ['joint prims and names']);
     assert.deepEqual(await check(`def PhysicsRevoluteJoint "hip_a" ( displayName = "hip-a" ) {} def PhysicsRevoluteJoint "hip_a_1" ( displayName = "hip_a" ) {} ${unnamed}`), []);
 });
+
+// A small model and a hand-written stage of it: the findings that fail.
+async function compareSmall(name, model, stage, files = {}) {
+    const dir = tempFolder(`check-stage-${name}-`);
+    for (const [file, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, file), text);
+    fs.writeFileSync(path.join(dir, `${name}.xml`), model);
+    const compiled = await compileModel(path.join(dir, `${name}.xml`));
+    assert.ok(compiled.compiled, compiled.message);
+    fs.writeFileSync(path.join(dir, `${name}.usda`), `#usda 1.0
+(
+    defaultPrim = "rootPrim"
+    upAxis = "Z"
+)
+${stage}
+`);
+    const stages = await openStages(path.join(dir, `${name}.usda`));
+    return failures(compareWithModel(compiled, stages, summarizeStages(stages)));
+}
+
+const worldSphere = (name, extra = '') => `def Xform "${name}" { def Sphere "${name}_col" { double radius = 0.1
+        custom bool mjcfGeom = 1 custom string type = "sphere" custom string name = "${name}" custom float4 rgba = (0.5, 0.5, 0.5, 1) ${extra} } }`;
+
+test('the keys of size nkey that the model does not give are keys MuJoCo has', async () => {
+    const model = '<mujoco><size nkey="3"/><worldbody><geom name="g" size="0.1"/></worldbody><keyframe><key name="k"/></keyframe></mujoco>';
+    const stage = (keys) => `def "keyframe" { ${keys.map((k) => `def "key_${k}" {}`).join(' ')} }
+def Xform "rootPrim" { def Xform "worldBody" { ${worldSphere('g')} } }`;
+    assert.deepEqual(await compareSmall('nkey', model, stage([0, 1, 2])), []);
+    assert.deepEqual(await compareSmall('nkey', model, stage([0])), ['keyframes']);
+});
