@@ -435,3 +435,44 @@ def Xform "rootPrim" { def Xform "worldBody" { ${worldSphere('g')} } }`;
     assert.deepEqual(await compareSmall('nkey', model, stage([0, 1, 2])), []);
     assert.deepEqual(await compareSmall('nkey', model, stage([0])), ['keyframes']);
 });
+
+test('a geom shows its own rgba over the material of its class, as MuJoCo shows it', async () => {
+    const model = `<mujoco><asset><material name="red" rgba="1 0 0 1"/></asset>
+  <default><default class="red"><geom material="red"/></default></default>
+  <worldbody><geom name="g" class="red" size="0.1" rgba="0 1 0 1"/></worldbody></mujoco>`;
+    const stage = (diffuse) => `def Xform "rootPrim" { def Xform "worldBody" { def Xform "g" {
+  def Scope "Looks" { def Material "material_red" { def Shader "PBRShader" { color3f inputs:diffuseColor = ${diffuse} } } }
+  def Sphere "g_col" { double radius = 0.1 rel material:binding = </rootPrim/worldBody/g/Looks/material_red>
+    custom bool mjcfGeom = 1 custom string type = "sphere" custom string name = "g" custom float4 rgba = (0, 1, 0, 1) } } } }`;
+    assert.deepEqual(await compareSmall('colour', model, stage('(0, 1, 0)')), []);
+    assert.deepEqual(await compareSmall('colour', model, stage('(1, 0, 0)')), ['geom poses, sizes and colours']);
+});
+
+test('a visual geom that discardvisual leaves out has no prim', async () => {
+    const model = `<mujoco><compiler discardvisual="true"/><worldbody>
+  <geom name="g" size="0.1"/><geom name="visual" size="0.1" contype="0" conaffinity="0"/></worldbody></mujoco>`;
+    const stage = (geoms) => `def Xform "rootPrim" { def Xform "worldBody" { ${geoms.map((g) => worldSphere(g)).join('\n')} } }`;
+    assert.deepEqual(await compareSmall('discard', model, stage(['g'])), []);
+    assert.deepEqual(await compareSmall('discard', model, stage(['g', 'visual'])), ['geoms by type']);
+});
+
+test('a primitive geom fitted to a mesh has the fitted size', async () => {
+    const model = `<mujoco><asset><mesh name="cube" file="cube.obj"/></asset>
+  <worldbody><geom name="g" type="box" mesh="cube"/></worldbody></mujoco>`;
+    const stage = (half) => `def Xform "rootPrim" { def Xform "worldBody" { def Xform "g" { def Mesh "g_col" {
+    float3[] extent = [(-${half}, -${half}, -${half}), (${half}, ${half}, ${half})]
+    custom bool mjcfGeom = 1 custom string type = "box" custom string name = "g" custom float4 rgba = (0.5, 0.5, 0.5, 1) } } } }`;
+    assert.deepEqual(await compareSmall('fitted', model, stage(0.1), { 'cube.obj': CUBE_OBJ }), []);
+    assert.deepEqual(await compareSmall('fitted', model, stage(1), { 'cube.obj': CUBE_OBJ }), ['geom poses, sizes and colours']);
+});
+
+test('a camera turned by its default class is compared with that turn', async () => {
+    const model = `<mujoco><default><camera euler="0 90 0"/></default>
+  <worldbody><geom name="g" size="0.1"/><camera name="eye" pos="0 0 1"/></worldbody></mujoco>`;
+    const stage = (matrix) => `def Xform "rootPrim" { def Xform "worldBody" { ${worldSphere('g')}
+  def "cameras" { def Xform "eye" { uniform token[] xformOpOrder = ["xformOp:transform"]
+    matrix4d xformOp:transform = ${matrix} } } } }`;
+    // The quarter turn about y: x goes to -z, z to x.
+    assert.deepEqual(await compareSmall('camera', model, stage('((0, 0, -1, 0), (0, 1, 0, 0), (1, 0, 0, 0), (0, 0, 1, 1))')), []);
+    assert.deepEqual(await compareSmall('camera', model, stage('((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 1, 1))')), ['camera poses']);
+});
