@@ -11,6 +11,11 @@ namespace mujoco
         bool autolimits = false;
         //! Geoms that neither collide nor are named by another element are left out.
         bool discardvisual = false;
+        //! Primitive geoms fit their meshes' boxes, not boxes of the same inertia.
+        bool fitaabb = false;
+        //! Free bodies without child bodies move onto their inertial frames
+        //! (each free joint's align attribute may say otherwise).
+        bool alignfree = false;
         std::string eulerseq = "xyz";
         std::string assetdir;
         std::string meshdir;

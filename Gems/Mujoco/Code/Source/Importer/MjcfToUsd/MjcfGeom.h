@@ -41,6 +41,8 @@ namespace mujoco
         std::int32_t priority = 0;
         std::array<float, 6> fromto{};
         Vec3 size{ 1.0f, 1.0f, 1.0f };
+        //! Scales the size a primitive geom fits to its mesh.
+        float fitscale = 1.0f;
         std::string name;
         Vec3 pos{};
         std::int32_t type = GeomSphere;

@@ -48,6 +48,8 @@ namespace mujoco
         readStringAttribute(element, "texturedir", compiler.texturedir);
         readBoolAttribute(element, "autolimits", compiler.autolimits);
         readBoolAttribute(element, "discardvisual", compiler.discardvisual);
+        readBoolAttribute(element, "fitaabb", compiler.fitaabb);
+        readBoolAttribute(element, "alignfree", compiler.alignfree);
     }
 
     std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir)
@@ -302,6 +304,8 @@ namespace mujoco
         {
             importer.keyframes.resize(static_cast<std::size_t>(keys));
         }
+        // Before visual geoms go: MuJoCo weighs them in the inertial frames.
+        ApplyCompilerChanges(importer);
         if (importer.compiler.discardvisual)
         {
             std::set<std::string> named;

@@ -58,6 +58,11 @@ namespace mujoco
     //! the result under readInFile with that path (MjcfError.h).
     tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
+    //! What MuJoCo's compiler changes in the records read: primitive geoms
+    //! that name a mesh take the size fitted to it, free bodies that align move
+    //! onto their inertial frames, and targeting cameras turn towards their
+    //! targets at the initial pose.
+    void ApplyCompilerChanges(MJCFImporter& importer);
 
     //! Reads a default element into the class of that name and its nested
     //! defaults into their classes, each starting as a copy of its parent.

@@ -62,6 +62,7 @@ namespace mujoco
             geom.hasFromto = true;
         }
         readFloatsAttribute(element, "size", geom.size);
+        readFloatAttribute(element, "fitscale", geom.fitscale);
         readStringAttribute(element, "name", geom.name);
         readFloatsAttribute(element, "pos", geom.pos);
 
