@@ -476,3 +476,19 @@ test('a camera turned by its default class is compared with that turn', async ()
     assert.deepEqual(await compareSmall('camera', model, stage('((0, 0, -1, 0), (0, 1, 0, 0), (1, 0, 0, 0), (0, 0, 1, 1))')), []);
     assert.deepEqual(await compareSmall('camera', model, stage('((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 1, 1))')), ['camera poses']);
 });
+
+test('a targeting camera is compared as MuJoCo aims it at its target', async () => {
+    // From (2, 0, 2) at the ball at (0, 0, 0.5): it looks along (-4, 0, -3)/5, its x axis level.
+    const model = `<mujoco><worldbody><geom name="g" size="0.1"/>
+  <camera name="eye" pos="2 0 2" mode="targetbody" target="ball"/>
+  <body name="ball" pos="0 0 0.5"><geom name="b" size="0.1"/></body></worldbody></mujoco>`;
+    const stage = (matrix) => `def Xform "rootPrim" { def Xform "worldBody" { ${worldSphere('g')}
+  def "cameras" { def Xform "eye" { uniform token[] xformOpOrder = ["xformOp:transform"]
+    matrix4d xformOp:transform = ${matrix} } } }
+  def Xform "ball" { def Xform "ball" { uniform token[] xformOpOrder = ["xformOp:transform"]
+    matrix4d xformOp:transform = ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 0.5, 1))
+    custom bool mocap = 0 def "joints" { def PhysicsFixedJoint "ball" {} } ${worldSphere('b').replace(/^def Xform "b" \{ /, '').replace(/ \}$/, '')} } } }`;
+    assert.deepEqual(await compareSmall('aimed', model, stage('((0, 1, 0, 0), (-0.6, 0, 0.8, 0), (0.8, 0, 0.6, 0), (2, 0, 2, 1))')), []);
+    // The turn the MJCF gives, which MuJoCo does not keep.
+    assert.deepEqual(await compareSmall('aimed', model, stage('((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (2, 0, 2, 1))')), ['camera poses']);
+});
