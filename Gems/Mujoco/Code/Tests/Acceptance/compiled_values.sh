@@ -18,12 +18,6 @@ tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 source "$(dirname "${BASH_SOURCE[0]}")/acceptance_lib.sh"
 make_sandbox
 
-# write FILE: the standard input becomes the file, its folders created.
-write() {
-  mkdir -p "$(dirname "$1")"
-  cat >"$1"
-}
-
 m="$work/models"
 
 # An L-shaped prism, whose principal axes lie askew to the file's axes.

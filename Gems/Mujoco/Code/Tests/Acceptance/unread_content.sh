@@ -22,12 +22,6 @@ tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 source "$(dirname "${BASH_SOURCE[0]}")/acceptance_lib.sh"
 make_sandbox
 
-# write FILE: the standard input becomes the file, its folders created.
-write() {
-  mkdir -p "$(dirname "$1")"
-  cat >"$1"
-}
-
 # The binary files: a tetrahedron as .msh (counts of vertices, normals,
 # texture coordinates and faces, then the arrays) and a 3 x 3 height field as
 # .bin (rows, columns, then the heights), all little-endian.

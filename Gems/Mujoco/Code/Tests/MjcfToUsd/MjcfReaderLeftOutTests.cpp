@@ -88,22 +88,30 @@ namespace
             R"(parts/arm.xml:3: attach "inner" left out; it held no elements)" } },
     };
 
+    //! Parses the model beside its files: the warnings (with "@" for the model
+    //! file's path) and the count of elements left out.
+    void ExpectLeftOut(const std::vector<std::pair<std::string, std::string>>& files, const std::string& mjcf,
+                       const std::vector<std::string>& warnings, std::size_t count)
+    {
+        VqTest::RecordingTrace trace;
+        ParsedModel model;
+        for (const auto& [name, text] : files)
+        {
+            model.folder.Write(name, text);
+        }
+        model.Parse(mjcf);
+        ASSERT_TRUE(model.importer.parsed);
+        EXPECT_EQ(Expected(warnings, (model.folder.Path() / "model.xml").string()), trace.Warnings());
+        EXPECT_EQ(count, model.importer.leftOut.count());
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
     TEST(MjcfReaderLeftOut, EachElementLeftOutIsOneWarningAndCounted)
     {
         for (const Case& c : LeftOutCases)
         {
             SCOPED_TRACE(c.what);
-            VqTest::RecordingTrace trace;
-            ParsedModel model;
-            for (const auto& [name, text] : c.files)
-            {
-                model.folder.Write(name, text);
-            }
-            model.Parse(c.mjcf);
-            ASSERT_TRUE(model.importer.parsed);
-            EXPECT_EQ(Expected(c.warnings, (model.folder.Path() / "model.xml").string()), trace.Warnings());
-            EXPECT_EQ(c.warnings.size(), model.importer.leftOut.count());
-            EXPECT_TRUE(trace.Errors().empty());
+            ExpectLeftOut(c.files, c.mjcf, c.warnings, c.warnings.size());
         }
     }
 
@@ -148,17 +156,7 @@ namespace
         for (const KindCase& c : KindCases)
         {
             SCOPED_TRACE(c.what);
-            VqTest::RecordingTrace trace;
-            ParsedModel model;
-            for (const auto& [name, text] : c.files)
-            {
-                model.folder.Write(name, text);
-            }
-            model.Parse(c.mjcf);
-            ASSERT_TRUE(model.importer.parsed);
-            EXPECT_EQ(Expected(c.warnings, (model.folder.Path() / "model.xml").string()), trace.Warnings());
-            EXPECT_EQ(c.count, model.importer.leftOut.count());
-            EXPECT_TRUE(trace.Errors().empty());
+            ExpectLeftOut(c.files, c.mjcf, c.warnings, c.count);
         }
     }
 

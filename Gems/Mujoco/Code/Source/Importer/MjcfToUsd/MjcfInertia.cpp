@@ -95,9 +95,13 @@ namespace mujoco
             Matrix3d second{};
         };
 
-        //! The tetrahedra from the origin to each triangle give the solid the
-        //! triangles bound, signed by their winding.
-        Moments SolidMoments(const std::vector<Vec3d>& points, const std::vector<std::uint32_t>& indices)
+        //! Sums the triangles' pieces: each adds its measure, its measure times
+        //! its centre (the mean of its corners, with the origin for a
+        //! tetrahedron: centreShare of the corners' sum), and ∫ x xᵀ over it,
+        //! which is secondShare · measure · (a aᵀ + b bᵀ + c cᵀ + s sᵀ), s = a + b + c.
+        template<typename Measure>
+        Moments TriangleMoments(const std::vector<Vec3d>& points, const std::vector<std::uint32_t>& indices, Measure&& measureOf,
+                                double centreShare, double secondShare)
         {
             Moments moments;
             for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
@@ -105,41 +109,33 @@ namespace mujoco
                 const Vec3d& a = points[indices[t]];
                 const Vec3d& b = points[indices[t + 1]];
                 const Vec3d& c = points[indices[t + 2]];
-                const double volume = Dot(a, Cross(b, c)) / 6.0;
+                const double measure = measureOf(a, b, c);
                 const Vec3d sum = Add(Add(a, b), c);
-                moments.measure += volume;
-                moments.first = Add(moments.first, Scaled(sum, volume / 4.0));
-                // ∫ x xᵀ over the tetrahedron (0, a, b, c): V/20 (a aᵀ + b bᵀ + c cᵀ + s sᵀ).
+                moments.measure += measure;
+                moments.first = Add(moments.first, Scaled(sum, measure * centreShare));
                 for (const Vec3d* p : { &a, &b, &c, &sum })
                 {
-                    AddOuter(moments.second, *p, *p, volume / 20.0);
+                    AddOuter(moments.second, *p, *p, measure * secondShare);
                 }
             }
             return moments;
         }
 
+        //! The tetrahedra from the origin to each triangle give the solid the
+        //! triangles bound, signed by their winding.
+        Moments SolidMoments(const std::vector<Vec3d>& points, const std::vector<std::uint32_t>& indices)
+        {
+            const auto volume = [](const Vec3d& a, const Vec3d& b, const Vec3d& c) { return Dot(a, Cross(b, c)) / 6.0; };
+            return TriangleMoments(points, indices, volume, 1.0 / 4.0, 1.0 / 20.0);
+        }
+
         //! The triangles themselves, as a thin shell of unit thickness.
         Moments ShellMoments(const std::vector<Vec3d>& points, const std::vector<std::uint32_t>& indices)
         {
-            Moments moments;
-            for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
-            {
-                const Vec3d& a = points[indices[t]];
-                const Vec3d& b = points[indices[t + 1]];
-                const Vec3d& c = points[indices[t + 2]];
-                const Vec3d ab{ b[0] - a[0], b[1] - a[1], b[2] - a[2] };
-                const Vec3d ac{ c[0] - a[0], c[1] - a[1], c[2] - a[2] };
-                const double area = Length(Cross(ab, ac)) / 2.0;
-                const Vec3d sum = Add(Add(a, b), c);
-                moments.measure += area;
-                moments.first = Add(moments.first, Scaled(sum, area / 3.0));
-                // ∫ x xᵀ over the triangle: A/12 (a aᵀ + b bᵀ + c cᵀ + s sᵀ).
-                for (const Vec3d* p : { &a, &b, &c, &sum })
-                {
-                    AddOuter(moments.second, *p, *p, area / 12.0);
-                }
-            }
-            return moments;
+            const auto area = [](const Vec3d& a, const Vec3d& b, const Vec3d& c) {
+                return Length(Cross(Vec3d{ b[0] - a[0], b[1] - a[1], b[2] - a[2] }, Vec3d{ c[0] - a[0], c[1] - a[1], c[2] - a[2] })) / 2.0;
+            };
+            return TriangleMoments(points, indices, area, 1.0 / 3.0, 1.0 / 12.0);
         }
 
         //! A geom's mass, centre and inertia in its body's frame.

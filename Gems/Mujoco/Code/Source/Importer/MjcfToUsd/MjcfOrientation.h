@@ -21,6 +21,9 @@ namespace mujoco
     //! ones about the fixed axes. Type None gives the identity; a degenerate
     //! direction leaves its turn out.
     QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
+    //! The rotation whose matrix has the given orthonormal columns (not made
+    //! unit beyond what the columns give).
+    QuatD quatFromFrame(const Vec3d& x, const Vec3d& y, const Vec3d& z);
     //! A flex component's rotation: its alternative orientation when it has one, else its quat.
     QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler);
 

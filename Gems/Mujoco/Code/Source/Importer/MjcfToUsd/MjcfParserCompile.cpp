@@ -7,6 +7,7 @@
 
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MjcfInertia.h>
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,34 +48,6 @@ namespace mujoco
         Quat ToFloat(const QuatD& q)
         {
             return Quat{ static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w) };
-        }
-
-        //! The unit quaternion of the rotation whose columns are x, y and z.
-        QuatD QuatOfAxes(const Vec3d& x, const Vec3d& y, const Vec3d& z)
-        {
-            const double trace = x[0] + y[1] + z[2];
-            QuatD q;
-            if (trace > 0)
-            {
-                const double s = std::sqrt(trace + 1.0) * 2.0;
-                q = QuatD{ (y[2] - z[1]) / s, (z[0] - x[2]) / s, (x[1] - y[0]) / s, 0.25 * s };
-            }
-            else if (x[0] > y[1] && x[0] > z[2])
-            {
-                const double s = std::sqrt(1.0 + x[0] - y[1] - z[2]) * 2.0;
-                q = QuatD{ 0.25 * s, (y[0] + x[1]) / s, (z[0] + x[2]) / s, (y[2] - z[1]) / s };
-            }
-            else if (y[1] > z[2])
-            {
-                const double s = std::sqrt(1.0 + y[1] - x[0] - z[2]) * 2.0;
-                q = QuatD{ (y[0] + x[1]) / s, 0.25 * s, (z[1] + y[2]) / s, (z[0] - x[2]) / s };
-            }
-            else
-            {
-                const double s = std::sqrt(1.0 + z[2] - x[0] - y[1]) * 2.0;
-                q = QuatD{ (z[0] + x[2]) / s, (z[1] + y[2]) / s, 0.25 * s, (x[1] - y[0]) / s };
-            }
-            return QuatNormalized(q);
         }
 
         //! The unit vector along v; MuJoCo's x axis for a vector of no length.
@@ -240,7 +213,7 @@ namespace mujoco
                 const Vec3d z = Normalized(Vec3d{ from[0] - aim[0], from[1] - aim[1], from[2] - aim[2] });
                 const Vec3d x = Normalized(Cross(Vec3d{ 0, 0, 1 }, z));
                 const Vec3d y = Cross(z, x);
-                const QuatD world = QuatOfAxes(x, y, z);
+                const QuatD world = QuatNormalized(quatFromFrame(x, y, z));
                 const QuatD back{ -parent.quat.x, -parent.quat.y, -parent.quat.z, parent.quat.w };
                 camera->quat = ToFloat(QuatNormalized(QuatMultiply(back, world)));
             }
