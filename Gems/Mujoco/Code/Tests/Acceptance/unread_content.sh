@@ -172,14 +172,8 @@ write "$m/lights/lamps.xml" <<'EOF'
   </worldbody>
 </mujoco>
 EOF
-write "$m/lights/rest/lamps.xml" <<'EOF'
-<mujoco>
-  <worldbody>
-    <geom name="floor" type="plane" size="1 1 0.1"/>
-    <body name="post" pos="0 0 0.5"><geom type="cylinder" size="0.05 0.5"/></body>
-  </worldbody>
-</mujoco>
-EOF
+# What is left of it is what is left of the cable scene, under the model's own name.
+mkdir -p "$m/lights/rest" && cp "$m/composite/rest/cable.xml" "$m/lights/rest/lamps.xml"
 
 write "$m/include/parts/leg.xml" <<'EOF'
 <mujoco>
