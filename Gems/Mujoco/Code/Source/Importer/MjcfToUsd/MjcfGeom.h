@@ -47,6 +47,9 @@ namespace mujoco
         Vec3 pos{};
         std::int32_t type = GeomSphere;
         Quat quat;
+        //! The turn came from euler, axisangle, xyaxes or zaxis, which MuJoCo
+        //! keeps from a class over a geom's own quat.
+        bool alternativeOrientation = false;
         std::array<float, 4> axisangle{};
         Vec3 zaxis{};
         std::string mesh;

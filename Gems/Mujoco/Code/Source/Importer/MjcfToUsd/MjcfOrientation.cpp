@@ -164,6 +164,22 @@ namespace mujoco
         return true;
     }
 
+    bool hasAlternativeOrientation(const tinyxml2::XMLElement* element)
+    {
+        return element->Attribute("euler") != nullptr || element->Attribute("axisangle") != nullptr ||
+               element->Attribute("xyaxes") != nullptr || element->Attribute("zaxis") != nullptr;
+    }
+
+    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat, bool& alternative)
+    {
+        const bool own = hasAlternativeOrientation(element);
+        if (own || !alternative)
+        {
+            readFrameOrientation(element, compiler, quat);
+        }
+        alternative = alternative || own;
+    }
+
     void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat)
     {
         readEulerAttribute(element, "euler", quat, compiler.eulerseq, compiler.angle);

@@ -93,13 +93,7 @@ namespace mujoco
 
         // MuJoCo turns a camera by its unit quaternion, whichever form the model
         // gives it in; a default's other form wins over the element's own quat.
-        const bool alternative = element->Attribute("euler") != nullptr || element->Attribute("axisangle") != nullptr ||
-                                 element->Attribute("xyaxes") != nullptr || element->Attribute("zaxis") != nullptr;
-        if (alternative || !camera.alternativeOrientation)
-        {
-            readFrameOrientation(element, compiler, camera.quat);
-        }
-        camera.alternativeOrientation = camera.alternativeOrientation || alternative;
+        readFrameOrientation(element, compiler, camera.quat, camera.alternativeOrientation);
 
         std::string mode;
         const bool hasMode = readStringAttribute(element, "mode", mode);
