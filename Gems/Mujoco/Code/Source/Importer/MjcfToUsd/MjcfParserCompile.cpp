@@ -232,6 +232,21 @@ namespace mujoco
             });
         }
 
+        bool aiming = false;
+        const auto findAiming = [&](MJCFBody& body) {
+            aiming = aiming || std::any_of(body.cameras.begin(), body.cameras.end(), [](const auto& camera) {
+                         return camera->mode == CameraTargetBody || camera->mode == CameraTargetBodyCom;
+                     });
+        };
+        findAiming(importer.worldBody);
+        for (const auto& top : importer.bodies)
+        {
+            ForEachBody(*top, findAiming);
+        }
+        if (!aiming)
+        {
+            return;
+        }
         BodyFrames frames;
         for (const auto& top : importer.bodies)
         {
