@@ -261,3 +261,47 @@ namespace
         ExpectNear(Vec3{ 0.1f, 0.2f, 0.3f }, model.importer.bodies.at(0)->geoms.at(0)->size);
     }
 } // namespace
+
+namespace
+{
+    const char* const Cuboid = "v -0.1 -0.2 -0.3\nv 0.1 -0.2 -0.3\nv 0.1 0.2 -0.3\nv -0.1 0.2 -0.3\n"
+                               "v -0.1 -0.2 0.3\nv 0.1 -0.2 0.3\nv 0.1 0.2 0.3\nv -0.1 0.2 0.3\n"
+                               "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\nf 4 5 8\n";
+
+    // Values the reader cannot use leave what they would choose at its default
+    // (MuJoCo's validation refuses most of them first).
+    TEST(MjcfReaderCompile, UnusableValuesKeepTheDefaults)
+    {
+        const struct
+        {
+            const char* compiler;
+            const char* mesh;
+            const char* geom;
+            const char* joint;
+            Vec3 size;
+            Vec3 bodyPos;
+        } cases[] = {
+            { "", R"(inertia="bogus")", "", "", { 0.1f, 0.2f, 0.3f }, { 1, 0, 0 } },
+            { "", "", R"(fitscale="x")", "", { 0.1f, 0.2f, 0.3f }, { 1, 0, 0 } },
+            { "", "", R"(fitscale="2")", "", { 0.2f, 0.4f, 0.6f }, { 1, 0, 0 } },
+            // An align that is neither true nor false leaves it to the compiler.
+            { R"(<compiler alignfree="true"/>)", "", "", R"(align="maybe")", { 0.1f, 0.2f, 0.3f }, { 1.5f, 0, 0 } },
+            { "", "", "", R"(align="maybe")", { 0.1f, 0.2f, 0.3f }, { 1, 0, 0 } },
+            { R"(<compiler alignfree="yes"/>)", "", "", "", { 0.1f, 0.2f, 0.3f }, { 1, 0, 0 } },
+        };
+        for (const auto& c : cases)
+        {
+            const std::string text = std::string("<mujoco>") + c.compiler + R"(<asset><mesh name="cuboid" file="cuboid.obj" )" + c.mesh +
+                                     R"(/></asset><worldbody><body name="b" pos="1 0 0"><freejoint )" + c.joint +
+                                     R"(/><geom type="box" mesh="cuboid" pos="0.5 0 0" )" + c.geom + "/></body></worldbody></mujoco>";
+            SCOPED_TRACE(text);
+            ParsedModel model;
+            model.folder.Write("cuboid.obj", Cuboid);
+            model.Parse(text);
+            ASSERT_TRUE(model.importer.parsed);
+            const mujoco::MJCFBody& body = *model.importer.bodies.at(0);
+            ExpectNear(c.size, body.geoms.at(0)->size);
+            ExpectNear(c.bodyPos, body.pos);
+        }
+    }
+} // namespace

@@ -80,6 +80,11 @@ namespace
             { R"(<mujoco><size nkey="2"/><size nkey="1" nconmax="5"/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
             { R"(<mujoco><size nkey="2"/><size njmax="5"/></mujoco>)", 2 },
             { R"(<mujoco><size nkey="0"/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
+            // Text that is no integer gives no count, or as much of one as
+            // scanning reads (MuJoCo refuses both before the reader sees them).
+            { R"(<mujoco><size nkey="x"/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
+            { R"(<mujoco><size nkey="2.5"/><keyframe><key name="k"/></keyframe></mujoco>)", 2 },
+            { R"(<mujoco><size nkey=""/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
         };
         for (const auto& c : cases)
         {
@@ -106,6 +111,7 @@ namespace
         } cases[] = {
             { "-1", "size: nkey -1 lies outside 0 to 20000" },
             { "20001", "size: nkey 20001 lies outside 0 to 20000" },
+            { "2147483647", "size: nkey 2147483647 lies outside 0 to 20000" },
         };
         for (const auto& c : cases)
         {
