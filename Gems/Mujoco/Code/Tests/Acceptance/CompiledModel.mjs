@@ -76,7 +76,6 @@ function histogram(values, names) {
 // Bodies come out of the parsed model in the order the compiler numbers them.
 function explicitInertials(mj, text, folder, nbody) {
     const flags = new Array(nbody).fill(false);
-    let keyframes = null;
     mj.FS.chdir(folder);
     const spec = mj.parseXMLString(text);
     try {
@@ -85,12 +84,10 @@ function explicitInertials(mj, text, folder, nbody) {
             if (id < nbody) flags[id] = Boolean(mj.mjs_asBody(e).explicitinertial);
             id++;
         }
-        keyframes = 0;
-        for (let e = mj.mjs_firstElement(spec, mj.mjtObj.mjOBJ_KEY); e; e = mj.mjs_nextElement(spec, e)) keyframes++;
     } finally {
         spec.delete?.();
     }
-    return { flags, keyframes };
+    return flags;
 }
 
 const DEFAULT_RGBA = [0.5, 0.5, 0.5, 1];
@@ -241,7 +238,7 @@ export async function compileModel(modelPath) {
     try {
         const names = new Uint8Array(model.names);
         const nameAt = (address) => cString(names, address);
-        const { flags, keyframes } = explicitInertials(mj, fs.readFileSync(absolute, 'utf8'), path.dirname(absolute), model.nbody);
+        const flags = explicitInertials(mj, fs.readFileSync(absolute, 'utf8'), path.dirname(absolute), model.nbody);
 
         const bodies = [];
         for (let b = 0; b < model.nbody; b++) {
@@ -287,7 +284,8 @@ export async function compileModel(modelPath) {
             equalities: histogram(model.eq_type, ['connect', 'weld', 'joint', 'tendon', 'flex', 'distance']),
             sensors: model.nsensor,
             cameras: model.ncam,
-            keyframes: keyframes ?? model.nkey,
+            // The keys of size's nkey that the model does not give count as well.
+            keyframes: model.nkey,
             flexes: model.nflex,
             meshData: dataIds.size,
         };

@@ -14,9 +14,9 @@
 // - A site is the prim carrying "mjcfSite"; only its position is compared.
 // - A camera is an Xform child of the typeless "cameras" prim of its body,
 //   named by its display name where it has one, else by its prim name;
-//   it looks along its -z axis with y up, as MuJoCo's camera does. MuJoCo
-//   turns a targetbody camera towards its target, so only its position is
-//   compared.
+//   it looks along its -z axis with y up, as MuJoCo's camera does. A
+//   targetbody or targetbodycom camera is turned towards its target as MuJoCo
+//   turns it at the model's initial pose.
 // - Sizes: the radius and height of spheres, capsules and cylinders, the
 //   extent of boxes, the corners of planes of finite size.
 // - Colours: the "rgba" attribute holds the geom's compiled rgba; the bound
@@ -305,9 +305,8 @@ export function compareFrames(compiled, stages, bodyPaths) {
             cameraDiffs.push(`${label('camera', camera)}: no prim`);
             continue;
         }
-        // MuJoCo turns a targeting camera towards its target as it runs; the stage keeps the turn the MJCF gives.
-        const aimed = camera.mode === 'targetbody' || camera.mode === 'targetbodycom';
-        for (const d of [positionDifference(prim, camera.xpos), aimed ? '' : axesDifference(prim, camera.xmat)]) {
+        // A targeting camera is compared as MuJoCo turns it towards its target at the initial pose.
+        for (const d of [positionDifference(prim, camera.xpos), axesDifference(prim, camera.xmat)]) {
             if (d) cameraDiffs.push(`${label('camera', camera, prim)}: ${d}`);
         }
     }

@@ -69,6 +69,12 @@ stop_left_processes() {
   done
 }
 
+# write FILE: the standard input becomes the file, its folders created.
+write() {
+  mkdir -p "$(dirname "$1")"
+  cat >"$1"
+}
+
 # make_project NAME: a project folder with project.json and Assets.
 make_project() {
   local project="$work/$1"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Models holding content the reader does not read (attach with its model
-# asset, composite), builtin textures with random marks, whose pixels come
+# asset, composite, lights, and the flexes and skins of deformable), builtin textures with random marks, whose pixels come
 # from MuJoCo's compile, and models with frames and replicates, in
 # bodies and in included files, and with .msh meshes and .bin height fields,
 # which it reads:
 #   unread_content.sh <path of the MujocoImporter binary>
 # Each import must still succeed (exit 0, "Import successful."), warn once per
-# element left out with its file, line and contents, close the model with one
+# element left out with its file, line and contents (once per kind and file
+# with the count for lights, flexes and skins), close the model with one
 # line counting them, and write the rest of the model as MuJoCo 3 compiles it:
 # the stage is compared with a copy of the model without the left-out elements,
 # or with the model itself where only a shape is missing (a mesh or height field
@@ -20,12 +21,6 @@ fi
 tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 source "$(dirname "${BASH_SOURCE[0]}")/acceptance_lib.sh"
 make_sandbox
-
-# write FILE: the standard input becomes the file, its folders created.
-write() {
-  mkdir -p "$(dirname "$1")"
-  cat >"$1"
-}
 
 # The binary files: a tetrahedron as .msh (counts of vertices, normals,
 # texture coordinates and faces, then the arrays) and a 3 x 3 height field as
@@ -163,6 +158,23 @@ write "$m/composite/rest/cable.xml" <<'EOF'
 </mujoco>
 EOF
 
+write "$m/lights/lamps.xml" <<'EOF'
+<mujoco>
+  <deformable>
+    <flex name="cloth" dim="2" body="world world world" vertex="0 0 1 1 0 1 0 1 1" element="0 1 2"/>
+    <skin name="wrap" vertex="0 0 0 1 0 0 0 1 0" face="0 1 2"><bone body="post" bindpos="0 0 0" bindquat="1 0 0 0" vertid="0 1 2" vertweight="1 1 1"/></skin>
+  </deformable>
+  <worldbody>
+    <light name="sun" pos="0 0 3" dir="0 0 -1"/>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="post" pos="0 0 0.5"><light pos="0 0 1"/><geom type="cylinder" size="0.05 0.5"/></body>
+    <frame pos="0.5 0 0"><light pos="0 0 2"/><light pos="1 0 2"/></frame>
+  </worldbody>
+</mujoco>
+EOF
+# What is left of it is what is left of the cable scene, under the model's own name.
+mkdir -p "$m/lights/rest" && cp "$m/composite/rest/cable.xml" "$m/lights/rest/lamps.xml"
+
 write "$m/include/parts/leg.xml" <<'EOF'
 <mujoco>
   <body name="leg">
@@ -237,7 +249,8 @@ closing_line() {
 count=0
 # run_case WHAT MODEL COUNT CHECKED_MODEL WARNING...: imports MODEL alone; each
 # WARNING, with "@" standing for the model's path, must be among the trace
-# warnings, which must number COUNT; the stage is compared with CHECKED_MODEL.
+# warnings, which must number COUNT (LINES in the environment when kinds
+# counted once per file make them fewer); the stage is compared with CHECKED_MODEL.
 run_case() {
   local what="$1" model="$2" expected="$3" checked="$4"
   shift 4
@@ -260,8 +273,8 @@ run_case() {
     [ "$found" -eq 1 ] && grep -qxF "$closing" <<<"$out" || { echo "     closing line missing or wrong, expected: $closing"; ok=1; }
   fi
   local warnings
-  warnings="$(grep -c 'MjcfParser: .* left out; it held ' <<<"$err")"
-  [ "$warnings" -eq "$expected" ] || { echo "     $warnings left-out warnings, expected $expected"; ok=1; }
+  warnings="$(grep -c 'MjcfParser: .* left out' <<<"$err")"
+  [ "$warnings" -eq "${LINES:-$expected}" ] || { echo "     $warnings left-out warnings, expected ${LINES:-$expected}"; ok=1; }
   local warning
   for warning in "$@"; do
     contains "$err" "MjcfParser: ${warning/#@/$model}" || { echo "     no warning: ${warning/#@/$model}"; ok=1; }
@@ -285,6 +298,8 @@ run_case "attach and its model asset" "$m/attach/arm.xml" 2 "$m/attach/rest/arm.
   '@:8: attach left out; it held model "gripper", body "finger", prefix "g_"'
 run_case "composite" "$m/composite/cable.xml" 1 "$m/composite/rest/cable.xml" \
   '@:4: composite left out; it held type "cable", count "6 1 1", 1 geom'
+LINES=3 run_case "lights, and a deformable section's flex and skin: one line per kind" "$m/lights/lamps.xml" 6 "$m/lights/rest/lamps.xml" \
+  '@:7: 4 lights left out (the first on this line)' '@:3: 1 flex left out' '@:4: 1 skin left out'
 run_case "a frame inside an included file" "$m/include/walker.xml" 0 "$m/include/walker.xml"
 run_case "nested frames and replicates around an include, in two world bodies" "$m/nested/rig.xml" 0 "$m/nested/rig.xml"
 # Joints whose names give one prim name keep a prim each; MuJoCo's names are kept as display names.

@@ -121,6 +121,52 @@ namespace
         EXPECT_EQ(0.0f, model.Get<float>(model.Prim(Looks + "material_red/PBRShader"), "inputs:opacity"));
     }
 
+    // The colour MuJoCo shows: an rgba of the geom's own (given or from its
+    // class) over its material, wherever the material comes from, but for the
+    // default grey, which leaves the material's.
+    TEST(MjcfMaterials, AGeomsOwnRgbaShowsOverItsMaterial)
+    {
+        GeomStage model(R"(<mujoco><asset><material name="red" rgba="1 0 0 0.5" metallic="0.5"/><material name="blue" rgba="0 0 1 1"/></asset>
+        <default><default class="red"><geom material="red"/></default><default class="green"><geom material="red" rgba="0 1 0 1"/></default></default>
+        <worldbody><body name="b">
+        <geom name="classMaterialOwnRgba" class="red" rgba="0 1 0 0.25"/>
+        <geom name="ownMaterialOwnRgba" material="blue" rgba="0 1 0 1"/>
+        <geom name="bothFromClass" class="green"/>
+        <geom name="ownMaterialOverClass" class="green" material="blue"/>
+        <geom name="defaultGrey" class="red" rgba="0.5 0.5 0.5 1"/>
+        <geom name="classMaterialOnly" class="red"/>
+        </body></worldbody></mujoco>)");
+        const struct
+        {
+            const char* geom;
+            const char* material;
+            pxr::GfVec3f colour;
+            float opacity;
+        } cases[] = {
+            { "classMaterialOwnRgba", "material_red", { 0, 1, 0 }, 0.25f },
+            { "ownMaterialOwnRgba", "material_blue", { 0, 1, 0 }, 1 },
+            { "bothFromClass", "material_red_1", { 0, 1, 0 }, 1 },
+            { "ownMaterialOverClass", "material_blue_1", { 0, 1, 0 }, 1 },
+            { "defaultGrey", "material_red_2", { 1, 0, 0 }, 0.5f },
+            { "classMaterialOnly", "material_red_3", { 1, 0, 0 }, 0.5f },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.geom);
+            const pxr::UsdPrim prim = model.Visual(c.geom);
+            model.Importer().addGeomMaterial(model.stage, prim, model.Geom(c.geom));
+            EXPECT_EQ(pxr::SdfPath(Looks + c.material), BoundMaterial(prim));
+            const pxr::UsdPrim shader = model.Prim(Looks + c.material + "/PBRShader");
+            EXPECT_EQ(c.colour, model.Get<pxr::GfVec3f>(shader, "inputs:diffuseColor"));
+            // An opacity of 1 is the shader's own and left unwritten.
+            float opacity = 1;
+            shader.GetAttribute(pxr::TfToken("inputs:opacity")).Get(&opacity);
+            EXPECT_EQ(c.opacity, opacity);
+        }
+        // The rest of the material stays.
+        EXPECT_EQ(0.5f, model.Get<float>(model.Prim(Looks + "material_red/PBRShader"), "inputs:metallic"));
+    }
+
     TEST(MjcfMaterials, TexturesAreCopiedBesideTheStage)
     {
         MaterialStage model;

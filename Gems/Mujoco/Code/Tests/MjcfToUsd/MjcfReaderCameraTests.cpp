@@ -241,3 +241,69 @@ namespace
         EXPECT_NEAR(0.0f, z[2], 1e-6f);
     }
 } // namespace
+
+namespace
+{
+    // The camera of a default class, childclass included, as MuJoCo 3 compiles
+    // these cameras: its orientation given in another form than quat wins over
+    // the camera's own quat.
+    TEST(MjcfReaderCamera, ClassesGiveCamerasTheirDefaults)
+    {
+        MujocoTest::ParsedModel model(R"(<mujoco>
+  <default><camera pos="1 2 3" fovy="30" mode="track" euler="0 90 0"/>
+    <default class="quat"><camera quat="0 0 0 1"/></default>
+    <default class="zaxis"><camera zaxis="0 1 0"/></default>
+  </default>
+  <worldbody>
+    <camera name="fromMain"/>
+    <camera name="ownQuat" quat="0 1 0 0"/>
+    <camera name="classQuat" class="quat"/>
+    <camera name="ownEuler" class="quat" euler="90 0 0"/>
+    <body name="b" childclass="zaxis"><geom size="0.1"/>
+      <camera name="childclass"/>
+      <camera name="childclassOwnQuat" quat="0 1 0 0"/>
+      <camera name="ownPos" pos="0 0 1" class="main" fovy="45"/>
+    </body>
+  </worldbody>
+</mujoco>)");
+        ASSERT_TRUE(model.importer.parsed);
+        constexpr float h = 0.70710677f;
+        struct Case
+        {
+            const char* name;
+            Quat quat; //!< x y z w
+            mujoco::Vec3 pos;
+            float fovy;
+        };
+        const Case cases[] = {
+            { "fromMain", { 0, h, 0, h }, { 1, 2, 3 }, 30 },        { "ownQuat", { 0, h, 0, h }, { 1, 2, 3 }, 30 },
+            { "classQuat", { 0, h, 0, h }, { 1, 2, 3 }, 30 },       { "ownEuler", { h, 0, 0, h }, { 1, 2, 3 }, 30 },
+            { "childclass", { -h, 0, 0, h }, { 1, 2, 3 }, 30 },     { "childclassOwnQuat", { -h, 0, 0, h }, { 1, 2, 3 }, 30 },
+            { "ownPos", { 0, h, 0, h }, { 0, 0, 1 }, 45 },
+        };
+        std::vector<const MJCFCamera*> cameras;
+        for (const auto& camera : model.importer.worldBody.cameras)
+        {
+            cameras.push_back(camera.get());
+        }
+        for (const auto& camera : model.importer.bodies.at(0)->cameras)
+        {
+            cameras.push_back(camera.get());
+        }
+        ASSERT_EQ(std::size(cases), cameras.size());
+        for (std::size_t i = 0; i < cameras.size(); ++i)
+        {
+            const Case& c = cases[i];
+            const MJCFCamera& camera = *cameras[i];
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(c.name, camera.name);
+            EXPECT_NEAR(c.quat.x, camera.quat.x, 1e-6f);
+            EXPECT_NEAR(c.quat.y, camera.quat.y, 1e-6f);
+            EXPECT_NEAR(c.quat.z, camera.quat.z, 1e-6f);
+            EXPECT_NEAR(c.quat.w, camera.quat.w, 1e-6f);
+            EXPECT_EQ(c.pos, camera.pos);
+            EXPECT_EQ(c.fovy, camera.fovy);
+            EXPECT_EQ(mujoco::CameraTrack, camera.mode);
+        }
+    }
+} // namespace

@@ -115,3 +115,40 @@ namespace
         EXPECT_FALSE(model.importer.parsed);
     }
 } // namespace
+
+namespace
+{
+    // As MuJoCo 3 compiles this model: a class's turn given as euler, axisangle,
+    // xyaxes or zaxis wins over a geom's or site's own quat; the element's own
+    // form other than quat wins over the class's.
+    TEST(MjcfReaderDefault, AClassTurnInAnotherFormThanQuatWinsOverTheElementsQuat)
+    {
+        MujocoTest::ParsedModel model(R"(<mujoco>
+  <default><site euler="0 90 0"/><geom euler="0 90 0"/>
+    <default class="z"><site zaxis="0 1 0"/><geom zaxis="0 1 0"/></default></default>
+  <worldbody><body name="b">
+    <site name="ownQuat" quat="0 1 0 0"/><site name="zClass" class="z" quat="0 1 0 0"/>
+    <geom name="ownQuat" type="box" size="0.1 0.2 0.3" quat="0 1 0 0"/>
+    <geom name="zClass" class="z" type="box" size="0.1 0.2 0.3" quat="0 1 0 0"/>
+    <geom name="ownEuler" class="z" type="box" size="0.1 0.2 0.3" euler="90 0 0"/>
+  </body></worldbody>
+</mujoco>)");
+        ASSERT_TRUE(model.importer.parsed);
+        constexpr float h = 0.70710677f;
+        const mujoco::Quat aboutY{ 0, h, 0, h }, backAboutX{ -h, 0, 0, h }, aboutX{ h, 0, 0, h };
+        const auto expectTurn = [](const mujoco::Quat& expected, const mujoco::Quat& found) {
+            EXPECT_NEAR(expected.x, found.x, 1e-6f);
+            EXPECT_NEAR(expected.y, found.y, 1e-6f);
+            EXPECT_NEAR(expected.z, found.z, 1e-6f);
+            EXPECT_NEAR(expected.w, found.w, 1e-6f);
+        };
+        const mujoco::MJCFBody& body = *model.importer.bodies.at(0);
+        ASSERT_EQ(2u, body.sites.size());
+        ASSERT_EQ(3u, body.geoms.size());
+        expectTurn(aboutY, body.sites[0]->quat);
+        expectTurn(backAboutX, body.sites[1]->quat);
+        expectTurn(aboutY, body.geoms[0]->quat);
+        expectTurn(backAboutX, body.geoms[1]->quat);
+        expectTurn(aboutX, body.geoms[2]->quat);
+    }
+} // namespace

@@ -197,3 +197,73 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    //! The names of the geoms of a body and of its children, depth first.
+    std::vector<std::string> GeomNames(const mujoco::MJCFBody& body)
+    {
+        std::vector<std::string> names;
+        for (const auto& geom : body.geoms)
+        {
+            names.push_back(geom->name);
+        }
+        for (const auto& child : body.children)
+        {
+            const std::vector<std::string> inner = GeomNames(*child);
+            names.insert(names.end(), inner.begin(), inner.end());
+        }
+        return names;
+    }
+
+    // As MuJoCo 3 compiles these models: geoms that collide with nothing leave
+    // the model, unless a tendon, pair or sensor names them; their bodies stay.
+    TEST(MjcfReaderGeom, DiscardVisualLeavesOutGeomsThatCollideWithNothingAndThatNothingNames)
+    {
+        const std::string model = R"(<mujoco>
+  <compiler discardvisual="@"/>
+  <default><default class="vis"><geom contype="0" conaffinity="0" group="2"/></default></default>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <geom name="worldVisual" class="vis" size="0.1"/>
+    <body name="a" pos="0 0 1"><freejoint/>
+      <geom name="visual" class="vis" size="0.2"/><geom class="vis" size="0.2"/>
+      <geom name="collides" size="0.1"/><geom name="onlyContype" contype="1" conaffinity="0" size="0.1"/>
+      <geom name="onlyConaffinity" contype="0" conaffinity="1" size="0.1"/>
+      <geom name="wrapped" class="vis" type="cylinder" size="0.05 0.1"/><geom name="paired" class="vis" size="0.1"/>
+      <geom name="measured" class="vis" size="0.1"/><geom name="framed" class="vis" size="0.1"/>
+      <site name="s1" pos="0 0.2 0"/><site name="s2" pos="0 -0.2 0"/>
+      <body name="innerVisual"><geom name="innerVisual" class="vis" size="0.1"/></body>
+    </body>
+  </worldbody>
+  <tendon><spatial><site site="s1"/><geom geom="wrapped"/><site site="s2"/></spatial></tendon>
+  <contact><pair geom1="paired" geom2="floor"/></contact>
+  <sensor><distance geom1="measured" geom2="floor"/><framepos objtype="geom" objname="framed"/><framepos objtype="body" objname="innerVisual"/></sensor>
+</mujoco>)";
+        const struct
+        {
+            const char* discard;
+            std::vector<std::string> world;
+            std::vector<std::string> bodies;
+        } cases[] = {
+            { "true",
+              { "floor" },
+              { "collides", "onlyContype", "onlyConaffinity", "wrapped", "paired", "measured", "framed" } },
+            { "false",
+              { "floor", "worldVisual" },
+              { "visual", "_geom_0", "collides", "onlyContype", "onlyConaffinity", "wrapped", "paired", "measured", "framed", "innerVisual" } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.discard);
+            std::string text = model;
+            text.replace(text.find('@'), 1, c.discard);
+            ParsedModel parsed(text);
+            ASSERT_TRUE(parsed.importer.parsed);
+            EXPECT_EQ(c.world, GeomNames(parsed.importer.worldBody));
+            ASSERT_EQ(1u, parsed.importer.bodies.size());
+            EXPECT_EQ(c.bodies, GeomNames(*parsed.importer.bodies[0]));
+            EXPECT_EQ(1u, parsed.importer.bodies[0]->children.size());
+        }
+    }
+} // namespace

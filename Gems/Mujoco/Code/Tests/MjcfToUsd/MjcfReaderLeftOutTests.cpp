@@ -1,5 +1,6 @@
 // What the reader leaves out of a model: one warning per element, naming its
-// file, line, tag, name and what it held, and the count the import reports.
+// file, line, tag, name and what it held, or one per kind and file for the
+// kinds never converted, and the count the import reports.
 
 #include "MjcfTestModel.h"
 
@@ -87,22 +88,75 @@ namespace
             R"(parts/arm.xml:3: attach "inner" left out; it held no elements)" } },
     };
 
+    //! Parses the model beside its files: the warnings (with "@" for the model
+    //! file's path) and the count of elements left out.
+    void ExpectLeftOut(const std::vector<std::pair<std::string, std::string>>& files, const std::string& mjcf,
+                       const std::vector<std::string>& warnings, std::size_t count)
+    {
+        VqTest::RecordingTrace trace;
+        ParsedModel model;
+        for (const auto& [name, text] : files)
+        {
+            model.folder.Write(name, text);
+        }
+        model.Parse(mjcf);
+        ASSERT_TRUE(model.importer.parsed);
+        EXPECT_EQ(Expected(warnings, (model.folder.Path() / "model.xml").string()), trace.Warnings());
+        EXPECT_EQ(count, model.importer.leftOut.count());
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
     TEST(MjcfReaderLeftOut, EachElementLeftOutIsOneWarningAndCounted)
     {
         for (const Case& c : LeftOutCases)
         {
             SCOPED_TRACE(c.what);
-            VqTest::RecordingTrace trace;
-            ParsedModel model;
-            for (const auto& [name, text] : c.files)
-            {
-                model.folder.Write(name, text);
-            }
-            model.Parse(c.mjcf);
-            ASSERT_TRUE(model.importer.parsed);
-            EXPECT_EQ(Expected(c.warnings, (model.folder.Path() / "model.xml").string()), trace.Warnings());
-            EXPECT_EQ(c.warnings.size(), model.importer.leftOut.count());
-            EXPECT_TRUE(trace.Errors().empty());
+            ExpectLeftOut(c.files, c.mjcf, c.warnings, c.warnings.size());
+        }
+    }
+
+    struct KindCase
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; //!< written beside model.xml first
+        std::string mjcf;
+        std::vector<std::string> warnings; //!< "@" stands for the model file's path
+        std::size_t count;
+    };
+
+    const KindCase KindCases[] = {
+        // Each copy of a replicate is one more light, as in the compiled model;
+        // a light default is no element.
+        { "lights wherever they stand",
+          {},
+          R"(<mujoco><default><light diffuse="1 1 1"/></default><worldbody>
+  <light name="sun" pos="0 0 3"/>
+  <body name="b"><light/><frame><light/></frame><geom size=".1"/></body>
+  <replicate count="3" offset="1 0 0"><light/></replicate>
+</worldbody></mujoco>)",
+          { "@:2: 6 lights left out (the first on this line)" },
+          6 },
+        { "a deformable section's flexes and skins, lights of an included file",
+          { { "parts/lamp.xml", "<mujoco>\n  <light/>\n  <body name=\"lamp\"><light/><geom size=\".1\"/></body>\n</mujoco>" } },
+          R"(<mujoco>
+  <deformable>
+    <flex name="cloth" dim="2" body="world world world" vertex="0 0 0 1 0 0 0 1 0" element="0 1 2"/>
+    <skin vertex="0 0 0 1 0 0 0 1 0" face="0 1 2"/>
+    <flex name="sheet" dim="2" body="world world world" vertex="0 0 0 1 0 0 0 1 0" element="0 1 2"/>
+  </deformable>
+  <worldbody><include file="parts/lamp.xml"/><light/></worldbody>
+</mujoco>)",
+          { "parts/lamp.xml:2: 2 lights left out (the first on this line)", "@:7: 1 light left out",
+            "@:3: 2 flexes left out (the first on this line)", "@:4: 1 skin left out" },
+          6 },
+    };
+
+    TEST(MjcfReaderLeftOut, KindsNeverConvertedAreOneWarningPerKindAndFileWithTheirCount)
+    {
+        for (const KindCase& c : KindCases)
+        {
+            SCOPED_TRACE(c.what);
+            ExpectLeftOut(c.files, c.mjcf, c.warnings, c.count);
         }
     }
 

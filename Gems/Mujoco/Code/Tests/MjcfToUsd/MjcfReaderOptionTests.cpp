@@ -1,5 +1,7 @@
 #include "MjcfTestModel.h"
 
+#include <Importer/MjcfToUsd/MjcfError.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -62,6 +64,70 @@ namespace
         EXPECT_FLOAT_EQ(2.5f, keys[0].time);
         EXPECT_FLOAT_EQ(0.0f, keys[1].time);
         EXPECT_EQ("", keys[1].qpos);
+    }
+
+    // As MuJoCo 3 compiles these models: size's nkey (the last given) is the
+    // least number of keys, those not given holding MuJoCo's defaults.
+    TEST(MjcfReaderOption, SizeNkeyGivesTheLeastNumberOfKeys)
+    {
+        const struct
+        {
+            const char* model;
+            std::size_t keys;
+        } cases[] = {
+            { R"(<mujoco><size nkey="3"/><keyframe><key name="k" qpos="0.5"/></keyframe></mujoco>)", 3 },
+            { R"(<mujoco><size nkey="1"/><keyframe><key name="k" qpos="0.5"/><key/></keyframe></mujoco>)", 2 },
+            { R"(<mujoco><size nkey="2"/><size nkey="1" nconmax="5"/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
+            { R"(<mujoco><size nkey="2"/><size njmax="5"/></mujoco>)", 2 },
+            { R"(<mujoco><size nkey="0"/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
+            // Text that is no integer gives no count, or as much of one as
+            // scanning reads (MuJoCo refuses both before the reader sees them).
+            { R"(<mujoco><size nkey="x"/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
+            { R"(<mujoco><size nkey="2.5"/><keyframe><key name="k"/></keyframe></mujoco>)", 2 },
+            { R"(<mujoco><size nkey=""/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.model);
+            ParsedModel model(c.model);
+            const auto& keys = model.importer.keyframes;
+            ASSERT_EQ(c.keys, keys.size());
+            EXPECT_EQ(std::string(c.model).find("<key") == std::string::npos ? "" : "k", keys[0].name);
+            for (std::size_t i = 1; i < keys.size(); ++i)
+            {
+                EXPECT_EQ("", keys[i].name);
+                EXPECT_EQ("", keys[i].qpos);
+                EXPECT_FLOAT_EQ(0.0f, keys[i].time);
+            }
+        }
+    }
+
+    TEST(MjcfReaderOption, AnNkeyOutsideZeroToTheElementLimitIsRefusedAtItsLine)
+    {
+        const struct
+        {
+            const char* nkey;
+            const char* reason;
+        } cases[] = {
+            { "-1", "size: nkey -1 lies outside 0 to 20000" },
+            { "20001", "size: nkey 20001 lies outside 0 to 20000" },
+            { "2147483647", "size: nkey 2147483647 lies outside 0 to 20000" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.nkey);
+            ParsedModel model;
+            try
+            {
+                model.Parse(std::string("<mujoco>\n<size nkey=\"") + c.nkey + "\"/></mujoco>");
+                ADD_FAILURE() << "parsed";
+            }
+            catch (const mujoco::MJCFError& error)
+            {
+                EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":2: " + c.reason, error.what());
+            }
+            EXPECT_FALSE(model.importer.parsed);
+        }
     }
 
     TEST(MjcfReaderOption, Sensors)

@@ -172,7 +172,8 @@ namespace
         EXPECT_NE(std::string::npos, red.GetName().find("red"));
         pxr::GfVec3f color;
         s.Prim(red.GetString() + "/PBRShader").GetAttribute(pxr::TfToken("inputs:diffuseColor")).Get(&color);
-        EXPECT_EQ(GfVec3f(1, 0, 0), color);
+        // The site's own rgba shows over its material's, as MuJoCo shows it.
+        EXPECT_EQ(GfVec3f(0, 1, 0), color);
         // A material the model lacks binds nothing; the site keeps its name.
         EXPECT_TRUE(s.Bound("lost").IsEmpty());
         EXPECT_EQ("nowhere", s.Get<std::string>(s.Path("lost"), "material"));

@@ -18,6 +18,16 @@
 
 namespace mujoco
 {
+    //! How MuJoCo measures a mesh for its inertia (its inertia attribute): the
+    //! solid it bounds (also for "legacy"), the solid of its convex hull, or
+    //! its surface.
+    enum class MeshInertia
+    {
+        Exact,
+        Convex,
+        Shell,
+    };
+
     //! One mesh element, and the mesh defaults of a class.
     struct MJCFMesh
     {
@@ -25,6 +35,7 @@ namespace mujoco
         std::string file;
         std::string vertex;
         Vec3 scale{ 1.0f, 1.0f, 1.0f };
+        MeshInertia inertia = MeshInertia::Exact;
     };
 
     struct MeshInfo
@@ -34,6 +45,7 @@ namespace mujoco
         pxr::UsdPrim prim;
         std::string usdFilePath;
         Vec3 scale{ 1.0f, 1.0f, 1.0f };
+        MeshInertia inertia = MeshInertia::Exact;
     };
 
     struct MJCFHField

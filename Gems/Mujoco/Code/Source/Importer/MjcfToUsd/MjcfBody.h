@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ namespace mujoco
         Vec3 pos{};
         //! Radians for hinge and ball joints, model lengths for slide joints.
         std::array<float, 2> range{};
+        //! A free joint's align attribute: true or false; otherwise the compiler's alignfree holds.
+        std::optional<bool> align;
     };
 
     struct MJCFBody

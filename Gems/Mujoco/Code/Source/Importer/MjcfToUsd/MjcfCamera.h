@@ -37,6 +37,9 @@ namespace mujoco
         float fovy = 50.0f; //!< degrees, in (0, 180] after reading unless NaN
         Vec3 pos{};
         Quat quat; //!< x y z w
+        //! The turn came from euler, axisangle, xyaxes or zaxis, which MuJoCo
+        //! keeps from a class over a camera's own quat.
+        bool alternativeOrientation = false;
         std::vector<std::int32_t> user;
         std::optional<std::int32_t> width;
         std::optional<std::int32_t> height;

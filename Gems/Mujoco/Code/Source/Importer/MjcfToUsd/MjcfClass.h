@@ -4,6 +4,7 @@
 #include <Importer/MjcfToUsd/MjcfActuator.h>
 #include <Importer/MjcfToUsd/MjcfAsset.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
+#include <Importer/MjcfToUsd/MjcfCamera.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfSite.h>
 
@@ -23,6 +24,7 @@ namespace mujoco
         MJCFMesh mesh;
         MJCFSite site;
         MJCFEquality equality;
+        MJCFCamera camera;
     };
 
     using MJCFClassMap = std::map<std::string, MJCFClass>;

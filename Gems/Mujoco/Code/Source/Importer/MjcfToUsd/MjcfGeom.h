@@ -41,10 +41,15 @@ namespace mujoco
         std::int32_t priority = 0;
         std::array<float, 6> fromto{};
         Vec3 size{ 1.0f, 1.0f, 1.0f };
+        //! Scales the size a primitive geom fits to its mesh.
+        float fitscale = 1.0f;
         std::string name;
         Vec3 pos{};
         std::int32_t type = GeomSphere;
         Quat quat;
+        //! The turn came from euler, axisangle, xyaxes or zaxis, which MuJoCo
+        //! keeps from a class over a geom's own quat.
+        bool alternativeOrientation = false;
         std::array<float, 4> axisangle{};
         Vec3 zaxis{};
         std::string mesh;

@@ -72,6 +72,7 @@ namespace mujoco
 
         // Included files are part of the one model, read where they stand.
         readInFile(path, [&]() { LoadModelElement(root, config, *this); });
+        leftOut.reportKinds();
 
         for (const auto& body : bodies)
         {

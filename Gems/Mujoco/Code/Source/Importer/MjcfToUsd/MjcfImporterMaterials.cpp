@@ -76,9 +76,22 @@ namespace mujoco
         if (!materialName.empty())
         {
             const auto found = materials.find(materialName);
-            if (found != materials.end())
+            if (found == materials.end())
+            {
+                return;
+            }
+            // MuJoCo shows an element in its own rgba, wherever its material
+            // comes from, unless that rgba is the default grey.
+            constexpr std::array<float, 4> DefaultRgba{ 0.5f, 0.5f, 0.5f, 1.0f };
+            if (rgba == DefaultRgba)
             {
                 addMaterial(usdStage, prim, &found->second, nullptr, false);
+            }
+            else
+            {
+                MJCFMaterial own = found->second;
+                own.rgba = rgba;
+                addMaterial(usdStage, prim, &own, nullptr, false);
             }
             return;
         }

@@ -58,6 +58,17 @@ namespace mujoco
             }
         }
 
+        const std::string* sourceOf(const tinyxml2::XMLElement& element)
+        {
+            return static_cast<const std::string*>(element.GetDocument()->GetUserData());
+        }
+
+        //! "<file>:<line>", or "line <line>" for a document that was never named.
+        std::string location(const std::string* source, int line)
+        {
+            return source != nullptr ? *source + ":" + std::to_string(line) : "line " + std::to_string(line);
+        }
+
         //! "<name> <value>" for each attribute the element has, joined by ", ".
         std::string attributesText(const tinyxml2::XMLElement& element, std::initializer_list<const char*> names)
         {
@@ -81,9 +92,7 @@ namespace mujoco
 
     void LeftOutContent::report(const tinyxml2::XMLElement& element, const std::string& held)
     {
-        const auto* source = static_cast<const std::string*>(element.GetDocument()->GetUserData());
-        const std::string where = source != nullptr ? *source + ":" + std::to_string(element.GetLineNum())
-                                                    : "line " + std::to_string(element.GetLineNum());
+        const std::string where = location(sourceOf(element), element.GetLineNum());
         std::string what = element.Name();
         if (const char* name = element.Attribute("name"))
         {
@@ -91,6 +100,33 @@ namespace mujoco
         }
         ++m_count;
         VQ_Warning(Window, false, "%s: %s left out; it held %s", where.c_str(), what.c_str(), held.c_str());
+    }
+
+    void LeftOutContent::countKind(const tinyxml2::XMLElement& element)
+    {
+        const std::string* source = sourceOf(element);
+        const std::string_view tag(element.Name());
+        ++m_count;
+        auto found = std::find_if(m_kinds.begin(), m_kinds.end(), [&](const Kind& kind) { return kind.source == source && kind.tag == tag; });
+        if (found == m_kinds.end())
+        {
+            m_kinds.push_back(Kind{ source, std::string(tag), element.GetLineNum(), 1 });
+        }
+        else
+        {
+            ++found->count;
+        }
+    }
+
+    void LeftOutContent::reportKinds()
+    {
+        for (const Kind& kind : m_kinds)
+        {
+            const std::string where = location(kind.source, kind.firstLine);
+            VQ_Warning(Window, false, "%s: %zu %s left out%s", where.c_str(), kind.count, plural(kind.tag, kind.count).c_str(),
+                       kind.count > 1 ? " (the first on this line)" : "");
+        }
+        m_kinds.clear();
     }
 
     std::string describeSubtree(const tinyxml2::XMLElement& element)
@@ -127,6 +163,10 @@ namespace mujoco
             const std::string held = attributesText(*child, { "model", "body", "prefix" });
             leftOut.report(*child, held.empty() ? "no elements" : held);
         }
+        else if (tag == "light")
+        {
+            leftOut.countKind(*child);
+        }
     }
 
     void reportUnreadAssets(const tinyxml2::XMLElement& asset, LeftOutContent& leftOut)
@@ -135,6 +175,14 @@ namespace mujoco
         {
             const std::string held = attributesText(*model, { "file" });
             leftOut.report(*model, held.empty() ? "no file" : held);
+        }
+    }
+
+    void reportUnreadDeformableChild(const tinyxml2::XMLElement& child, LeftOutContent& leftOut)
+    {
+        if (const std::string_view tag(child.Name()); tag == "flex" || tag == "skin")
+        {
+            leftOut.countKind(child);
         }
     }
 

@@ -8,13 +8,21 @@
 //
 //     <file>:<line>: <tag> "<name>" left out: <what it held>
 //
-// and counts it. The import reports the count per file when it is not zero
+// and counts it. Kinds of element that are never converted, wherever they
+// stand (lights, and the flexes and skins of deformable), are many in some
+// models: they go through LeftOutContent::countKind instead, and reportKinds
+// writes one warning per kind and file with the line of the first and the count
+//
+//     <file>:<line>: 3 lights left out (the first on this line)
+//
+// The import reports the count per file when it is not zero
 // (leftOutSummary). Only the outermost element of a left-out subtree is
 // reported; what lies below it is what it held.
 
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace tinyxml2
 {
@@ -34,11 +42,25 @@ namespace mujoco
         //! One warning for the element, naming its tag, its name attribute when
         //! it has one, its file and line, and held; the element is counted.
         void report(const tinyxml2::XMLElement& element, const std::string& held);
+        //! Counts the element under its tag and file, with no warning of its own.
+        void countKind(const tinyxml2::XMLElement& element);
+        //! One warning for each tag and file that countKind counted, in the
+        //! order they were first met; the counts start again afterwards.
+        void reportKinds();
         std::size_t count() const { return m_count; }
 
     private:
+        struct Kind
+        {
+            const std::string* source;
+            std::string tag;
+            int firstLine;
+            std::size_t count;
+        };
+
         // Stable addresses: the documents keep pointers to these names.
         std::deque<std::string> m_sources;
+        std::vector<Kind> m_kinds;
         std::size_t m_count = 0;
     };
 
@@ -47,11 +69,14 @@ namespace mujoco
     std::string describeSubtree(const tinyxml2::XMLElement& element);
 
     //! Reports a child of a body, of worldbody or of an included body file
-    //! that the reader does not read (attach and composite); nothing for a
-    //! child the reader reads.
+    //! that the reader does not read (attach and composite; lights are
+    //! counted); nothing for a child the reader reads.
     void reportUnreadBodyChild(const tinyxml2::XMLElement& child, LeftOutContent& leftOut);
     //! Reports the model children of an asset element.
     void reportUnreadAssets(const tinyxml2::XMLElement& asset, LeftOutContent& leftOut);
+    //! Counts a flex or skin child of a deformable section, which the reader
+    //! does not read; nothing for another child.
+    void reportUnreadDeformableChild(const tinyxml2::XMLElement& child, LeftOutContent& leftOut);
     //! What a texture that is generated rather than read from a file holds
     //! ("builtin \"checker\""); empty for a texture with a file.
     std::string builtinTexture(const tinyxml2::XMLElement& texture);

@@ -75,10 +75,34 @@ namespace mujoco
     //! v turned by the unit quaternion q.
     Vec3 QuatRotate(const Quat& q, const Vec3& v);
 
-    using Matrix3 = std::array<std::array<float, 3>, 3>;
     //! The rotation matrix of the unit quaternion q, row by row; its columns are
     //! the turned x, y and z axes.
-    Matrix3 QuatMatrix(const Quat& q);
+    template<typename Real>
+    std::array<std::array<Real, 3>, 3> RotationMatrix(const Quaternion<Real>& q)
+    {
+        const Real xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+        const Real xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+        const Real wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+        const Real one = 1, two = 2;
+        return { { { one - two * (yy + zz), two * (xy - wz), two * (xz + wy) },
+                   { two * (xy + wz), one - two * (xx + zz), two * (yz - wx) },
+                   { two * (xz - wy), two * (yz + wx), one - two * (xx + yy) } } };
+    }
+
+    template<typename Real>
+    using Matrix3T = std::array<std::array<Real, 3>, 3>;
+    using Matrix3 = Matrix3T<float>;
+    using Matrix3d = Matrix3T<double>;
+    inline Matrix3 QuatMatrix(const Quat& q)
+    {
+        return RotationMatrix(q);
+    }
+
+    //! The eigenvalues of the symmetric matrix and, in quat, the rotation whose
+    //! columns are their axes, by Jacobi rotations, in no particular order
+    //! (float and double).
+    template<typename Real>
+    Vector3<Real> JacobiEigen(const Matrix3T<Real>& matrix, Quaternion<Real>& quat);
 
     //! A segment given by its end points, as MJCF's fromto states it (start
     //! x y z, end x y z), in the precision of its user.

@@ -43,34 +43,6 @@ namespace mujoco
             return AxisAngle(axis, std::acos(n[2] > 1.0 ? 1.0 : (n[2] < -1.0 ? -1.0 : n[2])));
         }
 
-        //! The rotation whose matrix has the given orthonormal columns.
-        QuatD FromFrame(const Vec3d& x, const Vec3d& y, const Vec3d& z)
-        {
-            const double trace = x[0] + y[1] + z[2];
-            QuatD q;
-            if (trace > 0.0)
-            {
-                const double s = std::sqrt(trace + 1.0) * 2.0;
-                q = QuatD{ (y[2] - z[1]) / s, (z[0] - x[2]) / s, (x[1] - y[0]) / s, 0.25 * s };
-            }
-            else if (x[0] > y[1] && x[0] > z[2])
-            {
-                const double s = std::sqrt(1.0 + x[0] - y[1] - z[2]) * 2.0;
-                q = QuatD{ 0.25 * s, (y[0] + x[1]) / s, (z[0] + x[2]) / s, (y[2] - z[1]) / s };
-            }
-            else if (y[1] > z[2])
-            {
-                const double s = std::sqrt(1.0 + y[1] - x[0] - z[2]) * 2.0;
-                q = QuatD{ (y[0] + x[1]) / s, 0.25 * s, (z[1] + y[2]) / s, (z[0] - x[2]) / s };
-            }
-            else
-            {
-                const double s = std::sqrt(1.0 + z[2] - x[0] - y[1]) * 2.0;
-                q = QuatD{ (z[0] + x[2]) / s, (z[1] + y[2]) / s, 0.25 * s, (x[1] - y[0]) / s };
-            }
-            return q;
-        }
-
         QuatD XYAxes(const std::array<double, 6>& axes)
         {
             Vec3d x{ axes[0], axes[1], axes[2] };
@@ -90,7 +62,7 @@ namespace mujoco
                 return Identity;
             }
             y = Vec3d{ y[0] / yLength, y[1] / yLength, y[2] / yLength };
-            return FromFrame(x, y, Cross(x, y));
+            return quatFromFrame(x, y, Cross(x, y));
         }
 
         QuatD Euler(const std::array<double, 3>& angles, double toRadians, const std::string& eulerseq)
@@ -113,6 +85,33 @@ namespace mujoco
             return q;
         }
     } // namespace
+
+    QuatD quatFromFrame(const Vec3d& x, const Vec3d& y, const Vec3d& z)
+    {
+        const double trace = x[0] + y[1] + z[2];
+        QuatD q;
+        if (trace > 0.0)
+        {
+            const double s = std::sqrt(trace + 1.0) * 2.0;
+            q = QuatD{ (y[2] - z[1]) / s, (z[0] - x[2]) / s, (x[1] - y[0]) / s, 0.25 * s };
+        }
+        else if (x[0] > y[1] && x[0] > z[2])
+        {
+            const double s = std::sqrt(1.0 + x[0] - y[1] - z[2]) * 2.0;
+            q = QuatD{ 0.25 * s, (y[0] + x[1]) / s, (z[0] + x[2]) / s, (y[2] - z[1]) / s };
+        }
+        else if (y[1] > z[2])
+        {
+            const double s = std::sqrt(1.0 + y[1] - x[0] - z[2]) * 2.0;
+            q = QuatD{ (y[0] + x[1]) / s, 0.25 * s, (z[1] + y[2]) / s, (z[0] - x[2]) / s };
+        }
+        else
+        {
+            const double s = std::sqrt(1.0 + z[2] - x[0] - y[1]) * 2.0;
+            q = QuatD{ (z[0] + x[2]) / s, (z[1] + y[2]) / s, 0.25 * s, (x[1] - y[0]) / s };
+        }
+        return q;
+    }
 
     QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq)
     {
@@ -163,6 +162,22 @@ namespace mujoco
         const QuatD q = XYAxes(axes);
         quat = Quat{ static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w) };
         return true;
+    }
+
+    bool hasAlternativeOrientation(const tinyxml2::XMLElement* element)
+    {
+        return element->Attribute("euler") != nullptr || element->Attribute("axisangle") != nullptr ||
+               element->Attribute("xyaxes") != nullptr || element->Attribute("zaxis") != nullptr;
+    }
+
+    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat, bool& alternative)
+    {
+        const bool own = hasAlternativeOrientation(element);
+        if (own || !alternative)
+        {
+            readFrameOrientation(element, compiler, quat);
+        }
+        alternative = alternative || own;
     }
 
     void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat)

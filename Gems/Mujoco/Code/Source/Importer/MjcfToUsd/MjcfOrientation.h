@@ -21,6 +21,9 @@ namespace mujoco
     //! ones about the fixed axes. Type None gives the identity; a degenerate
     //! direction leaves its turn out.
     QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
+    //! The rotation whose matrix has the given orthonormal columns (not made
+    //! unit beyond what the columns give).
+    QuatD quatFromFrame(const Vec3d& x, const Vec3d& y, const Vec3d& z);
     //! A flex component's rotation: its alternative orientation when it has one, else its quat.
     QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler);
 
@@ -34,4 +37,11 @@ namespace mujoco
     //! euler, with the compiler's angle unit and Euler sequence. An element
     //! that gives none keeps the quaternion it has; MJCF allows one form only.
     void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat);
+    //! True when the element gives its orientation as euler, axisangle, xyaxes or zaxis.
+    bool hasAlternativeOrientation(const tinyxml2::XMLElement* element);
+    //! The same for an element that starts from its class's record: MuJoCo
+    //! keeps a class's turn given in another form than quat over the element's
+    //! own quat. alternative says whether the record's turn came from such a
+    //! form and is updated.
+    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat, bool& alternative);
 } // namespace mujoco

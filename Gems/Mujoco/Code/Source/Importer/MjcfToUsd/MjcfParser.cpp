@@ -1,5 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfAttributes.h>
+#include <Importer/MjcfToUsd/MjcfElementLimit.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
@@ -8,7 +10,9 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -43,6 +47,9 @@ namespace mujoco
         readStringAttribute(element, "meshdir", compiler.meshdir);
         readStringAttribute(element, "texturedir", compiler.texturedir);
         readBoolAttribute(element, "autolimits", compiler.autolimits);
+        readBoolAttribute(element, "discardvisual", compiler.discardvisual);
+        readBoolAttribute(element, "fitaabb", compiler.fitaabb);
+        readBoolAttribute(element, "alignfree", compiler.alignfree);
     }
 
     std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir)
@@ -139,6 +146,45 @@ namespace mujoco
         };
 
         constexpr NamedCode ContactTags[] = { { "pair", ContactPair }, { "exclude", ContactExclude } };
+
+        //! Adds the geoms that the element and those below it name: wrapped
+        //! geoms, pairs' and sensors' geoms, and sensor objects of type geom.
+        void AddNamedGeoms(const tinyxml2::XMLElement& element, std::set<std::string>& names)
+        {
+            for (const char* attribute : { "geom", "geom1", "geom2" })
+            {
+                if (const char* name = element.Attribute(attribute))
+                {
+                    names.insert(name);
+                }
+            }
+            for (const auto& [object, type] : { std::pair{ "objname", "objtype" }, std::pair{ "refname", "reftype" } })
+            {
+                const char* name = element.Attribute(object);
+                if (name != nullptr && element.Attribute(type, "geom"))
+                {
+                    names.insert(name);
+                }
+            }
+            for (const tinyxml2::XMLElement* child = element.FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+            {
+                AddNamedGeoms(*child, names);
+            }
+        }
+
+        //! MuJoCo's visual geoms, which collide with nothing, leave the model
+        //! when the compiler discards them, unless another element names them;
+        //! their bodies stay.
+        void DiscardVisualGeoms(MJCFBody& body, const std::set<std::string>& named)
+        {
+            std::erase_if(body.geoms, [&](const std::unique_ptr<MJCFGeom>& geom) {
+                return geom->contype == 0 && geom->conaffinity == 0 && !named.contains(geom->name);
+            });
+            for (const auto& child : body.children)
+            {
+                DiscardVisualGeoms(*child, named);
+            }
+        }
 
         //! The assets of an asset section: those of its included files first, then its own.
         void LoadAssetNode(const tinyxml2::XMLElement& node, ImportConfig& config, MJCFImporter& importer)
@@ -240,5 +286,39 @@ namespace mujoco
                 LoadKeyframe(child, importer.keyframes);
             }
         });
+        // MuJoCo's model has at least size's nkey keys (the last nkey given);
+        // a key the model does not give holds MuJoCo's defaults, as an empty key does.
+        std::int32_t keys = 0;
+        const tinyxml2::XMLElement* keysGiven = nullptr;
+        sections.ForEach("size", [&](const tinyxml2::XMLElement& element) {
+            if (readIntAttribute(&element, "nkey", keys))
+            {
+                keysGiven = &element;
+            }
+        });
+        if (keys < 0 || static_cast<std::size_t>(keys) > MaxModelElements)
+        {
+            throw MJCFError(keysGiven, "nkey " + std::to_string(keys) + " lies outside 0 to " + std::to_string(MaxModelElements));
+        }
+        if (static_cast<std::size_t>(keys) > importer.keyframes.size())
+        {
+            importer.keyframes.resize(static_cast<std::size_t>(keys));
+        }
+        // Before visual geoms go: MuJoCo weighs them in the inertial frames.
+        ApplyCompilerChanges(importer);
+        if (importer.compiler.discardvisual)
+        {
+            std::set<std::string> named;
+            for (const char* tag : { "tendon", "contact", "sensor" })
+            {
+                sections.ForEachChild(tag, [&](const tinyxml2::XMLElement& child) { AddNamedGeoms(child, named); });
+            }
+            DiscardVisualGeoms(importer.worldBody, named);
+            for (const auto& body : importer.bodies)
+            {
+                DiscardVisualGeoms(*body, named);
+            }
+        }
+        sections.ForEachChild("deformable", [&](const tinyxml2::XMLElement& child) { reportUnreadDeformableChild(child, importer.leftOut); });
     }
 } // namespace mujoco

@@ -58,6 +58,11 @@ namespace mujoco
     //! the result under readInFile with that path (MjcfError.h).
     tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
+    //! What MuJoCo's compiler changes in the records read: primitive geoms
+    //! that name a mesh take the size fitted to it, free bodies that align move
+    //! onto their inertial frames, and targeting cameras turn towards their
+    //! targets at the initial pose.
+    void ApplyCompilerChanges(MJCFImporter& importer);
 
     //! Reads a default element into the class of that name and its nested
     //! defaults into their classes, each starting as a copy of its parent.
@@ -82,6 +87,10 @@ namespace mujoco
     //! orientation is read in every MJCF form, with the compiler's angle unit and
     //! Euler sequence (MJCF's defaults when none is given).
     void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, const MJCFCompiler& compiler = MJCFCompiler{});
+    //! The same, starting from the camera of the element's class (its class
+    //! attribute, else className).
+    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, std::string className, const MJCFCompiler& compiler,
+                    MJCFClassMap& classes);
     //! A mesh flex component loads its file into the model's meshes once. Throws
     //! MJCFError "invalid mesh" for a path that does not resolve to an absolute
     //! one, and MJCFError for a file outside the model's folder and mesh folder.

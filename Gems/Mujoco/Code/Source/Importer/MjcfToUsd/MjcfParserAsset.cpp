@@ -121,6 +121,7 @@ namespace mujoco
             MeshInfo info;
             info.mesh = loaded;
             info.scale = mesh.scale;
+            info.inertia = mesh.inertia;
             meshes.emplace(name, std::move(info));
             std::cout << "[MeshScale Debug] Cache stored - MeshName: '" << name << "', Scale: (";
             PrintScale(mesh.scale);
@@ -279,6 +280,10 @@ namespace mujoco
         readStringAttribute(element, "file", out.file);
         readStringAttribute(element, "vertex", out.vertex);
         readFloatsAttribute(element, "scale", out.scale);
+        if (std::string inertia; readStringAttribute(element, "inertia", inertia))
+        {
+            out.inertia = inertia == "shell" ? MeshInertia::Shell : (inertia == "convex" ? MeshInertia::Convex : MeshInertia::Exact);
+        }
     }
 
     void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture)

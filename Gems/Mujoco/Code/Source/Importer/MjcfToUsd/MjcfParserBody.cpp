@@ -130,6 +130,10 @@ namespace mujoco
         joint = lookupClass(classes, className).joint;
         joint.type = JointFree;
         readStringAttribute(element, "name", joint.name);
+        if (std::string align; readStringAttribute(element, "align", align) && (align == "true" || align == "false"))
+        {
+            joint.align = align == "true";
+        }
         if (joint.name.empty() && !defaultsMode)
         {
             joint.name = "_joint_" + std::to_string(unnamedCounters().joints++);

@@ -70,6 +70,18 @@ namespace mujoco
         }
     } // namespace
 
+    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, std::string className, const MJCFCompiler& compiler,
+                    MJCFClassMap& classes)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        readStringAttribute(element, "class", className);
+        camera = lookupClass(classes, className).camera;
+        LoadCamera(element, camera, compiler);
+    }
+
     void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, const MJCFCompiler& compiler)
     {
         if (element == nullptr)
@@ -79,8 +91,9 @@ namespace mujoco
         readStringAttribute(element, "name", camera.name);
         readFloatsAttribute(element, "pos", camera.pos);
 
-        // MuJoCo turns a camera by its unit quaternion, whichever form the model gives it in.
-        readFrameOrientation(element, compiler, camera.quat);
+        // MuJoCo turns a camera by its unit quaternion, whichever form the model
+        // gives it in; a default's other form wins over the element's own quat.
+        readFrameOrientation(element, compiler, camera.quat, camera.alternativeOrientation);
 
         std::string mode;
         const bool hasMode = readStringAttribute(element, "mode", mode);

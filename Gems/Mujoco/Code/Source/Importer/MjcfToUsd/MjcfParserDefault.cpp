@@ -101,6 +101,7 @@ namespace mujoco
         ReadChild(FirstOf(children, "site"), [&](const tinyxml2::XMLElement* site) {
             LoadSite(site, defaultClass.site, className, compiler, classes, true);
         });
+        ReadChild(FirstOf(children, "camera"), [&](const tinyxml2::XMLElement* camera) { LoadCamera(camera, defaultClass.camera, compiler); });
         ReadChild(FirstOf(children, "tendon"), [&](const tinyxml2::XMLElement* tendon) {
             std::string name = className;
             LoadTendon(tendon, defaultClass.tendon, name, TendonClassDefault, classes);

@@ -62,6 +62,7 @@ namespace mujoco
             geom.hasFromto = true;
         }
         readFloatsAttribute(element, "size", geom.size);
+        readFloatAttribute(element, "fitscale", geom.fitscale);
         readStringAttribute(element, "name", geom.name);
         readFloatsAttribute(element, "pos", geom.pos);
 
@@ -72,7 +73,13 @@ namespace mujoco
         {
             readZAxisAttribute(element, "zaxis", geom.quat);
         }
-        readQuatAttribute(element, "quat", geom.quat);
+        // A class's turn in another form than quat wins over the geom's own quat, as in MuJoCo.
+        const bool alternative = hasAlternativeOrientation(element);
+        if (alternative || !geom.alternativeOrientation)
+        {
+            readQuatAttribute(element, "quat", geom.quat);
+        }
+        geom.alternativeOrientation = geom.alternativeOrientation || alternative;
 
         readFloatAttribute(element, "density", geom.density);
         readStringAttribute(element, "mesh", geom.mesh);

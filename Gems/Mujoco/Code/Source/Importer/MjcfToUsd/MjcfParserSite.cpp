@@ -35,7 +35,7 @@ namespace mujoco
         readStringAttribute(element, "name", site.name);
         readFloatsAttribute(element, "pos", site.pos);
 
-        readFrameOrientation(element, compiler, site.quat);
+        readFrameOrientation(element, compiler, site.quat, site.alternativeOrientation);
         readIntAttribute(element, "group", site.group);
 
         if (!noNameGeneration && site.name.empty())

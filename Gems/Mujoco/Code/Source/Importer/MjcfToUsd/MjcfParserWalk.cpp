@@ -87,6 +87,7 @@ namespace mujoco
             { "replicate", static_cast<std::int32_t>(Child::Replicate) },
             { "composite", static_cast<std::int32_t>(Child::LeftOut) },
             { "attach", static_cast<std::int32_t>(Child::LeftOut) },
+            { "light", static_cast<std::int32_t>(Child::LeftOut) },
         };
 
         //! A fromto segment given in a frame, placed in the frame's parent.
@@ -209,7 +210,7 @@ namespace mujoco
                 {
                     m_body.cameras.push_back(std::make_unique<MJCFCamera>());
                     MJCFCamera& camera = *m_body.cameras.back();
-                    LoadCamera(&child, camera, context.compiler);
+                    LoadCamera(&child, camera, context.className, context.compiler, context.classes);
                     context.Suffix(child, camera.name);
                     frame.Place(camera.pos, camera.quat);
                     break;

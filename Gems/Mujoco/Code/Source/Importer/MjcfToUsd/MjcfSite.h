@@ -23,5 +23,8 @@ namespace mujoco
         Vec3 pos{};
         std::int32_t type = GeomSphere; //!< capsule, sphere, ellipsoid, cylinder or box
         Quat quat;
+        //! The turn came from euler, axisangle, xyaxes or zaxis, which MuJoCo
+        //! keeps from a class over a site's own quat.
+        bool alternativeOrientation = false;
     };
 } // namespace mujoco

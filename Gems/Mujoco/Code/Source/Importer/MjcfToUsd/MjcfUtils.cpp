@@ -24,11 +24,6 @@ namespace mujoco
         {
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         }
-
-        float& Component(Quat& q, int index)
-        {
-            return index == 0 ? q.x : (index == 1 ? q.y : q.z);
-        }
     } // namespace
 
     std::int32_t codeByName(std::span<const NamedCode> table, std::string_view text, std::int32_t fallback)
@@ -269,46 +264,7 @@ namespace mujoco
 
     Vec3 diagonalizeInertia(const Matrix3& m, Quat& quat)
     {
-        Quat q;
-        Matrix3 d{};
-        for (int iteration = 0; iteration < 24; ++iteration)
-        {
-            const Matrix3 a = QuatMatrix(q);
-            // d = a^T m a
-            Matrix3 ma{};
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    ma[i][j] = m[i][0] * a[0][j] + m[i][1] * a[1][j] + m[i][2] * a[2][j];
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    d[i][j] = a[0][i] * ma[0][j] + a[1][i] * ma[1][j] + a[2][i] * ma[2][j];
-
-            const float d12 = std::fabs(d[1][2]), d02 = std::fabs(d[0][2]), d01 = std::fabs(d[0][1]);
-            const int k = (d12 > d02 && d12 > d01) ? 0 : (d02 > d01 ? 1 : 2);
-            const int b = (k + 1) % 3;
-            const int c = (k + 2) % 3;
-            if (d[b][c] == 0.0f || std::fabs(d[b][b] - d[c][c]) > 2000000.0f * std::fabs(2.0f * d[b][c]))
-            {
-                break;
-            }
-            const float w = (d[b][b] - d[c][c]) / (2.0f * d[b][c]);
-            Quat r{ 0.0f, 0.0f, 0.0f, 1.0f };
-            if (std::fabs(w) > 1000.0f)
-            {
-                Component(r, k) = 1.0f / (4.0f * w);
-            }
-            else
-            {
-                const float t = 1.0f / (std::fabs(w) + std::sqrt(w * w + 1.0f));
-                const float h = 1.0f / std::sqrt(t * t + 1.0f);
-                const float magnitude = std::sqrt((1.0f - h) / 2.0f);
-                Component(r, k) = w < 0.0f ? -magnitude : magnitude;
-                r.w = std::sqrt((1.0f + h) / 2.0f);
-            }
-            q = QuatNormalized(QuatMultiply(q, r));
-        }
-        quat = q;
-        return Vec3{ d[0][0], d[1][1], d[2][2] };
+        return JacobiEigen(m, quat);
     }
 
     std::vector<std::string> splitNumberList(const std::string& text)

@@ -406,3 +406,89 @@ def Xform "rootPrim" { def Xform "worldBody" {}
     assert.deepEqual(await check(`def PhysicsRevoluteJoint "hip_a" {} def PhysicsRevoluteJoint "hip_a_1" {} ${unnamed}`), ['joint prims and names']);
     assert.deepEqual(await check(`def PhysicsRevoluteJoint "hip_a" ( displayName = "hip-a" ) {} def PhysicsRevoluteJoint "hip_a_1" ( displayName = "hip_a" ) {} ${unnamed}`), []);
 });
+
+// A small model and a hand-written stage of it: the findings that fail.
+async function compareSmall(name, model, stage, files = {}) {
+    const dir = tempFolder(`check-stage-${name}-`);
+    for (const [file, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, file), text);
+    fs.writeFileSync(path.join(dir, `${name}.xml`), model);
+    const compiled = await compileModel(path.join(dir, `${name}.xml`));
+    assert.ok(compiled.compiled, compiled.message);
+    fs.writeFileSync(path.join(dir, `${name}.usda`), `#usda 1.0
+(
+    defaultPrim = "rootPrim"
+    upAxis = "Z"
+)
+${stage}
+`);
+    const stages = await openStages(path.join(dir, `${name}.usda`));
+    return failures(compareWithModel(compiled, stages, summarizeStages(stages)));
+}
+
+const worldSphere = (name, extra = '') => `def Xform "${name}" { def Sphere "${name}_col" { double radius = 0.1
+        custom bool mjcfGeom = 1 custom string type = "sphere" custom string name = "${name}" custom float4 rgba = (0.5, 0.5, 0.5, 1) ${extra} } }`;
+
+test('the keys of size nkey that the model does not give are keys MuJoCo has', async () => {
+    const model = '<mujoco><size nkey="3"/><worldbody><geom name="g" size="0.1"/></worldbody><keyframe><key name="k"/></keyframe></mujoco>';
+    const stage = (keys) => `def "keyframe" { ${keys.map((k) => `def "key_${k}" {}`).join(' ')} }
+def Xform "rootPrim" { def Xform "worldBody" { ${worldSphere('g')} } }`;
+    assert.deepEqual(await compareSmall('nkey', model, stage([0, 1, 2])), []);
+    assert.deepEqual(await compareSmall('nkey', model, stage([0])), ['keyframes']);
+});
+
+test('a geom shows its own rgba over the material of its class, as MuJoCo shows it', async () => {
+    const model = `<mujoco><asset><material name="red" rgba="1 0 0 1"/></asset>
+  <default><default class="red"><geom material="red"/></default></default>
+  <worldbody><geom name="g" class="red" size="0.1" rgba="0 1 0 1"/></worldbody></mujoco>`;
+    const stage = (diffuse) => `def Xform "rootPrim" { def Xform "worldBody" { def Xform "g" {
+  def Scope "Looks" { def Material "material_red" { def Shader "PBRShader" { color3f inputs:diffuseColor = ${diffuse} } } }
+  def Sphere "g_col" { double radius = 0.1 rel material:binding = </rootPrim/worldBody/g/Looks/material_red>
+    custom bool mjcfGeom = 1 custom string type = "sphere" custom string name = "g" custom float4 rgba = (0, 1, 0, 1) } } } }`;
+    assert.deepEqual(await compareSmall('colour', model, stage('(0, 1, 0)')), []);
+    assert.deepEqual(await compareSmall('colour', model, stage('(1, 0, 0)')), ['geom poses, sizes and colours']);
+});
+
+test('a visual geom that discardvisual leaves out has no prim', async () => {
+    const model = `<mujoco><compiler discardvisual="true"/><worldbody>
+  <geom name="g" size="0.1"/><geom name="visual" size="0.1" contype="0" conaffinity="0"/></worldbody></mujoco>`;
+    const stage = (geoms) => `def Xform "rootPrim" { def Xform "worldBody" { ${geoms.map((g) => worldSphere(g)).join('\n')} } }`;
+    assert.deepEqual(await compareSmall('discard', model, stage(['g'])), []);
+    assert.deepEqual(await compareSmall('discard', model, stage(['g', 'visual'])), ['geoms by type']);
+});
+
+test('a primitive geom fitted to a mesh has the fitted size', async () => {
+    const model = `<mujoco><asset><mesh name="cube" file="cube.obj"/></asset>
+  <worldbody><geom name="g" type="box" mesh="cube"/></worldbody></mujoco>`;
+    const stage = (half) => `def Xform "rootPrim" { def Xform "worldBody" { def Xform "g" { def Mesh "g_col" {
+    float3[] extent = [(-${half}, -${half}, -${half}), (${half}, ${half}, ${half})]
+    custom bool mjcfGeom = 1 custom string type = "box" custom string name = "g" custom float4 rgba = (0.5, 0.5, 0.5, 1) } } } }`;
+    assert.deepEqual(await compareSmall('fitted', model, stage(0.1), { 'cube.obj': CUBE_OBJ }), []);
+    assert.deepEqual(await compareSmall('fitted', model, stage(1), { 'cube.obj': CUBE_OBJ }), ['geom poses, sizes and colours']);
+});
+
+test('a camera turned by its default class is compared with that turn', async () => {
+    const model = `<mujoco><default><camera euler="0 90 0"/></default>
+  <worldbody><geom name="g" size="0.1"/><camera name="eye" pos="0 0 1"/></worldbody></mujoco>`;
+    const stage = (matrix) => `def Xform "rootPrim" { def Xform "worldBody" { ${worldSphere('g')}
+  def "cameras" { def Xform "eye" { uniform token[] xformOpOrder = ["xformOp:transform"]
+    matrix4d xformOp:transform = ${matrix} } } } }`;
+    // The quarter turn about y: x goes to -z, z to x.
+    assert.deepEqual(await compareSmall('camera', model, stage('((0, 0, -1, 0), (0, 1, 0, 0), (1, 0, 0, 0), (0, 0, 1, 1))')), []);
+    assert.deepEqual(await compareSmall('camera', model, stage('((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 1, 1))')), ['camera poses']);
+});
+
+test('a targeting camera is compared as MuJoCo aims it at its target', async () => {
+    // From (2, 0, 2) at the ball at (0, 0, 0.5): it looks along (-4, 0, -3)/5, its x axis level.
+    const model = `<mujoco><worldbody><geom name="g" size="0.1"/>
+  <camera name="eye" pos="2 0 2" mode="targetbody" target="ball"/>
+  <body name="ball" pos="0 0 0.5"><geom name="b" size="0.1"/></body></worldbody></mujoco>`;
+    const stage = (matrix) => `def Xform "rootPrim" { def Xform "worldBody" { ${worldSphere('g')}
+  def "cameras" { def Xform "eye" { uniform token[] xformOpOrder = ["xformOp:transform"]
+    matrix4d xformOp:transform = ${matrix} } } }
+  def Xform "ball" { def Xform "ball" { uniform token[] xformOpOrder = ["xformOp:transform"]
+    matrix4d xformOp:transform = ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 0.5, 1))
+    custom bool mocap = 0 def "joints" { def PhysicsFixedJoint "ball" {} } ${worldSphere('b').replace(/^def Xform "b" \{ /, '').replace(/ \}$/, '')} } } }`;
+    assert.deepEqual(await compareSmall('aimed', model, stage('((0, 1, 0, 0), (-0.6, 0, 0.8, 0), (0.8, 0, 0.6, 0), (2, 0, 2, 1))')), []);
+    // The turn the MJCF gives, which MuJoCo does not keep.
+    assert.deepEqual(await compareSmall('aimed', model, stage('((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (2, 0, 2, 1))')), ['camera poses']);
+});

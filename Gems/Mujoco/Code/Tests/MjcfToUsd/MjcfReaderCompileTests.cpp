@@ -1,0 +1,307 @@
+// What MuJoCo's compiler changes in the records read: primitive geoms fitted
+// to meshes, free bodies moved onto their inertial frames, targeting cameras
+// turned towards their targets. The expected numbers are those MuJoCo 3
+// compiles from the same models (geom_size, geom_pos, geom_quat, body_pos,
+// body_quat, and cam_xmat at the initial pose).
+
+#include "MjcfTestModel.h"
+
+#include <Importer/MjcfToUsd/MjcfInertia.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace
+{
+    using MujocoTest::ParsedModel;
+    using mujoco::Quat;
+    using mujoco::Vec3;
+
+    //! An L-shaped prism, whose principal axes lie askew to the file's axes.
+    const char* const LShape = "v 0.3 -0.2 0.1\nv 2.3 -0.2 0.1\nv 2.3 0.8 0.1\nv 1.3 0.8 0.1\nv 1.3 1.8 0.1\nv 0.3 1.8 0.1\n"
+                               "v 0.3 -0.2 1.1\nv 2.3 -0.2 1.1\nv 2.3 0.8 1.1\nv 1.3 0.8 1.1\nv 1.3 1.8 1.1\nv 0.3 1.8 1.1\n"
+                               "f 1 3 2\nf 1 4 3\nf 1 5 4\nf 1 6 5\nf 7 8 9\nf 7 9 10\nf 7 10 11\nf 7 11 12\nf 1 2 8\nf 1 8 7\n"
+                               "f 2 3 9\nf 2 9 8\nf 3 4 10\nf 3 10 9\nf 4 5 11\nf 4 11 10\nf 5 6 12\nf 5 12 11\nf 6 1 7\nf 6 7 12\n";
+
+    //! MuJoCo's w x y z, as the records keep it.
+    Quat Wxyz(float w, float x, float y, float z)
+    {
+        return Quat{ x, y, z, w };
+    }
+
+    void ExpectNear(const Vec3& expected, const Vec3& found, float tolerance = 2e-5f)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(expected[i], found[i], tolerance) << "component " << i;
+        }
+    }
+
+    //! q and -q are one turn.
+    void ExpectSameTurn(const Quat& expected, const Quat& found)
+    {
+        const float sign = expected.x * found.x + expected.y * found.y + expected.z * found.z + expected.w * found.w < 0 ? -1.0f : 1.0f;
+        EXPECT_NEAR(expected.x, sign * found.x, 2e-5f);
+        EXPECT_NEAR(expected.y, sign * found.y, 2e-5f);
+        EXPECT_NEAR(expected.z, sign * found.z, 2e-5f);
+        EXPECT_NEAR(expected.w, sign * found.w, 2e-5f);
+    }
+
+    std::map<std::string, const mujoco::MJCFGeom*> GeomsByName(const mujoco::MJCFBody& body)
+    {
+        std::map<std::string, const mujoco::MJCFGeom*> geoms;
+        for (const auto& geom : body.geoms)
+        {
+            geoms[geom->name] = geom.get();
+        }
+        return geoms;
+    }
+
+    TEST(MjcfReaderCompile, PrimitiveGeomsTakeTheSizeAndFrameFittedToTheirMesh)
+    {
+        const std::string model = R"(<mujoco>@
+  <asset><mesh name="ell" file="ell.obj"/><mesh name="shell" file="ell.obj" inertia="shell"/><mesh name="scaled" file="ell.obj" scale="1 2 0.5"/></asset>
+  <worldbody><body name="b" pos="1 1 1">
+   <geom name="box" type="box" mesh="ell" pos="0.1 0 0" euler="0 0 30"/>
+   <geom name="sph" type="sphere" mesh="ell"/>
+   <geom name="cap" type="capsule" mesh="ell"/>
+   <geom name="cyl" type="cylinder" mesh="ell"/>
+   <geom name="elp" type="ellipsoid" mesh="ell" fitscale="1.5"/>
+   <geom name="shellbox" type="box" mesh="shell"/>
+   <geom name="scaledbox" type="box" mesh="scaled"/>
+   <geom name="meshgeom" type="mesh" mesh="ell"/>
+  </body></worldbody>
+</mujoco>)";
+        struct Fitted
+        {
+            const char* geom;
+            Vec3 size;
+            Vec3 pos;
+            Quat quat;
+        };
+        const Quat principal = Wxyz(0.2706f, 0.65328f, -0.2706f, 0.65328f);
+        const Quat turnedBox = Wxyz(0.0923f, 0.70106f, -0.0923f, 0.70106f);
+        const Quat scaledAxes = Wxyz(0.44051f, 0.55313f, -0.44051f, 0.55313f);
+        const struct
+        {
+            const char* compiler;
+            std::vector<Fitted> geoms;
+        } cases[] = {
+            { "",
+              { { "box", { 0.5f, 0.76376f, 1.11803f }, { 0.76483f, 1.11515f, 0.6f }, turnedBox },
+                { "sph", { 0.79393f, 0, 0 }, { 1.13333f, 0.63333f, 0.6f }, principal },
+                { "cap", { 0.63188f, 0.80209f, 0 }, { 1.13333f, 0.63333f, 0.6f }, principal },
+                { "cyl", { 0.63188f, 1.11803f, 0 }, { 1.13333f, 0.63333f, 0.6f }, principal },
+                { "elp", { 0.75f, 1.14564f, 1.67705f }, { 1.13333f, 0.63333f, 0.6f }, principal },
+                { "shellbox", { 0.68139f, 0.95565f, 1.2956f }, { 1.15714f, 0.65714f, 0.6f }, principal },
+                { "scaledbox", { 0.25f, 0.87383f, 1.95442f }, { 1.13333f, 1.26667f, 0.3f }, scaledAxes } } },
+            { R"(<compiler fitaabb="true"/>)",
+              { { "box", { 0.5f, 1.06066f, 1.41421f }, { 0.73433f, 1.00131f, 0.6f }, turnedBox },
+                { "sph", { 1.41421f, 0, 0 }, { 1.05f, 0.55f, 0.6f }, principal },
+                { "cap", { 1.06066f, 0.35355f, 0 }, { 1.05f, 0.55f, 0.6f }, principal },
+                { "cyl", { 1.06066f, 1.41421f, 0 }, { 1.05f, 0.55f, 0.6f }, principal },
+                { "elp", { 0.75f, 1.59099f, 2.12132f }, { 1.05f, 0.55f, 0.6f }, principal },
+                { "shellbox", { 0.5f, 1.06066f, 1.41421f }, { 1.05f, 0.55f, 0.6f }, principal },
+                { "scaledbox", { 0.25f, 1.19845f, 2.17308f }, { 1.08186f, 1.54991f, 0.3f }, scaledAxes } } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.compiler);
+            std::string text = model;
+            text.replace(text.find('@'), 1, c.compiler);
+            ParsedModel parsed;
+            parsed.folder.Write("ell.obj", LShape);
+            parsed.Parse(text);
+            ASSERT_TRUE(parsed.importer.parsed);
+            const auto geoms = GeomsByName(*parsed.importer.bodies.at(0));
+            for (const Fitted& fitted : c.geoms)
+            {
+                SCOPED_TRACE(fitted.geom);
+                const mujoco::MJCFGeom& geom = *geoms.at(fitted.geom);
+                ExpectNear(fitted.size, Vec3{ geom.size[0], fitted.size[1] == 0 ? 0.0f : geom.size[1], fitted.size[2] == 0 ? 0.0f : geom.size[2] });
+                ExpectNear(fitted.pos, geom.pos);
+                ExpectSameTurn(fitted.quat, geom.quat);
+            }
+            // A mesh geom keeps its own frame: the stage writes the mesh's vertices as they are.
+            ExpectNear(Vec3{}, geoms.at("meshgeom")->pos);
+            ExpectSameTurn(Quat{}, geoms.at("meshgeom")->quat);
+        }
+    }
+
+    const char* const FreeBodies = R"(<mujoco>
+  <compiler alignfree="true"/>
+  <worldbody>
+    <body name="parent" pos="0 0 1"><freejoint/><geom type="box" size="0.3 0.2 0.1" pos="0.1 0.2 0"/><body name="child"><geom size="0.1"/></body></body>
+    <body name="one" pos="2 0 1" euler="0 0 30"><freejoint/><geom type="box" size="0.3 0.2 0.1" pos="0.1 0.2 0"/><site name="s" pos="0.3 0 0"/></body>
+    <body name="two" pos="4 0 1"><freejoint/><geom size="0.1" pos="0.1 0 0" quat="0.9 0.1 0.3 0.2"/><geom type="box" size="0.1 0.2 0.3" density="500" euler="10 20 30"/></body>
+    <body name="full" pos="6 0 1"><freejoint/><inertial pos="0.1 0.2 0.3" mass="2" fullinertia="0.3 0.25 0.2 0.01 0.02 0.03"/></body>
+    <body name="kept" pos="8 0 1"><freejoint align="false"/><geom type="box" size="0.3 0.2 0.1" pos="0.1 0.2 0"/></body>
+    <body name="arm" pos="0 -3 1" euler="0 0 90"><joint type="hinge"/><geom type="capsule" size="0.05 0.3"/>
+      <camera name="atCentre" pos="0.5 0 0.5" mode="targetbodycom" target="two"/>
+      <camera name="atBody" pos="0.5 0 0.5" mode="targetbody" target="full"/>
+      <camera name="above" pos="0 0 3" mode="targetbody" target="arm"/>
+    </body>
+  </worldbody>
+</mujoco>)";
+
+    TEST(MjcfReaderCompile, FreeBodiesThatAlignMoveOntoTheirInertialFrames)
+    {
+        ParsedModel model(FreeBodies);
+        ASSERT_TRUE(model.importer.parsed);
+        const struct
+        {
+            const char* body;
+            Vec3 pos;
+            Quat quat;
+            Vec3 firstGeom; //!< where its first geom now lies in it
+        } cases[] = {
+            // A body with child bodies, and one whose joint says no, keep their frames.
+            { "parent", { 0, 0, 1 }, Quat{}, { 0.1f, 0.2f, 0 } },
+            { "one", { 1.9866f, 0.22321f, 1 }, Wxyz(0.96593f, 0, 0, 0.25882f), { 0, 0, 0 } },
+            { "two", { 4.01486f, 0, 1 }, Wxyz(0.93305f, 0.13714f, 0.15054f, 0.29657f), { 0.0663f, -0.0436f, 0.03084f } },
+            { "full", { 6.1f, 0.2f, 1.3f }, Wxyz(0.96271f, 0.18898f, -0.09676f, 0.16764f), {} },
+            { "kept", { 8, 0, 1 }, Quat{}, { 0.1f, 0.2f, 0 } },
+        };
+        ASSERT_EQ(std::size(cases) + 1, model.importer.bodies.size());
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            const auto& c = cases[i];
+            SCOPED_TRACE(c.body);
+            const mujoco::MJCFBody& body = *model.importer.bodies[i];
+            ASSERT_EQ(c.body, body.name);
+            ExpectNear(c.pos, body.pos);
+            ExpectSameTurn(c.quat, body.quat);
+            if (!body.geoms.empty())
+            {
+                ExpectNear(c.firstGeom, body.geoms[0]->pos);
+            }
+        }
+        // What the body holds keeps its place in the world: the site 0.3 along x of the turned body.
+        ExpectNear(Vec3{ 0.2f, -0.2f, 0 }, model.importer.bodies[1]->sites.at(0)->pos);
+        // So does the inertial element, now at the body's origin on its axes.
+        ExpectNear(Vec3{}, model.importer.bodies[3]->inertial->pos, 1e-5f);
+    }
+
+    TEST(MjcfReaderCompile, TargetingCamerasLookAtTheirTargetAtTheInitialPose)
+    {
+        ParsedModel model(FreeBodies);
+        ASSERT_TRUE(model.importer.parsed);
+        const mujoco::MJCFBody& arm = *model.importer.bodies.back();
+        // MuJoCo's cam_xmat, row by row: its columns are the camera's axes in the world.
+        const struct
+        {
+            const char* camera;
+            std::array<float, 9> xmat;
+        } cases[] = {
+            { "atCentre", { 0.52859f, 0.08924f, -0.84418f, -0.84888f, 0.05557f, -0.52566f, 0, 0.99446f, 0.10513f } },
+            { "atBody", { 0.40475f, 0.0274f, -0.91402f, -0.91443f, 0.01213f, -0.40457f, 0, 0.99955f, 0.02997f } },
+            // Straight down onto its own body: x stays the world's x.
+            { "above", { 1, 0, 0, 0, 1, 0, 0, 0, 1 } },
+        };
+        ASSERT_EQ(std::size(cases), arm.cameras.size());
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            const auto& c = cases[i];
+            SCOPED_TRACE(c.camera);
+            const Quat world = mujoco::QuatNormalized(mujoco::QuatMultiply(arm.quat, arm.cameras[i]->quat));
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                Vec3 unit{};
+                unit[axis] = 1;
+                ExpectNear(Vec3{ c.xmat[axis], c.xmat[3 + axis], c.xmat[6 + axis] }, mujoco::QuatRotate(world, unit), 5e-5f);
+            }
+        }
+    }
+
+    // The principal axes MuJoCo reports: the moments from the largest down.
+    TEST(MjcfReaderCompile, PrincipalAxesComeLargestMomentFirst)
+    {
+        const struct
+        {
+            mujoco::Vec3d moments;
+            mujoco::QuatD expected; //!< x y z w
+        } cases[] = {
+            { { 1.6, 4.16, 5.12 }, { std::sqrt(0.5), 0, std::sqrt(0.5), 0 } },
+            { { 3, 2, 1 }, {} },
+            { { 2, 3, 1 }, { 0, 0, std::sqrt(0.5), std::sqrt(0.5) } },
+            { { 3, 1, 2 }, { std::sqrt(0.5), 0, 0, std::sqrt(0.5) } },
+        };
+        for (const auto& c : cases)
+        {
+            mujoco::Vec3d moments = c.moments;
+            mujoco::QuatD quat;
+            mujoco::sortPrincipalAxes(moments, quat);
+            EXPECT_GE(moments[0], moments[1]);
+            EXPECT_GE(moments[1], moments[2]);
+            ExpectSameTurn(Quat{ float(c.expected.x), float(c.expected.y), float(c.expected.z), float(c.expected.w) },
+                           Quat{ float(quat.x), float(quat.y), float(quat.z), float(quat.w) });
+        }
+    }
+
+    TEST(MjcfReaderCompile, AMeshOfNoVolumeHasNoFrameAndFitsNothing)
+    {
+        mujoco::Mesh flat;
+        flat.vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+        flat.indices = { 0, 1, 2, 0, 2, 1 };
+        EXPECT_FALSE(mujoco::meshFrame(flat, Vec3{ 1, 1, 1 }, mujoco::MeshInertia::Exact).has_value());
+        // Its surface still has an area.
+        EXPECT_TRUE(mujoco::meshFrame(flat, Vec3{ 1, 1, 1 }, mujoco::MeshInertia::Shell).has_value());
+        mujoco::Mesh broken = flat;
+        broken.indices = { 0, 1, 7 };
+        EXPECT_FALSE(mujoco::meshFrame(broken, Vec3{ 1, 1, 1 }, mujoco::MeshInertia::Shell).has_value());
+
+        ParsedModel model;
+        model.folder.Write("flat.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 3 2\n");
+        model.Parse(R"(<mujoco><asset><mesh name="flat" file="flat.obj"/></asset>
+  <worldbody><body name="b"><geom name="g" type="box" mesh="flat" size="0.1 0.2 0.3"/></body></worldbody></mujoco>)");
+        ASSERT_TRUE(model.importer.parsed);
+        ExpectNear(Vec3{ 0.1f, 0.2f, 0.3f }, model.importer.bodies.at(0)->geoms.at(0)->size);
+    }
+} // namespace
+
+namespace
+{
+    const char* const Cuboid = "v -0.1 -0.2 -0.3\nv 0.1 -0.2 -0.3\nv 0.1 0.2 -0.3\nv -0.1 0.2 -0.3\n"
+                               "v -0.1 -0.2 0.3\nv 0.1 -0.2 0.3\nv 0.1 0.2 0.3\nv -0.1 0.2 0.3\n"
+                               "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\nf 4 5 8\n";
+
+    // Values the reader cannot use leave what they would choose at its default
+    // (MuJoCo's validation refuses most of them first).
+    TEST(MjcfReaderCompile, UnusableValuesKeepTheDefaults)
+    {
+        const struct
+        {
+            const char* compiler;
+            const char* mesh;
+            const char* geom;
+            const char* joint;
+            Vec3 size;
+            Vec3 bodyPos;
+        } cases[] = {
+            { "", R"(inertia="bogus")", "", "", { 0.1f, 0.2f, 0.3f }, { 1, 0, 0 } },
+            { "", "", R"(fitscale="x")", "", { 0.1f, 0.2f, 0.3f }, { 1, 0, 0 } },
+            { "", "", R"(fitscale="2")", "", { 0.2f, 0.4f, 0.6f }, { 1, 0, 0 } },
+            // An align that is neither true nor false leaves it to the compiler.
+            { R"(<compiler alignfree="true"/>)", "", "", R"(align="maybe")", { 0.1f, 0.2f, 0.3f }, { 1.5f, 0, 0 } },
+            { "", "", "", R"(align="maybe")", { 0.1f, 0.2f, 0.3f }, { 1, 0, 0 } },
+            { R"(<compiler alignfree="yes"/>)", "", "", "", { 0.1f, 0.2f, 0.3f }, { 1, 0, 0 } },
+        };
+        for (const auto& c : cases)
+        {
+            const std::string text = std::string("<mujoco>") + c.compiler + R"(<asset><mesh name="cuboid" file="cuboid.obj" )" + c.mesh +
+                                     R"(/></asset><worldbody><body name="b" pos="1 0 0"><freejoint )" + c.joint +
+                                     R"(/><geom type="box" mesh="cuboid" pos="0.5 0 0" )" + c.geom + "/></body></worldbody></mujoco>";
+            SCOPED_TRACE(text);
+            ParsedModel model;
+            model.folder.Write("cuboid.obj", Cuboid);
+            model.Parse(text);
+            ASSERT_TRUE(model.importer.parsed);
+            const mujoco::MJCFBody& body = *model.importer.bodies.at(0);
+            ExpectNear(c.size, body.geoms.at(0)->size);
+            ExpectNear(c.bodyPos, body.pos);
+        }
+    }
+} // namespace
