@@ -1,0 +1,2 @@
+int base_value(void);
+int middle_value(void) { return base_value() + 2; }
