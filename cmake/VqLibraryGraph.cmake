@@ -9,7 +9,9 @@
 # that points up or sideways within one level, naming both ends and their
 # levels, and on a project library the table leaves out. Only the project's
 # own targets count; imported packages are leaves, and programs may link any
-# level.
+# level. The check also writes <build>/LibraryLevels.txt, every library file
+# with its level, for the check of their symbols after the build
+# (scripts/library-check symbols).
 
 # Every target declared in `dir` and the directories below it.
 function(_vq_collect_targets dir out)
@@ -146,6 +148,7 @@ function(vq_check_library_graph)
 
   set(libraries)
   set(unlevelled)
+  set(listing "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "_LIBRARY$")
@@ -157,6 +160,10 @@ function(vq_check_library_graph)
       continue()
     endif()
     list(APPEND libraries ${target})
+    if(type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$")
+      get_property(name GLOBAL PROPERTY _VQ_LEVEL_NAME_${level})
+      string(APPEND listing "${level}\t${name}\t${target}\t$<TARGET_FILE:${target}>\n")
+    endif()
   endforeach()
 
   set(wrong)
@@ -191,4 +198,5 @@ function(vq_check_library_graph)
   if(text)
     message(FATAL_ERROR "${text}")
   endif()
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/LibraryLevels.txt" CONTENT "${listing}")
 endfunction()
