@@ -1,10 +1,17 @@
-# vq_check_library_cycles()
+# vq_library_levels(LEVEL <name> <library>... [LEVEL <name> <library>...]...)
+# vq_check_library_graph()
 #
-# Libraries point down: a library that links another, directly or through a
-# chain, must never be linked back by it. Static libraries let a two-way link
-# build, so nothing else would notice one; this check fails the configure step
-# (and so every CI run) with the chain that closes the cycle. Only the
-# project's own targets count; imported packages are leaves.
+# Libraries point down. Every project library has a level, given once in one
+# table (cmake/VqLibraryLevels.cmake), lowest first; a library links only
+# libraries of lower levels. Static libraries let an upward or two-way link
+# build, so nothing else would notice one: the check fails the configure step
+# (and so every CI run) on a cycle, with the chain that closes it, on a link
+# that points up or sideways within one level, naming both ends and their
+# levels, and on a project library the table leaves out. Only the project's
+# own targets count; imported packages are leaves, and programs may link any
+# level. The check also writes <build>/LibraryLevels.txt, every library file
+# with its level, for the check of their symbols after the build
+# (scripts/library-check symbols).
 
 # Every target declared in `dir` and the directories below it.
 function(_vq_collect_targets dir out)
@@ -75,8 +82,8 @@ function(_vq_visit target path)
   set_property(GLOBAL PROPERTY _VQ_GRAPH_STATE_${target} 2)
 endfunction()
 
-function(vq_check_library_cycles)
-  _vq_collect_targets("${CMAKE_SOURCE_DIR}" targets)
+# Fails the configure step on a cycle of project targets.
+function(_vq_check_cycles targets)
   set_property(GLOBAL PROPERTY _VQ_GRAPH_CYCLES "")
   foreach(target IN LISTS targets)
     get_property(state GLOBAL PROPERTY _VQ_GRAPH_STATE_${target})
@@ -89,4 +96,107 @@ function(vq_check_library_cycles)
     list(JOIN cycles "\n  " text)
     message(FATAL_ERROR "Libraries link each other in a cycle; make the lower one stop linking the upper one:\n  ${text}")
   endif()
+endfunction()
+
+# The level table: each LEVEL starts a row with its name and its libraries,
+# lowest level first. Levels are numbered from 1.
+function(vq_library_levels)
+  set(level 0)
+  set(expect "LEVEL")
+  foreach(item IN LISTS ARGN)
+    if(item STREQUAL "LEVEL")
+      if(expect STREQUAL "NAME" OR expect STREQUAL "FIRST_LIBRARY")
+        message(FATAL_ERROR "vq_library_levels: level ${level} has no name or no library")
+      endif()
+      math(EXPR level "${level} + 1")
+      set(expect "NAME")
+    elseif(expect STREQUAL "LEVEL")
+      message(FATAL_ERROR "vq_library_levels: '${item}' stands before the first LEVEL")
+    elseif(expect STREQUAL "NAME")
+      set_property(GLOBAL PROPERTY _VQ_LEVEL_NAME_${level} "${item}")
+      set(expect "FIRST_LIBRARY")
+    else()
+      get_property(earlier GLOBAL PROPERTY _VQ_LEVEL_OF_${item})
+      if(NOT "${earlier}" STREQUAL "")
+        message(FATAL_ERROR "vq_library_levels: ${item} stands in level ${earlier} and in level ${level}")
+      endif()
+      set_property(GLOBAL PROPERTY _VQ_LEVEL_OF_${item} ${level})
+      set(expect "LIBRARY")
+    endif()
+  endforeach()
+  if(NOT expect STREQUAL "LIBRARY")
+    message(FATAL_ERROR "vq_library_levels: the table is empty or its last level has no library")
+  endif()
+  file(RELATIVE_PATH table "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_LIST_FILE}")
+  set_property(GLOBAL PROPERTY _VQ_LEVEL_TABLE "${table}")
+endfunction()
+
+# "<library> (level <n>, <name>)", as the messages name a library.
+function(_vq_describe_level library out)
+  get_property(level GLOBAL PROPERTY _VQ_LEVEL_OF_${library})
+  get_property(name GLOBAL PROPERTY _VQ_LEVEL_NAME_${level})
+  set(${out} "${library} (level ${level}, ${name})" PARENT_SCOPE)
+endfunction()
+
+function(vq_check_library_graph)
+  get_property(table GLOBAL PROPERTY _VQ_LEVEL_TABLE)
+  if(NOT table)
+    message(FATAL_ERROR "vq_check_library_graph: no level table; call vq_library_levels first")
+  endif()
+  _vq_collect_targets("${CMAKE_SOURCE_DIR}" targets)
+  _vq_check_cycles("${targets}")
+
+  set(libraries)
+  set(unlevelled)
+  set(listing "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "_LIBRARY$")
+      continue()
+    endif()
+    get_property(level GLOBAL PROPERTY _VQ_LEVEL_OF_${target})
+    if("${level}" STREQUAL "")
+      list(APPEND unlevelled ${target})
+      continue()
+    endif()
+    list(APPEND libraries ${target})
+    if(type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$")
+      get_property(name GLOBAL PROPERTY _VQ_LEVEL_NAME_${level})
+      string(APPEND listing "${level}\t${name}\t${target}\t$<TARGET_FILE:${target}>\n")
+    endif()
+  endforeach()
+
+  set(wrong)
+  foreach(library IN LISTS libraries)
+    get_property(level GLOBAL PROPERTY _VQ_LEVEL_OF_${library})
+    _vq_linked_targets(${library} linked)
+    foreach(next IN LISTS linked)
+      get_property(next_level GLOBAL PROPERTY _VQ_LEVEL_OF_${next})
+      # A linked library without a level is reported as such below.
+      if("${next_level}" STREQUAL "" OR next_level LESS level)
+        continue()
+      endif()
+      _vq_describe_level(${library} from)
+      _vq_describe_level(${next} to)
+      if(next_level EQUAL level)
+        list(APPEND wrong "${from} links ${to}, a library of its own level")
+      else()
+        list(APPEND wrong "${from} links ${to}, a higher level")
+      endif()
+    endforeach()
+  endforeach()
+
+  set(text "")
+  if(wrong)
+    list(JOIN wrong "\n  " joined)
+    string(APPEND text "A library links only libraries of lower levels (${table}); these links point up or sideways:\n  ${joined}\n")
+  endif()
+  if(unlevelled)
+    list(JOIN unlevelled "\n  " joined)
+    string(APPEND text "These libraries have no level; give each its level in ${table}:\n  ${joined}\n")
+  endif()
+  if(text)
+    message(FATAL_ERROR "${text}")
+  endif()
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/LibraryLevels.txt" CONTENT "${listing}")
 endfunction()

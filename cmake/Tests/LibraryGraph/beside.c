@@ -1,0 +1,1 @@
+int beside_value(void) { return 2; }
