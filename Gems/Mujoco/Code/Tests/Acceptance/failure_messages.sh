@@ -10,6 +10,8 @@
 #   "import failed";
 # - a model the importer's own reader refuses ends the run the same way, with
 #   "<model>:<line>: <element> '<name>': <reason>" as the first line;
+# - a NaN that MuJoCo compiles (a body's or geom's pos, a replicate's offset)
+#   is refused naming the model file, line, attribute and value;
 # - without a usable temporary directory the run fails with a message, not a
 #   crash;
 # - no run lets the text of a standard-library exception reach standard error.
@@ -150,6 +152,51 @@ else
     { echo "     the trace's 'import failed' does not follow the reason"; ok=1; }
   expect "a refusal of the importer's reader names the model file, line and element" $ok
 fi
+
+# ---- a NaN MuJoCo compiles: refused with file and line, as an infinity is ----
+
+# Written into the stage it would be "nan", which USD readers reject.
+mkdir -p "$work/models/nan"
+cat >"$work/models/nan/body.xml" <<'EOF'
+<mujoco model="body">
+  <worldbody>
+    <body name="b" pos="0 nan 1"><freejoint/><geom size="0.1"/></body>
+  </worldbody>
+</mujoco>
+EOF
+cat >"$work/models/nan/geom.xml" <<'EOF'
+<mujoco model="geom">
+  <worldbody>
+    <body name="b"><freejoint/>
+      <geom name="g" pos="nan 0 0" size="0.1"/>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+cat >"$work/models/nan/offset.xml" <<'EOF'
+<mujoco model="offset">
+  <worldbody>
+    <replicate count="2" offset="0 0 NaN">
+      <body><freejoint/><geom size="0.1"/></body>
+    </replicate>
+  </worldbody>
+</mujoco>
+EOF
+for case in "body:3: body 'b': pos value 'nan'" "geom:4: geom 'g': pos value 'nan'" "offset:3: replicate: offset value 'NaN'"; do
+  stem="${case%%:*}"
+  model="../models/nan/$stem.xml"
+  if [ -n "$(mujoco_message "$model")" ]; then
+    fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
+    continue
+  fi
+  import "nan_$stem" "$model"
+  ok=0
+  [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
+  [ "$(failure_lines)" = "$model:${case#*:} is not a finite number" ] ||
+    { echo "     unexpected failure lines:"; failure_lines | head -5 | sed 's/^/     | /'; ok=1; }
+  [ ! -e "$output/$stem.usda" ] || { echo "     a stage was written"; ok=1; }
+  expect "a NaN MuJoCo compiles is refused naming the model file, line and value ($stem.xml)" $ok
+done
 
 # ---- no temporary directory -------------------------------------------------
 

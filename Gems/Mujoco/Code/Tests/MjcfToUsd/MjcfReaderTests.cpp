@@ -177,6 +177,39 @@ namespace
         EXPECT_EQ((mujoco::Vec3{ 3e38f, 0.0f, -2.0f }), model.importer.bodies[0]->pos);
     }
 
+    TEST(MjcfReader, NaNIsRefusedNamingFileLineAndValue)
+    {
+        // A NaN would be written into the stage as "nan", which other USD
+        // readers reject as they reject an infinity; MuJoCo compiles it.
+        struct Case
+        {
+            const char* element;
+            const char* expected; // after "<folder>/model.xml:3: "
+        };
+        const Case cases[] = {
+            { R"(<body name="a" pos="0 nan 0"/>)", "body 'a': pos value 'nan' is not a finite number" },
+            { R"(<body name="a"><geom pos="-NaN 0 0" size="1"/></body>)", "geom: pos value '-NaN' is not a finite number" },
+            { R"x(<replicate count="2" offset="0 0 nan(7)"><geom size="1"/></replicate>)x", "replicate: offset value 'nan(7)' is not a finite number" },
+            { R"(<camera name="c" fovy="nan"/>)", "camera 'c': fovy value 'nan' is not a finite number" },
+            { R"(<body name="a"><joint range="0 NAN"/></body>)", "joint: range value 'NAN' is not a finite number" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.element);
+            ParsedModel model;
+            try
+            {
+                model.Parse(std::string("<mujoco>\n<worldbody>\n") + c.element + "\n</worldbody></mujoco>");
+                ADD_FAILURE() << "parsed";
+            }
+            catch (const mujoco::MJCFError& error)
+            {
+                EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":3: " + c.expected, error.what());
+            }
+            EXPECT_FALSE(model.importer.parsed);
+        }
+    }
+
     TEST(MjcfReader, CompilerSettings)
     {
         struct Case

@@ -206,6 +206,8 @@ namespace mujoco
                 throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a number");
             case ScanResult::OutOfRange:
                 throw std::out_of_range("vertex value '" + pieces[i] + "' is out of float range");
+            case ScanResult::NaN:
+                throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a finite number");
             }
         }
         const HullMesh hull = BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));

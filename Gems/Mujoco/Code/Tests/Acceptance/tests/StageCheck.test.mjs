@@ -309,6 +309,26 @@ test('a stage that tinyusdz refuses is reported with its message', async () => {
     assert.deepEqual(found, ['tinyusdz builds the render scene of shell.usda']);
 });
 
+test('a stage holding a number that is not finite is refused naming its file and line', async () => {
+    const dir = tempFolder('check-stage-nan-');
+    const cases = [
+        ['double3 xformOp:translate = (0, nan, 1)', 'nan'],
+        ['float x = -inf', '-inf'],
+        ['matrix4d xformOp:transform = ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, -nan, 1, 1))', '-nan'],
+        ['float[] y = [1, +Inf]', '+Inf'],
+    ];
+    for (const [attribute, number] of cases) {
+        const file = path.join(dir, 'nan.usda');
+        fs.writeFileSync(file, `#usda 1.0\ndef Xform "a" {\n    ${attribute}\n}\n`);
+        await assert.rejects(openStages(file), (error) => error.message.includes(`nan.usda:3: holds the number '${number}', which is not finite`), attribute);
+    }
+    // Names and strings that read "nan" or "inf" are no numbers.
+    const named = path.join(dir, 'named.usda');
+    fs.writeFileSync(named, '#usda 1.0\ndef Xform "nan" {\n    custom string inf = "nan"\n    asset a = @inf.usda@\n    float information = 1\n}\n');
+    const stages = await openStages(named);
+    assert.equal(stages.main.prims[0].path, '/nan');
+});
+
 test('the printed layer parser reads strings, arrays, relationships and arcs', () => {
     const layer = parseLayerText(`#usda 1.0
 (
