@@ -4,6 +4,8 @@
 # - bad input: each case ends with its message and exit code, writes nothing
 #   outside the temporary and output folders and leaves earlier output intact;
 # - model files named with blanks, quotes and non-ASCII letters import;
+# - files a model names by absolute paths inside its folder are read, outside
+#   it refused, as by relative paths;
 # - --local writes below the folder named by this machine's hardware address;
 # - an asset processor that accepts the connection and never answers ends the
 #   run with 1 once the connection attempt has given up (its 3 s connect and
@@ -153,7 +155,13 @@ done
 # Files outside the model's folder exist, but are not read: MuJoCo 3 (which
 # cannot open them either) would say only that it cannot open them, so the
 # refusal says where they lie.
-for model in climb_mesh:outside/link.obj climb_texture:outside/checker.png; do
+cat >"$work/models/climb/climb_absolute.xml" <<EOF
+<mujoco model="climb_absolute">
+  <asset><mesh name="link" file="$work/models/outside/link.obj"/></asset>
+  <worldbody><body name="b"><freejoint/><geom type="mesh" mesh="link"/></body></worldbody>
+</mujoco>
+EOF
+for model in climb_mesh:outside/link.obj climb_texture:outside/checker.png climb_absolute:outside/link.obj; do
   name="${model%%:*}"
   message="$(mujoco_message "../models/climb/$name.xml")"
   [ -n "$message" ] || fail "MuJoCo 3 refuses $name.xml"
@@ -162,6 +170,37 @@ for model in climb_mesh:outside/link.obj climb_texture:outside/checker.png; do
     "$work/models/${model#*:}: lies outside the model's folder $work/models/climb; the importer reads only files inside it" \
     --project-path="$project" "../configs/$name.xml"
 done
+
+# A mesh, texture and height field named by their absolute paths inside the
+# model's folder are the model's own files, read as by their relative paths
+# (the asset folders of <compiler> do not apply to them, as in MuJoCo).
+mkdir -p "$work/models/absolute/parts"
+cp "$examples/models/arm/meshes/link.obj" "$examples/models/arm/textures/checker.png" "$examples/models/terrain/terrain.png" "$work/models/absolute/parts/"
+cat >"$work/models/absolute/absolute.xml" <<EOF
+<mujoco model="absolute">
+  <compiler meshdir="meshes" texturedir="textures"/>
+  <asset>
+    <mesh name="link" file="$work/models/absolute/parts/link.obj"/>
+    <texture name="checker" type="2d" file="$work/models/absolute/parts/checker.png"/>
+    <material name="painted" texture="checker"/>
+    <hfield name="hills" file="$work/models/absolute/parts/terrain.png" size="2 2 0.3 0.05"/>
+  </asset>
+  <worldbody>
+    <geom name="ground" type="hfield" hfield="hills"/>
+    <body name="b" pos="0 0 1"><freejoint/><geom name="g" type="mesh" mesh="link" material="painted"/></body>
+  </worldbody>
+</mujoco>
+EOF
+write_config "$work/configs/absolute.xml" false false true ../models/absolute/absolute.xml
+run_tool --project-path="$project" ../configs/absolute.xml
+ok=0
+[ $rc -eq 0 ] || { echo "     exit code $rc: $(head -3 <<<"$err")"; ok=1; }
+contains "$err" "has no geometry" && { echo "     $(grep -m1 'has no geometry' <<<"$err")"; ok=1; }
+[ $ok -eq 0 ] && { check_output ../models/absolute/absolute.xml "$output" || ok=1; }
+for copy in meshes/link.obj meshes/terrain.png.mj materials/checker.png; do
+  [ -s "$output/absolute/$copy" ] || { echo "     no copy $copy"; ok=1; }
+done
+expect "a mesh, texture and height field named by absolute paths inside the model's folder are read" $ok
 
 # An empty file element is reported and skipped; the run goes on, and fails
 # when it imported nothing at all.

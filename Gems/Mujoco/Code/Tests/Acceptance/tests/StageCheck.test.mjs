@@ -264,6 +264,7 @@ test('each fault is caught by its own comparison', async () => {
         { name: 'a wrong mass', edit: (t) => t.replace('physics:mass = 1.5', 'physics:mass = 1.50003'), expect: ['mass of /rootPrim/base/base'] },
         { name: 'a mass within 1e-5', edit: (t) => t.replace('physics:mass = 1.5', 'physics:mass = 1.500001'), expect: [] },
         { name: 'another up axis', edit: (t) => t.replace('upAxis = "Z"', 'upAxis = "Y"'), expect: ['up axis'] },
+        { name: 'a mesh geom without its mesh', edit: (t) => t.replace('def Mesh "shell_col"', 'def "shell_col"').replace('point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]', ''), expect: ['mesh geoms with their mesh'] },
         { name: 'a mesh file that is not there', files: false, expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
         { name: 'a mesh file outside the output folder', edit: (t) => t.replace('"/tiny/meshes/cube.obj"', '"/../cube.obj"'), expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
         { name: 'a body moved', edit: (t) => t.replace('(0, 0, 1, 1))\n            custom int keyframeIndex', '(0, 0, 1.001, 1))\n            custom int keyframeIndex'), expect: ['body poses', 'geom poses, sizes and colours', 'site positions', 'camera poses'] },
