@@ -29,6 +29,9 @@
 // - Files: every payload, reference, asset-valued attribute and "meshFile" or
 //   "hfieldFile" names a file that exists inside the output folder.
 // - Reading: tinyusdz reads every stage as a layer and builds its render scene.
+// - Names: the stage is named after the model file, shortened as the importer
+//   shortens names too long for a file name; then its root prim's displayName
+//   is the model's own name.
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -304,6 +307,15 @@ export function checkLevelsOfDetail(stages, lodOn) {
 export function checkSplitStages(compiled, stages, splitOn) {
     const expected = splitOn ? compiled.counts.meshData : 0;
     return [{ what: 'split mesh stages', ok: stages.splits.length === expected, expected, found: stages.splits.length }];
+}
+
+// A stage named by a shortened model name keeps the model's own name as its
+// root prim's displayName; one named by the model's name has none.
+export function checkModelName(stages, modelName, stageName) {
+    const root = stages.main.prims.find((prim) => prim.path === ROOT_PRIM);
+    const found = root?.displayName ?? 'none';
+    const expected = stageName === modelName ? 'none' : modelName;
+    return [{ what: `the model's name on ${path.basename(stages.main.file)}`, ok: found === expected, expected, found }];
 }
 
 // tinyusdz builds its render scene from every stage.

@@ -201,7 +201,7 @@ namespace Mujoco
                 continue;
             }
             const std::string modelName = std::filesystem::path(file).stem().string();
-            lastStageName = modelName + ".usda";
+            lastStageName = mujoco::stageFileName(modelName);
 
             ImportConfig importConfig;
             importConfig.mjcf_path = file;

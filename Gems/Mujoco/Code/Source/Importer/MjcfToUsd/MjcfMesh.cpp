@@ -5,6 +5,7 @@
 #include <Importer/MjcfToUsd/MjcfConvexHull.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -254,8 +255,8 @@ namespace mujoco
             bytes.append(2, '\0');
         }
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.flush();
-        return true;
+        file.close();
+        return !file.fail();
     }
 
     std::string WritePointCloudStl(const std::string& name, const Mesh& mesh, const std::string& generatedDir)
@@ -266,14 +267,20 @@ namespace mujoco
             return std::string();
         }
         const std::filesystem::path folder(generatedDir);
-        const std::string fileName = name + "_gen.stl";
+        const std::string suffix = "_gen.stl";
+        const std::string fileName = fileNameWithin(name, MaxMadeFileNameBytes - suffix.size()) + suffix;
         const std::filesystem::path path = folder / fileName;
         requirePathInsideModel(nullptr, "point cloud mesh", fileName, path, folder, std::filesystem::path());
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
-        if (!WriteBinaryStl(path, &mesh))
+        if (mesh.indices.size() < 3)
         {
-            VQ_Assert(false, "failed to write point cloud mesh to stl file %s", path.string().c_str());
+            VQ_Assert(false, "the point cloud mesh %s has no triangle to write to %s", name.c_str(), path.string().c_str());
+        }
+        else if (!WriteBinaryStl(path, &mesh))
+        {
+            // The stage would name a copy of a file that is not there.
+            throw MJCFError(std::string(), 0, "cannot write the point cloud mesh " + name + " to " + path.string());
         }
         return path.string();
     }

@@ -8,7 +8,8 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { compileModel } from '../CompiledModel.mjs';
-import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, expectedBodyPaths, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
+import { madeFileName } from '../PrimNames.mjs';
+import { checkLevelsOfDetail, checkModelName, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, expectedBodyPaths, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
 import { parseLayerText } from '../UsdaLayer.mjs';
 
 const MODEL = `<mujoco model="tiny">
@@ -367,6 +368,22 @@ test('prim names follow the importer rule', () => {
     for (const [name, valid] of [['arm', 'arm'], ['1 arm', '_1_arm'], ['j-1', 'j_1'], ['é', '_u00E9'], ['左腿', '_u5DE6_u817F'], ['🤖x', '_u1F916x'], ['_body_3', '_body_3']]) {
         assert.equal(validUsdName(name), valid);
     }
+});
+
+test('stage names follow the importer rule for names too long for a file name', () => {
+    // The same names and results as the importer's own tests of the rule.
+    assert.equal(madeFileName('robot'), 'robot');
+    assert.equal(madeFileName('a'.repeat(240)), 'a'.repeat(240));
+    assert.equal(madeFileName('a'.repeat(241)), `${'a'.repeat(231)}_c824d626`);
+    assert.equal(madeFileName(`${'a'.repeat(240)}b`), `${'a'.repeat(231)}_512d879c`);
+    assert.equal(madeFileName('\u00e9'.repeat(120), 64), `${'\u00e9'.repeat(27)}_e44e6943`);
+    // A shortened stage keeps the model's name on its root prim, a stage of the model's own name none.
+    const stages = (displayName) => ({ main: { file: 'x.usda', prims: [{ path: '/rootPrim', ...(displayName ? { displayName } : {}) }] } });
+    const long = 'n'.repeat(250);
+    assert.equal(checkModelName(stages(long), long, madeFileName(long))[0].ok, true);
+    assert.equal(checkModelName(stages(), long, madeFileName(long))[0].ok, false);
+    assert.equal(checkModelName(stages(), 'robot', 'robot')[0].ok, true);
+    assert.equal(checkModelName(stages('robot'), 'robot', 'robot')[0].ok, false);
 });
 
 test('two bodies written into one prim are one body prim short', async () => {
