@@ -2,7 +2,9 @@
 # Acceptance of the batch importer's command line, run against the built tool:
 #   batch_cli.sh <path of the MujocoImporter binary>
 # - bad input: each case ends with its message and exit code, writes nothing
-#   outside the temporary and output folders and leaves earlier output intact;
+#   outside the temporary and output folders and leaves earlier output intact
+#   (a folder, FIFO or device as the configuration or the model among them);
+# - configuration values the reader cannot use are warned of;
 # - model files named with blanks, quotes and non-ASCII letters import;
 # - files a model names by absolute paths inside its folder are read, outside
 #   it refused, as by relative paths;
@@ -114,6 +116,29 @@ bad_case "a configuration without an element" "Invalid config file format" \
 printf '<config use_hub_cli="true"><files><file>../models/pendulum/pendulum.xml</file></files></config>\n' >"$work/configs/nofiles.xml"
 bad_case "a configuration without mjcf_files" "No mjcf_files section found in config" \
   --project-path="$project" ../configs/nofiles.xml
+
+# Neither a folder, a FIFO nor a device is read as the configuration or the
+# model, and none holds the run.
+mkdir -p "$work/configs/folder.xml" "$work/models/folder.xml"
+mkfifo "$work/configs/fifo.xml"
+for config in ../configs/folder.xml ../configs/fifo.xml /dev/null; do
+  bad_case "$config as the configuration: not a regular file" "Failed to load config file: $config: is not a regular file" \
+    --project-path="$project" "$config"
+done
+write_config "$work/configs/foldermodel.xml" false false true ../models/folder.xml
+bad_case "a folder named as the model: not a regular file" "../models/folder.xml: $work/models/folder.xml: is not a regular file" \
+  --project-path="$project" ../configs/foldermodel.xml
+
+# Values the reader cannot use are said, with what it takes instead.
+printf '<config split_usd="yes" smooth_ratio="nan" use_hub_cli="true">\n<mjcf_files><file>../models/pendulum/pendulum.xml</file></mjcf_files></config>\n' >"$work/configs/values.xml"
+run_tool --project-path="$project" ../configs/values.xml
+ok=0
+[ $rc -eq 0 ] || { echo "     exit code $rc: $(tail -3 <<<"$err")"; ok=1; }
+for line in "Warning: ../configs/values.xml:1: split_usd=\"yes\" is not true, 1, false or 0; false is taken" \
+            "Warning: ../configs/values.xml:1: smooth_ratio=\"nan\" is not a whole number of 32 bits; 0 is taken"; do
+  grep -qxF "$line" <<<"$err" || { echo "     no line: $line"; ok=1; }
+done
+expect "configuration values the reader cannot use are warned of, naming the attribute, the value and what is taken" $ok
 
 # Models MuJoCo 3 refuses: MuJoCo's own message, nothing written to the output.
 mkdir -p "$work/models/bad" "$work/models/outside" "$work/models/climb"

@@ -180,12 +180,18 @@ namespace Mujoco
         {
         case BatchConfigStatus::LoadFailed:
             return fail("Failed to load config file: " + *config);
+        case BatchConfigStatus::NotRegular:
+            return fail("Failed to load config file: " + *config + ": is not a regular file");
         case BatchConfigStatus::NoElement:
             return fail("Invalid config file format");
         case BatchConfigStatus::NoMjcfFiles:
             return fail("No mjcf_files section found in config");
         case BatchConfigStatus::Loaded:
             break;
+        }
+        for (const std::string& warning : batch.warnings)
+        {
+            std::cerr << "Warning: " << warning << std::endl;
         }
 
         QString error;
