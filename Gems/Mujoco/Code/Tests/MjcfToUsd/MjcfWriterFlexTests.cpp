@@ -6,6 +6,7 @@
 #include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 
 #include <pxr/base/gf/matrix.h>

@@ -8,6 +8,8 @@
 #include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
+#include <Common/MeshLibraryMessages.h>
+
 #include <VqCore/Debug/Report.h>
 
 #include <OpenMesh/Core/IO/MeshIO.hh>
@@ -133,6 +135,7 @@ namespace mujoco
         std::shared_ptr<Mesh> LoadStl(const std::filesystem::path& path)
         {
             StlMesh stl;
+            const UsdImport::MeshLibraryContext context("mesh file " + path.string());
             if (!OpenMesh::IO::read_mesh(stl, path.string()))
             {
                 return nullptr;
