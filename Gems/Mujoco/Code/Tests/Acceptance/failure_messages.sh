@@ -143,19 +143,28 @@ cat >"$work/models/flex/skin.xml" <<'EOF'
   </worldbody>
 </mujoco>
 EOF
-model=../models/flex/skin.xml
-if [ -n "$(mujoco_message "$model")" ]; then
-  fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
-else
-  import skin "$model"
-  ok=0
+# check_reader_refusal NAME MODEL LINE: MuJoCo compiles MODEL and the importer's
+# reader refuses it: exit 1, LINE is the failure's one line, the trace's
+# "import failed" follows it, and no stage is written.
+check_reader_refusal() {
+  local name="$1" model="$2" line="$3"
+  if [ -n "$(mujoco_message "$model")" ]; then
+    fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
+    return
+  fi
+  import "$(basename "$model" .xml)" "$model"
+  local ok=0
   [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
-  [ "$(failure_lines)" = "$model:3: flexcomp 'skin': invalid mesh" ] ||
+  [ "$(failure_lines)" = "$line" ] ||
     { echo "     unexpected failure lines:"; failure_lines | head -5 | sed 's/^/     | /'; ok=1; }
-  grep -A1 -F "$model:3: flexcomp 'skin': invalid mesh" <<<"$err" | tail -1 | grep -q ': Mujoco: import failed$' ||
+  grep -A1 -F "$line" <<<"$err" | tail -1 | grep -q ': Mujoco: import failed$' ||
     { echo "     the trace's 'import failed' does not follow the reason"; ok=1; }
-  expect "a refusal of the importer's reader names the model file, line and element" $ok
-fi
+  [ ! -e "$output/$(basename "$model" .xml).usda" ] || { echo "     a stage was written"; ok=1; }
+  expect "$name" $ok
+}
+
+model=../models/flex/skin.xml
+check_reader_refusal "a refusal of the importer's reader names the model file, line and element" "$model" "$model:3: flexcomp 'skin': invalid mesh"
 
 # ---- a NaN MuJoCo compiles: refused with file and line, as an infinity is ----
 
@@ -187,19 +196,9 @@ cat >"$work/models/nan/offset.xml" <<'EOF'
 </mujoco>
 EOF
 for case in "body:3: body 'b': pos value 'nan'" "geom:4: geom 'g': pos value 'nan'" "offset:3: replicate: offset value 'NaN'"; do
-  stem="${case%%:*}"
-  model="../models/nan/$stem.xml"
-  if [ -n "$(mujoco_message "$model")" ]; then
-    fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
-    continue
-  fi
-  import "nan_$stem" "$model"
-  ok=0
-  [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
-  [ "$(failure_lines)" = "$model:${case#*:} is not a finite number" ] ||
-    { echo "     unexpected failure lines:"; failure_lines | head -5 | sed 's/^/     | /'; ok=1; }
-  [ ! -e "$output/$stem.usda" ] || { echo "     a stage was written"; ok=1; }
-  expect "a NaN MuJoCo compiles is refused naming the model file, line and value ($stem.xml)" $ok
+  model="../models/nan/${case%%:*}.xml"
+  check_reader_refusal "a NaN MuJoCo compiles is refused naming the model file, line and value (${case%%:*}.xml)" \
+    "$model" "$model:${case#*:} is not a finite number"
 done
 
 # ---- notes on the way: after the failure, counted, without source lines -----

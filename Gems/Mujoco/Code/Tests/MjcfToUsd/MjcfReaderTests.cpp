@@ -139,10 +139,11 @@ namespace
         }
     }
 
-    TEST(MjcfReader, NumbersBeyondFloatRangeAreRefusedNamingFileLineAndValue)
+    TEST(MjcfReader, NumbersBeyondFloatRangeAndNaNAreRefusedNamingFileLineAndValue)
     {
-        // Written as they scan, they would be infinities in the stage, which
-        // other USD readers reject; MuJoCo itself keeps them in double.
+        // Written as they scan, they would be infinities or NaNs in the stage,
+        // which other USD readers reject; MuJoCo itself keeps the large ones
+        // in double, and compiles a NaN.
         struct Case
         {
             const char* element;
@@ -154,39 +155,6 @@ namespace
             { R"(<body name="a"><joint range="-inf inf"/></body>)", "joint: range value '-inf' is out of float range" },
             { R"(<site name="s" quat="1 0 0 3.5e38"/>)", "site 's': quat value '3.5e38' is out of float range" },
             { R"(<camera name="c" sensorsize="1e39 1"/>)", "camera 'c': sensorsize value '1e39' is out of float range" },
-        };
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(c.element);
-            ParsedModel model;
-            try
-            {
-                model.Parse(std::string("<mujoco>\n<worldbody>\n") + c.element + "\n</worldbody></mujoco>");
-                ADD_FAILURE() << "parsed";
-            }
-            catch (const mujoco::MJCFError& error)
-            {
-                EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":3: " + c.expected, error.what());
-            }
-            EXPECT_FALSE(model.importer.parsed);
-        }
-
-        // Within float range, and below it (as zero), values are read as before.
-        ParsedModel model(R"(<mujoco><worldbody><body name="a" pos="3e38 1e-50 -2"/></worldbody></mujoco>)");
-        ASSERT_EQ(1u, model.importer.bodies.size());
-        EXPECT_EQ((mujoco::Vec3{ 3e38f, 0.0f, -2.0f }), model.importer.bodies[0]->pos);
-    }
-
-    TEST(MjcfReader, NaNIsRefusedNamingFileLineAndValue)
-    {
-        // A NaN would be written into the stage as "nan", which other USD
-        // readers reject as they reject an infinity; MuJoCo compiles it.
-        struct Case
-        {
-            const char* element;
-            const char* expected; // after "<folder>/model.xml:3: "
-        };
-        const Case cases[] = {
             { R"(<body name="a" pos="0 nan 0"/>)", "body 'a': pos value 'nan' is not a finite number" },
             { R"(<body name="a"><geom pos="-NaN 0 0" size="1"/></body>)", "geom: pos value '-NaN' is not a finite number" },
             { R"x(<replicate count="2" offset="0 0 nan(7)"><geom size="1"/></replicate>)x", "replicate: offset value 'nan(7)' is not a finite number" },
@@ -208,6 +176,11 @@ namespace
             }
             EXPECT_FALSE(model.importer.parsed);
         }
+
+        // Within float range, and below it (as zero), values are read as before.
+        ParsedModel model(R"(<mujoco><worldbody><body name="a" pos="3e38 1e-50 -2"/></worldbody></mujoco>)");
+        ASSERT_EQ(1u, model.importer.bodies.size());
+        EXPECT_EQ((mujoco::Vec3{ 3e38f, 0.0f, -2.0f }), model.importer.bodies[0]->pos);
     }
 
     TEST(MjcfReader, CompilerSettings)
