@@ -1,4 +1,7 @@
-// The names the importer gives prims, as the stage checker predicts them.
+// The names the importer gives prims and the files it writes, as the stage
+// checker predicts them.
+
+import zlib from 'node:zlib';
 
 export const ROOT_PRIM = '/rootPrim';
 
@@ -23,4 +26,22 @@ export function uniqueName(name, taken) {
     for (let n = 1; taken.has(candidate); n++) candidate = `${name}_${n}`;
     taken.add(candidate);
     return candidate;
+}
+
+// The importer's rule for names of the files it makes (the stage after the
+// model file's name): a name of at most maxBytes bytes stays; a longer one
+// keeps its longest beginning of whole characters of at most maxBytes - 9
+// bytes, then '_' and the eight lower-case hexadecimal digits of the CRC-32
+// of the whole name. (Names that are not UTF-8 are not predicted here.)
+export const MAX_MADE_FILE_NAME_BYTES = 240;
+
+export function madeFileName(name, maxBytes = MAX_MADE_FILE_NAME_BYTES) {
+    const bytes = Buffer.from(name, 'utf8');
+    if (bytes.length <= maxBytes) return name;
+    let kept = '';
+    for (const c of name) {
+        if (Buffer.byteLength(kept + c) > maxBytes - 9) break;
+        kept += c;
+    }
+    return `${kept}_${zlib.crc32(bytes).toString(16).padStart(8, '0')}`;
 }

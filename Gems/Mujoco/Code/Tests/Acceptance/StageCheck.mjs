@@ -12,7 +12,8 @@
 //   PhysicsFixedJoint (the root joint of a top-level body, else its own).
 // - Geoms and sites: prims carrying "mjcfGeom" or "mjcfSite", by their "type"
 //   text, counted over the main stage and the split mesh stages (the first geom
-//   of a mesh keeps its attributes in the mesh's own stage).
+//   of a mesh keeps its attributes in the mesh's own stage). A mesh geom's prim
+//   is a Mesh with points, or loads one by a reference or payload.
 // - Actuators, tendons, equalities, sensors, keyframes: the numbered prims
 //   below /actuators, /tendons (fixed_ and spatial_), /equalities (by
 //   "equalityType"), /sensor and /keyframe.
@@ -28,6 +29,9 @@
 // - Files: every payload, reference, asset-valued attribute and "meshFile" or
 //   "hfieldFile" names a file that exists inside the output folder.
 // - Reading: tinyusdz reads every stage as a layer and builds its render scene.
+// - Names: the stage is named after the model file, shortened as the importer
+//   shortens names too long for a file name; then its root prim's displayName
+//   is the model's own name.
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -85,6 +89,15 @@ export async function openStages(stageFile) {
     return { main, splits };
 }
 
+// A mesh geom's prim holds its mesh's points, or loads them: by a reference
+// to the geom that wrote them, by a payload of the mesh's own stage, or (a USD
+// mesh file) by an arc of a prim below it.
+function holdsGeometry(layer, prim) {
+    if (prim.type === 'Mesh' && 'points' in prim.attributes) return true;
+    const loads = (p) => p.references.length > 0 || p.payloads.length > 0;
+    return loads(prim) || layer.prims.some((child) => child.path.startsWith(prim.path + '/') && loads(child));
+}
+
 // Counts what the stages hold, in the terms of the compiled counts.
 export function summarizeStages({ main, splits }) {
     const summary = {
@@ -102,6 +115,7 @@ export function summarizeStages({ main, splits }) {
         cameras: 0,
         keyframes: 0,
         masses: {},
+        meshGeomsWithoutGeometry: [],
     };
     const byPath = new Map(main.prims.map((prim) => [prim.path, prim]));
     for (const prim of main.prims) {
@@ -128,7 +142,9 @@ export function summarizeStages({ main, splits }) {
     }
     for (const layer of [main, ...splits]) {
         for (const prim of layer.prims) {
-            if (isTrue(prim, 'mjcfGeom')) bump(summary.geoms, value(prim, 'type'));
+            if (!isTrue(prim, 'mjcfGeom')) continue;
+            bump(summary.geoms, value(prim, 'type'));
+            if (value(prim, 'type') === 'mesh' && !holdsGeometry(layer, prim)) summary.meshGeomsWithoutGeometry.push(prim.path);
         }
     }
     return summary;
@@ -227,6 +243,8 @@ export function compareWithModel(compiled, stages, summary) {
     const geoms = {};
     for (const [type, n] of Object.entries(counts.geoms)) bump(geoms, GEOM_TYPE_TEXT[type] ?? type, n);
     check('geoms by type', show(geoms), show(summary.geoms), sameCounts(geoms, summary.geoms));
+    // MuJoCo compiles no mesh geom without vertices.
+    check('mesh geoms with their mesh', 'all', summary.meshGeomsWithoutGeometry.length ? `none in ${summary.meshGeomsWithoutGeometry.join(' ')}` : 'all');
     check('sites by type', show(counts.sites), show(summary.sites), sameCounts(counts.sites, summary.sites));
     check('actuators', counts.actuators, summary.actuators);
     check('tendons', show(counts.tendons), show(summary.tendons), sameCounts(counts.tendons, summary.tendons));
@@ -289,6 +307,15 @@ export function checkLevelsOfDetail(stages, lodOn) {
 export function checkSplitStages(compiled, stages, splitOn) {
     const expected = splitOn ? compiled.counts.meshData : 0;
     return [{ what: 'split mesh stages', ok: stages.splits.length === expected, expected, found: stages.splits.length }];
+}
+
+// A stage named by a shortened model name keeps the model's own name as its
+// root prim's displayName; one named by the model's name has none.
+export function checkModelName(stages, modelName, stageName) {
+    const root = stages.main.prims.find((prim) => prim.path === ROOT_PRIM);
+    const found = root?.displayName ?? 'none';
+    const expected = stageName === modelName ? 'none' : modelName;
+    return [{ what: `the model's name on ${path.basename(stages.main.file)}`, ok: found === expected, expected, found }];
 }
 
 // tinyusdz builds its render scene from every stage.

@@ -28,13 +28,33 @@ function loadNative() {
     return nativePromise;
 }
 
-// Reads one layer file. Throws with tinyusdz's own message when it cannot read
-// the layer. Building its render scene from the layer (meshes, materials,
+// Where the text holds a number that is not finite (nan, inf), as the line
+// number and the number; null when it holds none. Strings and asset paths are
+// left out of the search, so a prim or file named "nan" is no finding.
+export function nonFiniteNumber(text) {
+    const lines = text.split('\n');
+    for (let i = 0; i < lines.length; i++) {
+        const bare = lines[i].replace(/"(?:[^"\\]|\\.)*"|@[^@]*@/g, '""');
+        const found = /[=(\[,]\s*([-+]?(?:nan|inf)\w*)/i.exec(bare);
+        if (found) {
+            return { line: i + 1, number: found[1] };
+        }
+    }
+    return null;
+}
+
+// Reads one layer file. Throws naming the file and line when it holds a number
+// that is not finite (USD readers reject it, and no compiled model holds one),
+// and with tinyusdz's own message when it cannot read the layer. Building its render scene from the layer (meshes, materials,
 // transforms) is stricter; when that fails, sceneError holds tinyusdz's message
 // and the layer is still returned.
 export async function openLayer(file) {
     const native = await loadNative();
     const bytes = readFileSync(file);
+    const nonFinite = nonFiniteNumber(bytes.toString('utf8'));
+    if (nonFinite) {
+        throw new Error(`${file}:${nonFinite.line}: holds the number '${nonFinite.number}', which is not finite; USD readers reject it`);
+    }
     // The loaders live in the module's memory until deleted: a run over
     // thousands of stages would otherwise run out of it.
     const layer = new native.TinyUSDZLoaderNative();

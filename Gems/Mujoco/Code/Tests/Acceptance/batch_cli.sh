@@ -2,8 +2,12 @@
 # Acceptance of the batch importer's command line, run against the built tool:
 #   batch_cli.sh <path of the MujocoImporter binary>
 # - bad input: each case ends with its message and exit code, writes nothing
-#   outside the temporary and output folders and leaves earlier output intact;
+#   outside the temporary and output folders and leaves earlier output intact
+#   (a folder, FIFO or device as the configuration or the model among them);
+# - configuration values the reader cannot use are warned of;
 # - model files named with blanks, quotes and non-ASCII letters import;
+# - files a model names by absolute paths inside its folder are read, outside
+#   it refused, as by relative paths;
 # - --local writes below the folder named by this machine's hardware address;
 # - an asset processor that accepts the connection and never answers ends the
 #   run with 1 once the connection attempt has given up (its 3 s connect and
@@ -113,6 +117,29 @@ printf '<config use_hub_cli="true"><files><file>../models/pendulum/pendulum.xml<
 bad_case "a configuration without mjcf_files" "No mjcf_files section found in config" \
   --project-path="$project" ../configs/nofiles.xml
 
+# Neither a folder, a FIFO nor a device is read as the configuration or the
+# model, and none holds the run.
+mkdir -p "$work/configs/folder.xml" "$work/models/folder.xml"
+mkfifo "$work/configs/fifo.xml"
+for config in ../configs/folder.xml ../configs/fifo.xml /dev/null; do
+  bad_case "$config as the configuration: not a regular file" "Failed to load config file: $config: is not a regular file" \
+    --project-path="$project" "$config"
+done
+write_config "$work/configs/foldermodel.xml" false false true ../models/folder.xml
+bad_case "a folder named as the model: not a regular file" "../models/folder.xml: $work/models/folder.xml: is not a regular file" \
+  --project-path="$project" ../configs/foldermodel.xml
+
+# Values the reader cannot use are said, with what it takes instead.
+printf '<config split_usd="yes" smooth_ratio="nan" use_hub_cli="true">\n<mjcf_files><file>../models/pendulum/pendulum.xml</file></mjcf_files></config>\n' >"$work/configs/values.xml"
+run_tool --project-path="$project" ../configs/values.xml
+ok=0
+[ $rc -eq 0 ] || { echo "     exit code $rc: $(tail -3 <<<"$err")"; ok=1; }
+for line in "Warning: ../configs/values.xml:1: split_usd=\"yes\" is not true, 1, false or 0; false is taken" \
+            "Warning: ../configs/values.xml:1: smooth_ratio=\"nan\" is not a whole number of 32 bits; 0 is taken"; do
+  grep -qxF "$line" <<<"$err" || { echo "     no line: $line"; ok=1; }
+done
+expect "configuration values the reader cannot use are warned of, naming the attribute, the value and what is taken" $ok
+
 # Models MuJoCo 3 refuses: MuJoCo's own message, nothing written to the output.
 mkdir -p "$work/models/bad" "$work/models/outside" "$work/models/climb"
 printf '<mujoco model="broken">\n  <worldbody>\n    <body name="b">\n  </worldbody>\n</mujoco>\n' >"$work/models/bad/malformed.xml"
@@ -153,7 +180,13 @@ done
 # Files outside the model's folder exist, but are not read: MuJoCo 3 (which
 # cannot open them either) would say only that it cannot open them, so the
 # refusal says where they lie.
-for model in climb_mesh:outside/link.obj climb_texture:outside/checker.png; do
+cat >"$work/models/climb/climb_absolute.xml" <<EOF
+<mujoco model="climb_absolute">
+  <asset><mesh name="link" file="$work/models/outside/link.obj"/></asset>
+  <worldbody><body name="b"><freejoint/><geom type="mesh" mesh="link"/></body></worldbody>
+</mujoco>
+EOF
+for model in climb_mesh:outside/link.obj climb_texture:outside/checker.png climb_absolute:outside/link.obj; do
   name="${model%%:*}"
   message="$(mujoco_message "../models/climb/$name.xml")"
   [ -n "$message" ] || fail "MuJoCo 3 refuses $name.xml"
@@ -162,6 +195,37 @@ for model in climb_mesh:outside/link.obj climb_texture:outside/checker.png; do
     "$work/models/${model#*:}: lies outside the model's folder $work/models/climb; the importer reads only files inside it" \
     --project-path="$project" "../configs/$name.xml"
 done
+
+# A mesh, texture and height field named by their absolute paths inside the
+# model's folder are the model's own files, read as by their relative paths
+# (the asset folders of <compiler> do not apply to them, as in MuJoCo).
+mkdir -p "$work/models/absolute/parts"
+cp "$examples/models/arm/meshes/link.obj" "$examples/models/arm/textures/checker.png" "$examples/models/terrain/terrain.png" "$work/models/absolute/parts/"
+cat >"$work/models/absolute/absolute.xml" <<EOF
+<mujoco model="absolute">
+  <compiler meshdir="meshes" texturedir="textures"/>
+  <asset>
+    <mesh name="link" file="$work/models/absolute/parts/link.obj"/>
+    <texture name="checker" type="2d" file="$work/models/absolute/parts/checker.png"/>
+    <material name="painted" texture="checker"/>
+    <hfield name="hills" file="$work/models/absolute/parts/terrain.png" size="2 2 0.3 0.05"/>
+  </asset>
+  <worldbody>
+    <geom name="ground" type="hfield" hfield="hills"/>
+    <body name="b" pos="0 0 1"><freejoint/><geom name="g" type="mesh" mesh="link" material="painted"/></body>
+  </worldbody>
+</mujoco>
+EOF
+write_config "$work/configs/absolute.xml" false false true ../models/absolute/absolute.xml
+run_tool --project-path="$project" ../configs/absolute.xml
+ok=0
+[ $rc -eq 0 ] || { echo "     exit code $rc: $(head -3 <<<"$err")"; ok=1; }
+contains "$err" "has no geometry" && { echo "     $(grep -m1 'has no geometry' <<<"$err")"; ok=1; }
+[ $ok -eq 0 ] && { check_output ../models/absolute/absolute.xml "$output" || ok=1; }
+for copy in meshes/link.obj meshes/terrain.png.mj materials/checker.png; do
+  [ -s "$output/absolute/$copy" ] || { echo "     no copy $copy"; ok=1; }
+done
+expect "a mesh, texture and height field named by absolute paths inside the model's folder are read" $ok
 
 # An empty file element is reported and skipped; the run goes on, and fails
 # when it imported nothing at all.

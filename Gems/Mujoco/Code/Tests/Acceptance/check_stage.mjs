@@ -11,8 +11,10 @@
 //       prints the prims of the stage and of every split stage it loads, by
 //       type, with their attributes, as JSON
 //   node check_stage.mjs check <model.xml> <output folder> [--split] [--lod]
-//       compares <output folder>/<model name>.usda and its split stages with
-//       the compiled model; --split and --lod say how the import was configured
+//       compares <output folder>/<model name>.usda (the model name shortened
+//       as the importer shortens names too long for a file name) and its split
+//       stages with the compiled model; --split and --lod say how the import
+//       was configured
 //
 // Exit status: 0 when every comparison holds, 1 when one does not or MuJoCo
 // refuses the model in check mode, 2 on wrong usage or a stage that cannot be read.
@@ -20,7 +22,8 @@
 import path from 'node:path';
 
 import { compileModel, compiledTextures } from './CompiledModel.mjs';
-import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
+import { madeFileName } from './PrimNames.mjs';
+import { checkLevelsOfDetail, checkModelName, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
 
 function usage() {
     console.error('usage: node check_stage.mjs compile <model.xml> [--repeat N]\n'
@@ -80,9 +83,11 @@ try {
             console.log(`FAIL MuJoCo refuses ${model}: ${compiled.message}`);
             process.exit(1);
         }
-        const stages = await openStages(path.join(outputDir, `${name}.usda`));
+        const stageName = madeFileName(name);
+        const stages = await openStages(path.join(outputDir, `${stageName}.usda`));
         const summary = summarizeStages(stages);
         const findings = [
+            ...checkModelName(stages, name, stageName),
             ...checkRenderScenes(stages),
             ...compareWithModel(compiled, stages, summary),
             ...checkSplitStages(compiled, stages, flags.has('--split')),

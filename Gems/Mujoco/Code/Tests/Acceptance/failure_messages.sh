@@ -10,6 +10,12 @@
 #   "import failed";
 # - a model the importer's own reader refuses ends the run the same way, with
 #   "<model>:<line>: <element> '<name>': <reason>" as the first line;
+# - the notes the reading made on the way (geoms without geometry, faces the
+#   mesh library left out) come after the failure, one line per kind, and no
+#   line of them names a source file or a C++ function; after an import that
+#   succeeded a repeated note is one line, counted;
+# - a NaN that MuJoCo compiles (a body's or geom's pos, a replicate's offset)
+#   is refused naming the model file, line, attribute and value;
 # - without a usable temporary directory the run fails with a message, not a
 #   crash;
 # - no run lets the text of a standard-library exception reach standard error.
@@ -137,18 +143,119 @@ cat >"$work/models/flex/skin.xml" <<'EOF'
   </worldbody>
 </mujoco>
 EOF
+# check_reader_refusal NAME MODEL LINE: MuJoCo compiles MODEL and the importer's
+# reader refuses it: exit 1, LINE is the failure's one line, the trace's
+# "import failed" follows it, and no stage is written.
+check_reader_refusal() {
+  local name="$1" model="$2" line="$3"
+  if [ -n "$(mujoco_message "$model")" ]; then
+    fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
+    return
+  fi
+  import "$(basename "$model" .xml)" "$model"
+  local ok=0
+  [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
+  [ "$(failure_lines)" = "$line" ] ||
+    { echo "     unexpected failure lines:"; failure_lines | head -5 | sed 's/^/     | /'; ok=1; }
+  grep -A1 -F "$line" <<<"$err" | tail -1 | grep -q ': Mujoco: import failed$' ||
+    { echo "     the trace's 'import failed' does not follow the reason"; ok=1; }
+  [ ! -e "$output/$(basename "$model" .xml).usda" ] || { echo "     a stage was written"; ok=1; }
+  expect "$name" $ok
+}
+
 model=../models/flex/skin.xml
+check_reader_refusal "a refusal of the importer's reader names the model file, line and element" "$model" "$model:3: flexcomp 'skin': invalid mesh"
+
+# ---- a NaN MuJoCo compiles: refused with file and line, as an infinity is ----
+
+# Written into the stage it would be "nan", which USD readers reject.
+mkdir -p "$work/models/nan"
+cat >"$work/models/nan/body.xml" <<'EOF'
+<mujoco model="body">
+  <worldbody>
+    <body name="b" pos="0 nan 1"><freejoint/><geom size="0.1"/></body>
+  </worldbody>
+</mujoco>
+EOF
+cat >"$work/models/nan/geom.xml" <<'EOF'
+<mujoco model="geom">
+  <worldbody>
+    <body name="b"><freejoint/>
+      <geom name="g" pos="nan 0 0" size="0.1"/>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+cat >"$work/models/nan/offset.xml" <<'EOF'
+<mujoco model="offset">
+  <worldbody>
+    <replicate count="2" offset="0 0 NaN">
+      <body><freejoint/><geom size="0.1"/></body>
+    </replicate>
+  </worldbody>
+</mujoco>
+EOF
+for case in "body:3: body 'b': pos value 'nan'" "geom:4: geom 'g': pos value 'nan'" "offset:3: replicate: offset value 'NaN'"; do
+  model="../models/nan/${case%%:*}.xml"
+  check_reader_refusal "a NaN MuJoCo compiles is refused naming the model file, line and value (${case%%:*}.xml)" \
+    "$model" "$model:${case#*:} is not a finite number"
+done
+
+# ---- notes on the way: after the failure, counted, without source lines -----
+
+# A binary STL of a tetrahedron with two more faces on one of its edges, which
+# the mesh library will not add (MuJoCo reads it), and geoms of a mesh whose
+# file is missing (MuJoCo refuses the model): the notes of both come after
+# MuJoCo's reason, one line per kind, and no line names a source file.
+mkdir -p "$work/models/notes"
+node -e '
+const [A, B, C, D] = [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]];
+const faces = [[A, C, B], [A, B, D], [A, D, C], [B, C, D], [A, B, [0.5, -1, 0.2]], [A, B, [0.5, -1, -0.2]]];
+const bytes = Buffer.alloc(84 + 50 * faces.length);
+bytes.writeUInt32LE(faces.length, 80);
+faces.forEach((face, i) => face.forEach((v, j) => v.forEach((x, k) => bytes.writeFloatLE(x, 84 + 50 * i + 12 + 12 * j + 4 * k))));
+require("fs").writeFileSync(process.argv[1], bytes);' "$work/models/notes/fins.stl"
+{
+  echo '<mujoco model="notes">'
+  echo '  <asset><mesh name="fins" file="fins.stl"/><mesh name="gone" file="absent.obj"/></asset>'
+  echo '  <worldbody>'
+  echo '    <body name="b"><freejoint/><geom type="mesh" mesh="fins"/></body>'
+  for i in 1 2 3 4 5; do echo "    <body name=\"b$i\"><freejoint/><geom name=\"g$i\" type=\"mesh\" mesh=\"gone\"/></body>"; done
+  echo '  </worldbody>'
+  echo '</mujoco>'
+} >"$work/models/notes/refused.xml"
+sed -e '/absent\.obj/s/<mesh name="gone" file="absent.obj"\/>//' -e '/mesh="gone"/d' "$work/models/notes/refused.xml" >"$work/models/notes/fins.xml"
+
+model=../models/notes/refused.xml
+message="$(mujoco_message "$model")"
+if [ -z "$message" ]; then
+  fail "MuJoCo 3 refuses $model"
+else
+  import notes "$model"
+  check_failure "notes on a refused model: the model file and MuJoCo's reason first" "$model" "$message"
+  ok=0
+  reason_at="$(grep -n -F -m1 "$model: " <<<"$err" | cut -d: -f1)"
+  first_note="$(grep -n -m1 -E 'has no geometry|face left out' <<<"$err" | cut -d: -f1)"
+  [ -n "$first_note" ] && [ "${reason_at:-0}" -lt "$first_note" ] || { echo "     a note comes before the failure (lines ${reason_at:-none}, ${first_note:-none})"; ok=1; }
+  [ "$(grep -c 'has no geometry' <<<"$err")" -eq 1 ] && grep -qxF "Error: Mujoco Importer: geom g1 uses mesh gone, which has no geometry (and 4 more like it)" <<<"$err" ||
+    { echo "     the geoms' notes:"; grep 'has no geometry' <<<"$err" | head -3 | sed 's/^/     | /'; ok=1; }
+  grep -qxF "Warning: Mesh: mesh file ../models/notes/fins.stl: a face left out (complex vertex) (and 1 more like it)" <<<"$err" ||
+    { echo "     the mesh library's notes:"; grep -i 'face\|complex' <<<"$err" | head -3 | sed 's/^/     | /'; ok=1; }
+  leaked="$(grep -E 'has no geometry|face left out|complex (edge|vertex)' <<<"$err" | grep -E '\.cpp:|PolyMeshT|\(void |\(int ')"
+  [ -z "$leaked" ] || { echo "     a note with a source line or C++ signature: $(head -1 <<<"$leaked")"; ok=1; }
+  expect "notes on a refused model come after its failure, one line per kind, without source lines" $ok
+fi
+
+model=../models/notes/fins.xml
 if [ -n "$(mujoco_message "$model")" ]; then
   fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
 else
-  import skin "$model"
+  import fins "$model"
   ok=0
-  [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
-  [ "$(failure_lines)" = "$model:3: flexcomp 'skin': invalid mesh" ] ||
-    { echo "     unexpected failure lines:"; failure_lines | head -5 | sed 's/^/     | /'; ok=1; }
-  grep -A1 -F "$model:3: flexcomp 'skin': invalid mesh" <<<"$err" | tail -1 | grep -q ': Mujoco: import failed$' ||
-    { echo "     the trace's 'import failed' does not follow the reason"; ok=1; }
-  expect "a refusal of the importer's reader names the model file, line and element" $ok
+  [ $rc -eq 0 ] || { echo "     exit code $rc: $(failure_lines | head -3)"; ok=1; }
+  [ "$(grep -E 'face left out|complex (edge|vertex)' <<<"$err")" = "Warning: Mesh: mesh file ../models/notes/fins.stl: a face left out (complex vertex) (2 times)" ] ||
+    { echo "     the mesh library's notes:"; grep -i 'face\|complex' <<<"$err" | head -3 | sed 's/^/     | /'; ok=1; }
+  expect "notes on an imported model: a repeated note is one line, counted" $ok
 fi
 
 # ---- no temporary directory -------------------------------------------------

@@ -9,6 +9,10 @@
 # - two mesh files of one name from two folders (d1/x.obj, d2/x.obj) get a copy
 #   each, a file two meshes share gets one, each geom names its own file's
 #   copy, and the stage matches the model MuJoCo 3 compiles;
+# - a model file, mesh file and geom named past 240 bytes import: the stage,
+#   its folder, the copy and the payload take shortened names, the stage keeps
+#   the model's name (with split_usd off and on);
+# - a stage that cannot be written (files limited in size) fails the import;
 # - a symbolic link planted in the output as the stage's file is replaced, not
 #   written through; one planted as the model's mesh folder is refused, and
 #   nothing lands where either points.
@@ -135,6 +139,61 @@ for pair in "g1 d1" "g2 d2" "g3 d1"; do
 done
 expect "mesh files of one name from two folders get a copy each, named by their own geoms" $ok
 
+
+# ---- names too long for a file name -----------------------------------------
+# A model file of 249 bytes and more, a mesh file name and a geom name past
+# 240 bytes: the stage, its folder, the copy and the payload get shortened
+# names, the stage keeps the model's name, and the import succeeds.
+
+long_stem="$(printf 'r%.0s' $(seq 245))"
+long_mesh="$(printf 'm%.0s' $(seq 246)).obj"
+long_geom="$(printf 'g%.0s' $(seq 300))"
+mkdir -p "$work/models/long"
+printf 'v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nv 0 0 0.1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$work/models/long/$long_mesh"
+cat >"$work/models/long/$long_stem.xml" <<MODEL
+<mujoco model="long">
+  <asset><mesh name="tetra" file="$long_mesh"/></asset>
+  <worldbody>
+    <body name="b" pos="0 0 1"><freejoint/><geom name="$long_geom" type="mesh" mesh="tetra"/></body>
+  </worldbody>
+</mujoco>
+MODEL
+stage_stem="$(node --input-type=module -e "import { madeFileName } from '$acceptance_dir/PrimNames.mjs'; process.stdout.write(madeFileName(process.argv[1]))" "$long_stem")"
+for split in false true; do
+  project="$(make_project "long$split")"
+  output="$project/Assets/Importer"
+  write_config "$work/configs/long.xml" "$split" false true "../models/long/$long_stem.xml"
+  run_tool --project-path="$project" ../configs/long.xml
+  ok=0
+  [ $rc -eq 0 ] || { echo "     exit code $rc: $(grep -v -E '^(Warning|Error): \.\./' <<<"$err" | head -3)"; ok=1; }
+  [ ${#stage_stem} -le 240 ] && [ -f "$output/$stage_stem.usda" ] || { echo "     no stage $stage_stem.usda: $(ls "$output" | cut -c1-60)"; ok=1; }
+  longest="$(find "$output" -printf '%f\n' | awk '{ if (length($0) > n) n = length($0) } END { print n }')"
+  [ "$longest" -le 245 ] || { echo "     a name of $longest bytes in the output"; ok=1; }
+  flags=()
+  [ "$split" = true ] && flags=(--split)
+  [ $ok -eq 0 ] && { check_output "../models/long/$long_stem.xml" "$output" "${flags[@]}" || ok=1; }
+  [ -z "$(ls -A "$work/tmp")" ] || { echo "     left in the temporary directory: $(ls -A "$work/tmp" | head -3)"; ok=1; }
+  expect "names too long for a file name are shortened, the model's kept on the stage (split_usd $split)" $ok
+done
+
+# ---- a file that cannot be written -------------------------------------------
+# Files limited to 16 kB (the framework's own small files fit): the stage of
+# the humanoid does not, and the import fails instead of reporting success.
+
+mkdir -p "$work/models/limited"
+cp /usr/share/mujoco/model/humanoid/humanoid.xml "$work/models/limited/humanoid.xml"
+project="$(make_project limited)"
+write_config "$work/configs/limited.xml" false false true ../models/limited/humanoid.xml
+(trap '' XFSZ; ulimit -f 16; run_tool --project-path="$project" ../configs/limited.xml; exit $rc)
+rc=$?
+out="$(cat "$work/stdout")"
+err="$(cat "$work/stderr")"
+ok=0
+[ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
+contains "$out" "Import successful." && { echo "     reports success"; ok=1; }
+grep -q "^../models/limited/humanoid.xml: Cannot write file '.*/humanoid.usda'" <<<"$err" || { echo "     no failure naming the stage: $(grep -v -E '^(Warning|Error): \.\./' <<<"$err" | head -3)"; ok=1; }
+[ ! -e "$project/Assets/Importer/humanoid.usda" ] || { echo "     a stage reached the output"; ok=1; }
+expect "a stage that cannot be written fails the import" $ok
 
 # ---- links planted in the output ------------------------------------------------
 

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
 namespace
 {
     TEST(BatchConfigTest, BooleansAreTrueOnlyWhenWrittenTrueOrOne)
@@ -39,6 +46,44 @@ namespace
         {
             EXPECT_EQ(Mujoco::ParseConfigInt(c.value), c.expected) << (c.value ? c.value : "(absent)");
         }
+    }
+
+    TEST(BatchConfigTest, WholeIntegersAreThoseTheReaderReadsToTheirEnd)
+    {
+        for (const char* whole : { "0", " 7", "7 ", "-3", "+4", "2147483647" })
+        {
+            EXPECT_TRUE(Mujoco::IsWholeConfigInt(whole)) << whole;
+        }
+        for (const char* other : { "", "nan", "0.5", "12abc", "1 2", "4294967297", "x" })
+        {
+            EXPECT_FALSE(Mujoco::IsWholeConfigInt(other)) << other;
+        }
+        EXPECT_FALSE(Mujoco::IsWholeConfigInt(nullptr));
+    }
+
+    TEST(BatchConfigTest, AValueTheReaderCannotUseIsWarnedOfWithTheValueTaken)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string path = folder.Write("config.xml", R"(<?xml version="1.0"?>
+<config use_hub_cli="yes" smooth_ratio="nan" split_usd="0" generate_lod="false" smooth_mesh="TRUE"
+        generate_global_config="1"><mjcf_files/></config>)");
+        Mujoco::BatchConfig config;
+        ASSERT_EQ(Mujoco::LoadBatchConfig(path, config), Mujoco::BatchConfigStatus::Loaded);
+        EXPECT_EQ((std::vector<std::string>{
+                      path + R"(:2: smooth_mesh="TRUE" is not true, 1, false or 0; false is taken)",
+                      path + R"(:2: use_hub_cli="yes" is not true, 1, false or 0; false is taken)",
+                      path + R"(:2: smooth_ratio="nan" is not a whole number of 32 bits; 0 is taken)",
+                  }),
+                  config.warnings);
+        EXPECT_FALSE(config.use_hub_cli);
+        EXPECT_TRUE(config.generate_global_config);
+
+        // A number the reader cuts short is said with what it took.
+        const std::string cut = folder.Write("cut.xml", R"(<config smooth_ratio="12abc"><mjcf_files/></config>)");
+        Mujoco::BatchConfig cutConfig;
+        ASSERT_EQ(Mujoco::LoadBatchConfig(cut, cutConfig), Mujoco::BatchConfigStatus::Loaded);
+        EXPECT_EQ((std::vector<std::string>{ cut + R"(:1: smooth_ratio="12abc" is not a whole number of 32 bits; 12 is taken)" }), cutConfig.warnings);
+        EXPECT_EQ(12, cutConfig.smooth_ratio);
     }
 
     TEST(BatchConfigTest, ReadsOptionsAndFilesInDocumentOrder)
@@ -106,5 +151,21 @@ namespace
             Mujoco::BatchConfig config;
             EXPECT_EQ(Mujoco::LoadBatchConfig(path, config), c.expected) << name;
         }
+
+        // Neither a folder, a device nor a socket is read (a FIFO: MjcfFileReadTests).
+        std::filesystem::create_directories(folder.Path() / "folder.xml");
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = (folder.Path() / "socket.xml").string();
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+        ASSERT_EQ(0, ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+        for (const std::string& path : { (folder.Path() / "folder.xml").string(), std::string("/dev/null"), socketPath })
+        {
+            Mujoco::BatchConfig config;
+            EXPECT_EQ(Mujoco::LoadBatchConfig(path, config), Mujoco::BatchConfigStatus::NotRegular) << path;
+        }
+        ::close(socket);
     }
 } // namespace

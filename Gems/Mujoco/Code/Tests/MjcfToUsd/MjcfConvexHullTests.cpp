@@ -259,6 +259,7 @@ namespace
             { "0 0 0 1 0 0 0 1 0 0 0 ,5", false },
             { "0 0 0 1 0 0 0 1 0 0 0 1e39", true },
             { "0 0 0 1 0 0 0 1 0 0 0 -inf", true },
+            { "0 0 0 1 0 0 0 1 0 0 0 nan", false },
         };
         for (const Case& c : cases)
         {

@@ -97,7 +97,7 @@ namespace
         Mujoco::BatchConfigStatus status = Mujoco::BatchConfigStatus::Loaded;
         const std::filesystem::path fifo = folder.Path() / "config.xml";
         EXPECT_EQ("read", ReadBesideFifo(fifo, [&]() { status = Mujoco::LoadBatchConfig(fifo.string(), config); }));
-        EXPECT_EQ(Mujoco::BatchConfigStatus::LoadFailed, status);
+        EXPECT_EQ(Mujoco::BatchConfigStatus::NotRegular, status);
     }
 
     TEST(MjcfFileRead, OpenRegularFileTellsRegularFilesFromEverythingElse)

@@ -1,5 +1,6 @@
 #include "MjcfGeomTestStage.h"
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfUsdMeshPrim.h>
 
 #include <Common/DecimalCommaLocale.h>
@@ -335,21 +336,27 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(model.parsed.folder.Path().parent_path() / "escape.usda"));
     }
 
-    TEST(MjcfGeomPrims, SplitStageThatCannotBeSavedLeavesNoPayload)
+    TEST(MjcfGeomPrims, SplitStageThatCannotBeSavedFailsTheConversion)
     {
-        VqTest::RecordingTrace trace;
         ImportConfig config;
         config.split_usd = true;
         GeomStage model(TwoMeshGeoms, { { "cube.obj", Cube } }, config);
         // A file where the split stages' folder belongs.
         model.parsed.folder.Write("robot", "");
+        // Going on would leave the geom without its mesh and the import a success.
+        std::string refusal;
         testing::internal::CaptureStdout();
-        const pxr::UsdPrim prim = model.Visual("g1");
+        try
+        {
+            model.Visual("g1");
+        }
+        catch (const mujoco::MJCFError& error)
+        {
+            refusal = error.what();
+        }
         testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(prim.HasAuthoredPayloads());
+        EXPECT_EQ(0u, refusal.find("Cannot write file '" + (model.parsed.folder.Path() / "robot" / "g1.usda").string() + "'")) << refusal;
         EXPECT_TRUE(model.Importer().meshes.at("m").usdFilePath.empty());
-        ASSERT_EQ(1u, trace.Errors().size());
-        EXPECT_EQ(0u, trace.Errors()[0].find("Mujoco Importer: failed to save usd to "));
     }
 
     TEST(MjcfGeomPrims, UsdMeshesAreMountedAsPayloadsWithTheirScale)

@@ -20,7 +20,7 @@ namespace
 {
     //! scanNumber reads the text as the C library's conversion reads it in the
     //! "C" locale: the same value, sign and end, or no number where it finds
-    //! none or an infinity.
+    //! none, an infinity or a NaN.
     template<class Float, class Convert>
     void ExpectScannedAsTheCLibraryDoes(const char* text, Convert convert)
     {
@@ -29,15 +29,16 @@ namespace
         const char* cursor = text;
         Float scanned = 0;
         const mujoco::ScanResult result = mujoco::scanNumber(cursor, scanned);
-        if (end == text || std::isinf(expected))
+        if (end == text || std::isinf(expected) || std::isnan(expected))
         {
             EXPECT_NE(mujoco::ScanResult::Number, result);
+            EXPECT_EQ(text, cursor);
             return;
         }
         ASSERT_EQ(mujoco::ScanResult::Number, result);
         EXPECT_EQ(end, cursor);
         EXPECT_EQ(std::signbit(expected), std::signbit(scanned));
-        EXPECT_TRUE(expected == scanned || (std::isnan(expected) && std::isnan(scanned)));
+        EXPECT_EQ(expected, scanned);
     }
 
     TEST(MjcfNumberText, NumberListsAreReadWithADecimalPointUnderADecimalCommaLocale)

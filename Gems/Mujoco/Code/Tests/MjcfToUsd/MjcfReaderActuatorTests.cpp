@@ -64,7 +64,7 @@ namespace
         ParsedModel model(R"(<mujoco><default><tendon rgba="1 0 0 1"/></default><tendon>
               <spatial name="s"><site site="a"/></spatial>
               <fixed name="f 1" class="main"><joint joint="j-1" coef="-1"/><joint joint="j2"/><joint joint="j3" coef="0"/>
-                <joint joint="j4" coef="nan"/><site site="x"/></fixed>
+                <joint joint="j4" coef="2.5"/><site site="x"/></fixed>
             </tendon></mujoco>)");
         const auto& tendons = model.importer.tendons;
         ASSERT_EQ(2u, tendons.size());
@@ -74,7 +74,7 @@ namespace
         ASSERT_EQ(2u, fixed.joints.size());
         EXPECT_EQ("j_1", fixed.joints[0].joint);
         EXPECT_EQ(-1.0f, fixed.joints[0].coef);
-        EXPECT_TRUE(std::isnan(fixed.joints[1].coef));
+        EXPECT_EQ(2.5f, fixed.joints[1].coef);
         EXPECT_TRUE(fixed.path.empty());
         EXPECT_EQ(mujoco::TendonSpatial, tendons[1]->type);
     }

@@ -46,8 +46,8 @@ namespace
         EXPECT_EQ(3u, arm.mesh->vertices.size());
         EXPECT_EQ("arm.link", arm.mesh->name);
         const std::string baseDir = model.importer.baseDir;
-        EXPECT_EQ(baseDir + "/meshes/arm.link.obj", model.importer.assetFiles.at("arm.link"));
-        EXPECT_EQ(baseDir + "/parts/base.usd", model.importer.assetFiles.at("base"));
+        EXPECT_EQ(baseDir + "meshes/arm.link.obj", model.importer.assetFiles.at("arm.link"));
+        EXPECT_EQ(baseDir + "parts/base.usd", model.importer.assetFiles.at("base"));
         EXPECT_FALSE(meshes.at("base").mesh->usdPath.empty());
     }
 
@@ -65,7 +65,7 @@ namespace
         ASSERT_TRUE(importer.parsed);
         ASSERT_EQ(1u, importer.meshes.count("tri"));
         EXPECT_EQ(3u, importer.meshes.at("tri").mesh->vertices.size());
-        EXPECT_EQ(".//tri.obj", importer.assetFiles.at("tri"));
+        EXPECT_EQ("tri.obj", importer.assetFiles.at("tri"));
     }
 
     TEST(MjcfReaderAsset, MeshDirAndClassDefaults)
@@ -103,6 +103,41 @@ namespace
             EXPECT_THAT(error, testing::HasSubstr(std::string(c.kind) + " file")) << c.assets;
             EXPECT_THAT(error, testing::HasSubstr("outside the model's folder")) << c.assets;
             EXPECT_FALSE(model.importer.parsed);
+        }
+    }
+
+    TEST(MjcfReaderAsset, AFileNamedByItsAbsolutePathIsReadAsByItsRelativePath)
+    {
+        // MuJoCo takes an absolute name as it stands, whatever folder the compiler names.
+        ParsedModel model;
+        model.folder.Write("model/parts/tri.obj", Triangle);
+        model.folder.Write("model/parts/assets.xml", R"(<mujoco><material name="m" emission="1"/></mujoco>)");
+        QImage image(2, 1, QImage::Format_Grayscale8);
+        image.fill(0);
+        ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "model/parts/height.png").string())));
+        const std::string parts = (model.folder.Path() / "model" / "parts").string();
+        model.Parse(WithAssets(R"(<mesh name="tri" file=")" + parts + R"(/tri.obj"/><hfield name="h" file=")" + parts +
+                                   R"(/height.png"/><include file=")" + parts + R"(/assets.xml"/>)",
+                               R"(<compiler meshdir="meshes"/>)"),
+                    "model/model.xml");
+        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_EQ(1u, model.importer.meshes.count("tri"));
+        EXPECT_EQ(3u, model.importer.meshes.at("tri").mesh->vertices.size());
+        EXPECT_EQ(parts + "/tri.obj", model.importer.assetFiles.at("tri"));
+        EXPECT_EQ(2, model.importer.hfields.at("h").ncol);
+        EXPECT_EQ(parts + "/height.png", model.importer.assetFiles.at("h"));
+        EXPECT_EQ(1u, model.importer.materials.count("m"));
+
+        // Outside the model's folder an absolute name is refused as a relative one is.
+        for (const char* asset : { "<mesh file=\"@/outside.obj\"/>", "<hfield file=\"@/outside.png\"/>", "<include file=\"@/outside.xml\"/>" })
+        {
+            ParsedModel refused;
+            refused.folder.Write("outside.obj", Triangle);
+            refused.folder.Write("outside.xml", "<mujoco/>");
+            std::string text = asset;
+            text.replace(text.find('@'), 1, refused.folder.Path().string());
+            EXPECT_THAT(RefusalOf(refused, WithAssets(text), "model/model.xml"), testing::HasSubstr("lies outside the model's folder")) << asset;
+            EXPECT_FALSE(refused.importer.parsed);
         }
     }
 

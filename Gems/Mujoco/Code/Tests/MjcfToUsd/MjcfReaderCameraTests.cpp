@@ -1,5 +1,6 @@
 #include "MjcfTestModel.h"
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfParser.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
@@ -144,7 +145,8 @@ namespace
             EXPECT_NEAR(c.fovy, read.camera.fovy, 1e-3f);
             EXPECT_EQ(c.messages, read.Messages());
         }
-        EXPECT_TRUE(std::isnan(ReadCamera(R"(fovy="nan")").camera.fovy));
+        // No clamp makes a NaN a field of view: the reader refuses it.
+        EXPECT_THROW(ReadCamera(R"(fovy="nan")"), mujoco::MJCFError);
     }
 
     TEST(MjcfReaderCamera, CamerasOfBodiesAndTheWorld)

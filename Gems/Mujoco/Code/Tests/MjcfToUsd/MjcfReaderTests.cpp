@@ -139,10 +139,11 @@ namespace
         }
     }
 
-    TEST(MjcfReader, NumbersBeyondFloatRangeAreRefusedNamingFileLineAndValue)
+    TEST(MjcfReader, NumbersBeyondFloatRangeAndNaNAreRefusedNamingFileLineAndValue)
     {
-        // Written as they scan, they would be infinities in the stage, which
-        // other USD readers reject; MuJoCo itself keeps them in double.
+        // Written as they scan, they would be infinities or NaNs in the stage,
+        // which other USD readers reject; MuJoCo itself keeps the large ones
+        // in double, and compiles a NaN.
         struct Case
         {
             const char* element;
@@ -154,6 +155,11 @@ namespace
             { R"(<body name="a"><joint range="-inf inf"/></body>)", "joint: range value '-inf' is out of float range" },
             { R"(<site name="s" quat="1 0 0 3.5e38"/>)", "site 's': quat value '3.5e38' is out of float range" },
             { R"(<camera name="c" sensorsize="1e39 1"/>)", "camera 'c': sensorsize value '1e39' is out of float range" },
+            { R"(<body name="a" pos="0 nan 0"/>)", "body 'a': pos value 'nan' is not a finite number" },
+            { R"(<body name="a"><geom pos="-NaN 0 0" size="1"/></body>)", "geom: pos value '-NaN' is not a finite number" },
+            { R"x(<replicate count="2" offset="0 0 nan(7)"><geom size="1"/></replicate>)x", "replicate: offset value 'nan(7)' is not a finite number" },
+            { R"(<camera name="c" fovy="nan"/>)", "camera 'c': fovy value 'nan' is not a finite number" },
+            { R"(<body name="a"><joint range="0 NAN"/></body>)", "joint: range value 'NAN' is not a finite number" },
         };
         for (const Case& c : cases)
         {

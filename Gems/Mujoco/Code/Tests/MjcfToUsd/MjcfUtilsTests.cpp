@@ -57,6 +57,42 @@ namespace
         }
     }
 
+    TEST(MjcfUtils, NamesTooLongForAFileNameAreShortenedApartFromEachOther)
+    {
+        const std::string letters = [] {
+            std::string text;
+            for (int i = 0; i < 120; ++i)
+            {
+                text += "\xC3\xA9"; // two bytes each: a cut must not split one
+            }
+            return text;
+        }();
+        struct Case
+        {
+            std::string name;
+            std::size_t maxBytes;
+            std::string expected;
+        };
+        const Case cases[] = {
+            { "robot", 240, "robot" },
+            { std::string(240, 'a'), 240, std::string(240, 'a') },
+            // Past the bound: whole characters that leave room for "_" and the CRC-32 of the whole name.
+            { std::string(241, 'a'), 240, std::string(231, 'a') + "_c824d626" },
+            { std::string(240, 'a') + "b", 240, std::string(231, 'a') + "_512d879c" },
+            { letters, 64, letters.substr(0, 54) + "_e44e6943" },
+            // A stray byte counts as the four of its written form "_xNN".
+            { std::string(60, '\xE9'), 240, std::string(60, '\xE9') },
+            { std::string(61, '\xE9'), 240, std::string(57, '\xE9') + "_21ffba5d" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name.size());
+            const std::string shortened = mujoco::fileNameWithin(c.name, c.maxBytes);
+            EXPECT_EQ(c.expected, shortened);
+            EXPECT_LE(mujoco::validUtf8FileName(shortened).size(), c.maxBytes);
+        }
+    }
+
     TEST(MjcfUtils, EmptyNamesTakeTheNextNumber)
     {
         const std::string first = mujoco::makeValidUsdName("");

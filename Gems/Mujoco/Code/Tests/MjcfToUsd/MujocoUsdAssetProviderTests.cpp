@@ -148,6 +148,15 @@ namespace
             << MujocoUsdAssetProvider::GetLastValidationMessage();
     }
 
+    TEST_F(MujocoUsdAssetProviderTest, AFolderNamedAsTheModelIsNoRegularFile)
+    {
+        // MuJoCo itself would read the folder as an empty file.
+        const std::filesystem::path folder = m_folder.Path() / "model.xml";
+        std::filesystem::create_directories(folder);
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(folder.string()));
+        EXPECT_EQ(folder.string() + ": is not a regular file", MujocoUsdAssetProvider::GetLastValidationMessage());
+    }
+
     TEST_F(MujocoUsdAssetProviderTest, EachValidationStartsWithAnEmptyMessage)
     {
         const std::string broken = m_folder.Write("broken.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");

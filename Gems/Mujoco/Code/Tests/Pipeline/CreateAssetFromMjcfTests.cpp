@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -391,6 +395,116 @@ namespace
             const std::string meshFile = stage.substr(at + key.size(), stage.find('"', at + key.size()) - at - key.size());
             EXPECT_EQ("/" + modelFolder + "/meshes/t_xE9t.obj", meshFile);
             EXPECT_TRUE(std::filesystem::is_regular_file(config.output_dir + meshFile));
+        }
+    }
+
+    constexpr const char* PipelineTetrahedronObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+
+    TEST_F(PipelineFixture, AModelNameTooLongForAFileNameGivesAShortenedStageThatKeepsTheName)
+    {
+        folder.Write("models/x.obj", PipelineTetrahedronObj);
+        Use("long", R"(<mujoco><asset><mesh name="x" file="x.obj"/></asset>
+            <worldbody><body><freejoint/><geom type="mesh" mesh="x"/></body></worldbody></mujoco>)");
+        // Two names of 250 bytes and more that share their first 240.
+        const std::string common(240, 'n');
+        const std::string names[] = { common + "_" + config.model_name, common + "_other_" + config.model_name };
+        std::vector<std::string> stages;
+        for (const std::string& name : names)
+        {
+            SCOPED_TRACE(name.substr(240));
+            config.model_name = name;
+            QString error;
+            ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+            EXPECT_EQ(name, config.model_name);
+            EXPECT_TRUE(temp.Entries().empty());
+
+            const std::string stageName = mujoco::stageFileName(name);
+            EXPECT_LE(stageName.size(), 245u);
+            EXPECT_EQ(0u, stageName.rfind(common.substr(0, 200), 0)) << stageName;
+            const std::filesystem::path stageFile = std::filesystem::path(config.output_dir) / stageName;
+            const pxr::UsdStageRefPtr stage = pxr::UsdStage::Open(stageFile.string());
+            ASSERT_TRUE(stage) << stageFile;
+            pxr::VtValue displayName;
+            ASSERT_TRUE(stage->GetPrimAtPath(pxr::SdfPath("/rootPrim")).GetMetadata(pxr::TfToken("displayName"), &displayName));
+            EXPECT_EQ(name, displayName.Get<std::string>());
+            // The folder beside the stage is named as the stage is.
+            const std::string stem = stageName.substr(0, stageName.size() - 5);
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(config.output_dir) / stem / "meshes" / "x.obj"));
+            stages.push_back(stageName);
+        }
+        EXPECT_NE(stages[0], stages[1]);
+        // A name that fits is the stage's as it stands, and the root prim has no displayName of its own.
+        Use("short", Pendulum);
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        EXPECT_EQ(config.model_name + ".usda", mujoco::stageFileName(config.model_name));
+        pxr::VtValue displayName;
+        EXPECT_FALSE(pxr::UsdStage::Open(Output().string())->GetPrimAtPath(pxr::SdfPath("/rootPrim")).GetMetadata(pxr::TfToken("displayName"), &displayName));
+    }
+
+    //! Imports the model with files limited to the size (as "ulimit -f" limits
+    //! them) in a process of its own, which prints the error and exits with 0
+    //! when the import failed.
+    void ImportWithFileSizeLimit(ImportConfig& config, rlim_t bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QString error;
+        const bool imported = mujoco::createAssetFromMJCF(config, error, []() {
+            mujoco::MjcfValidation verdict;
+            verdict.compiled = true;
+            return verdict;
+        });
+        // The test reads what the process printed from a file.
+        limit.rlim_cur = unlimited;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::fprintf(stderr, "error: %s\n", error.toUtf8().constData());
+        std::_Exit(imported ? 1 : 0);
+    }
+
+    using PipelineFixtureDeathTest = PipelineFixture;
+
+    TEST_F(PipelineFixtureDeathTest, AFileOfTheImportThatCannotBeWrittenFailsIt)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // Large enough for the one small file each case writes first, too small for the file that fails.
+        std::string bigObj = PipelineTetrahedronObj;
+        for (int i = 0; i < 400; ++i)
+        {
+            bigObj += "v 0.5 0.5 0.5\n";
+        }
+        folder.Write("models/small.obj", PipelineTetrahedronObj);
+        folder.Write("models/big.obj", bigObj);
+        struct Case
+        {
+            const char* what;
+            std::string model;
+            bool split;
+            rlim_t limit;
+            const char* error; //!< a regular expression the error matches
+        };
+        const Case cases[] = {
+            { "the stage", Pendulum, false, 1024, "error: Cannot write file '.*/output/stage_[^/]*\\.usda'" },
+            { "a mesh copy", R"(<mujoco><asset><mesh name="m" file="big.obj"/></asset>
+                <worldbody><body><freejoint/><geom type="mesh" mesh="m"/></body></worldbody></mujoco>)", false, 2048,
+              "error: cannot copy .*big\\.obj to .*/meshes/big\\.obj: " },
+            { "a payload", R"(<mujoco><asset><mesh name="m" file="small.obj"/></asset>
+                <worldbody><body><freejoint/><geom name="g" type="mesh" mesh="m"/></body></worldbody></mujoco>)", true, 1024,
+              "error: Cannot write file '.*/g\\.usda'" },
+            { "a point cloud mesh", R"(<mujoco><asset><mesh name="pc" vertex="0 0 0  1 0 0  0 1 0  0 0 1"/></asset>
+                <worldbody><body><freejoint/><geom type="mesh" mesh="pc"/></body></worldbody></mujoco>)", false, 100,
+              "error: .*cannot write the point cloud mesh pc to .*pc_gen\\.stl" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Use(std::string("stage_") + (c.split ? "split" : "one"), c.model);
+            config.split_usd = c.split;
+            EXPECT_EXIT(ImportWithFileSizeLimit(config, c.limit), testing::ExitedWithCode(0), c.error);
         }
     }
 

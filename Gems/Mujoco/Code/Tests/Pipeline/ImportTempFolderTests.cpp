@@ -85,7 +85,9 @@ namespace
         const mujoco::ImportTempFolder folder(name);
         ASSERT_TRUE(folder.ok()) << folder.error();
         const std::string kept = folder.root().filename().string();
-        EXPECT_EQ("MorvaStudio_" + name.substr(0, 64) + "_", kept.substr(0, kept.size() - 6));
+        // Shortened as every name the import makes from the model's: whole
+        // letters up to 55 bytes, then "_" and the CRC-32 of the whole name.
+        EXPECT_EQ("MorvaStudio_" + name.substr(0, 54) + "_e44e6943_", kept.substr(0, kept.size() - 6));
     }
 
     TEST(ImportTempFolderDeathTest, AProcessEndedBySignalLeavesNoFolderBehind)

@@ -2,6 +2,7 @@
 
 #include <Common/FatalError.h>
 #include <Common/MeshCollection.h>
+#include <Common/MeshLibraryMessages.h>
 #include <Common/MeshProcess/LodMeshContext.h>
 
 #include <pxr/usd/usdGeom/mesh.h>
@@ -39,6 +40,7 @@ namespace UsdImport
 
         for (const UsdPrim& prim : meshes)
         {
+            const MeshLibraryContext libraryContext("level of detail of " + prim.GetPath().GetString());
             const UsdGeomMesh mesh(prim);
             bool doubleSided = false;
             mesh.GetDoubleSidedAttr().Get(&doubleSided);

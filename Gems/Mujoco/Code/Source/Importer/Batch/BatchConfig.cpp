@@ -24,6 +24,17 @@ namespace Mujoco
         return parsed ? parsed.GetValue() : 0;
     }
 
+    bool IsWholeConfigInt(const char* value)
+    {
+        std::size_t consumed = 0;
+        if (value == nullptr || !VQ::NumberConversion::ParseLeadingInteger<std::int32_t>(value, consumed))
+        {
+            return false;
+        }
+        const std::string_view rest(value + consumed);
+        return rest.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    }
+
     bool HasNulCharacterReference(std::string_view text)
     {
         for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2))
@@ -52,7 +63,11 @@ namespace Mujoco
         // A configuration that is a FIFO or a device would hold the tool in open().
         std::string bytes;
         const mujoco::FileOpenStatus status = mujoco::ReadRegularFile(path, bytes);
-        if (status == mujoco::FileOpenStatus::NotRegular || HasNulCharacterReference(bytes))
+        if (status == mujoco::FileOpenStatus::NotRegular)
+        {
+            return BatchConfigStatus::NotRegular;
+        }
+        if (HasNulCharacterReference(bytes))
         {
             return BatchConfigStatus::LoadFailed;
         }
@@ -68,12 +83,31 @@ namespace Mujoco
             return BatchConfigStatus::NoElement;
         }
 
-        config.split_usd = ParseConfigBool(root->Attribute("split_usd"));
-        config.smooth_mesh = ParseConfigBool(root->Attribute("smooth_mesh"));
-        config.generate_global_config = ParseConfigBool(root->Attribute("generate_global_config"));
-        config.generate_lod = ParseConfigBool(root->Attribute("generate_lod"));
-        config.use_hub_cli = ParseConfigBool(root->Attribute("use_hub_cli"));
-        config.smooth_ratio = ParseConfigInt(root->Attribute("smooth_ratio"));
+        // The file is written by hand: a value read otherwise than it was meant
+        // ("yes" as false, "nan" as 0) is said.
+        const std::string where = path + ":" + std::to_string(root->GetLineNum()) + ": ";
+        const auto warn = [&](const char* attribute, const char* value, const std::string& rule, const std::string& taken) {
+            config.warnings.push_back(where + attribute + "=\"" + value + "\" " + rule + "; " + taken + " is taken");
+        };
+        const auto readBool = [&](const char* attribute, bool& value) {
+            const char* text = root->Attribute(attribute);
+            value = ParseConfigBool(text);
+            if (text != nullptr && std::strcmp(text, "false") != 0 && std::strcmp(text, "0") != 0 && !value)
+            {
+                warn(attribute, text, "is not true, 1, false or 0", "false");
+            }
+        };
+        readBool("split_usd", config.split_usd);
+        readBool("smooth_mesh", config.smooth_mesh);
+        readBool("generate_global_config", config.generate_global_config);
+        readBool("generate_lod", config.generate_lod);
+        readBool("use_hub_cli", config.use_hub_cli);
+        const char* ratio = root->Attribute("smooth_ratio");
+        config.smooth_ratio = ParseConfigInt(ratio);
+        if (ratio != nullptr && !IsWholeConfigInt(ratio))
+        {
+            warn("smooth_ratio", ratio, "is not a whole number of 32 bits", std::to_string(config.smooth_ratio));
+        }
 
         const tinyxml2::XMLElement* list = root->FirstChildElement("mjcf_files");
         if (list == nullptr)

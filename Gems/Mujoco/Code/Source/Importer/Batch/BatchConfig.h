@@ -20,12 +20,17 @@ namespace Mujoco
         //! The text of every file element in document order; an element
         //! without text stands as an empty entry.
         std::vector<std::string> files;
+        //! One line per attribute whose value the reader cannot use as it
+        //! stands: "<path>:<line>: <attribute>=\"<value>\" is not ...; <value
+        //! taken> is taken".
+        std::vector<std::string> warnings;
     };
 
     enum class BatchConfigStatus
     {
         Loaded,
-        LoadFailed,     //!< missing, not a regular file, or malformed XML (a reference to character 0 included)
+        LoadFailed,     //!< missing or malformed XML (a reference to character 0 included)
+        NotRegular,     //!< a folder, FIFO, device or socket: nothing was read
         NoElement,      //!< the document holds no element, or more than one root element
         NoMjcfFiles,    //!< the root has no mjcf_files child
     };
@@ -43,4 +48,7 @@ namespace Mujoco
     //! The leading base-10 integer as the C library reads it; 0 when absent, unreadable or beyond 32 bits
     //! (which the library's reading would wrap to another number).
     std::int32_t ParseConfigInt(const char* value);
+    //! Whether ParseConfigInt reads the whole value (blanks around it aside)
+    //! as an integer of 32 bits: "0.5", "12abc" and "nan" it reads otherwise.
+    bool IsWholeConfigInt(const char* value);
 } // namespace Mujoco

@@ -2,6 +2,7 @@
 
 #include <Importer/Batch/AssetProcessingWait.h>
 #include <Importer/Batch/BatchConfig.h>
+#include <Importer/Batch/ImportNotes.h>
 #include <Importer/Batch/MachineId.h>
 #include <Importer/Batch/ValidationAhead.h>
 #include <Importer/MjcfToUsd/Mjcf.h>
@@ -180,12 +181,18 @@ namespace Mujoco
         {
         case BatchConfigStatus::LoadFailed:
             return fail("Failed to load config file: " + *config);
+        case BatchConfigStatus::NotRegular:
+            return fail("Failed to load config file: " + *config + ": is not a regular file");
         case BatchConfigStatus::NoElement:
             return fail("Invalid config file format");
         case BatchConfigStatus::NoMjcfFiles:
             return fail("No mjcf_files section found in config");
         case BatchConfigStatus::Loaded:
             break;
+        }
+        for (const std::string& warning : batch.warnings)
+        {
+            std::cerr << "Warning: " << warning << std::endl;
         }
 
         QString error;
@@ -201,7 +208,7 @@ namespace Mujoco
                 continue;
             }
             const std::string modelName = std::filesystem::path(file).stem().string();
-            lastStageName = modelName + ".usda";
+            lastStageName = mujoco::stageFileName(modelName);
 
             ImportConfig importConfig;
             importConfig.mjcf_path = file;
@@ -214,14 +221,20 @@ namespace Mujoco
             importConfig.generate_global_config = batch.generate_global_config;
             importConfig.generate_lod = batch.generate_lod;
 
-            if (!mujoco::createAssetFromMJCF(importConfig, error, [&validations, index]() { return validations.Take(index); }))
+            ImportNotes notes;
+            const bool done = mujoco::createAssetFromMJCF(importConfig, error, [&validations, index]() { return validations.Take(index); });
+            notes.Stop();
+            if (!done)
             {
                 // The reason comes first, the trace's report of the failure after
-                // it; the remaining files are not imported.
+                // it, then what the import noted on the way; the remaining files
+                // are not imported.
                 std::cerr << failureReport(file, error) << std::endl;
                 VQ_Error("Mujoco", false, "import failed");
+                notes.PrintByKind(std::cerr, error.toUtf8().constData());
                 return 1;
             }
+            notes.PrintEach(std::cerr);
             ++imported;
             VQ_Printf("Pelorus", "import successful: %s", printableFileName(file).c_str());
             // The stage lacks what the reader left out; the warnings say what.

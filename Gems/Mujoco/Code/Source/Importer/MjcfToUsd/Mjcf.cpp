@@ -3,6 +3,7 @@
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
 
 #include <Common/StageProcess.h>
@@ -10,6 +11,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ContainedWrite.h>
 
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/metrics.h>
 #include <pxr/usd/usdGeom/tokens.h>
@@ -214,6 +217,11 @@ namespace mujoco
         };
     } // namespace
 
+    std::string stageFileName(const std::string& modelName)
+    {
+        return fileNameWithin(modelName, MaxMadeFileNameBytes) + ".usda";
+    }
+
     MjcfValidation validateMJCF(const std::string& mjcfPath)
     {
         MjcfValidation validation;
@@ -255,7 +263,20 @@ namespace mujoco
         } const textureHook{ config };
         config.compiled_texture = [&verdict](const std::string& name) { return verdict.Texture(name); };
 
-        const std::filesystem::path stagePath = tempFolder.output() / (config.model_name + ".usda");
+        // Every file the import makes is named after the model: the reading and
+        // the conversion take the name the stage file has, for the time of the
+        // call; the stage keeps the model's own name.
+        const std::string modelName = config.model_name;
+        const std::string fileName = stageFileName(modelName);
+        struct FileNameHook
+        {
+            ImportConfig& config;
+            const std::string modelName;
+            ~FileNameHook() { config.model_name = modelName; }
+        } const fileNameHook{ config, modelName };
+        config.model_name = fileName.substr(0, fileName.size() - std::string_view(".usda").size());
+
+        const std::filesystem::path stagePath = tempFolder.output() / fileName;
         pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateNew(stagePath.string());
         if (!stage)
         {
@@ -304,6 +325,10 @@ namespace mujoco
                 // The stage holds all that the reading made; its records would
                 // only add to the memory that writing the stage needs.
                 importer.reset();
+                if (const pxr::UsdPrim root = stage->GetPrimAtPath(pxr::SdfPath(config.root_prim_path)); root && config.model_name != modelName)
+                {
+                    root.SetMetadata(pxr::TfToken("displayName"), pxr::VtValue(validUtf8FileName(modelName)));
+                }
 
                 step = QString("cannot post-process and save stage %1").arg(pathText(stagePath));
                 UsdImport::StageProcessOptions options;
@@ -318,7 +343,17 @@ namespace mujoco
                 // compiling: only placing it into the project waits for its verdict.
                 if (!verdict.RefusedAlready())
                 {
-                    stage->Save();
+                    const pxr::TfErrorMark mark;
+                    if (!stage->Save())
+                    {
+                        if (refused())
+                        {
+                            return false;
+                        }
+                        const std::vector<std::string> errors = mark.GetErrors();
+                        return fail(error, errors.empty() ? QString("cannot save stage %1").arg(pathText(stagePath)) : QString::fromStdString(errors.front()),
+                                    false);
+                    }
                 }
             }
             // What goes after the verdict lies on the path of the whole run:

@@ -24,11 +24,19 @@ namespace mujoco
         std::vector<CompiledTexture> textures;
     };
 
+    //! The name of the stage file of a model of this name, "<name>.usda". A
+    //! name too long for a file name is shortened (fileNameWithin, to
+    //! MaxMadeFileNameBytes); the folder beside the stage takes the same name,
+    //! and the stage's root prim keeps the model's own name as its displayName.
+    std::string stageFileName(const std::string& modelName);
+
     //! Has MuJoCo parse and compile the model (see MujocoUsdAssetProvider::CheckXML).
     MjcfValidation validateMJCF(const std::string& mjcfPath);
 
     //! Imports config.mjcf_path into config.output_dir. On failure returns false
-    //! with error set to the reason; on success error is left as it was.
+    //! with error set to the reason; on success error is left as it was. A file
+    //! of the import that cannot be written (the stage, a payload, a mesh or
+    //! texture copy) fails it.
     //! The reason is MuJoCo's message for a model it refuses, the text of the
     //! reader's MJCFError ("<file>:<line>: <element>: <reason>", MjcfError.h),
     //! or the message of the step that failed ("Failed to add entities",

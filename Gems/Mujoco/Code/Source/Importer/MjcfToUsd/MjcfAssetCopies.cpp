@@ -8,6 +8,10 @@ namespace mujoco
 {
     namespace
     {
+        //! The longest extension a shortened copy name keeps (".obj", ".png");
+        //! a longer one is shortened with the rest of the name.
+        constexpr std::size_t MaxExtensionBytes = 16;
+
         //! One text per file, however its path is written.
         std::string SourceIdentity(const std::string& file)
         {
@@ -35,6 +39,19 @@ namespace mujoco
             const std::size_t cut = dot == std::string::npos || dot == 0 ? name.size() : dot;
             return name.substr(0, cut) + "_" + std::to_string(n) + name.substr(cut);
         }
+
+        //! The name shortened as the import shortens the names of the files it
+        //! makes, its extension kept.
+        std::string Fitted(const std::string& name)
+        {
+            if (name.size() <= MaxMadeFileNameBytes)
+            {
+                return name;
+            }
+            const std::size_t dot = name.rfind('.');
+            const std::size_t extension = dot == std::string::npos || dot == 0 || name.size() - dot > MaxExtensionBytes ? name.size() : dot;
+            return fileNameWithin(name.substr(0, extension), MaxMadeFileNameBytes - (name.size() - extension)) + name.substr(extension);
+        }
     } // namespace
 
     std::string storedCopyName(const std::string& copyName)
@@ -53,10 +70,10 @@ namespace mujoco
         // The copy lives in the output folder, so its name is ours: one the
         // stage's UTF-8 text can hold, whatever bytes the source's name has.
         const std::string valid = validUtf8FileName(fileName);
-        std::string name = valid;
+        std::string name = Fitted(valid);
         for (int n = 1; m_taken.count(name) != 0; ++n)
         {
-            name = Numbered(valid, n);
+            name = Fitted(Numbered(valid, n));
         }
         m_taken.insert(name);
         m_nameOfSource.emplace(source, name);

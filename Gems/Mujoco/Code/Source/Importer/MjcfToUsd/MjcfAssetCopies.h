@@ -7,6 +7,8 @@
 // source of a file name keeps it; each further distinct source of that name
 // gets "_1", "_2", ... before its extension (x_1.obj). Sources are the same
 // file when their paths lead to the same file once links and ".." are resolved.
+// A copy name longer than the import's file names may be is shortened before
+// its extension as fileNameWithin (MjcfUtf8.h) shortens names.
 //
 // The names are those before the height-field image rename: a name holding
 // ".png" gets ".mj" appended where the file is copied and where a prim names

@@ -63,6 +63,10 @@ namespace mujoco
             {
                 return ScanResult::OutOfRange;
             }
+            if (std::isnan(scanned))
+            {
+                return ScanResult::NaN;
+            }
             value = scanned;
             cursor = end;
             return ScanResult::Number;
@@ -132,6 +136,10 @@ namespace mujoco
             if (result == ScanResult::OutOfRange)
             {
                 RefuseOutOfRange<Number>(element, attribute, start);
+            }
+            if (result == ScanResult::NaN)
+            {
+                throw MJCFError(element, std::string(attribute) + " value '" + NumberText(start) + "' is not a finite number");
             }
             if (result == ScanResult::NotANumber)
             {

@@ -20,9 +20,10 @@
 //   Refuse        text that is no number fails the model with the element's
 //                 file and line (toFloat: asset number lists, a geom's user).
 //
-// Under every policy a number beyond the range of its type, or an infinite
-// one, fails the model with the element's file and line: written as an
-// infinity it would make a stage that other USD readers reject.
+// Under every policy a number beyond the range of its type, an infinite one
+// or NaN fails the model with the element's file and line: written into a
+// stage as an infinity or a NaN it would make one that other USD readers
+// reject.
 
 #include <array>
 #include <cstddef>
@@ -51,11 +52,12 @@ namespace mujoco
         Number,
         NotANumber,
         OutOfRange,
+        NaN, //!< "nan" or "nan(...)": a number, but no value a stage may hold
     };
 
     //! Reads one number at cursor and, when it is one, moves cursor past it. A
-    //! float beyond its type's range, or infinite, is OutOfRange; NaN reads as a
-    //! number. An integer that the type does not hold is NotANumber, as the
+    //! float beyond its type's range, or infinite, is OutOfRange, and a NaN is
+    //! NaN; in both cases cursor stays. An integer that the type does not hold is NotANumber, as the
     //! element readers have always left such values as they were.
     ScanResult scanNumber(const char*& cursor, float& value);
     ScanResult scanNumber(const char*& cursor, double& value);
@@ -95,8 +97,8 @@ namespace mujoco
 
     //! One number of the element's attribute under the Refuse policy (leading
     //! blanks skipped, conversion up to the first character that is no part of
-    //! a number); a text without a number, or one beyond float range, throws
-    //! MJCFError naming the attribute and the text.
+    //! a number); a text without a number, one beyond float range or a NaN
+    //! throws MJCFError naming the attribute and the text.
     float toFloat(const tinyxml2::XMLElement* element, const char* attribute, const std::string& text);
 
     //! The value with `decimals` digits after the point, as printf's "%.*f"

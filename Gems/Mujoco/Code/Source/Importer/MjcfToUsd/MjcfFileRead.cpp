@@ -22,6 +22,12 @@ namespace mujoco
         const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (descriptor < 0)
         {
+            // A socket cannot be opened at all; it is no regular file either.
+            struct stat status;
+            if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            {
+                opened.status = FileOpenStatus::NotRegular;
+            }
             return opened;
         }
         struct stat status;

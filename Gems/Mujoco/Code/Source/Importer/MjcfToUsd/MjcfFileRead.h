@@ -22,7 +22,7 @@ namespace mujoco
     {
         Opened,     //!< a regular file, open for reading
         NotRegular, //!< something else: a folder, FIFO, device or socket; nothing was read
-        OpenFailed, //!< open() failed (missing, no permission, ...); errno tells why
+        OpenFailed, //!< open() failed (missing, no permission, ...) on what may be a regular file
     };
 
     struct FileCloser

@@ -1,5 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
+
 #include <VqCore/Debug/Report.h>
 
 #include <dirent.h>
@@ -19,25 +21,10 @@ namespace mujoco
 {
     namespace
     {
-        //! Bytes of the model name kept in the folder's name: a file name has
-        //! at most 255 bytes, and a long model name must not make the folder
-        //! impossible to create.
+        //! Bytes of the model name kept in the folder's name: the folder and
+        //! what the import writes below it must stay far from the longest
+        //! path the system takes, however long the model's name.
         constexpr std::size_t MaxNameBytes = 64;
-
-        //! The name cut to at most MaxNameBytes, never inside a UTF-8 sequence.
-        std::string ShortenedName(const std::string& name)
-        {
-            if (name.size() <= MaxNameBytes)
-            {
-                return name;
-            }
-            std::size_t length = MaxNameBytes;
-            while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
-            {
-                --length;
-            }
-            return name.substr(0, length);
-        }
 
         // The folders of the imports under way, for the signal handler: fixed
         // slots of C strings, so that it reads them without a lock or an
@@ -165,7 +152,7 @@ namespace mujoco
     {
         std::error_code code;
         const std::filesystem::path temp = std::filesystem::temp_directory_path(code);
-        std::string pattern = (temp / ("MorvaStudio_" + ShortenedName(modelName) + "_XXXXXX")).string();
+        std::string pattern = (temp / ("MorvaStudio_" + fileNameWithin(modelName, MaxNameBytes) + "_XXXXXX")).string();
         // Without a temporary directory the pattern would be relative to the working folder.
         if (code)
         {

@@ -6,8 +6,8 @@
 // file or a link waiting there. It is removed with everything in it when the
 // object goes, whether the import succeeded or not, and when the process is
 // ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT while it exists (unless the
-// program handles that signal itself). The folder's name keeps at most the
-// first 64 bytes of the model name.
+// program handles that signal itself). The model name in the folder's name is
+// shortened to 64 bytes as fileNameWithin (MjcfUtf8.h) shortens names.
 //
 // Two folders inside it:
 // - output():    the stage and the files beside it; its contents are what the

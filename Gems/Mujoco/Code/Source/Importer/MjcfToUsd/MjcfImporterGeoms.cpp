@@ -17,6 +17,7 @@
 #include <pxr/base/gf/matrix.h>
 #include <pxr/base/gf/quat.h>
 #include <pxr/base/gf/vec.h>
+#include <pxr/base/tf/diagnostic.h>
 #include <pxr/base/vt/types.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
@@ -202,9 +203,11 @@ namespace mujoco
         void WriteSplitStage(const GeomContext& context, const std::string& cutIdentifier, MeshInfo& entry, const MeshWriter& writeMesh)
         {
             const std::string name = makeValidUsdName(context.geom.name);
-            const std::string filePath = cutIdentifier + "/" + name + ".usda";
+            const std::string filePath = cutIdentifier + "/" + fileNameWithin(name, MaxMadeFileNameBytes) + ".usda";
             std::error_code ignored;
             std::filesystem::create_directories(cutIdentifier, ignored);
+            // A payload that is not written would leave the geom without its mesh.
+            const pxr::TfErrorMark mark;
             const pxr::UsdStageRefPtr splitStage = pxr::UsdStage::CreateNew(filePath, pxr::UsdStage::LoadAll);
             if (splitStage)
             {
@@ -219,9 +222,8 @@ namespace mujoco
             }
             if (!splitStage || !splitStage->GetRootLayer()->Save())
             {
-                VQ::Debug::ITrace::Instance().Error(__FILE__, __LINE__, VQ_FUNCTION_SIGNATURE, "Mujoco Importer", "failed to save usd to %s",
-                                                    filePath.c_str());
-                return;
+                const std::vector<std::string> errors = mark.GetErrors();
+                throw MJCFError(std::string(), 0, errors.empty() ? "cannot write " + filePath : errors.front());
             }
             context.prim.GetPayloads().AddPayload(RelativeTo(filePath, CutAtLast(cutIdentifier, '/')));
             entry.usdFilePath = filePath;

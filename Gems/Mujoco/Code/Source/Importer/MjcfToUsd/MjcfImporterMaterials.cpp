@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfUsdStringAttribute.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUtf8.h>
@@ -168,7 +169,7 @@ namespace mujoco
                     }
                     if (!written)
                     {
-                        VQ_Warning("Mujoco Import", false, "Could not write the texture '%s' to %s", textureName.c_str(), copy.string().c_str());
+                        throw MJCFError(std::string(), 0, "cannot write the texture '" + textureName + "' to " + copy.string());
                     }
                 }
                 return ForwardSlashes(copy.lexically_relative(textureBase).string());
@@ -176,10 +177,16 @@ namespace mujoco
             const std::filesystem::path source = ForwardSlashes(found->second.file);
             // Textures of one file name from different folders each keep a copy of their own.
             const std::filesystem::path copy = materialsFolder / textureCopyNames.nameFor(source.string(), CopyName(source));
-            std::error_code ignored;
-            std::filesystem::create_directories(materialsFolder, ignored);
-            // An existing copy is kept; a failed copy still names where it belongs.
-            std::filesystem::copy_file(source, copy, std::filesystem::copy_options::skip_existing, ignored);
+            std::error_code code;
+            std::filesystem::create_directories(materialsFolder, code);
+            // An existing copy is kept; a missing source (MuJoCo refuses such a
+            // model) still names where its copy belongs. A copy that fails would
+            // leave the material naming a file that is not there.
+            if (std::filesystem::exists(source, code) && !std::filesystem::copy_file(source, copy, std::filesystem::copy_options::skip_existing, code) &&
+                code)
+            {
+                throw MJCFError(std::string(), 0, "cannot copy " + source.string() + " to " + copy.string() + ": " + code.message());
+            }
             return ForwardSlashes(copy.lexically_relative(textureBase).string());
         };
 

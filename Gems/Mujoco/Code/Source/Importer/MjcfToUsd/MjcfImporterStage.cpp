@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
 #include <Importer/MjcfToUsd/MjcfAssetCopies.h>
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfPrimNames.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdScene.h>
@@ -113,9 +114,16 @@ namespace mujoco
         for (const auto& [name, copy] : assetCopies)
         {
             const std::filesystem::path copyPath(copy);
-            // A missing source leaves the stage as it is; a source named twice is copied once.
-            std::filesystem::copy_file(assetFiles.at(name), copyPath.parent_path() / storedCopyName(copyPath.filename().string()),
-                                       std::filesystem::copy_options::skip_existing, error);
+            const std::filesystem::path source(assetFiles.at(name));
+            const std::filesystem::path stored = copyPath.parent_path() / storedCopyName(copyPath.filename().string());
+            // A missing source leaves the stage as it is (MuJoCo refuses such a
+            // model); a source named twice is copied once. A copy that fails
+            // would leave the stage naming a file that is not there.
+            if (std::filesystem::exists(source, error) &&
+                (!std::filesystem::copy_file(source, stored, std::filesystem::copy_options::skip_existing, error) && error))
+            {
+                throw MJCFError(std::string(), 0, "cannot copy " + source.string() + " to " + stored.string() + ": " + error.message());
+            }
         }
     }
 } // namespace mujoco

@@ -5,7 +5,10 @@
 #include <Importer/MjcfToUsd/MjcfConvexHull.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <Common/MeshLibraryMessages.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -132,6 +135,7 @@ namespace mujoco
         std::shared_ptr<Mesh> LoadStl(const std::filesystem::path& path)
         {
             StlMesh stl;
+            const UsdImport::MeshLibraryContext context("mesh file " + path.string());
             if (!OpenMesh::IO::read_mesh(stl, path.string()))
             {
                 return nullptr;
@@ -206,6 +210,8 @@ namespace mujoco
                 throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a number");
             case ScanResult::OutOfRange:
                 throw std::out_of_range("vertex value '" + pieces[i] + "' is out of float range");
+            case ScanResult::NaN:
+                throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a finite number");
             }
         }
         const HullMesh hull = BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
@@ -252,8 +258,8 @@ namespace mujoco
             bytes.append(2, '\0');
         }
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.flush();
-        return true;
+        file.close();
+        return !file.fail();
     }
 
     std::string WritePointCloudStl(const std::string& name, const Mesh& mesh, const std::string& generatedDir)
@@ -264,14 +270,20 @@ namespace mujoco
             return std::string();
         }
         const std::filesystem::path folder(generatedDir);
-        const std::string fileName = name + "_gen.stl";
+        const std::string suffix = "_gen.stl";
+        const std::string fileName = fileNameWithin(name, MaxMadeFileNameBytes - suffix.size()) + suffix;
         const std::filesystem::path path = folder / fileName;
         requirePathInsideModel(nullptr, "point cloud mesh", fileName, path, folder, std::filesystem::path());
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
-        if (!WriteBinaryStl(path, &mesh))
+        if (mesh.indices.size() < 3)
         {
-            VQ_Assert(false, "failed to write point cloud mesh to stl file %s", path.string().c_str());
+            VQ_Assert(false, "the point cloud mesh %s has no triangle to write to %s", name.c_str(), path.string().c_str());
+        }
+        else if (!WriteBinaryStl(path, &mesh))
+        {
+            // The stage would name a copy of a file that is not there.
+            throw MJCFError(std::string(), 0, "cannot write the point cloud mesh " + name + " to " + path.string());
         }
         return path.string();
     }

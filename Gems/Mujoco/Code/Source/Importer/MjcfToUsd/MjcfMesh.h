@@ -33,21 +33,22 @@ namespace mujoco
     //! Replaces the mesh's vertices, normals and indices by the convex hull of the
     //! points of an MJCF "vertex" text, read as scanNumber reads them; a piece
     //! count that is not a multiple of three leaves the mesh unchanged. A piece
-    //! that is no number throws std::invalid_argument, one beyond float range
-    //! std::out_of_range.
+    //! that is no number, or a NaN, throws std::invalid_argument, one beyond
+    //! float range std::out_of_range.
     void CreateMeshFromPointCloud(Mesh& mesh, const std::string& vertexText);
 
     //! Writes the mesh as binary STL. False for a null mesh, fewer than three
-    //! indices, or a file that cannot be opened. An index outside the lists
+    //! indices, or a file that cannot be opened or written. An index outside the lists
     //! throws std::out_of_range.
     bool WriteBinaryStl(const std::filesystem::path& path, const Mesh* mesh);
 
     //! Writes the mesh of the point cloud called name as "<name>_gen.stl" into
     //! the import's folder for generated files (ImportConfig::generated_dir),
     //! never into the model's folder, which may hold a file of that name or be
-    //! read-only. Returns the file's path; empty, with an error reported, when
-    //! there is no such folder. A name that leads out of the folder throws
-    //! std::runtime_error. A file that cannot be written is asserted and its
-    //! path still returned.
+    //! read-only; a name too long for a file name is shortened (fileNameWithin).
+    //! Returns the file's path; empty, with an error reported, when there is no
+    //! such folder. A name that leads out of the folder throws
+    //! std::runtime_error, a file that cannot be written MJCFError; a mesh
+    //! without a triangle is asserted and its path still returned.
     std::string WritePointCloudStl(const std::string& name, const Mesh& mesh, const std::string& generatedDir);
 } // namespace mujoco

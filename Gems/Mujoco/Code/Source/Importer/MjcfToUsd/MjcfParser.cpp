@@ -55,7 +55,7 @@ namespace mujoco
     std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir)
     {
         const char* file = include ? include->Attribute("file") : nullptr;
-        return file == nullptr || *file == '\0' ? std::string() : baseDir + file;
+        return file == nullptr || *file == '\0' ? std::string() : resolveModelFilePath(baseDir, std::string(), file).string();
     }
 
     tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir)

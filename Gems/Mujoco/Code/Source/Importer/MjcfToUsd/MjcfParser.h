@@ -49,8 +49,9 @@ namespace mujoco
     MJCFClass& lookupClass(MJCFClassMap& classes, const std::string& name);
 
     void LoadCompiler(const tinyxml2::XMLElement* element, MJCFCompiler& compiler);
-    //! The path of the include's file: baseDir followed by its file attribute;
-    //! empty when the attribute is missing or empty.
+    //! The path of the include's file: its file attribute, below baseDir unless
+    //! it has a root directory (resolveModelFilePath); empty when the attribute
+    //! is missing or empty.
     std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir);
     //! Loads the include's file (IncludePath) into the document and returns its
     //! first element; null for a missing file attribute or a file that does not

@@ -107,7 +107,7 @@ namespace mujoco
             }
             else
             {
-                const std::string path = baseDir + dir + "/" + file;
+                const std::string path = resolveModelFilePath(baseDir, dir, file).string();
                 RequireInside(element, "mesh", file, path, baseDir, assetFolder);
                 loaded = LoadMeshFile(path);
                 if (!loaded)
@@ -153,7 +153,7 @@ namespace mujoco
             if (!hfield.file.empty())
             {
                 const std::string& dir = MeshDir(compiler);
-                const std::string path = baseDir + dir + "/" + hfield.file;
+                const std::string path = resolveModelFilePath(baseDir, dir, hfield.file).string();
                 RequireInside(element, "height field", hfield.file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir));
                 assetFiles.emplace(name, path);
                 if (isBinaryHFieldFile(hfield.file))
@@ -257,9 +257,8 @@ namespace mujoco
             if (!texture.file.empty())
             {
                 const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
-                const std::filesystem::path file(texture.file);
                 const std::filesystem::path folder = std::filesystem::path(baseDir) / dir;
-                const std::filesystem::path path = (file.has_root_directory() ? file : folder / file).lexically_normal();
+                const std::filesystem::path path = resolveModelFilePath(baseDir, dir, texture.file);
                 RequireInside(element, "texture", texture.file, path, baseDir, dir.empty() ? std::filesystem::path() : folder);
                 texture.file = path.string();
             }

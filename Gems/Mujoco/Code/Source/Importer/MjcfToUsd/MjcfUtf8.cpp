@@ -1,5 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfUtf8.h>
 
+#include <VqCore/Math/Crc.h>
+
 #include <cstdio>
 
 namespace mujoco
@@ -68,6 +70,32 @@ namespace mujoco
             ++at;
         }
         return valid;
+    }
+
+    std::string fileNameWithin(const std::string& name, std::size_t maxBytes)
+    {
+        constexpr std::size_t HashBytes = 9; // "_" and eight digits
+        std::size_t written = 0;
+        std::size_t cut = 0;
+        for (std::size_t at = 0; at < name.size();)
+        {
+            char32_t code = 0;
+            const std::size_t length = utf8SequenceLength(name, at, code);
+            // A stray byte is written as "_x" and two digits.
+            written += length > 0 ? length : 4;
+            at += length > 0 ? length : 1;
+            if (written <= maxBytes - HashBytes)
+            {
+                cut = at;
+            }
+        }
+        if (written <= maxBytes)
+        {
+            return name;
+        }
+        char hash[HashBytes + 1];
+        std::snprintf(hash, sizeof hash, "_%08x", static_cast<unsigned>(VQ::Crc32(name.data(), name.size())));
+        return name.substr(0, cut) + hash;
     }
 
     std::filesystem::path withValidUtf8FileName(const std::filesystem::path& path)

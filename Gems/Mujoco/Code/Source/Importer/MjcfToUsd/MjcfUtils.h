@@ -71,8 +71,12 @@ namespace mujoco
     //! gives one empty piece.
     std::vector<std::string> splitNumberList(const std::string& text);
 
-    //! A file named in the model: unchanged when it has a root directory, else
-    //! below the model file's folder and the directory; lexically normal.
+    //! A file named in the model, as MuJoCo finds it: a name with a root
+    //! directory as it stands, any other below the directory (the compiler's
+    //! asset, mesh or texture folder), which itself lies below the model file's
+    //! folder unless it has a root directory of its own; lexically normal.
+    //! modelFilePath is the model file's path, or its folder followed by a
+    //! separator (as MJCFImporter::baseDir holds it).
     std::filesystem::path resolveModelFilePath(const std::filesystem::path& modelFilePath, const std::string& directory, const std::string& file);
 
     //! True when the path, with symbolic links and ".." resolved, lies in the folder's tree.

@@ -507,9 +507,11 @@ function readModelSide(modelPath, plugins) {
         // The model file itself is named by the caller, so it is taken even
         // when it is a link to a file elsewhere.
         const real = host.realpath(modelPath);
-        if (host.stat(real).isFile()) {
-            side.text = rewrite(host.read(real), modelPath);
+        if (!host.stat(real).isFile()) {
+            // MuJoCo would read a folder as an empty file, and wait on a FIFO.
+            throw new Refusal(`${modelPath}: is not a regular file`);
         }
+        side.text = rewrite(host.read(real), modelPath);
     } catch (error) {
         side.error = error;
     } finally {

@@ -8,7 +8,8 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { compileModel } from '../CompiledModel.mjs';
-import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, expectedBodyPaths, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
+import { madeFileName } from '../PrimNames.mjs';
+import { checkLevelsOfDetail, checkModelName, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, expectedBodyPaths, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
 import { parseLayerText } from '../UsdaLayer.mjs';
 
 const MODEL = `<mujoco model="tiny">
@@ -264,6 +265,7 @@ test('each fault is caught by its own comparison', async () => {
         { name: 'a wrong mass', edit: (t) => t.replace('physics:mass = 1.5', 'physics:mass = 1.50003'), expect: ['mass of /rootPrim/base/base'] },
         { name: 'a mass within 1e-5', edit: (t) => t.replace('physics:mass = 1.5', 'physics:mass = 1.500001'), expect: [] },
         { name: 'another up axis', edit: (t) => t.replace('upAxis = "Z"', 'upAxis = "Y"'), expect: ['up axis'] },
+        { name: 'a mesh geom without its mesh', edit: (t) => t.replace('def Mesh "shell_col"', 'def "shell_col"').replace('point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]', ''), expect: ['mesh geoms with their mesh'] },
         { name: 'a mesh file that is not there', files: false, expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
         { name: 'a mesh file outside the output folder', edit: (t) => t.replace('"/tiny/meshes/cube.obj"', '"/../cube.obj"'), expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
         { name: 'a body moved', edit: (t) => t.replace('(0, 0, 1, 1))\n            custom int keyframeIndex', '(0, 0, 1.001, 1))\n            custom int keyframeIndex'), expect: ['body poses', 'geom poses, sizes and colours', 'site positions', 'camera poses'] },
@@ -309,6 +311,26 @@ test('a stage that tinyusdz refuses is reported with its message', async () => {
     assert.deepEqual(found, ['tinyusdz builds the render scene of shell.usda']);
 });
 
+test('a stage holding a number that is not finite is refused naming its file and line', async () => {
+    const dir = tempFolder('check-stage-nan-');
+    const cases = [
+        ['double3 xformOp:translate = (0, nan, 1)', 'nan'],
+        ['float x = -inf', '-inf'],
+        ['matrix4d xformOp:transform = ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, -nan, 1, 1))', '-nan'],
+        ['float[] y = [1, +Inf]', '+Inf'],
+    ];
+    for (const [attribute, number] of cases) {
+        const file = path.join(dir, 'nan.usda');
+        fs.writeFileSync(file, `#usda 1.0\ndef Xform "a" {\n    ${attribute}\n}\n`);
+        await assert.rejects(openStages(file), (error) => error.message.includes(`nan.usda:3: holds the number '${number}', which is not finite`), attribute);
+    }
+    // Names and strings that read "nan" or "inf" are no numbers.
+    const named = path.join(dir, 'named.usda');
+    fs.writeFileSync(named, '#usda 1.0\ndef Xform "nan" {\n    custom string inf = "nan"\n    asset a = @inf.usda@\n    float information = 1\n}\n');
+    const stages = await openStages(named);
+    assert.equal(stages.main.prims[0].path, '/nan');
+});
+
 test('the printed layer parser reads strings, arrays, relationships and arcs', () => {
     const layer = parseLayerText(`#usda 1.0
 (
@@ -346,6 +368,22 @@ test('prim names follow the importer rule', () => {
     for (const [name, valid] of [['arm', 'arm'], ['1 arm', '_1_arm'], ['j-1', 'j_1'], ['é', '_u00E9'], ['左腿', '_u5DE6_u817F'], ['🤖x', '_u1F916x'], ['_body_3', '_body_3']]) {
         assert.equal(validUsdName(name), valid);
     }
+});
+
+test('stage names follow the importer rule for names too long for a file name', () => {
+    // The same names and results as the importer's own tests of the rule.
+    assert.equal(madeFileName('robot'), 'robot');
+    assert.equal(madeFileName('a'.repeat(240)), 'a'.repeat(240));
+    assert.equal(madeFileName('a'.repeat(241)), `${'a'.repeat(231)}_c824d626`);
+    assert.equal(madeFileName(`${'a'.repeat(240)}b`), `${'a'.repeat(231)}_512d879c`);
+    assert.equal(madeFileName('\u00e9'.repeat(120), 64), `${'\u00e9'.repeat(27)}_e44e6943`);
+    // A shortened stage keeps the model's name on its root prim, a stage of the model's own name none.
+    const stages = (displayName) => ({ main: { file: 'x.usda', prims: [{ path: '/rootPrim', ...(displayName ? { displayName } : {}) }] } });
+    const long = 'n'.repeat(250);
+    assert.equal(checkModelName(stages(long), long, madeFileName(long))[0].ok, true);
+    assert.equal(checkModelName(stages(), long, madeFileName(long))[0].ok, false);
+    assert.equal(checkModelName(stages(), 'robot', 'robot')[0].ok, true);
+    assert.equal(checkModelName(stages('robot'), 'robot', 'robot')[0].ok, false);
 });
 
 test('two bodies written into one prim are one body prim short', async () => {

@@ -1,0 +1,101 @@
+#include <Importer/Batch/ImportNotes.h>
+
+#include <algorithm>
+#include <string_view>
+
+namespace Mujoco
+{
+    ImportNotes::ImportNotes()
+        : m_owner(std::this_thread::get_id())
+    {
+        BusConnect();
+    }
+
+    ImportNotes::~ImportNotes()
+    {
+        BusDisconnect();
+    }
+
+    void ImportNotes::Stop()
+    {
+        m_collecting = false;
+        BusDisconnect();
+    }
+
+    bool ImportNotes::OnPreError(const char* window, const char* fileName, int line, const char*, const char* message)
+    {
+        return Collect("Error", window, fileName, line, message);
+    }
+
+    bool ImportNotes::OnPreWarning(const char* window, const char* fileName, int line, const char*, const char* message)
+    {
+        return Collect("Warning", window, fileName, line, message);
+    }
+
+    bool ImportNotes::Collect(const char* severity, const char* window, const char* fileName, int line, const char* message)
+    {
+        if (!m_collecting || std::this_thread::get_id() != m_owner)
+        {
+            return false;
+        }
+        std::string_view body(message != nullptr ? message : "");
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
+        {
+            body.remove_suffix(1);
+        }
+        std::string text = std::string(severity) + ": " + (window != nullptr ? window : "") + ": ";
+        const std::size_t messageAt = text.size();
+        text += body;
+
+        const std::string file = fileName != nullptr ? fileName : "";
+        auto kind = std::find_if(m_kinds.begin(), m_kinds.end(), [&](const Kind& k) { return k.line == line && k.file == file; });
+        if (kind == m_kinds.end())
+        {
+            m_kinds.push_back({ file, line, m_notes.size(), 0 });
+            kind = std::prev(m_kinds.end());
+        }
+        ++kind->count;
+        const std::size_t kindIndex = static_cast<std::size_t>(kind - m_kinds.begin());
+        const auto same = std::find_if(m_notes.begin(), m_notes.end(), [&](const Note& n) { return n.kind == kindIndex && n.text == text; });
+        if (same != m_notes.end())
+        {
+            ++same->count;
+        }
+        else
+        {
+            m_notes.push_back({ kindIndex, std::move(text), messageAt, 1 });
+        }
+        return true;
+    }
+
+    void ImportNotes::PrintEach(std::ostream& out) const
+    {
+        for (const Note& note : m_notes)
+        {
+            out << note.text;
+            if (note.count > 1)
+            {
+                out << " (" << note.count << " times)";
+            }
+            out << std::endl;
+        }
+    }
+
+    void ImportNotes::PrintByKind(std::ostream& out, const std::string& failure) const
+    {
+        for (const Kind& kind : m_kinds)
+        {
+            const Note& first = m_notes[kind.first];
+            if (kind.count == 1 && first.text.compare(first.message, std::string::npos, failure) == 0)
+            {
+                continue;
+            }
+            out << first.text;
+            if (kind.count > 1)
+            {
+                out << " (and " << kind.count - 1 << " more like it)";
+            }
+            out << std::endl;
+        }
+    }
+} // namespace Mujoco

@@ -1,0 +1,40 @@
+// The mesh library's own messages reach the trace naming what was read, and
+// without the C++ function that wrote them.
+
+#include <Common/MeshLibraryMessages.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <OpenMesh/Core/System/omstream.hh>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    TEST(MeshLibraryMessages, AreTraceWarningsNamingTheirContext)
+    {
+        VqTest::RecordingTrace trace;
+        {
+            const UsdImport::MeshLibraryContext outer("mesh file /m/arm.stl");
+            omerr() << "PolyMeshT::add_face: complex edge" << std::endl;
+            {
+                const UsdImport::MeshLibraryContext inner("level of detail of /rootPrim/arm");
+                omerr() << "PolyMeshT::add_face: complex vertex\n" << std::flush;
+            }
+            omerr() << "[STLReader] : cannot read file" << std::endl;
+            omerr() << "OpenMesh::IO::_STLReader_::read_stla: bad facet" << std::endl;
+        }
+        omerr() << "PolyMeshT::add_face: patch re-linking failed" << std::endl;
+        EXPECT_EQ((std::vector<std::string>{
+                      "Mesh: mesh file /m/arm.stl: a face left out (complex edge)",
+                      "Mesh: level of detail of /rootPrim/arm: a face left out (complex vertex)",
+                      "Mesh: mesh file /m/arm.stl: [STLReader] : cannot read file",
+                      "Mesh: mesh file /m/arm.stl: bad facet",
+                      "Mesh: the mesh library: a face left out (patch re-linking failed)",
+                  }),
+                  trace.Warnings());
+    }
+} // namespace
