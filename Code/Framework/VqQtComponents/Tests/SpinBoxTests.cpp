@@ -4,6 +4,7 @@
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/InstalledStyleManager.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -47,9 +48,7 @@ namespace
             }
             box->setRange(0, 1000);
             box->setFixedWidth(120);
-            window.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-            QApplication::setActiveWindow(&window);
+            EXPECT_TRUE(VqTest::ShowActive(window));
             other->setFocus();
         }
         ~SpinBoxTest() override
@@ -742,9 +741,7 @@ namespace
         layout->addWidget(spin);
         layout->addWidget(other);
         spin->setStyleSheet(QStringLiteral("QSpinBox[SpinBoxFocused=\"true\"] { background-color: #FF0000; }"));
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(VqTest::ShowActive(window));
         const auto reds = [spin]() {
             const QImage image = spin->grab().toImage();
             int count = 0;
