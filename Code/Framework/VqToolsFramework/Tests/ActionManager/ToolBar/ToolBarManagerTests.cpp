@@ -6,6 +6,7 @@
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -295,8 +296,7 @@ namespace
         auto second = toolBarsOf();
         ASSERT_EQ(second.size(), 3u);
         // Left to right in ascending key order.
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(VqTest::ShowExposed(window));
         std::sort(second.begin(), second.end(), [](const auto& l, const auto& r) { return l->x() < r->x(); });
         QStringList titles;
         for (const auto& toolBar : second)
@@ -360,8 +360,7 @@ namespace
         QToolBar* toolBar = m_manager->GenerateToolBar("tb");
         window.addToolBar(toolBar);
         window.resize(400, 200);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(VqTest::ShowExposed(window));
         // Narrow enough that only the first entry fits.
         const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
         window.resize(firstWidth + 40, 200);
