@@ -1,6 +1,7 @@
 #include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
 #include <VqToolsFramework/ActionManager/ToolBar/ToolBarManager.h>
 
+#include <ActionManager/ActionListing.h>
 #include <ActionManager/FakeActionManager.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
@@ -30,33 +31,7 @@ namespace
     using VqToolsFramework::ActionVisibility;
     using VqToolsFramework::ToolBarManager;
 
-    //! What a Qt tool bar or menu lists, in order: action texts, "---" for separators, "menu:<name>" for drop-downs, "widget:<name>".
-    std::vector<std::string> Listing(const QWidget* container)
-    {
-        std::vector<std::string> listing;
-        for (QAction* action : container->actions())
-        {
-            if (action->isSeparator())
-            {
-                listing.push_back("---");
-            }
-            else if (action->menu() != nullptr)
-            {
-                listing.push_back("[" + action->menu()->title().toStdString() + "]");
-            }
-            else if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
-            {
-                auto* button = qobject_cast<QToolButton*>(widgetAction->defaultWidget());
-                listing.push_back(button != nullptr ? "menu:" + button->defaultAction()->text().toStdString()
-                                                    : "widget:" + action->objectName().toStdString());
-            }
-            else
-            {
-                listing.push_back(action->text().toStdString());
-            }
-        }
-        return listing;
-    }
+    using VqTest::Listing;
 
     class ToolBarManagerTest : public VqTest::EditorTest
     {
