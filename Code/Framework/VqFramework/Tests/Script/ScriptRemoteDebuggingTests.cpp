@@ -163,6 +163,28 @@ namespace
             return { 0, 0 };
         }
 
+        //! A debugger that asked to attach to the default context and to add a breakpoint, with the answers it got
+        //! ("0 0" and 0 when none came).
+        struct Attached
+        {
+            std::unique_ptr<DebuggerPeer> m_peer;
+            std::pair<VQ::u32, VQ::u32> m_attach;
+            VQ::u32 m_breakpoint = 0;
+        };
+        Attached AttachWithBreakpoint(const char* file, VQ::u32 line)
+        {
+            Attached attached{ Connect(), {}, 0 };
+            attached.m_peer->Request(ScriptDebugRequests::Attach, "Default");
+            attached.m_attach = NextAck(*attached.m_peer);
+            attached.m_peer->Send(ScriptDebugBreakpointRequest(ScriptDebugRequests::AddBreakpoint, file, line));
+            RemoteToolsMessagePointer holder;
+            if (auto* added = attached.m_peer->NextAs<ScriptDebugAckBreakpoint>(holder, [this] { Tick(); }))
+            {
+                attached.m_breakpoint = added->m_id;
+            }
+            return attached;
+        }
+
         bool TickUntil(const std::function<bool()>& condition)
         {
             const auto end = std::chrono::steady_clock::now() + 20s;
@@ -277,14 +299,10 @@ TEST_F(ScriptRemoteDebuggingTest, OnlyTheAttachedDebuggerDrivesAContextAndANewco
 
 TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerStepsAndContinues)
 {
-    auto peer = Connect();
-    peer->Request(Code::Attach, "Default");
-    ASSERT_EQ(NextAck(*peer), Ack(Code::Attach, AckCode::Ack));
-    peer->Send(ScriptDebugBreakpointRequest(Code::AddBreakpoint, "dbg.lua", 4));
-    RemoteToolsMessagePointer holder;
-    auto* added = peer->NextAs<ScriptDebugAckBreakpoint>(holder, [this] { Tick(); });
-    ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->m_id, Code::AddBreakpoint);
+    Attached attached = AttachWithBreakpoint("dbg.lua", 4);
+    ASSERT_EQ(attached.m_attach, Ack(Code::Attach, AckCode::Ack));
+    ASSERT_EQ(attached.m_breakpoint, Code::AddBreakpoint);
+    std::unique_ptr<DebuggerPeer>& peer = attached.m_peer;
 
     struct Cursor : InputSystemCursorRequestBus::Handler
     {
@@ -388,12 +406,10 @@ TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerSteps
 
 TEST_F(ScriptRemoteDebuggingTest, SteppingInEntersTheCallAndSteppingOutLeavesIt)
 {
-    auto peer = Connect();
-    peer->Request(Code::Attach, "Default");
-    ASSERT_EQ(NextAck(*peer), Ack(Code::Attach, AckCode::Ack));
-    peer->Send(ScriptDebugBreakpointRequest(Code::AddBreakpoint, "step.lua", 5));
-    RemoteToolsMessagePointer holder;
-    ASSERT_NE(peer->NextAs<ScriptDebugAckBreakpoint>(holder, [this] { Tick(); }), nullptr);
+    Attached attached = AttachWithBreakpoint("step.lua", 5);
+    ASSERT_EQ(attached.m_attach, Ack(Code::Attach, AckCode::Ack));
+    ASSERT_EQ(attached.m_breakpoint, Code::AddBreakpoint);
+    std::unique_ptr<DebuggerPeer>& peer = attached.m_peer;
 
     std::vector<std::pair<std::string, VQ::u32>> hits;
     std::vector<Ack> acks;
