@@ -616,6 +616,16 @@ namespace
         std::vector<std::pair<std::string, bool>> m_executed;
         std::vector<std::string> m_replies;
     };
+
+    //! Activates the agent over the context and attaches the local endpoint 7 to it; false when it did not attach.
+    bool AttachLocalDebugger(ScriptDebugAgent& agent, LocalRemoteTools& tools, VQ::ScriptContext& context)
+    {
+        agent.Activate();
+        agent.RegisterContext(&context, "Default");
+        tools.Deliver(new ScriptDebugRequest(ScriptDebugRequests::Attach, "Default"), 7);
+        agent.OnSystemTick();
+        return agent.GetExecutionState() == ScriptDebugAgent::Running;
+    }
 } // namespace
 
 TEST(ScriptRemoteDebuggingLocalTest, ALocalDebuggerRunsScriptTextBoundedByTheDataBlock)
@@ -625,11 +635,7 @@ TEST(ScriptRemoteDebuggingLocalTest, ALocalDebuggerRunsScriptTextBoundedByTheDat
     ASSERT_TRUE(VQ::Interface<IRemoteTools>::Register(&tools).IsSuccess());
     VQ::ScriptContext context;
     ScriptDebugAgent agent;
-    agent.Activate();
-    agent.RegisterContext(&context, "Default");
-    tools.Deliver(new ScriptDebugRequest(Code::Attach, "Default"), 7);
-    agent.OnSystemTick();
-    ASSERT_EQ(agent.GetExecutionState(), ScriptDebugAgent::Running);
+    ASSERT_TRUE(AttachLocalDebugger(agent, tools, context));
 
     // The block holds more than the script: only its own bytes run.
     const char text[] = "ran = 1 + 1 trailing garbage";
@@ -698,11 +704,7 @@ TEST(ScriptRemoteDebuggingLocalTest, EachRequestOfTheAttachedDebuggerIsAnsweredB
     VQ::ScriptContext context;
     context.BindTo(&behavior);
     ScriptDebugAgent agent;
-    agent.Activate();
-    agent.RegisterContext(&context, "Default");
-    tools.Deliver(new ScriptDebugRequest(Code::Attach, "Default"), 7);
-    agent.OnSystemTick();
-    ASSERT_EQ(agent.GetExecutionState(), ScriptDebugAgent::Running);
+    ASSERT_TRUE(AttachLocalDebugger(agent, tools, context));
     ASSERT_TRUE(context.Execute("answer = 42"));
     tools.m_replies.clear();
 
