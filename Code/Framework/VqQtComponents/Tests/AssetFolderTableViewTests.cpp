@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Widgets/AssetFolderTableView.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -33,8 +34,7 @@ namespace
         AssetFolderTableView view;
         view.setModel(&m_model);
         view.resize(400, 300);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(VqTest::ShowExposed(view));
         QSignalSpy deselected(&view, &AssetFolderTableView::rowDeselected);
         QSignalSpy changed(&view, &AssetFolderTableView::selectionChangedSignal);
         const QPoint empty(200, 250);
@@ -86,8 +86,7 @@ namespace
         EXPECT_EQ(view.header()->sectionResizeMode(2), QHeaderView::ResizeToContents);
         EXPECT_TRUE(view.isSortingEnabled());
         view.resize(500, 200);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(VqTest::ShowExposed(view));
         EXPECT_GT(view.header()->sectionSize(0), view.header()->sectionSize(1));
     }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QDir>
 #include <QStyleFactory>
@@ -65,8 +66,7 @@ namespace
         void show(int width)
         {
             m_view.resize(width, 400);
-            m_view.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+            ASSERT_TRUE(VqTest::ShowExposed(m_view));
             m_view.doItemsLayout();
         }
         QModelIndex tile(int row) const { return m_model.index(row, 0, m_folder->index()); }

@@ -9,6 +9,7 @@
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/InstalledStyleManager.h>
+#include <Editor/ShowWidget.h>
 
 #include <QCheckBox>
 #include <QImage>
@@ -45,8 +46,7 @@ namespace
 
     QImage Shown(QWidget& widget)
     {
-        widget.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        EXPECT_TRUE(VqTest::ShowExposed(widget));
         return widget.grab().toImage();
     }
 

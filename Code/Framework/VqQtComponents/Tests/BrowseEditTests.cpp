@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -31,8 +32,7 @@ namespace
         {
             edit.setStyle(&style);
             edit.resize(200, 26);
-            edit.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&edit));
+            EXPECT_TRUE(VqTest::ShowExposed(edit));
         }
         ~BrowseEditTest() override { edit.setStyle(nullptr); }
         QPushButton* button() { return edit.findChild<QPushButton*>(QStringLiteral("attached-button")); }
@@ -62,9 +62,7 @@ namespace
     {
         // Its line edit loses the focus only in QWidget's destructor, when the edit's own part is gone.
         auto focused = std::make_unique<BrowseEdit>();
-        focused->show();
-        QApplication::setActiveWindow(focused.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(focused.get()));
+        ASSERT_TRUE(VqTest::ShowActive(*focused));
         focused->lineEdit()->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return focused->lineEdit()->hasFocus(); }));
         int finished = 0;

@@ -5,6 +5,7 @@
 
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -48,9 +49,7 @@ namespace
         auto* label = new ColorLabel(VQ::Color(0.0f, 1.0f, 0.0f, 0.5f), &window);
         auto* other = new QLineEdit(&window);
         other->move(0, 40);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(VqTest::ShowActive(window));
         QSignalSpy changed(label, &ColorLabel::colorChanged);
         codeField(*label)->setFocus();
         other->setFocus();

@@ -9,6 +9,7 @@
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAction>
 #include <QApplication>
@@ -139,8 +140,7 @@ namespace
     TEST_F(ColorPickerTest, TheRingOfAColourOnTheGridsEdgeShowsWhole)
     {
         ColorPicker picker(ColorPicker::ConfigurationRGB);
-        picker.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        ASSERT_TRUE(VqTest::ShowExposed(picker));
         auto* grid = picker.findChild<ColorGrid*>();
         ASSERT_NE(grid, nullptr);
         // Full saturation and value: the top right corner of the plane; black, its bottom left.

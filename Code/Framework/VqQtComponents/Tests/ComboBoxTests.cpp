@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/ComboBoxWatcher.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -53,12 +54,6 @@ namespace
                 layout->addWidget(box);
             }
         }
-        void show()
-        {
-            window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-            QApplication::setActiveWindow(&window);
-        }
         QToolButton* errorButton() { return combo->findChild<QToolButton*>(QStringLiteral("ErrorToolButton")); }
 
         Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
@@ -69,7 +64,7 @@ namespace
 
     TEST_F(ComboBoxTest, AnIndexValidatorDrivesTheErrorState)
     {
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(window));
         ASSERT_NE(errorButton(), nullptr);
         EXPECT_FALSE(errorButton()->isVisible());
         combo->setCurrentIndex(2);
@@ -98,7 +93,7 @@ namespace
     {
         QRegularExpressionValidator validator(QRegularExpression(QStringLiteral("a.*")));
         ComboBox::setValidator(combo, &validator);
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(window));
         EXPECT_FALSE(combo->property("HasError").toBool());
         combo->setCurrentIndex(1);
         EXPECT_TRUE(combo->property("HasError").toBool());
@@ -106,7 +101,7 @@ namespace
 
     TEST_F(ComboBoxTest, TheWheelOnlyTurnsAFocusedComboBox)
     {
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(window));
         other->setFocus();
         const auto wheel = [this]() {
             QWheelEvent event(QPointF(10, 10), combo->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
@@ -125,7 +120,7 @@ namespace
 
     TEST_F(ComboBoxTest, OpeningThePopupIsAProperty)
     {
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(window));
         combo->showPopup();
         QTRY_VERIFY(combo->property("HasPopupOpen").toBool());
         combo->hidePopup();
@@ -134,7 +129,7 @@ namespace
 
     TEST_F(ComboBoxTest, TheCurrentItemOrTheModelsItemsAreChecked)
     {
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(window));
         combo->setCurrentIndex(1);
         OpenDelegate delegate(combo->view(), combo);
         const auto checkState = [&](int row) {

@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QTest>
 
@@ -18,8 +19,7 @@ namespace
         // Resizes reach a label only while it is shown.
         static void show(ElidingLabel& label)
         {
-            label.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&label));
+            EXPECT_TRUE(VqTest::ShowExposed(label));
         }
     };
 

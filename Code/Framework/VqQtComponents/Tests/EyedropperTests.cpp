@@ -3,6 +3,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -29,8 +30,7 @@ namespace
             m_target.setGeometry(100, 100, 120, 120);
             m_target.setAutoFillBackground(true);
             paintTarget(QColor(40, 160, 90));
-            m_target.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_target));
+            ASSERT_TRUE(VqTest::ShowExposed(m_target));
             QCursor::setPos(160, 160);
             m_eyedropper.setContextAndZoom(2, 10);
         }

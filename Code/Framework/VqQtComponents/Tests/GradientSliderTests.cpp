@@ -3,6 +3,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QDir>
@@ -203,8 +204,7 @@ namespace
             slider.setRange(0, 100);
             slider.setValue(50);
             slider.resize(200, 30);
-            slider.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+            ASSERT_TRUE(VqTest::ShowExposed(slider));
             EXPECT_EQ(style.pixelMetric(QStyle::PM_SliderThickness, nullptr, &slider), c.thickness);
             EXPECT_EQ(style.pixelMetric(QStyle::PM_SliderLength, nullptr, &slider), c.length);
             QStyleOptionSlider option;

@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAction>
 #include <QHelpEvent>
@@ -47,9 +48,7 @@ namespace
                 lineEdit->setFixedSize(160, 24);
                 layout->addWidget(lineEdit);
             }
-            window.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-            QApplication::setActiveWindow(&window);
+            EXPECT_TRUE(VqTest::ShowActive(window));
             other->setFocus();
             QCursor::setPos(window.mapToGlobal(QPoint(-50, -50)));
             QCoreApplication::processEvents();

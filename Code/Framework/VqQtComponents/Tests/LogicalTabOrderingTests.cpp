@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Widgets/LogicalTabOrderingWidget.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QGridLayout>
@@ -34,13 +35,6 @@ namespace
             layout->addWidget(m_outside = edit("outside"));
         }
 
-        void show()
-        {
-            m_window.show();
-            m_window.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
-        }
-
         // The names of the widgets focus visits, pressing the key from the current focus.
         QStringList press(Qt::Key key, Qt::KeyboardModifiers modifiers, int times)
         {
@@ -68,7 +62,7 @@ namespace
         layout->addWidget(first);
         layout->addWidget(second);
         layout->addWidget(third);
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(m_window));
         first->setFocus();
         EXPECT_EQ(press(Qt::Key_Tab, Qt::NoModifier, 4), QStringList({ "2", "3", "1", "2" }));
         third->setFocus();
@@ -82,7 +76,7 @@ namespace
         grid->addWidget(edit("B"), 0, 1);
         grid->addWidget(edit("C"), 1, 0);
         grid->addWidget(edit("A"), 0, 0);
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(m_window));
         QVector<QWidget*> list;
         LogicalTabOrderingInternal::findTabKeyOrdering(list, m_container);
         QStringList names;
@@ -98,7 +92,7 @@ namespace
         auto* layout = new QVBoxLayout(m_container);
         layout->addWidget(edit("1"));
         layout->addWidget(edit("2"));
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(m_window));
         struct Case
         {
             Qt::Key key;
@@ -138,7 +132,7 @@ namespace
         composite->setFocusProxy(inner);
         layout->addWidget(composite);
         layout->addWidget(edit("2"));
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(m_window));
         hidden->hide();
 
         QVector<QWidget*> list;
@@ -159,7 +153,7 @@ namespace
         QLineEdit* second = edit("2");
         layout->addWidget(second);
         layout->addWidget(edit("3"));
-        show();
+        ASSERT_TRUE(VqTest::ShowActive(m_window));
         first->setFocus();
         EXPECT_EQ(press(Qt::Key_Tab, Qt::NoModifier, 1), QStringList({ "2" }));
         delete second;

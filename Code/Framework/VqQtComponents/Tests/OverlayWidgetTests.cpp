@@ -6,6 +6,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -34,8 +35,7 @@ namespace
             auto* root = new RectangleWidget;
             root->setColor(Qt::red);
             m_overlay->SetRoot(root);
-            m_window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+            ASSERT_TRUE(VqTest::ShowExposed(m_window));
         }
 
         static QPushButton* buttonNamed(QWidget* parent, const QString& text)
@@ -221,8 +221,7 @@ namespace
         CountingRectangle rectangle;
         rectangle.resize(20, 20);
         EXPECT_EQ(rectangle.color(), QColor(Qt::white));
-        rectangle.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rectangle));
+        ASSERT_TRUE(VqTest::ShowExposed(rectangle));
         QApplication::processEvents();
         const int before = rectangle.paints;
         rectangle.setColor(Qt::white);

@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/PushButton.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QDialogButtonBox>
 #include <QMenu>
@@ -109,9 +110,7 @@ namespace
         {
             w->setStyle(&style);
         }
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(VqTest::ShowActive(window));
         other->setFocus();
 
         button->setEnabled(false);

@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QLabel>
 #include <QScrollArea>
@@ -38,8 +39,7 @@ namespace
             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             area->resize(200, 200);
             area->setStyle(&style);
-            area->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+            EXPECT_TRUE(VqTest::ShowExposed(*area));
             return area;
         }
         static void hover(QWidget* widget, bool enter)

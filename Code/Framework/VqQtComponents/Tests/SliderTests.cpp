@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/Slider.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QSignalSpy>
 #include <QStyleFactory>
@@ -27,8 +28,7 @@ namespace
             slider.setStyle(&style);
             innerOf(slider)->setStyle(&style);
             slider.resize(200, 24);
-            slider.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+            ASSERT_TRUE(VqTest::ShowExposed(slider));
         }
         Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
     };

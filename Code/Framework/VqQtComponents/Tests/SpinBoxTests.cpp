@@ -1,8 +1,12 @@
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
+#include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/InstalledStyleManager.h>
+#include <Editor/ShowWidget.h>
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -12,10 +16,12 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 namespace
@@ -42,9 +48,7 @@ namespace
             }
             box->setRange(0, 1000);
             box->setFixedWidth(120);
-            window.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-            QApplication::setActiveWindow(&window);
+            EXPECT_TRUE(VqTest::ShowActive(window));
             other->setFocus();
         }
         ~SpinBoxTest() override
@@ -66,6 +70,42 @@ namespace
             QWheelEvent event(QPointF(10, 10), target->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, delta),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(target, &event);
+        }
+
+        //! Where the style puts a part of the box: a step button or the edit field.
+        static QRect part(QAbstractSpinBox* spin, QStyle::SubControl control)
+        {
+            QStyleOptionSpinBox option;
+            option.initFrom(spin);
+            option.frame = spin->hasFrame();
+            option.buttonSymbols = spin->buttonSymbols();
+            option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+            return spin->style()->subControlRect(QStyle::CC_SpinBox, &option, control, spin);
+        }
+        static QPoint arrow(QAbstractSpinBox* spin, QStyle::SubControl control) { return part(spin, control).center(); }
+        static void key(QWidget* target, QEvent::Type type, int code, bool autoRepeat = false)
+        {
+            QKeyEvent event(type, code, Qt::NoModifier, QString(), autoRepeat);
+            QCoreApplication::sendEvent(target, &event);
+        }
+        //! The names of the gesture's dynamic properties (which the style sheets select on) that are set.
+        static QStringList gestureFlags(QAbstractSpinBox* spin)
+        {
+            QStringList set;
+            for (const char* name : { "SpinBoxDragging", "SpinBoxUpButtonPressed", "SpinBoxDownButtonPressed", "SpinBoxValueIncreasing",
+                                      "SpinBoxValueDecreasing" })
+            {
+                if (spin->property(name).toBool())
+                {
+                    set << QString::fromLatin1(name);
+                }
+            }
+            return set;
+        }
+        static void setDirection(QAbstractSpinBox* spin, bool increasing, bool decreasing)
+        {
+            spin->setProperty("SpinBoxValueIncreasing", increasing);
+            spin->setProperty("SpinBoxValueDecreasing", decreasing);
         }
 
         Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
@@ -303,6 +343,423 @@ namespace
         move(box, wrapped.x() + 11);
         EXPECT_EQ(box->value(), 102);
         QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(20, 10));
+    }
+
+    TEST_F(SpinBoxTest, ADisabledBoxIgnoresThePointer)
+    {
+        QSignalSpy began(box, &SpinBox::valueChangeBegan);
+        box->setEnabled(false);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 10), box->mapToGlobal(QPoint(20, 10)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &press);
+        EXPECT_EQ(gestureFlags(box), QStringList());
+        EXPECT_EQ(began.count(), 0);
+    }
+
+    TEST_F(SpinBoxTest, APressDragsOrHoldsTheArrowItLandsOn)
+    {
+        struct Case
+        {
+            const char* what;
+            Qt::MouseButton button;
+            QStyle::SubControl where; // SC_None: the middle of the field
+            int value;
+            QStringList pressed;
+        };
+        const QString dragging = QStringLiteral("SpinBoxDragging");
+        const Case cases[] = {
+            { "left on the field", Qt::LeftButton, QStyle::SC_None, 100, { dragging } },
+            { "middle on the field", Qt::MiddleButton, QStyle::SC_None, 100, { dragging } },
+            { "middle on an arrow", Qt::MiddleButton, QStyle::SC_SpinBoxUp, 100, { dragging } },
+            { "left on the up arrow", Qt::LeftButton, QStyle::SC_SpinBoxUp, 100, { QStringLiteral("SpinBoxUpButtonPressed") } },
+            { "left on the down arrow", Qt::LeftButton, QStyle::SC_SpinBoxDown, 100, { QStringLiteral("SpinBoxDownButtonPressed") } },
+            { "left on the down arrow at the minimum", Qt::LeftButton, QStyle::SC_SpinBoxDown, 0, { dragging } },
+            { "left on the up arrow at the maximum", Qt::LeftButton, QStyle::SC_SpinBoxUp, 1000, { dragging } },
+            { "right on the field", Qt::RightButton, QStyle::SC_None, 100, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            box->setValue(c.value);
+            QSignalSpy began(box, &SpinBox::valueChangeBegan);
+            QSignalSpy ended(box, &SpinBox::valueChangeEnded);
+            const QPoint at = c.where == QStyle::SC_None ? QPoint(20, box->height() / 2) : arrow(box, c.where);
+            QTest::mousePress(box, c.button, {}, at);
+            EXPECT_EQ(gestureFlags(box), c.pressed);
+            // Every press is one gesture, which its release ends.
+            EXPECT_EQ(began.count(), 1);
+            QTest::mouseRelease(box, c.button, {}, at);
+            EXPECT_EQ(gestureFlags(box), QStringList());
+            EXPECT_EQ(ended.count(), 1);
+        }
+    }
+
+    TEST_F(SpinBoxTest, OnlyADragMovesTheValueWithThePointer)
+    {
+        struct Case
+        {
+            const char* what;
+            Qt::MouseButton button;
+            QStyle::SubControl where; // SC_None: the middle of the field
+            int steps;
+        };
+        const Case cases[] = {
+            { "a drag with the middle button", Qt::MiddleButton, QStyle::SC_None, 1 },
+            { "a move while an arrow is held", Qt::LeftButton, QStyle::SC_SpinBoxUp, 0 },
+            { "a move with no button", Qt::NoButton, QStyle::SC_None, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            box->setValue(100);
+            const QPoint at = c.where == QStyle::SC_None ? QPoint(20, 10) : arrow(box, c.where);
+            if (c.button != Qt::NoButton)
+            {
+                QTest::mousePress(box, c.button, {}, at);
+            }
+            const int pressed = box->value();
+            QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(20, 0)), box->mapToGlobal(at + QPoint(20, 0)), Qt::NoButton, c.button,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &move);
+            EXPECT_EQ(box->value() - pressed, c.steps);
+            if (c.button != Qt::NoButton)
+            {
+                QTest::mouseRelease(box, c.button, {}, at);
+            }
+        }
+    }
+
+    TEST_F(SpinBoxTest, AFieldWaitingForItsFirstValueTakesItFromThePointerOrTheKeys)
+    {
+        struct Case
+        {
+            const char* what;
+            std::function<void(SpinBox*)> act;
+            QString text;
+        };
+        const Case cases[] = {
+            { "a move keeps the text", [this](SpinBox* spin) { move(spin, 30, Qt::NoModifier); }, QStringLiteral("5") },
+            { "a key clears it for the typing", [](SpinBox* spin) { key(spin, QEvent::KeyPress, Qt::Key_Shift); }, QString() },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            box->setValue(5);
+            box->setInitialValueWasSetting(false);
+            c.act(box);
+            EXPECT_EQ(textOf(box)->property("SpinBoxInitializedValue"), QVariant(true));
+            EXPECT_EQ(textOf(box)->text(), c.text);
+        }
+    }
+
+    // A gesture is open between its valueChangeBegan and its valueChangeEnded; a step made outside any
+    // gesture (a held key's, Qt's own) is a gesture of its own and opens nothing.
+    TEST_F(SpinBoxTest, KeysOpenAGestureThatTheirReleaseOrLeavingTheFieldEnds)
+    {
+        struct Case
+        {
+            const char* what;
+            bool onReal;
+            int code;
+            bool autoRepeat;
+            bool opens;
+            QStringList direction;
+            bool releaseEnds;
+        };
+        const QString up = QStringLiteral("SpinBoxValueIncreasing");
+        const QString down = QStringLiteral("SpinBoxValueDecreasing");
+        const Case cases[] = {
+            { "up", false, Qt::Key_Up, false, true, { up }, true },
+            { "down", false, Qt::Key_Down, false, true, { down }, true },
+            { "a held up key", false, Qt::Key_Up, true, false, { up }, false },
+            { "a digit", false, Qt::Key_5, false, true, {}, false },
+            { "backspace", false, Qt::Key_Backspace, false, true, {}, false },
+            { "a point in a real number", true, Qt::Key_Period, false, true, {}, false },
+            { "a point in a whole number", false, Qt::Key_Period, false, false, {}, false },
+            { "a letter", false, Qt::Key_A, false, false, {}, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            QAbstractSpinBox* spin = c.onReal ? static_cast<QAbstractSpinBox*>(real) : box;
+            setDirection(spin, false, false);
+            spin->setFocus();
+            QSignalSpy began(spin, SIGNAL(valueChangeBegan()));
+            QSignalSpy ended(spin, SIGNAL(valueChangeEnded()));
+            key(spin, QEvent::KeyPress, c.code, c.autoRepeat);
+            EXPECT_EQ(began.count() - ended.count(), c.opens ? 1 : 0);
+            EXPECT_EQ(gestureFlags(spin), c.direction);
+            key(spin, QEvent::KeyRelease, c.code, c.autoRepeat);
+            EXPECT_EQ(began.count() - ended.count(), c.opens && !c.releaseEnds ? 1 : 0);
+            other->setFocus();
+            EXPECT_EQ(began.count(), ended.count());
+            if (c.opens)
+            {
+                EXPECT_EQ(gestureFlags(spin), QStringList());
+            }
+        }
+    }
+
+    TEST_F(SpinBoxTest, ReturnOrEnterEndsATypedGesture)
+    {
+        struct Case
+        {
+            const char* what;
+            int code;
+            bool autoRepeat;
+            bool ends;
+        };
+        const Case cases[] = {
+            { "return", Qt::Key_Return, false, true },
+            { "enter", Qt::Key_Enter, false, true },
+            { "a held up key going on", Qt::Key_Up, true, false },
+            { "another digit", Qt::Key_8, false, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            box->setFocus();
+            QSignalSpy ended(box, &SpinBox::valueChangeEnded);
+            key(box, QEvent::KeyPress, Qt::Key_7);
+            key(box, QEvent::KeyRelease, Qt::Key_7);
+            EXPECT_EQ(ended.count(), 0);
+            key(box, QEvent::KeyRelease, c.code, c.autoRepeat);
+            EXPECT_EQ(ended.count(), c.ends ? 1 : 0);
+            other->setFocus();
+        }
+    }
+
+    TEST_F(SpinBoxTest, TheArrowKeysStepAFocusedFieldBeforeAnyShortcut)
+    {
+        QAction shortcut(QStringLiteral("shortcut"), &window);
+        shortcut.setShortcuts({ QKeySequence(Qt::Key_Up), QKeySequence(Qt::Key_Down), QKeySequence(Qt::Key_F4) });
+        window.addAction(&shortcut);
+        QSignalSpy triggered(&shortcut, &QAction::triggered);
+        box->setValue(10);
+        box->setFocus();
+        struct Case
+        {
+            Qt::Key key;
+            int value;
+            int triggered;
+        };
+        const Case cases[] = { { Qt::Key_Up, 11, 0 }, { Qt::Key_Down, 10, 0 }, { Qt::Key_F4, 10, 1 } };
+        for (const Case& c : cases)
+        {
+            QTest::keyClick(box, c.key);
+            EXPECT_EQ(box->value(), c.value) << c.key;
+            EXPECT_EQ(triggered.count(), c.triggered) << c.key;
+        }
+    }
+
+    TEST_F(SpinBoxTest, EscapeRevertsOnlyAnEditThatIsNotYetTheValue)
+    {
+        auto* plain = new QSpinBox(&window);
+        plain->setStyle(&style);
+        window.layout()->addWidget(plain);
+        plain->show();
+        struct Case
+        {
+            const char* what;
+            QAbstractSpinBox* spin;
+            bool tracking;
+            bool focused;
+            QString text;
+            bool selected;
+        };
+        const Case cases[] = {
+            { "a real number", real, false, true, QStringLiteral("2.0"), true },
+            { "a whole number typed with tracking", box, true, true, QStringLiteral("7"), false },
+            { "a box of Qt's own", plain, false, true, QStringLiteral("7"), true },
+            { "a box without the focus", box, false, false, QStringLiteral("7"), false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            c.spin->setKeyboardTracking(c.tracking);
+            if (auto* whole = qobject_cast<QSpinBox*>(c.spin))
+            {
+                whole->setValue(2);
+            }
+            real->setValue(2.0);
+            c.spin->setFocus();
+            textOf(c.spin)->selectAll();
+            QTest::keyClicks(textOf(c.spin), QStringLiteral("7"));
+            if (!c.focused)
+            {
+                other->setFocus();
+                textOf(c.spin)->setText(QStringLiteral("7"));
+            }
+            key(c.spin, QEvent::KeyPress, Qt::Key_Escape);
+            EXPECT_EQ(textOf(c.spin)->text(), c.text);
+            EXPECT_EQ(textOf(c.spin)->hasSelectedText(), c.selected);
+            other->setFocus();
+        }
+    }
+
+    TEST_F(SpinBoxTest, AClickThatFocusesTheFieldSelectsItsWholeNumberWhenConfigured)
+    {
+        for (const bool autoSelect : { true, false })
+        {
+            SCOPED_TRACE(autoSelect);
+            SpinBox::Config config = SpinBox::defaultConfig();
+            config.autoSelectAllOnClickFocus = autoSelect;
+            ASSERT_TRUE(SpinBox::polish(&style, box, config));
+            other->setFocus();
+            box->setValue(987);
+            textOf(box)->deselect();
+            QTest::mouseClick(textOf(box), Qt::LeftButton, {}, QPoint(5, textOf(box)->height() / 2));
+            EXPECT_TRUE(box->hasFocus());
+            EXPECT_EQ(textOf(box)->selectedText(), autoSelect ? QStringLiteral("987") : QString());
+            // Once focused, a click places the cursor as usual.
+            QTest::mouseClick(textOf(box), Qt::LeftButton, {}, QPoint(5, textOf(box)->height() / 2));
+            EXPECT_EQ(textOf(box)->selectedText(), QString());
+        }
+        SpinBox::polish(&style, box, SpinBox::defaultConfig());
+    }
+
+    TEST_F(SpinBoxTest, TheWheelOpensAGestureOnlyWhereItCanStepAndTheScrollingsEndEndsIt)
+    {
+        struct Case
+        {
+            const char* what;
+            int value;
+            int delta;
+            Qt::ScrollPhase phase;
+            Qt::MouseEventSource source;
+            int result;
+            bool opens;
+            QStringList direction;
+            bool timer; // a pause of the wheel ends the gesture
+        };
+        const QString up = QStringLiteral("SpinBoxValueIncreasing");
+        const QString down = QStringLiteral("SpinBoxValueDecreasing");
+        const Case cases[] = {
+            { "up", 10, 120, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized, 11, true, { up }, true },
+            { "down", 10, -120, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized, 9, true, { down }, true },
+            { "up at the maximum", 1000, 120, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized, 1000, false, {}, true },
+            { "down at the minimum", 0, -120, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized, 0, false, {}, true },
+            { "sideways", 10, 0, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized, 10, false, {}, true },
+            { "a touchpad's own scrolling", 10, 120, Qt::ScrollUpdate, Qt::MouseEventSynthesizedBySystem, 11, true, { up }, false },
+        };
+        box->setFocus();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            box->setValue(c.value);
+            QSignalSpy began(box, &SpinBox::valueChangeBegan);
+            QSignalSpy ended(box, &SpinBox::valueChangeEnded);
+            QWheelEvent event(QPointF(10, 10), box->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, c.delta), Qt::NoButton, Qt::NoModifier,
+                              c.phase, false, c.source);
+            QCoreApplication::sendEvent(box, &event);
+            EXPECT_EQ(box->value(), c.result);
+            EXPECT_EQ(began.count() - ended.count(), c.opens ? 1 : 0);
+            EXPECT_EQ(gestureFlags(box), c.direction);
+            EXPECT_EQ(box->findChild<QTimer*>(QStringLiteral("SpinBoxScrollTimer")) != nullptr, c.timer);
+            QWheelEvent end(QPointF(10, 10), box->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(), Qt::NoButton, Qt::NoModifier, Qt::ScrollEnd,
+                            false, Qt::MouseEventSynthesizedBySystem);
+            QCoreApplication::sendEvent(box, &end);
+            EXPECT_EQ(began.count(), ended.count());
+            EXPECT_EQ(gestureFlags(box), QStringList());
+            QTRY_VERIFY_WITH_TIMEOUT(box->findChild<QTimer*>(QStringLiteral("SpinBoxScrollTimer")) == nullptr, 1000);
+        }
+    }
+
+    TEST_F(SpinBoxTest, ThePointerOverTheBoxMarksTheArrowUnderIt)
+    {
+        box->setValue(100);
+        const auto hover = [this](QEvent::Type type, const QPoint& at) {
+            QCursor::setPos(box->mapToGlobal(at));
+            QHoverEvent event(type, at, at);
+            QCoreApplication::sendEvent(box, &event);
+        };
+        hover(QEvent::HoverEnter, arrow(box, QStyle::SC_SpinBoxUp));
+        EXPECT_EQ(box->property("HoverControl").toUInt(), uint(QStyle::SC_SpinBoxUp));
+        hover(QEvent::HoverMove, arrow(box, QStyle::SC_SpinBoxDown));
+        EXPECT_EQ(box->property("HoverControl").toUInt(), uint(QStyle::SC_SpinBoxDown));
+        hover(QEvent::HoverMove, QPoint(20, box->height() / 2));
+        EXPECT_EQ(box->property("HoverControl").toUInt(), uint(QStyle::SC_None));
+
+        // While an arrow is held the mark stays as it was.
+        for (const QStyle::SubControl held : { QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown })
+        {
+            QTest::mousePress(box, Qt::LeftButton, {}, arrow(box, held));
+            hover(QEvent::HoverMove, arrow(box, held == QStyle::SC_SpinBoxUp ? QStyle::SC_SpinBoxDown : QStyle::SC_SpinBoxUp));
+            EXPECT_EQ(box->property("HoverControl").toUInt(), uint(QStyle::SC_None)) << held;
+            hover(QEvent::HoverLeave, QPoint(-5, -5));
+            EXPECT_EQ(box->property("HoverControl").toUInt(), uint(QStyle::SC_None)) << held;
+            QTest::mouseRelease(box, Qt::LeftButton, {}, arrow(box, held));
+        }
+
+        // A repaint with the pointer resting over an arrow finds it too.
+        QCursor::setPos(box->mapToGlobal(arrow(box, QStyle::SC_SpinBoxDown)));
+        box->repaint();
+        EXPECT_EQ(box->property("HoverControl").toUInt(), uint(QStyle::SC_SpinBoxDown));
+        QCursor::setPos(window.mapToGlobal(QPoint(-50, -50)));
+        box->repaint();
+        EXPECT_EQ(box->property("HoverControl").toUInt(), uint(QStyle::SC_SpinBoxDown)) << "away from the box nothing changes";
+        // Nor during a drag, which keeps its own cursor.
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(20, 10));
+        QCursor::setPos(box->mapToGlobal(arrow(box, QStyle::SC_SpinBoxUp)));
+        box->repaint();
+        EXPECT_EQ(box->property("HoverControl").toUInt(), uint(QStyle::SC_SpinBoxDown));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(20, 10));
+    }
+
+    TEST_F(SpinBoxTest, EnteringAndLeavingMarkTheBoxAndFitTheFieldBetweenTheArrows)
+    {
+        struct Case
+        {
+            QEvent::Type type;
+            bool hovered;
+        };
+        bool displaced = true;
+        for (const Case& c : { Case{ QEvent::Enter, true }, Case{ QEvent::Enter, true }, Case{ QEvent::Leave, false } })
+        {
+            // Once in place the field is left where it is.
+            if (displaced)
+            {
+                textOf(box)->setGeometry(0, 0, 3, 3);
+            }
+            displaced = !displaced;
+            QEvent event(c.type);
+            QCoreApplication::sendEvent(box, &event);
+            EXPECT_EQ(box->property("hovered").toBool(), c.hovered);
+            EXPECT_EQ(textOf(box)->geometry(), part(box, QStyle::SC_SpinBoxEditField)) << c.hovered;
+        }
+    }
+
+    TEST(SpinBoxUnderStyleSheets, AStateTheWatcherSetsRestylesTheBoxAtOnce)
+    {
+        VqTest::EditorApplication();
+        VqTest::TempFolder root;
+        VqTest::InstalledStyleManager styles(root.Path().string());
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* spin = new SpinBox(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(spin);
+        layout->addWidget(other);
+        spin->setStyleSheet(QStringLiteral("QSpinBox[SpinBoxFocused=\"true\"] { background-color: #FF0000; }"));
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        const auto reds = [spin]() {
+            const QImage image = spin->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+            {
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    count += image.pixelColor(x, y) == QColor(255, 0, 0) ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        other->setFocus();
+        EXPECT_EQ(reds(), 0);
+        spin->setFocus();
+        EXPECT_GT(reds(), 100);
+        other->setFocus();
+        EXPECT_EQ(reds(), 0);
     }
 
     TEST_F(SpinBoxTest, TheBoundsAreProperties)

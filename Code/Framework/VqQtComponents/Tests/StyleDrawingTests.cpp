@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/TableView.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QHeaderView>
 #include <QMenu>
@@ -145,8 +146,7 @@ namespace
         table.setStyle(&style);
         table.setModel(&model);
         table.resize(320, 160);
-        table.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        ASSERT_TRUE(VqTest::ShowExposed(table));
         table.selectionModel()->select(model.index(2, 1), QItemSelectionModel::Select);
 
         // The pointer over the first cell of the second row.

@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/StyledSpinBox.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -103,9 +104,7 @@ namespace
         auto* other = new QLineEdit(&window);
         other->setGeometry(10, 100, 80, 24);
         other->setFocus();
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(VqTest::ShowActive(window));
         ASSERT_NE(box->slider(), nullptr);
         EXPECT_EQ(box->slider()->maximum(), 1000);
         EXPECT_FALSE(box->slider()->isVisible());
@@ -116,8 +115,7 @@ namespace
         EXPECT_EQ(box->slider()->geometry(), QRect(box->mapToGlobal(QPoint(0, box->height())), QSize(192, 35)));
 
         // The popup takes the keyboard focus as its window becomes active.
-        box->slider()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(box->slider()));
+        ASSERT_TRUE(VqTest::ShowActive(*box->slider()));
         EXPECT_TRUE(box->slider()->isVisible());
 
         box->slider()->setValue(500);
@@ -154,9 +152,7 @@ namespace
         box->setRange(-100.0, 100.0);
         box->SetCustomSliderRange(0.0, 10.0);
         box->setGeometry(240, 10, 50, 24);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(VqTest::ShowActive(window));
         box->setFocus();
         const QRect popup = box->slider()->geometry();
         EXPECT_EQ(popup.right(), box->mapToGlobal(QPoint(box->width() - 1, 0)).x());

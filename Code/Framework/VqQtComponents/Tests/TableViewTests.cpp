@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/TableView.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QHeaderView>
 #include <QPainter>
@@ -53,8 +54,7 @@ namespace
             view.setModel(&model);
             view.setRootIsDecorated(false);
             view.resize(160, 300);
-            view.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+            EXPECT_TRUE(VqTest::ShowExposed(view));
         }
         ~TableViewTest() override { view.setStyle(nullptr); }
 

@@ -2,6 +2,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -115,9 +116,7 @@ namespace
     {
         // Its element loses the focus only in QWidget's destructor, when the input's own part is gone.
         auto input = std::make_unique<VectorInput>(nullptr, 3);
-        input->show();
-        QApplication::setActiveWindow(input.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(input.get()));
+        ASSERT_TRUE(VqTest::ShowActive(*input));
         auto* box = input->getElements()[1]->getSpinBox();
         box->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }));

@@ -3,6 +3,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -90,8 +91,7 @@ namespace
             wrapper.setGuest(guest);
             wrapper.resize(300, 200);
             guest->show();
-            wrapper.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&wrapper));
+            ASSERT_TRUE(VqTest::ShowExposed(wrapper));
             wrapper.resize(300, 210);
             EXPECT_EQ(wrapper.margins(), c.margins);
             EXPECT_EQ(wrapper.nonContentsSize(), c.nonContents);

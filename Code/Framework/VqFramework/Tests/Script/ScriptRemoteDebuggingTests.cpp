@@ -8,7 +8,9 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -19,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +78,27 @@ namespace
         {
             holder = Next(pump);
             return holder ? VQ::RttiCast<T>(holder.get()) : nullptr;
+        }
+
+        //! Waits for the script to stop and adds the place to `hits`; false when the next reply is no stop.
+        bool NextStop(std::vector<std::pair<std::string, VQ::u32>>& hits)
+        {
+            RemoteToolsMessagePointer holder;
+            if (auto* stop = NextAs<ScriptDebugAckBreakpoint>(holder))
+            {
+                hits.emplace_back(stop->m_moduleName.c_str(), stop->m_line);
+                return stop->m_id == ScriptDebugAckCodes::BreakpointHit;
+            }
+            return false;
+        }
+
+        //! Sends the request and gives its acknowledgement as "request ack" codes, "0 0" when another reply or none came.
+        std::pair<VQ::u32, VQ::u32> Acknowledge(VQ::u32 code)
+        {
+            Request(code);
+            RemoteToolsMessagePointer holder;
+            auto* answer = NextAs<ScriptDebugAck>(holder);
+            return answer ? std::pair<VQ::u32, VQ::u32>(answer->m_request, answer->m_ackCode) : std::pair<VQ::u32, VQ::u32>(0, 0);
         }
 
     private:
@@ -137,6 +161,28 @@ namespace
                 return { ack->m_request, ack->m_ackCode };
             }
             return { 0, 0 };
+        }
+
+        //! A debugger that asked to attach to the default context and to add a breakpoint, with the answers it got
+        //! ("0 0" and 0 when none came).
+        struct Attached
+        {
+            std::unique_ptr<DebuggerPeer> m_peer;
+            std::pair<VQ::u32, VQ::u32> m_attach;
+            VQ::u32 m_breakpoint = 0;
+        };
+        Attached AttachWithBreakpoint(const char* file, VQ::u32 line)
+        {
+            Attached attached{ Connect(), {}, 0 };
+            attached.m_peer->Request(ScriptDebugRequests::Attach, "Default");
+            attached.m_attach = NextAck(*attached.m_peer);
+            attached.m_peer->Send(ScriptDebugBreakpointRequest(ScriptDebugRequests::AddBreakpoint, file, line));
+            RemoteToolsMessagePointer holder;
+            if (auto* added = attached.m_peer->NextAs<ScriptDebugAckBreakpoint>(holder, [this] { Tick(); }))
+            {
+                attached.m_breakpoint = added->m_id;
+            }
+            return attached;
         }
 
         bool TickUntil(const std::function<bool()>& condition)
@@ -253,14 +299,10 @@ TEST_F(ScriptRemoteDebuggingTest, OnlyTheAttachedDebuggerDrivesAContextAndANewco
 
 TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerStepsAndContinues)
 {
-    auto peer = Connect();
-    peer->Request(Code::Attach, "Default");
-    ASSERT_EQ(NextAck(*peer), Ack(Code::Attach, AckCode::Ack));
-    peer->Send(ScriptDebugBreakpointRequest(Code::AddBreakpoint, "dbg.lua", 4));
-    RemoteToolsMessagePointer holder;
-    auto* added = peer->NextAs<ScriptDebugAckBreakpoint>(holder, [this] { Tick(); });
-    ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->m_id, Code::AddBreakpoint);
+    Attached attached = AttachWithBreakpoint("dbg.lua", 4);
+    ASSERT_EQ(attached.m_attach, Ack(Code::Attach, AckCode::Ack));
+    ASSERT_EQ(attached.m_breakpoint, Code::AddBreakpoint);
+    std::unique_ptr<DebuggerPeer>& peer = attached.m_peer;
 
     struct Cursor : InputSystemCursorRequestBus::Handler
     {
@@ -286,14 +328,7 @@ TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerSteps
     } session;
     std::thread debugger([&] {
         RemoteToolsMessagePointer reply;
-        auto hit = [&] {
-            if (auto* stop = peer->NextAs<ScriptDebugAckBreakpoint>(reply))
-            {
-                session.m_hits.emplace_back(stop->m_moduleName.c_str(), stop->m_line);
-                return stop->m_id == AckCode::BreakpointHit;
-            }
-            return false;
-        };
+        auto hit = [&] { return peer->NextStop(session.m_hits); };
         auto setNumber = [&](const char* name, const char* text) {
             ScriptDebugSetValue set;
             set.m_value.m_name = name;
@@ -303,11 +338,7 @@ TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerSteps
             auto* result = peer->NextAs<ScriptDebugSetValueResult>(reply);
             session.m_writes.push_back(result && result->m_result && result->m_name == name);
         };
-        auto ack = [&](VQ::u32 code) {
-            peer->Request(code);
-            auto* answer = peer->NextAs<ScriptDebugAck>(reply);
-            session.m_acks.push_back(answer ? Ack(answer->m_request, answer->m_ackCode) : Ack(0, 0));
-        };
+        auto ack = [&](VQ::u32 code) { session.m_acks.push_back(peer->Acknowledge(code)); };
         if (hit())
         {
             peer->Request(Code::EnumLocals);
@@ -371,6 +402,41 @@ TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerSteps
     EXPECT_EQ(m_agent.GetExecutionState(), ScriptDebugAgent::Detached);
     EXPECT_EQ(m_context.GetDebugContext(), nullptr);
     EXPECT_TRUE(m_context.Execute("n2 = 1\nn2 = 2\nn2 = 3\nn2 = 4\n", "dbg.lua"));
+}
+
+TEST_F(ScriptRemoteDebuggingTest, SteppingInEntersTheCallAndSteppingOutLeavesIt)
+{
+    Attached attached = AttachWithBreakpoint("step.lua", 5);
+    ASSERT_EQ(attached.m_attach, Ack(Code::Attach, AckCode::Ack));
+    ASSERT_EQ(attached.m_breakpoint, Code::AddBreakpoint);
+    std::unique_ptr<DebuggerPeer>& peer = attached.m_peer;
+
+    std::vector<std::pair<std::string, VQ::u32>> hits;
+    std::vector<Ack> acks;
+    std::thread debugger([&] {
+        const VQ::u32 steps[] = { Code::StepIn, Code::StepOut, Code::Continue };
+        for (VQ::u32 step : steps)
+        {
+            if (!peer->NextStop(hits))
+            {
+                break;
+            }
+            acks.push_back(peer->Acknowledge(step));
+        }
+        peer->Request(Code::Detach);
+    });
+    const bool executed = m_context.Execute("function f(a)\n"
+                                            "  local b = a * 2\n"
+                                            "  return b\n"
+                                            "end\n"
+                                            "local x = f(3)\n"
+                                            "done = x + 1\n",
+        "step.lua");
+    debugger.join();
+    EXPECT_TRUE(executed);
+    EXPECT_EQ(hits, (std::vector<std::pair<std::string, VQ::u32>>{ { "step.lua", 5 }, { "step.lua", 2 }, { "step.lua", 6 } }));
+    EXPECT_EQ(acks, (std::vector<Ack>{ { Code::StepIn, AckCode::Ack }, { Code::StepOut, AckCode::Ack }, { Code::Continue, AckCode::Ack } }));
+    EXPECT_EQ(NextAck(*peer), Ack(Code::Detach, AckCode::Ack));
 }
 
 TEST_F(ScriptRemoteDebuggingTest, RegisteringAContextTwiceKeepsTheFirstName)
@@ -445,6 +511,11 @@ TEST_F(ScriptRemoteDebuggingTest, DestroyingAMessageThatIsStillReferencedAsserts
 
 namespace
 {
+    std::string AckLine(VQ::u32 request, VQ::u32 code)
+    {
+        return "ack " + std::to_string(request) + " " + std::to_string(code);
+    }
+
     //! An in-process transport whose endpoints are local ones (network id 0xFFFFFFFF).
     class LocalRemoteTools : public IRemoteTools
     {
@@ -475,12 +546,86 @@ namespace
             {
                 m_executed.emplace_back(executed->m_moduleName.c_str(), executed->m_result);
             }
+            m_replies.push_back(Summary(message));
+        }
+
+        //! A reply as one line: its kind and what it carries.
+        static std::string Summary(const RemoteToolsMessage& message)
+        {
+            std::string text;
+            if (auto* ack = VQ::RttiCast<const ScriptDebugAck>(&message))
+            {
+                return AckLine(ack->m_request, ack->m_ackCode);
+            }
+            if (auto* breakpoint = VQ::RttiCast<const ScriptDebugAckBreakpoint>(&message))
+            {
+                return "breakpoint " + std::to_string(breakpoint->m_id) + " " + breakpoint->m_moduleName.c_str() + ":" +
+                    std::to_string(breakpoint->m_line);
+            }
+            if (auto* executed = VQ::RttiCast<const ScriptDebugAckExecute>(&message))
+            {
+                return std::string("executed ") + executed->m_moduleName.c_str() + (executed->m_result ? " true" : " false");
+            }
+            if (auto* value = VQ::RttiCast<const ScriptDebugGetValueResult>(&message))
+            {
+                return std::string("value ") + value->m_value.m_name.c_str() + " = " + value->m_value.m_value.c_str();
+            }
+            if (auto* globals = VQ::RttiCast<const ScriptDebugRegisteredGlobalsResult>(&message))
+            {
+                text = "globals";
+                for (const ScriptUserMethodInfo& method : globals->m_methods)
+                {
+                    text += std::string(" ") + method.m_name.c_str();
+                }
+                return text;
+            }
+            if (auto* classes = VQ::RttiCast<const ScriptDebugRegisteredClassesResult>(&message))
+            {
+                text = "classes";
+                for (const ScriptUserClassInfo& info : classes->m_classes)
+                {
+                    // Lua lists a class's table in no fixed order.
+                    std::set<std::string> methods;
+                    for (const ScriptUserMethodInfo& method : info.m_methods)
+                    {
+                        methods.insert(method.m_name.c_str());
+                    }
+                    text += std::string(" ") + info.m_name.c_str() + "(" + ::testing::PrintToString(methods) + ")";
+                }
+                return text;
+            }
+            if (auto* buses = VQ::RttiCast<const ScriptDebugRegisteredEBusesResult>(&message))
+            {
+                text = "buses";
+                for (const ScriptUserEBusInfo& info : buses->m_ebusList)
+                {
+                    text += std::string(" ") + info.m_name.c_str() + "(";
+                    for (const ScriptUserEBusMethodInfo& event : info.m_events)
+                    {
+                        text += std::string(event.m_name.c_str()) + (&event == &info.m_events.back() ? "" : " ");
+                    }
+                    text += ")";
+                }
+                return text;
+            }
+            return message.RTTI_GetTypeName();
         }
 
         ReceivedRemoteToolsMessages m_received;
         std::vector<Ack> m_acks;
         std::vector<std::pair<std::string, bool>> m_executed;
+        std::vector<std::string> m_replies;
     };
+
+    //! Activates the agent over the context and attaches the local endpoint 7 to it; false when it did not attach.
+    bool AttachLocalDebugger(ScriptDebugAgent& agent, LocalRemoteTools& tools, VQ::ScriptContext& context)
+    {
+        agent.Activate();
+        agent.RegisterContext(&context, "Default");
+        tools.Deliver(new ScriptDebugRequest(ScriptDebugRequests::Attach, "Default"), 7);
+        agent.OnSystemTick();
+        return agent.GetExecutionState() == ScriptDebugAgent::Running;
+    }
 } // namespace
 
 TEST(ScriptRemoteDebuggingLocalTest, ALocalDebuggerRunsScriptTextBoundedByTheDataBlock)
@@ -490,11 +635,7 @@ TEST(ScriptRemoteDebuggingLocalTest, ALocalDebuggerRunsScriptTextBoundedByTheDat
     ASSERT_TRUE(VQ::Interface<IRemoteTools>::Register(&tools).IsSuccess());
     VQ::ScriptContext context;
     ScriptDebugAgent agent;
-    agent.Activate();
-    agent.RegisterContext(&context, "Default");
-    tools.Deliver(new ScriptDebugRequest(Code::Attach, "Default"), 7);
-    agent.OnSystemTick();
-    ASSERT_EQ(agent.GetExecutionState(), ScriptDebugAgent::Running);
+    ASSERT_TRUE(AttachLocalDebugger(agent, tools, context));
 
     // The block holds more than the script: only its own bytes run.
     const char text[] = "ran = 1 + 1 trailing garbage";
@@ -524,6 +665,111 @@ TEST(ScriptRemoteDebuggingLocalTest, ALocalDebuggerRunsScriptTextBoundedByTheDat
     agent.Deactivate();
     EXPECT_EQ(tools.m_acks, (std::vector<Ack>{ { Code::Attach, AckCode::Ack }, { Code::Detach, AckCode::Ack } }));
     EXPECT_EQ(context.GetDebugContext(), nullptr);
+    VQ::Interface<IRemoteTools>::Unregister(&tools);
+}
+
+namespace
+{
+    struct Gauge
+    {
+        VQ_RTTI(Gauge, "{7D3E1A52-9B4C-4F60-8A17-2C5E6F708192}")
+        virtual ~Gauge() = default;
+        int Get() const { return m_level; }
+        int m_level = 4;
+    };
+
+    int Twice(int value)
+    {
+        return value * 2;
+    }
+
+    class Signals : public VQ::EBusTraits
+    {
+    public:
+        virtual ~Signals() = default;
+        virtual void Ping(int) = 0;
+    };
+    using SignalBus = VQ::EBus<Signals>;
+} // namespace
+
+TEST(ScriptRemoteDebuggingLocalTest, EachRequestOfTheAttachedDebuggerIsAnsweredByItsOwnHandler)
+{
+    VqTest::RecordingTrace trace;
+    LocalRemoteTools tools;
+    ASSERT_TRUE(VQ::Interface<IRemoteTools>::Register(&tools).IsSuccess());
+    VQ::BehaviorContext behavior;
+    behavior.Class<Gauge>()->Method("Get", &Gauge::Get);
+    behavior.Method("Twice", &Twice);
+    behavior.EBus<SignalBus>("SignalBus")->Event("Ping", &Signals::Ping);
+    VQ::ScriptContext context;
+    context.BindTo(&behavior);
+    ScriptDebugAgent agent;
+    ASSERT_TRUE(AttachLocalDebugger(agent, tools, context));
+    ASSERT_TRUE(context.Execute("answer = 42"));
+    tools.m_replies.clear();
+
+    // While the script runs; endpoint 8 is another local one, on the debugger's own network.
+    struct Case
+    {
+        const char* m_what;
+        VQ::u32 m_sender;
+        RemoteToolsMessage* (*m_make)();
+        std::vector<std::string> m_replies;
+        //! The one assert the request raises, or null.
+        const char* m_assert;
+        //! Whether the context has a breakpoint at a.lua:3 afterwards.
+        bool m_breakpoint = false;
+    };
+    const Case cases[] = {
+        { "step in", 7, []() -> RemoteToolsMessage* { return new ScriptDebugRequest(Code::StepIn); },
+            { AckLine(Code::StepIn, AckCode::IllegalOperation) }, nullptr },
+        { "step out", 7, []() -> RemoteToolsMessage* { return new ScriptDebugRequest(Code::StepOut); },
+            { AckLine(Code::StepOut, AckCode::IllegalOperation) }, nullptr },
+        { "globals", 7, []() -> RemoteToolsMessage* { return new ScriptDebugRequest(Code::EnumRegisteredGlobals); }, { "globals Twice" }, nullptr },
+        { "classes", 7, []() -> RemoteToolsMessage* { return new ScriptDebugRequest(Code::EnumRegisteredClasses); },
+            { "classes Gauge({ \"AcquireOwnership\", \"Get\", \"ReleaseOwnership\" })" }, nullptr },
+        { "buses", 7, []() -> RemoteToolsMessage* { return new ScriptDebugRequest(Code::EnumRegisteredEBuses); }, { "buses SignalBus(Ping)" },
+            nullptr },
+        { "add a breakpoint", 7, []() -> RemoteToolsMessage* { return new ScriptDebugBreakpointRequest(Code::AddBreakpoint, "a.lua", 3); },
+            { "breakpoint " + std::to_string(Code::AddBreakpoint) + " a.lua:3" }, nullptr, true },
+        { "remove it", 7, []() -> RemoteToolsMessage* { return new ScriptDebugBreakpointRequest(Code::RemoveBreakpoint, "a.lua", 3); },
+            { "breakpoint " + std::to_string(Code::RemoveBreakpoint) + " a.lua:3" }, nullptr },
+        { "a reply sent to the agent", 7, []() -> RemoteToolsMessage* { return new ScriptDebugAck(Code::Continue, AckCode::Ack); }, {},
+            "received a message that is not of any recognized types" },
+        { "a script without its text", 7, []() -> RemoteToolsMessage* { return new ScriptDebugRequest(Code::ExecuteScript, "empty.lua"); },
+            { "executed empty.lua false" }, "script is missing" },
+        { "an attach from the debugger's network", 8, []() -> RemoteToolsMessage* { return new ScriptDebugRequest(Code::Attach, "Default"); }, {},
+            nullptr },
+        { "the other endpoint still drives nothing", 8, []() -> RemoteToolsMessage* { return new ScriptDebugRequest(Code::GetValue, "answer"); },
+            { AckLine(Code::GetValue, AckCode::AccessDenied) }, nullptr },
+        { "the debugger still does", 7, []() -> RemoteToolsMessage* { return new ScriptDebugRequest(Code::GetValue, "answer"); },
+            { "value answer = 42.000000" }, nullptr },
+    };
+    VQ::ScriptContextDebug::Breakpoint breakpoint;
+    breakpoint.m_sourceName = "a.lua";
+    breakpoint.m_lineNumber = 3;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_what);
+        trace.Clear();
+        tools.m_replies.clear();
+        tools.Deliver(c.m_make(), c.m_sender);
+        agent.OnSystemTick();
+        context.GetDebugContext()->GetDebugCommandCallback()(context.GetDebugContext());
+        EXPECT_EQ(tools.m_replies, c.m_replies);
+        if (c.m_assert)
+        {
+            EXPECT_TRUE(trace.HasAssert(c.m_assert)) << ::testing::PrintToString(trace.Asserts());
+        }
+        else
+        {
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>());
+        }
+        EXPECT_EQ(agent.GetExecutionState(), ScriptDebugAgent::Running);
+        EXPECT_EQ(context.GetDebugContext()->HasBreakpoint(breakpoint), c.m_breakpoint);
+    }
+
+    agent.Deactivate();
     VQ::Interface<IRemoteTools>::Unregister(&tools);
 }
 

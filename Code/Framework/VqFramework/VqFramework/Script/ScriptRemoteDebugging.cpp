@@ -292,222 +292,319 @@ namespace VqFramework
         }
     }
 
-    bool ScriptDebugAgent::ProcessRequest(const RemoteToolsMessagePointer& message, const RemoteToolsEndpointInfo& sender, VQ::ScriptContextDebug* debug)
+    //! The answers to the attached debugger's requests: a handler per request code, found in one table, and
+    //! the two requests that carry data (breakpoints and values), which are answered by their type. A handler
+    //! returns false when the pass over the queue must end because the agent attached or detached.
+    class ScriptDebugRequestHandlers
     {
-        using namespace ScriptDebugRequests;
-        using namespace ScriptDebugAckCodes;
-        auto* request = VQ::RttiCast<ScriptDebugRequest>(message.get());
-        // Only the attached debugger drives the context; an unknown sender never is it.
-        const bool fromDebugger = m_executionState.load() != Detached && sender.IsValid() && sender.IsSame(m_debugger);
-        if (!fromDebugger && !(request && (request->m_request == EnumContexts || request->m_request == ScriptDebugRequests::Attach)))
+    public:
+        //! One request being answered: what came, from whom, and the attached context's debugger.
+        struct Call
         {
-            const VQ::u32 code = request ? request->m_request : SetValue;
+            ScriptDebugAgent& m_agent;
+            const RemoteToolsMessagePointer& m_message;
+            const ScriptDebugRequest& m_request;
+            const RemoteToolsEndpointInfo& m_sender;
+            VQ::ScriptContextDebug* m_debug;
+            //! Stopped at a breakpoint, with a debugger to ask; taken before the handler runs.
+            bool m_stopped;
+
+            void Reply(const RemoteToolsMessage& message) const { m_agent.Send(m_sender, message); }
+            void Acknowledge(VQ::u32 ackCode) const { Reply(ScriptDebugAck(m_request.m_request, ackCode)); }
+            void Reject(const char* command, const char* condition) const
+            {
+                Print("Command rejected. '%s' %s.\n", command, condition);
+                Acknowledge(ScriptDebugAckCodes::IllegalOperation);
+            }
+        };
+        using Handler = bool (*)(const Call&);
+
+        //! The handler of a request code, or null for a code no handler knows.
+        static Handler Find(VQ::u32 code)
+        {
+            namespace Requests = ScriptDebugRequests;
+            static constexpr std::pair<VQ::u32, Handler> handlers[] = {
+                { Requests::Continue, &Continue },
+                { Requests::StepOver, &StepOver },
+                { Requests::StepIn, &StepIn },
+                { Requests::StepOut, &StepOut },
+                { Requests::GetCallstack, &GetCallstack },
+                { Requests::EnumLocals, &EnumLocals },
+                { Requests::GetValue, &GetValue },
+                { Requests::EnumRegisteredGlobals, &EnumRegisteredGlobals },
+                { Requests::EnumRegisteredClasses, &EnumRegisteredClasses },
+                { Requests::EnumRegisteredEBuses, &EnumRegisteredEBuses },
+                { Requests::EnumContexts, &EnumContexts },
+                { Requests::Attach, &Attach },
+                { Requests::Detach, &Detach },
+                { Requests::ExecuteScript, &ExecuteScript },
+            };
+            for (const auto& [handled, handler] : handlers)
+            {
+                if (handled == code)
+                {
+                    return handler;
+                }
+            }
+            return nullptr;
+        }
+
+        //! Anyone but the attached debugger may only list the contexts and attach.
+        static bool MayAsk(const ScriptDebugRequest* request, bool fromDebugger)
+        {
+            return fromDebugger ||
+                (request && (request->m_request == ScriptDebugRequests::EnumContexts || request->m_request == ScriptDebugRequests::Attach));
+        }
+
+        static bool DenyAccess(ScriptDebugAgent& agent, const ScriptDebugRequest* request, const RemoteToolsEndpointInfo& sender)
+        {
+            const VQ::u32 code = request ? request->m_request : ScriptDebugRequests::SetValue;
             Print("Rejecting msg 0x%x (%s is not the attached debugger)\n", code, sender.m_displayName.c_str());
-            Send(sender, ScriptDebugAck(code, AccessDenied));
+            agent.Send(sender, ScriptDebugAck(code, ScriptDebugAckCodes::AccessDenied));
             return true;
         }
 
-        if (auto* breakpointRequest = VQ::RttiCast<ScriptDebugBreakpointRequest>(message.get()))
+        //! Adds or removes the breakpoint and echoes the request, whatever its code.
+        static bool Breakpoint(ScriptDebugAgent& agent, const ScriptDebugBreakpointRequest& request, const RemoteToolsEndpointInfo& sender,
+            VQ::ScriptContextDebug* debug)
         {
             VQ::ScriptContextDebug::Breakpoint breakpoint;
-            breakpoint.m_sourceName = breakpointRequest->m_context;
-            breakpoint.m_lineNumber = static_cast<int>(breakpointRequest->m_line);
-            if (debug && breakpointRequest->m_request == RemoveBreakpoint)
+            breakpoint.m_sourceName = request.m_context;
+            breakpoint.m_lineNumber = static_cast<int>(request.m_line);
+            if (debug && request.m_request == ScriptDebugRequests::RemoveBreakpoint)
             {
                 Print("Removing breakpoint %s:%d\n", breakpoint.m_sourceName.c_str(), breakpoint.m_lineNumber);
                 debug->RemoveBreakpoint(breakpoint);
             }
-            else if (debug && breakpointRequest->m_request == AddBreakpoint)
+            else if (debug && request.m_request == ScriptDebugRequests::AddBreakpoint)
             {
                 Print("Adding breakpoint %s:%d\n", breakpoint.m_sourceName.c_str(), breakpoint.m_lineNumber);
                 debug->AddBreakpoint(breakpoint);
             }
-            Send(sender, ScriptDebugAckBreakpoint(breakpointRequest->m_request, breakpointRequest->m_context.c_str(), breakpointRequest->m_line));
+            agent.Send(sender, ScriptDebugAckBreakpoint(request.m_request, request.m_context.c_str(), request.m_line));
             return true;
         }
-        if (auto* setValue = VQ::RttiCast<ScriptDebugSetValue>(message.get()))
+
+        static bool SetValue(ScriptDebugAgent& agent, const ScriptDebugSetValue& request, const RemoteToolsEndpointInfo& sender,
+            VQ::ScriptContextDebug* debug)
         {
-            if (m_executionState.load() == Stopped && debug)
+            if (agent.m_executionState.load() == ScriptDebugAgent::Stopped && debug)
             {
                 ScriptDebugSetValueResult result;
-                result.m_name = setValue->m_value.m_name;
-                result.m_result = debug->SetValue(setValue->m_value);
-                Send(sender, result);
+                result.m_name = request.m_value.m_name;
+                result.m_result = debug->SetValue(request.m_value);
+                agent.Send(sender, result);
             }
             else
             {
                 Print("Command rejected. 'SetValue' can only be issued while on a breakpoint.\n");
-                Send(sender, ScriptDebugAck(SetValue, IllegalOperation));
+                agent.Send(sender, ScriptDebugAck(ScriptDebugRequests::SetValue, ScriptDebugAckCodes::IllegalOperation));
             }
             return true;
+        }
+
+        static bool InvalidCommand(const Call& call)
+        {
+            Print("Received invalid command 0x%x.\n", call.m_request.m_request);
+            call.Acknowledge(ScriptDebugAckCodes::InvalidCommand);
+            return true;
+        }
+
+    private:
+        //! Lets the stopped script go on, after the debugger's step when there is one.
+        static bool Step(const Call& call, const char* command, void (VQ::ScriptContextDebug::*operation)())
+        {
+            if (!call.m_stopped)
+            {
+                call.Reject(command, "can only be issued while on a breakpoint");
+                return true;
+            }
+            if (operation)
+            {
+                (call.m_debug->*operation)();
+            }
+            call.m_agent.m_executionState = ScriptDebugAgent::Running;
+            call.Acknowledge(ScriptDebugAckCodes::Ack);
+            return true;
+        }
+        static bool Continue(const Call& call) { return Step(call, "Continue", nullptr); }
+        static bool StepOver(const Call& call) { return Step(call, "StepOver", &VQ::ScriptContextDebug::StepOver); }
+        static bool StepIn(const Call& call) { return Step(call, "StepIn", &VQ::ScriptContextDebug::StepInto); }
+        static bool StepOut(const Call& call) { return Step(call, "StepOut", &VQ::ScriptContextDebug::StepOut); }
+
+        static bool GetCallstack(const Call& call)
+        {
+            if (!call.m_stopped)
+            {
+                call.Reject("GetCallstack", "can only be issued while on a breakpoint");
+                return true;
+            }
+            char buffer[CallstackBufferSize];
+            call.m_debug->StackTrace(buffer, sizeof(buffer));
+            call.Reply(ScriptDebugCallStackResult(buffer));
+            return true;
+        }
+
+        static bool EnumLocals(const Call& call)
+        {
+            if (!call.m_stopped)
+            {
+                call.Reject("EnumLocals", "can only be issued while on a breakpoint");
+                return true;
+            }
+            ScriptDebugEnumLocalsResult result;
+            VQ::ScriptContextDebug::EnumLocalCallback collect = [&result](const char* name, VQ::ScriptDataContext&) {
+                result.m_names.push_back(name);
+                return true;
+            };
+            call.m_debug->EnumLocals(collect);
+            call.Reply(result);
+            return true;
+        }
+
+        static bool GetValue(const Call& call)
+        {
+            ScriptDebugGetValueResult result;
+            result.m_value.m_name = call.m_request.m_context;
+            if (call.m_debug)
+            {
+                call.m_debug->GetValue(result.m_value);
+            }
+            call.Reply(result);
+            return true;
+        }
+
+        static bool EnumRegisteredGlobals(const Call& call)
+        {
+            ScriptDebugRegisteredGlobalsResult result;
+            if (call.m_debug)
+            {
+                call.m_debug->EnumRegisteredGlobals(&ScriptDebugAgentInternal::EnumGlobalMethod, &ScriptDebugAgentInternal::EnumGlobalProperty, &result);
+            }
+            call.Reply(result);
+            return true;
+        }
+
+        static bool EnumRegisteredClasses(const Call& call)
+        {
+            ScriptDebugRegisteredClassesResult result;
+            if (call.m_debug)
+            {
+                call.m_debug->EnumRegisteredClasses(&ScriptDebugAgentInternal::EnumClass, &ScriptDebugAgentInternal::EnumClassMethod,
+                    &ScriptDebugAgentInternal::EnumClassProperty, &result);
+            }
+            call.Reply(result);
+            return true;
+        }
+
+        static bool EnumRegisteredEBuses(const Call& call)
+        {
+            ScriptDebugRegisteredEBusesResult result;
+            if (call.m_debug)
+            {
+                call.m_debug->EnumRegisteredEBuses(&ScriptDebugAgentInternal::EnumEBus, &ScriptDebugAgentInternal::EnumEBusSender, &result);
+            }
+            call.Reply(result);
+            return true;
+        }
+
+        static bool EnumContexts(const Call& call)
+        {
+            Print("Received EnumContexts request\n");
+            ScriptDebugEnumContextsResult result;
+            for (const ScriptDebugAgent::ContextRecord& record : call.m_agent.m_availableContexts)
+            {
+                result.m_names.push_back(record.m_name);
+            }
+            call.Reply(result);
+            return true;
+        }
+
+        //! Attaches when nobody is; a debugger from another network takes over at the next pass, after the detach.
+        static bool Attach(const Call& call)
+        {
+            ScriptDebugAgent& agent = call.m_agent;
+            if (agent.m_executionState.load() == ScriptDebugAgent::Detached)
+            {
+                agent.Attach(call.m_sender, call.m_request.m_context.c_str());
+            }
+            else if (call.m_sender.m_networkId != agent.m_debugger.m_networkId)
+            {
+                Print("Received connection from %s while still connected to %s! Detaching from %s.\n", call.m_sender.m_displayName.c_str(),
+                    agent.m_debugger.m_displayName.c_str(), agent.m_debugger.m_displayName.c_str());
+                Print("Force disconnecting debugger %s from context 0x%p.\n", agent.m_debugger.m_displayName.c_str(),
+                    static_cast<void*>(agent.m_curContext));
+                {
+                    std::lock_guard<std::mutex> lock(agent.m_msgMutex);
+                    agent.m_msgQueue.push_front(call.m_message);
+                }
+                agent.m_executionState = ScriptDebugAgent::DetachRequested;
+            }
+            return false;
+        }
+
+        static bool Detach(const Call& call)
+        {
+            if (call.m_agent.m_executionState.load() != ScriptDebugAgent::Detached)
+            {
+                call.m_agent.m_executionState = ScriptDebugAgent::DetachRequested;
+            }
+            return false;
+        }
+
+        //! Runs a script text, only for a debugger in this process and only while the script runs.
+        static bool ExecuteScript(const Call& call)
+        {
+            const ScriptDebugAgent& agent = call.m_agent;
+            if (agent.m_executionState.load() == ScriptDebugAgent::Running && agent.m_curContext &&
+                call.m_sender.m_networkId == RemoteToolsEndpointInfo::LocalNetworkId &&
+                agent.m_debugger.m_networkId == RemoteToolsEndpointInfo::LocalNetworkId)
+            {
+                const void* script = call.m_message->GetCustomBlob();
+                VQ_Assert(script, "ScriptDebugAgent was asked to execute a script but script is missing!");
+                bool executed = false;
+                if (script)
+                {
+                    // The block is not terminated: its size bounds the text.
+                    executed = agent.m_curContext->Execute(static_cast<const char*>(script), call.m_request.m_context.c_str(),
+                        call.m_message->GetCustomBlobSize());
+                }
+                call.Reply(ScriptDebugAckExecute(call.m_request.m_context.c_str(), executed));
+            }
+            else
+            {
+                call.Reject("ExecuteScript", "cannot be issued while on a breakpoint or remotely");
+            }
+            return true;
+        }
+    };
+
+    bool ScriptDebugAgent::ProcessRequest(const RemoteToolsMessagePointer& message, const RemoteToolsEndpointInfo& sender, VQ::ScriptContextDebug* debug)
+    {
+        using Handlers = ScriptDebugRequestHandlers;
+        auto* request = VQ::RttiCast<ScriptDebugRequest>(message.get());
+        // Only the attached debugger drives the context; an unknown sender never is it.
+        const bool fromDebugger = m_executionState.load() != Detached && sender.IsValid() && sender.IsSame(m_debugger);
+        if (!Handlers::MayAsk(request, fromDebugger))
+        {
+            return Handlers::DenyAccess(*this, request, sender);
+        }
+        if (auto* breakpointRequest = VQ::RttiCast<ScriptDebugBreakpointRequest>(message.get()))
+        {
+            return Handlers::Breakpoint(*this, *breakpointRequest, sender, debug);
+        }
+        if (auto* setValue = VQ::RttiCast<ScriptDebugSetValue>(message.get()))
+        {
+            return Handlers::SetValue(*this, *setValue, sender, debug);
         }
         if (!request)
         {
             VQ_Assert(false, "ScriptDebugAgent received a message that is not of any recognized types!");
             return true;
         }
-
-        const VQ::u32 code = request->m_request;
-        const bool stopped = m_executionState.load() == Stopped && debug;
-        auto reject = [&](const char* command, const char* condition) {
-            Print("Command rejected. '%s' %s.\n", command, condition);
-            Send(sender, ScriptDebugAck(code, IllegalOperation));
-        };
-        auto step = [&](const char* command, void (VQ::ScriptContextDebug::*operation)()) {
-            if (!stopped)
-            {
-                reject(command, "can only be issued while on a breakpoint");
-                return;
-            }
-            if (operation)
-            {
-                (debug->*operation)();
-            }
-            m_executionState = Running;
-            Send(sender, ScriptDebugAck(code, Ack));
-        };
-        switch (code)
-        {
-        case Continue:
-            step("Continue", nullptr);
-            return true;
-        case StepOver:
-            step("StepOver", &VQ::ScriptContextDebug::StepOver);
-            return true;
-        case StepIn:
-            step("StepIn", &VQ::ScriptContextDebug::StepInto);
-            return true;
-        case StepOut:
-            step("StepOut", &VQ::ScriptContextDebug::StepOut);
-            return true;
-        case GetCallstack:
-            if (!stopped)
-            {
-                reject("GetCallstack", "can only be issued while on a breakpoint");
-                return true;
-            }
-            {
-                char buffer[CallstackBufferSize];
-                debug->StackTrace(buffer, sizeof(buffer));
-                Send(sender, ScriptDebugCallStackResult(buffer));
-            }
-            return true;
-        case EnumLocals:
-            if (!stopped)
-            {
-                reject("EnumLocals", "can only be issued while on a breakpoint");
-                return true;
-            }
-            {
-                ScriptDebugEnumLocalsResult result;
-                VQ::ScriptContextDebug::EnumLocalCallback collect = [&result](const char* name, VQ::ScriptDataContext&) {
-                    result.m_names.push_back(name);
-                    return true;
-                };
-                debug->EnumLocals(collect);
-                Send(sender, result);
-            }
-            return true;
-        case GetValue:
-        {
-            ScriptDebugGetValueResult result;
-            result.m_value.m_name = request->m_context;
-            if (debug)
-            {
-                debug->GetValue(result.m_value);
-            }
-            Send(sender, result);
-            return true;
-        }
-        case EnumRegisteredGlobals:
-        {
-            ScriptDebugRegisteredGlobalsResult result;
-            if (debug)
-            {
-                debug->EnumRegisteredGlobals(&ScriptDebugAgentInternal::EnumGlobalMethod, &ScriptDebugAgentInternal::EnumGlobalProperty, &result);
-            }
-            Send(sender, result);
-            return true;
-        }
-        case EnumRegisteredClasses:
-        {
-            ScriptDebugRegisteredClassesResult result;
-            if (debug)
-            {
-                debug->EnumRegisteredClasses(&ScriptDebugAgentInternal::EnumClass, &ScriptDebugAgentInternal::EnumClassMethod,
-                    &ScriptDebugAgentInternal::EnumClassProperty, &result);
-            }
-            Send(sender, result);
-            return true;
-        }
-        case EnumRegisteredEBuses:
-        {
-            ScriptDebugRegisteredEBusesResult result;
-            if (debug)
-            {
-                debug->EnumRegisteredEBuses(&ScriptDebugAgentInternal::EnumEBus, &ScriptDebugAgentInternal::EnumEBusSender, &result);
-            }
-            Send(sender, result);
-            return true;
-        }
-        case EnumContexts:
-        {
-            Print("Received EnumContexts request\n");
-            ScriptDebugEnumContextsResult result;
-            for (const ContextRecord& record : m_availableContexts)
-            {
-                result.m_names.push_back(record.m_name);
-            }
-            Send(sender, result);
-            return true;
-        }
-        case ScriptDebugRequests::Attach:
-            if (m_executionState.load() == Detached)
-            {
-                this->Attach(sender, request->m_context.c_str());
-            }
-            else if (sender.m_networkId != m_debugger.m_networkId)
-            {
-                Print("Received connection from %s while still connected to %s! Detaching from %s.\n", sender.m_displayName.c_str(),
-                    m_debugger.m_displayName.c_str(), m_debugger.m_displayName.c_str());
-                Print("Force disconnecting debugger %s from context 0x%p.\n", m_debugger.m_displayName.c_str(), static_cast<void*>(m_curContext));
-                {
-                    std::lock_guard<std::mutex> lock(m_msgMutex);
-                    m_msgQueue.push_front(message);
-                }
-                m_executionState = DetachRequested;
-            }
-            return false;
-        case Detach:
-            if (m_executionState.load() != Detached)
-            {
-                m_executionState = DetachRequested;
-            }
-            return false;
-        case ExecuteScript:
-            if (m_executionState.load() == Running && m_curContext && sender.m_networkId == RemoteToolsEndpointInfo::LocalNetworkId &&
-                m_debugger.m_networkId == RemoteToolsEndpointInfo::LocalNetworkId)
-            {
-                const void* script = message->GetCustomBlob();
-                VQ_Assert(script, "ScriptDebugAgent was asked to execute a script but script is missing!");
-                bool executed = false;
-                if (script)
-                {
-                    // The block is not terminated: its size bounds the text.
-                    executed = m_curContext->Execute(static_cast<const char*>(script), request->m_context.c_str(), message->GetCustomBlobSize());
-                }
-                Send(sender, ScriptDebugAckExecute(request->m_context.c_str(), executed));
-            }
-            else
-            {
-                reject("ExecuteScript", "cannot be issued while on a breakpoint or remotely");
-            }
-            return true;
-        default:
-            Print("Received invalid command 0x%x.\n", code);
-            Send(sender, ScriptDebugAck(code, InvalidCommand));
-            return true;
-        }
+        const Handlers::Call call{ *this, message, *request, sender, debug, m_executionState.load() == Stopped && debug };
+        const Handlers::Handler handler = Handlers::Find(request->m_request);
+        return handler ? handler(call) : Handlers::InvalidCommand(call);
     }
 
     void ScriptDebugAgent::Attach(const RemoteToolsEndpointInfo& ti, const char* scriptContextName)

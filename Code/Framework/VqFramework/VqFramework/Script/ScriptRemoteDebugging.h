@@ -83,6 +83,9 @@ namespace VqFramework
         const VQStd::vector<ContextRecord>& GetAvailableContexts() const { return m_availableContexts; }
 
     private:
+        // The answers to the requests, one handler per request code (in the source file).
+        friend class ScriptDebugRequestHandlers;
+
         void BreakpointCallback(VQ::ScriptContextDebug* debugContext, const VQ::ScriptContextDebug::Breakpoint* breakpoint);
         void DebugCommandCallback(VQ::ScriptContextDebug* debugContext);
         void PullMessages();

@@ -7,6 +7,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QFontMetrics>
 #include <QImage>
@@ -136,8 +137,7 @@ namespace
         DockBarButton button(DockBarButton::MinimizeButton, &window);
         button.setStyle(&style);
         button.setGeometry(10, 10, 24, 24);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(VqTest::ShowExposed(window));
         EXPECT_NE(button.grab().toImage().pixelColor(1, 1), QColor(10, 200, 30));
         QTest::mouseMove(&button, QPoint(12, 12));
         QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -130,8 +131,7 @@ namespace
         }
         widget.SetTypeFilters(many);
         widget.resize(260, 200);
-        widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        ASSERT_TRUE(VqTest::ShowExposed(widget));
         QCoreApplication::processEvents();
         const QList<FilterCriteriaButton*> shown = tags();
         ASSERT_EQ(shown.size(), 8);

@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -157,8 +158,7 @@ namespace
         SearchTypeSelector selector;
         selector.Setup(filters);
         selector.resize(selector.fixedWidth(), 200);
-        selector.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector));
+        ASSERT_TRUE(VqTest::ShowExposed(selector));
         QTreeView* tree = selector.GetTree();
         // The search widget's painter of these rows.
         tree->setItemDelegate(new FilteredSearchItemDelegate(tree));
@@ -222,8 +222,7 @@ namespace
         window.setGeometry(100, 100, 500, 300);
         auto* button = new QPushButton("Types", &window);
         button->setGeometry(440, 10, 60, 24);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(VqTest::ShowExposed(window));
         SearchTypeSelector selector(button);
         selector.Setup(filters);
         selector.maximizeGeometryToFitScreen();

@@ -11,6 +11,7 @@
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
 #include <Editor/AnswerModal.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -78,11 +79,6 @@ namespace
             QContextMenuEvent event(QContextMenuEvent::Mouse, point, m_view->viewport()->mapToGlobal(point));
             QApplication::sendEvent(m_view->viewport(), &event);
         }
-        void Activate()
-        {
-            m_view->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
-        }
 
         AssetBrowserFilterModel m_filterModel;
         AssetBrowserListModel m_listModel;
@@ -131,7 +127,7 @@ namespace
 
     TEST_F(AssetBrowserListViewTest, CtrlDDuplicatesAndF2RenamesTheSelectedSourceButNeverAProduct)
     {
-        Activate();
+        ASSERT_TRUE(VqTest::ShowActive(*m_view));
         ClickRow(1);
         QTest::keyClick(m_view.get(), Qt::Key_D, Qt::ControlModifier);
         QTest::keyClick(m_view.get(), Qt::Key_F2);
@@ -157,7 +153,7 @@ namespace
 
     TEST_F(AssetBrowserListViewTest, ClosingTheViewWhileANameIsEditedRenamesNothing)
     {
-        Activate();
+        ASSERT_TRUE(VqTest::ShowActive(*m_view));
         ClickRow(2);
         m_processor.Answer(true);
         QTest::keyClick(m_view.get(), Qt::Key_F2);
@@ -171,7 +167,7 @@ namespace
 
     TEST_F(AssetBrowserListViewTest, DeleteAsksTheAssetProcessorAboutASourceButLeavesAProductAlone)
     {
-        Activate();
+        ASSERT_TRUE(VqTest::ShowActive(*m_view));
         ClickRow(1);
         QTest::keyClick(m_view.get(), Qt::Key_Delete);
         EXPECT_TRUE(m_processor.m_requests.empty());

@@ -18,6 +18,7 @@
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
 #include <Editor/AnswerModal.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -154,11 +155,6 @@ namespace
             const QModelIndex index = RowOf(name);
             ASSERT_TRUE(index.isValid()) << name;
             QTest::mouseClick(Widget().viewport(), Qt::LeftButton, modifiers, Widget().visualRect(index).center());
-        }
-        void Activate()
-        {
-            m_table->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(m_table.get()));
         }
         void ClickHeader(int section)
         {
@@ -312,7 +308,7 @@ namespace
     {
         m_table->SetAssetTreeView(m_tree.get());
         SelectInTree("deep");
-        Activate();
+        ASSERT_TRUE(VqTest::ShowActive(*m_table));
         ClickRow("d.png");
         m_processor.Answer(true);
         VqTest::ClickInNextMessageBox("Cancel");
@@ -326,7 +322,7 @@ namespace
     {
         m_table->SetAssetTreeView(m_tree.get());
         SelectInTree("deep");
-        Activate();
+        ASSERT_TRUE(VqTest::ShowActive(*m_table));
         ClickRow("c.fbx");
         ClickRow("d.png", Qt::ControlModifier);
         EXPECT_EQ(Selected(), (std::vector<std::string>{ "c.fbx", "d.png" }));
@@ -354,7 +350,7 @@ namespace
     {
         m_table->SetAssetTreeView(m_tree.get());
         SelectInTree("deep");
-        Activate();
+        ASSERT_TRUE(VqTest::ShowActive(*m_table));
         ClickRow("d.png");
         m_processor.Answer(true);
         QTest::keyClick(&Widget(), Qt::Key_F2);

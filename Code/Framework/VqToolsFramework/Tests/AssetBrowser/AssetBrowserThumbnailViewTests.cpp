@@ -27,6 +27,7 @@
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 #include <Support/MessageContext.h>
 
 #include <QApplication>
@@ -195,8 +196,7 @@ namespace
         }
         void Focus()
         {
-            QApplication::setActiveWindow(&m_window);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+            ASSERT_TRUE(VqTest::ShowActive(m_window));
             Grid()->setFocus();
         }
         //! Sends the right mouse button's context menu request to the grid, as a right click does.

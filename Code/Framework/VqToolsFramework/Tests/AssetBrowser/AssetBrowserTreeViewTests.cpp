@@ -8,6 +8,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
+#include <Editor/ShowWidget.h>
 #include <Support/MessageContext.h>
 
 #include <QAction>
@@ -322,8 +323,7 @@ namespace
         AssetBrowserTreeViewKeysTest()
         {
             m_view->expandAll();
-            m_view->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+            EXPECT_TRUE(VqTest::ShowActive(*m_view));
             m_view->setFocus();
         }
         void Press(int key) { QTest::keyClick(m_view.get(), Qt::Key(key)); }
@@ -624,8 +624,7 @@ namespace
         otherView.setModel(&m_filterModel);
         otherView.show();
 
-        m_view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+        ASSERT_TRUE(VqTest::ShowActive(*m_view));
         m_view->setFocus();
         Click(Row("note.txt", Type::Source));
         Click(Row("note.txt", Type::Product), Qt::ControlModifier);

@@ -19,6 +19,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -113,8 +114,7 @@ namespace
         //! Shows the picker as exec would and lets its first event-loop turn run.
         static void Show(QDialog& picker)
         {
-            picker.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+            ASSERT_TRUE(VqTest::ShowExposed(picker));
             QApplication::processEvents();
         }
 

@@ -5,6 +5,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -112,8 +113,7 @@ namespace
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->parent(), &window);
         EXPECT_EQ(CScriptHelpDialog::GetInstance(), dialog);
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(VqTest::ShowExposed(*dialog));
         auto* table = dialog->findChild<QTableView*>("tableView");
         ASSERT_NE(table, nullptr);
         int loadRow = -1;

@@ -19,6 +19,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAction>
 #include <QApplication>
@@ -206,9 +207,7 @@ namespace
 
             VQ::Interface<HotKeyManagerInterface>::Get()->AssignWidgetToActionContext(MainWindowContext, &m_window);
             m_window.resize(200, 100);
-            m_window.show();
-            QApplication::setActiveWindow(&m_window);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window));
+            EXPECT_TRUE(VqTest::ShowActive(m_window));
             m_window.setFocus();
         }
         ~TransformSelectionActionsTest() override

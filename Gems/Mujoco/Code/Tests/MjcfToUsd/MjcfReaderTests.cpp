@@ -9,6 +9,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -325,40 +327,51 @@ namespace
         }
     }
 
-    TEST(MjcfReader, EveryTopLevelDefaultAddsToTheMainClass)
+    TEST(MjcfReader, DefaultsAddToTheClassTheyStandIn)
     {
-        // MuJoCo compiles both geoms with size 0.25 (the second default) and red (the first).
-        ParsedModel model(R"(<mujoco>
+        // MuJoCo compiles body a's geom with the main class and body b's with class x, both red.
+        struct Case
+        {
+            const char* what;
+            std::vector<std::pair<std::string, std::string>> files;
+            const char* model;
+            float aSize;
+            float bSize;
+        };
+        const Case cases[] = {
+            { "every top-level default adds to the main class: size 0.25 from the second, red from the first",
+              {},
+              R"(<mujoco>
             <default><geom size="0.5" rgba="1 0 0 1"/></default>
             <default><geom size="0.25"/><default class="x"><geom size="0.3"/></default></default>
             <worldbody><body name="a"><geom/></body></worldbody>
-            <worldbody><body name="b"><geom class="x"/></body></worldbody></mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
-        ASSERT_EQ(2u, model.importer.bodies.size());
-        const mujoco::MJCFGeom& a = *model.importer.bodies[0]->geoms[0];
-        const mujoco::MJCFGeom& b = *model.importer.bodies[1]->geoms[0];
-        EXPECT_EQ(0.25f, a.size[0]);
-        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), a.rgba);
-        EXPECT_EQ(0.3f, b.size[0]);
-        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), b.rgba);
-    }
-
-    TEST(MjcfReader, IncludesInsideDefaultsAddToTheirClass)
-    {
-        // MuJoCo compiles a's geom with size 0.5 and red, b's (class x, nested
-        // in a file included inside the main default) with size 0.3 and red.
-        ParsedModel model;
-        model.folder.Write("look.xml", R"(<mujoco><geom size="0.5" rgba="1 0 0 1"/><include file="nested.xml"/></mujoco>)");
-        model.folder.Write("nested.xml", R"(<mujoco><default class="x"><geom size="0.3"/></default></mujoco>)");
-        model.Parse(R"(<mujoco><default><include file="look.xml"/></default>
-            <worldbody><body name="a"><geom/></body><body name="b"><geom class="x"/></body></worldbody></mujoco>)");
-        ASSERT_EQ(2u, model.importer.bodies.size());
-        const mujoco::MJCFGeom& a = *model.importer.bodies[0]->geoms[0];
-        const mujoco::MJCFGeom& b = *model.importer.bodies[1]->geoms[0];
-        EXPECT_EQ(0.5f, a.size[0]);
-        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), a.rgba);
-        EXPECT_EQ(0.3f, b.size[0]);
-        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), b.rgba);
+            <worldbody><body name="b"><geom class="x"/></body></worldbody></mujoco>)",
+              0.25f, 0.3f },
+            { "includes inside defaults add to their class: x is nested in a file included inside the main default",
+              { { "look.xml", R"(<mujoco><geom size="0.5" rgba="1 0 0 1"/><include file="nested.xml"/></mujoco>)" },
+                { "nested.xml", R"(<mujoco><default class="x"><geom size="0.3"/></default></mujoco>)" } },
+              R"(<mujoco><default><include file="look.xml"/></default>
+            <worldbody><body name="a"><geom/></body><body name="b"><geom class="x"/></body></worldbody></mujoco>)",
+              0.5f, 0.3f },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParsedModel model;
+            for (const auto& [name, text] : c.files)
+            {
+                model.folder.Write(name, text);
+            }
+            model.Parse(c.model);
+            ASSERT_TRUE(model.importer.parsed);
+            ASSERT_EQ(2u, model.importer.bodies.size());
+            const mujoco::MJCFGeom& a = *model.importer.bodies[0]->geoms[0];
+            const mujoco::MJCFGeom& b = *model.importer.bodies[1]->geoms[0];
+            EXPECT_EQ(c.aSize, a.size[0]);
+            EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), a.rgba);
+            EXPECT_EQ(c.bSize, b.size[0]);
+            EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), b.rgba);
+        }
     }
 
     TEST(MjcfReader, DefaultsReachBodiesOfIncludedFiles)
@@ -378,16 +391,25 @@ namespace
 
     TEST(MjcfReader, TopLevelDefaultClassBecomesTheDefaultClassName)
     {
-        ParsedModel model;
-        model.folder.Write("inc.xml", R"(<mujoco><default class="arm"/></mujoco>)");
-        model.Parse(R"(<mujoco><include file="inc.xml"/><worldbody/></mujoco>)");
-        EXPECT_EQ("arm", model.importer.defaultClassName);
-        EXPECT_EQ(1u, model.importer.classes.count("arm"));
-
-        ParsedModel other;
-        other.folder.Write("inc.xml", R"(<mujoco><default class="arm"/></mujoco>)");
-        other.Parse(R"(<mujoco><include file="inc.xml"/><default class="leg"/></mujoco>)");
-        EXPECT_EQ("leg", other.importer.defaultClassName);
+        // The last top-level class wins, whichever file it stands in.
+        struct Case
+        {
+            const char* model;
+            const char* name;
+        };
+        const Case cases[] = {
+            { R"(<mujoco><include file="inc.xml"/><worldbody/></mujoco>)", "arm" },
+            { R"(<mujoco><include file="inc.xml"/><default class="leg"/></mujoco>)", "leg" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.model);
+            ParsedModel model;
+            model.folder.Write("inc.xml", R"(<mujoco><default class="arm"/></mujoco>)");
+            model.Parse(c.model);
+            EXPECT_EQ(c.name, model.importer.defaultClassName);
+            EXPECT_EQ(1u, model.importer.classes.count(c.name));
+        }
     }
 
     TEST(MjcfReader, UnsupportedWorldGeomsAreDropped)

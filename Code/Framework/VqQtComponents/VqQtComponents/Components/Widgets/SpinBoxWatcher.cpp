@@ -265,225 +265,281 @@ namespace VqQtComponents
         {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-        {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::MiddleButton)
-            {
-                m_mouseState = Dragging;
-            }
-            else if (mouse->button() == Qt::LeftButton)
-            {
-                const QStyleOptionSpinBox option = styleOption(box);
-                const QStyle::SubControl hit =
-                    box->style()->hitTestComplexControl(QStyle::CC_SpinBox, &option, mouse->pos(), box);
-                const QAbstractSpinBox::StepEnabled flags = stepFlags(box);
-                const bool up = hit == QStyle::SC_SpinBoxUp && (flags & QAbstractSpinBox::StepUpEnabled);
-                const bool down = hit == QStyle::SC_SpinBoxDown && (flags & QAbstractSpinBox::StepDownEnabled);
-                if (!up && !down)
-                {
-                    m_mouseState = Dragging;
-                }
-                else
-                {
-                    setFlag(box, "SpinBoxUpButtonPressed", up);
-                    setFlag(box, "SpinBoxDownButtonPressed", down);
-                    m_mouseState = ArrowPressed;
-                }
-            }
-            if (m_mouseState == Dragging)
-            {
-                m_dragScreen = QGuiApplication::screenAt(mouse->globalPos());
-                m_lastX = qRound(mouse->localPos().x());
-                box->grabMouse();
-            }
-            setFlag(box, "SpinBoxDragging", m_mouseState == Dragging);
-            begin(box);
-            return false;
-        }
+            return onMousePress(box, static_cast<QMouseEvent*>(event));
         case QEvent::MouseMove:
-        {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if ((mouse->buttons() & (Qt::LeftButton | Qt::MiddleButton)) && m_mouseState == Dragging)
-            {
-                dragMove(box, mouse);
-            }
-            else
-            {
-                markInitialized(box, false);
-            }
-            return false;
-        }
+            return onMouseMove(box, static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
-            end(box);
-            m_mouseState = Idle;
-            for (const char* name : { "SpinBoxDragging", "SpinBoxUpButtonPressed", "SpinBoxDownButtonPressed",
-                                      "SpinBoxValueDecreasing", "SpinBoxValueIncreasing" })
-            {
-                setFlag(box, name, false);
-            }
-            updateHover(box);
-            box->releaseMouse();
-            box->update();
-            return false;
+            return onMouseRelease(box);
         case QEvent::KeyPress:
-        {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape && !box->keyboardTracking() && box->hasFocus())
-            {
-                if (auto* spin = qobject_cast<SpinBox*>(box))
-                {
-                    const QSignalBlocker blocker(spin);
-                    spin->QSpinBox::setValue(spin->lastValue());
-                    spin->setLastValue(spin->lastValue());
-                }
-                else if (auto* real = qobject_cast<DoubleSpinBox*>(box))
-                {
-                    const QSignalBlocker blocker(real);
-                    real->setValue(real->lastValue());
-                }
-                box->selectAll();
-            }
-            else if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
-            {
-                if (!key->isAutoRepeat())
-                {
-                    begin(box);
-                }
-                setDirection(box, key->key() == Qt::Key_Up, key->key() == Qt::Key_Down);
-            }
-            else if ((key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9) || key->key() == Qt::Key_Backspace ||
-                     (key->key() == Qt::Key_Period && qobject_cast<QDoubleSpinBox*>(box)))
-            {
-                begin(box);
-            }
-            markInitialized(box, true);
-            return false;
-        }
+            return onKeyPress(box, static_cast<QKeyEvent*>(event));
         case QEvent::KeyRelease:
-        {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const int k = key->key();
-            if (gestureInProgress() && !key->isAutoRepeat() &&
-                (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Up || k == Qt::Key_Down))
-            {
-                end(box);
-                setDirection(box, false, false);
-                box->update();
-            }
-            return false;
-        }
+            return onKeyRelease(box, static_cast<QKeyEvent*>(event));
         case QEvent::ShortcutOverride:
-        {
-            const int k = static_cast<QKeyEvent*>(event)->key();
-            if (k == Qt::Key_Up || k == Qt::Key_Down)
-            {
-                event->accept();
-                return true;
-            }
-            return false;
-        }
+            return onShortcutOverride(static_cast<QKeyEvent*>(event));
         case QEvent::FocusIn:
-            setFlag(box, "SpinBoxFocused", true);
-            if (m_config.autoSelectAllOnClickFocus && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
-            {
-                m_pendingClickFocus = box;
-            }
-            return false;
+            return onFocusIn(box, static_cast<QFocusEvent*>(event));
         case QEvent::FocusOut:
-            end(box);
-            setFlag(box, "SpinBoxFocused", false);
-            return false;
+            return onFocusOut(box);
         case QEvent::Wheel:
-        {
-            auto* wheel = static_cast<QWheelEvent*>(event);
-            if (!box->hasFocus())
-            {
-                // Neither the value nor a surrounding panel moves.
-                event->accept();
-                return true;
-            }
-            if (wheel->source() != Qt::MouseEventSynthesizedBySystem)
-            {
-                auto* timer = box->findChild<QTimer*>(QStringLiteral("SpinBoxScrollTimer"));
-                if (!timer)
-                {
-                    timer = new QTimer(box);
-                    timer->setObjectName(QStringLiteral("SpinBoxScrollTimer"));
-                    timer->setSingleShot(true);
-                    timer->setInterval(100);
-                    connect(timer, &QTimer::timeout, this, [this, box, timer]() {
-                        end(box);
-                        timer->setParent(nullptr);
-                        timer->deleteLater();
-                    });
-                }
-                timer->start();
-            }
-            markInitialized(box, true);
-            if (wheel->phase() == Qt::ScrollEnd)
-            {
-                end(box);
-                return false;
-            }
-            const QPoint angle = wheel->angleDelta();
-            if (angle.y() == 0 || gestureInProgress())
-            {
-                return false;
-            }
-            const QAbstractSpinBox::StepEnabled flags = stepFlags(box);
-            if (angle.y() > 0 && (flags & QAbstractSpinBox::StepUpEnabled))
-            {
-                begin(box);
-                setDirection(box, true, false);
-            }
-            else if (angle.y() < 0 && (flags & QAbstractSpinBox::StepDownEnabled))
-            {
-                begin(box);
-                setDirection(box, false, true);
-            }
-            return false;
-        }
+            return onWheel(box, static_cast<QWheelEvent*>(event));
         case QEvent::HoverEnter:
         case QEvent::HoverLeave:
         case QEvent::HoverMove:
-            if (!box->property("SpinBoxUpButtonPressed").toBool() && !box->property("SpinBoxDownButtonPressed").toBool())
-            {
-                updateHover(box);
-            }
-            return false;
+            return onHover(box);
         case QEvent::Enter:
         case QEvent::Leave:
-        {
-            box->setProperty("hovered", event->type() == QEvent::Enter);
-            // The edit field changes width with hover.
-            box->style()->unpolish(box);
-            box->style()->polish(box);
-            if (QLineEdit* lineEdit = lineEditOf(box))
-            {
-                const QStyleOptionSpinBox option = styleOption(box);
-                const QRect field = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
-                if (lineEdit->geometry() != field)
-                {
-                    lineEdit->setGeometry(field);
-                }
-            }
-            return false;
-        }
+            return onEnterOrLeave(box, event->type() == QEvent::Enter);
         case QEvent::Paint:
-            if (m_mouseState == Idle && box->rect().contains(box->mapFromGlobal(QCursor::pos())))
-            {
-                updateHover(box);
-            }
-            return false;
+            return onPaint(box);
         case QEvent::DynamicPropertyChange:
-            if (StyleManager::instance() && StyleManager::styleSheetStyle(box))
-            {
-                StyleManager::repolishStyleSheet(box);
-            }
-            return false;
+            return onDynamicPropertyChange(box);
         default:
             return false;
         }
+    }
+
+    bool SpinBoxWatcher::onMousePress(QAbstractSpinBox* box, QMouseEvent* mouse)
+    {
+        if (mouse->button() == Qt::MiddleButton)
+        {
+            m_mouseState = Dragging;
+        }
+        else if (mouse->button() == Qt::LeftButton)
+        {
+            const QStyleOptionSpinBox option = styleOption(box);
+            const QStyle::SubControl hit = box->style()->hitTestComplexControl(QStyle::CC_SpinBox, &option, mouse->pos(), box);
+            const QAbstractSpinBox::StepEnabled flags = stepFlags(box);
+            const bool up = hit == QStyle::SC_SpinBoxUp && (flags & QAbstractSpinBox::StepUpEnabled);
+            const bool down = hit == QStyle::SC_SpinBoxDown && (flags & QAbstractSpinBox::StepDownEnabled);
+            if (!up && !down)
+            {
+                m_mouseState = Dragging;
+            }
+            else
+            {
+                setFlag(box, "SpinBoxUpButtonPressed", up);
+                setFlag(box, "SpinBoxDownButtonPressed", down);
+                m_mouseState = ArrowPressed;
+            }
+        }
+        if (m_mouseState == Dragging)
+        {
+            m_dragScreen = QGuiApplication::screenAt(mouse->globalPos());
+            m_lastX = qRound(mouse->localPos().x());
+            box->grabMouse();
+        }
+        setFlag(box, "SpinBoxDragging", m_mouseState == Dragging);
+        begin(box);
+        return false;
+    }
+
+    bool SpinBoxWatcher::onMouseMove(QAbstractSpinBox* box, QMouseEvent* mouse)
+    {
+        if ((mouse->buttons() & (Qt::LeftButton | Qt::MiddleButton)) && m_mouseState == Dragging)
+        {
+            dragMove(box, mouse);
+        }
+        else
+        {
+            markInitialized(box, false);
+        }
+        return false;
+    }
+
+    bool SpinBoxWatcher::onMouseRelease(QAbstractSpinBox* box)
+    {
+        end(box);
+        m_mouseState = Idle;
+        for (const char* name : { "SpinBoxDragging", "SpinBoxUpButtonPressed", "SpinBoxDownButtonPressed", "SpinBoxValueDecreasing",
+                                  "SpinBoxValueIncreasing" })
+        {
+            setFlag(box, name, false);
+        }
+        updateHover(box);
+        box->releaseMouse();
+        box->update();
+        return false;
+    }
+
+    bool SpinBoxWatcher::onKeyPress(QAbstractSpinBox* box, QKeyEvent* key)
+    {
+        if (key->key() == Qt::Key_Escape && !box->keyboardTracking() && box->hasFocus())
+        {
+            revertEdit(box);
+        }
+        else if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+        {
+            if (!key->isAutoRepeat())
+            {
+                begin(box);
+            }
+            setDirection(box, key->key() == Qt::Key_Up, key->key() == Qt::Key_Down);
+        }
+        else if ((key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9) || key->key() == Qt::Key_Backspace ||
+                 (key->key() == Qt::Key_Period && qobject_cast<QDoubleSpinBox*>(box)))
+        {
+            begin(box);
+        }
+        markInitialized(box, true);
+        return false;
+    }
+
+    void SpinBoxWatcher::revertEdit(QAbstractSpinBox* box)
+    {
+        if (auto* spin = qobject_cast<SpinBox*>(box))
+        {
+            const QSignalBlocker blocker(spin);
+            spin->QSpinBox::setValue(spin->lastValue());
+            spin->setLastValue(spin->lastValue());
+        }
+        else if (auto* real = qobject_cast<DoubleSpinBox*>(box))
+        {
+            const QSignalBlocker blocker(real);
+            real->setValue(real->lastValue());
+        }
+        box->selectAll();
+    }
+
+    bool SpinBoxWatcher::onKeyRelease(QAbstractSpinBox* box, QKeyEvent* key)
+    {
+        const int k = key->key();
+        if (gestureInProgress() && !key->isAutoRepeat() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Up || k == Qt::Key_Down))
+        {
+            end(box);
+            setDirection(box, false, false);
+            box->update();
+        }
+        return false;
+    }
+
+    bool SpinBoxWatcher::onShortcutOverride(QKeyEvent* key)
+    {
+        // The arrow keys step a focused box before any shortcut of the window sees them.
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+        {
+            key->accept();
+            return true;
+        }
+        return false;
+    }
+
+    bool SpinBoxWatcher::onFocusIn(QAbstractSpinBox* box, QFocusEvent* focus)
+    {
+        setFlag(box, "SpinBoxFocused", true);
+        if (m_config.autoSelectAllOnClickFocus && focus->reason() == Qt::MouseFocusReason)
+        {
+            m_pendingClickFocus = box;
+        }
+        return false;
+    }
+
+    bool SpinBoxWatcher::onFocusOut(QAbstractSpinBox* box)
+    {
+        end(box);
+        setFlag(box, "SpinBoxFocused", false);
+        return false;
+    }
+
+    bool SpinBoxWatcher::onWheel(QAbstractSpinBox* box, QWheelEvent* wheel)
+    {
+        if (!box->hasFocus())
+        {
+            // Neither the value nor a surrounding panel moves.
+            wheel->accept();
+            return true;
+        }
+        if (wheel->source() != Qt::MouseEventSynthesizedBySystem)
+        {
+            restartScrollTimer(box);
+        }
+        markInitialized(box, true);
+        if (wheel->phase() == Qt::ScrollEnd)
+        {
+            end(box);
+            return false;
+        }
+        const QPoint angle = wheel->angleDelta();
+        if (angle.y() == 0 || gestureInProgress())
+        {
+            return false;
+        }
+        const QAbstractSpinBox::StepEnabled flags = stepFlags(box);
+        if (angle.y() > 0 && (flags & QAbstractSpinBox::StepUpEnabled))
+        {
+            begin(box);
+            setDirection(box, true, false);
+        }
+        else if (angle.y() < 0 && (flags & QAbstractSpinBox::StepDownEnabled))
+        {
+            begin(box);
+            setDirection(box, false, true);
+        }
+        return false;
+    }
+
+    void SpinBoxWatcher::restartScrollTimer(QAbstractSpinBox* box)
+    {
+        // A wheel has no end of its own: a pause ends its gesture.
+        auto* timer = box->findChild<QTimer*>(QStringLiteral("SpinBoxScrollTimer"));
+        if (!timer)
+        {
+            timer = new QTimer(box);
+            timer->setObjectName(QStringLiteral("SpinBoxScrollTimer"));
+            timer->setSingleShot(true);
+            timer->setInterval(100);
+            connect(timer, &QTimer::timeout, this, [this, box, timer]() {
+                end(box);
+                timer->setParent(nullptr);
+                timer->deleteLater();
+            });
+        }
+        timer->start();
+    }
+
+    bool SpinBoxWatcher::onHover(QAbstractSpinBox* box)
+    {
+        if (!box->property("SpinBoxUpButtonPressed").toBool() && !box->property("SpinBoxDownButtonPressed").toBool())
+        {
+            updateHover(box);
+        }
+        return false;
+    }
+
+    bool SpinBoxWatcher::onEnterOrLeave(QAbstractSpinBox* box, bool entered)
+    {
+        box->setProperty("hovered", entered);
+        // The edit field changes width with hover.
+        box->style()->unpolish(box);
+        box->style()->polish(box);
+        if (QLineEdit* lineEdit = lineEditOf(box))
+        {
+            const QStyleOptionSpinBox option = styleOption(box);
+            const QRect field = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
+            if (lineEdit->geometry() != field)
+            {
+                lineEdit->setGeometry(field);
+            }
+        }
+        return false;
+    }
+
+    bool SpinBoxWatcher::onPaint(QAbstractSpinBox* box)
+    {
+        if (m_mouseState == Idle && box->rect().contains(box->mapFromGlobal(QCursor::pos())))
+        {
+            updateHover(box);
+        }
+        return false;
+    }
+
+    bool SpinBoxWatcher::onDynamicPropertyChange(QAbstractSpinBox* box)
+    {
+        // Style sheets select on the watcher's properties: a changed one must restyle the box.
+        if (StyleManager::instance() && StyleManager::styleSheetStyle(box))
+        {
+            StyleManager::repolishStyleSheet(box);
+        }
+        return false;
     }
 
     bool SpinBoxWatcher::lineEditEvent(QLineEdit* lineEdit, QAbstractSpinBox* box, QEvent* event)

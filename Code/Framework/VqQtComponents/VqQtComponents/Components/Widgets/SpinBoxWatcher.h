@@ -14,6 +14,11 @@
 #include <QScreen>
 #include <QStyleOptionSpinBox>
 
+class QFocusEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
 namespace VqQtComponents
 {
     class SpinBoxWatcher : public QObject
@@ -34,7 +39,25 @@ namespace VqQtComponents
             ArrowPressed = 2,
         };
 
+        //! Hands the box's event to its handler; true when the event stops here.
         bool spinBoxEvent(QAbstractSpinBox* box, QEvent* event);
+        bool onMousePress(QAbstractSpinBox* box, QMouseEvent* mouse);
+        bool onMouseMove(QAbstractSpinBox* box, QMouseEvent* mouse);
+        bool onMouseRelease(QAbstractSpinBox* box);
+        bool onKeyPress(QAbstractSpinBox* box, QKeyEvent* key);
+        bool onKeyRelease(QAbstractSpinBox* box, QKeyEvent* key);
+        bool onShortcutOverride(QKeyEvent* key);
+        bool onFocusIn(QAbstractSpinBox* box, QFocusEvent* focus);
+        bool onFocusOut(QAbstractSpinBox* box);
+        bool onWheel(QAbstractSpinBox* box, QWheelEvent* wheel);
+        bool onHover(QAbstractSpinBox* box);
+        bool onEnterOrLeave(QAbstractSpinBox* box, bool entered);
+        bool onPaint(QAbstractSpinBox* box);
+        bool onDynamicPropertyChange(QAbstractSpinBox* box);
+        //! Escape: the box's value as it was before the uncommitted edit, all of it selected.
+        void revertEdit(QAbstractSpinBox* box);
+        void restartScrollTimer(QAbstractSpinBox* box);
+
         bool lineEditEvent(QLineEdit* lineEdit, QAbstractSpinBox* box, QEvent* event);
         QAbstractSpinBox::StepEnabled stepFlags(QAbstractSpinBox* box);
         QStyleOptionSpinBox styleOption(QAbstractSpinBox* box);

@@ -6,6 +6,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAction>
 #include <QApplication>
@@ -66,9 +67,7 @@ namespace
 
         void ShowAndFocus(QWidget* window, QWidget* focus)
         {
-            window->show();
-            QApplication::setActiveWindow(window);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            ASSERT_TRUE(VqTest::ShowActive(*window));
             focus->setFocus();
         }
 

@@ -4,6 +4,7 @@
 #include <ActionManager/FakeActionManager.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -51,15 +52,13 @@ namespace
         EXPECT_TRUE(duplicate->toolTip().contains("Ctrl+D")) << duplicate->toolTip().toStdString();
 
         QSignalSpy triggered(duplicate, &QAction::triggered);
-        QApplication::setActiveWindow(&panel);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        ASSERT_TRUE(VqTest::ShowActive(panel));
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         EXPECT_EQ(triggered.count(), 0) << "the first hot key was replaced";
         QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier);
         EXPECT_EQ(triggered.count(), 1);
-        QApplication::setActiveWindow(&elsewhere);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        ASSERT_TRUE(VqTest::ShowActive(elsewhere));
         elsewhere.setFocus();
         QTest::keyClick(&elsewhere, Qt::Key_D, Qt::ControlModifier);
         EXPECT_EQ(triggered.count(), 1) << "outside the panel the shortcut does not act";

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
 
+#include <ActionManager/ActionListing.h>
 #include <ActionManager/FakeActionManager.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
@@ -25,31 +26,7 @@ namespace
     using VqToolsFramework::ActionVisibility;
     using VqToolsFramework::MenuManager;
 
-    //! What a Qt menu lists, in order: action texts, "---" for separators, "[title]" for sub-menus.
-    std::vector<std::string> Listing(const QMenu* menu)
-    {
-        std::vector<std::string> listing;
-        for (QAction* action : menu->actions())
-        {
-            if (action->isSeparator())
-            {
-                listing.push_back("---");
-            }
-            else if (action->menu() != nullptr)
-            {
-                listing.push_back("[" + action->menu()->title().toStdString() + "]");
-            }
-            else if (qobject_cast<QWidgetAction*>(action) != nullptr)
-            {
-                listing.push_back("widget");
-            }
-            else
-            {
-                listing.push_back(action->text().toStdString());
-            }
-        }
-        return listing;
-    }
+    using VqTest::Listing;
 
     class MenuManagerTest : public VqTest::EditorTest
     {

@@ -1,11 +1,13 @@
 #include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
 #include <VqToolsFramework/ActionManager/ToolBar/ToolBarManager.h>
 
+#include <ActionManager/ActionListing.h>
 #include <ActionManager/FakeActionManager.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -29,33 +31,7 @@ namespace
     using VqToolsFramework::ActionVisibility;
     using VqToolsFramework::ToolBarManager;
 
-    //! What a Qt tool bar or menu lists, in order: action texts, "---" for separators, "menu:<name>" for drop-downs, "widget:<name>".
-    std::vector<std::string> Listing(const QWidget* container)
-    {
-        std::vector<std::string> listing;
-        for (QAction* action : container->actions())
-        {
-            if (action->isSeparator())
-            {
-                listing.push_back("---");
-            }
-            else if (action->menu() != nullptr)
-            {
-                listing.push_back("[" + action->menu()->title().toStdString() + "]");
-            }
-            else if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
-            {
-                auto* button = qobject_cast<QToolButton*>(widgetAction->defaultWidget());
-                listing.push_back(button != nullptr ? "menu:" + button->defaultAction()->text().toStdString()
-                                                    : "widget:" + action->objectName().toStdString());
-            }
-            else
-            {
-                listing.push_back(action->text().toStdString());
-            }
-        }
-        return listing;
-    }
+    using VqTest::Listing;
 
     class ToolBarManagerTest : public VqTest::EditorTest
     {
@@ -295,8 +271,7 @@ namespace
         auto second = toolBarsOf();
         ASSERT_EQ(second.size(), 3u);
         // Left to right in ascending key order.
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(VqTest::ShowExposed(window));
         std::sort(second.begin(), second.end(), [](const auto& l, const auto& r) { return l->x() < r->x(); });
         QStringList titles;
         for (const auto& toolBar : second)
@@ -360,8 +335,7 @@ namespace
         QToolBar* toolBar = m_manager->GenerateToolBar("tb");
         window.addToolBar(toolBar);
         window.resize(400, 200);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(VqTest::ShowExposed(window));
         // Narrow enough that only the first entry fits.
         const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
         window.resize(firstWidth + 40, 200);

@@ -4,6 +4,8 @@
 #include <VqToolsFramework/UI/DPEDebugViewer/DPEDebugWindow.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/DPEDebugTextView.h>
 
+#include <Editor/ShowWidget.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -156,8 +158,7 @@ namespace
         auto* window = new DPEDebugWindow(nullptr);
         window->AddAdapterToList("first", std::make_shared<Adapter>(Document({ Row({ Label("Alpha") }) })));
         window->AddAdapterToList("second", std::make_shared<Adapter>(Document({ Row({ Label("Beta") }) })));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(VqTest::ShowExposed(*window));
 
         auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
         ASSERT_NE(tabs, nullptr);

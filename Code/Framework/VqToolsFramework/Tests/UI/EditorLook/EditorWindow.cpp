@@ -12,6 +12,8 @@
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <Editor/ShowWidget.h>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -236,9 +238,7 @@ namespace VqTest
 
     bool EditorWindow::Show()
     {
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        if (!QTest::qWaitForWindowExposed(m_window.get()))
+        if (!VqTest::ShowActive(*m_window))
         {
             return false;
         }

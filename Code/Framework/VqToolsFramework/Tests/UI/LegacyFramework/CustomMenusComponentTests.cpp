@@ -7,6 +7,7 @@
 
 #include "Common/RecordingTrace.h"
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAction>
 #include <QMainWindow>
@@ -112,9 +113,7 @@ namespace
         ASSERT_EQ(Texts(*file), QStringList{ QStringLiteral("Export") });
         EXPECT_EQ(file->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
 
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(VqTest::ShowActive(window));
         QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
         Pick(*file, QStringLiteral("Export"));
         EXPECT_EQ(contributor.m_triggered, (std::vector<VQ::u32>{ ExportAction, ExportAction })) << "hotkey, then the click";

@@ -4,6 +4,7 @@
 
 #include "Common/RecordingTrace.h"
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAction>
 #include <QApplication>
@@ -72,8 +73,7 @@ namespace
             LogLine("third", "Render", LogLine::LogType::Info, 0) });
         m_view.ConnectModelToView(&m_model);
         m_view.resize(700, 300);
-        m_view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        ASSERT_TRUE(VqTest::ShowExposed(m_view));
 
         QApplication::clipboard()->setText(QStringLiteral("untouched"));
         ActionNamed(m_view, "Copy")->trigger();
@@ -118,8 +118,7 @@ namespace
         Fill({ LogLine("one\ntwo\nthree\nfour", "w", LogLine::LogType::Info, 0) });
         EXPECT_EQ(table->rowHeight(0), 25);
         m_view.resize(700, 300);
-        m_view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        ASSERT_TRUE(VqTest::ShowExposed(m_view));
         EXPECT_GT(table->rowHeight(0), 25);
 
         Fill({ LogLine("a\nb\nc\nd", "w", LogLine::LogType::Info, 0) });
@@ -131,8 +130,7 @@ namespace
         Fill({ LogLine("bad", "w", LogLine::LogType::Error, 0), LogLine("hm", "w", LogLine::LogType::Warn, 0) });
         m_view.ConnectModelToView(&m_model);
         m_view.resize(700, 300);
-        m_view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        ASSERT_TRUE(VqTest::ShowExposed(m_view));
         QTableView* table = m_view.GetTableView();
         const QImage image = table->viewport()->grab().toImage();
         // The marks are symbols with a sign on them: their colour fills most of the cell's middle, not
@@ -163,8 +161,7 @@ namespace
         Fill({ LogLine("<a href=\"asset://rock\">rock</a>", "w", LogLine::LogType::Info, 0), LogLine("plain <b>text</b>", "w", LogLine::LogType::Info, 0) });
         m_view.ConnectModelToView(&m_model);
         m_view.resize(700, 300);
-        m_view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        ASSERT_TRUE(VqTest::ShowExposed(m_view));
         QSignalSpy links(&m_view, &LP::BaseLogView::onLinkActivated);
         QTableView* table = m_view.GetTableView();
 
@@ -190,8 +187,7 @@ namespace
             LogLine("<b>WWWWWWWWWWWWWWWW</b>", "w", LogLine::LogType::Info, 0) });
         m_view.ConnectModelToView(&m_model);
         m_view.resize(700, 300);
-        m_view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        ASSERT_TRUE(VqTest::ShowExposed(m_view));
         QTableView* table = m_view.GetTableView();
         const QImage image = table->viewport()->grab().toImage();
         const auto countRed = [&](int row) {

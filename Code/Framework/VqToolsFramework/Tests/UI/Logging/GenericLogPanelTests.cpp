@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <QHeaderView>
@@ -90,8 +91,7 @@ namespace
         m_panel->AddLogTab(TabSettings("Later", "", "")); // tabs made afterwards follow the switch too
         m_panel->ParseData("one\ntwo\n", 8);
         m_host.resize(800, 400);
-        m_host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_host));
+        ASSERT_TRUE(VqTest::ShowExposed(m_host));
         for (int tab : { 0, 2 })
         {
             m_panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(tab);

@@ -6,6 +6,7 @@
 #include "Common/RecordingTrace.h"
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
@@ -170,8 +171,7 @@ namespace
         const std::string words = "a long message that needs several lines in the message column once it wraps, "
                                   "a long message that needs several lines in the message column once it wraps";
         model->AppendLine(LogLine(words.c_str(), "Win", LogLine::LogType::Error, 0));
-        tab.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        ASSERT_TRUE(VqTest::ShowExposed(tab));
         const int oneLine = tab.visualRect(model->index(1, 2)).height();
         ASSERT_EQ(tab.visualRect(model->index(0, 2)).height(), oneLine);
 

@@ -2,6 +2,7 @@
 #include <VqToolsFramework/UI/Logging/TracePrintFLogPanel.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 #include <Support/StressDuration.h>
 
 #include <QScrollBar>
@@ -54,8 +55,7 @@ namespace
     {
         LP::VQTracePrintFLogTab tab(nullptr, TabSettings("All", "", ""));
         tab.resize(600, 300);
-        tab.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        ASSERT_TRUE(VqTest::ShowExposed(tab));
         QSignalSpy inserted(tab.GetModel(), &QAbstractItemModel::rowsInserted);
 
         std::vector<std::thread> producers;
@@ -207,8 +207,7 @@ namespace
     {
         LP::VQTracePrintFLogTab tab(nullptr, TabSettings("All", "", ""));
         tab.resize(600, 200);
-        tab.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        ASSERT_TRUE(VqTest::ShowExposed(tab));
         for (int i = 0; i < 100; ++i)
         {
             TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "w", std::to_string(i).c_str());
@@ -257,8 +256,7 @@ namespace
         panel->AddLogTab(TabSettings("Errors only", "", "", false, false, true, false));
         panel->AddLogTab(TabSettings("Asset", "Asset", ""));
         host.resize(800, 300);
-        host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(VqTest::ShowExposed(host));
 
         panel->InsertLogLine(LogLine::LogType::Info, "Asset", "inserted", nullptr);
         panel->InsertLogLine(LogLine::LogType::Info, "Other", "elsewhere", nullptr);

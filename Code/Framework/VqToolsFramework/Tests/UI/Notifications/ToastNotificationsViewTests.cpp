@@ -2,6 +2,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -52,8 +53,7 @@ namespace
 
         void ShowHost()
         {
-            m_host->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_host.get()));
+            ASSERT_TRUE(VqTest::ShowExposed(*m_host));
             m_view->OnShow();
         }
 

@@ -23,6 +23,7 @@
 #include <Console/ConsoleFixture.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/EditContext.h>
@@ -348,9 +349,7 @@ namespace PrefabActionsTests
         auto* field = new QWidget(&mainWindow);
         field->setFocusPolicy(Qt::StrongFocus);
         ASSERT_TRUE(VQ::Interface<VqToolsFramework::HotKeyManagerInterface>::Get()->AssignWidgetToActionContext(MainWindow, &mainWindow).IsSuccess());
-        mainWindow.show();
-        QApplication::setActiveWindow(&mainWindow);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+        ASSERT_TRUE(VqTest::ShowActive(mainWindow));
         field->setFocus();
 
         // The two "+" actions exclude each other, so the key is never ambiguous.

@@ -5,6 +5,8 @@
 
 #include <VqQtComponents/Components/Widgets/Card.h>
 
+#include <Editor/ShowWidget.h>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -184,8 +186,7 @@ namespace
         std::unique_ptr<VqQtComponents::Card> card = m_handler->ConstructUnsavedPrefabsCard(m_street);
         EXPECT_EQ(card->objectName(), "SaveDependentPrefabsCard");
         card->resize(400, 200);
-        card->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+        ASSERT_TRUE(VqTest::ShowExposed(*card));
         const QList<QLabel*> labels = card->findChildren<QLabel*>("UnsavedPrefabFileName");
         ASSERT_EQ(labels.size(), 2);
         for (QLabel* label : labels)
@@ -210,8 +211,7 @@ namespace
     {
         m_mainWindow = std::make_unique<QWidget>();
         m_mainWindow->resize(640, 480);
-        m_mainWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_mainWindow.get()));
+        ASSERT_TRUE(VqTest::ShowExposed(*m_mainWindow));
         m_host.m_window = m_mainWindow.get();
         m_handler->InitializePrefabToastNotificationsView();
         ASSERT_NE(m_handler->GetToastNotificationsView(), nullptr);

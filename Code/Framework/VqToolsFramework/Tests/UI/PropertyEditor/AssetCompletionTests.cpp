@@ -6,6 +6,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 
@@ -42,9 +43,7 @@ namespace
             m_control->SetCurrentAssetType(World::MeshType);
             QObject::connect(m_control, &PropertyAssetCtrl::OnAssetIDChanged, [this](VQ::Data::AssetId id) { m_changes.push_back(id); });
             m_host.resize(300, 60);
-            m_host.show();
-            QApplication::setActiveWindow(&m_host);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&m_host));
+            EXPECT_TRUE(VqTest::ShowActive(m_host));
         }
         ~AssetCompletionTest() override { m_control->GetBrowseEdit()->lineEdit()->setCompleter(nullptr); }
 

@@ -4,6 +4,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 
@@ -87,9 +88,7 @@ namespace AssetPropertyCtrlTests
             m_control->setParent(&m_host);
             m_other.setParent(&m_host);
             m_other.move(0, 30);
-            m_host.show();
-            QApplication::setActiveWindow(&m_host);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+            ASSERT_TRUE(VqTest::ShowActive(m_host));
         }
 
         VqTest::RecordingTrace m_trace;

@@ -5,6 +5,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 
@@ -100,9 +101,7 @@ namespace
         m_widget->OnClearControl();
         EXPECT_EQ(changes, 0);
         m_widget->resize(200, 18);
-        m_widget->show();
-        QApplication::setActiveWindow(m_widget.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_widget.get()));
+        ASSERT_TRUE(VqTest::ShowActive(*m_widget));
         QLineEdit* line = m_widget->GetBrowseEdit()->lineEdit();
         line->setFocus();
         QTest::keyClicks(line, "Hit");

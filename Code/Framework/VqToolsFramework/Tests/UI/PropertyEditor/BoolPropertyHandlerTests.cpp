@@ -8,6 +8,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
@@ -45,9 +46,7 @@ namespace
         static void Show(QWidget* widget)
         {
             widget->resize(200, 24);
-            widget->show();
-            QApplication::setActiveWindow(widget);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+            ASSERT_TRUE(VqTest::ShowActive(*widget));
         }
 
         VqTest::RecordingTrace m_trace;

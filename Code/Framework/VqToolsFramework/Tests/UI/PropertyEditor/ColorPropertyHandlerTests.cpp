@@ -5,6 +5,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
 
@@ -56,9 +57,7 @@ namespace
         void Show()
         {
             m_control->resize(240, 24);
-            m_control->show();
-            QApplication::setActiveWindow(m_control.get());
-            ASSERT_TRUE(QTest::qWaitForWindowActive(m_control.get()));
+            ASSERT_TRUE(VqTest::ShowActive(*m_control));
         }
 
         void Retype(const char* text)

@@ -5,6 +5,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,9 +45,7 @@ namespace
             m_control->setParent(&m_host);
             m_other.setParent(&m_host);
             m_other.move(0, 24);
-            m_host.show();
-            QApplication::setActiveWindow(&m_host);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+            ASSERT_TRUE(VqTest::ShowActive(m_host));
         }
 
         //! Types into the field as a person would, starting from a focused field.

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/DHQComboBox.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -98,8 +99,7 @@ namespace
     {
         auto box = MakeBox();
         box->setToolTip(QStringLiteral("own tip"));
-        box->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        ASSERT_TRUE(VqTest::ShowExposed(*box));
 
         const QPoint local(10, 10);
         QHelpEvent plainTip(QEvent::ToolTip, local, box->mapToGlobal(local));
@@ -120,8 +120,7 @@ namespace
         const QString longest = QStringLiteral("A rather long item text that the narrow box could never show whole");
         box->addItem(longest);
         box->setFixedSize(60, 24);
-        box->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        ASSERT_TRUE(VqTest::ShowExposed(*box));
 
         box->showPopup();
         QAbstractItemView* view = box->view();
@@ -142,9 +141,7 @@ namespace
         box->setParent(&window);
         box->move(0, 40);
         window.resize(200, 80);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(VqTest::ShowActive(window));
         other->setFocus();
         ASSERT_FALSE(box->hasFocus());
 

@@ -7,6 +7,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/Slider.h>
 #include <VqQtComponents/Components/Widgets/SliderCombo.h>
@@ -45,22 +46,6 @@ namespace
         static std::unique_ptr<Control> Make(Handler& handler)
         {
             return std::unique_ptr<Control>(static_cast<Control*>(handler.CreateGUI(nullptr)));
-        }
-
-        static void Show(QWidget* widget)
-        {
-            widget->resize(220, 24);
-            widget->show();
-            QApplication::setActiveWindow(widget);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
-        }
-
-        static void Type(QAbstractSpinBox* spinBox, const char* text)
-        {
-            spinBox->setFocus();
-            spinBox->selectAll();
-            QTest::keyClicks(spinBox, text);
-            QTest::keyClick(spinBox, Qt::Key_Return);
         }
 
         VqTest::RecordingTrace m_trace;
@@ -102,9 +87,10 @@ namespace
         handler.ReadValuesIntoGUI_Internal(control.get(), mass);
         EXPECT_EQ(control->value(), 25.0);
 
-        Show(control.get());
+        control->resize(220, 24);
+        ASSERT_TRUE(VqTest::ShowActive(*control));
         VqTest::HandlerOwningEditor editor(handler, control.get(), mass);
-        Type(control->GetSpinBox(), "50");
+        VqTest::TypeAndCommit(*control->GetSpinBox(), "50");
         EXPECT_DOUBLE_EQ(body.m_mass, 0.5);
         EXPECT_EQ(editor.m_finished, 1);
     }
@@ -231,9 +217,10 @@ namespace
         EXPECT_EQ(control->value(), 2.0);
         EXPECT_EQ(changes.count(), 0);
 
-        Show(control.get());
+        control->resize(220, 24);
+        ASSERT_TRUE(VqTest::ShowActive(*control));
         VqTest::HandlerOwningEditor editor(handler, control.get(), drag);
-        Type(control->GetSliderCombo()->spinbox(), "7.5");
+        VqTest::TypeAndCommit(*control->GetSliderCombo()->spinbox(), "7.5");
         EXPECT_EQ(first.m_drag, 7.5f);
         EXPECT_EQ(second.m_drag, 7.5f);
         EXPECT_EQ(editor.m_finished, 1);

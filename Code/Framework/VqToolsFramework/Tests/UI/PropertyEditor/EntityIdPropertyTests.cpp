@@ -9,6 +9,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqFramework/Entity/EntityContextBus.h>
 
@@ -309,8 +310,7 @@ namespace EntityIdPropertyTests
         } highlighter;
         PropertyEntityIdCtrl control;
         control.resize(200, 24);
-        control.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+        ASSERT_TRUE(VqTest::ShowExposed(control));
         QWidget* field = control.GetLineEdit();
         const QPoint inside(10, field->height() / 2);
 

@@ -4,6 +4,7 @@
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 
 #include <Editor/AnswerModal.h>
+#include <Editor/ShowWidget.h>
 #include <Prefab/RecordingOverrideService.h>
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
@@ -486,8 +487,7 @@ namespace
         EXPECT_EQ(shown, EntityIdList{ VQ::EntityId(1) }) << "the entity 7 does not exist";
 
         QLineEdit elsewhere;
-        elsewhere.show();
-        elsewhere.activateWindow();
+        ASSERT_TRUE(VqTest::ShowActive(elsewhere));
         elsewhere.setFocus();
         QCoreApplication::processEvents();
         ASSERT_FALSE(pinned.DoesOwnFocus());

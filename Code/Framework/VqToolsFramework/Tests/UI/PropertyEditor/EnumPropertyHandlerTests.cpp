@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
@@ -182,9 +183,7 @@ namespace
         EXPECT_EQ(m_control->GetComboBox()->currentText(), "Light");
 
         m_control->resize(200, 24);
-        m_control->show();
-        QApplication::setActiveWindow(m_control.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_control.get()));
+        ASSERT_TRUE(VqTest::ShowActive(*m_control));
         VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), shade);
         m_control->GetComboBox()->setFocus();
         QTest::keyClick(m_control->GetComboBox(), Qt::Key_Down);

@@ -4,6 +4,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqCore/Serialization/EditContext.h>
 
@@ -201,9 +202,7 @@ namespace
         InstanceDataNode* node = Build({ &a, &b });
         OwningEditor editor(m_handler, m_control.get(), node);
         m_control->resize(200, 24);
-        m_control->show();
-        QApplication::setActiveWindow(m_control.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_control.get()));
+        ASSERT_TRUE(VqTest::ShowActive(*m_control));
         m_control->GetComboBox()->setFocus();
         // The objects disagree, so nothing is selected and the first row comes next.
         QTest::keyClick(m_control->GetComboBox(), Qt::Key_Down);
@@ -253,9 +252,7 @@ namespace
         m_handler.ConsumeAttribute(m_control.get(), 0x7ee76669, &reader, "Pick");
         ASSERT_TRUE(m_control->GetComboBox()->isEditable());
 
-        m_control->show();
-        QApplication::setActiveWindow(m_control.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_control.get()));
+        ASSERT_TRUE(VqTest::ShowActive(*m_control));
         QLineEdit* edit = m_control->GetComboBox()->lineEdit();
         ASSERT_NE(edit, nullptr);
         edit->setFocus();

@@ -14,6 +14,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
@@ -177,9 +178,7 @@ namespace
         DocumentPropertyEditor editor;
         editor.SetAdapter(adapter);
         editor.resize(400, 200);
-        editor.show();
-        QApplication::setActiveWindow(&editor);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        ASSERT_TRUE(VqTest::ShowActive(editor));
 
         const QList<QComboBox*> combos = editor.findChildren<QComboBox*>();
         ASSERT_EQ(combos.size(), 3);

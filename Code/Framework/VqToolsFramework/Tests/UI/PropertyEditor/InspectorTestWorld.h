@@ -11,6 +11,7 @@
 #include <Common/ReflectionApplicationStub.h>
 #include <Console/ConsoleFixture.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 #include <Prefab/InterfaceStandIn.h>
 #include <ToolsComponents/RecordingToolsApplication.h>
 
@@ -332,9 +333,7 @@ namespace VqTest
         {
             m_panel = std::make_unique<VqToolsFramework::EntityPropertyEditor>();
             m_panel->resize(400, 600);
-            m_panel->show();
-            QApplication::setActiveWindow(m_panel.get());
-            EXPECT_TRUE(QTest::qWaitForWindowActive(m_panel.get()));
+            EXPECT_TRUE(VqTest::ShowActive(*m_panel));
             m_panel->UpdateContents();
             EXPECT_FALSE(m_panel->GetComponentEditors().empty());
             return *m_panel->GetComponentEditors().at(0);

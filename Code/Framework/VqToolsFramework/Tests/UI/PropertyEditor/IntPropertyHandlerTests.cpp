@@ -9,6 +9,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/Slider.h>
 #include <VqQtComponents/Components/Widgets/SliderCombo.h>
@@ -52,29 +53,17 @@ namespace
             m_app.Serialize().Class<Counts>()->Field("count", &Counts::m_count)->Field("byte", &Counts::m_byte);
         }
 
-        static void Show(QWidget* widget)
-        {
-            widget->resize(200, 24);
-            widget->show();
-            QApplication::setActiveWindow(widget);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
-        }
-
-        //! Types a number into the spin box and commits it.
-        static void Type(QAbstractSpinBox* spinBox, const char* text)
-        {
-            spinBox->setFocus();
-            spinBox->selectAll();
-            QTest::keyClicks(spinBox, text);
-            QTest::keyClick(spinBox, Qt::Key_Return);
-        }
-
         //! Destroys a shown control while its spin box has the focus and counts the edits it finishes meanwhile.
         template<class Ctrl>
         static int EditsFinishedWhileGoing()
         {
             auto ctrl = std::make_unique<Ctrl>();
-            Show(ctrl.get());
+            ctrl->resize(200, 24);
+            if (!VqTest::ShowActive(*ctrl))
+            {
+                ADD_FAILURE() << "the control never became the active window";
+                return -1;
+            }
             auto* spinBox = ctrl->template findChild<QAbstractSpinBox*>();
             if (spinBox == nullptr)
             {
@@ -231,11 +220,12 @@ namespace
         handler.ReadValuesIntoGUI_Internal(ctrl.get(), count);
         EXPECT_EQ(ctrl->GetSpinBox()->value(), 25);
 
-        Show(ctrl.get());
+        ctrl->resize(200, 24);
+        ASSERT_TRUE(VqTest::ShowActive(*ctrl));
         VqTest::HandlerOwningEditor editor(handler, ctrl.get(), count);
         QTest::keyClick(ctrl->GetSpinBox(), Qt::Key_Up);
         EXPECT_EQ(object.m_count, 260) << "one step is the single step times the multiplier";
-        Type(ctrl->GetSpinBox(), "7");
+        VqTest::TypeAndCommit(*ctrl->GetSpinBox(), "7");
         EXPECT_EQ(object.m_count, 70);
         EXPECT_EQ(editor.m_writes, 2);
     }
@@ -273,10 +263,11 @@ namespace
         handler.ReadValuesIntoGUI_Internal(ctrl.get(), count);
         EXPECT_EQ(ctrl->GetSpinBox()->text(), "3");
 
-        Show(ctrl.get());
+        ctrl->resize(200, 24);
+        ASSERT_TRUE(VqTest::ShowActive(*ctrl));
         VqTest::HandlerOwningEditor editor(handler, ctrl.get(), count);
         const QImage before = ctrl->grab().toImage();
-        Type(ctrl->GetSpinBox(), "5");
+        VqTest::TypeAndCommit(*ctrl->GetSpinBox(), "5");
         EXPECT_EQ(first.m_count, 5);
         EXPECT_EQ(second.m_count, 5);
         EXPECT_EQ(editor.m_finished, 1);
@@ -330,9 +321,10 @@ namespace
         handler.ReadValuesIntoGUI_Internal(ctrl.get(), count);
         EXPECT_EQ(ctrl->GetSliderCombo()->spinbox()->value(), 42) << "the multiplier does not scale a slider";
 
-        Show(ctrl.get());
+        ctrl->resize(200, 24);
+        ASSERT_TRUE(VqTest::ShowActive(*ctrl));
         VqTest::HandlerOwningEditor editor(handler, ctrl.get(), count);
-        Type(ctrl->GetSliderCombo()->spinbox(), "64");
+        VqTest::TypeAndCommit(*ctrl->GetSliderCombo()->spinbox(), "64");
         EXPECT_EQ(object.m_count, 64);
         EXPECT_EQ(editor.m_finished, 1);
         EXPECT_EQ(handler.GetFirstInTabOrder_Internal(ctrl.get()), ctrl->GetSliderCombo()->spinbox());

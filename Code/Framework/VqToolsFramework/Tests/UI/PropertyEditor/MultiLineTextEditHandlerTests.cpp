@@ -4,6 +4,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqCore/Serialization/EditContext.h>
 
@@ -92,9 +93,7 @@ namespace
         void Show()
         {
             m_window->resize(300, 500);
-            m_window->show();
-            QApplication::setActiveWindow(m_window.get());
-            ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+            ASSERT_TRUE(VqTest::ShowActive(*m_window));
         }
 
         VqTest::RecordingTrace m_trace;

@@ -9,6 +9,7 @@
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -353,8 +354,7 @@ namespace PropertyRowWidgetTests
                 });
         }
         top->resize(300, 24);
-        top->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+        ASSERT_TRUE(VqTest::ShowExposed(*top));
         QTest::mouseClick(top->GetExpander(), Qt::LeftButton, Qt::ControlModifier);
         EXPECT_EQ(reported, (std::vector<PropertyRowWidget*>{ top, second, third, m_rows.back().get() }));
         EXPECT_TRUE(third->IsExpanded());
@@ -374,8 +374,7 @@ namespace PropertyRowWidgetTests
         PropertyRowWidget* row = Row(nullptr, nullptr);
         row->SetSelectionEnabled(true);
         row->resize(200, 24);
-        row->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(row));
+        ASSERT_TRUE(VqTest::ShowExposed(*row));
         auto selected = Record(row, &PropertyRowWidget::onRequestedSelection);
 
         QTest::mousePress(row, Qt::LeftButton, {}, QPoint(20, 10));
@@ -536,9 +535,7 @@ namespace PropertyRowWidgetTests
             EXPECT_EQ(refusalParent(), &host.m_mainWindow);
 
             QWidget active;
-            active.show();
-            QApplication::setActiveWindow(&active);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+            ASSERT_TRUE(VqTest::ShowActive(active));
             EXPECT_EQ(refusalParent(), &active) << "the window the user works in comes first";
         }
     }
@@ -612,8 +609,7 @@ namespace PropertyRowWidgetTests
         auto* row = new PropertyRowWidget(frame);
         row->Initialize("Group", nullptr, 0, 100);
         row->setGeometry(0, 0, 300, 24);
-        holder.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+        ASSERT_TRUE(VqTest::ShowExposed(holder));
 
         const QPixmap image = row->createDragImage(QColor("#8E863E"), QColor("#EAECAA"), 0.5f, PropertyRowWidget::DragImageType::RowOnly);
         const qreal ratio = image.devicePixelRatio();

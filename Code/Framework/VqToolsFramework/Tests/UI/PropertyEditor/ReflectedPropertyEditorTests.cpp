@@ -7,6 +7,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -425,8 +426,7 @@ namespace
         ASSERT_NE(transform->GetExpander(), nullptr);
         const bool before = transform->IsExpanded();
         editor.resize(400, 600);
-        editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ASSERT_TRUE(VqTest::ShowExposed(editor));
         QTest::mouseClick(transform->GetExpander(), Qt::LeftButton);
         EXPECT_NE(RowNamed(editor, "Transform")->IsExpanded(), before);
         for (int i = 0; i < 2; ++i)

@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/StyledLineEdit.h>
 
@@ -98,9 +99,7 @@ namespace StringLineEditHandlerTests
         void Show()
         {
             m_control->resize(200, 24);
-            m_control->show();
-            QApplication::setActiveWindow(m_control.get());
-            ASSERT_TRUE(QTest::qWaitForWindowActive(m_control.get()));
+            ASSERT_TRUE(VqTest::ShowActive(*m_control));
         }
 
         VqTest::RecordingTrace m_trace;

@@ -3,6 +3,7 @@
 
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
@@ -67,9 +68,7 @@ namespace
             VQ::IO::FileIOBase::SetInstance(&m_fileIO);
             Record(m_widget, m_emissions);
             m_widget.resize(400, 80);
-            m_widget.show();
-            QApplication::setActiveWindow(&m_widget);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&m_widget));
+            ASSERT_TRUE(VqTest::ShowActive(m_widget));
         }
         void TearDown() override { VQ::IO::FileIOBase::SetInstance(nullptr); }
 
@@ -482,9 +481,7 @@ namespace
         {
             SearchCriteriaWidget widget;
             QObject::connect(&widget, &SearchCriteriaWidget::SearchCriteriaChanged, [&emitted](QStringList&, FilterOperatorType) { ++emitted; });
-            widget.show();
-            QApplication::setActiveWindow(&widget);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+            ASSERT_TRUE(VqTest::ShowActive(widget));
             widget.SelectTextEntryBox();
             QTest::keyClicks(widget.findChild<QLineEdit*>("filterText"), "unfinished");
         }

@@ -6,6 +6,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -152,8 +153,7 @@ namespace
         {
             m_widget = std::make_unique<SliceRelationshipWidget>();
             m_widget->resize(600, 400);
-            m_widget->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_widget.get()));
+            ASSERT_TRUE(VqTest::ShowExposed(*m_widget));
             auto* splitter = m_widget->findChild<QSplitter*>();
             ASSERT_NE(splitter, nullptr);
             ASSERT_EQ(splitter->count(), 2);

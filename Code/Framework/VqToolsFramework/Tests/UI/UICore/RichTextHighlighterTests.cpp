@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/UICore/RichTextHighlighter.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QListView>
 #include <QPainter>
@@ -100,8 +101,7 @@ namespace
 
         QImage Show()
         {
-            m_view.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+            EXPECT_TRUE(VqTest::ShowExposed(m_view));
             QImage image = m_view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
             return image;
         }

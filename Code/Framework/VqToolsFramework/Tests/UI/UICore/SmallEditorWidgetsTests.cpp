@@ -5,6 +5,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAction>
 #include <QApplication>
@@ -110,9 +111,7 @@ namespace
         }
         EXPECT_TRUE(find->isEnabled());
 
-        console.show();
-        QApplication::setActiveWindow(&console);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
+        ASSERT_TRUE(VqTest::ShowActive(console));
         console.setFocus();
         console.appendPlainText("first line");
         EXPECT_TRUE(clear->isEnabled());
@@ -142,9 +141,7 @@ namespace
         backspaceShortcut.setShortcut(QKeySequence(Qt::Key_Backspace));
         window.addAction(&backspaceShortcut);
         auto* console = new VqToolsFramework::ConsoleTextEdit(&window);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(VqTest::ShowActive(window));
         console->setFocus();
         console->setPlainText("ab");
         console->moveCursor(QTextCursor::End);
@@ -160,8 +157,7 @@ namespace
         button.setText("never drawn");
         button.setIcon(QIcon(Filled(16, 16, QColor(0, 0, 200))));
         button.resize(32, 32);
-        button.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+        ASSERT_TRUE(VqTest::ShowExposed(button));
         const QImage normal = button.grab().toImage();
         EXPECT_EQ(normal.pixelColor(16, 16), QColor(0, 0, 200));
 

@@ -1,0 +1,21 @@
+#pragma once
+// Putting a widget on the offscreen screen as a person would see it, for the
+// widget tests of every program: shown and exposed (it paints, grabs and takes
+// pointer events), or shown and the active window (focus and keys reach it), and
+// typing a value into a field. The waits give up after QTest's five seconds;
+// their result says whether the widget got there, for the caller to assert.
+
+class QAbstractSpinBox;
+class QWidget;
+
+namespace VqTest
+{
+    //! Shows the widget (its window, when it is inside one) and waits until the window is exposed.
+    [[nodiscard]] bool ShowExposed(QWidget& widget);
+
+    //! Shows the widget, makes its window the active one and waits until it is.
+    [[nodiscard]] bool ShowActive(QWidget& widget);
+
+    //! Focuses the field, types the text over its whole contents and commits it with Return.
+    void TypeAndCommit(QAbstractSpinBox& field, const char* text);
+} // namespace VqTest
