@@ -1,8 +1,8 @@
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 
-#include <Editor/EditorTestHost.h>
-
 #include <Editor/AnswerModal.h>
+#include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QAction>
 #include <QLabel>
@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -25,13 +24,7 @@ namespace
     protected:
         static QLabel* label(BreadCrumbs& crumbs) { return crumbs.findChild<QLabel*>("BreadCrumbLabel"); }
 
-        //! The text the label shows, as its rich-text document lays it out.
-        static QString shownText(BreadCrumbs& crumbs)
-        {
-            QTextDocument document;
-            document.setHtml(label(crumbs)->text());
-            return document.toRawText();
-        }
+        static QString shownText(BreadCrumbs& crumbs) { return VqTest::ShownText(label(crumbs)->text()); }
 
         //! Clicks along the middle of the label, left to right, until a click lands on a link;
         //! the links it led to (none when no click hit one).
@@ -50,11 +43,6 @@ namespace
             }
             return links;
         }
-    };
-
-    //! Folder names that mean something in HTML, in the menu's mnemonics or in QString::arg.
-    const char* const HostileNames[] = {
-        "a<b", "R&amp;D", "say\"hi", "%1", "%4", "50%2off", "a<b>c", "'", "R&D", "<i>it", "\u00DCml\u00E4ut \u65E5\u672C",
     };
 
     TEST_F(BreadCrumbsTest, HistoryMovesBackAndForward)
@@ -116,7 +104,7 @@ namespace
     TEST_F(BreadCrumbsTest, FolderNamesShowAsTheyAreAndTheirLinksLeadToThatFolder)
     {
         const QString separator = QString::fromUtf8("\u00A0\u00A0\u203A\u00A0\u00A0");
-        for (const char* hostile : HostileNames)
+        for (const char* hostile : VqTest::HostileNames)
         {
             const QString name = QString::fromUtf8(hostile);
             SCOPED_TRACE(hostile);

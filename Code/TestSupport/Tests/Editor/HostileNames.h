@@ -1,0 +1,39 @@
+#pragma once
+// Names that mean something to the places an editor puts text into: HTML tags
+// and entities, QString::arg's place markers, a menu's '&' mnemonics, quotes,
+// and text beyond ASCII. Wherever such a name is shown it must show exactly as
+// it is, and a link or a filter built from it must lead to it and nothing else.
+// None holds a '/' or begins or ends with a space, so each is one file or folder
+// name as it stands.
+
+#include <QString>
+#include <QTextDocument>
+
+namespace VqTest
+{
+    inline constexpr const char* HostileNames[] = {
+        "a<b", "R&amp;D", "say\"hi", "%1", "%4", "50%2off", "a<b>c", "'", "R&D", "<i>it", "\u00DCml\u00E4ut \u65E5\u672C",
+    };
+
+    //! The text that rich text shows once laid out, as a rich-text label or a painted cell has it:
+    //! non-breaking spaces stay what they are, the marks that open and close tables and their cells
+    //! go, and each paragraph or line break is a newline.
+    inline QString ShownText(const QString& richText)
+    {
+        QTextDocument document;
+        document.setHtml(richText);
+        QString shown;
+        for (const QChar c : document.toRawText())
+        {
+            if (c == QChar(QChar::ParagraphSeparator) || c == QChar(QChar::LineSeparator))
+            {
+                shown += QLatin1Char('\n');
+            }
+            else if (c != QChar(0xFDD0) && c != QChar(0xFDD1)) // the beginning and end of a frame
+            {
+                shown += c;
+            }
+        }
+        return shown;
+    }
+} // namespace VqTest
