@@ -8,19 +8,19 @@ namespace VqToolsFramework
 {
     namespace
     {
-        const QString HighlightOpen = QStringLiteral("<span style=\"background-color: #707070\">");
         const QString HighlightClose = QStringLiteral("</span>");
 
         //! Wide enough that no item name wraps.
         constexpr qreal UnwrappedTextWidth = 1000000.0;
     } // namespace
 
-    QString RichTextHighlighter::HighlightText(const QString& displayString, const QString& matchingSubstring)
+    QString RichTextHighlighter::HighlightText(const QString& displayString, const QString& matchingSubstring, const QString& markColour)
     {
         if (matchingSubstring.isEmpty())
         {
             return displayString.toHtmlEscaped();
         }
+        const QString highlightOpen = QStringLiteral("<span style=\"background-color: %1\">").arg(markColour.toHtmlEscaped());
 
         // Matches are found on the plain name, from its end toward its start; each
         // later search starts just before the previous match and must end before
@@ -40,7 +40,7 @@ namespace VqToolsFramework
             if (matchEnd <= plainEnd)
             {
                 result.prepend(displayString.mid(matchEnd, plainEnd - matchEnd).toHtmlEscaped());
-                result.prepend(HighlightOpen + displayString.mid(match, matchingSubstring.size()).toHtmlEscaped() + HighlightClose);
+                result.prepend(highlightOpen + displayString.mid(match, matchingSubstring.size()).toHtmlEscaped() + HighlightClose);
                 plainEnd = match;
             }
             // -1 would mean "from the end" again: -2 ends the loop after a match at 0.
