@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QTest>
 
@@ -22,6 +23,32 @@ namespace
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&label));
         }
     };
+
+    TEST_F(ElidingLabelTest, APlainTextLabelShowsANameAsItIsWholeOrElided)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const QString name = QString::fromUtf8(hostile) + " with a tail that will not fit";
+            SCOPED_TRACE(hostile);
+            ElidingLabel label;
+            label.setTextFormat(Qt::PlainText);
+            label.setText(name);
+            show(label);
+            label.resize(800, 20);
+            settle();
+            label.resize(801, 20);
+            EXPECT_EQ(VqTest::LabelShows(label).toStdString(), name.toStdString());
+
+            label.resize(120, 20);
+            settle();
+            label.resize(121, 20);
+            const QString shown = VqTest::LabelShows(label);
+            ASSERT_TRUE(shown.endsWith(QStringLiteral("\u2026")) || shown.endsWith(QStringLiteral("..."))) << shown.toStdString();
+            const QString kept = shown.left(shown.size() - (shown.endsWith(QStringLiteral("...")) ? 3 : 1));
+            EXPECT_TRUE(name.startsWith(kept)) << shown.toStdString();
+            EXPECT_EQ(VqTest::ShownText(label.toolTip()).toStdString(), name.toStdString()) << "the tool tip names it whole";
+        }
+    }
 
     TEST_F(ElidingLabelTest, TextAndToolTipFollowTheWidth)
     {

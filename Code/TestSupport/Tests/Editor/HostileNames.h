@@ -6,6 +6,8 @@
 // None holds a '/' or begins or ends with a space, so each is one file or folder
 // name as it stands.
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QString>
 #include <QTextDocument>
 
@@ -35,5 +37,22 @@ namespace VqTest
             }
         }
         return shown;
+    }
+
+    //! The text a label shows: its text as it stands when the label reads it as plain text, the
+    //! laid-out text when it reads it as rich text (by its format, or, for Qt::AutoText, by Qt's
+    //! guess from the text).
+    inline QString LabelShows(const QLabel& label)
+    {
+        const bool rich =
+            label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+        return rich ? ShownText(label.text()) : label.text();
+    }
+
+    //! The text a message box shows in its main text label (empty when it has none).
+    inline QString MessageBoxShows(const QMessageBox& box)
+    {
+        const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        return label ? LabelShows(*label) : QString();
     }
 } // namespace VqTest
