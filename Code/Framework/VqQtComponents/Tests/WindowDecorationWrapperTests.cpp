@@ -1,8 +1,11 @@
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 #include <Common/TempFolder.h>
+
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -199,6 +202,20 @@ namespace
         auto* plain = new QWidget(&bare);
         plain->setWindowTitle("Plain");
         EXPECT_EQ(bare.windowTitle(), "Plain");
+    }
+
+    TEST_F(WindowDecorationWrapperTest, TheBarShowsAWindowTitleAsItIs)
+    {
+        WindowDecorationWrapper wrapper(WindowDecorationWrapper::OptionAutoAttach);
+        auto* guest = new QWidget(&wrapper);
+        auto* title = wrapper.titleBar()->findChild<VqQtComponents::ElidingLabel*>(QStringLiteral("title"));
+        ASSERT_TRUE(title);
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            guest->setWindowTitle(QString::fromUtf8(hostile) + " - Asset Editor");
+            EXPECT_EQ(VqTest::ReadsAs(*title, title->text()).toStdString(), std::string(hostile) + " - Asset Editor");
+        }
     }
 
     TEST_F(WindowDecorationWrapperTest, StayOnTopAndCloseAttributesMoveToTheWrapperOnlyWithATitleBar)

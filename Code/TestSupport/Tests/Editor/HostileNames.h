@@ -39,15 +39,19 @@ namespace VqTest
         return shown;
     }
 
+    //! The text as the label reads it: as it stands when the label takes it for plain text, laid
+    //! out when it takes it for rich text (by its format, or, for Qt::AutoText, by Qt's guess).
+    //! For a label that shortens its text, this is the whole text as the reader would see it.
+    inline QString ReadsAs(const QLabel& label, const QString& text)
+    {
+        const bool rich = label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        return rich ? ShownText(text) : text;
+    }
+
     //! The text a label shows: its text as it stands when the label reads it as plain text, the
     //! laid-out text when it reads it as rich text (by its format, or, for Qt::AutoText, by Qt's
     //! guess from the text).
-    inline QString LabelShows(const QLabel& label)
-    {
-        const bool rich =
-            label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
-        return rich ? ShownText(label.text()) : label.text();
-    }
+    inline QString LabelShows(const QLabel& label) { return ReadsAs(label, label.text()); }
 
     //! The text a message box shows in its main text label (empty when it has none).
     inline QString MessageBoxShows(const QMessageBox& box)

@@ -22,6 +22,7 @@
 #include "Common/ReflectionApplicationStub.h"
 #include "Common/TempFolder.h"
 #include "Editor/AnswerModal.h"
+#include "Editor/HostileNames.h"
 #include "Editor/EditorTestHost.h"
 
 #include <QAbstractButton>
@@ -339,6 +340,47 @@ namespace
         EXPECT_EQ(shown, QStringLiteral("Error!|Failed to load notes/broken.note!"));
         EXPECT_FALSE(tab->IsDirty());
         EXPECT_EQ(Tabs().count(), 1);
+    }
+
+    TEST_F(AssetEditorWidgetTest, AssetNamesShowAsTheyAreInTheStatusTheQuestionAndTheLoadError)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const QString name = QString::fromUtf8(hostile) + ".note";
+            SCOPED_TRACE(hostile);
+            AssetEditorTab* tab = m_window->MakeNewTab(name);
+            const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+            tab->LoadAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), name);
+            VQ::Data::Asset<VQ::Data::AssetData> failed(id, nullptr, VQ::Data::AssetLoadBehavior::QueueLoad);
+            failed.SetHint(("notes/" + name).toStdString());
+            QString shown;
+            VqTest::AnswerNextModal([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(box, nullptr);
+                shown = VqTest::MessageBoxShows(*box);
+                box->button(QMessageBox::Ok)->click();
+            });
+            VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetError, failed);
+            EXPECT_EQ(shown.toStdString(), ("Failed to load notes/" + name + "!").toStdString());
+
+            tab->SetStatusText(QStringLiteral("Asset saved!"));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(VqTest::LabelShows(*m_window->GetStatusLabel()).toStdString(), (name + " - Asset saved!").toStdString());
+            m_window->CloseTab(tab);
+        }
+
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().count(), 1);
+        TabAt(0)->LoadAsset(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("a<b>c.note"));
+        QString question;
+        VqTest::AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            question = VqTest::MessageBoxShows(*box);
+            box->button(QMessageBox::Cancel)->click();
+        });
+        Q_EMIT Tabs().tabCloseRequested(0);
+        EXPECT_EQ(question.toStdString(), "Would you like to save the changes to a<b>c.note prior to closing?");
     }
 
     TEST_F(AssetEditorWidgetTest, AValidatorCanRefuseASourceSave)

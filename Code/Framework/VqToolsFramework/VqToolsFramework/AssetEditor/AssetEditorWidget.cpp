@@ -105,6 +105,7 @@ namespace VqToolsFramework::AssetEditor
         m_statusLayout->setContentsMargins(5, 5, 0, 5);
         m_statusLabel = new QLabel(m_statusBar);
         m_statusLabel->setObjectName(QStringLiteral("textEdit"));
+        m_statusLabel->setTextFormat(Qt::PlainText); // statuses name the asset
         m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_statusLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_statusLabel->setMaximumHeight(20);

@@ -86,6 +86,7 @@ namespace VqQtComponents
         simpleLayout->addWidget(m_icon);
         m_title = new ElidingLabel(QString(), simplePage);
         m_title->setObjectName(QStringLiteral("title"));
+        m_title->setTextFormat(Qt::PlainText); // window titles are plain text
         simpleLayout->addWidget(m_title, 1);
         simpleLayout->addStretch();
         m_buttonsFrame = new QFrame(simplePage);
