@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -38,12 +39,6 @@ namespace VqQtComponents
         QStringList segmentsOf(const QString& path)
         {
             return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        }
-
-        //! A menu entry that shows the name as it is: a single '&' would mark a mnemonic.
-        QString menuText(const QString& name)
-        {
-            return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
         }
     } // namespace
 
@@ -449,7 +444,7 @@ namespace VqQtComponents
         QMenu menu;
         for (int k = 0; k < m_truncatedPaths.size(); ++k)
         {
-            QAction* action = menu.addAction(menuText(m_truncatedPaths[k]));
+            QAction* action = menu.addAction(EscapeMnemonics(m_truncatedPaths[k]));
             action->setShortcut(QKeySequence());
             connect(action, &QAction::triggered, this, [this, k]() {
                 const QString path = buildPathFromList(m_truncatedPaths, k + 1);
