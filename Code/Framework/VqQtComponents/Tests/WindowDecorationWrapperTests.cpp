@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStyle>
+#include <QTabBar>
 #include <QWindow>
 #include <QTest>
 #include <QVBoxLayout>
@@ -215,6 +216,9 @@ namespace
             SCOPED_TRACE(hostile);
             guest->setWindowTitle(QString::fromUtf8(hostile) + " - Asset Editor");
             EXPECT_EQ(VqTest::ReadsAs(*title, title->text()).toStdString(), std::string(hostile) + " - Asset Editor");
+            auto* tab = wrapper.titleBar()->findChild<QTabBar*>();
+            ASSERT_TRUE(tab);
+            EXPECT_EQ(VqTest::MnemonicShows(tab->tabText(0)).toStdString(), std::string(hostile) + " - Asset Editor") << "the docked form";
         }
     }
 

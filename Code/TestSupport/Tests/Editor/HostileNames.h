@@ -53,6 +53,22 @@ namespace VqTest
     //! guess from the text).
     inline QString LabelShows(const QLabel& label) { return ReadsAs(label, label.text()); }
 
+    //! The text a menu entry, a tab or a button shows for its text: a '&' marks the next
+    //! character as the mnemonic and is not shown, "&&" shows one '&'.
+    inline QString MnemonicShows(const QString& text)
+    {
+        QString shown;
+        for (int i = 0; i < text.size(); ++i)
+        {
+            if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            {
+                ++i;
+            }
+            shown += text[i];
+        }
+        return shown;
+    }
+
     //! The text a message box shows in its main text label (empty when it has none).
     inline QString MessageBoxShows(const QMessageBox& box)
     {

@@ -349,6 +349,7 @@ namespace
             const QString name = QString::fromUtf8(hostile) + ".note";
             SCOPED_TRACE(hostile);
             AssetEditorTab* tab = m_window->MakeNewTab(name);
+            EXPECT_EQ(VqTest::MnemonicShows(Tabs().tabText(Tabs().indexOf(tab))).toStdString(), name.toStdString());
             const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
             tab->LoadAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), name);
             VQ::Data::Asset<VQ::Data::AssetData> failed(id, nullptr, VQ::Data::AssetLoadBehavior::QueueLoad);
@@ -465,6 +466,11 @@ namespace
         ASSERT_EQ(recent->actions().size(), 1);
         EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("kept.note"));
         EXPECT_EQ(m_window->GetUserSettings().m_recentFiles.size(), 2u) << "the unknown file stays in the settings";
+
+        m_window->AddRecentPath(VQ::VqTypeInfo<NoteAsset>::Uuid(), "/p/R&D.note");
+        m_window->PopulateRecentMenu();
+        ASSERT_EQ(recent->actions().size(), 2);
+        EXPECT_EQ(VqTest::MnemonicShows(recent->actions()[0]->text()).toStdString(), "R&D.note") << "a file's '&' marks no mnemonic";
     }
 
     //! Knows one source file, the one whose product the catalog lists as notes/ready.note.
