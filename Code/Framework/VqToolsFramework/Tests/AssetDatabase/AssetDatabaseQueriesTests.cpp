@@ -438,6 +438,23 @@ namespace
         EXPECT_EQ(dependencies.size(), 3u);
     }
 
+    TEST_F(AssetDatabaseQueries, AnUnresolvedPathIsAPatternOnlyThroughItsStars)
+    {
+        Execute("INSERT INTO ProductDependencies(ProductPK, UnresolvedPath, Platform, DependencySourceGuid) VALUES(1000, 'a/b_c*.png', 'pc', " +
+            B(GuidA) + "), (1001, 'a/50%*', 'pc', " + B(GuidA) + "), (1002, 'a/x|*', 'pc', " + B(GuidA) + ");");
+        std::vector<std::pair<VQ::s64, VQStd::string>> matches;
+        const auto collect = [&matches](ProductDependencyDatabaseEntry& dependency, const VQStd::string& path)
+        {
+            matches.emplace_back(dependency.m_productPK, path);
+            return true;
+        };
+        EXPECT_TRUE(m_connection.QueryProductDependenciesUnresolvedAdvanced(
+            { "a/b_c1.png", "a/bXc1.png", "a/50%off", "a/50off", "a/5000", "a/x|y", "a/xy", "a/x" }, collect));
+        std::sort(matches.begin(), matches.end());
+        EXPECT_EQ(matches, (std::vector<std::pair<VQ::s64, VQStd::string>>{ { 1000, "a/b_c1.png" }, { 1001, "a/50%off" }, { 1002, "a/x|y" } }));
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(AssetDatabaseQueries, WalksTheProductDependencyGraph)
     {
         std::vector<ProductDatabaseEntry> products;
